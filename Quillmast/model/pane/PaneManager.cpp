@@ -1,0 +1,715 @@
+#include "Quillmast/model/pane/PaneManager.h"
+
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/feedback/PerfStats.h"
+#include "Quillmast/model/pane/PaneDefaults.h"
+#include "Quillmast/model/pane/PaneListingPipeline.h"
+#include "Quillmast/model/pane/PaneRows.h"
+#include "Quillmast/model/pane/PaneSelection.h"
+#include "Quillmast/model/pane/PaneStartup.h"
+#include "Quillmast/model/pane/RefreshTask.h"
+#include "Quillmast/model/pane/SortJobBuilder.h"
+#include "Quillmast/model/window/PaneNotifications.h"
+#include "TessalCore/core/Clock.h"
+#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/UserDefaults.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <iterator>
+#include <typeinfo>
+
+namespace {
+
+template <typename T>
+bool store(T& field, T value)
+{
+    const bool changed = !(field == value);
+    field = std::move(value);
+    return changed;
+}
+
+// Rows compare by path and by record: a file listed again after it changed
+// is a new record, and the views must hear of it even though its path, and
+// so its FileItem equality, stayed the same.
+bool sameRows(const QList<FileItem>& a, const QList<FileItem>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData())
+        return true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i).id != b.at(i).id || a.at(i).path != b.at(i).path)
+            return false;
+    }
+    return true;
+}
+
+bool sameRows(const OptionalItems& a, const OptionalItems& b)
+{
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    return sameRows(*a, *b);
+}
+
+}  // namespace
+
+PaneServices PaneServices::shared()
+{
+    return PaneServices{&UserDefaults::standard(), &NotificationCenter::defaultCenter(), &Clock::system()};
+}
+
+PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneSide side,
+                         const PaneServices& services, QObject* parent)
+    : QObject(parent)
+    , m_side(side)
+    , m_defaults(services.defaults)
+    , m_notifications(services.notifications)
+    , m_clock(services.clock)
+    , m_staleRowsDelay(services.staleRowsDelay)
+    , m_paneDefaults(std::make_unique<PaneDefaults>(*services.defaults))
+    , m_pipeline(std::make_unique<PaneListingPipeline>(*this))
+    , m_provider(std::move(provider))
+{
+    m_showHiddenFiles = m_paneDefaults->showHiddenFiles();
+    m_folderPlacement = m_paneDefaults->folderPlacement();
+
+    PaneStart start = PaneStartup::resolve(m_provider, isLocalProvider(), initialPath, m_side, *m_paneDefaults);
+    m_tabs = std::move(start.tabs);
+    m_activeTabIndex = start.activeTabIndex;
+    m_currentPath = std::move(start.currentPath);
+    m_providers = std::move(start.providers);
+    setProvider(m_providers.value(m_tabs.at(m_activeTabIndex).id));
+    setHistory({m_currentPath}, 0);
+    restorePerSideSettings();
+}
+
+PaneManager::~PaneManager()
+{
+    if (m_refreshTask)
+        m_refreshTask->cancel();
+}
+
+// All four are read before any is assigned: the sort setters persist the
+// pair, which would overwrite a stored order before it was read.
+void PaneManager::restorePerSideSettings()
+{
+    const auto key = m_paneDefaults->sortKey(m_side);
+    const auto order = m_paneDefaults->sortOrder(m_side);
+    const auto groupBy = m_paneDefaults->groupBy(m_side);
+    const auto mode = m_paneDefaults->viewMode(m_side);
+    if (key)
+        setSortKey(*key);
+    if (order)
+        setSortOrder(*order);
+    if (groupBy)
+        setGroupBy(*groupBy);
+    if (mode)
+        setViewMode(*mode);
+}
+
+bool PaneManager::isLocalProvider() const
+{
+    const TessalProvider* provider = m_provider.get();
+    return provider && typeid(*provider) == typeid(LocalProvider);
+}
+
+// --- observed state ---
+
+void PaneManager::setCurrentPath(const QString& path)
+{
+    if (store(m_currentPath, path))
+        Q_EMIT currentPathChanged();
+}
+
+void PaneManager::setHistory(QStringList stack, int index)
+{
+    if (store(m_historyStack, std::move(stack)))
+        Q_EMIT historyStackChanged();
+    if (store(m_historyIndex, index))
+        Q_EMIT historyIndexChanged();
+}
+
+void PaneManager::setProvider(ProviderRef provider)
+{
+    m_provider = std::move(provider);
+    Q_EMIT providerChanged();
+}
+
+void PaneManager::setItems(QList<FileItem> items)
+{
+    const bool changed = !sameRows(m_items, items);
+    m_items = std::move(items);
+    ++m_itemsVersion;
+    if (changed)
+        Q_EMIT itemsChanged();
+}
+
+void PaneManager::setFilteredItems(QList<FileItem> rows)
+{
+    const bool changed = !sameRows(m_filteredItems, rows);
+    m_filteredItems = std::move(rows);
+    ++m_filteredItemsVersion;
+    if (changed)
+        Q_EMIT filteredItemsChanged();
+}
+
+void PaneManager::setIsLoading(bool loading)
+{
+    if (store(m_isLoading, loading))
+        Q_EMIT isLoadingChanged();
+}
+
+void PaneManager::setLoadingProgress(double progress)
+{
+    if (store(m_loadingProgress, progress))
+        Q_EMIT loadingProgressChanged();
+}
+
+void PaneManager::setError(OptionalError error)
+{
+    m_error = std::move(error);
+    Q_EMIT errorChanged();
+}
+
+void PaneManager::setTotalSize(qint64 size)
+{
+    if (store(m_totalSize, size))
+        Q_EMIT totalSizeChanged();
+}
+
+void PaneManager::setRefreshTask(RefreshTaskRef task)
+{
+    if (store(m_refreshTask, std::move(task)))
+        Q_EMIT refreshTaskChanged();
+}
+
+void PaneManager::setSelectedIndices(QSet<int> indices)
+{
+    if (m_groupHeaderCount > 0)
+        indices = PaneSelection::withoutHeaders(indices, m_filteredItems);
+    if (store(m_selectedIndices, std::move(indices)))
+        Q_EMIT selectedIndicesChanged();
+    onSelectedIndicesStored();
+}
+
+void PaneManager::setIsVisualMode(bool on)
+{
+    if (store(m_isVisualMode, on))
+        Q_EMIT isVisualModeChanged();
+}
+
+void PaneManager::setVisualModeAnchor(int anchor)
+{
+    if (store(m_visualModeAnchor, anchor))
+        Q_EMIT visualModeAnchorChanged();
+}
+
+void PaneManager::setCursorIndex(int index)
+{
+    const int previous = m_cursorIndex;
+    const int rowCount = int(m_filteredItems.size());
+    int target = index;
+    // A clamped index came from beyond an end: look for an item back inside.
+    bool upwardsFirst = target < previous;
+    if (target < 0) {
+        target = 0;
+        upwardsFirst = false;
+    } else if (rowCount > 0 && target >= rowCount) {
+        target = rowCount - 1;
+        upwardsFirst = true;
+    }
+    if (m_groupHeaderCount > 0 && isRow(target) && m_filteredItems.at(target).isGroupHeader) {
+        if (const auto item = PaneSelection::nearestNonHeader(m_filteredItems, target, upwardsFirst))
+            target = *item;
+    }
+    m_cursorIndex = target;
+    if (target != previous) {
+        Q_EMIT cursorIndexChanged();
+        m_notifications->post(PaneNotifications::paneCursorDidChange, this);
+    }
+}
+
+void PaneManager::setColumnBrowserSelection(OptionalItems selection)
+{
+    const bool changed = !sameRows(m_columnBrowserSelection, selection);
+    m_columnBrowserSelection = std::move(selection);
+    if (changed)
+        Q_EMIT columnBrowserSelectionChanged();
+}
+
+void PaneManager::setSelectionTotals(qint64 size, int directories, int files)
+{
+    if (store(m_selectedTotalSize, size))
+        Q_EMIT selectedTotalSizeChanged();
+    if (store(m_selectedDirectoryCount, directories))
+        Q_EMIT selectedDirectoryCountChanged();
+    if (store(m_selectedFileCount, files))
+        Q_EMIT selectedFileCountChanged();
+}
+
+void PaneManager::setGroupBy(GroupBy groupBy)
+{
+    if (!store(m_groupBy, groupBy))
+        return;
+    Q_EMIT groupByChanged();
+    m_paneDefaults->setGroupBy(m_side, m_groupBy);
+    applySortAndFilter();
+}
+
+void PaneManager::setGroupHeaderCount(int count)
+{
+    if (store(m_groupHeaderCount, count))
+        Q_EMIT groupHeaderCountChanged();
+}
+
+void PaneManager::setSortKey(SortKey key)
+{
+    if (store(m_sortKey, key))
+        Q_EMIT sortKeyChanged();
+    onSortSettingStored();
+}
+
+void PaneManager::setSortOrder(SortOrder order)
+{
+    if (store(m_sortOrder, order))
+        Q_EMIT sortOrderChanged();
+    onSortSettingStored();
+}
+
+void PaneManager::setViewMode(ViewMode mode)
+{
+    if (!store(m_viewMode, mode))
+        return;
+    Q_EMIT viewModeChanged();
+    m_paneDefaults->setViewMode(m_side, m_viewMode);
+    if (m_groupBy != GroupBy::none)
+        applySortAndFilter();
+}
+
+void PaneManager::setFilterText(const QString& text)
+{
+    if (!store(m_filterText, text))
+        return;
+    Q_EMIT filterTextChanged();
+    applySortAndFilter();
+}
+
+void PaneManager::setShowHiddenFiles(bool show)
+{
+    if (store(m_showHiddenFiles, show))
+        Q_EMIT showHiddenFilesChanged();
+    startRefresh();
+}
+
+void PaneManager::setFolderPlacement(FolderPlacement placement)
+{
+    if (store(m_folderPlacement, placement))
+        Q_EMIT folderPlacementChanged();
+    applySortChange();
+}
+
+void PaneManager::setFlatViewMode(FlatViewMode mode)
+{
+    if (!store(m_flatViewMode, mode))
+        return;
+    Q_EMIT flatViewModeChanged();
+    startRefresh();
+}
+
+void PaneManager::setFlatViewMaxDepth(int depth)
+{
+    if (!store(m_flatViewMaxDepth, depth))
+        return;
+    Q_EMIT flatViewMaxDepthChanged();
+    if (m_flatViewMode != FlatViewMode::off)
+        startRefresh();
+}
+
+void PaneManager::setTabs(QList<Tab> tabs)
+{
+    if (store(m_tabs, std::move(tabs)))
+        Q_EMIT tabsChanged();
+}
+
+void PaneManager::setListingGeneration(qint64 generation)
+{
+    if (store(m_listingGeneration, generation))
+        Q_EMIT listingGenerationChanged();
+}
+
+void PaneManager::setActiveTabLoading(bool loading)
+{
+    if (m_activeTabIndex < 0 || m_activeTabIndex >= m_tabs.size())
+        return;
+    QList<Tab> tabs = m_tabs;
+    tabs[m_activeTabIndex].isLoading = loading;
+    setTabs(std::move(tabs));
+}
+
+// --- follow-ups ---
+
+void PaneManager::onSelectedIndicesStored()
+{
+    const PaneSelection::Totals totals = PaneSelection::totals(m_filteredItems, m_selectedIndices);
+    setSelectionTotals(totals.size, totals.directories, totals.files);
+    postStateDidChange();
+}
+
+void PaneManager::onSortSettingStored()
+{
+    persistSort();
+    if (!m_isSettingSortPair)
+        applySortChange();
+}
+
+void PaneManager::postStateDidChange()
+{
+    m_notifications->post(PaneNotifications::paneStateDidChange, this);
+}
+
+// --- listing ---
+
+RefreshTaskRef PaneManager::startRefresh()
+{
+    if (m_refreshTask)
+        m_refreshTask->cancel();
+    auto task = std::make_shared<RefreshTask>();
+    setRefreshTask(task);
+    m_pipeline->start(task);
+    return task;
+}
+
+QCoro::Task<> PaneManager::refresh()
+{
+    return m_pipeline->run(nullptr);
+}
+
+// --- sorting, filtering, grouping ---
+
+void PaneManager::applySortAndFilter()
+{
+    const QSet<QString> selectedPaths = PaneSelection::pathsAt(m_filteredItems, m_selectedIndices);
+    const std::optional<QString> cursorPath = cursorRowPath();
+    const QList<int> order = sortedOrder();
+
+    const double filterStart = PerfStats::now();
+    const QList<int> shown = PaneRows::filtered(m_items, order, m_filterText);
+    if (!m_filterText.isEmpty())
+        PerfStats::recordFilter(PerfStats::elapsedMs(filterStart));
+
+    PaneRows::Settings settings;
+    settings.groupBy = m_groupBy;
+    settings.viewMode = m_viewMode;
+    settings.currentPath = m_currentPath;
+    settings.allowsParentRow = m_flatViewMode == FlatViewMode::off;
+    settings.now = m_clock->wallNow().toLocalTime();
+    PaneRows::Rows rows = PaneRows::arranged(m_items, shown, settings);
+    setGroupHeaderCount(rows.headerCount);
+    setFilteredItems(std::move(rows.rows));
+
+    placeCursorAfterRebuild(cursorPath);
+    if (!selectedPaths.isEmpty()) {
+        setSelectedIndices(PaneSelection::indicesOfPaths(m_filteredItems, selectedPaths));
+    } else {
+        QSet<int> stillRows;
+        for (int index : std::as_const(m_selectedIndices)) {
+            if (index < m_filteredItems.size())
+                stillRows.insert(index);
+        }
+        setSelectedIndices(std::move(stillRows));
+    }
+}
+
+void PaneManager::placeCursorAfterRebuild(const std::optional<QString>& cursorPath)
+{
+    if (!m_filterText.isEmpty()) {
+        const auto first = std::find_if(m_filteredItems.cbegin(), m_filteredItems.cend(), PaneSelection::isSelectable);
+        setCursorIndex(first == m_filteredItems.cend() ? 0 : int(first - m_filteredItems.cbegin()));
+    } else if (cursorPath && !(isRow(m_cursorIndex) && m_filteredItems.at(m_cursorIndex).path == *cursorPath)) {
+        if (const auto found = PaneSelection::firstIndexOfPath(m_filteredItems, *cursorPath))
+            setCursorIndex(*found);
+    }
+    const int rowCount = int(m_filteredItems.size());
+    if (m_cursorIndex >= rowCount)
+        setCursorIndex(rowCount > 0 ? rowCount - 1 : 0);
+    if (m_groupHeaderCount >= 1 && isRow(m_cursorIndex) && m_filteredItems.at(m_cursorIndex).isGroupHeader) {
+        if (const auto item = PaneSelection::nearestNonHeader(m_filteredItems, m_cursorIndex, false))
+            setCursorIndex(*item);
+    }
+}
+
+std::optional<QString> PaneManager::cursorRowPath() const
+{
+    if (!isRow(m_cursorIndex))
+        return std::nullopt;
+    return m_filteredItems.at(m_cursorIndex).path;
+}
+
+QString PaneManager::sortSettingsText() const
+{
+    return toRaw(m_sortKey) + QLatin1Char('|') + toRaw(m_sortOrder) + QLatin1Char('|') + toRaw(m_folderPlacement);
+}
+
+QString PaneManager::currentSortCacheKey() const
+{
+    return QString::number(m_itemsVersion) + QLatin1Char('|') + sortSettingsText();
+}
+
+SortJob PaneManager::makeSortJob(const QList<FileItem>& items)
+{
+    ++m_sortPassCount;
+    return ::makeSortJob(items, m_sortKey, m_sortOrder, m_folderPlacement);
+}
+
+QList<int> PaneManager::sortedOrder()
+{
+    const QString key = currentSortCacheKey();
+    if (m_sortCache && m_sortCache->key == key)
+        return m_sortCache->order;
+    const SortJob::Timed timed = makeSortJob(m_items).runTimed();
+    m_sortCache = SortCache{key, timed.order};
+    PerfStats::recordSort(timed.ms, timed.order.size(), false);
+    return timed.order;
+}
+
+void PaneManager::applySortChange()
+{
+    const QString key = currentSortCacheKey();
+    if (m_items.size() < kBackgroundSortThreshold || (m_sortCache && m_sortCache->key == key)) {
+        applySortAndFilter();
+        return;
+    }
+    auto job = std::make_shared<SortJob>(makeSortJob(m_items));
+    cancelBackgroundSort();
+    sortInBackground(key, std::move(job), m_backgroundSortToken);
+}
+
+QCoro::Task<> PaneManager::sortInBackground(QString key, std::shared_ptr<SortJob> job, quint64 token)
+{
+    QPointer<PaneManager> self(this);
+    auto sorting = onIoPool([job] { return job->runTimed(); });
+    SortJob::Timed timed = co_await sorting;
+    PerfStats::recordSort(timed.ms, timed.order.size(), true);
+    if (!self || token != m_backgroundSortToken || currentSortCacheKey() != key)
+        co_return;
+    m_sortCache = SortCache{key, std::move(timed.order)};
+    applySortAndFilter();
+}
+
+QCoro::Task<std::optional<PaneManager::Presorted>> PaneManager::presortInBackground(QList<FileItem> items)
+{
+    if (items.size() < kBackgroundSortThreshold)
+        co_return std::nullopt;
+    auto job = std::make_shared<SortJob>(makeSortJob(items));
+    QString settings = sortSettingsText();
+    auto sorting = onIoPool([job] { return job->runTimed(); });
+    SortJob::Timed timed = co_await sorting;
+    PerfStats::recordSort(timed.ms, timed.order.size(), true);
+    co_return Presorted{std::move(timed.order), std::move(settings)};
+}
+
+void PaneManager::cancelBackgroundSort()
+{
+    ++m_backgroundSortToken;
+}
+
+void PaneManager::toggleSort(SortKey key)
+{
+    if (key != m_sortKey) {
+        setSort(key, SortOrder::ascending);
+        return;
+    }
+    setSortOrder(m_sortOrder == SortOrder::ascending ? SortOrder::descending : SortOrder::ascending);
+}
+
+void PaneManager::setSort(SortKey key, SortOrder order)
+{
+    if (key == m_sortKey && order == m_sortOrder)
+        return;
+    m_isSettingSortPair = true;
+    setSortKey(key);
+    setSortOrder(order);
+    m_isSettingSortPair = false;
+    applySortChange();
+}
+
+void PaneManager::persistSort()
+{
+    m_paneDefaults->setSort(m_side, m_sortKey, m_sortOrder);
+}
+
+// --- cursor ---
+
+void PaneManager::moveCursor(int delta, bool extending)
+{
+    const int target = std::max(0, std::min(m_cursorIndex + delta, int(m_filteredItems.size()) - 1));
+    if (extending && isRow(m_cursorIndex) && PaneSelection::isSelectable(m_filteredItems.at(m_cursorIndex))) {
+        QSet<int> selection = m_selectedIndices;
+        if (!selection.remove(m_cursorIndex))
+            selection.insert(m_cursorIndex);
+        setSelectedIndices(std::move(selection));
+    }
+    setCursorIndex(target);
+}
+
+void PaneManager::moveCursorPageUp(int pageSize)
+{
+    setCursorIndex(std::max(m_cursorIndex - pageSize, 0));
+}
+
+void PaneManager::moveCursorPageDown(int pageSize)
+{
+    setCursorIndex(std::min(m_cursorIndex + pageSize, int(m_filteredItems.size()) - 1));
+}
+
+void PaneManager::moveCursorToStart()
+{
+    setCursorIndex(0);
+}
+
+void PaneManager::moveCursorToEnd()
+{
+    setCursorIndex(std::max(int(m_filteredItems.size()) - 1, 0));
+}
+
+void PaneManager::moveCursorTo(int index)
+{
+    setCursorIndex(std::max(0, std::min(index, int(m_filteredItems.size()) - 1)));
+}
+
+// --- selection ---
+
+void PaneManager::selectAll()
+{
+    setSelectedIndices(PaneSelection::selectableIndices(m_filteredItems));
+}
+
+void PaneManager::invertSelection()
+{
+    setSelectedIndices(PaneSelection::selectableIndices(m_filteredItems).subtract(m_selectedIndices));
+}
+
+void PaneManager::deselectAll()
+{
+    setSelectedIndices({});
+    setIsVisualMode(false);
+}
+
+void PaneManager::toggleSelection(int index)
+{
+    if (!isRow(index) || !PaneSelection::isSelectable(m_filteredItems.at(index)))
+        return;
+    QSet<int> selection = m_selectedIndices;
+    if (!selection.remove(index))
+        selection.insert(index);
+    setSelectedIndices(std::move(selection));
+}
+
+void PaneManager::selectRange(int from, int to)
+{
+    const int low = std::max(0, std::min(from, to));
+    const int high = std::min(int(m_filteredItems.size()) - 1, std::max(from, to));
+    if (high < low)
+        return;
+    setSelectedIndices(m_selectedIndices + PaneSelection::selectableRange(m_filteredItems, low, high));
+}
+
+int PaneManager::selectByPattern(const QString& pattern, bool includeFolders)
+{
+    const QSet<int> matching = PaneSelection::indicesMatching(m_filteredItems, pattern, includeFolders);
+    setSelectedIndices(m_selectedIndices + matching);
+    return int(matching.size());
+}
+
+int PaneManager::deselectByPattern(const QString& pattern, bool includeFolders)
+{
+    const QSet<int> matching = PaneSelection::indicesMatching(m_filteredItems, pattern, includeFolders);
+    QSet<int> selection = m_selectedIndices;
+    const qsizetype before = selection.size();
+    selection.subtract(matching);
+    const int removed = int(before - selection.size());
+    setSelectedIndices(std::move(selection));
+    return removed;
+}
+
+// --- visual mode ---
+
+void PaneManager::toggleVisualMode()
+{
+    if (m_isVisualMode)
+        setIsVisualMode(false);
+    else
+        enterVisualMode();
+}
+
+void PaneManager::enterVisualMode()
+{
+    if (m_isVisualMode)
+        return;
+    setIsVisualMode(true);
+    setVisualModeAnchor(m_cursorIndex);
+    if (isRow(m_cursorIndex) && PaneSelection::isSelectable(m_filteredItems.at(m_cursorIndex)))
+        setSelectedIndices(m_selectedIndices + QSet<int>{m_cursorIndex});
+}
+
+void PaneManager::exitVisualMode()
+{
+    setIsVisualMode(false);
+}
+
+// The range is assigned whole rather than row by row: the selection's
+// follow-up walks the selection, so adding rows one at a time would cost
+// quadratic time on a long range.
+void PaneManager::updateVisualSelection(int row)
+{
+    if (!m_isVisualMode)
+        return;
+    setSelectedIndices({});
+    QSet<int> range = PaneSelection::selectableRange(m_filteredItems, m_visualModeAnchor, row);
+    if (!range.isEmpty())
+        setSelectedIndices(std::move(range));
+}
+
+// --- views of the rows ---
+
+std::optional<FileItem> PaneManager::cursorItem() const
+{
+    if (m_columnBrowserSelection && !m_columnBrowserSelection->isEmpty())
+        return m_columnBrowserSelection->first();
+    if (isRow(m_cursorIndex) && PaneSelection::isSelectable(m_filteredItems.at(m_cursorIndex)))
+        return m_filteredItems.at(m_cursorIndex);
+    return std::nullopt;
+}
+
+std::optional<FileItem> PaneManager::currentItem() const
+{
+    if (isRow(m_cursorIndex) && !m_filteredItems.at(m_cursorIndex).isGroupHeader)
+        return m_filteredItems.at(m_cursorIndex);
+    return std::nullopt;
+}
+
+QList<FileItem> PaneManager::selectedItems() const
+{
+    if (m_columnBrowserSelection)
+        return *m_columnBrowserSelection;
+    QList<FileItem> selected;
+    for (int index : m_selectedIndices) {
+        if (isRow(index) && PaneSelection::isSelectable(m_filteredItems.at(index)))
+            selected.append(m_filteredItems.at(index));
+    }
+    return selected;
+}
+
+QList<FileItem> PaneManager::listedItems() const
+{
+    if (m_groupHeaderCount < 1)
+        return m_filteredItems;
+    QList<FileItem> listed;
+    listed.reserve(m_filteredItems.size());
+    std::copy_if(m_filteredItems.cbegin(), m_filteredItems.cend(), std::back_inserter(listed),
+                 [](const FileItem& row) { return !row.isGroupHeader; });
+    return listed;
+}

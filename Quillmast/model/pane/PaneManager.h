@@ -1,0 +1,366 @@
+#pragma once
+
+#include "Quillmast/model/pane/PaneRecords.h"
+#include "Quillmast/model/pane/Tab.h"
+#include "Quillmast/model/window/ViewMode.h"
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/TessalError.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class Clock;
+class NotificationCenter;
+class PaneDefaults;
+class PaneListingPipeline;
+class RefreshTask;
+class TessalProvider;
+class UserDefaults;
+struct SortJob;
+
+using ProviderRef = std::shared_ptr<TessalProvider>;
+using ProviderMap = QHash<QUuid, ProviderRef>;
+using RefreshTaskRef = std::shared_ptr<RefreshTask>;
+using OptionalError = std::optional<TessalError>;
+using OptionalItems = std::optional<QList<FileItem>>;
+
+// What a pane model takes from the application; tests pass their own.
+struct PaneServices
+{
+    UserDefaults* defaults = nullptr;
+    NotificationCenter* notifications = nullptr;
+    Clock* clock = nullptr;
+    // How long the previous folder's rows may stay while a new folder lists:
+    // 150 ms keeps a fast listing from flashing an empty pane.
+    std::chrono::milliseconds staleRowsDelay{150};
+
+    // The shared defaults, notification center and system clock.
+    static PaneServices shared();
+};
+
+// The model of one file pane: its provider and folder, the raw listing and
+// the rows shown, cursor, selection, sort, filter and grouping, and its tabs.
+// Every property has its own change signal, emitted only when the value
+// changes; a property's follow-up runs after every write, equal or not.
+// Lives and is used on the GUI thread.
+class PaneManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString currentPath READ currentPath WRITE setCurrentPath NOTIFY currentPathChanged)
+    Q_PROPERTY(QStringList historyStack READ historyStack NOTIFY historyStackChanged)
+    Q_PROPERTY(int historyIndex READ historyIndex NOTIFY historyIndexChanged)
+    Q_PROPERTY(ProviderRef provider READ provider WRITE setProvider NOTIFY providerChanged)
+    Q_PROPERTY(ProviderMap providers READ providers NOTIFY providersChanged)
+    Q_PROPERTY(QList<FileItem> items READ items WRITE setItems NOTIFY itemsChanged)
+    Q_PROPERTY(QList<FileItem> filteredItems READ filteredItems NOTIFY filteredItemsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(double loadingProgress READ loadingProgress NOTIFY loadingProgressChanged)
+    Q_PROPERTY(OptionalError error READ error NOTIFY errorChanged)
+    Q_PROPERTY(qint64 totalSize READ totalSize NOTIFY totalSizeChanged)
+    Q_PROPERTY(RefreshTaskRef refreshTask READ refreshTask NOTIFY refreshTaskChanged)
+    Q_PROPERTY(QSet<int> selectedIndices READ selectedIndices WRITE setSelectedIndices NOTIFY selectedIndicesChanged)
+    Q_PROPERTY(bool isVisualMode READ isVisualMode NOTIFY isVisualModeChanged)
+    Q_PROPERTY(int visualModeAnchor READ visualModeAnchor NOTIFY visualModeAnchorChanged)
+    Q_PROPERTY(int cursorIndex READ cursorIndex WRITE setCursorIndex NOTIFY cursorIndexChanged)
+    Q_PROPERTY(OptionalItems columnBrowserSelection READ columnBrowserSelection WRITE setColumnBrowserSelection
+                   NOTIFY columnBrowserSelectionChanged)
+    Q_PROPERTY(qint64 selectedTotalSize READ selectedTotalSize NOTIFY selectedTotalSizeChanged)
+    Q_PROPERTY(int selectedDirectoryCount READ selectedDirectoryCount NOTIFY selectedDirectoryCountChanged)
+    Q_PROPERTY(int selectedFileCount READ selectedFileCount NOTIFY selectedFileCountChanged)
+    Q_PROPERTY(GroupBy groupBy READ groupBy WRITE setGroupBy NOTIFY groupByChanged)
+    Q_PROPERTY(int groupHeaderCount READ groupHeaderCount NOTIFY groupHeaderCountChanged)
+    Q_PROPERTY(SortKey sortKey READ sortKey WRITE setSortKey NOTIFY sortKeyChanged)
+    Q_PROPERTY(SortOrder sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
+    Q_PROPERTY(ViewMode viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterTextChanged)
+    Q_PROPERTY(bool showHiddenFiles READ showHiddenFiles WRITE setShowHiddenFiles NOTIFY showHiddenFilesChanged)
+    Q_PROPERTY(FolderPlacement folderPlacement READ folderPlacement WRITE setFolderPlacement
+                   NOTIFY folderPlacementChanged)
+    Q_PROPERTY(FlatViewMode flatViewMode READ flatViewMode WRITE setFlatViewMode NOTIFY flatViewModeChanged)
+    Q_PROPERTY(int flatViewMaxDepth READ flatViewMaxDepth WRITE setFlatViewMaxDepth NOTIFY flatViewMaxDepthChanged)
+    Q_PROPERTY(QList<Tab> tabs READ tabs NOTIFY tabsChanged)
+    Q_PROPERTY(int activeTabIndex READ activeTabIndex NOTIFY activeTabIndexChanged)
+    Q_PROPERTY(qint64 listingGeneration READ listingGeneration NOTIFY listingGenerationChanged)
+
+public:
+    // Starts where the side's start-up mode says (on the local disk only),
+    // with the side's remembered sort, grouping and view mode. Lists nothing
+    // and connects nothing yet.
+    PaneManager(ProviderRef provider, const QString& initialPath, PaneSide side,
+                const PaneServices& services = PaneServices::shared(), QObject* parent = nullptr);
+    ~PaneManager() override;
+
+    PaneSide side() const { return m_side; }
+
+    // --- observed state ---
+    const QString& currentPath() const { return m_currentPath; }
+    void setCurrentPath(const QString& path);
+    const QStringList& historyStack() const { return m_historyStack; }
+    int historyIndex() const { return m_historyIndex; }
+    const ProviderRef& provider() const { return m_provider; }
+    // Announced on every assignment: providers are not compared.
+    void setProvider(ProviderRef provider);
+    const ProviderMap& providers() const { return m_providers; }
+    // The raw listing, in the order the provider delivered it.
+    const QList<FileItem>& items() const { return m_items; }
+    void setItems(QList<FileItem> items);
+    // The rows shown: items sorted, filtered and grouped, with the ".." row.
+    const QList<FileItem>& filteredItems() const { return m_filteredItems; }
+    bool isLoading() const { return m_isLoading; }
+    double loadingProgress() const { return m_loadingProgress; }
+    const OptionalError& error() const { return m_error; }
+    qint64 totalSize() const { return m_totalSize; }
+    const RefreshTaskRef& refreshTask() const { return m_refreshTask; }
+    const QSet<int>& selectedIndices() const { return m_selectedIndices; }
+    void setSelectedIndices(QSet<int> indices);
+    bool isVisualMode() const { return m_isVisualMode; }
+    int visualModeAnchor() const { return m_visualModeAnchor; }
+    int cursorIndex() const { return m_cursorIndex; }
+    void setCursorIndex(int index);
+    const OptionalItems& columnBrowserSelection() const { return m_columnBrowserSelection; }
+    void setColumnBrowserSelection(OptionalItems selection);
+    qint64 selectedTotalSize() const { return m_selectedTotalSize; }
+    int selectedDirectoryCount() const { return m_selectedDirectoryCount; }
+    int selectedFileCount() const { return m_selectedFileCount; }
+    GroupBy groupBy() const { return m_groupBy; }
+    void setGroupBy(GroupBy groupBy);
+    int groupHeaderCount() const { return m_groupHeaderCount; }
+    SortKey sortKey() const { return m_sortKey; }
+    void setSortKey(SortKey key);
+    SortOrder sortOrder() const { return m_sortOrder; }
+    void setSortOrder(SortOrder order);
+    ViewMode viewMode() const { return m_viewMode; }
+    void setViewMode(ViewMode mode);
+    const QString& filterText() const { return m_filterText; }
+    void setFilterText(const QString& text);
+    bool showHiddenFiles() const { return m_showHiddenFiles; }
+    void setShowHiddenFiles(bool show);
+    FolderPlacement folderPlacement() const { return m_folderPlacement; }
+    void setFolderPlacement(FolderPlacement placement);
+    FlatViewMode flatViewMode() const { return m_flatViewMode; }
+    void setFlatViewMode(FlatViewMode mode);
+    int flatViewMaxDepth() const { return m_flatViewMaxDepth; }
+    void setFlatViewMaxDepth(int depth);
+    const QList<Tab>& tabs() const { return m_tabs; }
+    int activeTabIndex() const { return m_activeTabIndex; }
+    qint64 listingGeneration() const { return m_listingGeneration; }
+
+    // --- plain counters ---
+    // One more on every assignment of items, equal or not.
+    qint64 itemsVersion() const { return m_itemsVersion; }
+    // One more on every assignment of the rows, equal or not.
+    qint64 filteredItemsVersion() const { return m_filteredItemsVersion; }
+    // Sort jobs made so far.
+    qint64 sortPassCount() const { return m_sortPassCount; }
+
+    // --- listing ---
+    // Cancels the previous refresh and lists the folder anew; the handle may
+    // be awaited or ignored.
+    RefreshTaskRef startRefresh();
+    // Lists the current folder to its end. Never throws: a failure ends in
+    // error() and empty rows.
+    QCoro::Task<> refresh();
+
+    // --- sorting, filtering, grouping ---
+    // Rebuilds the rows from items and the settings, keeping cursor and
+    // selection on the same paths.
+    void applySortAndFilter();
+    // Re-sorts after a sort setting changed: large listings in the
+    // background, showing the previous rows until the sort is done.
+    void applySortChange();
+    // The column header's click: a new key starts ascending, the same key
+    // flips the order.
+    void toggleSort(SortKey key);
+    // Sets key and order as one change; nothing when both are current.
+    void setSort(SortKey key, SortOrder order);
+    // Writes the sort pair under the side's keys.
+    void persistSort();
+
+    // --- cursor ---
+    void moveCursor(int delta, bool extending);
+    void moveCursorPageUp(int pageSize);
+    void moveCursorPageDown(int pageSize);
+    void moveCursorToStart();
+    void moveCursorToEnd();
+    void moveCursorTo(int index);
+
+    // --- selection ---
+    void selectAll();
+    void invertSelection();
+    void deselectAll();
+    void toggleSelection(int index);
+    // Adds the selectable rows between the two, inclusive.
+    void selectRange(int from, int to);
+    // Adds the rows matching the pattern text; answers how many match,
+    // already selected ones included.
+    int selectByPattern(const QString& pattern, bool includeFolders);
+    // Removes the matching rows; answers how many were selected before.
+    int deselectByPattern(const QString& pattern, bool includeFolders);
+
+    // --- visual mode ---
+    void toggleVisualMode();
+    void enterVisualMode();
+    void exitVisualMode();
+    // In visual mode, the range from the anchor to row replaces the selection.
+    void updateVisualSelection(int row);
+
+    // --- views of the rows ---
+    // The column browser's first choice, else the cursor row when selectable.
+    std::optional<FileItem> cursorItem() const;
+    // The cursor row unless it is a header; the ".." row included.
+    std::optional<FileItem> currentItem() const;
+    // The column browser's choice when present, else the selected rows.
+    QList<FileItem> selectedItems() const;
+    // The rows without group headers.
+    QList<FileItem> listedItems() const;
+
+Q_SIGNALS:
+    void currentPathChanged();
+    void historyStackChanged();
+    void historyIndexChanged();
+    void providerChanged();
+    void providersChanged();
+    void itemsChanged();
+    void filteredItemsChanged();
+    void isLoadingChanged();
+    void loadingProgressChanged();
+    void errorChanged();
+    void totalSizeChanged();
+    void refreshTaskChanged();
+    void selectedIndicesChanged();
+    void isVisualModeChanged();
+    void visualModeAnchorChanged();
+    void cursorIndexChanged();
+    void columnBrowserSelectionChanged();
+    void selectedTotalSizeChanged();
+    void selectedDirectoryCountChanged();
+    void selectedFileCountChanged();
+    void groupByChanged();
+    void groupHeaderCountChanged();
+    void sortKeyChanged();
+    void sortOrderChanged();
+    void viewModeChanged();
+    void filterTextChanged();
+    void showHiddenFilesChanged();
+    void folderPlacementChanged();
+    void flatViewModeChanged();
+    void flatViewMaxDepthChanged();
+    void tabsChanged();
+    void activeTabIndexChanged();
+    void listingGenerationChanged();
+
+private:
+    friend class PaneListingPipeline;
+
+    // From this many entries a listing is sorted off the GUI thread.
+    static constexpr qsizetype kBackgroundSortThreshold = 2000;
+
+    struct SortCache
+    {
+        QString key;
+        // Indices into items.
+        QList<int> order;
+    };
+    struct Presorted
+    {
+        QList<int> order;
+        QString settings;
+    };
+
+    void restorePerSideSettings();
+
+    // --- observed private state ---
+    void setHistory(QStringList stack, int index);
+    void setFilteredItems(QList<FileItem> rows);
+    void setIsLoading(bool loading);
+    void setLoadingProgress(double progress);
+    void setError(OptionalError error);
+    void setTotalSize(qint64 size);
+    void setRefreshTask(RefreshTaskRef task);
+    void setIsVisualMode(bool on);
+    void setVisualModeAnchor(int anchor);
+    void setSelectionTotals(qint64 size, int directories, int files);
+    void setGroupHeaderCount(int count);
+    void setTabs(QList<Tab> tabs);
+    void setListingGeneration(qint64 generation);
+    void setActiveTabLoading(bool loading);
+
+    // --- follow-ups ---
+    void onSelectedIndicesStored();
+    void onSortSettingStored();
+    void postStateDidChange();
+
+    // --- sorting ---
+    QString sortSettingsText() const;
+    QString currentSortCacheKey() const;
+    SortJob makeSortJob(const QList<FileItem>& items);
+    QList<int> sortedOrder();
+    QCoro::Task<> sortInBackground(QString key, std::shared_ptr<SortJob> job, quint64 token);
+    QCoro::Task<std::optional<Presorted>> presortInBackground(QList<FileItem> items);
+    void cancelBackgroundSort();
+    void placeCursorAfterRebuild(const std::optional<QString>& cursorPath);
+    std::optional<QString> cursorRowPath() const;
+
+    bool isRow(int index) const { return index >= 0 && index < m_filteredItems.size(); }
+    bool isLocalProvider() const;
+
+    const PaneSide m_side;
+    UserDefaults* m_defaults;
+    NotificationCenter* m_notifications;
+    Clock* m_clock;
+    std::chrono::milliseconds m_staleRowsDelay;
+    std::unique_ptr<PaneDefaults> m_paneDefaults;
+    std::unique_ptr<PaneListingPipeline> m_pipeline;
+
+    QString m_currentPath;
+    std::optional<QString> m_listedFolder;
+    QStringList m_historyStack;
+    int m_historyIndex = -1;
+    ProviderRef m_provider;
+    ProviderMap m_providers;
+    QList<FileItem> m_items;
+    qint64 m_itemsVersion = 0;
+    std::optional<SortCache> m_sortCache;
+    qint64 m_sortPassCount = 0;
+    QList<FileItem> m_filteredItems;
+    qint64 m_filteredItemsVersion = 0;
+    bool m_isLoading = false;
+    double m_loadingProgress = 0;
+    OptionalError m_error;
+    qint64 m_totalSize = 0;
+    RefreshTaskRef m_refreshTask;
+    QSet<int> m_selectedIndices;
+    bool m_isVisualMode = false;
+    int m_visualModeAnchor = 0;
+    int m_cursorIndex = 0;
+    OptionalItems m_columnBrowserSelection;
+    qint64 m_selectedTotalSize = 0;
+    int m_selectedDirectoryCount = 0;
+    int m_selectedFileCount = 0;
+    GroupBy m_groupBy = GroupBy::none;
+    int m_groupHeaderCount = 0;
+    SortKey m_sortKey = SortKey::name;
+    SortOrder m_sortOrder = SortOrder::ascending;
+    bool m_isSettingSortPair = false;
+    ViewMode m_viewMode = ViewMode::list;
+    QString m_filterText;
+    bool m_showHiddenFiles = false;
+    FolderPlacement m_folderPlacement = FolderPlacement::top;
+    FlatViewMode m_flatViewMode = FlatViewMode::off;
+    int m_flatViewMaxDepth = 0;
+    QList<Tab> m_tabs;
+    int m_activeTabIndex = 0;
+    qint64 m_listingGeneration = 0;
+    // Bumped to cancel the background sort under way.
+    quint64 m_backgroundSortToken = 0;
+};

@@ -1,0 +1,88 @@
+#include "Quillmast/model/pane/PaneStartup.h"
+
+#include "Quillmast/model/pane/PaneDefaults.h"
+#include "Quillmast/model/pane/PaneText.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace PaneStartup {
+
+namespace {
+
+QString expandingTilde(const QString& path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+QString customStartFolder(const QString& initialPath, PaneSide side, const PaneDefaults& defaults)
+{
+    const std::optional<QString> stored = defaults.customStartupPath(side);
+    if (!stored)
+        return initialPath;
+    const QString trimmed = trimmedOfSpacesAndTabs(*stored);
+    if (trimmed.isEmpty())
+        return initialPath;
+    const QString expanded = expandingTilde(trimmed);
+    return QFileInfo(expanded).isDir() ? expanded : initialPath;
+}
+
+PaneStart singleTab(const std::shared_ptr<TessalProvider>& provider, const QString& folder)
+{
+    PaneStart start;
+    start.tabs.append(Tab(folder));
+    start.providers.insert(start.tabs.first().id, provider);
+    start.currentPath = folder;
+    return start;
+}
+
+int activeIndex(const QList<Tab>& tabs, std::optional<qint64> saved, const QString& initialPath)
+{
+    if (saved && *saved >= 0 && *saved < tabs.size())
+        return int(*saved);
+    for (int i = 0; i < tabs.size(); ++i) {
+        if (tabs.at(i).path == initialPath)
+            return i;
+    }
+    return 0;
+}
+
+PaneStart restoredTabs(const std::shared_ptr<TessalProvider>& provider, const QString& initialPath, PaneSide side,
+                       const PaneDefaults& defaults)
+{
+    PaneStart start;
+    for (const SavedTab& saved : defaults.savedTabs(side)) {
+        if (saved.connection)
+            continue;
+        start.tabs.append(Tab(saved.path));
+        start.providers.insert(start.tabs.last().id, provider);
+    }
+    if (start.tabs.isEmpty())
+        return singleTab(provider, initialPath);
+    start.activeTabIndex = activeIndex(start.tabs, defaults.savedActiveTab(side), initialPath);
+    start.currentPath = start.tabs.at(start.activeTabIndex).path;
+    return start;
+}
+
+}  // namespace
+
+PaneStart resolve(const std::shared_ptr<TessalProvider>& provider, bool isLocal, const QString& initialPath,
+                  PaneSide side, const PaneDefaults& defaults)
+{
+    const StartupMode mode = isLocal ? defaults.startupMode(side) : StartupMode::home;
+    switch (mode) {
+    case StartupMode::restore:
+        return restoredTabs(provider, initialPath, side, defaults);
+    case StartupMode::custom:
+        return singleTab(provider, customStartFolder(initialPath, side, defaults));
+    case StartupMode::home:
+        break;
+    }
+    return singleTab(provider, initialPath);
+}
+
+}  // namespace PaneStartup

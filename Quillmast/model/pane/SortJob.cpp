@@ -1,0 +1,243 @@
+#include "Quillmast/model/pane/SortJob.h"
+
+#include "Quillmast/model/feedback/PerfInterval.h"
+#include "Quillmast/model/pane/NaturalSortKey.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// UTF-16 order equals code point order except that surrogates sort below
+// U+E000..U+FFFF; this shifts them above.
+char32_t codePointOrder(char16_t unit)
+{
+    if (unit >= 0xE000)
+        return unit - 0x800;
+    if (unit >= 0xD800)
+        return unit + 0x2000;
+    return unit;
+}
+
+int ordinalCompare(const QString& a, const QString& b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        if (x != y)
+            return codePointOrder(x) < codePointOrder(y) ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+template <typename T>
+int threeWay(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+qint64 msecs(const QDateTime& date)
+{
+    return date.toMSecsSinceEpoch();
+}
+
+// The comparable values of every item, computed once per sort.
+class SortKeys
+{
+public:
+    explicit SortKeys(const SortJob& job)
+        : m_job(job)
+        , m_key(job.sortKey)
+    {
+        const qsizetype count = job.items.size();
+        if (m_key != SortKey::name)
+            fillPrimary();
+        m_names.reserve(size_t(count));
+        for (const FileItem& item : job.items)
+            m_names.push_back(naturalSortKey(item.name));
+    }
+
+    // Negative when row a goes first in ascending order.
+    int compare(int a, int b) const
+    {
+        const int primary = comparePrimary(a, b);
+        if (primary != 0 || m_key == SortKey::name)
+            return primary;
+        return m_names[a].compare(m_names[b]);
+    }
+
+private:
+    int comparePrimary(int a, int b) const
+    {
+        switch (m_key) {
+        case SortKey::name:
+            return m_names[a].compare(m_names[b]);
+        case SortKey::size:
+        case SortKey::date:
+        case SortKey::dateAdded:
+        case SortKey::dateCreated:
+        case SortKey::dateLastOpened:
+            return threeWay(m_numbers[a], m_numbers[b]);
+        case SortKey::git:
+            return threeWay(m_numbers[b], m_numbers[a]);
+        case SortKey::type:
+        case SortKey::ext:
+        case SortKey::permissions:
+        case SortKey::owner:
+        case SortKey::group:
+            return ordinalCompare(m_texts[a], m_texts[b]);
+        case SortKey::kind:
+        case SortKey::location:
+            return compareNatural(a, b);
+        case SortKey::tags:
+            return compareTags(a, b);
+        }
+        return 0;
+    }
+
+    int compareNatural(int a, int b) const
+    {
+        return m_distinctKeys[m_keyOfRow[a]].compare(m_distinctKeys[m_keyOfRow[b]]);
+    }
+
+    // Tagged rows before untagged ones; untagged rows tie.
+    int compareTags(int a, int b) const
+    {
+        const bool aEmpty = m_texts[a].isEmpty();
+        const bool bEmpty = m_texts[b].isEmpty();
+        if (aEmpty || bEmpty)
+            return threeWay(aEmpty, bEmpty);
+        return compareNatural(a, b);
+    }
+
+    void fillPrimary()
+    {
+        for (const FileItem& item : m_job.items) {
+            switch (m_key) {
+            case SortKey::size:
+                m_numbers.push_back(item.size);
+                break;
+            case SortKey::date:
+                m_numbers.push_back(msecs(item.modificationDate));
+                break;
+            case SortKey::dateAdded:
+                m_numbers.push_back(msecs(item.dateAdded.value_or(item.modificationDate)));
+                break;
+            case SortKey::dateCreated:
+                m_numbers.push_back(msecs(item.creationDate));
+                break;
+            case SortKey::dateLastOpened:
+                // Never opened counts as the distant past.
+                m_numbers.push_back(item.dateLastOpened ? msecs(*item.dateLastOpened)
+                                                        : std::numeric_limits<qint64>::min());
+                break;
+            case SortKey::git:
+                m_numbers.push_back(m_job.gitPriority.value(item.path, 0));
+                break;
+            case SortKey::type:
+                m_texts.push_back(item.uniformType.value_or(QString()));
+                break;
+            case SortKey::ext:
+                // Case-insensitive, so "JPG" and "jpg" sort together.
+                m_texts.push_back(item.fileExtension().value_or(QString()).toLower());
+                break;
+            case SortKey::permissions:
+                m_texts.push_back(item.permissionsString());
+                break;
+            case SortKey::owner:
+                m_texts.push_back(m_job.ownerNames.value(item.ownerUID));
+                break;
+            case SortKey::group:
+                m_texts.push_back(m_job.groupNames.value(item.ownerGID));
+                break;
+            case SortKey::kind:
+                addNatural(m_job.kinds.value(item.path));
+                break;
+            case SortKey::location:
+                addNatural(item.relativePath.value_or(QString()));
+                break;
+            case SortKey::tags:
+                m_texts.push_back(m_job.tagKeys.value(item.path));
+                addNatural(m_texts.back());
+                break;
+            case SortKey::name:
+                break;
+            }
+        }
+    }
+
+    // Few distinct texts (kinds, tags) get one collation key each.
+    void addNatural(const QString& text)
+    {
+        auto found = m_keyIndex.constFind(text);
+        if (found == m_keyIndex.cend()) {
+            found = m_keyIndex.insert(text, int(m_distinctKeys.size()));
+            m_distinctKeys.push_back(naturalSortKey(text));
+        }
+        m_keyOfRow.push_back(*found);
+    }
+
+    const SortJob& m_job;
+    const SortKey m_key;
+    std::vector<QCollatorSortKey> m_names;
+    std::vector<qint64> m_numbers;
+    std::vector<QString> m_texts;
+    std::vector<QCollatorSortKey> m_distinctKeys;
+    std::vector<int> m_keyOfRow;
+    QHash<QString, int> m_keyIndex;
+};
+
+// 0 for the rows of the first band, 1 for the second; one band when mixed.
+int bandOf(const FileItem& item, FolderPlacement placement)
+{
+    switch (placement) {
+    case FolderPlacement::top:
+        return item.isDirectory ? 0 : 1;
+    case FolderPlacement::bottom:
+        return item.isDirectory ? 1 : 0;
+    case FolderPlacement::mixed:
+        break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+QList<int> SortJob::run() const
+{
+    const SortKeys keys(*this);
+    std::vector<int> bands;
+    bands.reserve(size_t(items.size()));
+    for (const FileItem& item : items)
+        bands.push_back(bandOf(item, folderPlacement));
+
+    QList<int> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (bands[a] != bands[b])
+            return bands[a] < bands[b];
+        return keys.compare(a, b) < 0;
+    });
+
+    if (sortOrder == SortOrder::descending) {
+        const auto firstOfSecondBand
+            = std::find_if(order.begin(), order.end(), [&](int row) { return bands[row] != 0; });
+        std::reverse(order.begin(), firstOfSecondBand);
+        std::reverse(firstOfSecondBand, order.end());
+    }
+    return order;
+}
+
+SortJob::Timed SortJob::runTimed() const
+{
+    PerfInterval interval("Sort", QStringLiteral("%1 items").arg(items.size()));
+    const auto start = std::chrono::steady_clock::now();
+    Timed timed{run(), 0};
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    timed.ms = elapsed.count();
+    return timed;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QString;
+
+// A size as a file list shows it, in decimal units: "0 bytes", "1 byte",
+// "999 bytes", "12 KB", "1.2 MB", "1.23 GB". Kilobytes are whole, megabytes
+// carry one decimal and larger units two; trailing zero decimals are dropped
+// ("10 MB"). A value that would round to 1000 of a unit moves to the next.
+// Negative values carry a leading minus sign.
+QString formatByteCount(qint64 bytes);

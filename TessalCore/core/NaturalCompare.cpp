@@ -1,0 +1,28 @@
+#include "TessalCore/core/NaturalCompare.h"
+
+#include <QCollator>
+#include <QLocale>
+
+namespace {
+
+QCollator makeCollator()
+{
+    QLocale locale = QLocale::system();
+    // Under the C or POSIX locale the collator compares code points and
+    // ignores numeric mode; a fixed locale keeps names in natural order.
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+}  // namespace
+
+int naturalCompare(const QString& a, const QString& b)
+{
+    // A collator is reentrant, not thread-safe: one per thread.
+    thread_local const QCollator collator = makeCollator();
+    return collator.compare(a, b);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "TessalCore/core/AsyncStream.h"
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/FileSystemEvent.h"
+#include "TessalCore/core/OperationProgress.h"
+#include "TessalCore/core/SearchOptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The contract of every file system a pane can show. Operations block and
+// throw TessalError; they are thread-safe and never run on the GUI thread.
+// Listings, searches and watches return their stream at once.
+class TessalProvider
+{
+public:
+    virtual ~TessalProvider();
+
+    // The provider kind, such as "local"; each class also has kProviderID.
+    virtual QString providerID() const = 0;
+    virtual QString displayName() const = 0;
+    virtual QString rootPath() const = 0;
+    virtual bool isConnected() const = 0;
+    // The URL scheme served; by default the provider ID.
+    virtual QString scheme() const;
+
+    virtual void connect() = 0;
+    virtual void disconnect() = 0;
+
+    virtual AsyncStream<FileItem> ls(const QString& path, bool includeHidden) = 0;
+    virtual void mkdir(const QString& path, bool recursive) = 0;
+    virtual void cp(const QString& source, const QString& destination, bool overwrite,
+                    const ProgressCallback& progress) = 0;
+    virtual void mv(const QString& source, const QString& destination, bool overwrite,
+                    const ProgressCallback& progress) = 0;
+    virtual void rm(const QString& path, bool recursive) = 0;
+    virtual QByteArray read(const QString& path) = 0;
+    virtual void write(const QString& path, const QByteArray& data, bool overwrite) = 0;
+    virtual FileItem stat(const QString& path) = 0;
+    // By default whether stat() succeeds; any failure, a lost connection
+    // included, reads as absence.
+    virtual bool exists(const QString& path);
+    virtual AsyncStream<FileItem> search(const QString& query, const QString& in,
+                                         const SearchOptions& options) = 0;
+    // A stream that never fails; it ends when unwatched or cancelled.
+    virtual AsyncStream<FileSystemEvent> watch(const QString& path) = 0;
+    virtual void unwatch(const QString& path) = 0;
+};

@@ -1,0 +1,20 @@
+#include "TessalCore/local/FileIdentity.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+std::optional<FileIdentity> FileIdentity::of(const QString& path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+bool FileIdentity::isSameFile(const QString& first, const QString& second)
+{
+    const auto firstIdentity = of(first);
+    const auto secondIdentity = of(second);
+    return firstIdentity && secondIdentity && *firstIdentity == *secondIdentity;
+}

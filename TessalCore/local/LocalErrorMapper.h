@@ -1,0 +1,26 @@
+#pragma once
+
+#include "TessalCore/core/TessalError.h"
+
+// Turns the errno values of local calls into the provider's errors. Every
+// result names the path the operation was about, whatever path the failing
+// call named.
+class LocalErrorMapper
+{
+public:
+    // A failed folder listing: permission (EACCES, EPERM, EROFS), missing
+    // (ENOENT), not a folder (ENOTDIR); anything else is unknown holding the
+    // error passed in.
+    static TessalError listingError(const PlatformError& error, const QString& path);
+
+    // A failed look-up of an item before an operation: missing (ENOENT,
+    // ENOTDIR, ELOOP), permission (EACCES, EPERM); anything else is unknown.
+    static TessalError lookupError(int errorNumber, const QString& path);
+
+    // A failed creation or replacement: the listing cases plus a full disk
+    // or quota, a folder in the way of a file and an existing item.
+    static TessalError writeError(int errorNumber, const QString& path);
+
+private:
+    static bool isPermissionFailure(qint64 errorNumber);
+};

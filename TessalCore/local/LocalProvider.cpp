@@ -1,0 +1,203 @@
+#include "TessalCore/local/LocalProvider.h"
+
+#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/IoPool.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/DirectoryReader.h"
+#include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/FolderListing.h"
+#include "TessalCore/local/FolderMaker.h"
+#include "TessalCore/local/LocalErrorMapper.h"
+#include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/RegularFileReader.h"
+#include "TessalCore/local/SafeFileWriter.h"
+#include "TessalCore/local/TreeListing.h"
+#include "TessalCore/local/TreeRemover.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isFolderFollowingLinks(const QByteArray& path)
+{
+    struct stat status;
+    return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A folder that cannot be read counts as empty: its removal then decides.
+bool hasEntries(const QString& path)
+{
+    const FileDescriptor folder(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isValid())
+        return false;
+    try {
+        return !DirectoryReader::names(folder.get(), path, true).empty();
+    } catch (const PlatformException&) {
+        return false;
+    }
+}
+
+void removeOne(const QString& path, const struct stat& own)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int result = S_ISDIR(own.st_mode) ? ::rmdir(encoded.constData()) : ::unlink(encoded.constData());
+    if (result != 0)
+        throw PlatformException(PlatformError::fromErrno(errno, path));
+}
+
+}  // namespace
+
+LocalProvider::LocalProvider(const QString& rootPath, DiagnosticLog& log)
+    : m_rootPath(rootPath)
+    , m_log(log)
+{
+}
+
+DiagnosticLog& LocalProvider::defaultLog()
+{
+    return DiagnosticLog::shared();
+}
+
+QString LocalProvider::displayName() const
+{
+    return QStringLiteral("Local");
+}
+
+void LocalProvider::connect()
+{
+    m_isConnected = true;
+}
+
+void LocalProvider::disconnect()
+{
+    m_isConnected = false;
+}
+
+AsyncStream<FileItem> LocalProvider::ls(const QString& path, bool includeHidden)
+{
+    // The log outlives the provider: the shared one lives as long as the process.
+    return AsyncStream<FileItem>::run(ioPool(),
+                                      [path, includeHidden, log = &m_log](const auto& continuation) {
+                                          FolderListing::listFull(path, includeHidden, *log, continuation);
+                                      });
+}
+
+AsyncStream<FileItem> LocalProvider::lsFast(const QString& path, bool includeHidden)
+{
+    return AsyncStream<FileItem>::run(ioPool(), [path, includeHidden](const auto& continuation) {
+        FolderListing::listLight(path, includeHidden, continuation);
+    });
+}
+
+AsyncStream<FileItem> LocalProvider::lsRecursive(const QString& path, bool includeHidden, bool includeFolders,
+                                                 int maxDepth)
+{
+    return AsyncStream<FileItem>::run(ioPool(), [=](const auto& continuation) {
+        TreeListing(path, includeHidden, includeFolders, maxDepth, continuation).run();
+    });
+}
+
+TessalError LocalProvider::listingError(const PlatformError& error, const QString& path)
+{
+    return LocalErrorMapper::listingError(error, path);
+}
+
+void LocalProvider::mkdir(const QString& path, bool recursive)
+{
+    try {
+        FolderMaker::make(path, recursive);
+    } catch (const PlatformException& failure) {
+        if (failure.error().code == EEXIST)
+            throw TessalError::alreadyExists(path);
+        throw TessalError::unknown(failure.error());
+    }
+}
+
+void LocalProvider::cp(const QString&, const QString&, bool, const ProgressCallback&)
+{
+    throw TessalError::providerNotAvailable();
+}
+
+void LocalProvider::mv(const QString&, const QString&, bool, const ProgressCallback&)
+{
+    throw TessalError::providerNotAvailable();
+}
+
+void LocalProvider::rm(const QString& path, bool recursive)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    // The item itself: a dangling link exists and can be removed.
+    struct stat own;
+    if (::lstat(encoded.constData(), &own) != 0)
+        throw LocalErrorMapper::lookupError(errno, path);
+    const bool isFolder = S_ISDIR(own.st_mode) || (S_ISLNK(own.st_mode) && isFolderFollowingLinks(encoded));
+    if (isFolder && !recursive && hasEntries(path))
+        throw TessalError::notAFile(path);
+    try {
+        if (recursive)
+            TreeRemover::remove(path);
+        else
+            removeOne(path, own);
+    } catch (const PlatformException& failure) {
+        throw TessalError::unknown(failure.error());
+    }
+}
+
+QByteArray LocalProvider::read(const QString& path)
+{
+    return RegularFileReader::read(path);
+}
+
+void LocalProvider::write(const QString& path, const QByteArray& data, bool overwrite)
+{
+    struct stat status;
+    if (!overwrite && ::stat(QFile::encodeName(path).constData(), &status) == 0)
+        throw TessalError::alreadyExists(path);
+    const QString parent = LocalPath::parent(path);
+    if (!parent.isEmpty() && ::stat(QFile::encodeName(parent).constData(), &status) != 0) {
+        try {
+            FolderMaker::make(parent, true);
+        } catch (const PlatformException& failure) {
+            throw LocalErrorMapper::writeError(int(failure.error().code), failure.error().path);
+        }
+    }
+    SafeFileWriter::write(path, data, overwrite);
+}
+
+FileItem LocalProvider::stat(const QString& path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        throw LocalErrorMapper::lookupError(errno, path);
+    try {
+        return FileItem::from(path);
+    } catch (const PlatformException& failure) {
+        throw TessalError::unknown(failure.error());
+    }
+}
+
+bool LocalProvider::exists(const QString& path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+AsyncStream<FileItem> LocalProvider::search(const QString&, const QString&, const SearchOptions&)
+{
+    return AsyncStream<FileItem>::failed(TessalError::providerNotAvailable());
+}
+
+AsyncStream<FileSystemEvent> LocalProvider::watch(const QString&)
+{
+    auto [stream, continuation] = AsyncStream<FileSystemEvent>::make();
+    continuation.finish();
+    return stream;
+}
+
+void LocalProvider::unwatch(const QString&) { }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "TessalCore/core/CapableProvider.h"
+#include "TessalCore/core/TessalProvider.h"
+
+#include <atomic>
+
+class DiagnosticLog;
+struct PlatformError;
+class TessalError;
+
+// The provider of the local disk. Paths are absolute and used as given;
+// rootPath is reported, never used to resolve or confine a path. Every
+// operation works alike whether connected or not.
+class LocalProvider : public TessalProvider, public CapableProvider
+{
+public:
+    static inline const QString kProviderID = QStringLiteral("local");
+    static inline const QString kScheme = QStringLiteral("file");
+
+    // Listings of the user's Trash write their diagnostic lines to log.
+    explicit LocalProvider(const QString& rootPath, DiagnosticLog& log = defaultLog());
+
+    QString providerID() const override { return kProviderID; }
+    QString displayName() const override;
+    QString rootPath() const override { return m_rootPath; }
+    bool isConnected() const override { return m_isConnected; }
+    QString scheme() const override { return kScheme; }
+    ProviderCapabilities capabilities() const override { return ProviderCapabilities::full(); }
+
+    void connect() override;
+    void disconnect() override;
+
+    // Full records of the folder's entries (tags, last opened, MIME type),
+    // unsorted. Hidden means a leading dot.
+    AsyncStream<FileItem> ls(const QString& path, bool includeHidden) override;
+    // Light records from the link status alone: no attributes, no MIME type.
+    AsyncStream<FileItem> lsFast(const QString& path, bool includeHidden);
+    // The whole tree below path, flat, each record's relativePath naming its
+    // folder below path. maxDepth 1 lists path's own entries; 0 or less
+    // means no limit. includeFolders false leaves folders out but walks them.
+    AsyncStream<FileItem> lsRecursive(const QString& path, bool includeHidden, bool includeFolders,
+                                      int maxDepth);
+    // The verdict on a failed folder read, naming the listed path.
+    static TessalError listingError(const PlatformError& error, const QString& path);
+
+    // alreadyExists when the folder exists (recursive accepts an existing
+    // folder); unknown for any other failure.
+    void mkdir(const QString& path, bool recursive) override;
+    void cp(const QString& source, const QString& destination, bool overwrite,
+            const ProgressCallback& progress) override;
+    void mv(const QString& source, const QString& destination, bool overwrite,
+            const ProgressCallback& progress) override;
+    // Without recursive, removes a file, a link or an empty folder; a folder
+    // with entries, or a link to one, throws notAFile. Links are removed,
+    // never followed.
+    void rm(const QString& path, bool recursive) override;
+    // The whole content of a regular file.
+    QByteArray read(const QString& path) override;
+    // Creates the missing parent folders, then replaces the content safely
+    // (SafeFileWriter).
+    void write(const QString& path, const QByteArray& data, bool overwrite) override;
+    FileItem stat(const QString& path) override;
+    // Whether path names an item, links followed: a dangling link is absent.
+    bool exists(const QString& path) override;
+    AsyncStream<FileItem> search(const QString& query, const QString& in,
+                                 const SearchOptions& options) override;
+    AsyncStream<FileSystemEvent> watch(const QString& path) override;
+    void unwatch(const QString& path) override;
+
+private:
+    static DiagnosticLog& defaultLog();
+
+    const QString m_rootPath;
+    DiagnosticLog& m_log;
+    std::atomic<bool> m_isConnected{true};
+};

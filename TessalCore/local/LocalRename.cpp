@@ -1,0 +1,30 @@
+#include "TessalCore/local/LocalRename.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+std::optional<PlatformError> LocalRename::withoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray encodedFrom = QFile::encodeName(from);
+    const QByteArray encodedTo = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, encodedFrom.constData(), AT_FDCWD, encodedTo.constData(), RENAME_NOREPLACE)
+        == 0)
+        return std::nullopt;
+    if (errno != EINVAL)
+        return PlatformError::fromErrno(errno, errno == EEXIST ? to : from);
+    struct stat status;
+    if (::lstat(encodedTo.constData(), &status) == 0)
+        return PlatformError::fromErrno(EEXIST, to);
+    return replacing(from, to);
+}
+
+std::optional<PlatformError> LocalRename::replacing(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return std::nullopt;
+    return PlatformError::fromErrno(errno, from);
+}

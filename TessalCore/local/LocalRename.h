@@ -1,0 +1,21 @@
+#pragma once
+
+#include "TessalCore/platform/PlatformError.h"
+
+#include <QString>
+
+#include <optional>
+
+// The renames of the local copy and move, reporting failure as a value so
+// that a clean-up step can ignore it and a main step can throw it.
+class LocalRename
+{
+public:
+    // Renames without ever replacing an item at to (renameat2 with
+    // RENAME_NOREPLACE): a racing item that appeared there fails the rename
+    // with EEXIST instead of being lost. File systems without the flag get
+    // an existence check before a plain rename.
+    static std::optional<PlatformError> withoutReplacing(const QString& from, const QString& to);
+    // A plain rename, replacing what is at to.
+    static std::optional<PlatformError> replacing(const QString& from, const QString& to);
+};

@@ -1,0 +1,205 @@
+#include "TessalCore/local/MimeTypeByName.h"
+
+#include <QFile>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype kMaxCachedSuffixes = 4096;
+
+bool isWildcard(QChar c)
+{
+    return c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[') || c == QLatin1Char(']');
+}
+
+// Matches the one pattern element at p ("?", a bracket set or a character)
+// against c and moves p past it.
+bool elementMatches(QStringView pattern, qsizetype& p, QChar c)
+{
+    const QChar first = pattern[p];
+    if (first == QLatin1Char('?')) {
+        ++p;
+        return true;
+    }
+    if (first != QLatin1Char('[')) {
+        ++p;
+        return first == c;
+    }
+    qsizetype i = p + 1;
+    const bool negated
+        = i < pattern.size() && (pattern[i] == QLatin1Char('!') || pattern[i] == QLatin1Char('^'));
+    if (negated)
+        ++i;
+    const qsizetype setStart = i;
+    bool inSet = false;
+    while (i < pattern.size() && (pattern[i] != QLatin1Char(']') || i == setStart)) {
+        if (i + 2 < pattern.size() && pattern[i + 1] == QLatin1Char('-')
+            && pattern[i + 2] != QLatin1Char(']')) {
+            inSet = inSet || (c >= pattern[i] && c <= pattern[i + 2]);
+            i += 3;
+        } else {
+            inSet = inSet || c == pattern[i];
+            ++i;
+        }
+    }
+    if (i >= pattern.size()) {
+        ++p;
+        return c == QLatin1Char('[');
+    }
+    p = i + 1;
+    return inSet != negated;
+}
+
+// Shell-style matching of a case-folded pattern against a name, ignoring case.
+bool globMatches(QStringView pattern, QStringView name)
+{
+    qsizetype p = 0;
+    qsizetype n = 0;
+    qsizetype starP = -1;
+    qsizetype starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = ++p;
+            starN = n;
+            continue;
+        }
+        qsizetype next = p;
+        if (p < pattern.size() && elementMatches(pattern, next, name[n].toCaseFolded())) {
+            p = next;
+            ++n;
+            continue;
+        }
+        if (starP < 0)
+            return false;
+        p = starP;
+        n = ++starN;
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+bool anyMatches(const QStringList& patterns, QStringView name)
+{
+    for (const QString& pattern : patterns) {
+        if (globMatches(pattern, name))
+            return true;
+    }
+    return false;
+}
+
+int asciiIndex(QChar c)
+{
+    const char16_t folded = c.toCaseFolded().unicode();
+    return folded < 128 ? folded : -1;
+}
+
+}  // namespace
+
+MimeTypeByName& MimeTypeByName::shared()
+{
+    static MimeTypeByName instance;
+    return instance;
+}
+
+MimeTypeByName::MimeTypeByName()
+{
+    for (const QString& pattern : globPatterns()) {
+        const bool plainSuffix = pattern.startsWith(QLatin1String("*."))
+            && std::none_of(pattern.begin() + 1, pattern.end(), isWildcard);
+        if (!plainSuffix) {
+            addOtherPattern(pattern.toCaseFolded());
+            continue;
+        }
+        const QString suffix = pattern.mid(1).toLower();
+        m_longestSuffix = std::max(m_longestSuffix, suffix.size());
+        m_lowerSuffixes.insert(suffix);
+    }
+}
+
+QStringList MimeTypeByName::globPatterns()
+{
+    // The globs2 files beside the database's caches list every pattern in a
+    // few milliseconds; asking each QMimeType for its patterns parses one
+    // XML file per type, a tenth of a second.
+    const QStringList files
+        = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime/globs2"));
+    QStringList patterns;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // "weight:type:pattern[:flags]"
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(':');
+            if (!line.startsWith('#') && fields.size() >= 3)
+                patterns.append(QString::fromUtf8(fields[2]));
+        }
+    }
+    if (!patterns.isEmpty())
+        return patterns;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes())
+        patterns += type.globPatterns();
+    return patterns;
+}
+
+void MimeTypeByName::addOtherPattern(const QString& foldedPattern)
+{
+    if (foldedPattern.isEmpty())
+        return;
+    const int first = isWildcard(foldedPattern.front()) ? -1 : asciiIndex(foldedPattern.front());
+    const int last = isWildcard(foldedPattern.back()) ? -1 : asciiIndex(foldedPattern.back());
+    if (first >= 0)
+        m_byFirstChar[first].append(foldedPattern);
+    else if (last >= 0)
+        m_byLastChar[last].append(foldedPattern);
+    else
+        m_unanchored.append(foldedPattern);
+}
+
+QString MimeTypeByName::nameFor(const QString& fileName)
+{
+    if (fileName.isEmpty() || hasOwnPattern(fileName))
+        return lookUp(fileName);
+    const QString key = suffixKey(fileName);
+    {
+        QReadLocker reader(&m_lock);
+        const auto found = m_bySuffix.constFind(key);
+        if (found != m_bySuffix.constEnd())
+            return *found;
+    }
+    const QString name = lookUp(fileName);
+    QWriteLocker writer(&m_lock);
+    if (m_bySuffix.size() >= kMaxCachedSuffixes)
+        m_bySuffix.clear();
+    m_bySuffix.insert(key, name);
+    return name;
+}
+
+bool MimeTypeByName::hasOwnPattern(QStringView fileName) const
+{
+    const int first = asciiIndex(fileName.front());
+    const int last = asciiIndex(fileName.back());
+    return (first >= 0 && anyMatches(m_byFirstChar[first], fileName))
+        || (last >= 0 && anyMatches(m_byLastChar[last], fileName)) || anyMatches(m_unanchored, fileName);
+}
+
+QString MimeTypeByName::suffixKey(QStringView fileName) const
+{
+    for (qsizetype i = std::max<qsizetype>(0, fileName.size() - m_longestSuffix); i < fileName.size(); ++i) {
+        if (fileName[i] != QLatin1Char('.'))
+            continue;
+        const QStringView suffix = fileName.mid(i);
+        if (m_lowerSuffixes.contains(suffix.toString().toLower()))
+            return suffix.toString();
+    }
+    return {};
+}
+
+QString MimeTypeByName::lookUp(const QString& fileName)
+{
+    return QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QReadWriteLock>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// The MIME type name that a file name implies by the shared MIME database's
+// glob patterns alone (QMimeDatabase::MatchExtension). Globbing costs a few
+// microseconds under the database's global lock, so results are kept per
+// suffix: a listing of 100,000 files globs once per kind of file. Names that
+// a pattern matches by more than a suffix ("CMakeLists.txt", "README*",
+// "Makefile.*") are looked up one by one. Thread-safe.
+class MimeTypeByName
+{
+public:
+    static MimeTypeByName& shared();
+
+    MimeTypeByName();
+
+    QString nameFor(const QString& fileName);
+
+private:
+    // Whether a pattern other than a plain "*.suffix" could match the name.
+    bool hasOwnPattern(QStringView fileName) const;
+    // The longest suffix, from a dot, that a plain suffix pattern names; it
+    // decides the result of every other name.
+    QString suffixKey(QStringView fileName) const;
+    static QString lookUp(const QString& fileName);
+    // Every glob pattern of the shared MIME database.
+    static QStringList globPatterns();
+
+    void addOtherPattern(const QString& foldedPattern);
+
+    QSet<QString> m_lowerSuffixes;
+    qsizetype m_longestSuffix = 0;
+    // Other patterns, case-folded, found by their first or last literal
+    // character; the rest are tried on every name.
+    std::array<QStringList, 128> m_byFirstChar;
+    std::array<QStringList, 128> m_byLastChar;
+    QStringList m_unanchored;
+
+    QReadWriteLock m_lock;
+    QHash<QString, QString> m_bySuffix;
+};

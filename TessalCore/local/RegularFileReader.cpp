@@ -1,0 +1,52 @@
+#include "TessalCore/local/RegularFileReader.h"
+
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/LocalErrorMapper.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Files that report no size (those of /proc, say) still have content.
+constexpr qsizetype kMinimumCapacity = 64 * 1024;
+
+}  // namespace
+
+QByteArray RegularFileReader::read(const QString& path)
+{
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+    const FileDescriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.isValid())
+        throw errno == ENXIO ? TessalError::notAFile(path) : LocalErrorMapper::lookupError(errno, path);
+    struct stat status;
+    if (::fstat(file.get(), &status) != 0)
+        throw LocalErrorMapper::lookupError(errno, path);
+    if (!S_ISREG(status.st_mode))
+        throw TessalError::notAFile(path);
+
+    // One byte more than the size, so the read that finds the end needs no growth.
+    const qsizetype capacity = status.st_size > 0 ? qsizetype(status.st_size) + 1 : kMinimumCapacity;
+    QByteArray contents(capacity, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == contents.size())
+            contents.resize(contents.size() * 2);
+        const ssize_t count = ::read(file.get(), contents.data() + filled, size_t(contents.size() - filled));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw TessalError::unknown(PlatformError::fromErrno(errno, path));
+        if (count == 0)
+            break;
+        filled += count;
+    }
+    contents.truncate(filled);
+    contents.squeeze();
+    return contents;
+}

@@ -1,0 +1,162 @@
+#include "TessalCore/platform/AppPaths.h"
+
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/platform/PlatformError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kAppFolder = QStringLiteral("quillmast");
+
+QString environmentPath(const char* variable)
+{
+    const QString value = QFile::decodeName(qgetenv(variable));
+    return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+}
+
+QString passwordDatabaseHome()
+{
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QStringLiteral("/");
+}
+
+// An XDG base folder: the variable when it is absolute, else its default below HOME.
+QString xdgBase(const char* variable, const QString& defaultBelowHome)
+{
+    const QString value = environmentPath(variable);
+    return value.isEmpty() ? QDir::cleanPath(AppPaths::homeDir() + defaultBelowHome) : value;
+}
+
+QString join(const QString& folder, const QString& name)
+{
+    return QDir::cleanPath(folder + QLatin1Char('/') + name);
+}
+
+// The runtime folder belongs to the user's session; when it is not there
+// (no login session, a test), temporary files go below the cache instead.
+QString runtimeDir()
+{
+    const QString value = environmentPath("XDG_RUNTIME_DIR");
+    return !value.isEmpty() && QFileInfo(value).isDir() ? value : QString();
+}
+
+[[noreturn]] void throwErrno(const QString& path)
+{
+    throw PlatformException(PlatformError::fromErrno(errno, path));
+}
+
+[[noreturn]] void throwUnsafe(const QString& path)
+{
+    throw PlatformException({PlatformError::posixDomain, EPERM,
+                             QStringLiteral("The private temporary folder is not a folder of this user"),
+                             path});
+}
+
+// Closes a descriptor when the scope ends, after any error has read errno.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Makes path a folder of this user with mode 0700. It is checked through a
+// descriptor opened without following links, so nothing swapped in between
+// the check and the repair can be changed instead.
+void ensurePrivateFolder(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throwErrno(path);
+    const Descriptor folder{::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (folder.fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            throwUnsafe(path);
+        throwErrno(path);
+    }
+    struct stat info;
+    if (::fstat(folder.fd, &info) != 0)
+        throwErrno(path);
+    if (info.st_uid != ::geteuid())
+        throwUnsafe(path);
+    if ((info.st_mode & 07777) != 0700 && ::fchmod(folder.fd, 0700) != 0)
+        throwErrno(path);
+}
+
+}  // namespace
+
+namespace AppPaths {
+
+QString homeDir()
+{
+    const QString home = environmentPath("HOME");
+    return home.isEmpty() ? passwordDatabaseHome() : home;
+}
+
+QString configDir()
+{
+    return join(xdgBase("XDG_CONFIG_HOME", QStringLiteral("/.config")), kAppFolder);
+}
+
+QString dataDir()
+{
+    return join(xdgBase("XDG_DATA_HOME", QStringLiteral("/.local/share")), kAppFolder);
+}
+
+QString logsDir()
+{
+    return join(xdgBase("XDG_STATE_HOME", QStringLiteral("/.local/state")),
+                kAppFolder + QStringLiteral("/logs"));
+}
+
+QString cacheDir()
+{
+    return join(xdgBase("XDG_CACHE_HOME", QStringLiteral("/.cache")), kAppFolder);
+}
+
+QString tempRoot()
+{
+    const QString runtime = runtimeDir();
+    const QString root
+        = runtime.isEmpty() ? join(cacheDir(), QStringLiteral("tmp")) : join(runtime, kAppFolder);
+    ensurePrivateFolder(root);
+    return root;
+}
+
+QString trashDir()
+{
+    return join(xdgBase("XDG_DATA_HOME", QStringLiteral("/.local/share")), QStringLiteral("Trash"));
+}
+
+QString trashFilesDir()
+{
+    return join(trashDir(), QStringLiteral("files"));
+}
+
+QString safeLocalName(const QString& name)
+{
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString last = parts.isEmpty() ? QString() : parts.last();
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+        throw TessalError::invalidPath(name);
+    for (QChar& c : last) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('_');
+    }
+    return last;
+}
+
+}  // namespace AppPaths

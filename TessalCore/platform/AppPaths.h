@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// Every folder the application keeps files in, derived from HOME and the XDG
+// variables when asked, so tests can point them at a temp folder at run time.
+// A variable that is unset, empty or not absolute falls back to the XDG default.
+namespace AppPaths {
+
+QString homeDir();
+// $XDG_CONFIG_HOME/quillmast: the user defaults.
+QString configDir();
+// $XDG_DATA_HOME/quillmast: plug-ins, themes, shell integration.
+QString dataDir();
+// $XDG_STATE_HOME/quillmast/logs: the diagnostic and audit logs.
+QString logsDir();
+// $XDG_CACHE_HOME/quillmast.
+QString cacheDir();
+// The private folder for temporary files, mode 0700: $XDG_RUNTIME_DIR/quillmast
+// when the runtime folder exists, else <cacheDir>/tmp. Created on demand and its
+// mode repaired; throws PlatformException when it cannot be made, or when a link,
+// a file or another user's folder stands in its place.
+QString tempRoot();
+// $XDG_DATA_HOME/Trash: the home Trash.
+QString trashDir();
+// $XDG_DATA_HOME/Trash/files: the folder a pane shows as the Trash.
+QString trashFilesDir();
+
+// The name a server or an archive gave, cut to its last component so it can
+// name a local file: folders before the last slash are dropped and control
+// characters become "_". Throws TessalError::invalidPath carrying the name
+// when nothing usable is left ("", ".", "..").
+QString safeLocalName(const QString& name);
+
+}  // namespace AppPaths

@@ -1,0 +1,146 @@
+#include "TessalCore/platform/ExtendedAttributes.h"
+
+#include "TessalCore/platform/PlatformError.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+constexpr char kUserNamespace[] = "user.";
+constexpr qsizetype kUserNamespaceLength = sizeof(kUserNamespace) - 1;
+// A value or name list may change between asking its size and reading it.
+constexpr int kReadAttempts = 4;
+
+QByteArray attributeName(const QString& name)
+{
+    return kUserNamespace + name.toUtf8();
+}
+
+bool meansNoAttributes(int errorNumber)
+{
+    return errorNumber == ENODATA || errorNumber == ENOTSUP;
+}
+
+QStringList userNames(const char* list, qsizetype length)
+{
+    QStringList names;
+    const char* end = list + length;
+    for (const char* entry = list; entry < end;) {
+        const qsizetype entryLength = qstrnlen(entry, end - entry);
+        const QByteArrayView raw(entry, entryLength);
+        entry += entryLength + 1;
+        if (!raw.startsWith(kUserNamespace) || raw.size() == kUserNamespaceLength)
+            continue;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString name = decoder(raw.sliced(kUserNamespaceLength));
+        if (!decoder.hasError())
+            names.append(std::move(name));
+    }
+    return names;
+}
+
+}  // namespace
+
+ExtendedAttributes::ExtendedAttributes(QString path, Links links)
+    : m_path(std::move(path))
+    , m_encodedPath(QFile::encodeName(m_path))
+    , m_links(links)
+{
+}
+
+QStringList ExtendedAttributes::names() const
+{
+    const auto list = [this](char* buffer, size_t size) {
+        return m_links == Links::follow ? ::listxattr(m_encodedPath.constData(), buffer, size)
+                                        : ::llistxattr(m_encodedPath.constData(), buffer, size);
+    };
+    // Most items have no attributes or a few short ones: one call answers them.
+    char small[512];
+    const ssize_t firstLength = list(small, sizeof small);
+    if (firstLength >= 0)
+        return userNames(small, firstLength);
+    int error = errno;
+    for (int attempt = 0; attempt < kReadAttempts && error == ERANGE; ++attempt) {
+        const ssize_t size = list(nullptr, 0);
+        if (size < 0) {
+            error = errno;
+            break;
+        }
+        QByteArray buffer(size, Qt::Uninitialized);
+        const ssize_t length = list(buffer.data(), buffer.size());
+        if (length >= 0)
+            return userNames(buffer.constData(), length);
+        error = errno;
+    }
+    if (error == ENOTSUP)
+        return {};
+    fail(error);
+}
+
+std::optional<QByteArray> ExtendedAttributes::value(const QString& name) const
+{
+    const QByteArray attribute = attributeName(name);
+    const auto get = [&](void* buffer, size_t size) {
+        return m_links == Links::follow
+            ? ::getxattr(m_encodedPath.constData(), attribute.constData(), buffer, size)
+            : ::lgetxattr(m_encodedPath.constData(), attribute.constData(), buffer, size);
+    };
+    int error = ERANGE;
+    for (int attempt = 0; attempt < kReadAttempts && error == ERANGE; ++attempt) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) {
+            error = errno;
+            break;
+        }
+        if (size == 0)
+            return QByteArray();
+        QByteArray buffer(size, Qt::Uninitialized);
+        const ssize_t length = get(buffer.data(), buffer.size());
+        if (length >= 0) {
+            buffer.truncate(length);
+            return buffer;
+        }
+        error = errno;
+    }
+    if (meansNoAttributes(error))
+        return std::nullopt;
+    fail(error);
+}
+
+void ExtendedAttributes::setValue(const QString& name, const QByteArray& value) const
+{
+    const QByteArray attribute = attributeName(name);
+    const int result = m_links == Links::follow
+        ? ::setxattr(m_encodedPath.constData(), attribute.constData(), value.constData(), value.size(), 0)
+        : ::lsetxattr(m_encodedPath.constData(), attribute.constData(), value.constData(), value.size(), 0);
+    if (result != 0)
+        fail(errno);
+}
+
+void ExtendedAttributes::remove(const QString& name) const
+{
+    const QByteArray attribute = attributeName(name);
+    const int result = m_links == Links::follow
+        ? ::removexattr(m_encodedPath.constData(), attribute.constData())
+        : ::lremovexattr(m_encodedPath.constData(), attribute.constData());
+    if (result == 0 || meansNoAttributes(errno))
+        return;
+    const int removeError = errno;
+    // The kernel refuses user attributes on links with EPERM; a link holds
+    // none, so there was nothing to remove.
+    struct stat status;
+    if (removeError == EPERM && m_links == Links::noFollow && ::lstat(m_encodedPath.constData(), &status) == 0
+        && S_ISLNK(status.st_mode))
+        return;
+    fail(removeError);
+}
+
+void ExtendedAttributes::fail(int errorNumber) const
+{
+    throw PlatformException(PlatformError::fromErrno(errorNumber, m_path));
+}

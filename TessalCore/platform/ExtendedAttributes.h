@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The extended attributes of one local item, in the user namespace.
+//
+// Names are given without the namespace: "com.apple.metadata:_kMDItemUserTags"
+// is stored as the Linux attribute "user.com.apple.metadata:_kMDItemUserTags".
+// Attributes of other namespaces (security., trusted., system.) are never
+// listed or touched.
+//
+// A file system without extended attributes (ENOTSUP) reads as having none.
+// Linux keeps no user attributes on symbolic links: read without following
+// the link, a link has none, and setting one on it fails with EPERM.
+//
+// Failures throw PlatformException carrying the "POSIX" domain, the errno
+// value and the item's path. Every call is a plain system call: safe from
+// any thread.
+class ExtendedAttributes
+{
+public:
+    enum class Links { follow, noFollow };
+
+    ExtendedAttributes(QString path, Links links);
+
+    const QString& path() const { return m_path; }
+
+    // The attribute names, in the order the file system keeps them. Names
+    // that are not valid UTF-8 are left out: no QString could address them.
+    QStringList names() const;
+    // The value, or nothing when the item has no such attribute.
+    std::optional<QByteArray> value(const QString& name) const;
+    // Creates or replaces the attribute.
+    void setValue(const QString& name, const QByteArray& value) const;
+    // Removing an attribute the item does not have succeeds.
+    void remove(const QString& name) const;
+
+private:
+    [[noreturn]] void fail(int errorNumber) const;
+
+    QString m_path;
+    QByteArray m_encodedPath;
+    Links m_links;
+};

@@ -1,0 +1,21 @@
+#include "TessalCore/platform/PlatformError.h"
+
+#include <cstring>
+
+PlatformError PlatformError::fromErrno(int errorNumber, const QString& path)
+{
+    return {posixDomain, errorNumber, QString::fromLocal8Bit(std::strerror(errorNumber)), path};
+}
+
+QString PlatformError::localizedDescription() const
+{
+    if (path.isEmpty())
+        return message;
+    return QStringLiteral("%1: %2").arg(message, path);
+}
+
+PlatformException::PlatformException(PlatformError error)
+    : m_error(std::move(error))
+    , m_what(m_error.localizedDescription().toUtf8())
+{
+}

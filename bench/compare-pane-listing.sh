@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Times a pane model's navigation to a folder of 100,000 small files, from
+# the start of the navigation to its final sorted rows (quillmast-list-pane
+# measures that inside its process), against a whole run of
+#   find DIR -maxdepth 1 -printf '%s %T@ %m %U\n'
+# over the same folder, taken in turn, warm cache. Then lists a folder of
+# 1,000,000 files through the pane once and measures the resident memory it
+# keeps per entry. Prints two lines:
+#   pane_listing_ratio R     the median pane time over the median find time
+#   pane_bytes_per_entry B   resident bytes held per listed entry
+# Builds nothing: expects the target quillmast-list-pane in $BUILD_DIR/bin
+# (default <repo>/build).
+#   RUNS=N             runs of each side (default 5)
+#   QM_BENCH_DIR       the 100,000-file folder (default /tmp/qm-bench-listing-100k)
+#   QM_BENCH_DIR_1M    the 1,000,000-file folder (default /tmp/qm-bench-listing-1m)
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$repo/build}"
+runs="${RUNS:-5}"
+folder="${QM_BENCH_DIR:-/tmp/qm-bench-listing-100k}"
+million="${QM_BENCH_DIR_1M:-/tmp/qm-bench-listing-1m}"
+tool="$build/bin/quillmast-list-pane"
+
+if [[ ! -x "$tool" ]]; then
+  echo "compare-pane-listing: $tool is missing; build the target quillmast-list-pane" >&2
+  exit 1
+fi
+"$tool" --create "$folder" 100000
+"$tool" --create "$million" 1000000
+
+# Nanoseconds one whole run of the command takes, its output discarded.
+elapsed() {
+  local start end
+  start=$(date +%s%N)
+  "$@" > /dev/null
+  end=$(date +%s%N)
+  echo $((end - start))
+}
+
+# Nanoseconds from navigation to final rows, as the tool reports them.
+pane_time() {
+  "$tool" "$folder" | awk '{ printf "%d\n", $1 * 1000000 }'
+}
+
+median() {
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+find_side=(find "$folder" -maxdepth 1 -printf '%s %T@ %m %U\n')
+
+# Warm the cache for both before timing.
+"$tool" "$folder" > /dev/null
+"${find_side[@]}" > /dev/null
+
+pane_times=()
+find_times=()
+for ((i = 0; i < runs; i++)); do
+  pane_times+=("$(pane_time)")
+  find_times+=("$(elapsed "${find_side[@]}")")
+done
+
+awk -v pane="$(median "${pane_times[@]}")" -v find="$(median "${find_times[@]}")" \
+  'BEGIN { printf "pane_listing_ratio %.2f\n", pane / find }'
+
+find "$million" -maxdepth 1 > /dev/null
+"$tool" --memory "$million" | awk '{ printf "pane_bytes_per_entry %.0f\n", $1 }'

@@ -1,0 +1,17 @@
+# Shared compile options and warnings: every target links this.
+add_library(quillmast_options INTERFACE)
+target_compile_options(quillmast_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+target_compile_definitions(quillmast_options INTERFACE
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_KEYWORDS)
+target_compile_features(quillmast_options INTERFACE cxx_std_20)
+
+# Collects the sources of one library folder; new files need no list edit.
+function(quillmast_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+    ${dir}/*.cpp ${dir}/*.h)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()

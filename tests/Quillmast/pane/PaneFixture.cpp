@@ -1,0 +1,64 @@
+#include "tests/Quillmast/pane/PaneFixture.h"
+
+#include "tests/Quillmast/pane/FakeListingProvider.h"
+
+namespace test {
+
+TickingClock::TickingClock(std::chrono::milliseconds step)
+    : m_step(step)
+{
+}
+
+Clock::TimePoint TickingClock::now() const
+{
+    return TimePoint(m_step * m_ticks.fetch_add(1));
+}
+
+QDateTime TickingClock::wallNow() const
+{
+    return QDateTime(QDate(2024, 6, 15), QTime(12, 0), Qt::UTC);
+}
+
+NotificationCounter::NotificationCounter(NotificationCenter& center, const QString& name, const void* object)
+    : m_token(center.addObserver(name, object, [count = m_count](const Notification&) { ++*count; }))
+{
+}
+
+PaneFixture::PaneFixture()
+    : m_defaults(m_dir(QStringLiteral("defaults.json")))
+{
+}
+
+PaneServices PaneFixture::services(Clock* clock)
+{
+    PaneServices services;
+    services.defaults = &m_defaults;
+    services.notifications = &m_center;
+    services.clock = clock ? clock : &m_clock;
+    services.staleRowsDelay = m_staleRowsDelay;
+    return services;
+}
+
+std::unique_ptr<PaneManager> PaneFixture::makePane(ProviderRef provider, const QString& path, PaneSide side,
+                                                   Clock* clock)
+{
+    return std::make_unique<PaneManager>(std::move(provider), path, side, services(clock));
+}
+
+std::unique_ptr<PaneManager> PaneFixture::paneWithRows(const QList<FileItem>& rows, const QString& path)
+{
+    auto pane = makePane(std::make_shared<FakeListingProvider>(), path);
+    pane->setItems(rows);
+    pane->applySortAndFilter();
+    return pane;
+}
+
+QStringList names(const QList<FileItem>& rows)
+{
+    QStringList result;
+    for (const FileItem& row : rows)
+        result.append(row.isGroupHeader ? QStringLiteral("#") + row.groupTitle().value_or(QString()) : row.name);
+    return result;
+}
+
+}  // namespace test

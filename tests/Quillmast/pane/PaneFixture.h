@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Quillmast/model/pane/PaneManager.h"
+#include "TessalCore/core/Clock.h"
+#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/platform/UserDefaults.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <ostream>
+
+// Lets failures print texts rather than their bytes.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace test {
+
+// A clock whose monotonic time moves on by one step each time it is read,
+// so a listing's portions fall at the same entries however its threads
+// interleave.
+class TickingClock : public Clock
+{
+public:
+    explicit TickingClock(std::chrono::milliseconds step);
+    TimePoint now() const override;
+    QDateTime wallNow() const override;
+
+private:
+    const std::chrono::milliseconds m_step;
+    mutable std::atomic<qint64> m_ticks{0};
+};
+
+// Counts one notification name posted for one object.
+class NotificationCounter
+{
+public:
+    NotificationCounter(NotificationCenter& center, const QString& name, const void* object);
+    int count() const { return *m_count; }
+
+private:
+    std::shared_ptr<int> m_count = std::make_shared<int>(0);
+    NotificationToken m_token;
+};
+
+// Private defaults, notifications and clock for the panes a test makes.
+class PaneFixture : public ::testing::Test
+{
+protected:
+    PaneFixture();
+
+    PaneServices services(Clock* clock = nullptr);
+    std::unique_ptr<PaneManager> makePane(ProviderRef provider, const QString& path = QStringLiteral("/data"),
+                                          PaneSide side = PaneSide::left, Clock* clock = nullptr);
+    // A pane over the given rows of /data, sorted and filtered, no provider listing.
+    std::unique_ptr<PaneManager> paneWithRows(const QList<FileItem>& rows,
+                                              const QString& path = QStringLiteral("/data"));
+
+    TempDir m_dir;
+    UserDefaults m_defaults;
+    NotificationCenter m_center;
+    ManualClock m_clock;
+    std::chrono::milliseconds m_staleRowsDelay{150};
+};
+
+QStringList names(const QList<FileItem>& rows);
+
+}  // namespace test
