@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <iosfwd>
+
 // One change reported by a provider's watch stream.
 struct FileSystemEvent
 {
@@ -24,3 +26,5 @@ struct FileSystemEvent
 
     bool operator==(const FileSystemEvent&) const = default;
 };
+
+void PrintTo(const FileSystemEvent& event, std::ostream* os);

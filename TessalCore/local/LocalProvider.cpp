@@ -7,7 +7,13 @@
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/FolderListing.h"
 #include "TessalCore/local/FolderMaker.h"
+#include "TessalCore/local/FileIdentity.h"
+#include "TessalCore/local/LocalCopier.h"
 #include "TessalCore/local/LocalErrorMapper.h"
+#include "TessalCore/local/LocalMover.h"
+#include "TessalCore/local/LocalSearch.h"
+#include "TessalCore/local/LocalSiblings.h"
+#include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/local/SafeFileWriter.h"
@@ -77,6 +83,7 @@ void LocalProvider::connect()
 void LocalProvider::disconnect()
 {
     m_isConnected = false;
+    m_watch.unwatchAll();
 }
 
 AsyncStream<FileItem> LocalProvider::ls(const QString& path, bool includeHidden)
@@ -119,14 +126,55 @@ void LocalProvider::mkdir(const QString& path, bool recursive)
     }
 }
 
-void LocalProvider::cp(const QString&, const QString&, bool, const ProgressCallback&)
+void LocalProvider::cp(const QString& source, const QString& destination, bool overwrite,
+                       const ProgressCallback& progress)
 {
-    throw TessalError::providerNotAvailable();
+    cp(source, destination, overwrite, progress, std::nullopt);
 }
 
-void LocalProvider::mv(const QString&, const QString&, bool, const ProgressCallback&)
+void LocalProvider::cp(const QString& source, const QString& destination, bool overwrite,
+                       const ProgressCallback& progress, std::optional<qint64> sizeHint)
 {
-    throw TessalError::providerNotAvailable();
+    LocalCopier().cp(source, destination, overwrite, progress, sizeHint);
+}
+
+void LocalProvider::mv(const QString& source, const QString& destination, bool overwrite,
+                       const ProgressCallback& progress)
+{
+    mv(source, destination, overwrite, progress, std::nullopt);
+}
+
+void LocalProvider::mv(const QString& source, const QString& destination, bool overwrite,
+                       const ProgressCallback& progress, std::optional<qint64> sizeHint)
+{
+    LocalMover().mv(source, destination, overwrite, progress, sizeHint);
+}
+
+void LocalProvider::copyFileResumable(const QString& source, const QString& destination,
+                                      const ProgressCallback& progress)
+{
+    PartialFiles().copyFileResumable(source, destination, progress);
+}
+
+qint64 LocalProvider::preparePartialDownload(const QString& partialPath, const QString& stamp, qint64 maxSize,
+                                             qint64 backOff)
+{
+    return PartialFiles::preparePartialDownload(partialPath, stamp, maxSize, backOff);
+}
+
+void LocalProvider::finishPartialDownload(const QString& partialPath, const QString& destination)
+{
+    PartialFiles::finishPartialDownload(partialPath, destination);
+}
+
+QString LocalProvider::siblingPath(const QString& path, const QString& tag)
+{
+    return LocalSiblings::siblingPath(path, tag);
+}
+
+bool LocalProvider::isSameFile(const QString& first, const QString& second)
+{
+    return FileIdentity::isSameFile(first, second);
 }
 
 void LocalProvider::rm(const QString& path, bool recursive)
@@ -188,16 +236,18 @@ bool LocalProvider::exists(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
-AsyncStream<FileItem> LocalProvider::search(const QString&, const QString&, const SearchOptions&)
+AsyncStream<FileItem> LocalProvider::search(const QString& query, const QString& in,
+                                            const SearchOptions& options)
 {
-    return AsyncStream<FileItem>::failed(TessalError::providerNotAvailable());
+    return LocalSearch::start(query, in, options);
 }
 
-AsyncStream<FileSystemEvent> LocalProvider::watch(const QString&)
+AsyncStream<FileSystemEvent> LocalProvider::watch(const QString& path)
 {
-    auto [stream, continuation] = AsyncStream<FileSystemEvent>::make();
-    continuation.finish();
-    return stream;
+    return m_watch.watch(path);
 }
 
-void LocalProvider::unwatch(const QString&) { }
+void LocalProvider::unwatch(const QString& path)
+{
+    m_watch.unwatch(path);
+}

@@ -2,8 +2,10 @@
 
 #include "TessalCore/core/CapableProvider.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalWatch.h"
 
 #include <atomic>
+#include <optional>
 
 class DiagnosticLog;
 struct PlatformError;
@@ -18,7 +20,8 @@ public:
     static inline const QString kProviderID = QStringLiteral("local");
     static inline const QString kScheme = QStringLiteral("file");
 
-    // Listings of the user's Trash write their diagnostic lines to log.
+    // Listings of the user's Trash write their diagnostic lines to log,
+    // which outlives every listing started here.
     explicit LocalProvider(const QString& rootPath, DiagnosticLog& log = defaultLog());
 
     QString providerID() const override { return kProviderID; }
@@ -49,8 +52,28 @@ public:
     void mkdir(const QString& path, bool recursive) override;
     void cp(const QString& source, const QString& destination, bool overwrite,
             const ProgressCallback& progress) override;
+    // A file, link or folder tree with progress under the bound transfer
+    // token and throttle; a replaced destination is swapped in only once the
+    // copy is complete. sizeHint, when given, is the progress total.
+    void cp(const QString& source, const QString& destination, bool overwrite,
+            const ProgressCallback& progress, std::optional<qint64> sizeHint);
     void mv(const QString& source, const QString& destination, bool overwrite,
             const ProgressCallback& progress) override;
+    // A rename where it can; between volumes a copy, then the source removed.
+    void mv(const QString& source, const QString& destination, bool overwrite,
+            const ProgressCallback& progress, std::optional<qint64> sizeHint);
+    // A file copy that resumes from destination + ".qmpart" when that
+    // partial file belongs to the same source.
+    void copyFileResumable(const QString& source, const QString& destination,
+                           const ProgressCallback& progress);
+    // Partial files of other providers' downloads; see PartialFiles.
+    static qint64 preparePartialDownload(const QString& partialPath, const QString& stamp, qint64 maxSize,
+                                         qint64 backOff);
+    static void finishPartialDownload(const QString& partialPath, const QString& destination);
+    // The hidden temporary sibling ".qm-<tag>-<8 hex>-<name>" of an item.
+    static QString siblingPath(const QString& path, const QString& tag);
+    // Whether two paths name one file-system object.
+    static bool isSameFile(const QString& first, const QString& second);
     // Without recursive, removes a file, a link or an empty folder; a folder
     // with entries, or a link to one, throws notAFile. Links are removed,
     // never followed.
@@ -74,4 +97,5 @@ private:
     const QString m_rootPath;
     DiagnosticLog& m_log;
     std::atomic<bool> m_isConnected{true};
+    LocalWatch m_watch;
 };

@@ -7,7 +7,7 @@
 //   quillmast-copy-item --create-tree PATH FOLDERS FILES_PER_FOLDER BYTES
 // The --create forms make the benchmark's data when it is missing.
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/local/LocalCopier.h"
+#include "TessalCore/local/LocalProvider.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -91,12 +91,12 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    const LocalCopier copier;
+    LocalProvider provider(QStringLiteral("/"));
     qint64 reports = 0;
     QElapsedTimer timer;
     timer.start();
     try {
-        copier.cp(argument(1), argument(2), false, [&](const OperationProgress&) { ++reports; });
+        provider.cp(argument(1), argument(2), false, [&](const OperationProgress&) { ++reports; });
     } catch (const TessalError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -65,7 +65,8 @@ TEST_F(ProviderRegistryTest, FileSchemeIsBuiltInAndCaseInsensitive)
     for (const QString& scheme : {QStringLiteral("file"), QStringLiteral("FILE"), QStringLiteral("File")}) {
         const auto provider = m_registry.providerForScheme(scheme);
         ASSERT_NE(provider, nullptr) << scheme.toStdString();
-        EXPECT_EQ(typeid(*provider), typeid(LocalProvider));
+        const TessalProvider& made = *provider;
+        EXPECT_EQ(typeid(made), typeid(LocalProvider));
         EXPECT_EQ(provider->rootPath(), QStringLiteral("/"));
         EXPECT_TRUE(m_registry.supports(scheme));
     }

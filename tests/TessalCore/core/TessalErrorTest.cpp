@@ -14,6 +14,11 @@ struct MessageCase
     bool isConnectionLoss;
 };
 
+void PrintTo(const MessageCase& messageCase, std::ostream* os)
+{
+    *os << messageCase.label;
+}
+
 class TessalErrorMessageTest : public ::testing::TestWithParam<MessageCase>
 {
 };

@@ -21,15 +21,6 @@
 using Event = FileSystemEvent;
 using Raw = InotifyEventTable::RawEvent;
 
-void PrintTo(const FileSystemEvent& event, std::ostream* os)
-{
-    static const char* const kinds[] = {"created", "modified", "deleted", "renamed", "attributesChanged"};
-    *os << kinds[int(event.kind)] << '(' << event.from.toStdString();
-    if (event.kind == FileSystemEvent::Kind::renamed)
-        *os << " -> " << event.to.toStdString();
-    *os << ')';
-}
-
 namespace {
 
 using namespace std::chrono_literals;

@@ -13,8 +13,6 @@
 using Event = FileSystemEvent;
 using Kind = FileSystemEvent::Kind;
 
-void PrintTo(const FileSystemEvent& event, std::ostream* os);
-
 namespace {
 
 using namespace std::chrono_literals;
