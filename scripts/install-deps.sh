@@ -8,9 +8,13 @@ packages=(
   build-essential clang cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
   libssl-dev node-llhttp
+  # the keychain: libsecret talks to the Secret Service over D-Bus
+  libsecret-1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   attr findutils util-linux
+  # keychain tests: a private session bus with an unlocked gnome-keyring
+  dbus-daemon dbus-bin gnome-keyring
   # run: the offscreen and X11 platform plugins draw with these fonts
   fonts-dejavu-core
 )

@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/NaturalCompare.h"
+#include "TessalCore/core/PathComponents.h"
 #include "TessalCore/platform/ExtendedAttributes.h"
 #include "TessalCore/platform/PlatformError.h"
 
@@ -28,13 +29,6 @@ FileItem syntheticRow(const QString& name, const QString& path, bool isDirectory
     item.creationDate = item.modificationDate;
     item.posixPermissions = kSyntheticRowPermissions;
     return item;
-}
-
-QString withoutTrailingSlashes(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
 }
 
 std::optional<QDateTime> lastUsedDate(const QByteArray& value)
@@ -112,13 +106,7 @@ QString FileItem::formattedSize() const
 
 QString FileItem::parentPath() const
 {
-    const QString trimmed = withoutTrailingSlashes(path);
-    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {};
-    if (slash == 0)
-        return QStringLiteral("/");
-    return withoutTrailingSlashes(trimmed.left(slash));
+    return PathComponents::deletingLast(path);
 }
 
 QUrl FileItem::url() const

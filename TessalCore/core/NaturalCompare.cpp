@@ -18,11 +18,21 @@ QCollator makeCollator()
     return collator;
 }
 
+// A collator is reentrant, not thread-safe: one per thread.
+const QCollator& threadCollator()
+{
+    thread_local const QCollator collator = makeCollator();
+    return collator;
+}
+
 }  // namespace
 
 int naturalCompare(const QString& a, const QString& b)
 {
-    // A collator is reentrant, not thread-safe: one per thread.
-    thread_local const QCollator collator = makeCollator();
-    return collator.compare(a, b);
+    return threadCollator().compare(a, b);
+}
+
+QCollatorSortKey naturalSortKey(const QString& text)
+{
+    return threadCollator().sortKey(text);
 }

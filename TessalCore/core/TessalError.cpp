@@ -1,24 +1,17 @@
 #include "TessalCore/core/TessalError.h"
 
+#include "TessalCore/core/PathComponents.h"
+
 #include <ostream>
 
 namespace {
 
 const QString kJsPluginDomain = QStringLiteral("JSPlugin");
 
-QString lastComponent(const QString& path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 || trimmed.size() == 1 ? trimmed : trimmed.mid(slash + 1);
-}
-
 QString partialMessage(const QStringList& skipped, const QString& reason)
 {
     const qsizetype count = skipped.size();
-    QString list = QLatin1Char('"') + lastComponent(skipped.value(0)) + QLatin1Char('"');
+    QString list = QLatin1Char('"') + PathComponents::last(skipped.value(0)) + QLatin1Char('"');
     if (count != 1)
         list += QStringLiteral(" and %1 more").arg(count - 1);
     return QStringLiteral("Completed, but %1 item%2 could not be copied (%3): %4")

@@ -118,7 +118,8 @@ int main(int argc, char** argv)
         return failed(bench.pane());
     const qsizetype entries = bench.pane().items().size();
     if (memory)
-        std::printf("%.1f %lld\n", double(residentBytes() - residentBefore) / double(std::max<qsizetype>(entries, 1)),
+        std::printf("%.1f %lld\n",
+                    double(residentBytes() - residentBefore) / double(std::max<qsizetype>(entries, 1)),
                     static_cast<long long>(entries));
     else
         std::printf("%.1f %lld\n", elapsed.count(), static_cast<long long>(entries));

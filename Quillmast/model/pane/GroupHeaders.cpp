@@ -19,14 +19,10 @@ struct GroupKey
 QDateTime inZoneOf(const QDateTime& moment, const QDateTime& reference)
 {
     switch (reference.timeSpec()) {
-    case Qt::LocalTime:
-        return moment.toLocalTime();
-    case Qt::UTC:
-        return moment.toUTC();
-    case Qt::OffsetFromUTC:
-        return moment.toOffsetFromUtc(reference.offsetFromUtc());
-    case Qt::TimeZone:
-        return moment.toTimeZone(reference.timeZone());
+    case Qt::LocalTime: return moment.toLocalTime();
+    case Qt::UTC: return moment.toUTC();
+    case Qt::OffsetFromUTC: return moment.toOffsetFromUtc(reference.offsetFromUtc());
+    case Qt::TimeZone: return moment.toTimeZone(reference.timeZone());
     }
     return moment;
 }
@@ -112,16 +108,11 @@ GroupKey tagsKey(const FileItem& item)
 GroupKey keyFor(const FileItem& item, GroupBy by, const DateBounds& dates)
 {
     switch (by) {
-    case GroupBy::kind:
-        return {withUpperFirstCharacter(kindDescription(item)), 0};
-    case GroupBy::dateModified:
-        return dates.keyFor(item.modificationDate);
-    case GroupBy::size:
-        return sizeKey(item);
-    case GroupBy::tags:
-        return tagsKey(item);
-    case GroupBy::none:
-        break;
+    case GroupBy::kind: return {withUpperFirstCharacter(kindDescription(item)), 0};
+    case GroupBy::dateModified: return dates.keyFor(item.modificationDate);
+    case GroupBy::size: return sizeKey(item);
+    case GroupBy::tags: return tagsKey(item);
+    case GroupBy::none: break;
     }
     return {};
 }

@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 // At most one look at the clock per this many entries.
@@ -23,6 +26,10 @@ constexpr std::size_t kReadBatch = 1024;
 // each re-sorts everything listed so far.
 constexpr std::chrono::milliseconds kFirstPortionDelay{150};
 constexpr std::chrono::milliseconds kPortionInterval{500};
+// Later portions also wait this many times as long as the last one took to
+// publish: on a listing of a million entries a publication takes longer than
+// the interval, and publishing would otherwise crowd out reading.
+constexpr int kPublicationCostFactor = 2;
 
 TessalError asTessalError(std::exception_ptr failure, const QString& path)
 {
@@ -33,9 +40,11 @@ TessalError asTessalError(std::exception_ptr failure, const QString& path)
     } catch (const PlatformException& exception) {
         return TessalError::unknown(exception.error());
     } catch (const std::exception& exception) {
-        return TessalError::unknown(PlatformError{QStringLiteral("Quillmast"), 0, QString::fromUtf8(exception.what()), path});
+        return TessalError::unknown(
+            PlatformError{QStringLiteral("Quillmast"), 0, QString::fromUtf8(exception.what()), path});
     } catch (...) {
-        return TessalError::unknown(PlatformError{QStringLiteral("Quillmast"), 0, QStringLiteral("Unknown failure"), path});
+        return TessalError::unknown(
+            PlatformError{QStringLiteral("Quillmast"), 0, QStringLiteral("Unknown failure"), path});
     }
 }
 
@@ -52,6 +61,7 @@ struct PaneListingPipeline::Listing
     std::optional<QString> cursorPath;
     double startedAt = 0;
     Clock::TimePoint lastPublication;
+    std::chrono::steady_clock::duration lastPublicationCost{};
     QList<FileItem> accumulated;
     qint64 total = 0;
     qint64 count = 0;
@@ -132,6 +142,8 @@ QCoro::Task<> PaneListingPipeline::run(std::shared_ptr<RefreshTask> task)
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!listing.pane)
+        co_return;
     m_openStreams.remove(listing.generation);
 
     if (failure) {
@@ -163,7 +175,10 @@ bool PaneListingPipeline::isCurrent(const Listing& listing) const
 
 bool PaneListingPipeline::isPublicationDue(const Listing& listing) const
 {
-    const auto threshold = listing.published ? kPortionInterval : kFirstPortionDelay;
+    if (!listing.published)
+        return m_pane.m_clock->now() - listing.lastPublication >= kFirstPortionDelay;
+    const auto threshold = std::max<std::chrono::steady_clock::duration>(
+        kPortionInterval, kPublicationCostFactor * listing.lastPublicationCost);
     return m_pane.m_clock->now() - listing.lastPublication >= threshold;
 }
 
@@ -187,6 +202,7 @@ void PaneListingPipeline::startStaleRowsTimer(qint64 generation)
 
 QCoro::Task<bool> PaneListingPipeline::publishPortion(Listing& listing)
 {
+    const auto started = std::chrono::steady_clock::now();
     auto presorting = m_pane.presortInBackground(listing.accumulated);
     const auto presorted = co_await presorting;
     if (!listing.pane || listing.isCancelled() || !isCurrent(listing))
@@ -198,7 +214,11 @@ QCoro::Task<bool> PaneListingPipeline::publishPortion(Listing& listing)
     if (presorted && presorted->settings == pane.sortSettingsText())
         pane.m_sortCache = PaneManager::SortCache{pane.currentSortCacheKey(), presorted->order};
     pane.applySortAndFilter();
+    // The rows now share the list read so far; copy it here, with room to
+    // grow, rather than on the next entry and again when it outgrows its room.
+    listing.accumulated.reserve(listing.accumulated.size() * 2);
     listing.lastPublication = pane.m_clock->now();
+    listing.lastPublicationCost = std::chrono::steady_clock::now() - started;
     listing.published = true;
     co_return true;
 }

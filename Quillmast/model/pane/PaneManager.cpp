@@ -23,8 +23,7 @@
 
 namespace {
 
-template <typename T>
-bool store(T& field, T value)
+template <typename T> bool store(T& field, T value)
 {
     const bool changed = !(field == value);
     field = std::move(value);
@@ -65,7 +64,6 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
                          const PaneServices& services, QObject* parent)
     : QObject(parent)
     , m_side(side)
-    , m_defaults(services.defaults)
     , m_notifications(services.notifications)
     , m_clock(services.clock)
     , m_staleRowsDelay(services.staleRowsDelay)
@@ -76,7 +74,8 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
     m_showHiddenFiles = m_paneDefaults->showHiddenFiles();
     m_folderPlacement = m_paneDefaults->folderPlacement();
 
-    PaneStart start = PaneStartup::resolve(m_provider, isLocalProvider(), initialPath, m_side, *m_paneDefaults);
+    PaneStart start
+        = PaneStartup::resolve(m_provider, isLocalProvider(), initialPath, m_side, *m_paneDefaults);
     m_tabs = std::move(start.tabs);
     m_activeTabIndex = start.activeTabIndex;
     m_currentPath = std::move(start.currentPath);
@@ -426,9 +425,11 @@ void PaneManager::applySortAndFilter()
 void PaneManager::placeCursorAfterRebuild(const std::optional<QString>& cursorPath)
 {
     if (!m_filterText.isEmpty()) {
-        const auto first = std::find_if(m_filteredItems.cbegin(), m_filteredItems.cend(), PaneSelection::isSelectable);
+        const auto first
+            = std::find_if(m_filteredItems.cbegin(), m_filteredItems.cend(), PaneSelection::isSelectable);
         setCursorIndex(first == m_filteredItems.cend() ? 0 : int(first - m_filteredItems.cbegin()));
-    } else if (cursorPath && !(isRow(m_cursorIndex) && m_filteredItems.at(m_cursorIndex).path == *cursorPath)) {
+    } else if (cursorPath
+               && !(isRow(m_cursorIndex) && m_filteredItems.at(m_cursorIndex).path == *cursorPath)) {
         if (const auto found = PaneSelection::firstIndexOfPath(m_filteredItems, *cursorPath))
             setCursorIndex(*found);
     }
@@ -450,7 +451,8 @@ std::optional<QString> PaneManager::cursorRowPath() const
 
 QString PaneManager::sortSettingsText() const
 {
-    return toRaw(m_sortKey) + QLatin1Char('|') + toRaw(m_sortOrder) + QLatin1Char('|') + toRaw(m_folderPlacement);
+    return toRaw(m_sortKey) + QLatin1Char('|') + toRaw(m_sortOrder) + QLatin1Char('|')
+        + toRaw(m_folderPlacement);
 }
 
 QString PaneManager::currentSortCacheKey() const

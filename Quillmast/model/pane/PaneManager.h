@@ -68,12 +68,13 @@ class PaneManager : public QObject
     Q_PROPERTY(OptionalError error READ error NOTIFY errorChanged)
     Q_PROPERTY(qint64 totalSize READ totalSize NOTIFY totalSizeChanged)
     Q_PROPERTY(RefreshTaskRef refreshTask READ refreshTask NOTIFY refreshTaskChanged)
-    Q_PROPERTY(QSet<int> selectedIndices READ selectedIndices WRITE setSelectedIndices NOTIFY selectedIndicesChanged)
+    Q_PROPERTY(
+        QSet<int> selectedIndices READ selectedIndices WRITE setSelectedIndices NOTIFY selectedIndicesChanged)
     Q_PROPERTY(bool isVisualMode READ isVisualMode NOTIFY isVisualModeChanged)
     Q_PROPERTY(int visualModeAnchor READ visualModeAnchor NOTIFY visualModeAnchorChanged)
     Q_PROPERTY(int cursorIndex READ cursorIndex WRITE setCursorIndex NOTIFY cursorIndexChanged)
-    Q_PROPERTY(OptionalItems columnBrowserSelection READ columnBrowserSelection WRITE setColumnBrowserSelection
-                   NOTIFY columnBrowserSelectionChanged)
+    Q_PROPERTY(OptionalItems columnBrowserSelection READ columnBrowserSelection WRITE
+                   setColumnBrowserSelection NOTIFY columnBrowserSelectionChanged)
     Q_PROPERTY(qint64 selectedTotalSize READ selectedTotalSize NOTIFY selectedTotalSizeChanged)
     Q_PROPERTY(int selectedDirectoryCount READ selectedDirectoryCount NOTIFY selectedDirectoryCountChanged)
     Q_PROPERTY(int selectedFileCount READ selectedFileCount NOTIFY selectedFileCountChanged)
@@ -83,11 +84,13 @@ class PaneManager : public QObject
     Q_PROPERTY(SortOrder sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
     Q_PROPERTY(ViewMode viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
     Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterTextChanged)
-    Q_PROPERTY(bool showHiddenFiles READ showHiddenFiles WRITE setShowHiddenFiles NOTIFY showHiddenFilesChanged)
-    Q_PROPERTY(FolderPlacement folderPlacement READ folderPlacement WRITE setFolderPlacement
-                   NOTIFY folderPlacementChanged)
+    Q_PROPERTY(
+        bool showHiddenFiles READ showHiddenFiles WRITE setShowHiddenFiles NOTIFY showHiddenFilesChanged)
+    Q_PROPERTY(FolderPlacement folderPlacement READ folderPlacement WRITE setFolderPlacement NOTIFY
+                   folderPlacementChanged)
     Q_PROPERTY(FlatViewMode flatViewMode READ flatViewMode WRITE setFlatViewMode NOTIFY flatViewModeChanged)
-    Q_PROPERTY(int flatViewMaxDepth READ flatViewMaxDepth WRITE setFlatViewMaxDepth NOTIFY flatViewMaxDepthChanged)
+    Q_PROPERTY(
+        int flatViewMaxDepth READ flatViewMaxDepth WRITE setFlatViewMaxDepth NOTIFY flatViewMaxDepthChanged)
     Q_PROPERTY(QList<Tab> tabs READ tabs NOTIFY tabsChanged)
     Q_PROPERTY(int activeTabIndex READ activeTabIndex NOTIFY activeTabIndexChanged)
     Q_PROPERTY(qint64 listingGeneration READ listingGeneration NOTIFY listingGenerationChanged)
@@ -95,7 +98,7 @@ class PaneManager : public QObject
 public:
     // Starts where the side's start-up mode says (on the local disk only),
     // with the side's remembered sort, grouping and view mode. Lists nothing
-    // and connects nothing yet.
+    // and connects nothing yet. The provider must not be null.
     PaneManager(ProviderRef provider, const QString& initialPath, PaneSide side,
                 const PaneServices& services = PaneServices::shared(), QObject* parent = nullptr);
     ~PaneManager() override;
@@ -306,6 +309,7 @@ private:
     SortJob makeSortJob(const QList<FileItem>& items);
     QList<int> sortedOrder();
     QCoro::Task<> sortInBackground(QString key, std::shared_ptr<SortJob> job, quint64 token);
+    // Nothing for a small list.
     QCoro::Task<std::optional<Presorted>> presortInBackground(QList<FileItem> items);
     void cancelBackgroundSort();
     void placeCursorAfterRebuild(const std::optional<QString>& cursorPath);
@@ -315,7 +319,6 @@ private:
     bool isLocalProvider() const;
 
     const PaneSide m_side;
-    UserDefaults* m_defaults;
     NotificationCenter* m_notifications;
     Clock* m_clock;
     std::chrono::milliseconds m_staleRowsDelay;

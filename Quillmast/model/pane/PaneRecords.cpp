@@ -5,11 +5,9 @@
 
 namespace {
 
-template <typename Enum>
-using RawTable = QList<std::pair<Enum, QString>>;
+template <typename Enum> using RawTable = QList<std::pair<Enum, QString>>;
 
-template <typename Enum>
-QString rawOf(const RawTable<Enum>& table, Enum value)
+template <typename Enum> QString rawOf(const RawTable<Enum>& table, Enum value)
 {
     for (const auto& [member, raw] : table) {
         if (member == value)
@@ -18,8 +16,7 @@ QString rawOf(const RawTable<Enum>& table, Enum value)
     return {};
 }
 
-template <typename Enum>
-std::optional<Enum> memberOf(const RawTable<Enum>& table, const QString& raw)
+template <typename Enum> std::optional<Enum> memberOf(const RawTable<Enum>& table, const QString& raw)
 {
     for (const auto& [member, memberRaw] : table) {
         if (memberRaw == raw)
@@ -28,8 +25,7 @@ std::optional<Enum> memberOf(const RawTable<Enum>& table, const QString& raw)
     return std::nullopt;
 }
 
-template <typename Enum>
-QList<Enum> membersOf(const RawTable<Enum>& table)
+template <typename Enum> QList<Enum> membersOf(const RawTable<Enum>& table)
 {
     QList<Enum> members;
     for (const auto& entry : table)
@@ -121,36 +117,72 @@ const RawTable<StartupMode>& startupModes()
 
 }  // namespace
 
-QString toRaw(SortKey key) { return rawOf(sortKeys(), key); }
-QString toRaw(SortOrder order) { return rawOf(sortOrders(), order); }
-QString toRaw(GroupBy groupBy) { return rawOf(groupBys(), groupBy); }
-QString toRaw(FolderPlacement placement) { return rawOf(folderPlacements(), placement); }
-QString toRaw(FlatViewMode mode) { return rawOf(flatViewModes(), mode); }
-QString toRaw(PaneSide side) { return rawOf(paneSides(), side); }
-QString toRaw(StartupMode mode) { return rawOf(startupModes(), mode); }
+QString toRaw(SortKey key)
+{
+    return rawOf(sortKeys(), key);
+}
+QString toRaw(SortOrder order)
+{
+    return rawOf(sortOrders(), order);
+}
+QString toRaw(GroupBy groupBy)
+{
+    return rawOf(groupBys(), groupBy);
+}
+QString toRaw(FolderPlacement placement)
+{
+    return rawOf(folderPlacements(), placement);
+}
+QString toRaw(FlatViewMode mode)
+{
+    return rawOf(flatViewModes(), mode);
+}
+QString toRaw(PaneSide side)
+{
+    return rawOf(paneSides(), side);
+}
+QString toRaw(StartupMode mode)
+{
+    return rawOf(startupModes(), mode);
+}
 
-std::optional<SortKey> sortKeyFromRaw(const QString& raw) { return memberOf(sortKeys(), raw); }
-std::optional<SortOrder> sortOrderFromRaw(const QString& raw) { return memberOf(sortOrders(), raw); }
-std::optional<GroupBy> groupByFromRaw(const QString& raw) { return memberOf(groupBys(), raw); }
+std::optional<SortKey> sortKeyFromRaw(const QString& raw)
+{
+    return memberOf(sortKeys(), raw);
+}
+std::optional<SortOrder> sortOrderFromRaw(const QString& raw)
+{
+    return memberOf(sortOrders(), raw);
+}
+std::optional<GroupBy> groupByFromRaw(const QString& raw)
+{
+    return memberOf(groupBys(), raw);
+}
 
 std::optional<FolderPlacement> folderPlacementFromRaw(const QString& raw)
 {
     return memberOf(folderPlacements(), raw);
 }
 
-std::optional<FlatViewMode> flatViewModeFromRaw(const QString& raw) { return memberOf(flatViewModes(), raw); }
-std::optional<PaneSide> paneSideFromRaw(const QString& raw) { return memberOf(paneSides(), raw); }
-std::optional<StartupMode> startupModeFromRaw(const QString& raw) { return memberOf(startupModes(), raw); }
+std::optional<FlatViewMode> flatViewModeFromRaw(const QString& raw)
+{
+    return memberOf(flatViewModes(), raw);
+}
+std::optional<PaneSide> paneSideFromRaw(const QString& raw)
+{
+    return memberOf(paneSides(), raw);
+}
+std::optional<StartupMode> startupModeFromRaw(const QString& raw)
+{
+    return memberOf(startupModes(), raw);
+}
 
 QString menuTitle(SortKey key)
 {
     switch (key) {
-    case SortKey::date:
-        return QStringLiteral("Date Modified");
-    case SortKey::git:
-        return QStringLiteral("Git Status");
-    default:
-        return toRaw(key);
+    case SortKey::date: return QStringLiteral("Date Modified");
+    case SortKey::git: return QStringLiteral("Git Status");
+    default: return toRaw(key);
     }
 }
 
@@ -187,9 +219,9 @@ const QList<StartupMode>& allStartupModes()
 const QList<SortKey>& sortKeyMenuCases()
 {
     static const QList<SortKey> menu{
-        SortKey::name,  SortKey::kind, SortKey::date,        SortKey::dateCreated, SortKey::dateAdded,
-        SortKey::dateLastOpened, SortKey::size, SortKey::tags, SortKey::ext, SortKey::permissions,
-        SortKey::owner, SortKey::group, SortKey::git,         SortKey::location,
+        SortKey::name,           SortKey::kind,  SortKey::date, SortKey::dateCreated, SortKey::dateAdded,
+        SortKey::dateLastOpened, SortKey::size,  SortKey::tags, SortKey::ext,         SortKey::permissions,
+        SortKey::owner,          SortKey::group, SortKey::git,  SortKey::location,
     };
     return menu;
 }
@@ -199,7 +231,19 @@ QString perSideKey(const QString& prefix, PaneSide side)
     return prefix + toRaw(side);
 }
 
-void PrintTo(SortKey key, std::ostream* os) { *os << toRaw(key).toStdString(); }
-void PrintTo(SortOrder order, std::ostream* os) { *os << toRaw(order).toStdString(); }
-void PrintTo(GroupBy groupBy, std::ostream* os) { *os << toRaw(groupBy).toStdString(); }
-void PrintTo(FolderPlacement placement, std::ostream* os) { *os << toRaw(placement).toStdString(); }
+void PrintTo(SortKey key, std::ostream* os)
+{
+    *os << toRaw(key).toStdString();
+}
+void PrintTo(SortOrder order, std::ostream* os)
+{
+    *os << toRaw(order).toStdString();
+}
+void PrintTo(GroupBy groupBy, std::ostream* os)
+{
+    *os << toRaw(groupBy).toStdString();
+}
+void PrintTo(FolderPlacement placement, std::ostream* os)
+{
+    *os << toRaw(placement).toStdString();
+}

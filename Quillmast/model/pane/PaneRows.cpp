@@ -1,7 +1,7 @@
 #include "Quillmast/model/pane/PaneRows.h"
 
 #include "Quillmast/model/pane/GroupHeaders.h"
-#include "Quillmast/model/pane/PathComponents.h"
+#include "TessalCore/core/PathComponents.h"
 
 #include <optional>
 
@@ -12,12 +12,14 @@ namespace {
 std::optional<FileItem> parentRow(const Settings& settings)
 {
     const QString parent = PathComponents::deletingLast(settings.currentPath);
-    if (!settings.allowsParentRow || settings.currentPath == QLatin1String("/") || parent == settings.currentPath)
+    if (!settings.allowsParentRow || settings.currentPath == QLatin1String("/")
+        || parent == settings.currentPath)
         return std::nullopt;
     return FileItem::parentDirectoryEntry(parent);
 }
 
-QList<FileItem> pick(const QList<FileItem>& items, const QList<int>& shown, const std::optional<FileItem>& first)
+QList<FileItem> pick(const QList<FileItem>& items, const QList<int>& shown,
+                     const std::optional<FileItem>& first)
 {
     // Built in one go: a large listing is copied once, never moved to make room.
     QList<FileItem> rows;
@@ -49,7 +51,8 @@ Rows arranged(const QList<FileItem>& items, const QList<int>& shown, const Setti
     const std::optional<FileItem> first = parentRow(settings);
     if (settings.groupBy == GroupBy::none || settings.viewMode != ViewMode::list || shown.isEmpty())
         return {pick(items, shown, first), 0};
-    GroupedRows grouped = groupedWithHeaders(pick(items, shown, std::nullopt), settings.groupBy, settings.now);
+    GroupedRows grouped
+        = groupedWithHeaders(pick(items, shown, std::nullopt), settings.groupBy, settings.now);
     if (!first)
         return {std::move(grouped.items), grouped.headerCount};
     QList<FileItem> rows;

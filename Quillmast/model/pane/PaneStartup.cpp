@@ -51,8 +51,8 @@ int activeIndex(const QList<Tab>& tabs, std::optional<qint64> saved, const QStri
     return 0;
 }
 
-PaneStart restoredTabs(const std::shared_ptr<TessalProvider>& provider, const QString& initialPath, PaneSide side,
-                       const PaneDefaults& defaults)
+PaneStart restoredTabs(const std::shared_ptr<TessalProvider>& provider, const QString& initialPath,
+                       PaneSide side, const PaneDefaults& defaults)
 {
     PaneStart start;
     for (const SavedTab& saved : defaults.savedTabs(side)) {
@@ -75,12 +75,9 @@ PaneStart resolve(const std::shared_ptr<TessalProvider>& provider, bool isLocal,
 {
     const StartupMode mode = isLocal ? defaults.startupMode(side) : StartupMode::home;
     switch (mode) {
-    case StartupMode::restore:
-        return restoredTabs(provider, initialPath, side, defaults);
-    case StartupMode::custom:
-        return singleTab(provider, customStartFolder(initialPath, side, defaults));
-    case StartupMode::home:
-        break;
+    case StartupMode::restore: return restoredTabs(provider, initialPath, side, defaults);
+    case StartupMode::custom: return singleTab(provider, customStartFolder(initialPath, side, defaults));
+    case StartupMode::home: break;
     }
     return singleTab(provider, initialPath);
 }

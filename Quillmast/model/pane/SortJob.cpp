@@ -1,7 +1,7 @@
 #include "Quillmast/model/pane/SortJob.h"
 
 #include "Quillmast/model/feedback/PerfInterval.h"
-#include "Quillmast/model/pane/NaturalSortKey.h"
+#include "TessalCore/core/NaturalCompare.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,8 +34,7 @@ int ordinalCompare(const QString& a, const QString& b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-template <typename T>
-int threeWay(const T& a, const T& b)
+template <typename T> int threeWay(const T& a, const T& b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -43,6 +42,15 @@ int threeWay(const T& a, const T& b)
 qint64 msecs(const QDateTime& date)
 {
     return date.toMSecsSinceEpoch();
+}
+
+QList<QCollatorSortKey> nameKeysOf(const QList<FileItem>& items)
+{
+    QList<QCollatorSortKey> keys;
+    keys.reserve(items.size());
+    for (const FileItem& item : items)
+        keys.append(naturalSortKey(item.name));
+    return keys;
 }
 
 // The comparable values of every item, computed once per sort.
@@ -53,12 +61,9 @@ public:
         : m_job(job)
         , m_key(job.sortKey)
     {
-        const qsizetype count = job.items.size();
         if (m_key != SortKey::name)
             fillPrimary();
-        m_names.reserve(size_t(count));
-        for (const FileItem& item : job.items)
-            m_names.push_back(naturalSortKey(item.name));
+        m_names = nameKeysOf(job.items);
     }
 
     // Negative when row a goes first in ascending order.
@@ -67,34 +72,28 @@ public:
         const int primary = comparePrimary(a, b);
         if (primary != 0 || m_key == SortKey::name)
             return primary;
-        return m_names[a].compare(m_names[b]);
+        return m_names.at(a).compare(m_names.at(b));
     }
 
 private:
     int comparePrimary(int a, int b) const
     {
         switch (m_key) {
-        case SortKey::name:
-            return m_names[a].compare(m_names[b]);
+        case SortKey::name: return m_names.at(a).compare(m_names.at(b));
         case SortKey::size:
         case SortKey::date:
         case SortKey::dateAdded:
         case SortKey::dateCreated:
-        case SortKey::dateLastOpened:
-            return threeWay(m_numbers[a], m_numbers[b]);
-        case SortKey::git:
-            return threeWay(m_numbers[b], m_numbers[a]);
+        case SortKey::dateLastOpened: return threeWay(m_numbers[a], m_numbers[b]);
+        case SortKey::git: return threeWay(m_numbers[b], m_numbers[a]);
         case SortKey::type:
         case SortKey::ext:
         case SortKey::permissions:
         case SortKey::owner:
-        case SortKey::group:
-            return ordinalCompare(m_texts[a], m_texts[b]);
+        case SortKey::group: return ordinalCompare(m_texts[a], m_texts[b]);
         case SortKey::kind:
-        case SortKey::location:
-            return compareNatural(a, b);
-        case SortKey::tags:
-            return compareTags(a, b);
+        case SortKey::location: return compareNatural(a, b);
+        case SortKey::tags: return compareTags(a, b);
         }
         return 0;
     }
@@ -118,54 +117,33 @@ private:
     {
         for (const FileItem& item : m_job.items) {
             switch (m_key) {
-            case SortKey::size:
-                m_numbers.push_back(item.size);
-                break;
-            case SortKey::date:
-                m_numbers.push_back(msecs(item.modificationDate));
-                break;
+            case SortKey::size: m_numbers.push_back(item.size); break;
+            case SortKey::date: m_numbers.push_back(msecs(item.modificationDate)); break;
             case SortKey::dateAdded:
                 m_numbers.push_back(msecs(item.dateAdded.value_or(item.modificationDate)));
                 break;
-            case SortKey::dateCreated:
-                m_numbers.push_back(msecs(item.creationDate));
-                break;
+            case SortKey::dateCreated: m_numbers.push_back(msecs(item.creationDate)); break;
             case SortKey::dateLastOpened:
                 // Never opened counts as the distant past.
                 m_numbers.push_back(item.dateLastOpened ? msecs(*item.dateLastOpened)
                                                         : std::numeric_limits<qint64>::min());
                 break;
-            case SortKey::git:
-                m_numbers.push_back(m_job.gitPriority.value(item.path, 0));
-                break;
-            case SortKey::type:
-                m_texts.push_back(item.uniformType.value_or(QString()));
-                break;
+            case SortKey::git: m_numbers.push_back(m_job.gitPriority.value(item.path, 0)); break;
+            case SortKey::type: m_texts.push_back(item.uniformType.value_or(QString())); break;
             case SortKey::ext:
                 // Case-insensitive, so "JPG" and "jpg" sort together.
                 m_texts.push_back(item.fileExtension().value_or(QString()).toLower());
                 break;
-            case SortKey::permissions:
-                m_texts.push_back(item.permissionsString());
-                break;
-            case SortKey::owner:
-                m_texts.push_back(m_job.ownerNames.value(item.ownerUID));
-                break;
-            case SortKey::group:
-                m_texts.push_back(m_job.groupNames.value(item.ownerGID));
-                break;
-            case SortKey::kind:
-                addNatural(m_job.kinds.value(item.path));
-                break;
-            case SortKey::location:
-                addNatural(item.relativePath.value_or(QString()));
-                break;
+            case SortKey::permissions: m_texts.push_back(item.permissionsString()); break;
+            case SortKey::owner: m_texts.push_back(m_job.ownerNames.value(item.ownerUID)); break;
+            case SortKey::group: m_texts.push_back(m_job.groupNames.value(item.ownerGID)); break;
+            case SortKey::kind: addNatural(m_job.kinds.value(item.path)); break;
+            case SortKey::location: addNatural(item.relativePath.value_or(QString())); break;
             case SortKey::tags:
                 m_texts.push_back(m_job.tagKeys.value(item.path));
                 addNatural(m_texts.back());
                 break;
-            case SortKey::name:
-                break;
+            case SortKey::name: break;
             }
         }
     }
@@ -183,7 +161,7 @@ private:
 
     const SortJob& m_job;
     const SortKey m_key;
-    std::vector<QCollatorSortKey> m_names;
+    QList<QCollatorSortKey> m_names;
     std::vector<qint64> m_numbers;
     std::vector<QString> m_texts;
     std::vector<QCollatorSortKey> m_distinctKeys;
@@ -195,12 +173,9 @@ private:
 int bandOf(const FileItem& item, FolderPlacement placement)
 {
     switch (placement) {
-    case FolderPlacement::top:
-        return item.isDirectory ? 0 : 1;
-    case FolderPlacement::bottom:
-        return item.isDirectory ? 1 : 0;
-    case FolderPlacement::mixed:
-        break;
+    case FolderPlacement::top: return item.isDirectory ? 0 : 1;
+    case FolderPlacement::bottom: return item.isDirectory ? 1 : 0;
+    case FolderPlacement::mixed: break;
     }
     return 0;
 }

@@ -40,9 +40,7 @@ void fillTable(SortJob& job)
 {
     for (const FileItem& item : std::as_const(job.items)) {
         switch (job.sortKey) {
-        case SortKey::kind:
-            job.kinds.insert(item.path, kindDescription(item));
-            break;
+        case SortKey::kind: job.kinds.insert(item.path, kindDescription(item)); break;
         case SortKey::owner:
             if (!job.ownerNames.contains(item.ownerUID))
                 job.ownerNames.insert(item.ownerUID, userName(item.ownerUID));
@@ -54,8 +52,7 @@ void fillTable(SortJob& job)
         case SortKey::tags:
             job.tagKeys.insert(item.path, item.tags.value_or(QStringList()).join(QChar(0x0001)));
             break;
-        default:
-            return;
+        default: return;
         }
     }
 }

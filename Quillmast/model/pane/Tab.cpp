@@ -1,6 +1,6 @@
 #include "Quillmast/model/pane/Tab.h"
 
-#include "Quillmast/model/pane/PathComponents.h"
+#include "TessalCore/core/PathComponents.h"
 
 #include <ostream>
 

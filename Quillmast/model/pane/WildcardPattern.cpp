@@ -21,7 +21,8 @@ QString characterClass(QString content)
 
 bool hasWildcard(const QString& piece)
 {
-    return piece.contains(QLatin1Char('*')) || piece.contains(QLatin1Char('?')) || piece.contains(QLatin1Char('['));
+    return piece.contains(QLatin1Char('*')) || piece.contains(QLatin1Char('?'))
+        || piece.contains(QLatin1Char('['));
 }
 
 }  // namespace
@@ -54,8 +55,9 @@ std::optional<QRegularExpression> wildcardRegex(const QString& pattern)
         ++i;
     }
     expression += QLatin1Char('$');
-    QRegularExpression regex(expression, QRegularExpression::CaseInsensitiveOption
-                                             | QRegularExpression::DotMatchesEverythingOption);
+    QRegularExpression regex(expression,
+                             QRegularExpression::CaseInsensitiveOption
+                                 | QRegularExpression::DotMatchesEverythingOption);
     if (!regex.isValid())
         return std::nullopt;
     return regex;

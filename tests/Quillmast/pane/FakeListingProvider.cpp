@@ -65,7 +65,10 @@ AsyncStream<FileItem> FakeListingProvider::ls(const QString& path, bool)
     });
 }
 
-void FakeListingProvider::mkdir(const QString&, bool) { throw TessalError::providerNotAvailable(); }
+void FakeListingProvider::mkdir(const QString&, bool)
+{
+    throw TessalError::providerNotAvailable();
+}
 void FakeListingProvider::cp(const QString&, const QString&, bool, const ProgressCallback&)
 {
     throw TessalError::providerNotAvailable();
@@ -74,10 +77,22 @@ void FakeListingProvider::mv(const QString&, const QString&, bool, const Progres
 {
     throw TessalError::providerNotAvailable();
 }
-void FakeListingProvider::rm(const QString&, bool) { throw TessalError::providerNotAvailable(); }
-QByteArray FakeListingProvider::read(const QString&) { throw TessalError::providerNotAvailable(); }
-void FakeListingProvider::write(const QString&, const QByteArray&, bool) { throw TessalError::providerNotAvailable(); }
-FileItem FakeListingProvider::stat(const QString&) { throw TessalError::providerNotAvailable(); }
+void FakeListingProvider::rm(const QString&, bool)
+{
+    throw TessalError::providerNotAvailable();
+}
+QByteArray FakeListingProvider::read(const QString&)
+{
+    throw TessalError::providerNotAvailable();
+}
+void FakeListingProvider::write(const QString&, const QByteArray&, bool)
+{
+    throw TessalError::providerNotAvailable();
+}
+FileItem FakeListingProvider::stat(const QString&)
+{
+    throw TessalError::providerNotAvailable();
+}
 
 AsyncStream<FileItem> FakeListingProvider::search(const QString&, const QString&, const SearchOptions&)
 {

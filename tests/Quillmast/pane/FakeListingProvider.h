@@ -54,8 +54,8 @@ public:
     QString displayName() const override { return QStringLiteral("Fake"); }
     QString rootPath() const override { return QStringLiteral("/"); }
     bool isConnected() const override { return true; }
-    void connect() override {}
-    void disconnect() override {}
+    void connect() override { }
+    void disconnect() override { }
     AsyncStream<FileItem> ls(const QString& path, bool includeHidden) override;
     void mkdir(const QString& path, bool recursive) override;
     void cp(const QString&, const QString&, bool, const ProgressCallback&) override;
@@ -66,7 +66,7 @@ public:
     FileItem stat(const QString& path) override;
     AsyncStream<FileItem> search(const QString&, const QString&, const SearchOptions&) override;
     AsyncStream<FileSystemEvent> watch(const QString& path) override;
-    void unwatch(const QString&) override {}
+    void unwatch(const QString&) override { }
 
 private:
     mutable QMutex m_mutex;

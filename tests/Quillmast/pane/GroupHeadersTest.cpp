@@ -68,7 +68,8 @@ TEST_P(SizeGroupTest, UsesDecimalLimits)
 
 INSTANTIATE_TEST_SUITE_P(Limits, SizeGroupTest,
                          ::testing::Values(SizeCase{123456789, true, "Folders"}, SizeCase{0, true, "Folders"},
-                                           SizeCase{0, false, "Zero bytes"}, SizeCase{-5, false, "Under 100 KB"},
+                                           SizeCase{0, false, "Zero bytes"},
+                                           SizeCase{-5, false, "Under 100 KB"},
                                            SizeCase{99'999, false, "Under 100 KB"},
                                            SizeCase{100'000, false, "100 KB to 1 MB"},
                                            SizeCase{999'999, false, "100 KB to 1 MB"},
@@ -81,7 +82,8 @@ TEST(GroupHeadersTest, SizeGroupsRunFromFoldersToLarge)
     const QList<FileItem> items{fileItem("big", 2'000'000'000), fileItem("empty"), fileItem("dir", 0, true),
                                 fileItem("small", 10)};
     EXPECT_EQ(names(groupedWithHeaders(items, GroupBy::size, kNow).items),
-              (QStringList{"#Folders", "dir", "#Zero bytes", "empty", "#Under 100 KB", "small", "#Over 1 GB", "big"}));
+              (QStringList{"#Folders", "dir", "#Zero bytes", "empty", "#Under 100 KB", "small", "#Over 1 GB",
+                           "big"}));
 }
 
 TEST(GroupHeadersTest, TagsGroupByFirstTagExactlyWithUntaggedLast)
@@ -92,7 +94,8 @@ TEST(GroupHeadersTest, TagsGroupByFirstTagExactlyWithUntaggedLast)
     items[2].tags = QStringList{"Red", "Blue"};
     items[3].tags = QStringList{"Blue"};
     const GroupedRows grouped = groupedWithHeaders(items, GroupBy::tags, kNow);
-    EXPECT_EQ(names(grouped.items), (QStringList{"#Blue", "d", "#red", "a", "#Red", "c", "#No Tags", "b", "e"}));
+    EXPECT_EQ(names(grouped.items),
+              (QStringList{"#Blue", "d", "#red", "a", "#Red", "c", "#No Tags", "b", "e"}));
     EXPECT_EQ(grouped.headerCount, 4);
 }
 
@@ -107,8 +110,8 @@ TEST(GroupHeadersTest, KindTitlesStartUpperCaseAndMergeByThatFirstLetter)
     typed[3].uniformType = "text/plain";
     const GroupedRows grouped = groupedWithHeaders(typed, GroupBy::kind, kNow);
     const QString title = plainKind.left(1).toUpper() + plainKind.mid(1);
-    EXPECT_EQ(names(grouped.items), (QStringList{"#Document", "blob", "#Folder", "folder", "#" + title, "notes.txt",
-                                                 "more.txt"}));
+    EXPECT_EQ(names(grouped.items),
+              (QStringList{"#Document", "blob", "#Folder", "folder", "#" + title, "notes.txt", "more.txt"}));
 }
 
 TEST(GroupHeadersTest, HeadersCarryTheirCountAndADistinctPathInDisplayOrder)
@@ -125,7 +128,8 @@ TEST(GroupHeadersTest, HeadersCarryTheirCountAndADistinctPathInDisplayOrder)
         EXPECT_EQ(headers.at(i).path, QStringLiteral("/dev/null/.quillmast-group-%1").arg(i));
     EXPECT_EQ(headers.at(0).size, 1);
     EXPECT_EQ(headers.at(2).size, 2) << "a and c are under 100 KB";
-    EXPECT_EQ(names(grouped.items), (QStringList{"#Folders", "d", "#Zero bytes", "b", "#Under 100 KB", "a", "c"}));
+    EXPECT_EQ(names(grouped.items),
+              (QStringList{"#Folders", "d", "#Zero bytes", "b", "#Under 100 KB", "a", "c"}));
 }
 
 TEST(KindDescriptionsTest, ItemsWithoutTypeAreFoldersOrDocuments)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/QtPrinters.h"
+
 #include "Quillmast/model/pane/PaneManager.h"
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/NotificationCenter.h"
@@ -11,12 +13,6 @@
 #include <atomic>
 #include <memory>
 #include <ostream>
-
-// Lets failures print texts rather than their bytes.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace test {
 

@@ -260,7 +260,7 @@ TEST_F(PaneListingTest, SelectionAndCursorFollowTheirPathsAcrossAReload)
     auto pane = makePane(m_provider);
     QCoro::waitFor(pane->refresh());
     pane->setSelectedIndices({1, 3});  // b and d
-    pane->setCursorIndex(2);           // c
+    pane->setCursorIndex(2);  // c
 
     serve("/data", {fileItem("a1"), fileItem("a2"), fileItem("b"), fileItem("c")});
     QCoro::waitFor(pane->refresh());
@@ -305,12 +305,41 @@ TEST_F(PaneListingTest, FlatViewListsTheTreeOnTheLocalDiskOnly)
     EXPECT_EQ(names(pane->filteredItems()), (QStringList{"sub", "inner.txt", "top.txt"}));
     pane->setFlatViewMode(FlatViewMode::mixed);
     EXPECT_EQ(refreshChanged.count(), 2) << "an equal mode does not reload";
+    pane->setFlatViewMaxDepth(1);
+    EXPECT_EQ(refreshChanged.count(), 3);
+    QCoro::waitFor(pane->refreshTask()->waitUntilFinished());
+    EXPECT_EQ(names(pane->filteredItems()), (QStringList{"sub", "top.txt"})) << "one level deep";
+    pane->setFlatViewMode(FlatViewMode::off);
+    QCoro::waitFor(pane->refreshTask()->waitUntilFinished());
+    pane->setFlatViewMaxDepth(2);
+    EXPECT_EQ(refreshChanged.count(), 4) << "the depth matters only to a flat view";
 
     serve("/data", {fileItem("plain")});
     auto remote = makePane(m_provider);
     remote->setFlatViewMode(FlatViewMode::mixed);
     QCoro::waitFor(remote->refreshTask()->waitUntilFinished());
-    EXPECT_EQ(names(remote->filteredItems()), (QStringList{"plain"})) << "the ordinary listing, without \"..\"";
+    EXPECT_EQ(names(remote->filteredItems()), (QStringList{"plain"}))
+        << "the ordinary listing, without \"..\"";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaneListingTest, APaneDestroyedWhileListingStopsQuietly)
+{
+    for (const bool failing : {false, true}) {
+        auto gate = serveGated("/data", numberedFiles(10), 5,
+                               failing ? std::make_exception_ptr(TessalError::timeout()) : nullptr);
+        auto pane = makePane(m_provider);
+        RefreshTaskRef task = pane->startRefresh();
+        QCoro::Task<> plain = pane->refresh();
+        pane.reset();
+        gate->open();
+        QCoro::waitFor(task->waitUntilFinished());
+        QCoro::waitFor(plain);
+        EXPECT_TRUE(task->isFinished()) << failing;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/PaneRecords.h"
+#include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/Tab.h"
 #include "Quillmast/model/window/ViewMode.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -11,10 +11,9 @@ namespace {
 
 TEST(PaneRecordsTest, SortKeysRoundTripTheirRawValuesAndMenuTitles)
 {
-    const QStringList raws{"Name",  "Size",      "Date",        "Date Added", "Date Created",
-                           "Date Last Opened",   "Kind",        "Type",       "Extension",
-                           "Permissions",        "Owner",       "Group",      "Location",
-                           "Git",   "Tags"};
+    const QStringList raws{"Name",     "Size", "Date",      "Date Added",  "Date Created", "Date Last Opened",
+                           "Kind",     "Type", "Extension", "Permissions", "Owner",        "Group",
+                           "Location", "Git",  "Tags"};
     ASSERT_EQ(allSortKeys().size(), raws.size());
     for (int i = 0; i < raws.size(); ++i) {
         const SortKey key = allSortKeys().at(i);
@@ -29,10 +28,10 @@ TEST(PaneRecordsTest, SortKeysRoundTripTheirRawValuesAndMenuTitles)
 
 TEST(PaneRecordsTest, MenusOfferFourteenKeysWithoutType)
 {
-    const QList<SortKey> menu{SortKey::name,        SortKey::kind,  SortKey::date,  SortKey::dateCreated,
-                              SortKey::dateAdded,   SortKey::dateLastOpened,        SortKey::size,
-                              SortKey::tags,        SortKey::ext,   SortKey::permissions,
-                              SortKey::owner,       SortKey::group, SortKey::git,   SortKey::location};
+    const QList<SortKey> menu{
+        SortKey::name,           SortKey::kind,  SortKey::date, SortKey::dateCreated, SortKey::dateAdded,
+        SortKey::dateLastOpened, SortKey::size,  SortKey::tags, SortKey::ext,         SortKey::permissions,
+        SortKey::owner,          SortKey::group, SortKey::git,  SortKey::location};
     EXPECT_EQ(sortKeyMenuCases(), menu);
 }
 
@@ -54,7 +53,8 @@ TEST_P(SortKeyRawTest, MatchesExactlyOrGivesNothing)
 INSTANTIATE_TEST_SUITE_P(Texts, SortKeyRawTest,
                          ::testing::Values(RawCase{"Name", true}, RawCase{"name", false},
                                            RawCase{"Date Modified", false}, RawCase{"Git Status", false},
-                                           RawCase{"Extension", true}, RawCase{" Name", false}, RawCase{"", false}));
+                                           RawCase{"Extension", true}, RawCase{" Name", false},
+                                           RawCase{"", false}));
 
 TEST(PaneRecordsTest, OtherEnumerationsReadOnlyTheirExactRawValues)
 {
@@ -62,13 +62,15 @@ TEST(PaneRecordsTest, OtherEnumerationsReadOnlyTheirExactRawValues)
     EXPECT_FALSE(sortOrderFromRaw("Descending"));
     EXPECT_EQ(groupByFromRaw("Date Modified"), GroupBy::dateModified);
     EXPECT_FALSE(groupByFromRaw("Date"));
-    EXPECT_EQ(allGroupBys(), (QList<GroupBy>{GroupBy::none, GroupBy::kind, GroupBy::dateModified, GroupBy::size,
-                                             GroupBy::tags}));
+    EXPECT_EQ(
+        allGroupBys(),
+        (QList<GroupBy>{GroupBy::none, GroupBy::kind, GroupBy::dateModified, GroupBy::size, GroupBy::tags}));
     EXPECT_EQ(folderPlacementFromRaw("bottom"), FolderPlacement::bottom);
     EXPECT_FALSE(folderPlacementFromRaw("Top"));
     EXPECT_EQ(flatViewModeFromRaw("Mixed (No Folders)"), FlatViewMode::mixedNoFolders);
     EXPECT_EQ(toRaw(FlatViewMode::off), "Off");
-    EXPECT_EQ(allStartupModes(), (QList<StartupMode>{StartupMode::restore, StartupMode::home, StartupMode::custom}));
+    EXPECT_EQ(allStartupModes(),
+              (QList<StartupMode>{StartupMode::restore, StartupMode::home, StartupMode::custom}));
     EXPECT_EQ(perSideKey("paneSortKey.", PaneSide::left), "paneSortKey.left");
     EXPECT_EQ(viewModeFromRaw(3), ViewMode::columnBrowser);
     EXPECT_FALSE(viewModeFromRaw(4));
@@ -136,8 +138,10 @@ TEST_F(PaneDefaultsTest, SavedTabsDecodeEntriesOrFallBackToPaths)
     EXPECT_EQ(tabs.at(1).path, "/b");
     EXPECT_FALSE(tabs.at(1).connection);
 
-    m_store.set("savedTabEntries.left",
-                QByteArray(R"([{"path":"/x"},{"path":"/","connection":{"id":"c1"}},{"path":"/y","connection":null}])"));
+    m_store.set(
+        "savedTabEntries.left",
+        QByteArray(
+            R"([{"path":"/x"},{"path":"/","connection":{"id":"c1"}},{"path":"/y","connection":null}])"));
     tabs = m_defaults.savedTabs(PaneSide::left);
     ASSERT_EQ(tabs.size(), 3);
     EXPECT_EQ(tabs.at(0).path, "/x");
@@ -146,7 +150,8 @@ TEST_F(PaneDefaultsTest, SavedTabsDecodeEntriesOrFallBackToPaths)
     EXPECT_FALSE(tabs.at(2).connection);
 
     m_store.set("savedTabEntries.left", QByteArray(R"([{"connection":{}}])"));
-    EXPECT_EQ(m_defaults.savedTabs(PaneSide::left).size(), 2) << "an entry without path falls back to the paths";
+    EXPECT_EQ(m_defaults.savedTabs(PaneSide::left).size(), 2)
+        << "an entry without path falls back to the paths";
     m_store.set("savedTabs.left", QVariantList{"/a", 3});
     EXPECT_TRUE(m_defaults.savedTabs(PaneSide::left).isEmpty());
 }

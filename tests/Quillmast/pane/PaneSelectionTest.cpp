@@ -152,13 +152,15 @@ class PaneSelectionPatternTest : public PaneSelectionTest, public ::testing::Wit
 TEST_P(PaneSelectionPatternTest, SelectsAndDeselectsTheMatchingRows)
 {
     auto pane = mixedPane();
-    ASSERT_EQ(names(pane->filteredItems()), (QStringList{"[..]", "d", "a.txt", "b.md", "c.log", "Report.TXT"}));
+    ASSERT_EQ(names(pane->filteredItems()),
+              (QStringList{"[..]", "d", "a.txt", "b.md", "c.log", "Report.TXT"}));
     pane->toggleSelection(4);
     const int count = pane->selectByPattern(QString::fromUtf8(GetParam().pattern), GetParam().includeFolders);
     EXPECT_EQ(count, GetParam().matching.size());
     EXPECT_EQ(pane->selectedIndices(), GetParam().matching + QSet<int>{4});
 
-    const int removed = pane->deselectByPattern(QString::fromUtf8(GetParam().pattern), GetParam().includeFolders);
+    const int removed
+        = pane->deselectByPattern(QString::fromUtf8(GetParam().pattern), GetParam().includeFolders);
     EXPECT_EQ(removed, GetParam().matching.size());
     EXPECT_EQ(pane->selectedIndices(), QSet<int>{4} - GetParam().matching);
     EXPECT_EQ(pane->deselectByPattern(QString::fromUtf8(GetParam().pattern), GetParam().includeFolders), 0);
@@ -166,10 +168,11 @@ TEST_P(PaneSelectionPatternTest, SelectsAndDeselectsTheMatchingRows)
 
 INSTANTIATE_TEST_SUITE_P(Patterns, PaneSelectionPatternTest,
                          ::testing::Values(PatternCase{"*.txt; *.md", false, {2, 3, 5}},
-                                           PatternCase{"report", false, {5}}, PatternCase{"[!a]*", false, {3, 4, 5}},
-                                           PatternCase{"[!a]*", true, {1, 3, 4, 5}}, PatternCase{"d", false, {3}},
-                                           PatternCase{"d", true, {1, 3}}, PatternCase{"c.log", false, {4}},
-                                           PatternCase{" ; ", true, {}}));
+                                           PatternCase{"report", false, {5}},
+                                           PatternCase{"[!a]*", false, {3, 4, 5}},
+                                           PatternCase{"[!a]*", true, {1, 3, 4, 5}},
+                                           PatternCase{"d", false, {3}}, PatternCase{"d", true, {1, 3}},
+                                           PatternCase{"c.log", false, {4}}, PatternCase{" ; ", true, {}}));
 
 TEST_F(PaneSelectionTest, TotalsCountTheSelectedRows)
 {

@@ -12,8 +12,9 @@ TEST(PerfStatsTest, TheSummaryShowsTheLatestTimings)
     PerfStats::recordFilter(0.21);
     PerfStats::recordReload(7);
     PerfStats::recordRowRefresh(1.96);
-    EXPECT_EQ(PerfStats::summary(),
-              QStringLiteral("LIST 12.0/300  SORT 3.2/1200 bg  FILTER 0.2\nREDRAW 7.0  ROWS 2.0   (ms/items)"));
+    EXPECT_EQ(
+        PerfStats::summary(),
+        QStringLiteral("LIST 12.0/300  SORT 3.2/1200 bg  FILTER 0.2\nREDRAW 7.0  ROWS 2.0   (ms/items)"));
     PerfStats::recordSort(1, 5, false);
     EXPECT_TRUE(PerfStats::summary().contains(QStringLiteral("SORT 1.0/5  FILTER")));
     EXPECT_GE(PerfStats::elapsedMs(PerfStats::now()), 0);

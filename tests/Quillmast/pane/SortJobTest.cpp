@@ -1,7 +1,6 @@
-#include "Quillmast/model/pane/NaturalSortKey.h"
 #include "Quillmast/model/pane/SortJob.h"
-#include "Quillmast/model/pane/SortJobBuilder.h"
 #include "TessalCore/core/NaturalCompare.h"
+#include "Quillmast/model/pane/SortJobBuilder.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 
 #include <gtest/gtest.h>
@@ -50,9 +49,13 @@ SortJob jobFor(SortKey key, FolderPlacement placement, SortOrder order = SortOrd
     job.sortKey = key;
     job.sortOrder = order;
     job.folderPlacement = placement;
-    job.kinds = {{"/data/Photo.JPG", "JPEG image"}, {"/data/image.jpg", "JPEG image"},
-                 {"/data/README", "Document"},     {"/data/file2.txt", "plain text document"},
-                 {"/data/file10.txt", "Plain text document"}, {"/data/alpha", "Folder"}, {"/data/Beta", "Folder"}};
+    job.kinds = {{"/data/Photo.JPG", "JPEG image"},
+                 {"/data/image.jpg", "JPEG image"},
+                 {"/data/README", "Document"},
+                 {"/data/file2.txt", "plain text document"},
+                 {"/data/file10.txt", "Plain text document"},
+                 {"/data/alpha", "Folder"},
+                 {"/data/Beta", "Folder"}};
     job.ownerNames = {{0, "root"}};
     job.groupNames = {{0, "wheel"}};
     job.gitPriority = {{"/data/README", 3}, {"/data/image.jpg", 5}, {"/data/Beta", 1}};
@@ -103,7 +106,8 @@ TEST_P(SortJobOrderTest, SortsAscendingAndReversesInsideEachBand)
 {
     const OrderCase& c = GetParam();
     EXPECT_EQ(sortedNames(jobFor(c.key, c.placement)), c.ascending);
-    EXPECT_EQ(sortedNames(jobFor(c.key, c.placement, SortOrder::descending)), reversedInBands(c.ascending, c.placement));
+    EXPECT_EQ(sortedNames(jobFor(c.key, c.placement, SortOrder::descending)),
+              reversedInBands(c.ascending, c.placement));
 }
 
 const QStringList folders{"alpha", "Beta"};
@@ -113,33 +117,42 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OrderCase{SortKey::name, FolderPlacement::top,
                   folders + QStringList{"file2.txt", "file10.txt", "image.jpg", "Photo.JPG", "README"}},
-        OrderCase{SortKey::name, FolderPlacement::mixed,
+        OrderCase{SortKey::name,
+                  FolderPlacement::mixed,
                   {"alpha", "Beta", "file2.txt", "file10.txt", "image.jpg", "Photo.JPG", "README"}},
         OrderCase{SortKey::name, FolderPlacement::bottom,
                   QStringList{"file2.txt", "file10.txt", "image.jpg", "Photo.JPG", "README"} + folders},
         OrderCase{SortKey::size, FolderPlacement::top,
                   folders + QStringList{"README", "image.jpg", "file2.txt", "file10.txt", "Photo.JPG"}},
-        OrderCase{SortKey::size, FolderPlacement::mixed,
+        OrderCase{SortKey::size,
+                  FolderPlacement::mixed,
                   {"README", "image.jpg", "file2.txt", "file10.txt", "Photo.JPG", "alpha", "Beta"}},
-        OrderCase{SortKey::date, FolderPlacement::mixed,
+        OrderCase{SortKey::date,
+                  FolderPlacement::mixed,
                   {"Photo.JPG", "file2.txt", "Beta", "alpha", "file10.txt", "README", "image.jpg"}},
-        OrderCase{SortKey::dateAdded, FolderPlacement::top,
+        OrderCase{SortKey::dateAdded,
+                  FolderPlacement::top,
                   {"Beta", "alpha", "Photo.JPG", "file10.txt", "README", "image.jpg", "file2.txt"}},
-        OrderCase{SortKey::dateCreated, FolderPlacement::top,
+        OrderCase{SortKey::dateCreated,
+                  FolderPlacement::top,
                   {"alpha", "Beta", "image.jpg", "README", "file10.txt", "file2.txt", "Photo.JPG"}},
         OrderCase{SortKey::dateLastOpened, FolderPlacement::top,
                   folders + QStringList{"file2.txt", "file10.txt", "README", "image.jpg", "Photo.JPG"}},
-        OrderCase{SortKey::kind, FolderPlacement::mixed,
+        OrderCase{SortKey::kind,
+                  FolderPlacement::mixed,
                   {"README", "alpha", "Beta", "image.jpg", "Photo.JPG", "file2.txt", "file10.txt"}},
         OrderCase{SortKey::type, FolderPlacement::top,
                   folders + QStringList{"file10.txt", "image.jpg", "Photo.JPG", "file2.txt", "README"}},
         OrderCase{SortKey::ext, FolderPlacement::top,
                   folders + QStringList{"README", "image.jpg", "Photo.JPG", "file2.txt", "file10.txt"}},
-        OrderCase{SortKey::permissions, FolderPlacement::mixed,
+        OrderCase{SortKey::permissions,
+                  FolderPlacement::mixed,
                   {"Photo.JPG", "file2.txt", "file10.txt", "image.jpg", "README", "alpha", "Beta"}},
-        OrderCase{SortKey::location, FolderPlacement::mixed,
+        OrderCase{SortKey::location,
+                  FolderPlacement::mixed,
                   {"file2.txt", "image.jpg", "README", "alpha", "Photo.JPG", "file10.txt", "Beta"}},
-        OrderCase{SortKey::git, FolderPlacement::mixed,
+        OrderCase{SortKey::git,
+                  FolderPlacement::mixed,
                   {"image.jpg", "README", "Beta", "alpha", "file2.txt", "file10.txt", "Photo.JPG"}},
         OrderCase{SortKey::tags, FolderPlacement::top,
                   folders + QStringList{"Photo.JPG", "file10.txt", "file2.txt", "image.jpg", "README"}},
@@ -198,9 +211,10 @@ TEST(SortJobBuilderTest, FillsOnlyTheTableOfItsKey)
 
 TEST(NaturalSortKeyTest, OrdersExactlyAsTheNaturalCompare)
 {
-    const QStringList names{"file2",  "file10", "File2",  "a",      "B",     "_x",     "x y",   "x-y",
-                            "10",     "9",      "\u00e9", "e",      "f",     "",       "a1b2",  "a1b10",
-                            "a01",    "a1",     ".hidden", "Zeta", "zeta", "\u4e2d\u6587", "\U0001F600", "1.10", "1.9"};
+    const QStringList names{"file2",        "file10",     "File2", "a",      "B",       "_x",   "x y",
+                            "x-y",          "10",         "9",     "\u00e9", "e",       "f",    "",
+                            "a1b2",         "a1b10",      "a01",   "a1",     ".hidden", "Zeta", "zeta",
+                            "\u4e2d\u6587", "\U0001F600", "1.10",  "1.9"};
     for (const QString& a : names) {
         for (const QString& b : names) {
             const int byKey = naturalSortKey(a).compare(naturalSortKey(b));

@@ -33,10 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WildcardCase{"[!a-c]*", "delta", true}, WildcardCase{"[!a-c]*", "alpha", false},
                       WildcardCase{"[^a]*", "Apple", false}, WildcardCase{"[^a]*", "pear", true},
                       WildcardCase{"a[b", "a[b", true}, WildcardCase{"a[]", "a[]", true},
-                      WildcardCase{"file(1).txt", "file(1).txt", true}, WildcardCase{"file(1).txt", "file(1)xtxt", false},
-                      WildcardCase{"?.md", "a.md", true}, WildcardCase{"?.md", "ab.md", false},
-                      WildcardCase{"", "", true}, WildcardCase{"", "a", false},
-                      WildcardCase{"*", "line\nbreak", true}, WildcardCase{"[\\]x", "\\x", true},
+                      WildcardCase{"file(1).txt", "file(1).txt", true},
+                      WildcardCase{"file(1).txt", "file(1)xtxt", false}, WildcardCase{"?.md", "a.md", true},
+                      WildcardCase{"?.md", "ab.md", false}, WildcardCase{"", "", true},
+                      WildcardCase{"", "a", false}, WildcardCase{"*", "line\nbreak", true},
+                      WildcardCase{"[\\]x", "\\x", true},
                       WildcardCase{"caf\u00e9*", "cafe\u0301 menu", false},
                       WildcardCase{"\u00c9t\u00e9", "\u00e9T\u00c9", true}));
 
@@ -65,11 +66,13 @@ TEST_P(WildcardPatternTest, SplitsPiecesAndMatchesPlainWordsAnywhere)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, WildcardPatternTest,
-    ::testing::Values(WildcardCase{"*.txt; *.md", "README.MD", true}, WildcardCase{"*.txt; *.md", "a.txt", true},
-                      WildcardCase{"*.txt; *.md", "a.rst", false}, WildcardCase{"report", "Q3-Report-final.pdf", true},
+    ::testing::Values(WildcardCase{"*.txt; *.md", "README.MD", true},
+                      WildcardCase{"*.txt; *.md", "a.txt", true}, WildcardCase{"*.txt; *.md", "a.rst", false},
+                      WildcardCase{"report", "Q3-Report-final.pdf", true},
                       WildcardCase{"report", "repo.txt", false}, WildcardCase{" \t, ;", "anything", false},
                       WildcardCase{"[!a]*", "Apple", false}, WildcardCase{"[!a]*", "banana", true},
-                      WildcardCase{"a,b", "xbx", true}, WildcardCase{"cafe\u0301", "Le caf\u00e9.txt", true}));
+                      WildcardCase{"a,b", "xbx", true},
+                      WildcardCase{"cafe\u0301", "Le caf\u00e9.txt", true}));
 
 TEST(WildcardPatternTest, APatternOfBlanksIsEmpty)
 {

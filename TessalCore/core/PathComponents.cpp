@@ -1,4 +1,4 @@
-#include "Quillmast/model/pane/PathComponents.h"
+#include "TessalCore/core/PathComponents.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ QString deletingLast(const QString& path)
         return {};
     if (slash == 0)
         return QStringLiteral("/");
-    return trimmed.left(slash);
+    return withoutTrailingSlashes(trimmed.left(slash));
 }
 
 }  // namespace PathComponents

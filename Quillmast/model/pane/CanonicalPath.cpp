@@ -1,0 +1,29 @@
+#include "Quillmast/model/pane/CanonicalPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+QString standardized(const QString& path)
+{
+    QString expanded = path;
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        expanded = QDir::homePath() + path.mid(1);
+    return QDir::cleanPath(expanded);
+}
+
+}  // namespace
+
+QString canonicalPath(const QString& path)
+{
+    // A full-size buffer: a deep folder's path must not be cut short.
+    char resolved[PATH_MAX];
+    if (::realpath(QFile::encodeName(path).constData(), resolved))
+        return QFile::decodeName(resolved);
+    return standardized(path);
+}

@@ -1,0 +1,118 @@
+#include "tests/support/SecretServicePeer.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <libsecret/secret.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace test {
+
+namespace {
+
+const QString kScript = QStringLiteral(QM_PEERS_DIR "/secret-service.sh");
+
+QString valueOf(const QString& output, const QString& key)
+{
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(key + QLatin1Char('=')))
+            return line.mid(key.size() + 1);
+    }
+    return QString();
+}
+
+// Waits, without polling, until a process that is not our child has gone.
+void waitForExit(qint64 pid)
+{
+    const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (fd < 0)
+        return;
+    pollfd watch{fd, POLLIN, 0};
+    ::poll(&watch, 1, 10000);
+    ::close(fd);
+}
+
+}  // namespace
+
+SecretServicePeer& SecretServicePeer::shared()
+{
+    static SecretServicePeer peer;
+    return peer;
+}
+
+SecretServicePeer::SecretServicePeer()
+    : m_dir(QDir::tempPath() + QStringLiteral("/qm-secret-service-XXXXXX"))
+{
+    const QString output = runScript({QStringLiteral("start"), m_dir.path()});
+    const QString address = valueOf(output, QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_busPid = valueOf(output, QStringLiteral("DBUS_PID")).toLongLong();
+    m_keyringPid = valueOf(output, QStringLiteral("KEYRING_PID")).toLongLong();
+    if (address.isEmpty() || m_keyringPid <= 0) {
+        m_failure = QStringLiteral("the private Secret Service did not start:\n") + output;
+        for (qint64 pid : {m_busPid, m_keyringPid}) {
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGTERM);
+        }
+        m_busPid = m_keyringPid = 0;
+        return;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+}
+
+SecretServicePeer::~SecretServicePeer()
+{
+    if (!isRunning())
+        return;
+    // GLib ends the process when its session bus goes away, unless told not to.
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+        g_object_unref(bus);
+    }
+    secret_service_disconnect();
+    // Plain signals: by now the application object, which QProcess wants, is gone.
+    if (m_keyringPid > 0)
+        ::kill(pid_t(m_keyringPid), SIGTERM);
+    ::kill(pid_t(m_busPid), SIGTERM);
+}
+
+QString SecretServicePeer::runScript(const QStringList& arguments)
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("/bin/bash"), QStringList{kScript} + arguments);
+    script.waitForFinished(30000);
+    return QString::fromUtf8(script.readAll());
+}
+
+void SecretServicePeer::clearItems(const QString& service)
+{
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    const QByteArray serviceText = service.toUtf8();
+    g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(serviceText.constData()));
+    // No schema: items of every schema that carry this service go.
+    secret_password_clearv_sync(nullptr, attributes, nullptr, nullptr);
+    g_hash_table_unref(attributes);
+}
+
+void SecretServicePeer::stopKeyring()
+{
+    ::kill(pid_t(m_keyringPid), SIGTERM);
+    waitForExit(m_keyringPid);
+    m_keyringPid = 0;
+    // libsecret keeps its service object with the old keyring's session.
+    secret_service_disconnect();
+}
+
+void SecretServicePeer::startKeyring()
+{
+    const QString output = runScript({QStringLiteral("keyring"), m_dir.path()});
+    m_keyringPid = valueOf(output, QStringLiteral("KEYRING_PID")).toLongLong();
+    if (m_keyringPid <= 0)
+        m_failure = QStringLiteral("the keyring did not start again:\n") + output;
+}
+
+}  // namespace test
