@@ -13,33 +13,13 @@
 #   QM_BENCH_DIR    where the data and the copies go (default /tmp/qm-bench-copy)
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${BUILD_DIR:-$repo/build}"
-runs="${RUNS:-5}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 folder="${QM_BENCH_DIR:-/tmp/qm-bench-copy}"
-tool="$build/bin/quillmast-copy-item"
-
-if [[ ! -x "$tool" ]]; then
-  echo "compare-copy: $tool is missing; build the target quillmast-copy-item" >&2
-  exit 1
-fi
+tool="$(bench_tool quillmast-copy-item)"
 mkdir -p "$folder/empty-folder"
 : > "$folder/empty-file"
 "$tool" --create-file "$folder/big.dat" $((1024 * 1024 * 1024))
 "$tool" --create-tree "$folder/tree" 200 100 4096
-
-# Nanoseconds one whole run of the command takes, its output discarded.
-elapsed() {
-  local start end
-  start=$(date +%s%N)
-  "$@" > /dev/null
-  end=$(date +%s%N)
-  echo $((end - start))
-}
-
-median() {
-  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
 
 # Removes the previous copy and lets its write-back finish, so no run pays
 # for the one before it.

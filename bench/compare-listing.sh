@@ -9,30 +9,10 @@
 #   QM_BENCH_DIR    the folder (default /tmp/qm-bench-listing-100k)
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${BUILD_DIR:-$repo/build}"
-runs="${RUNS:-5}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 folder="${QM_BENCH_DIR:-/tmp/qm-bench-listing-100k}"
-tool="$build/bin/quillmast-list-folder"
-
-if [[ ! -x "$tool" ]]; then
-  echo "compare-listing: $tool is missing; build the target quillmast-list-folder" >&2
-  exit 1
-fi
+tool="$(bench_tool quillmast-list-folder)"
 "$tool" --create "$folder"
-
-# Nanoseconds one whole run of the command takes, its output discarded.
-elapsed() {
-  local start end
-  start=$(date +%s%N)
-  "$@" > /dev/null
-  end=$(date +%s%N)
-  echo $((end - start))
-}
-
-median() {
-  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
 
 list_side=("$tool" "$folder")
 find_side=(find "$folder" -maxdepth 1 -printf '%s %T@ %m %U\n')

@@ -15,36 +15,16 @@
 #   QM_BENCH_DIR_1M    the 1,000,000-file folder (default /tmp/qm-bench-listing-1m)
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${BUILD_DIR:-$repo/build}"
-runs="${RUNS:-5}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 folder="${QM_BENCH_DIR:-/tmp/qm-bench-listing-100k}"
 million="${QM_BENCH_DIR_1M:-/tmp/qm-bench-listing-1m}"
-tool="$build/bin/quillmast-list-pane"
-
-if [[ ! -x "$tool" ]]; then
-  echo "compare-pane-listing: $tool is missing; build the target quillmast-list-pane" >&2
-  exit 1
-fi
+tool="$(bench_tool quillmast-list-pane)"
 "$tool" --create "$folder" 100000
 "$tool" --create "$million" 1000000
-
-# Nanoseconds one whole run of the command takes, its output discarded.
-elapsed() {
-  local start end
-  start=$(date +%s%N)
-  "$@" > /dev/null
-  end=$(date +%s%N)
-  echo $((end - start))
-}
 
 # Nanoseconds from navigation to final rows, as the tool reports them.
 pane_time() {
   "$tool" "$folder" | awk '{ printf "%d\n", $1 * 1000000 }'
-}
-
-median() {
-  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
 find_side=(find "$folder" -maxdepth 1 -printf '%s %T@ %m %U\n')
