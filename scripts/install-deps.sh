@@ -17,6 +17,8 @@ packages=(
   dbus-daemon dbus-bin gnome-keyring
   # run: the offscreen and X11 platform plugins draw with these fonts
   fonts-dejavu-core
+  # run-time tools: the Git status service runs the system git
+  git
 )
 
 missing=()

@@ -1,0 +1,38 @@
+#include "Quillmast/model/git/GitStatusParser.h"
+
+#include <QStringList>
+
+namespace {
+
+QString joined(const QString& root, const QString& relative)
+{
+    QString path = root;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + relative;
+}
+
+}  // namespace
+
+GitStatusMap GitStatusParser::parse(const QByteArray& output, const QString& repoRoot)
+{
+    const QStringList records = QString::fromUtf8(output).split(QChar(0), Qt::SkipEmptyParts);
+    GitStatusMap statuses;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString& record = records.at(i);
+        if (record.size() < 3)
+            continue;
+        const QChar x = record.at(0);
+        const QChar y = record.at(1);
+        // The record after a rename or copy names its source, which is no entry.
+        if (x == QLatin1Char('R') || x == QLatin1Char('C') || y == QLatin1Char('R') || y == QLatin1Char('C'))
+            ++i;
+        QString relative = record.mid(3);
+        if (relative.endsWith(QLatin1Char('/')))
+            relative.chop(1);
+        const std::optional<GitStatus> status = gitStatusFromLetters(x, y);
+        if (status && !relative.isEmpty())
+            statuses.insert(joined(repoRoot, relative), *status);
+    }
+    return statuses;
+}

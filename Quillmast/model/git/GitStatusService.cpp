@@ -1,0 +1,303 @@
+#include "Quillmast/model/git/GitStatusService.h"
+
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/git/GitStatusParser.h"
+#include "TessalCore/core/PathComponents.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/process/ProcessRunner.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// Network transfers may be slow, but a hung push must not hold back every
+// pane's snapshot for ever.
+constexpr std::chrono::minutes kRemoteTimeout(15);
+
+// Put before every command: the repository's fsmonitor hook is a command
+// that the repository's own config names, and git status would run it;
+// optional locks would make a mere status rewrite the index.
+const QStringList& leadingOptions()
+{
+    static const QStringList options{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+                                     QStringLiteral("--no-optional-locks")};
+    return options;
+}
+
+QString relativePath(const QString& path, const QString& root)
+{
+    if (path == root)
+        return QStringLiteral(".");
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    if (path.startsWith(prefix))
+        return path.mid(prefix.size());
+    // Reached through a symbolic link while git printed the resolved root:
+    // git resolves the absolute path itself.
+    return path;
+}
+
+QString decoded(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes).trimmed();
+}
+
+}  // namespace
+
+GitStatusService::GitStatusService(QString gitPath, std::chrono::milliseconds commandTimeout)
+    : m_gitPath(std::move(gitPath))
+    , m_commandTimeout(commandTimeout)
+{
+}
+
+GitStatusService& GitStatusService::shared()
+{
+    static auto* service = new GitStatusService;
+    return *service;
+}
+
+std::optional<GitStatusSnapshot> GitStatusService::snapshot(const QString& folder)
+{
+    std::lock_guard lock(m_mutex);
+    const QFileInfo git(m_gitPath);
+    if (!git.isFile() || !git.isExecutable())
+        return std::nullopt;
+    const std::optional<QString> root = repositoryRoot(folder);
+    if (!root)
+        return std::nullopt;
+    std::optional<QString> branch = runGitString(
+        {QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")}, *root);
+    if (!branch || *branch == QLatin1String("HEAD"))
+        branch = runGitString(
+            {QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD")}, *root);
+    const std::optional<QByteArray> status
+        = runGitData({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
+                      QStringLiteral("--untracked-files=normal"), QStringLiteral("--ignored=no"),
+                      QStringLiteral("--"), relativePath(folder, *root)},
+                     *root);
+    GitStatusMap statusByPath;
+    if (status)
+        statusByPath = GitStatusParser::parse(*status, *root);
+    return GitStatusSnapshot(*root, std::move(branch), std::move(statusByPath));
+}
+
+QCoro::Task<std::optional<GitStatusSnapshot>> GitStatusService::snapshotLater(QString folder)
+{
+    auto work = [this, folder] { return snapshot(folder); };
+    auto task = onIoPool(std::move(work));
+    co_return co_await task;
+}
+
+bool GitStatusService::stage(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    return runOnPath({QStringLiteral("add"), QStringLiteral("--")}, path).has_value();
+}
+
+bool GitStatusService::unstage(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    return runOnPath({QStringLiteral("reset"), QStringLiteral("HEAD"), QStringLiteral("--")}, path)
+        .has_value();
+}
+
+bool GitStatusService::revert(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    return runOnPath({QStringLiteral("checkout"), QStringLiteral("--")}, path).has_value();
+}
+
+std::optional<QString> GitStatusService::diff(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    const auto output
+        = runOnPath({QStringLiteral("diff"), QStringLiteral("HEAD"), QStringLiteral("--")}, path);
+    if (!output)
+        return std::nullopt;
+    return QString::fromUtf8(*output);
+}
+
+std::optional<QString> GitStatusService::showHead(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    const auto output = runOnPath({QStringLiteral("show")}, path, QStringLiteral("HEAD:"));
+    if (!output)
+        return std::nullopt;
+    return QString::fromUtf8(*output);
+}
+
+bool GitStatusService::commit(const QString& message, const QString& dir)
+{
+    std::lock_guard lock(m_mutex);
+    const std::optional<QString> root = repositoryRoot(dir);
+    if (!root)
+        return false;
+    return runGitData({QStringLiteral("commit"), QStringLiteral("-m"), message}, *root).has_value();
+}
+
+GitRemoteOutcome GitStatusService::push(const QString& dir)
+{
+    std::lock_guard lock(m_mutex);
+    return runRemote(RemoteCommand::push, dir);
+}
+
+GitRemoteOutcome GitStatusService::pull(const QString& dir)
+{
+    std::lock_guard lock(m_mutex);
+    return runRemote(RemoteCommand::pull, dir);
+}
+
+std::optional<GitAheadBehind> GitStatusService::getAheadBehind(const QString& dir)
+{
+    std::lock_guard lock(m_mutex);
+    const std::optional<QString> root = repositoryRoot(dir);
+    if (!root || !upstream(*root))
+        return std::nullopt;
+    const std::optional<QString> counts
+        = runGitString({QStringLiteral("rev-list"), QStringLiteral("--left-right"), QStringLiteral("--count"),
+                        QStringLiteral("@{upstream}...HEAD")},
+                       *root);
+    if (!counts)
+        return std::nullopt;
+    const QStringList pieces = counts->split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+    if (pieces.size() != 2)
+        return std::nullopt;
+    bool behindRead = false;
+    bool aheadRead = false;
+    const qint64 behind = pieces.at(0).toLongLong(&behindRead);
+    const qint64 ahead = pieces.at(1).toLongLong(&aheadRead);
+    if (!behindRead || !aheadRead)
+        return std::nullopt;
+    return GitAheadBehind{ahead, behind};
+}
+
+std::optional<QString> GitStatusService::getUpstreamBranch(const QString& dir)
+{
+    std::lock_guard lock(m_mutex);
+    const std::optional<QString> root = repositoryRoot(dir);
+    if (!root)
+        return std::nullopt;
+    return upstream(*root);
+}
+
+std::optional<QList<GitFileStatus>> GitStatusService::allChangedFiles(const QString& dir)
+{
+    std::lock_guard lock(m_mutex);
+    const std::optional<QString> root = repositoryRoot(dir);
+    if (!root)
+        return std::nullopt;
+    const std::optional<QByteArray> status
+        = runGitData({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
+                      QStringLiteral("--untracked-files=normal")},
+                     *root);
+    if (!status)
+        return std::nullopt;
+    const GitStatusMap statuses = GitStatusParser::parse(*status, *root);
+    QList<GitFileStatus> files;
+    for (auto entry = statuses.cbegin(); entry != statuses.cend(); ++entry)
+        files.append(GitFileStatus{entry.key(), entry.value()});
+    std::stable_sort(files.begin(), files.end(),
+                     [](const GitFileStatus& a, const GitFileStatus& b) { return a.path < b.path; });
+    return files;
+}
+
+ProcessRequest GitStatusService::request(const QStringList& arguments, const QString& dir,
+                                         std::chrono::milliseconds timeout) const
+{
+    ProcessRequest request;
+    request.program = m_gitPath;
+    request.arguments = leadingOptions() + arguments;
+    request.workingDirectory = dir;
+    request.environment = {{QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0")},
+                           {QStringLiteral("GIT_LITERAL_PATHSPECS"), QStringLiteral("1")}};
+    request.timeout = timeout;
+    return request;
+}
+
+std::optional<QByteArray> GitStatusService::runGitData(const QStringList& arguments, const QString& dir) const
+{
+    ProcessRequest local = request(arguments, dir, m_commandTimeout);
+    local.environment
+        += {{QStringLiteral("GIT_ASKPASS"), QString()}, {QStringLiteral("SSH_ASKPASS"), QString()}};
+    try {
+        ProcessResult result = ProcessRunner::run(local);
+        if (!result.succeeded())
+            return std::nullopt;
+        return std::move(result.standardOutput);
+    } catch (const TessalError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> GitStatusService::runGitString(const QStringList& arguments, const QString& dir) const
+{
+    const std::optional<QByteArray> output = runGitData(arguments, dir);
+    if (!output)
+        return std::nullopt;
+    QString text = decoded(*output);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> GitStatusService::repositoryRoot(const QString& dir) const
+{
+    return runGitString({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, dir);
+}
+
+std::optional<QString> GitStatusService::upstream(const QString& root) const
+{
+    return runGitString({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"),
+                         QStringLiteral("--symbolic-full-name"), QStringLiteral("@{upstream}")},
+                        root);
+}
+
+std::optional<QByteArray> GitStatusService::runOnPath(const QStringList& arguments, const QString& path,
+                                                      const QString& prefix) const
+{
+    const std::optional<QString> root = repositoryRoot(PathComponents::deletingLast(path));
+    if (!root)
+        return std::nullopt;
+    const QString relative = relativePath(path, *root);
+    QStringList all = arguments;
+    all.append(prefix + relative);
+    return runGitData(all, *root);
+}
+
+GitRemoteOutcome GitStatusService::runRemote(RemoteCommand command, const QString& dir) const
+{
+    const bool isPush = command == RemoteCommand::push;
+    const std::optional<QString> root = repositoryRoot(dir);
+    if (!root)
+        return {false, QStringLiteral("Not a git repository")};
+    if (!upstream(*root)) {
+        return {false,
+                isPush ? QStringLiteral("No upstream branch configured. Use 'git push -u origin <branch>' "
+                                        "in Terminal first.")
+                       : QStringLiteral("No upstream branch configured. Use 'git branch "
+                                        "--set-upstream-to=origin/<branch>' in Terminal first.")};
+    }
+    // The askpass variables stay as inherited: a push or pull may need the
+    // user's credential helper.
+    const ProcessRequest remote
+        = request({isPush ? QStringLiteral("push") : QStringLiteral("pull")}, *root, kRemoteTimeout);
+    ProcessResult result;
+    try {
+        result = ProcessRunner::run(remote);
+    } catch (const TessalError& error) {
+        return {false, error.errorDescription()};
+    }
+    const QString err = decoded(result.standardError);
+    const QString out = decoded(result.standardOutput);
+    if (isPush) {
+        if (result.succeeded())
+            return {true, err.isEmpty() ? QStringLiteral("Push successful") : err};
+        return {false, err.isEmpty() ? QStringLiteral("Push failed") : err};
+    }
+    if (!result.succeeded())
+        return {false, err.isEmpty() ? QStringLiteral("Pull failed") : err};
+    if (!out.isEmpty())
+        return {true, out};
+    return {true, err.isEmpty() ? QStringLiteral("Already up to date") : err};
+}

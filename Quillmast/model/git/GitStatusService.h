@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Quillmast/model/git/GitAheadBehind.h"
+#include "Quillmast/model/git/GitFileStatus.h"
+#include "Quillmast/model/git/GitRemoteOutcome.h"
+#include "Quillmast/model/git/GitStatusSnapshot.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+struct ProcessRequest;
+
+// Reads the Git state of local folders and performs simple Git actions by
+// running the system's git, one short-lived process per git command, and
+// keeps nothing between calls. One command of the whole service runs at a
+// time, so a long pull or push holds back the snapshots asked for meanwhile.
+//
+// Listing a folder must never run code that the repository controls: every
+// command runs without a terminal prompt, with the repository's fsmonitor
+// hook switched off, without taking optional locks, with literal pathspecs
+// and with a time-out.
+//
+// The calls block and are thread-safe; never call them on the GUI thread.
+// None throws: failures come back as false, no value, or a message.
+class GitStatusService
+{
+public:
+    explicit GitStatusService(QString gitPath = QStringLiteral("/usr/bin/git"),
+                              std::chrono::milliseconds commandTimeout = std::chrono::seconds(30));
+    GitStatusService(const GitStatusService&) = delete;
+    GitStatusService& operator=(const GitStatusService&) = delete;
+
+    // Created on first use, never destroyed.
+    static GitStatusService& shared();
+
+    // The repository state of folder, limited to its own subtree; none
+    // outside a repository or when git is missing.
+    std::optional<GitStatusSnapshot> snapshot(const QString& folder);
+    // The snapshot from a coroutine: the work runs on the I/O pool.
+    QCoro::Task<std::optional<GitStatusSnapshot>> snapshotLater(QString folder);
+
+    bool stage(const QString& path);
+    bool unstage(const QString& path);
+    bool revert(const QString& path);
+    // The working file against HEAD, as git prints it.
+    std::optional<QString> diff(const QString& path);
+    // The file's content at HEAD.
+    std::optional<QString> showHead(const QString& path);
+    bool commit(const QString& message, const QString& dir);
+    GitRemoteOutcome push(const QString& dir);
+    GitRemoteOutcome pull(const QString& dir);
+    std::optional<GitAheadBehind> getAheadBehind(const QString& dir);
+    // The upstream's short name, such as "origin/main".
+    std::optional<QString> getUpstreamBranch(const QString& dir);
+    // Every changed or untracked path of the repository, sorted by path.
+    std::optional<QList<GitFileStatus>> allChangedFiles(const QString& dir);
+
+private:
+    enum class RemoteCommand { push, pull };
+
+    ProcessRequest request(const QStringList& arguments, const QString& dir,
+                           std::chrono::milliseconds timeout) const;
+    std::optional<QByteArray> runGitData(const QStringList& arguments, const QString& dir) const;
+    std::optional<QString> runGitString(const QStringList& arguments, const QString& dir) const;
+    std::optional<QString> repositoryRoot(const QString& dir) const;
+    std::optional<QString> upstream(const QString& root) const;
+    // Runs a command about one path in its repository: arguments, then rel
+    // (or prefix and rel as one argument).
+    std::optional<QByteArray> runOnPath(const QStringList& arguments, const QString& path,
+                                        const QString& prefix = {}) const;
+    GitRemoteOutcome runRemote(RemoteCommand command, const QString& dir) const;
+
+    const QString m_gitPath;
+    const std::chrono::milliseconds m_commandTimeout;
+    std::mutex m_mutex;
+};

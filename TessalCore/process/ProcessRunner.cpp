@@ -1,0 +1,243 @@
+#include "TessalCore/process/ProcessRunner.h"
+
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/process/SpawnedChild.h"
+#include "TessalCore/transfer/ChildProcessHandle.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How long a child may take to end after SIGTERM before it gets SIGKILL.
+constexpr auto kTerminateGrace = 2s;
+// How often a run with a token looks at it: cancel() signals the tree by
+// itself, this only catches members that left it and children that ignore SIGTERM.
+constexpr auto kTokenCheck = 50ms;
+constexpr qsizetype kReadChunk = 64 * 1024;
+
+enum class StopReason { none, timeout, cancelled };
+
+// Appends what fd has to offer; false once the writer closed it.
+bool readAvailable(int fd, QByteArray& into)
+{
+    char buffer[kReadChunk];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            into.append(buffer, got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got < 0 && errno == EAGAIN;
+    }
+}
+
+// Writes as much of the rest of input as the pipe takes. A child that quit
+// reading makes the write fail with EPIPE; SIGPIPE is held back on this
+// thread for the write so it cannot end the whole application.
+// Returns false when no more can be written.
+bool writeAvailable(int fd, const QByteArray& input, qsizetype& offset)
+{
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    ssize_t wrote;
+    do {
+        wrote = ::write(fd, input.constData() + offset, size_t(input.size() - offset));
+    } while (wrote < 0 && errno == EINTR);
+    const int error = errno;
+    if (wrote < 0 && error == EPIPE && !wasPending) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (wrote > 0)
+        offset += wrote;
+    return offset < input.size() && (wrote >= 0 || error == EAGAIN);
+}
+
+// One run: feeds the child, drains its output and ends it when asked to.
+class ChildRun
+{
+public:
+    ChildRun(SpawnedChild& child, const ProcessRequest& request,
+             std::shared_ptr<TransferCancellationToken> token)
+        : m_child(child)
+        , m_input(request.input.value_or(QByteArray()))
+        , m_token(std::move(token))
+    {
+        if (request.timeout)
+            m_deadline = SteadyClock::now() + *request.timeout;
+    }
+
+    ProcessResult wait()
+    {
+        while (!isDone())
+            step();
+        ProcessResult result = m_child.reap();
+        result.standardOutput = std::move(m_output);
+        result.standardError = std::move(m_error);
+        if (m_stop == StopReason::timeout)
+            throw TessalError::timeout();
+        if (m_stop == StopReason::cancelled || (m_token && m_token->isCancelled()))
+            throw TessalError::operationCancelled();
+        return result;
+    }
+
+private:
+    bool isDone() const
+    {
+        if (!m_exited)
+            return false;
+        // After SIGKILL, a member that escaped the group may still hold the
+        // pipes open: what the child itself wrote has arrived by now.
+        const bool drained = !m_child.output.isValid() && !m_child.error.isValid();
+        return drained || m_killed;
+    }
+
+    void step()
+    {
+        pollfd entries[4];
+        int count = 0;
+        const auto watch = [&](const FileDescriptor& fd, short events) {
+            if (fd.isValid())
+                entries[count++] = pollfd{fd.get(), events, 0};
+        };
+        watch(m_child.input, POLLOUT);
+        watch(m_child.output, POLLIN);
+        watch(m_child.error, POLLIN);
+        if (!m_exited)
+            entries[count++] = pollfd{m_child.handle->pidfd(), POLLIN, 0};
+        const int ready = ::poll(entries, nfds_t(count), pollTimeout());
+        if (ready < 0 && errno != EINTR)
+            throw TessalError::unknown(PlatformError::fromErrno(errno, m_child.program));
+        serve(entries, count);
+        checkStop();
+    }
+
+    void serve(const pollfd* entries, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (entries[i].revents == 0)
+                continue;
+            const int fd = entries[i].fd;
+            if (fd == m_child.input.get()) {
+                if (!writeAvailable(fd, m_input, m_written))
+                    m_child.input.reset();
+            } else if (fd == m_child.output.get()) {
+                if (!readAvailable(fd, m_output))
+                    m_child.output.reset();
+            } else if (fd == m_child.error.get()) {
+                if (!readAvailable(fd, m_error))
+                    m_child.error.reset();
+            } else {
+                m_exited = true;
+                // Nobody reads any more bytes.
+                m_child.input.reset();
+            }
+        }
+    }
+
+    void checkStop()
+    {
+        const auto now = SteadyClock::now();
+        if (m_stop == StopReason::none) {
+            if (m_token && m_token->isCancelled())
+                beginStop(StopReason::cancelled, now);
+            else if (m_deadline && now >= *m_deadline)
+                beginStop(StopReason::timeout, now);
+        } else if (!m_killed && now >= m_killAt) {
+            m_child.signalGroup(SIGKILL);
+            m_killed = true;
+        }
+    }
+
+    void beginStop(StopReason reason, SteadyClock::time_point now)
+    {
+        m_stop = reason;
+        m_child.signalGroup(SIGTERM);
+        // A paused (stopped) child acts on SIGTERM only once continued.
+        m_child.signalGroup(SIGCONT);
+        m_killAt = now + kTerminateGrace;
+    }
+
+    int pollTimeout() const
+    {
+        std::optional<SteadyClock::time_point> wake;
+        if (m_stop == StopReason::none)
+            wake = m_deadline;
+        else if (!m_killed)
+            wake = m_killAt;
+        auto timeout = std::chrono::milliseconds(-1);
+        if (wake)
+            timeout = std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(*wake - SteadyClock::now()));
+        if (m_token && m_stop == StopReason::none)
+            timeout = timeout < 0ms ? kTokenCheck : std::min(timeout, std::chrono::milliseconds(kTokenCheck));
+        return int(timeout.count());
+    }
+
+    SpawnedChild& m_child;
+    const QByteArray m_input;
+    std::shared_ptr<TransferCancellationToken> m_token;
+    std::optional<SteadyClock::time_point> m_deadline;
+    SteadyClock::time_point m_killAt;
+    qsizetype m_written = 0;
+    QByteArray m_output;
+    QByteArray m_error;
+    StopReason m_stop = StopReason::none;
+    bool m_exited = false;
+    bool m_killed = false;
+};
+
+// Keeps the child registered with the token for the run's life.
+class TokenRegistration
+{
+public:
+    TokenRegistration(std::shared_ptr<TransferCancellationToken> token, const SpawnedChild& child)
+        : m_token(std::move(token))
+    {
+        if (m_token)
+            m_token->register_(child.handle);
+    }
+    ~TokenRegistration()
+    {
+        if (m_token)
+            m_token->unregister();
+    }
+    TokenRegistration(const TokenRegistration&) = delete;
+    TokenRegistration& operator=(const TokenRegistration&) = delete;
+
+private:
+    std::shared_ptr<TransferCancellationToken> m_token;
+};
+
+}  // namespace
+
+ProcessResult ProcessRunner::run(const ProcessRequest& request)
+{
+    auto token = TransferCancellationToken::current();
+    if (token && token->isCancelled())
+        throw TessalError::operationCancelled();
+    SpawnedChild child(request);
+    TokenRegistration registration(token, child);
+    ChildRun run(child, request, token);
+    return run.wait();
+}

@@ -1,0 +1,233 @@
+#include "TessalCore/process/SpawnedChild.h"
+
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/process/ProcessRequest.h"
+#include "TessalCore/transfer/ChildProcessHandle.h"
+#include "TessalCore/transfer/ProcessTree.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+struct Pipe
+{
+    FileDescriptor read;
+    FileDescriptor write;
+};
+
+Pipe makePipe(const QString& program)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw TessalError::unknown(PlatformError::fromErrno(errno, program));
+    return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+}
+
+void makeNonBlocking(const FileDescriptor& fd)
+{
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
+}
+
+// argv or envp for posix_spawn: the bytes live in the list, the pointers here.
+class CStringArray
+{
+public:
+    explicit CStringArray(QByteArrayList strings)
+        : m_strings(std::move(strings))
+    {
+        for (QByteArray& string : m_strings)
+            m_pointers.push_back(string.data());
+        m_pointers.push_back(nullptr);
+    }
+
+    char* const* get() const { return m_pointers.data(); }
+
+private:
+    QByteArrayList m_strings;
+    std::vector<char*> m_pointers;
+};
+
+CStringArray argumentVector(const ProcessRequest& request)
+{
+    QByteArrayList strings{QFile::encodeName(request.program)};
+    for (const QString& argument : request.arguments)
+        strings.append(argument.toUtf8());
+    return CStringArray(std::move(strings));
+}
+
+CStringArray environmentVector(const ProcessRequest& request)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : request.environment)
+        environment.insert(name, value);
+    QByteArrayList strings;
+    for (const QString& entry : environment.toStringList())
+        strings.append(entry.toUtf8());
+    return CStringArray(std::move(strings));
+}
+
+void checkWorkingDirectory(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw TessalError::notFound(path);
+    if (!info.isDir())
+        throw TessalError::notADirectory(path);
+}
+
+TessalError startFailure(int error, const QString& program)
+{
+    if (error == ENOENT)
+        return TessalError::notFound(program);
+    if (error == EACCES)
+        return TessalError::permissionDenied(program);
+    return TessalError::unknown(PlatformError::fromErrno(error, program));
+}
+
+class SpawnAttributes
+{
+public:
+    SpawnAttributes()
+    {
+        posix_spawnattr_init(&m_attributes);
+        // The application ignores SIGPIPE and its threads may block signals;
+        // a child must start with neither.
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigdefault(&m_attributes, &all);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&m_attributes, &none);
+        posix_spawnattr_setflags(&m_attributes,
+                                 POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&m_attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    const posix_spawnattr_t* get() const { return &m_attributes; }
+
+private:
+    posix_spawnattr_t m_attributes;
+};
+
+class SpawnFileActions
+{
+public:
+    SpawnFileActions(int input, int output, int error, const QString& workingDirectory)
+        : m_directory(QFile::encodeName(workingDirectory))
+    {
+        posix_spawn_file_actions_init(&m_actions);
+        posix_spawn_file_actions_adddup2(&m_actions, input, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&m_actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&m_actions, error, STDERR_FILENO);
+        if (!m_directory.isEmpty())
+            posix_spawn_file_actions_addchdir_np(&m_actions, m_directory.constData());
+        // Descriptors that other threads opened without O_CLOEXEC stay ours.
+        posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
+    }
+    ~SpawnFileActions() { posix_spawn_file_actions_destroy(&m_actions); }
+    SpawnFileActions(const SpawnFileActions&) = delete;
+    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+
+    const posix_spawn_file_actions_t* get() const { return &m_actions; }
+
+private:
+    QByteArray m_directory;
+    posix_spawn_file_actions_t m_actions;
+};
+
+}  // namespace
+
+SpawnedChild::SpawnedChild(const ProcessRequest& request)
+    : program(request.program)
+{
+    checkWorkingDirectory(request.workingDirectory);
+    Pipe inputPipe;
+    if (request.input && !request.input->isEmpty()) {
+        inputPipe = makePipe(program);
+    } else {
+        inputPipe.read = FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!inputPipe.read.isValid())
+            throw TessalError::unknown(PlatformError::fromErrno(errno, QStringLiteral("/dev/null")));
+    }
+    Pipe outputPipe = makePipe(program);
+    Pipe errorPipe = makePipe(program);
+
+    const CStringArray arguments = argumentVector(request);
+    const CStringArray environment = environmentVector(request);
+    const SpawnAttributes attributes;
+    const SpawnFileActions actions(inputPipe.read.get(), outputPipe.write.get(), errorPipe.write.get(),
+                                   request.workingDirectory);
+    const QByteArray path = QFile::encodeName(program);
+    // A bare name is looked up in PATH, as a shell would; a path is taken as it is.
+    const auto spawn = program.contains(QLatin1Char('/')) ? ::posix_spawn : ::posix_spawnp;
+    const int failed = spawn(&m_pid, path.constData(), actions.get(), attributes.get(), arguments.get(),
+                             environment.get());
+    if (failed != 0)
+        throw startFailure(failed, program);
+
+    const int pidfd = ChildProcessHandle::openPidfd(m_pid);
+    if (pidfd < 0) {
+        const int error = errno;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        throw TessalError::unknown(PlatformError::fromErrno(error, program));
+    }
+    handle = std::make_shared<ChildProcessHandle>(m_pid, pidfd);
+    m_tree = std::make_unique<ProcessTree>(handle);
+    input = std::move(inputPipe.write);
+    output = std::move(outputPipe.read);
+    error = std::move(errorPipe.read);
+    for (const FileDescriptor* fd : {&input, &output, &error}) {
+        if (fd->isValid())
+            makeNonBlocking(*fd);
+    }
+}
+
+SpawnedChild::~SpawnedChild()
+{
+    if (m_reaped)
+        return;
+    signalGroup(SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+}
+
+void SpawnedChild::signalGroup(int signal)
+{
+    m_tree->signal(signal);
+    // The tree reaches the group only while the child runs; members left
+    // behind by a child that already ended are reached here, and the unreaped
+    // child keeps its pid, the group's id, from being reused.
+    if (!m_reaped)
+        ::kill(-m_pid, signal);
+}
+
+ProcessResult SpawnedChild::reap()
+{
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = ::waitpid(m_pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    m_reaped = true;
+    ProcessResult result;
+    if (waited == m_pid && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (waited == m_pid && WIFSIGNALED(status))
+        result.terminatingSignal = WTERMSIG(status);
+    return result;
+}

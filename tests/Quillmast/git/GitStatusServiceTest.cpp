@@ -1,0 +1,374 @@
+#include "Quillmast/model/git/GitStatusService.h"
+
+#include "Quillmast/model/git/GitStatusParser.h"
+#include "TessalCore/process/ProcessRunner.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <qcoro/qcorotask.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString dirPath(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// Real git in temp repositories, with the user's and the system's git
+// config kept out.
+class GitStatusServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_config = m_dir.file(QStringLiteral("gitconfig"),
+                              "[user]\n\tname = Test\n\temail = test@example.com\n"
+                              "[init]\n\tdefaultBranch = main\n");
+        for (const char* name : {"GIT_CONFIG_GLOBAL", "GIT_CONFIG_NOSYSTEM"})
+            m_saved.append({name, qgetenv(name)});
+        qputenv("GIT_CONFIG_GLOBAL", QFile::encodeName(m_config));
+        qputenv("GIT_CONFIG_NOSYSTEM", "1");
+        m_root = dirPath(m_dir.mkdir(QStringLiteral("repo")));
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+    QByteArray git(const QStringList& arguments, const QString& dir = {})
+    {
+        ProcessRequest request;
+        request.program = QStringLiteral("/usr/bin/git");
+        request.arguments = arguments;
+        request.workingDirectory = dir.isEmpty() ? m_root : dir;
+        const ProcessResult result = ProcessRunner::run(request);
+        EXPECT_TRUE(result.succeeded())
+            << arguments.join(QLatin1Char(' ')).toStdString() << ": " << result.standardError.toStdString();
+        return result.standardOutput;
+    }
+
+    QString write(const QString& relative, const QByteArray& content)
+    {
+        return m_dir.file(QStringLiteral("repo/") + relative, content);
+    }
+
+    QString path(const QString& relative) const { return m_root + QLatin1Char('/') + relative; }
+
+    void initWithCommit()
+    {
+        git({QStringLiteral("init"), QStringLiteral("-q")});
+        write(QStringLiteral("tracked.txt"), "one\n");
+        write(QStringLiteral("sub/inner.txt"), "inner\n");
+        write(QStringLiteral("old-name.txt"), "to be renamed\n");
+        write(QStringLiteral("doomed.txt"), "to be deleted\n");
+        write(QStringLiteral(".gitignore"), "*.log\n");
+        git({QStringLiteral("add"), QStringLiteral(".")});
+        git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("first")});
+    }
+
+    test::TempDir m_dir;
+    QString m_config;
+    QString m_root;
+    QList<QPair<const char*, QByteArray>> m_saved;
+    GitStatusService m_service;
+};
+
+}  // namespace
+
+TEST(GitStatus, RawValuesBadgesAndPriorities)
+{
+    struct Case
+    {
+        GitStatus status;
+        const char* raw;
+        const char* badge;
+        int priority;
+    };
+    for (const Case& c :
+         {Case{GitStatus::modified, "modified", "M", 3}, Case{GitStatus::added, "added", "A", 2},
+          Case{GitStatus::deleted, "deleted", "D", 4}, Case{GitStatus::untracked, "untracked", "?", 1},
+          Case{GitStatus::conflicted, "conflicted", "!", 5}}) {
+        EXPECT_EQ(toRaw(c.status), QLatin1String(c.raw));
+        EXPECT_EQ(gitStatusFromRaw(QLatin1String(c.raw)), c.status);
+        EXPECT_EQ(badgeText(c.status), QLatin1String(c.badge));
+        EXPECT_EQ(priority(c.status), c.priority);
+    }
+    EXPECT_EQ(gitStatusFromRaw(QStringLiteral("Modified")), std::nullopt);
+    EXPECT_EQ(gitStatusFromRaw(QStringLiteral("renamed")), std::nullopt);
+}
+
+TEST(GitStatus, StatusLettersFollowTheFirstMatchingRule)
+{
+    struct Case
+    {
+        const char* letters;
+        std::optional<GitStatus> status;
+    };
+    for (const Case& c :
+         {Case{"??", GitStatus::untracked}, Case{"UU", GitStatus::conflicted},
+          Case{"AU", GitStatus::conflicted}, Case{"AA", GitStatus::conflicted},
+          Case{"DD", GitStatus::conflicted}, Case{"AM", GitStatus::modified}, Case{"MD", GitStatus::modified},
+          Case{" M", GitStatus::modified}, Case{"AD", GitStatus::added}, Case{"A ", GitStatus::added},
+          Case{"RD", GitStatus::deleted}, Case{" D", GitStatus::deleted}, Case{"R ", GitStatus::modified},
+          Case{"C ", GitStatus::modified}, Case{" T", std::nullopt}, Case{"!!", std::nullopt},
+          Case{"  ", std::nullopt}}) {
+        EXPECT_EQ(gitStatusFromLetters(QLatin1Char(c.letters[0]), QLatin1Char(c.letters[1])), c.status)
+            << c.letters;
+    }
+}
+
+TEST(GitStatus, MergeKeepsTheHigherPriorityAndTheCurrentOnATie)
+{
+    EXPECT_EQ(mergeGitStatus(std::nullopt, GitStatus::untracked), GitStatus::untracked);
+    EXPECT_EQ(mergeGitStatus(GitStatus::modified, GitStatus::added), GitStatus::modified);
+    EXPECT_EQ(mergeGitStatus(GitStatus::modified, GitStatus::deleted), GitStatus::deleted);
+    EXPECT_EQ(mergeGitStatus(GitStatus::deleted, GitStatus::conflicted), GitStatus::conflicted);
+}
+
+TEST(GitStatusParser, ReadsRenamesFoldersAndSkipsWhatHasNoState)
+{
+    const char raw[] = "R  new.txt\0old.txt\0C  copy.txt\0orig.txt\0?? folder/\0 T link\0!! x.log\0"
+                       "ab\0 M dir/a b;c.txt\0 D dir/a b;c.txt\0";
+    const QByteArray output(raw, sizeof raw - 1);
+    const GitStatusMap statuses = GitStatusParser::parse(output, QStringLiteral("/repo/"));
+    const GitStatusMap expected{{QStringLiteral("/repo/new.txt"), GitStatus::modified},
+                                {QStringLiteral("/repo/copy.txt"), GitStatus::modified},
+                                {QStringLiteral("/repo/folder"), GitStatus::untracked},
+                                {QStringLiteral("/repo/dir/a b;c.txt"), GitStatus::deleted}};
+    EXPECT_EQ(statuses, expected);
+}
+
+TEST(GitStatusSnapshot, AggregatesEveryFolderUpToTheRoot)
+{
+    const GitStatusSnapshot snapshot(QStringLiteral("/repo"), QStringLiteral("main"),
+                                     {{QStringLiteral("/repo/a/b/c.txt"), GitStatus::untracked},
+                                      {QStringLiteral("/repo/a/d.txt"), GitStatus::deleted}});
+    const GitStatusMap expected{{QStringLiteral("/repo/a"), GitStatus::deleted},
+                                {QStringLiteral("/repo/a/b"), GitStatus::untracked},
+                                {QStringLiteral("/repo"), GitStatus::deleted}};
+    EXPECT_EQ(snapshot.aggregateByDirectory, expected);
+
+    const GitStatusSnapshot atTop(QStringLiteral("/"), std::nullopt,
+                                  {{QStringLiteral("/x"), GitStatus::added}});
+    EXPECT_TRUE(atTop.aggregateByDirectory.isEmpty());
+}
+
+TEST_F(GitStatusServiceTest, SnapshotShowsBranchAndEveryKindOfChange)
+{
+    initWithCommit();
+    write(QStringLiteral("tracked.txt"), "two\n");
+    write(QStringLiteral("staged.txt"), "new\n");
+    git({QStringLiteral("add"), QStringLiteral("staged.txt")});
+    write(QStringLiteral("loose.txt"), "untracked\n");
+    write(QStringLiteral("fresh/deep/file.txt"), "untracked folder\n");
+    write(QStringLiteral("noise.log"), "ignored\n");
+    git({QStringLiteral("mv"), QStringLiteral("old-name.txt"), QStringLiteral("new-name.txt")});
+    QFile::remove(path(QStringLiteral("doomed.txt")));
+
+    const std::optional<GitStatusSnapshot> snapshot = m_service.snapshot(m_root);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->repoRoot, m_root);
+    EXPECT_EQ(snapshot->branch, QStringLiteral("main"));
+    const GitStatusMap expected{{path(QStringLiteral("tracked.txt")), GitStatus::modified},
+                                {path(QStringLiteral("staged.txt")), GitStatus::added},
+                                {path(QStringLiteral("loose.txt")), GitStatus::untracked},
+                                {path(QStringLiteral("fresh")), GitStatus::untracked},
+                                {path(QStringLiteral("new-name.txt")), GitStatus::modified},
+                                {path(QStringLiteral("doomed.txt")), GitStatus::deleted}};
+    EXPECT_EQ(snapshot->statusByPath, expected);
+    EXPECT_EQ(snapshot->aggregateByDirectory, (GitStatusMap{{m_root, GitStatus::deleted}}));
+}
+
+TEST_F(GitStatusServiceTest, SnapshotOfASubfolderSeesOnlyItsSubtreeTakingTheNameLiterally)
+{
+    initWithCommit();
+    write(QStringLiteral("sub/inner.txt"), "changed\n");
+    write(QStringLiteral("b/other.txt"), "a glob [b] would match this\n");
+    write(QStringLiteral("[b]/mine.txt"), "only this\n");
+    write(QStringLiteral("tracked.txt"), "outside\n");
+
+    const auto sub = m_service.snapshot(path(QStringLiteral("sub")));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->statusByPath,
+              (GitStatusMap{{path(QStringLiteral("sub/inner.txt")), GitStatus::modified}}));
+    EXPECT_EQ(sub->aggregateByDirectory.value(path(QStringLiteral("sub"))), GitStatus::modified);
+    EXPECT_EQ(sub->aggregateByDirectory.value(m_root), GitStatus::modified);
+
+    const auto bracketed = m_service.snapshot(path(QStringLiteral("[b]")));
+    ASSERT_TRUE(bracketed);
+    EXPECT_EQ(bracketed->statusByPath, (GitStatusMap{{path(QStringLiteral("[b]")), GitStatus::untracked}}));
+}
+
+TEST_F(GitStatusServiceTest, NoSnapshotOutsideARepositoryOrWithoutGit)
+{
+    const QString plain = m_dir.mkdir(QStringLiteral("plain"));
+    EXPECT_EQ(m_service.snapshot(plain), std::nullopt);
+    EXPECT_EQ(m_service.snapshot(m_dir(QStringLiteral("missing"))), std::nullopt);
+    initWithCommit();
+    GitStatusService withoutGit(m_dir(QStringLiteral("no-git")));
+    EXPECT_EQ(withoutGit.snapshot(m_root), std::nullopt);
+    EXPECT_FALSE(withoutGit.stage(path(QStringLiteral("tracked.txt"))));
+    EXPECT_FALSE(withoutGit.push(m_root).success);
+}
+
+TEST_F(GitStatusServiceTest, BranchIsTheShortIdWhenDetachedAndAbsentWithoutCommits)
+{
+    git({QStringLiteral("init"), QStringLiteral("-q")});
+    write(QStringLiteral("first.txt"), "x\n");
+    const auto empty = m_service.snapshot(m_root);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->branch, std::nullopt);
+    EXPECT_EQ(empty->statusByPath, (GitStatusMap{{path(QStringLiteral("first.txt")), GitStatus::untracked}}));
+
+    git({QStringLiteral("add"), QStringLiteral(".")});
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("one")});
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
+    const QString shortId = QString::fromUtf8(
+        git({QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD")}).trimmed());
+    EXPECT_EQ(m_service.snapshot(m_root)->branch, shortId);
+}
+
+TEST_F(GitStatusServiceTest, ReadingStatusNeverRunsTheRepositoryFsmonitorHook)
+{
+    initWithCommit();
+    const QString marker = m_dir(QStringLiteral("fsmonitor-ran"));
+    const QString hook = m_dir.file(QStringLiteral("hook.sh"), "#!/bin/sh\ntouch \"$QM_MARKER\"\n");
+    ::chmod(QFile::encodeName(hook).constData(), 0755);
+    git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), hook});
+    write(QStringLiteral("tracked.txt"), "changed\n");
+    qputenv("QM_MARKER", QFile::encodeName(marker));
+
+    // Plain git status runs the hook: the repository really is armed.
+    git({QStringLiteral("status"), QStringLiteral("--porcelain")});
+    ASSERT_TRUE(QFile::exists(marker));
+    QFile::remove(marker);
+
+    const auto snapshot = m_service.snapshot(m_root);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->statusByPath.value(path(QStringLiteral("tracked.txt"))), GitStatus::modified);
+    EXPECT_TRUE(m_service.allChangedFiles(m_root));
+    EXPECT_TRUE(m_service.showHead(path(QStringLiteral("tracked.txt"))));
+    qunsetenv("QM_MARKER");
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST_F(GitStatusServiceTest, FileActionsTakePathsAndMessagesLiterally)
+{
+    initWithCommit();
+    const QString odd = write(QStringLiteral("-n *.txt"), "odd name\n");
+    write(QStringLiteral("other.txt"), "must stay unstaged\n");
+    EXPECT_TRUE(m_service.stage(odd));
+    EXPECT_EQ(QString::fromUtf8(
+                  git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")})),
+              QStringLiteral("-n *.txt\n"));
+    EXPECT_TRUE(m_service.unstage(odd));
+    EXPECT_TRUE(
+        git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).isEmpty());
+
+    const QString tracked = path(QStringLiteral("tracked.txt"));
+    write(QStringLiteral("tracked.txt"), "two\n");
+    EXPECT_TRUE(m_service.diff(tracked)->contains(QStringLiteral("\n+two\n")));
+    EXPECT_EQ(m_service.showHead(tracked), QStringLiteral("one\n"));
+    EXPECT_EQ(m_service.showHead(path(QStringLiteral("sub/inner.txt"))), QStringLiteral("inner\n"));
+    EXPECT_TRUE(m_service.revert(tracked));
+    EXPECT_EQ(m_service.diff(tracked), QString());
+
+    const QString message = QStringLiteral("it's \"done\"; rm -rf $HOME `id`");
+    EXPECT_TRUE(m_service.stage(odd));
+    EXPECT_TRUE(m_service.commit(message, path(QStringLiteral("sub"))));
+    EXPECT_EQ(
+        QString::fromUtf8(
+            git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).trimmed()),
+        message);
+    EXPECT_FALSE(m_service.commit(QStringLiteral("nothing staged"), m_root));
+
+    // The top folder's own lookup runs in its parent, outside the repository.
+    EXPECT_FALSE(m_service.stage(m_root));
+    EXPECT_EQ(m_service.showHead(path(QStringLiteral("never-committed.txt"))), std::nullopt);
+}
+
+TEST_F(GitStatusServiceTest, AllChangedFilesCoverTheRepositorySortedByPath)
+{
+    initWithCommit();
+    write(QStringLiteral("sub/inner.txt"), "changed\n");
+    write(QStringLiteral("a-new.txt"), "x\n");
+    write(QStringLiteral("tracked.txt"), "changed\n");
+    const auto files = m_service.allChangedFiles(path(QStringLiteral("sub")));
+    ASSERT_TRUE(files);
+    const QList<GitFileStatus> expected{{path(QStringLiteral("a-new.txt")), GitStatus::untracked},
+                                        {path(QStringLiteral("sub/inner.txt")), GitStatus::modified},
+                                        {path(QStringLiteral("tracked.txt")), GitStatus::modified}};
+    EXPECT_EQ(*files, expected);
+    EXPECT_EQ(m_service.allChangedFiles(m_dir.mkdir(QStringLiteral("plain"))), std::nullopt);
+}
+
+TEST_F(GitStatusServiceTest, RemoteOperationsFollowTheUpstream)
+{
+    const QString plain = m_dir.mkdir(QStringLiteral("plain"));
+    EXPECT_EQ(m_service.push(plain), (GitRemoteOutcome{false, QStringLiteral("Not a git repository")}));
+    EXPECT_EQ(m_service.pull(plain), (GitRemoteOutcome{false, QStringLiteral("Not a git repository")}));
+
+    initWithCommit();
+    EXPECT_EQ(m_service.getUpstreamBranch(m_root), std::nullopt);
+    EXPECT_EQ(m_service.getAheadBehind(m_root), std::nullopt);
+    EXPECT_EQ(m_service.push(m_root).message,
+              QStringLiteral(
+                  "No upstream branch configured. Use 'git push -u origin <branch>' in Terminal first."));
+    EXPECT_EQ(
+        m_service.pull(m_root).message,
+        QStringLiteral("No upstream branch configured. Use 'git branch --set-upstream-to=origin/<branch>' in "
+                       "Terminal first."));
+
+    const QString remote = m_dir.mkdir(QStringLiteral("remote.git"));
+    git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare")}, remote);
+    git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), remote});
+    git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("origin"),
+         QStringLiteral("main")});
+    EXPECT_EQ(m_service.getUpstreamBranch(m_root), QStringLiteral("origin/main"));
+    EXPECT_EQ(m_service.getAheadBehind(m_root), (GitAheadBehind{0, 0}));
+
+    write(QStringLiteral("tracked.txt"), "pushed\n");
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-am"), QStringLiteral("second")});
+    EXPECT_EQ(m_service.getAheadBehind(m_root), (GitAheadBehind{1, 0}));
+    const GitRemoteOutcome pushed = m_service.push(m_root);
+    EXPECT_TRUE(pushed.success);
+    EXPECT_TRUE(pushed.message.contains(QStringLiteral("main -> main"))) << pushed.message.toStdString();
+    EXPECT_EQ(m_service.getAheadBehind(m_root), (GitAheadBehind{0, 0}));
+
+    const GitRemoteOutcome pulled = m_service.pull(m_root);
+    EXPECT_EQ(pulled, (GitRemoteOutcome{true, QStringLiteral("Already up to date.")}));
+}
+
+TEST_F(GitStatusServiceTest, AGitThatHangsIsStoppedAndGivesNothing)
+{
+    // Closes its output at once, as git might before hanging.
+    const QString fake
+        = m_dir.file(QStringLiteral("fake-git"), "#!/bin/sh\nexec >&- 2>&-\nexec sleep 1000\n");
+    ::chmod(QFile::encodeName(fake).constData(), 0755);
+    GitStatusService service(fake, 100ms);
+    EXPECT_EQ(service.snapshot(m_root), std::nullopt);
+    EXPECT_EQ(service.getUpstreamBranch(m_root), std::nullopt);
+}
+
+TEST_F(GitStatusServiceTest, SnapshotLaterResumesWithTheSnapshot)
+{
+    initWithCommit();
+    write(QStringLiteral("loose.txt"), "x\n");
+    const auto snapshot = QCoro::waitFor(m_service.snapshotLater(m_root));
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->statusByPath.value(path(QStringLiteral("loose.txt"))), GitStatus::untracked);
+}

@@ -1,0 +1,260 @@
+#include "TessalCore/process/ProcessRunner.h"
+
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/transfer/ChildProcessHandle.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <future>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for any machine to end a signalled process; never waited out.
+constexpr auto kPatience = 30s;
+
+ProcessRequest shell(const QString& script, const QStringList& arguments = {})
+{
+    ProcessRequest request;
+    request.program = QStringLiteral("/bin/sh");
+    request.arguments = QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments;
+    return request;
+}
+
+TessalError::Kind failureOf(const ProcessRequest& request)
+{
+    try {
+        ProcessRunner::run(request);
+    } catch (const TessalError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "the run did not fail";
+    return TessalError::Kind::unknown;
+}
+
+// True once the process with pid has ended (or was already gone).
+bool endsWithinPatience(pid_t pid)
+{
+    const int pidfd = ChildProcessHandle::openPidfd(pid);
+    if (pidfd < 0)
+        return true;
+    pollfd entry{pidfd, POLLIN, 0};
+    const bool ended = ::poll(&entry, 1, int(std::chrono::milliseconds(kPatience).count())) == 1;
+    ::close(pidfd);
+    return ended;
+}
+
+pid_t pidIn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return pid_t(file.readAll().trimmed().toInt());
+}
+
+}  // namespace
+
+TEST(ProcessRunner, PassesEveryArgumentUnchangedWithoutAShell)
+{
+    const QStringList arguments{QStringLiteral("two words"),
+                                QStringLiteral("it's"),
+                                QStringLiteral("\"quoted\""),
+                                QStringLiteral("a; rm -rf /"),
+                                QStringLiteral("$(echo hi) `id`"),
+                                QStringLiteral("*"),
+                                QStringLiteral(""),
+                                QStringLiteral("-n"),
+                                QStringLiteral("| > x & y"),
+                                QStringLiteral("ünïcödé\nnewline")};
+    ProcessRequest request;
+    request.program = QStringLiteral("/usr/bin/printf");
+    request.arguments = QStringList{QStringLiteral("%s\\0")} + arguments;
+    const ProcessResult result = ProcessRunner::run(request);
+    ASSERT_TRUE(result.succeeded());
+    QStringList printed = QString::fromUtf8(result.standardOutput).split(QChar(0));
+    ASSERT_EQ(printed.takeLast(), QString());
+    EXPECT_EQ(printed, arguments);
+}
+
+TEST(ProcessRunner, DrainsLargeStandardOutputAndErrorTogether)
+{
+    // Error first: a runner that read only the output would stall on a full pipe.
+    const ProcessResult result
+        = ProcessRunner::run(shell(QStringLiteral("head -c 3000000 /dev/zero >&2; head -c 2000000 /dev/zero; "
+                                                  "head -c 1000000 /dev/zero >&2")));
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.standardOutput.size(), 2000000);
+    EXPECT_EQ(result.standardError.size(), 4000000);
+}
+
+TEST(ProcessRunner, DeliversInputBytesAndOtherwiseReadsDevNull)
+{
+    QByteArray input(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < input.size(); ++i)
+        input[i] = char(i * 7);
+    ProcessRequest request;
+    request.program = QStringLiteral("cat");
+    request.input = input;
+    EXPECT_EQ(ProcessRunner::run(request).standardOutput, input);
+
+    request.input.reset();
+    const ProcessResult empty = ProcessRunner::run(request);
+    EXPECT_TRUE(empty.succeeded());
+    EXPECT_TRUE(empty.standardOutput.isEmpty());
+}
+
+TEST(ProcessRunner, ChildThatIgnoresItsInputDoesNotHurtTheCaller)
+{
+    ProcessRequest request = shell(QStringLiteral("exit 4"));
+    request.input = QByteArray(8 * 1024 * 1024, 'x');
+    EXPECT_EQ(ProcessRunner::run(request).exitCode, 4);
+}
+
+TEST(ProcessRunner, ReportsExitStatusOrSignal)
+{
+    struct Case
+    {
+        const char* script;
+        int exitCode;
+        int signal;
+    };
+    for (const Case& c : {Case{"exit 0", 0, 0}, Case{"exit 3", 3, 0}, Case{"exit 255", 255, 0},
+                          Case{"kill -KILL $$", -1, SIGKILL}, Case{"kill -TERM $$", -1, SIGTERM}}) {
+        const ProcessResult result = ProcessRunner::run(shell(QString::fromLatin1(c.script)));
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.script;
+        EXPECT_EQ(result.terminatingSignal, c.signal) << c.script;
+        EXPECT_EQ(result.succeeded(), c.exitCode == 0) << c.script;
+    }
+}
+
+TEST(ProcessRunner, AppliesWorkingFolderAndEnvironment)
+{
+    test::TempDir dir;
+    ProcessRequest request = shell(QStringLiteral("pwd; printf '%s|%s' \"$QM_RUNNER_VALUE\" \"$HOME\""));
+    request.workingDirectory = dir.mkdir(QStringLiteral("a folder"));
+    request.environment = {{QStringLiteral("QM_RUNNER_VALUE"), QStringLiteral("x y;z")},
+                           {QStringLiteral("HOME"), QStringLiteral("/elsewhere")}};
+    const ProcessResult result = ProcessRunner::run(request);
+    EXPECT_EQ(QString::fromUtf8(result.standardOutput),
+              QFileInfo(request.workingDirectory).canonicalFilePath() + QStringLiteral("\nx y;z|/elsewhere"));
+}
+
+TEST(ProcessRunner, StartsTheChildInItsOwnSessionWithDefaultSignals)
+{
+    // The application ignores SIGPIPE; its children must not inherit that.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    ProcessRequest request;
+    request.program = QStringLiteral("/bin/cat");
+    request.arguments = {QStringLiteral("/proc/self/stat"), QStringLiteral("/proc/self/status")};
+    const ProcessResult result = ProcessRunner::run(request);
+    std::signal(SIGPIPE, previous);
+
+    const QByteArray text = result.standardOutput;
+    const QList<QByteArray> stat = text.mid(text.indexOf(')') + 2).split(' ');
+    const QByteArray pid = text.left(text.indexOf(' '));
+    EXPECT_EQ(stat.at(3), pid) << "session id";
+    const qsizetype ignored = text.indexOf("SigIgn:");
+    ASSERT_GE(ignored, 0);
+    const quint64 mask
+        = text.mid(ignored + 7, text.indexOf('\n', ignored) - ignored - 7).trimmed().toULongLong(nullptr, 16);
+    EXPECT_EQ(mask & (quint64(1) << (SIGPIPE - 1)), 0u);
+}
+
+TEST(ProcessRunner, NamesWhatIsMissingWhenItCannotStart)
+{
+    test::TempDir dir;
+    ProcessRequest missingProgram;
+    missingProgram.program = dir(QStringLiteral("no-such-tool"));
+    try {
+        ProcessRunner::run(missingProgram);
+        FAIL() << "started a missing program";
+    } catch (const TessalError& error) {
+        EXPECT_EQ(error.kind(), TessalError::Kind::notFound);
+        EXPECT_EQ(error.path(), missingProgram.program);
+    }
+    ProcessRequest missingFolder = shell(QStringLiteral("exit 0"));
+    missingFolder.workingDirectory = dir(QStringLiteral("gone"));
+    try {
+        ProcessRunner::run(missingFolder);
+        FAIL() << "started in a missing folder";
+    } catch (const TessalError& error) {
+        EXPECT_EQ(error.kind(), TessalError::Kind::notFound);
+        EXPECT_EQ(error.path(), missingFolder.workingDirectory);
+    }
+    ProcessRequest notExecutable;
+    notExecutable.program = dir.file(QStringLiteral("plain.txt"), "echo hi\n");
+    EXPECT_EQ(failureOf(notExecutable), TessalError::Kind::permissionDenied);
+}
+
+// A time-out ends the whole group: also a background member that holds the
+// output pipe, and, with SIGKILL, members that ignore SIGTERM.
+class ProcessRunnerTimeout : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(ProcessRunnerTimeout, EndsTheWholeProcessGroup)
+{
+    test::TempDir dir;
+    const QString pidFile = dir(QStringLiteral("member.pid"));
+    ProcessRequest request = shell(QString::fromLatin1(GetParam())
+                                       + QStringLiteral(" sleep 1000 & echo $! > \"$1\"; sleep 1000"),
+                                   {pidFile});
+    request.timeout = 100ms;
+    EXPECT_EQ(failureOf(request), TessalError::Kind::timeout);
+    const pid_t member = pidIn(pidFile);
+    ASSERT_GT(member, 0);
+    EXPECT_TRUE(endsWithinPatience(member));
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, ProcessRunnerTimeout, ::testing::Values("", "trap '' TERM;"));
+
+TEST(ProcessRunner, CancelThroughTheTokenEndsARunningChild)
+{
+    for (const char* prefix : {"", "trap '' TERM;"}) {
+        test::TempDir dir;
+        const QString fifo = dir.fifo(QStringLiteral("started"));
+        auto token = std::make_shared<TransferCancellationToken>();
+        const ProcessRequest request = shell(
+            QString::fromLatin1(prefix) + QStringLiteral(" sleep 1000 & echo $! > \"$1\"; wait"), {fifo});
+        auto running = std::async(std::launch::async, [token, request] {
+            TransferScope scope(token, nullptr);
+            return ProcessRunner::run(request);
+        });
+        // Opening the FIFO waits until the child has started and written.
+        const pid_t member = pidIn(fifo);
+        ASSERT_GT(member, 0) << prefix;
+        token->cancel();
+        try {
+            running.get();
+            ADD_FAILURE() << "a cancelled run returned normally: " << prefix;
+        } catch (const TessalError& error) {
+            EXPECT_EQ(error.kind(), TessalError::Kind::operationCancelled) << prefix;
+        }
+        EXPECT_TRUE(endsWithinPatience(member)) << prefix;
+    }
+}
+
+TEST(ProcessRunner, CancelledTokenStartsNothing)
+{
+    test::TempDir dir;
+    const QString marker = dir(QStringLiteral("ran"));
+    auto token = std::make_shared<TransferCancellationToken>();
+    token->cancel();
+    TransferScope scope(token, nullptr);
+    EXPECT_EQ(failureOf(shell(QStringLiteral("touch \"$1\""), {marker})),
+              TessalError::Kind::operationCancelled);
+    EXPECT_FALSE(QFile::exists(marker));
+}
