@@ -65,6 +65,18 @@ std::optional<qint64> PaneDefaults::savedActiveTab(PaneSide side) const
     return m_defaults.integer(perSideKey(kSavedActiveTab, side));
 }
 
+void PaneDefaults::setSavedTabs(PaneSide side, const QList<SavedTab>& tabs, qint64 activeIndex)
+{
+    m_defaults.set(perSideKey(kSavedTabEntries, side), SavedTab::encodeList(tabs));
+    m_defaults.set(perSideKey(kSavedActiveTab, side), activeIndex);
+    QVariantList paths;
+    for (const SavedTab& tab : tabs) {
+        if (!tab.connection)
+            paths.append(tab.path);
+    }
+    m_defaults.set(perSideKey(kSavedTabs, side), paths);
+}
+
 FolderPlacement PaneDefaults::folderPlacement() const
 {
     if (const auto raw = m_defaults.string(kFolderSortPlacement)) {

@@ -24,6 +24,9 @@ public:
     QList<SavedTab> savedTabs(PaneSide side) const;
     // "savedActiveTab.<side>", only when stored as an integer.
     std::optional<qint64> savedActiveTab(PaneSide side) const;
+    // Writes all three saved-tab keys of the side; the text list holds the
+    // paths of the tabs without a connection.
+    void setSavedTabs(PaneSide side, const QList<SavedTab>& tabs, qint64 activeIndex);
 
     // "folderSortPlacement" when it is a raw value; else the flag
     // "sortDirectoriesFirst" (true: top, false: mixed); else top.

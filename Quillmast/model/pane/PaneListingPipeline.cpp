@@ -4,8 +4,10 @@
 #include "Quillmast/model/feedback/PerfInterval.h"
 #include "Quillmast/model/feedback/PerfStats.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneReconnector.h"
 #include "Quillmast/model/pane/PaneSelection.h"
 #include "Quillmast/model/pane/RefreshTask.h"
+#include "Quillmast/model/pane/RestoredConnections.h"
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/local/LocalProvider.h"
 
@@ -83,7 +85,18 @@ PaneListingPipeline::~PaneListingPipeline()
 
 void PaneListingPipeline::start(std::shared_ptr<RefreshTask> task)
 {
-    run(task).then([task] { task->markFinished(); });
+    runWithReconnection(task).then([task] { task->markFinished(); });
+}
+
+QCoro::Task<> PaneListingPipeline::runWithReconnection(std::shared_ptr<RefreshTask> task)
+{
+    QPointer<PaneManager> pane(&m_pane);
+    auto listing = run(task);
+    co_await listing;
+    if (!pane)
+        co_return;
+    auto reconnecting = pane->m_reconnector->autoReconnectIfDropped(task);
+    co_await reconnecting;
 }
 
 QCoro::Task<> PaneListingPipeline::run(std::shared_ptr<RefreshTask> task)
@@ -108,6 +121,12 @@ QCoro::Task<> PaneListingPipeline::run(std::shared_ptr<RefreshTask> task)
 
     std::exception_ptr failure;
     try {
+        auto connecting = m_pane.m_restored->connectActiveTabIfNeeded(listing.task);
+        co_await connecting;
+        if (!listing.pane)
+            co_return;
+        // A restored connection replaces the placeholder it waited on.
+        listing.provider = m_pane.m_provider;
         AsyncStream<FileItem> stream = openStream();
         m_openStreams.insert(listing.generation, stream);
         if (listing.task)

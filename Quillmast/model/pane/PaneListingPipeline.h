@@ -32,6 +32,8 @@ public:
     void start(std::shared_ptr<RefreshTask> task);
     // One listing; a null task is stopped only by a newer listing. Never throws.
     QCoro::Task<> run(std::shared_ptr<RefreshTask> task);
+    // One listing, then automatic reconnection when it lost its connection.
+    QCoro::Task<> runWithReconnection(std::shared_ptr<RefreshTask> task);
 
 private:
     struct Listing;

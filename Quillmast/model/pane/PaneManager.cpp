@@ -1,20 +1,29 @@
 #include "Quillmast/model/pane/PaneManager.h"
 
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/feedback/PerfStats.h"
 #include "Quillmast/model/pane/PaneDefaults.h"
+#include "Quillmast/model/pane/PaneGroup.h"
 #include "Quillmast/model/pane/PaneListingPipeline.h"
+#include "Quillmast/model/pane/PaneNavigator.h"
 #include "Quillmast/model/pane/PaneRows.h"
 #include "Quillmast/model/pane/PaneSelection.h"
 #include "Quillmast/model/pane/PaneStartup.h"
+#include "Quillmast/model/pane/PaneTabs.h"
+#include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "Quillmast/model/pane/RefreshTask.h"
+#include "Quillmast/model/pane/RestoredConnections.h"
+#include "Quillmast/model/pane/SavedConnectionProviders.h"
 #include "Quillmast/model/pane/SortJobBuilder.h"
 #include "Quillmast/model/window/PaneNotifications.h"
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/core/ProviderRegistry.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 
+#include <QDir>
 #include <QPointer>
 
 #include <algorithm>
@@ -57,7 +66,14 @@ bool sameRows(const OptionalItems& a, const OptionalItems& b)
 
 PaneServices PaneServices::shared()
 {
-    return PaneServices{&UserDefaults::standard(), &NotificationCenter::defaultCenter(), &Clock::system()};
+    PaneServices services;
+    services.defaults = &UserDefaults::standard();
+    services.notifications = &NotificationCenter::defaultCenter();
+    services.clock = &Clock::system();
+    services.registry = &ProviderRegistry::shared();
+    services.group = &PaneGroup::shared();
+    services.connections = &KeychainConnectionStore::shared();
+    return services;
 }
 
 PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneSide side,
@@ -68,25 +84,43 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
     , m_clock(services.clock)
     , m_staleRowsDelay(services.staleRowsDelay)
     , m_paneDefaults(std::make_unique<PaneDefaults>(*services.defaults))
+    , m_registry(services.registry)
+    , m_group(services.group)
     , m_pipeline(std::make_unique<PaneListingPipeline>(*this))
+    , m_navigator(std::make_unique<PaneNavigator>(*this))
+    , m_tabOperations(std::make_unique<PaneTabs>(*this))
+    , m_switcher(std::make_unique<ProviderSwitcher>(*this))
+    , m_restored(std::make_unique<RestoredConnections>(*this, services.connections))
+    , m_reconnector(std::make_unique<PaneReconnector>(*this, *services.defaults, services.reconnectPause,
+                                                      services.reconnectsAutomatically))
+    , m_providerFactory(services.providerFactory ? services.providerFactory
+                                                 : &SavedConnectionProviders::makeProvider)
     , m_provider(std::move(provider))
 {
     m_showHiddenFiles = m_paneDefaults->showHiddenFiles();
     m_folderPlacement = m_paneDefaults->folderPlacement();
 
-    PaneStart start
-        = PaneStartup::resolve(m_provider, isLocalProvider(), initialPath, m_side, *m_paneDefaults);
+    PaneStart start = PaneStartup::resolve(m_provider, isLocalProvider(), initialPath, m_side,
+                                           *m_paneDefaults, [this](const StoredCredential& record) {
+                                               return m_group->restoredPlaceholder(record, m_providerFactory);
+                                           });
     m_tabs = std::move(start.tabs);
     m_activeTabIndex = start.activeTabIndex;
     m_currentPath = std::move(start.currentPath);
     m_providers = std::move(start.providers);
-    setProvider(m_providers.value(m_tabs.at(m_activeTabIndex).id));
-    setHistory({m_currentPath}, 0);
+    m_credentials = std::move(start.credentials);
+    m_pendingConnections = std::move(start.pendingConnections);
+    const QUuid active = m_tabs.at(m_activeTabIndex).id;
+    setProvider(m_providers.value(active));
+    m_activeCredential = m_credentials.value(active);
+    resetHistory(m_currentPath);
     restorePerSideSettings();
+    m_group->add(this);
 }
 
 PaneManager::~PaneManager()
 {
+    m_group->remove(this);
     if (m_refreshTask)
         m_refreshTask->cancel();
 }
@@ -123,12 +157,50 @@ void PaneManager::setCurrentPath(const QString& path)
         Q_EMIT currentPathChanged();
 }
 
-void PaneManager::setHistory(QStringList stack, int index)
+void PaneManager::setHistory(PaneHistory history)
 {
-    if (store(m_historyStack, std::move(stack)))
+    m_history = std::move(history);
+    if (store(m_historyStack, m_history.paths()))
         Q_EMIT historyStackChanged();
-    if (store(m_historyIndex, index))
+    if (store(m_historyIndex, m_history.index()))
         Q_EMIT historyIndexChanged();
+}
+
+void PaneManager::pushHistory(const QString& path)
+{
+    PaneHistory history = m_history;
+    history.push(path, m_provider);
+    setHistory(std::move(history));
+}
+
+void PaneManager::resetHistory(const QString& path)
+{
+    PaneHistory history;
+    history.reset(path, m_provider);
+    setHistory(std::move(history));
+}
+
+void PaneManager::setActiveTabIndex(int index)
+{
+    if (store(m_activeTabIndex, index))
+        Q_EMIT activeTabIndexChanged();
+}
+
+void PaneManager::setActiveCredential(OptionalCredential credential)
+{
+    if (store(m_activeCredential, std::move(credential)))
+        Q_EMIT activeCredentialChanged();
+}
+
+bool PaneManager::updateActiveTab()
+{
+    if (m_activeTabIndex < 0 || m_activeTabIndex >= m_tabs.size())
+        return false;
+    QList<Tab> tabs = m_tabs;
+    tabs[m_activeTabIndex].path = m_currentPath;
+    tabs[m_activeTabIndex].title = tabTitle(m_currentPath);
+    setTabs(std::move(tabs));
+    return true;
 }
 
 void PaneManager::setProvider(ProviderRef provider)
@@ -383,7 +455,7 @@ RefreshTaskRef PaneManager::startRefresh()
 
 QCoro::Task<> PaneManager::refresh()
 {
-    return m_pipeline->run(nullptr);
+    return m_pipeline->runWithReconnection(nullptr);
 }
 
 // --- sorting, filtering, grouping ---
@@ -714,4 +786,37 @@ QList<FileItem> PaneManager::listedItems() const
     std::copy_if(m_filteredItems.cbegin(), m_filteredItems.cend(), std::back_inserter(listed),
                  [](const FileItem& row) { return !row.isGroupHeader; });
     return listed;
+}
+
+// --- navigation, tabs, providers ---
+
+std::optional<Tab> PaneManager::activeTab() const
+{
+    if (m_activeTabIndex < 0 || m_activeTabIndex >= m_tabs.size())
+        return std::nullopt;
+    return m_tabs.at(m_activeTabIndex);
+}
+
+bool PaneManager::isInArchive() const
+{
+    return ProviderSwitcher::isArchive(m_provider.get());
+}
+
+void PaneManager::persistTabs()
+{
+    m_tabOperations->persist();
+}
+
+OptionalCredential PaneManager::pendingRestoredConnection() const
+{
+    const std::optional<Tab> active = activeTab();
+    if (!active)
+        return std::nullopt;
+    const auto pending = m_pendingConnections.constFind(active->id);
+    return pending == m_pendingConnections.cend() ? std::nullopt : OptionalCredential(*pending);
+}
+
+QCoro::Task<bool> PaneManager::pendingConnectionCanAskForPassword()
+{
+    return m_restored->canAskForPassword();
 }

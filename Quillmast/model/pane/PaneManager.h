@@ -1,11 +1,20 @@
 #pragma once
 
+#include "Quillmast/model/connections/StoredCredential.h"
+#include "Quillmast/model/pane/ArchiveFrame.h"
+#include "Quillmast/model/pane/PaneHistory.h"
+#include "Quillmast/model/pane/PaneNavigator.h"
+#include "Quillmast/model/pane/PaneReconnector.h"
 #include "Quillmast/model/pane/PaneRecords.h"
+#include "Quillmast/model/pane/PaneTabs.h"
+#include "Quillmast/model/pane/ProviderSwitcher.h"
+#include "Quillmast/model/pane/SavedConnectionProviders.h"
 #include "Quillmast/model/pane/Tab.h"
 #include "Quillmast/model/window/ViewMode.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalError.h"
 
+#include <QDir>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -16,13 +25,18 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class Clock;
+class KeychainConnectionStore;
+class RestoredConnections;
 class NotificationCenter;
 class PaneDefaults;
+class PaneGroup;
 class PaneListingPipeline;
+class ProviderRegistry;
 class RefreshTask;
 class TessalProvider;
 class UserDefaults;
@@ -33,6 +47,7 @@ using ProviderMap = QHash<QUuid, ProviderRef>;
 using RefreshTaskRef = std::shared_ptr<RefreshTask>;
 using OptionalError = std::optional<TessalError>;
 using OptionalItems = std::optional<QList<FileItem>>;
+using OptionalCredential = std::optional<StoredCredential>;
 
 // What a pane model takes from the application; tests pass their own.
 struct PaneServices
@@ -40,11 +55,23 @@ struct PaneServices
     UserDefaults* defaults = nullptr;
     NotificationCenter* notifications = nullptr;
     Clock* clock = nullptr;
+    // Where typed "scheme://" addresses find their providers.
+    ProviderRegistry* registry = nullptr;
+    // The panes that share providers with this one.
+    PaneGroup* group = nullptr;
+    // Where restored server tabs read their saved connection and password.
+    KeychainConnectionStore* connections = nullptr;
+    // The pauses between automatic reconnections; a timer when empty.
+    PaneReconnector::Pause reconnectPause;
+    // Which providers reconnect by themselves; exactly SFTP and FTP when empty.
+    PaneReconnector::Eligibility reconnectsAutomatically;
+    // Builds the provider of a saved connection; makeProvider when empty.
+    std::function<std::shared_ptr<TessalProvider>(const StoredCredential&)> providerFactory;
     // How long the previous folder's rows may stay while a new folder lists:
     // 150 ms keeps a fast listing from flashing an empty pane.
     std::chrono::milliseconds staleRowsDelay{150};
 
-    // The shared defaults, notification center and system clock.
+    // The shared defaults, notification center, clock, registry and panes.
     static PaneServices shared();
 };
 
@@ -227,6 +254,87 @@ public:
     // The rows without group headers.
     QList<FileItem> listedItems() const;
 
+    // --- navigation and history ---
+    // Each completes after the refresh or provider switch it started; none fails.
+    QCoro::Task<> navigate(QString path) { return m_navigator->navigate(std::move(path)); }
+    QCoro::Task<> goBack() { return m_navigator->goBack(); }
+    QCoro::Task<> goForward() { return m_navigator->goForward(); }
+    // The parent folder; at an archive's root, back where it was opened.
+    QCoro::Task<> goUp() { return m_navigator->goUp(); }
+    QCoro::Task<> goHome() { return m_navigator->goToLocal(QDir::homePath()); }
+    QCoro::Task<> goToRoot() { return m_navigator->goToLocal(QStringLiteral("/")); }
+    QCoro::Task<> goToVolumes() { return m_navigator->goToLocal(QStringLiteral("/Volumes")); }
+    // A typed location: a "scheme://" address of a registered provider, a
+    // local folder when leaving a plug-in or archive, else a path here.
+    QCoro::Task<> goTo(QString typed) { return m_navigator->goTo(std::move(typed)); }
+    // Opens the row as a folder; ".." goes up.
+    QCoro::Task<> enter(int index) { return m_navigator->enter(index); }
+    // Back and forward reach only entries of the provider shown.
+    bool canGoBack() const { return m_history.backIndex(m_provider).has_value(); }
+    bool canGoForward() const { return m_history.forwardIndex(m_provider).has_value(); }
+    QStringList breadcrumbs() const { return PaneNavigator::breadcrumbs(m_currentPath); }
+
+    // --- tabs ---
+    std::optional<Tab> activeTab() const;
+    void addTab(const std::optional<QString>& path = std::nullopt) { m_tabOperations->addTab(path); }
+    void closeTab(int index) { m_tabOperations->closeTab(index); }
+    void closeCurrentTab() { m_tabOperations->closeTab(m_activeTabIndex); }
+    void moveTab(int from, int to) { m_tabOperations->moveTab(from, to); }
+    void switchTab(int index) { m_tabOperations->switchTab(index); }
+    void nextTab() { m_tabOperations->nextTab(); }
+    void previousTab() { m_tabOperations->previousTab(); }
+    QString tabTitle(const QString& path) const { return m_tabOperations->tabTitle(path); }
+    bool hasCachedListing(const QUuid& tab) const { return m_tabOperations->hasCachedListing(tab); }
+
+    // --- providers ---
+    // The saved connection of what the pane shows; none for the local disk.
+    const OptionalCredential& activeCredential() const { return m_activeCredential; }
+    const QHash<QUuid, OptionalCredential>& credentials() const { return m_credentials; }
+    // Puts an already connected provider into the active tab at initialPath.
+    QCoro::Task<> switchProvider(ProviderRef provider, QString initialPath, OptionalCredential credential,
+                                 bool disconnectOld)
+    {
+        return m_switcher->switchProvider(std::move(provider), std::move(initialPath), std::move(credential),
+                                          disconnectOld);
+    }
+    // Enters a connected archive provider that works on a copy in tempDir
+    // (see ArchiveFrame::makeTempDir); innerName is the archive's row here.
+    QCoro::Task<> enterNestedArchive(ProviderRef archive, QString innerName, QString tempDir)
+    {
+        return m_switcher->enterNestedArchive(std::move(archive), std::move(innerName), std::move(tempDir));
+    }
+    const QList<ArchiveFrame>& archiveStack() const { return m_switcher->archiveStack(); }
+    bool isInArchive() const;
+    bool isInNestedArchive() const { return !archiveStack().isEmpty(); }
+    // Whether a tab of this pane, other than except, holds provider.
+    bool holdsForAnyTab(const TessalProvider* provider, const std::optional<QUuid>& except = {}) const
+    {
+        return m_switcher->holdsForAnyTab(provider, except);
+    }
+
+    // --- reconnection ---
+    static inline const QString autoReconnectKey = PaneReconnector::autoReconnectKey;
+    // Connects the shown connection again, then lists; failures are thrown.
+    // The password serves only a restored tab that never connected.
+    QCoro::Task<> reconnect(std::optional<QString> password = std::nullopt)
+    {
+        return m_reconnector->reconnect(std::move(password));
+    }
+
+    // --- saved tabs and restored connections ---
+    // Writes the tabs under the side's keys; connection records without passwords.
+    void persistTabs();
+    // A new, unconnected provider for the saved connection; never null.
+    static ProviderRef makeProvider(const StoredCredential& credential)
+    {
+        return SavedConnectionProviders::makeProvider(credential);
+    }
+    // The saved connection the active tab still waits to connect.
+    OptionalCredential pendingRestoredConnection() const;
+    // Whether to offer a password prompt before connecting it; reads the
+    // keychain on a worker and never writes it.
+    QCoro::Task<bool> pendingConnectionCanAskForPassword();
+
 Q_SIGNALS:
     void currentPathChanged();
     void historyStackChanged();
@@ -261,9 +369,16 @@ Q_SIGNALS:
     void tabsChanged();
     void activeTabIndexChanged();
     void listingGenerationChanged();
+    void activeCredentialChanged();
 
 private:
+    friend class PaneGroup;
     friend class PaneListingPipeline;
+    friend class RestoredConnections;
+    friend class PaneNavigator;
+    friend class PaneReconnector;
+    friend class PaneTabs;
+    friend class ProviderSwitcher;
 
     // From this many entries a listing is sorted off the GUI thread.
     static constexpr qsizetype kBackgroundSortThreshold = 2000;
@@ -283,7 +398,19 @@ private:
     void restorePerSideSettings();
 
     // --- observed private state ---
-    void setHistory(QStringList stack, int index);
+    void setHistory(PaneHistory history);
+    void pushHistory(const QString& path);
+    void resetHistory(const QString& path);
+    void setActiveTabIndex(int index);
+    void setActiveCredential(OptionalCredential credential);
+    // Follows the shown folder in the active tab; false without one.
+    bool updateActiveTab();
+    std::optional<ArchiveFrame> popArchiveFrame() { return m_switcher->popArchiveFrame(); }
+    // Disconnects provider unless a tab (other than except) or another pane holds it.
+    QCoro::Task<> disconnectIfUnheld(ProviderRef provider, std::optional<QUuid> except = {})
+    {
+        return m_switcher->disconnectIfUnheld(std::move(provider), except);
+    }
     void setFilteredItems(QList<FileItem> rows);
     void setIsLoading(bool loading);
     void setLoadingProgress(double progress);
@@ -323,14 +450,27 @@ private:
     Clock* m_clock;
     std::chrono::milliseconds m_staleRowsDelay;
     std::unique_ptr<PaneDefaults> m_paneDefaults;
+    ProviderRegistry* m_registry;
+    PaneGroup* m_group;
     std::unique_ptr<PaneListingPipeline> m_pipeline;
+    std::unique_ptr<PaneNavigator> m_navigator;
+    std::unique_ptr<PaneTabs> m_tabOperations;
+    std::unique_ptr<ProviderSwitcher> m_switcher;
+    std::unique_ptr<RestoredConnections> m_restored;
+    std::unique_ptr<PaneReconnector> m_reconnector;
+    std::function<ProviderRef(const StoredCredential&)> m_providerFactory;
 
     QString m_currentPath;
     std::optional<QString> m_listedFolder;
+    PaneHistory m_history;
     QStringList m_historyStack;
     int m_historyIndex = -1;
     ProviderRef m_provider;
     ProviderMap m_providers;
+    OptionalCredential m_activeCredential;
+    QHash<QUuid, OptionalCredential> m_credentials;
+    // Restored tabs whose saved connection has not connected yet.
+    QHash<QUuid, StoredCredential> m_pendingConnections;
     QList<FileItem> m_items;
     qint64 m_itemsVersion = 0;
     std::optional<SortCache> m_sortCache;

@@ -52,14 +52,30 @@ int activeIndex(const QList<Tab>& tabs, std::optional<qint64> saved, const QStri
 }
 
 PaneStart restoredTabs(const std::shared_ptr<TessalProvider>& provider, const QString& initialPath,
-                       PaneSide side, const PaneDefaults& defaults)
+                       PaneSide side, const PaneDefaults& defaults, const PlaceholderFactory& placeholderFor)
 {
     PaneStart start;
+    QHash<QUuid, std::shared_ptr<TessalProvider>> placeholders;
     for (const SavedTab& saved : defaults.savedTabs(side)) {
-        if (saved.connection)
+        if (!saved.connection) {
+            start.tabs.append(Tab(saved.path));
+            start.providers.insert(start.tabs.last().id, provider);
             continue;
+        }
+        const std::optional<StoredCredential> record
+            = StoredCredential::fromJson(*saved.connection, StoredCredential::DateForm::referenceSeconds);
+        if (!record)
+            continue;
+        auto placeholder = placeholders.value(record->id);
+        if (!placeholder) {
+            placeholder = placeholderFor(*record);
+            placeholders.insert(record->id, placeholder);
+        }
         start.tabs.append(Tab(saved.path));
-        start.providers.insert(start.tabs.last().id, provider);
+        const QUuid id = start.tabs.last().id;
+        start.providers.insert(id, placeholder);
+        start.credentials.insert(id, *record);
+        start.pendingConnections.insert(id, *record);
     }
     if (start.tabs.isEmpty())
         return singleTab(provider, initialPath);
@@ -71,11 +87,11 @@ PaneStart restoredTabs(const std::shared_ptr<TessalProvider>& provider, const QS
 }  // namespace
 
 PaneStart resolve(const std::shared_ptr<TessalProvider>& provider, bool isLocal, const QString& initialPath,
-                  PaneSide side, const PaneDefaults& defaults)
+                  PaneSide side, const PaneDefaults& defaults, const PlaceholderFactory& placeholderFor)
 {
     const StartupMode mode = isLocal ? defaults.startupMode(side) : StartupMode::home;
     switch (mode) {
-    case StartupMode::restore: return restoredTabs(provider, initialPath, side, defaults);
+    case StartupMode::restore: return restoredTabs(provider, initialPath, side, defaults, placeholderFor);
     case StartupMode::custom: return singleTab(provider, customStartFolder(initialPath, side, defaults));
     case StartupMode::home: break;
     }

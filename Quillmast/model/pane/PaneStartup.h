@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "Quillmast/model/pane/Tab.h"
 
@@ -8,7 +9,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class PaneDefaults;
 class TessalProvider;
@@ -19,16 +22,23 @@ struct PaneStart
 {
     QList<Tab> tabs;
     QHash<QUuid, std::shared_ptr<TessalProvider>> providers;
+    // The saved records of restored server tabs, which connect on first listing.
+    QHash<QUuid, std::optional<StoredCredential>> credentials;
+    QHash<QUuid, StoredCredential> pendingConnections;
     int activeTabIndex = 0;
     QString currentPath;
 };
 
 namespace PaneStartup {
 
+// The unconnected provider restored tabs of one saved connection share.
+using PlaceholderFactory = std::function<std::shared_ptr<TessalProvider>(const StoredCredential&)>;
+
 // The start-up mode applies only on the local disk; any other provider
-// starts as for home. Saved tabs of a server connection are left out until
-// saved connections can be rebuilt into providers.
+// starts as for home. A restored server tab gets the placeholder for its
+// record, shared by every tab naming the same record; a record that does
+// not decode leaves its tab out.
 PaneStart resolve(const std::shared_ptr<TessalProvider>& provider, bool isLocal, const QString& initialPath,
-                  PaneSide side, const PaneDefaults& defaults);
+                  PaneSide side, const PaneDefaults& defaults, const PlaceholderFactory& placeholderFor);
 
 }  // namespace PaneStartup

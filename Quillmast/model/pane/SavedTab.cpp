@@ -42,3 +42,15 @@ std::optional<QList<SavedTab>> SavedTab::decodeList(const QByteArray& json)
     }
     return tabs;
 }
+
+QByteArray SavedTab::encodeList(const QList<SavedTab>& tabs)
+{
+    QJsonArray array;
+    for (const SavedTab& tab : tabs) {
+        QJsonObject object{{kPathKey, tab.path}};
+        if (tab.connection)
+            object.insert(kConnectionKey, *tab.connection);
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}

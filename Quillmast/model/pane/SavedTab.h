@@ -19,6 +19,8 @@ struct SavedTab
     // Nothing unless the data is a JSON array of objects that each hold a
     // text "path" and, optionally, an object or null "connection".
     static std::optional<QList<SavedTab>> decodeList(const QByteArray& json);
+    // The JSON array of the tabs; "connection" only where there is one.
+    static QByteArray encodeList(const QList<SavedTab>& tabs);
 
     bool operator==(const SavedTab&) const = default;
 };

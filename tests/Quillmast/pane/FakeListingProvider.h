@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QThreadPool>
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -55,7 +56,8 @@ public:
     QString rootPath() const override { return QStringLiteral("/"); }
     bool isConnected() const override { return true; }
     void connect() override { }
-    void disconnect() override { }
+    void disconnect() override { ++m_disconnectCount; }
+    int disconnectCount() const { return m_disconnectCount; }
     AsyncStream<FileItem> ls(const QString& path, bool includeHidden) override;
     void mkdir(const QString& path, bool recursive) override;
     void cp(const QString&, const QString&, bool, const ProgressCallback&) override;
@@ -72,6 +74,7 @@ private:
     mutable QMutex m_mutex;
     QHash<QString, FakeFolder> m_folders;
     int m_listingCount = 0;
+    std::atomic<int> m_disconnectCount{0};
     QThreadPool m_pool;
 };
 

@@ -35,6 +35,10 @@ PaneServices PaneFixture::services(Clock* clock)
     services.defaults = &m_defaults;
     services.notifications = &m_center;
     services.clock = clock ? clock : &m_clock;
+    services.registry = &m_registry;
+    services.group = &m_group;
+    services.connections = &m_connections;
+    services.providerFactory = m_providerFactory;
     services.staleRowsDelay = m_staleRowsDelay;
     return services;
 }

@@ -2,9 +2,13 @@
 
 #include "tests/support/QtPrinters.h"
 
+#include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/pane/PaneGroup.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/platform/Keychain.h"
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/core/ProviderRegistry.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
 
@@ -60,6 +64,11 @@ protected:
     UserDefaults m_defaults;
     NotificationCenter m_center;
     ManualClock m_clock;
+    ProviderRegistry m_registry{m_defaults};
+    PaneGroup m_group;
+    KeychainConnectionStore m_connections{Keychain::shared(), m_defaults, m_clock};
+    // Builds the providers of saved connections when set.
+    std::function<ProviderRef(const StoredCredential&)> m_providerFactory;
     std::chrono::milliseconds m_staleRowsDelay{150};
 };
 

@@ -1,0 +1,236 @@
+#include "Quillmast/model/pane/PaneNavigator.h"
+
+#include "Quillmast/model/pane/ArchiveFrame.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/RefreshTask.h"
+#include "Quillmast/model/plugins/JSPluginProvider.h"
+#include "TessalCore/archive/ArchiveProvider.h"
+#include "TessalCore/core/PathComponents.h"
+#include "TessalCore/core/ProviderRegistry.h"
+#include "TessalCore/local/LocalProvider.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <typeinfo>
+
+namespace {
+
+QString standardized(const QString& path)
+{
+    QString expanded = path;
+    if (expanded == QLatin1String("~") || expanded.startsWith(QLatin1String("~/")))
+        expanded = QDir::homePath() + expanded.mid(1);
+    return QDir::cleanPath(expanded);
+}
+
+bool isLocalFolder(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+
+QCoro::Task<> awaitRefresh(PaneManager& pane)
+{
+    const RefreshTaskRef task = pane.startRefresh();
+    auto finished = task->waitUntilFinished();
+    co_await finished;
+}
+
+}  // namespace
+
+PaneNavigator::PaneNavigator(PaneManager& pane)
+    : m_pane(pane)
+{
+}
+
+QStringList PaneNavigator::breadcrumbs(const QString& path)
+{
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+// Only a link is standardised: a plain path stays exactly as passed in.
+QString PaneNavigator::resolvingLocalLink(const QString& path) const
+{
+    if (m_pane.provider()->providerID() != QLatin1String("local"))
+        return path;
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    // Already made absolute against the link's own folder.
+    const QString destination = info.symLinkTarget();
+    return destination.isEmpty() ? path : standardized(destination);
+}
+
+QCoro::Task<> PaneNavigator::navigate(QString path)
+{
+    PaneManager& pane = m_pane;
+    const QString resolved = resolvingLocalLink(path);
+    if (resolved == pane.currentPath())
+        co_return;
+    pane.pushHistory(resolved);
+    pane.setCurrentPath(resolved);
+    if (pane.updateActiveTab())
+        pane.persistTabs();
+    pane.setFilterText(QString());
+    pane.setCursorIndex(0);
+    pane.setSelectedIndices({});
+    auto refreshing = awaitRefresh(pane);
+    co_await refreshing;
+}
+
+QCoro::Task<> PaneNavigator::goBack()
+{
+    const auto index = m_pane.m_history.backIndex(m_pane.provider());
+    if (!index)
+        co_return;
+    auto stepping = step(*index, true);
+    co_await stepping;
+}
+
+QCoro::Task<> PaneNavigator::goForward()
+{
+    const auto index = m_pane.m_history.forwardIndex(m_pane.provider());
+    if (!index)
+        co_return;
+    auto stepping = step(*index, false);
+    co_await stepping;
+}
+
+QCoro::Task<> PaneNavigator::step(int index, bool selectLeftFolder)
+{
+    QPointer<PaneManager> pane(&m_pane);
+    const QString left = PathComponents::last(pane->currentPath());
+    PaneHistory history = pane->m_history;
+    history.moveTo(index);
+    pane->setHistory(std::move(history));
+    pane->setCurrentPath(pane->m_history.pathAt(index));
+    pane->setFilterText(QString());
+    pane->updateActiveTab();
+    auto refreshing = awaitRefresh(*pane);
+    co_await refreshing;
+    if (pane && selectLeftFolder)
+        pane->m_navigator->selectItemByName(left);
+}
+
+QCoro::Task<> PaneNavigator::goUp()
+{
+    QPointer<PaneManager> pane(&m_pane);
+    const QString current = pane->currentPath();
+    if (current == QLatin1String("/") && pane->isInArchive()) {
+        auto leaving = leaveArchive();
+        co_await leaving;
+        co_return;
+    }
+    const QString left = PathComponents::last(current);
+    const QString up = PathComponents::deletingLast(current);
+    if (up == current)
+        co_return;
+    pane->pushHistory(up);
+    pane->setCurrentPath(up);
+    pane->setFilterText(QString());
+    pane->updateActiveTab();
+    auto refreshing = awaitRefresh(*pane);
+    co_await refreshing;
+    if (pane)
+        pane->m_navigator->selectItemByName(left);
+}
+
+// The replaced provider is disconnected by the switch, and only when no
+// other tab or pane still holds it: disconnecting it first would cut a
+// connection that another tab shows.
+QCoro::Task<> PaneNavigator::leaveArchive()
+{
+    QPointer<PaneManager> pane(&m_pane);
+    const ProviderRef archive = pane->provider();
+    if (std::optional<ArchiveFrame> frame = pane->popArchiveFrame()) {
+        auto switching = pane->switchProvider(frame->provider, frame->returnPath, std::nullopt, true);
+        co_await switching;
+        if (!pane)
+            co_return;
+        pane->m_navigator->selectItemByName(frame->selectName);
+        ArchiveFrame::removeTempDir(frame->tempDir);
+        co_return;
+    }
+    const auto* archiveProvider = dynamic_cast<const ArchiveProvider*>(archive.get());
+    const QString archivePath = archiveProvider ? archiveProvider->archivePath() : QStringLiteral("/");
+    auto switching = switchToLocal(PathComponents::deletingLast(archivePath));
+    co_await switching;
+    if (pane)
+        pane->m_navigator->selectItemByName(PathComponents::last(archivePath));
+}
+
+QCoro::Task<> PaneNavigator::goToLocal(QString folder)
+{
+    const TessalProvider* provider = m_pane.provider().get();
+    if (typeid(*provider) == typeid(LocalProvider)) {
+        auto navigating = navigate(folder);
+        co_await navigating;
+        co_return;
+    }
+    auto switching = switchToLocal(folder);
+    co_await switching;
+}
+
+QCoro::Task<> PaneNavigator::switchToLocal(QString folder)
+{
+    auto switching = m_pane.switchProvider(std::make_shared<LocalProvider>(QStringLiteral("/")), folder,
+                                           std::nullopt, true);
+    co_await switching;
+}
+
+QCoro::Task<> PaneNavigator::goTo(QString typed)
+{
+    const qsizetype separator = typed.indexOf(QLatin1String("://"));
+    if (separator > 0) {
+        const QString scheme = typed.left(separator).toLower();
+        ProviderRef provider;
+        if (scheme != QLatin1String("file"))
+            provider = m_pane.m_registry->providerForScheme(scheme);
+        if (provider) {
+            QString rest = typed.mid(separator + 3);
+            while (rest.startsWith(QLatin1Char('/')))
+                rest.remove(0, 1);
+            auto switching = m_pane.switchProvider(provider, QLatin1Char('/') + rest, std::nullopt, true);
+            co_await switching;
+            co_return;
+        }
+    }
+    const TessalProvider* provider = m_pane.provider().get();
+    const bool fromPlugin = typeid(*provider) == typeid(JSPluginProvider);
+    const bool fromArchive = m_pane.isInArchive() && typed != QLatin1String("/");
+    if ((fromPlugin || fromArchive) && typed.startsWith(QLatin1Char('/')) && isLocalFolder(typed)) {
+        auto switching = switchToLocal(standardized(typed));
+        co_await switching;
+        co_return;
+    }
+    auto navigating = navigate(typed);
+    co_await navigating;
+}
+
+QCoro::Task<> PaneNavigator::enter(int index)
+{
+    const QList<FileItem>& rows = m_pane.filteredItems();
+    if (index < 0 || index >= rows.size())
+        co_return;
+    const FileItem row = rows.at(index);
+    if (row.isParentDirectoryEntry) {
+        auto goingUp = goUp();
+        co_await goingUp;
+    } else if (row.isDirectory) {
+        auto navigating = navigate(row.path);
+        co_await navigating;
+    }
+}
+
+void PaneNavigator::selectItemByName(const QString& name)
+{
+    const QList<FileItem>& rows = m_pane.filteredItems();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).name == name) {
+            m_pane.setCursorIndex(i);
+            m_pane.setSelectedIndices({i});
+            return;
+        }
+    }
+}

@@ -1,0 +1,123 @@
+#include "Quillmast/model/pane/PaneReconnector.h"
+
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/pane/PaneListingPipeline.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/RefreshTask.h"
+#include "Quillmast/model/pane/RestoredConnections.h"
+#include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+
+#include <array>
+#include <typeinfo>
+
+namespace {
+
+using Kind = TessalError::Kind;
+
+constexpr std::array<std::chrono::milliseconds, 3> kPauses{std::chrono::seconds(1), std::chrono::seconds(2),
+                                                           std::chrono::seconds(4)};
+
+// A refused login is left out: only the user can mend it.
+bool startsSequence(const OptionalError& error)
+{
+    if (!error)
+        return false;
+    switch (error->kind()) {
+    case Kind::connectionFailed:
+    case Kind::networkError:
+    case Kind::providerNotAvailable:
+    case Kind::timeout: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+PaneReconnector::PaneReconnector(PaneManager& pane, UserDefaults& defaults, Pause pause,
+                                 Eligibility eligibility)
+    : m_pane(pane)
+    , m_defaults(defaults)
+    , m_pause(pause ? std::move(pause) : Pause(&PaneReconnector::sleep))
+    , m_eligibility(eligibility ? std::move(eligibility) : Eligibility(&PaneReconnector::isServerConnection))
+{
+}
+
+bool PaneReconnector::isServerConnection(const TessalProvider& provider)
+{
+    return typeid(provider) == typeid(SFTPProvider) || typeid(provider) == typeid(FTPProvider);
+}
+
+QCoro::Task<> PaneReconnector::sleep(std::chrono::milliseconds duration)
+{
+    auto sleeping = QCoro::sleepFor(duration);
+    co_await sleeping;
+}
+
+QCoro::Task<> PaneReconnector::reconnect(std::optional<QString> password)
+{
+    QPointer<PaneManager> pane(&m_pane);
+    const std::optional<Tab> active = pane->activeTab();
+    if (active && pane->m_pendingConnections.contains(active->id)) {
+        auto connecting = pane->m_restored->connectTab(active->id, std::move(password));
+        co_await connecting;
+    } else {
+        const ProviderRef provider = pane->provider();
+        auto connecting = onIoPool([provider] { provider->connect(); });
+        co_await connecting;
+    }
+    if (!pane)
+        co_return;
+    const RefreshTaskRef refresh = pane->startRefresh();
+    auto finished = refresh->waitUntilFinished();
+    co_await finished;
+}
+
+bool PaneReconnector::shouldStart() const
+{
+    const PaneManager& pane = m_pane;
+    if (!startsSequence(pane.error()) || !m_eligibility(*pane.provider()) || pane.pendingRestoredConnection())
+        return false;
+    // Only a stored false turns it off: absent or of another type means on.
+    const std::optional<bool> enabled = m_defaults.boolValue(autoReconnectKey);
+    return enabled.value_or(true);
+}
+
+QCoro::Task<> PaneReconnector::autoReconnectIfDropped(std::shared_ptr<RefreshTask> refresh)
+{
+    if (!shouldStart())
+        co_return;
+    QPointer<PaneManager> pane(&m_pane);
+    const ProviderRef provider = pane->provider();
+    const Pause pause = m_pause;
+    pane->setIsLoading(true);
+    for (std::size_t attempt = 0; attempt < kPauses.size(); ++attempt) {
+        auto waiting = pause(kPauses.at(attempt));
+        co_await waiting;
+        if (!pane || (refresh && refresh->isCancelled()) || pane->provider() != provider)
+            co_return;
+        const bool last = attempt + 1 == kPauses.size();
+        bool connected = true;
+        try {
+            auto connecting = onIoPool([provider] { provider->connect(); });
+            co_await connecting;
+        } catch (...) {
+            connected = false;
+        }
+        if (!pane)
+            co_return;
+        if (connected) {
+            auto listing = pane->m_pipeline->run(refresh);
+            co_await listing;
+            if (!pane)
+                co_return;
+            if (!pane->error() || !pane->error()->isConnectionLoss())
+                co_return;
+        }
+        pane->setIsLoading(!last);
+    }
+}

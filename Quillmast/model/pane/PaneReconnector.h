@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PaneManager;
+class RefreshTask;
+class TessalProvider;
+class UserDefaults;
+
+// Reconnects a pane whose server connection dropped: after a listing that
+// lost an SFTP or FTP connection it connects again, up to three times with
+// pauses of 1, 2 and 4 s, and lists anew. It never retries a refused login
+// (repeating a wrong password locks accounts). GUI thread only.
+class PaneReconnector
+{
+public:
+    // Waits the given time; tests move their clock instead of sleeping.
+    using Pause = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+    // Whether a provider reconnects by itself.
+    using Eligibility = std::function<bool(const TessalProvider&)>;
+
+    static inline const QString autoReconnectKey = QStringLiteral("autoReconnectServers");
+
+    PaneReconnector(PaneManager& pane, UserDefaults& defaults, Pause pause, Eligibility eligibility);
+
+    // Connects the pane's connection again and lists anew: a restored tab
+    // still waiting runs its restore with password, any other provider
+    // connects as it is. Failures reach the caller unchanged.
+    QCoro::Task<> reconnect(std::optional<QString> password);
+    // After a refresh: the back-off sequence when the listing lost its
+    // connection. Never throws; stops when refresh is cancelled or the
+    // pane shows another provider.
+    QCoro::Task<> autoReconnectIfDropped(std::shared_ptr<RefreshTask> refresh);
+
+    // Exactly an SFTPProvider or an FTPProvider.
+    static bool isServerConnection(const TessalProvider& provider);
+    // A QTimer wait.
+    static QCoro::Task<> sleep(std::chrono::milliseconds duration);
+
+private:
+    bool shouldStart() const;
+
+    PaneManager& m_pane;
+    UserDefaults& m_defaults;
+    Pause m_pause;
+    Eligibility m_eligibility;
+};

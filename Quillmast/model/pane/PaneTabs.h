@@ -1,0 +1,54 @@
+#pragma once
+
+#include "TessalCore/core/FileItem.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class PaneManager;
+
+// A pane's tab operations, which the pane forwards here: adding, closing,
+// moving and switching tabs, and the listing each inactive tab was left
+// with, shown at once when the tab is entered again. GUI thread only.
+class PaneTabs
+{
+public:
+    explicit PaneTabs(PaneManager& pane);
+
+    void addTab(const std::optional<QString>& path);
+    void closeTab(int index);
+    void moveTab(int from, int to);
+    void switchTab(int index);
+    void nextTab();
+    void previousTab();
+    QString tabTitle(const QString& path) const;
+    // Shows the active tab's folder: a refresh when the pane shows it
+    // already, else a navigation there.
+    void showActiveTab();
+    // Writes the tabs under the side's keys: local tabs by path, server
+    // tabs with their saved record (never its password); tabs without a
+    // record to reopen are left out.
+    void persist();
+
+    // Whether a tab has a listing kept from when it was left.
+    bool hasCachedListing(const QUuid& tab) const { return m_listings.contains(tab); }
+
+private:
+    struct Listing
+    {
+        QString path;
+        QList<FileItem> items;
+        qint64 totalSize = 0;
+    };
+
+    void cacheLeavingTab();
+    void showCachedListing(const QUuid& tab, const QString& path);
+    void adoptTabProvider(const QUuid& tab);
+
+    PaneManager& m_pane;
+    QHash<QUuid, Listing> m_listings;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Quillmast/model/pane/ArchiveFrame.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class PaneManager;
+struct StoredCredential;
+class TessalProvider;
+
+// The one way another file system enters a pane: it records the provider
+// for the active tab, closes the replaced one when asked and no other tab or
+// pane holds it, restarts the history and lists the new folder. Keeps the
+// stack of archives entered from inside other archives. GUI thread only.
+class ProviderSwitcher
+{
+public:
+    explicit ProviderSwitcher(PaneManager& pane);
+
+    QCoro::Task<> switchProvider(std::shared_ptr<TessalProvider> provider, QString initialPath,
+                                 std::optional<StoredCredential> credential, bool disconnectOld);
+    QCoro::Task<> enterNestedArchive(std::shared_ptr<TessalProvider> archive, QString innerName,
+                                     QString tempDir);
+
+    const QList<ArchiveFrame>& archiveStack() const { return m_archiveStack; }
+    std::optional<ArchiveFrame> popArchiveFrame();
+
+    // Whether a tab of the pane, other than except, holds provider.
+    bool holdsForAnyTab(const TessalProvider* provider, const std::optional<QUuid>& except) const;
+    // Disconnects provider unless a tab (other than except) or another pane holds it.
+    QCoro::Task<> disconnectIfUnheld(std::shared_ptr<TessalProvider> provider, std::optional<QUuid> except);
+
+    // Whether the provider is exactly one of the archive providers.
+    static bool isArchive(const TessalProvider* provider);
+
+private:
+    void dropArchiveFrames();
+
+    PaneManager& m_pane;
+    QList<ArchiveFrame> m_archiveStack;
+};

@@ -1,0 +1,46 @@
+#include "Quillmast/model/pane/SavedConnectionProviders.h"
+
+#include "Quillmast/model/connections/StoredCredential.h"
+#include "TessalCore/core/UnavailableProvider.h"
+#include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+
+namespace SavedConnectionProviders {
+
+namespace {
+
+using Type = StoredCredential::CredentialType;
+
+QString kindName(Type type)
+{
+    switch (type) {
+    case Type::sftp: return QStringLiteral("SFTP");
+    case Type::s3: return QStringLiteral("S3");
+    case Type::ftp: return QStringLiteral("FTP");
+    case Type::webdav: return QStringLiteral("WebDAV");
+    case Type::smb: return QStringLiteral("SMB");
+    case Type::afp: return QStringLiteral("AFP");
+    case Type::nfs: return QStringLiteral("NFS");
+    case Type::googleDrive: return QStringLiteral("Google Drive");
+    case Type::oneDrive: return QStringLiteral("OneDrive");
+    case Type::dropbox: return QStringLiteral("Dropbox");
+    case Type::rackspace: return QStringLiteral("Rackspace");
+    }
+    return StoredCredential::toRaw(type);
+}
+
+}  // namespace
+
+std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential)
+{
+    switch (credential.type) {
+    case Type::sftp: return std::make_shared<SFTPProvider>();
+    case Type::ftp: return std::make_shared<FTPProvider>();
+    default: break;
+    }
+    return std::make_shared<UnavailableProvider>(StoredCredential::toRaw(credential.type),
+                                                 kindName(credential.type)
+                                                     + QStringLiteral(" (not available yet)"));
+}
+
+}  // namespace SavedConnectionProviders

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+struct StoredCredential;
+class TessalProvider;
+
+namespace SavedConnectionProviders {
+
+// A new, unconnected provider for a saved connection of any kind; it reads
+// no keychain and touches no network. Kinds whose provider has not landed
+// yet get a provider that names the kind and fails every operation with
+// providerNotAvailable.
+std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential);
+
+}  // namespace SavedConnectionProviders

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "TessalCore/core/UnavailableProvider.h"
+
+// A file system contributed by a JavaScript plug-in. Not available yet: every operation fails with
+// providerNotAvailable.
+class JSPluginProvider : public UnavailableProvider
+{
+public:
+    JSPluginProvider();
+};

@@ -1,0 +1,7 @@
+#include "TessalCore/archive/TarArchiveProvider.h"
+
+TarArchiveProvider::TarArchiveProvider(QString archivePath)
+    : ArchiveProvider(QStringLiteral("tar"), QStringLiteral("Archive (not available yet)"),
+                      std::move(archivePath))
+{
+}

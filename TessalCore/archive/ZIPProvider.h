@@ -1,0 +1,10 @@
+#pragma once
+
+#include "TessalCore/archive/ArchiveProvider.h"
+
+// A ZIP archive.
+class ZIPProvider : public ArchiveProvider
+{
+public:
+    explicit ZIPProvider(QString archivePath);
+};

@@ -1,0 +1,72 @@
+#include "Quillmast/model/connections/StoredCredential.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+namespace {
+
+using Type = StoredCredential::CredentialType;
+
+struct KindCase
+{
+    Type type;
+    QString expectedName;
+    QString expectedRoot;
+};
+
+class MakeProviderTable : public ::testing::TestWithParam<KindCase>
+{
+};
+
+// Every kind yields a provider that says what it is and, until its
+// implementation lands, fails plainly instead of showing an empty folder.
+TEST_P(MakeProviderTable, EveryKindYieldsAnHonestProvider)
+{
+    const KindCase& c = GetParam();
+    StoredCredential record(c.type, QStringLiteral("n"), QStringLiteral("h"), 1, QStringLiteral("u"));
+    record.password = QStringLiteral("pw");
+    const ProviderRef provider = PaneManager::makeProvider(record);
+    ASSERT_TRUE(provider);
+    EXPECT_EQ(provider->providerID(), StoredCredential::toRaw(c.type));
+    EXPECT_TRUE(provider->displayName().startsWith(c.expectedName)) << provider->displayName().toStdString();
+    EXPECT_TRUE(provider->displayName().contains(QStringLiteral("not available")));
+    EXPECT_EQ(provider->rootPath(), c.expectedRoot);
+    EXPECT_FALSE(provider->isConnected());
+    try {
+        provider->connect();
+        ADD_FAILURE() << "connect succeeded";
+    } catch (const TessalError& error) {
+        EXPECT_EQ(error.kind(), TessalError::Kind::providerNotAvailable);
+    }
+    AsyncStream<FileItem> listing = provider->ls(QStringLiteral("/"), false);
+    EXPECT_THROW(listing.next(), TessalError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedConnections, MakeProviderTable,
+    ::testing::Values(KindCase{Type::sftp, "SFTP", "~"}, KindCase{Type::s3, "S3", "/"},
+                      KindCase{Type::ftp, "FTP", "/"}, KindCase{Type::webdav, "WebDAV", "/"},
+                      KindCase{Type::smb, "SMB", "/"}, KindCase{Type::afp, "AFP", "/"},
+                      KindCase{Type::nfs, "NFS", "/"}, KindCase{Type::googleDrive, "Google Drive", "/"},
+                      KindCase{Type::oneDrive, "OneDrive", "/"}, KindCase{Type::dropbox, "Dropbox", "/"},
+                      KindCase{Type::rackspace, "Rackspace", "/"}));
+
+TEST(MakeProvider, ServerKindsTheReconnectionKnowsGetTheirOwnClasses)
+{
+    const StoredCredential sftp(Type::sftp, QStringLiteral("n"), QStringLiteral("h"), 22,
+                                QStringLiteral("u"));
+    const StoredCredential ftp(Type::ftp, QStringLiteral("n"), QStringLiteral("h"), 21, QStringLiteral("u"));
+    const ProviderRef sftpProvider = PaneManager::makeProvider(sftp);
+    const ProviderRef ftpProvider = PaneManager::makeProvider(ftp);
+    const TessalProvider& sftpShown = *sftpProvider;
+    const TessalProvider& ftpShown = *ftpProvider;
+    EXPECT_TRUE(typeid(sftpShown) == typeid(SFTPProvider));
+    EXPECT_TRUE(typeid(ftpShown) == typeid(FTPProvider));
+}
+
+}  // namespace
