@@ -7,9 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
-namespace {
-
-QString standardized(const QString& path)
+QString standardizedPath(const QString& path)
 {
     QString expanded = path;
     if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
@@ -17,13 +15,11 @@ QString standardized(const QString& path)
     return QDir::cleanPath(expanded);
 }
 
-}  // namespace
-
 QString canonicalPath(const QString& path)
 {
     // A full-size buffer: a deep folder's path must not be cut short.
     char resolved[PATH_MAX];
     if (::realpath(QFile::encodeName(path).constData(), resolved))
         return QFile::decodeName(resolved);
-    return standardized(path);
+    return standardizedPath(path);
 }

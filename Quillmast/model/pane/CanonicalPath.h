@@ -8,3 +8,7 @@ class QString;
 // components removed, case untouched. Compare the result exactly: Linux file
 // systems are case-sensitive.
 QString canonicalPath(const QString& path);
+
+// The path with a leading "~" expanded and "." and ".." components removed,
+// without touching the disk.
+QString standardizedPath(const QString& path);

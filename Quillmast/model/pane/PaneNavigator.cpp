@@ -1,6 +1,7 @@
 #include "Quillmast/model/pane/PaneNavigator.h"
 
 #include "Quillmast/model/pane/ArchiveFrame.h"
+#include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/plugins/JSPluginProvider.h"
@@ -16,14 +17,6 @@
 #include <typeinfo>
 
 namespace {
-
-QString standardized(const QString& path)
-{
-    QString expanded = path;
-    if (expanded == QLatin1String("~") || expanded.startsWith(QLatin1String("~/")))
-        expanded = QDir::homePath() + expanded.mid(1);
-    return QDir::cleanPath(expanded);
-}
 
 bool isLocalFolder(const QString& path)
 {
@@ -59,7 +52,7 @@ QString PaneNavigator::resolvingLocalLink(const QString& path) const
         return path;
     // Already made absolute against the link's own folder.
     const QString destination = info.symLinkTarget();
-    return destination.isEmpty() ? path : standardized(destination);
+    return destination.isEmpty() ? path : standardizedPath(destination);
 }
 
 QCoro::Task<> PaneNavigator::navigate(QString path)
@@ -200,7 +193,7 @@ QCoro::Task<> PaneNavigator::goTo(QString typed)
     const bool fromPlugin = typeid(*provider) == typeid(JSPluginProvider);
     const bool fromArchive = m_pane.isInArchive() && typed != QLatin1String("/");
     if ((fromPlugin || fromArchive) && typed.startsWith(QLatin1Char('/')) && isLocalFolder(typed)) {
-        auto switching = switchToLocal(standardized(typed));
+        auto switching = switchToLocal(standardizedPath(typed));
         co_await switching;
         co_return;
     }
