@@ -57,6 +57,14 @@ struct KeychainConnectionStore::Entry
     QJsonObject kept;
 
     bool holds(const QUuid& id) const { return record && record->id == id; }
+
+    // The entry that holds the record with this id, or nothing.
+    static Entry* find(QList<Entry>& entries, const QUuid& id)
+    {
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&id](const Entry& entry) { return entry.holds(id); });
+        return found == entries.end() ? nullptr : &*found;
+    }
 };
 
 struct KeychainConnectionStore::SavedList
@@ -209,9 +217,8 @@ std::optional<StoredCredential> KeychainConnectionStore::loadCredential(const QU
     std::optional<QList<Entry>> entries = readableEntries();
     if (!entries)
         return std::nullopt;
-    const auto found = std::find_if(entries->begin(), entries->end(),
-                                    [&id](const Entry& entry) { return entry.holds(id); });
-    if (found == entries->end())
+    Entry* const found = Entry::find(*entries, id);
+    if (!found)
         return std::nullopt;
     const QDateTime now = m_clock.wallNow();
     found->record->lastUsedAt = now;
@@ -258,9 +265,8 @@ void KeychainConnectionStore::updateCredential(const StoredCredential& credentia
     std::optional<QList<Entry>> entries = readableEntries();
     if (!entries)
         throw KeychainError::itemNotFound();
-    const auto found = std::find_if(entries->begin(), entries->end(),
-                                    [&credential](const Entry& entry) { return entry.holds(credential.id); });
-    if (found == entries->end())
+    Entry* const found = Entry::find(*entries, credential.id);
+    if (!found)
         throw KeychainError::itemNotFound();
     found->record = credential;
     found->record->password.reset();
@@ -277,9 +283,8 @@ std::optional<StoredCredential> KeychainConnectionStore::updateExtras(const Conn
     std::optional<QList<Entry>> entries = readableEntries();
     if (!entries)
         return std::nullopt;
-    const auto found = std::find_if(entries->begin(), entries->end(),
-                                    [&id](const Entry& entry) { return entry.holds(id); });
-    if (found == entries->end())
+    Entry* const found = Entry::find(*entries, id);
+    if (!found)
         return std::nullopt;
     extras.apply(*found->record);
     found->record->password.reset();
@@ -302,9 +307,8 @@ void KeychainConnectionStore::setGroup(const std::optional<QString>& group, cons
     std::optional<QList<Entry>> entries = readableEntries();
     if (!entries)
         return;
-    const auto found = std::find_if(entries->begin(), entries->end(),
-                                    [&id](const Entry& entry) { return entry.holds(id); });
-    if (found == entries->end())
+    Entry* const found = Entry::find(*entries, id);
+    if (!found)
         return;
     const QString trimmed = group.value_or(QString()).trimmed();
     found->record->group = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
