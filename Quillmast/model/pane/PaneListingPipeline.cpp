@@ -3,9 +3,11 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/feedback/PerfInterval.h"
 #include "Quillmast/model/feedback/PerfStats.h"
+#include "Quillmast/model/pane/PaneLiveRefresh.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/PaneReconnector.h"
 #include "Quillmast/model/pane/PaneSelection.h"
+#include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/pane/RestoredConnections.h"
 #include "TessalCore/core/Clock.h"
@@ -101,6 +103,10 @@ QCoro::Task<> PaneListingPipeline::runWithReconnection(std::shared_ptr<RefreshTa
 
 QCoro::Task<> PaneListingPipeline::run(std::shared_ptr<RefreshTask> task)
 {
+    if (m_pane.m_virtualPath) {
+        m_pane.m_virtualListing->refreshVirtualView();
+        co_return;
+    }
     Listing listing;
     listing.pane = &m_pane;
     listing.task = std::move(task);
@@ -215,6 +221,7 @@ void PaneListingPipeline::startStaleRowsTimer(qint64 generation)
         pane->cancelBackgroundSort();
         pane->setItems({});
         pane->setTotalSize(0);
+        pane->setGitSnapshot(std::nullopt);
         pane->applySortAndFilter();
     });
 }
@@ -267,6 +274,21 @@ QCoro::Task<> PaneListingPipeline::finish(Listing& listing)
         if (const auto row = PaneSelection::firstIndexOfPath(pane.m_filteredItems, *listing.cursorPath))
             pane.setCursorIndex(*row);
     }
+    updateGitState();
+}
+
+// A folder outside the snapshot's repository loses it at once; the new
+// state follows from the service.
+void PaneListingPipeline::updateGitState()
+{
+    PaneManager& pane = m_pane;
+    const OptionalGitSnapshot& snapshot = pane.m_gitSnapshot;
+    if (snapshot && !(pane.m_currentPath + u'/').startsWith(snapshot->repoRoot + u'/'))
+        pane.setGitSnapshot(std::nullopt);
+    if (pane.isLocalProvider() && pane.m_flatViewMode == FlatViewMode::off)
+        pane.m_liveRefresh->scheduleGitRefresh();
+    else
+        pane.setGitSnapshot(std::nullopt);
 }
 
 void PaneListingPipeline::fail(const Listing& listing, std::exception_ptr failure)
@@ -290,5 +312,7 @@ void PaneListingPipeline::end(const Listing& listing)
     m_pane.setIsLoading(false);
     m_pane.setLoadingProgress(1);
     m_pane.setActiveTabLoading(false);
+    if (!listing.isCancelled())
+        m_pane.m_liveRefresh->updateDirectoryWatch();
     m_pane.postStateDidChange();
 }

@@ -44,6 +44,7 @@ private:
     void startStaleRowsTimer(qint64 generation);
     QCoro::Task<bool> publishPortion(Listing& listing);
     QCoro::Task<> finish(Listing& listing);
+    void updateGitState();
     void fail(const Listing& listing, std::exception_ptr failure);
     void end(const Listing& listing);
 

@@ -3,14 +3,19 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/feedback/PerfStats.h"
+#include "Quillmast/model/git/GitStatusService.h"
 #include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/PaneGroup.h"
 #include "Quillmast/model/pane/PaneListingPipeline.h"
+#include "Quillmast/model/pane/PaneLiveRefresh.h"
 #include "Quillmast/model/pane/PaneNavigator.h"
 #include "Quillmast/model/pane/PaneRows.h"
 #include "Quillmast/model/pane/PaneSelection.h"
 #include "Quillmast/model/pane/PaneStartup.h"
 #include "Quillmast/model/pane/PaneTabs.h"
+#include "Quillmast/model/pane/PaneViewSettings.h"
+#include "Quillmast/model/pane/PaneVirtualListing.h"
+#include "Quillmast/model/pane/PerFolderSettingsStore.h"
 #include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/pane/RestoredConnections.h"
@@ -72,6 +77,8 @@ PaneServices PaneServices::shared()
     services.registry = &ProviderRegistry::shared();
     services.group = &PaneGroup::shared();
     services.connections = &KeychainConnectionStore::shared();
+    services.git = &GitStatusService::shared();
+    services.perFolderSettings = &PerFolderSettingsStore::shared();
     return services;
 }
 
@@ -92,6 +99,10 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
     , m_restored(std::make_unique<RestoredConnections>(*this, services.connections))
     , m_reconnector(std::make_unique<PaneReconnector>(*this, *services.defaults, services.reconnectPause,
                                                       services.reconnectsAutomatically))
+    , m_viewSettings(std::make_unique<PaneViewSettings>(*this, *services.defaults, *services.perFolderSettings))
+    , m_liveRefresh(std::make_unique<PaneLiveRefresh>(*this, *services.defaults, *services.git, services.pause))
+    , m_virtualListing(std::make_unique<PaneVirtualListing>(*this, services.tagSearchRoots))
+    , m_pause(pauseOrTimer(services.pause))
     , m_providerFactory(services.providerFactory ? services.providerFactory
                                                  : &SavedConnectionProviders::makeProvider)
     , m_provider(std::move(provider))
@@ -113,12 +124,14 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
     setProvider(m_providers.value(active));
     m_activeCredential = m_credentials.value(active);
     resetHistory(m_currentPath);
-    restorePerSideSettings();
+    m_viewSettings->restoring([this] { restorePerSideSettings(); });
+    m_viewSettings->applyPerFolderSettingsIfEnabled();
     m_group->add(this);
 }
 
 PaneManager::~PaneManager()
 {
+    m_liveRefresh->stopDirectoryWatch();
     m_group->remove(this);
     if (m_refreshTask)
         m_refreshTask->cancel();
@@ -152,8 +165,10 @@ bool PaneManager::isLocalProvider() const
 
 void PaneManager::setCurrentPath(const QString& path)
 {
-    if (store(m_currentPath, path))
-        Q_EMIT currentPathChanged();
+    if (!store(m_currentPath, path))
+        return;
+    Q_EMIT currentPathChanged();
+    m_viewSettings->applyPerFolderSettingsIfEnabled();
 }
 
 void PaneManager::setHistory(PaneHistory history)
@@ -354,7 +369,7 @@ void PaneManager::setViewMode(ViewMode mode)
     if (!store(m_viewMode, mode))
         return;
     Q_EMIT viewModeChanged();
-    m_paneDefaults->setViewMode(m_side, m_viewMode);
+    m_viewSettings->persistViewMode();
     if (m_groupBy != GroupBy::none)
         applySortAndFilter();
 }
@@ -371,6 +386,7 @@ void PaneManager::setShowHiddenFiles(bool show)
 {
     if (store(m_showHiddenFiles, show))
         Q_EMIT showHiddenFilesChanged();
+    m_viewSettings->rememberHiddenFiles();
     startRefresh();
 }
 
@@ -474,7 +490,7 @@ void PaneManager::applySortAndFilter()
     settings.groupBy = m_groupBy;
     settings.viewMode = m_viewMode;
     settings.currentPath = m_currentPath;
-    settings.allowsParentRow = m_flatViewMode == FlatViewMode::off;
+    settings.allowsParentRow = m_flatViewMode == FlatViewMode::off && !m_virtualPath;
     settings.now = m_clock->wallNow().toLocalTime();
     PaneRows::Rows rows = PaneRows::arranged(m_items, shown, settings);
     setGroupHeaderCount(rows.headerCount);
@@ -534,7 +550,14 @@ QString PaneManager::currentSortCacheKey() const
 SortJob PaneManager::makeSortJob(const QList<FileItem>& items)
 {
     ++m_sortPassCount;
-    return ::makeSortJob(items, m_sortKey, m_sortOrder, m_folderPlacement);
+    SortJob job = ::makeSortJob(items, m_sortKey, m_sortOrder, m_folderPlacement);
+    if (m_sortKey == SortKey::git && m_gitSnapshot) {
+        for (const FileItem& item : items) {
+            if (const auto status = gitStatus(item))
+                job.gitPriority.insert(item.path, priority(*status));
+        }
+    }
+    return job;
 }
 
 QList<int> PaneManager::sortedOrder()
@@ -611,7 +634,81 @@ void PaneManager::setSort(SortKey key, SortOrder order)
 
 void PaneManager::persistSort()
 {
-    m_paneDefaults->setSort(m_side, m_sortKey, m_sortOrder);
+    m_viewSettings->persistSort();
+}
+
+// --- view settings, Git, virtual listings, live refresh ---
+
+void PaneManager::saveViewSettingsAsDefaults()
+{
+    m_viewSettings->saveViewSettingsAsDefaults();
+}
+
+void PaneManager::restoreDefaultViewSettings()
+{
+    m_viewSettings->restoreDefaultViewSettings();
+}
+
+void PaneManager::setGitSnapshot(OptionalGitSnapshot snapshot)
+{
+    if (store(m_gitSnapshot, std::move(snapshot)))
+        Q_EMIT gitSnapshotChanged();
+    if (m_sortKey == SortKey::git)
+        ++m_itemsVersion;
+}
+
+std::optional<QString> PaneManager::gitBranch() const
+{
+    return m_gitSnapshot ? m_gitSnapshot->branch : std::nullopt;
+}
+
+std::optional<GitStatus> PaneManager::gitStatus(const FileItem& item) const
+{
+    if (!m_gitSnapshot)
+        return std::nullopt;
+    if (const auto own = m_gitSnapshot->statusByPath.constFind(item.path);
+        own != m_gitSnapshot->statusByPath.constEnd())
+        return *own;
+    if (!item.isDirectory)
+        return std::nullopt;
+    QString key = item.path;
+    if (key.size() > 1 && key.endsWith(u'/'))
+        key.chop(1);
+    if (const auto below = m_gitSnapshot->aggregateByDirectory.constFind(key);
+        below != m_gitSnapshot->aggregateByDirectory.constEnd())
+        return *below;
+    return std::nullopt;
+}
+
+void PaneManager::setVirtualPath(OptionalText label)
+{
+    if (store(m_virtualPath, std::move(label)))
+        Q_EMIT virtualPathChanged();
+}
+
+void PaneManager::loadVirtualResults(const QString& label, QList<FileItem> items)
+{
+    m_virtualListing->loadVirtualResults(label, std::move(items));
+}
+
+void PaneManager::searchByTag(const QString& name)
+{
+    m_virtualListing->searchByTag(name);
+}
+
+void PaneManager::clearVirtualPath()
+{
+    m_virtualListing->clearVirtualPath();
+}
+
+const OptionalText& PaneManager::activeTagSearchName() const
+{
+    return m_virtualListing->activeTagSearchName();
+}
+
+const OptionalText& PaneManager::watchedPath() const
+{
+    return m_liveRefresh->dirWatchPath();
 }
 
 // --- navigation, tabs, providers ---

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Quillmast/model/async/Pause.h"
 #include "Quillmast/model/connections/StoredCredential.h"
+#include "Quillmast/model/git/GitStatusSnapshot.h"
 #include "Quillmast/model/pane/ArchiveFrame.h"
 #include "Quillmast/model/pane/PaneHistory.h"
 #include "Quillmast/model/pane/PaneNavigator.h"
@@ -30,6 +32,11 @@
 #include <optional>
 
 class Clock;
+class GitStatusService;
+class PaneLiveRefresh;
+class PaneViewSettings;
+class PaneVirtualListing;
+class PerFolderSettingsStore;
 class KeychainConnectionStore;
 class RestoredConnections;
 class NotificationCenter;
@@ -48,6 +55,8 @@ using RefreshTaskRef = std::shared_ptr<RefreshTask>;
 using OptionalError = std::optional<TessalError>;
 using OptionalItems = std::optional<QList<FileItem>>;
 using OptionalCredential = std::optional<StoredCredential>;
+using OptionalGitSnapshot = std::optional<GitStatusSnapshot>;
+using OptionalText = std::optional<QString>;
 
 // What a pane model takes from the application; tests pass their own.
 struct PaneServices
@@ -70,6 +79,14 @@ struct PaneServices
     // How long the previous folder's rows may stay while a new folder lists:
     // 150 ms keeps a fast listing from flashing an empty pane.
     std::chrono::milliseconds staleRowsDelay{150};
+    // Where the pane reads the Git state of its folders.
+    GitStatusService* git = nullptr;
+    // The remembered view settings of folders.
+    PerFolderSettingsStore* perFolderSettings = nullptr;
+    // The waits of type-ahead and live refresh; a timer when empty.
+    Pause pause;
+    // Where tag searches look; the home folder and the mount roots when empty.
+    std::function<QStringList()> tagSearchRoots;
 
     // The shared defaults, notification center, clock, registry and panes.
     static PaneServices shared();
@@ -121,6 +138,9 @@ class PaneManager : public QObject
     Q_PROPERTY(QList<Tab> tabs READ tabs NOTIFY tabsChanged)
     Q_PROPERTY(int activeTabIndex READ activeTabIndex NOTIFY activeTabIndexChanged)
     Q_PROPERTY(qint64 listingGeneration READ listingGeneration NOTIFY listingGenerationChanged)
+    Q_PROPERTY(OptionalGitSnapshot gitSnapshot READ gitSnapshot NOTIFY gitSnapshotChanged)
+    Q_PROPERTY(OptionalText virtualPath READ virtualPath NOTIFY virtualPathChanged)
+    Q_PROPERTY(QString quickSearchBuffer READ quickSearchBuffer NOTIFY quickSearchBufferChanged)
 
 public:
     // Starts where the side's start-up mode says (on the local disk only),
@@ -184,6 +204,12 @@ public:
     const QList<Tab>& tabs() const { return m_tabs; }
     int activeTabIndex() const { return m_activeTabIndex; }
     qint64 listingGeneration() const { return m_listingGeneration; }
+    // The Git state of the repository around the shown local folder.
+    const OptionalGitSnapshot& gitSnapshot() const { return m_gitSnapshot; }
+    // The label of the virtual listing shown; none for a folder.
+    const OptionalText& virtualPath() const { return m_virtualPath; }
+    // What type-ahead has gathered since the last pause.
+    const QString& quickSearchBuffer() const { return m_quickSearchBuffer; }
 
     // --- plain counters ---
     // One more on every assignment of items, equal or not.
@@ -253,6 +279,41 @@ public:
     QList<FileItem> selectedItems() const;
     // The rows without group headers.
     QList<FileItem> listedItems() const;
+
+    // --- type-ahead, filter matches, status line ---
+    // Moves the cursor to the first row whose name begins with what was
+    // typed without a pause of a second.
+    void quickSearch(QChar character);
+    void clearQuickSearch();
+    // The previous or next row whose name holds the filter text, wrapping.
+    void previousFilterMatch();
+    void nextFilterMatch();
+    // "12 items, 1.2 MB" or "3 of 12 selected, 4 KB".
+    QString statusLine() const;
+
+    // --- view settings ---
+    // The View menu's commands: this pane's settings become the defaults
+    // of both sides; the defaults return to this pane and its folder.
+    void saveViewSettingsAsDefaults();
+    void restoreDefaultViewSettings();
+
+    // --- Git ---
+    std::optional<QString> gitBranch() const;
+    // The entry's own state, or for a folder the strongest state below it.
+    std::optional<GitStatus> gitStatus(const FileItem& item) const;
+
+    // --- virtual listings ---
+    bool isVirtualView() const { return m_virtualPath.has_value(); }
+    void loadVirtualResults(const QString& label, QList<FileItem> items);
+    // Lists the local items that carry the tag, whatever the provider.
+    void searchByTag(const QString& name);
+    // Back to the current folder, listed again.
+    void clearVirtualPath();
+    const OptionalText& activeTagSearchName() const;
+
+    // --- live refresh ---
+    // The folder watched for changes, as currentPath spelled it.
+    const OptionalText& watchedPath() const;
 
     // --- navigation and history ---
     // Each completes after the refresh or provider switch it started; none fails.
@@ -370,9 +431,15 @@ Q_SIGNALS:
     void activeTabIndexChanged();
     void listingGenerationChanged();
     void activeCredentialChanged();
+    void gitSnapshotChanged();
+    void virtualPathChanged();
+    void quickSearchBufferChanged();
 
 private:
     friend class PaneGroup;
+    friend class PaneLiveRefresh;
+    friend class PaneViewSettings;
+    friend class PaneVirtualListing;
     friend class PaneListingPipeline;
     friend class RestoredConnections;
     friend class PaneNavigator;
@@ -424,6 +491,11 @@ private:
     void setTabs(QList<Tab> tabs);
     void setListingGeneration(qint64 generation);
     void setActiveTabLoading(bool loading);
+    // Also forgets a cached Git order while sorting by Git state.
+    void setGitSnapshot(OptionalGitSnapshot snapshot);
+    void setVirtualPath(OptionalText label);
+    void setQuickSearchBuffer(const QString& buffer);
+    QCoro::Task<> clearQuickSearchAfterPause(quint64 token);
 
     // --- follow-ups ---
     void onSelectedIndicesStored();
@@ -458,6 +530,10 @@ private:
     std::unique_ptr<ProviderSwitcher> m_switcher;
     std::unique_ptr<RestoredConnections> m_restored;
     std::unique_ptr<PaneReconnector> m_reconnector;
+    std::unique_ptr<PaneViewSettings> m_viewSettings;
+    std::unique_ptr<PaneLiveRefresh> m_liveRefresh;
+    std::unique_ptr<PaneVirtualListing> m_virtualListing;
+    Pause m_pause;
     std::function<ProviderRef(const StoredCredential&)> m_providerFactory;
 
     QString m_currentPath;
@@ -506,4 +582,9 @@ private:
     qint64 m_listingGeneration = 0;
     // Bumped to cancel the background sort under way.
     quint64 m_backgroundSortToken = 0;
+    OptionalGitSnapshot m_gitSnapshot;
+    OptionalText m_virtualPath;
+    QString m_quickSearchBuffer;
+    // Bumped to cancel the pending clearing of the type-ahead buffer.
+    quint64 m_quickSearchToken = 0;
 };

@@ -3,6 +3,7 @@
 #include "Quillmast/model/pane/ArchiveFrame.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/plugins/JSPluginProvider.h"
 #include "TessalCore/archive/ArchiveProvider.h"
@@ -59,6 +60,16 @@ QCoro::Task<> PaneNavigator::navigate(QString path)
 {
     PaneManager& pane = m_pane;
     const QString resolved = resolvingLocalLink(path);
+    // Going to the folder behind a virtual listing shows that folder again,
+    // as it was, without a new history entry.
+    if (pane.isVirtualView()) {
+        pane.m_virtualListing->leaveWithoutRefresh();
+        if (resolved == pane.currentPath()) {
+            auto refreshing = awaitRefresh(pane);
+            co_await refreshing;
+            co_return;
+        }
+    }
     if (resolved == pane.currentPath())
         co_return;
     pane.pushHistory(resolved);
@@ -93,6 +104,7 @@ QCoro::Task<> PaneNavigator::goForward()
 QCoro::Task<> PaneNavigator::step(int index, bool selectLeftFolder)
 {
     QPointer<PaneManager> pane(&m_pane);
+    pane->m_virtualListing->leaveWithoutRefresh();
     const QString left = PathComponents::last(pane->currentPath());
     PaneHistory history = pane->m_history;
     history.moveTo(index);
@@ -109,6 +121,11 @@ QCoro::Task<> PaneNavigator::step(int index, bool selectLeftFolder)
 QCoro::Task<> PaneNavigator::goUp()
 {
     QPointer<PaneManager> pane(&m_pane);
+    // Up from a virtual listing is back to the folder it was shown over.
+    if (pane->isVirtualView()) {
+        pane->clearVirtualPath();
+        co_return;
+    }
     const QString current = pane->currentPath();
     if (current == QLatin1String("/") && pane->isInArchive()) {
         auto leaving = leaveArchive();

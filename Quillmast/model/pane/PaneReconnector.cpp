@@ -9,7 +9,6 @@
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
-#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 #include <array>
@@ -42,7 +41,7 @@ PaneReconnector::PaneReconnector(PaneManager& pane, UserDefaults& defaults, Paus
                                  Eligibility eligibility)
     : m_pane(pane)
     , m_defaults(defaults)
-    , m_pause(pause ? std::move(pause) : Pause(&PaneReconnector::sleep))
+    , m_pause(pauseOrTimer(std::move(pause)))
     , m_eligibility(eligibility ? std::move(eligibility) : Eligibility(&PaneReconnector::isServerConnection))
 {
 }
@@ -50,12 +49,6 @@ PaneReconnector::PaneReconnector(PaneManager& pane, UserDefaults& defaults, Paus
 bool PaneReconnector::isServerConnection(const TessalProvider& provider)
 {
     return typeid(provider) == typeid(SFTPProvider) || typeid(provider) == typeid(FTPProvider);
-}
-
-QCoro::Task<> PaneReconnector::sleep(std::chrono::milliseconds duration)
-{
-    auto sleeping = QCoro::sleepFor(duration);
-    co_await sleeping;
 }
 
 QCoro::Task<> PaneReconnector::reconnect(std::optional<QString> password)

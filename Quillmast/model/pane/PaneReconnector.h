@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillmast/model/async/Pause.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -21,8 +23,7 @@ class UserDefaults;
 class PaneReconnector
 {
 public:
-    // Waits the given time; tests move their clock instead of sleeping.
-    using Pause = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+    using Pause = ::Pause;
     // Whether a provider reconnects by itself.
     using Eligibility = std::function<bool(const TessalProvider&)>;
 
@@ -41,8 +42,6 @@ public:
 
     // Exactly an SFTPProvider or an FTPProvider.
     static bool isServerConnection(const TessalProvider& provider);
-    // A QTimer wait.
-    static QCoro::Task<> sleep(std::chrono::milliseconds duration);
 
 private:
     bool shouldStart() const;

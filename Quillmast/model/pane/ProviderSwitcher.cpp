@@ -4,6 +4,7 @@
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/pane/PaneGroup.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "TessalCore/archive/RARProvider.h"
 #include "TessalCore/archive/TarArchiveProvider.h"
@@ -45,6 +46,7 @@ QCoro::Task<> ProviderSwitcher::switchProvider(std::shared_ptr<TessalProvider> p
                                                std::optional<StoredCredential> credential, bool disconnectOld)
 {
     QPointer<PaneManager> pane(&m_pane);
+    pane->m_virtualListing->leaveWithoutRefresh();
     if (!isArchive(provider.get()))
         dropArchiveFrames();
 
@@ -83,6 +85,7 @@ QCoro::Task<> ProviderSwitcher::switchProvider(std::shared_ptr<TessalProvider> p
     pane->cancelBackgroundSort();
     pane->setItems({});
     pane->setTotalSize(0);
+    pane->setGitSnapshot(std::nullopt);
     pane->applySortAndFilter();
     const RefreshTaskRef refresh = pane->startRefresh();
     auto finished = refresh->waitUntilFinished();

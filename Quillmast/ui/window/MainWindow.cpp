@@ -1,14 +1,325 @@
 #include "Quillmast/ui/window/MainWindow.h"
 
-#include <QLabel>
-#include <QStatusBar>
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/window/WindowFrameAutosave.h"
+#include "Quillmast/ui/theme/SystemColors.h"
+#include "Quillmast/ui/theme/Theme.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+#include "Quillmast/ui/window/QuitAlert.h"
+#include "TessalCore/platform/UserDefaults.h"
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent)
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+// Set once quitting was allowed, so that the windows closing on the way out
+// do not ask again.
+bool& quitAllowed()
 {
+    static bool allowed = false;
+    return allowed;
+}
+
+struct ViewModeSegment
+{
+    ViewMode mode;
+    const char* title;
+    const char* iconName;
+    QStyle::StandardPixmap fallback;
+};
+
+// In raw-value order: the segment's index is the mode's raw value.
+const ViewModeSegment kViewModeSegments[] = {
+    {ViewMode::list, "List", "view-list-details", QStyle::SP_FileDialogDetailedView},
+    {ViewMode::icon, "Icon", "view-list-icons", QStyle::SP_FileDialogListView},
+    {ViewMode::column, "Column", "view-split-left-right", QStyle::SP_FileDialogContentsView},
+    {ViewMode::columnBrowser, "Column Browser", "view-file-columns", QStyle::SP_DirOpenIcon},
+};
+
+QIcon themedIcon(const char* name, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+}
+
+QAction* addButton(QToolBar* toolbar, const QString& name, const QString& tip, const QIcon& icon)
+{
+    QAction* action = toolbar->addAction(icon, name);
+    action->setObjectName(name);
+    action->setToolTip(tip);
+    return action;
+}
+
+void addFlexibleSpace(QToolBar* toolbar)
+{
+    auto* space = new QWidget(toolbar);
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(space);
+}
+
+}  // namespace
+
+MainWindowServices MainWindowServices::shared()
+{
+    MainWindowServices services;
+    services.activities = &ActivityManager::shared();
+    return services;
+}
+
+MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
+    : QMainWindow(parent)
+    , m_services(std::move(services))
+    , m_defaults(*m_services.panes.defaults)
+    , m_dualPane(new DualPaneViewController(m_services.panes, m_services.paneViews, this))
+    , m_frameAutosave(std::make_unique<WindowFrameAutosave>(m_defaults, frameAutosaveName))
+{
+    if (!m_services.activities)
+        m_services.activities = &ActivityManager::shared();
     setWindowTitle(QStringLiteral("Quillmast"));
-    auto* placeholder = new QLabel(tr("The panes are not available yet."), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
-    resize(1200, 760);
+    setMinimumSize(600, 400);
+    setCentralWidget(m_dualPane);
+    restoreFrame();
+    applyTheme();
+    updateToolbar();
+    connect(m_dualPane, &DualPaneViewController::viewModeControlSyncRequested, this,
+            &MainWindow::updateViewModeControl);
+    connect(m_services.paneViews.themes, &ThemeManager::currentThemeChanged, this, [this] {
+        applyTheme();
+        updateToolbar();
+    });
+    // F10 quits from anywhere in this window, text fields included.
+    auto* quit = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    quit->setContext(Qt::WindowShortcut);
+    connect(quit, &QShortcut::activated, this, &MainWindow::requestQuit);
+    m_dualPane->syncViewModeControl();
+}
+
+MainWindow::~MainWindow()
+{
+    // The application may end without closing its windows first.
+    if (isVisible())
+        saveFrame();
+}
+
+// --- frame ---
+
+void MainWindow::restoreFrame()
+{
+    resize(1200, 700);
+    if (const std::optional<QByteArray> frame = m_frameAutosave->savedFrame()) {
+        restoreGeometry(*frame);
+        return;
+    }
+    if (!m_frameAutosave->holdsName()) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = geometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+}
+
+void MainWindow::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    saveFrame();
+}
+
+void MainWindow::saveFrame()
+{
+    if (!isMinimized())
+        m_frameAutosave->save(saveGeometry());
+}
+
+// --- theme ---
+
+void MainWindow::applyTheme()
+{
+    const std::shared_ptr<const Theme> theme = m_services.paneViews.themes->currentTheme();
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window,
+                    theme->preferredAppearance() ? theme->backgroundColor()
+                                                 : systemColor(SystemColor::windowBackground));
+    setPalette(colors);
+}
+
+void MainWindow::updateToolbar()
+{
+    const bool retro = m_services.paneViews.themes->currentTheme()->supportsRetroEffects();
+    if (retro && m_toolbar) {
+        removeToolBar(m_toolbar);
+        m_toolbar->deleteLater();
+        m_toolbar = nullptr;
+        m_viewModeGroup = nullptr;
+    } else if (!retro && !m_toolbar) {
+        buildToolbar();
+        m_dualPane->syncViewModeControl();
+    }
+}
+
+void MainWindow::buildToolbar()
+{
+    m_toolbar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_toolbar->setObjectName(QStringLiteral("MainToolbar"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolbar->setMovable(false);
+
+    // The sidebar, preview and search open from here once they exist.
+    addButton(m_toolbar, QStringLiteral("Sidebar"), QStringLiteral("Toggle sidebar (Ctrl+Alt+S)"),
+              themedIcon("view-sidebar", QStyle::SP_FileDialogInfoView))
+        ->setEnabled(false);
+    addFlexibleSpace(m_toolbar);
+    connect(addButton(m_toolbar, QStringLiteral("Back"), QStringLiteral("Navigate back or forward"),
+                      themedIcon("go-previous", QStyle::SP_ArrowBack)),
+            &QAction::triggered, this, [this] { backForwardClicked(true); });
+    connect(addButton(m_toolbar, QStringLiteral("Forward"), QStringLiteral("Navigate back or forward"),
+                      themedIcon("go-next", QStyle::SP_ArrowForward)),
+            &QAction::triggered, this, [this] { backForwardClicked(false); });
+    m_toolbar->addSeparator();
+
+    m_viewModeGroup = new QActionGroup(m_toolbar);
+    m_viewModeGroup->setExclusive(true);
+    for (const ViewModeSegment& segment : kViewModeSegments) {
+        const QString title = QString::fromLatin1(segment.title);
+        QAction* action = addButton(m_toolbar, title, title, themedIcon(segment.iconName, segment.fallback));
+        action->setCheckable(true);
+        action->setData(int(toRaw(segment.mode)));
+        action->setChecked(segment.mode == ViewMode::list);
+        m_viewModeGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, mode = segment.mode] { viewModeChanged(mode); });
+    }
+    addFlexibleSpace(m_toolbar);
+    addButton(m_toolbar, QStringLiteral("Preview"), QStringLiteral("Toggle preview panel (Ctrl+Alt+P)"),
+              themedIcon("document-preview", QStyle::SP_FileDialogContentsView))
+        ->setEnabled(false);
+    addButton(m_toolbar, QStringLiteral("Search"), QStringLiteral("Search files (Ctrl+F)"),
+              themedIcon("edit-find", QStyle::SP_FileDialogStart))
+        ->setEnabled(false);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+}
+
+std::optional<ViewMode> MainWindow::selectedViewMode() const
+{
+    if (!m_viewModeGroup || !m_viewModeGroup->checkedAction())
+        return std::nullopt;
+    return viewModeFromRaw(m_viewModeGroup->checkedAction()->data().toInt());
+}
+
+void MainWindow::updateViewModeControl(ViewMode mode)
+{
+    if (!m_viewModeGroup)
+        return;
+    for (QAction* action : m_viewModeGroup->actions()) {
+        if (action->data().toInt() == toRaw(mode))
+            action->setChecked(true);
+    }
+}
+
+QAction* MainWindow::toolbarAction(const QString& name) const
+{
+    return m_toolbar ? m_toolbar->findChild<QAction*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void MainWindow::viewModeChanged(ViewMode mode)
+{
+    m_dualPane->activePaneManager().setViewMode(mode);
+    m_dualPane->syncViewModeControl();
+}
+
+void MainWindow::backForwardClicked(bool back)
+{
+    // The pane active when the task runs, not when it was asked for.
+    PaneManager& pane = m_dualPane->activePaneManager();
+    if (back)
+        pane.goBack();
+    else
+        pane.goForward();
+}
+
+// --- quitting and closing ---
+
+QuitCheck MainWindow::quitCheck() const
+{
+    QuitCheck::Ask ask = m_services.askToQuit;
+    if (!ask) {
+        QPointer<QWidget> parent(const_cast<MainWindow*>(this));
+        ask = [parent](const QuitQuestion& question) { return askQuitQuestion(parent, question); };
+    }
+    return QuitCheck(*m_services.activities, std::move(ask));
+}
+
+void MainWindow::requestQuit()
+{
+    if (!m_quitCheckRunning)
+        confirmQuit();
+}
+
+// False also when the window went while the question was open.
+QCoro::Task<bool> MainWindow::passQuitCheck()
+{
+    m_quitCheckRunning = true;
+    QPointer<MainWindow> self(this);
+    QuitCheck check = quitCheck();
+    auto asking = check.mayQuit();
+    const bool mayQuit = co_await asking;
+    if (!self)
+        co_return false;
+    m_quitCheckRunning = false;
+    co_return mayQuit;
+}
+
+QCoro::Task<> MainWindow::confirmQuit()
+{
+    auto checking = passQuitCheck();
+    if (!co_await checking)
+        co_return;
+    if (m_services.terminate) {
+        m_services.terminate();
+        co_return;
+    }
+    quitAllowed() = true;
+    QCoreApplication::quit();
+}
+
+bool MainWindow::anotherMainWindowIsVisible() const
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() && qobject_cast<MainWindow*>(window))
+            return true;
+    }
+    return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_closeConfirmed || quitAllowed() || anotherMainWindowIsVisible()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (m_defaults.boolForKey(keepRunningWhenWindowClosedKey)) {
+        hide();
+        return;
+    }
+    // The last window: closing it quits the application.
+    if (!m_quitCheckRunning)
+        confirmClose();
+}
+
+QCoro::Task<> MainWindow::confirmClose()
+{
+    auto checking = passQuitCheck();
+    if (!co_await checking)
+        co_return;
+    m_closeConfirmed = true;
+    // Not from inside the close event that asked: that close is still under way.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -1,13 +1,94 @@
 #pragma once
 
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/window/QuitCheck.h"
+#include "Quillmast/model/window/ViewMode.h"
+#include "Quillmast/ui/pane/PaneViewServices.h"
+
 #include <QMainWindow>
 
-// The application's main window. The two panes, menus and bars arrive with
-// their own subsystems; until then it stands empty with its title.
+#include <functional>
+#include <memory>
+
+class ActivityManager;
+class DualPaneViewController;
+class QAction;
+class QActionGroup;
+class QToolBar;
+class WindowFrameAutosave;
+
+// What a main window takes from the application; tests pass their own.
+struct MainWindowServices
+{
+    PaneServices panes = PaneServices::shared();
+    PaneViewServices paneViews = PaneViewServices::shared();
+    // The shared registry when null.
+    ActivityManager* activities = nullptr;
+    // Asks whether to stop the running operations; an alert when empty.
+    QuitCheck::Ask askToQuit;
+    // Ends the application once quitting is allowed; QCoreApplication::quit when empty.
+    std::function<void()> terminate;
+
+    static MainWindowServices shared();
+};
+
+// A main window: the two panes in its body, the toolbar with the view-mode
+// control, the remembered frame. The first main window of a run restores
+// and stores its frame; a further one opens centred. Quitting, by F10 or by
+// closing the last window, asks first while file operations run.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    static inline const QString keepRunningWhenWindowClosedKey
+        = QStringLiteral("keepRunningWhenWindowClosed");
+    static inline const QString frameAutosaveName = QStringLiteral("MainWindow");
+
+    explicit MainWindow(MainWindowServices services = MainWindowServices::shared(),
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    DualPaneViewController& dualPaneController() const { return *m_dualPane; }
+
+    // --- toolbar ---
+    // Absent under a retro theme.
+    QToolBar* toolbar() const { return m_toolbar; }
+    // The mode the view-mode control shows; none without a toolbar.
+    std::optional<ViewMode> selectedViewMode() const;
+    // Selects the mode's segment when the control exists.
+    void updateViewModeControl(ViewMode mode);
+    // The toolbar action of "ViewMode" segment, "Back", "Forward", "Sidebar",
+    // "Preview" or "Search"; null without a toolbar.
+    QAction* toolbarAction(const QString& name) const;
+
+    // F10: quits once the running operations may stop.
+    void requestQuit();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void restoreFrame();
+    void saveFrame();
+    void applyTheme();
+    void updateToolbar();
+    void buildToolbar();
+    void viewModeChanged(ViewMode mode);
+    void backForwardClicked(bool back);
+    bool anotherMainWindowIsVisible() const;
+    QCoro::Task<bool> passQuitCheck();
+    QCoro::Task<> confirmQuit();
+    QCoro::Task<> confirmClose();
+    QuitCheck quitCheck() const;
+
+    MainWindowServices m_services;
+    UserDefaults& m_defaults;
+    DualPaneViewController* m_dualPane;
+    std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
+    QToolBar* m_toolbar = nullptr;
+    QActionGroup* m_viewModeGroup = nullptr;
+    bool m_closeConfirmed = false;
+    bool m_quitCheckRunning = false;
 };

@@ -2,6 +2,8 @@
 
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 
+#include "Quillmast/model/git/GitStatusService.h"
+
 namespace test {
 
 TickingClock::TickingClock(std::chrono::milliseconds step)
@@ -40,6 +42,9 @@ PaneServices PaneFixture::services(Clock* clock)
     services.connections = &m_connections;
     services.providerFactory = m_providerFactory;
     services.staleRowsDelay = m_staleRowsDelay;
+    services.git = &GitStatusService::shared();
+    services.perFolderSettings = &m_perFolderSettings;
+    services.pause = m_pause;
     return services;
 }
 

@@ -5,6 +5,7 @@
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/pane/PaneGroup.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PerFolderSettingsStore.h"
 #include "Quillmast/model/platform/Keychain.h"
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/NotificationCenter.h"
@@ -70,6 +71,9 @@ protected:
     // Builds the providers of saved connections when set.
     std::function<ProviderRef(const StoredCredential&)> m_providerFactory;
     std::chrono::milliseconds m_staleRowsDelay{150};
+    PerFolderSettingsStore m_perFolderSettings{m_defaults};
+    // The panes' waits; real timers when empty.
+    Pause m_pause;
 };
 
 QStringList names(const QList<FileItem>& rows);

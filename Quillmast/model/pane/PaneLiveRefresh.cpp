@@ -1,0 +1,154 @@
+#include "Quillmast/model/pane/PaneLiveRefresh.h"
+
+#include "Quillmast/model/git/GitStatusService.h"
+#include "Quillmast/model/pane/FolderChangeWatcher.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "TessalCore/platform/UserDefaults.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A busy folder (a download, a build) reports all the time: a burst is
+// served 0.25 s after its last report but no later than 1 s after its first,
+// and relistings start at least 1 s apart.
+constexpr auto kQuietDelay = 250ms;
+constexpr auto kLongestWait = 1000ms;
+constexpr auto kRelistingInterval = 1000ms;
+
+}  // namespace
+
+PaneLiveRefresh::PaneLiveRefresh(PaneManager& pane, UserDefaults& defaults, GitStatusService& git,
+                                 Pause pause)
+    : m_pane(pane)
+    , m_defaults(defaults)
+    , m_git(git)
+    , m_pause(pauseOrTimer(std::move(pause)))
+{
+}
+
+PaneLiveRefresh::~PaneLiveRefresh()
+{
+    stopDirectoryWatch();
+}
+
+void PaneLiveRefresh::updateDirectoryWatch()
+{
+    // Checked before the conditions below: a folder already watched keeps
+    // its watch until the pane lists another folder.
+    if (m_dirWatchSource && m_dirWatchPath == m_pane.m_currentPath)
+        return;
+    stopDirectoryWatch();
+    if (!isEnabled() || !mayWatch())
+        return;
+    const QString path = m_pane.m_currentPath;
+    PaneManager* context = &m_pane;
+    const QPointer<PaneManager> pane(context);
+    // Runs on the watcher's thread; stopDirectoryWatch() returns only once
+    // it no longer runs, so the pane outlives every call.
+    auto onChange = [this, context, pane, path] {
+        QMetaObject::invokeMethod(
+            context,
+            [this, pane, path] {
+                if (pane)
+                    scheduleWatchRefresh(path);
+            },
+            Qt::QueuedConnection);
+    };
+    // A folder that cannot be watched stays unwatched until the pane lists another.
+    m_dirWatchSource = FolderChangeWatcher::create(path, std::move(onChange));
+    if (m_dirWatchSource)
+        m_dirWatchPath = path;
+}
+
+void PaneLiveRefresh::stopDirectoryWatch()
+{
+    cancelWatchDebounce();
+    if (m_dirWatchSource)
+        m_dirWatchSource->stop();
+    m_dirWatchSource.reset();
+    m_dirWatchPath.reset();
+}
+
+bool PaneLiveRefresh::isEnabled() const
+{
+    return m_defaults.boolValue(liveRefreshEnabledKey) != false;
+}
+
+bool PaneLiveRefresh::mayWatch() const
+{
+    return !m_pane.m_virtualPath && m_pane.m_flatViewMode == FlatViewMode::off && m_pane.isLocalProvider();
+}
+
+void PaneLiveRefresh::scheduleWatchRefresh(const QString& path)
+{
+    const Clock::TimePoint now = m_pane.m_clock->now();
+    if (!m_firstPendingWatchEvent)
+        m_firstPendingWatchEvent = now;
+    Clock::TimePoint due = std::min(*m_firstPendingWatchEvent + kLongestWait, now + kQuietDelay);
+    if (m_lastWatchRefresh)
+        due = std::max(due, *m_lastWatchRefresh + kRelistingInterval);
+    // A later report never moves the time due earlier, so an armed wait
+    // only needs to learn the new time.
+    m_watchRefreshDue = due;
+    m_watchRefreshPath = path;
+    if (m_isWatchDebounceArmed)
+        return;
+    m_isWatchDebounceArmed = true;
+    relistWhenDue(m_watchDebounceToken);
+}
+
+void PaneLiveRefresh::cancelWatchDebounce()
+{
+    ++m_watchDebounceToken;
+    m_isWatchDebounceArmed = false;
+}
+
+QCoro::Task<> PaneLiveRefresh::relistWhenDue(quint64 token)
+{
+    const QPointer<PaneManager> pane(&m_pane);
+    Clock::TimePoint now = m_pane.m_clock->now();
+    // Waits at least once: a relisting never starts inside the report's call.
+    do {
+        const auto remaining = std::max(Clock::TimePoint::duration::zero(), m_watchRefreshDue - now);
+        auto waiting = m_pause(std::chrono::ceil<std::chrono::milliseconds>(remaining));
+        co_await waiting;
+        if (!pane || token != m_watchDebounceToken)
+            co_return;
+        now = m_pane.m_clock->now();
+    } while (now < m_watchRefreshDue);
+
+    m_isWatchDebounceArmed = false;
+    m_firstPendingWatchEvent.reset();
+    const QString path = m_watchRefreshPath;
+    // A relisting due while the pane lists anyway is dropped, not queued.
+    if (m_pane.m_currentPath != path || m_dirWatchPath != path || m_pane.m_virtualPath || m_pane.m_isLoading)
+        co_return;
+    m_lastWatchRefresh = now;
+    m_pane.startRefresh();
+}
+
+void PaneLiveRefresh::scheduleGitRefresh()
+{
+    loadGitSnapshot(m_pane.m_currentPath, ++m_gitToken);
+}
+
+QCoro::Task<> PaneLiveRefresh::loadGitSnapshot(QString path, quint64 token)
+{
+    const QPointer<PaneManager> pane(&m_pane);
+    auto loading = m_git.snapshotLater(path);
+    std::optional<GitStatusSnapshot> snapshot = co_await loading;
+    if (!pane || token != m_gitToken || m_pane.m_currentPath != path)
+        co_return;
+    // A virtual listing shows no Git state, and a late answer must not bring one back.
+    if (m_pane.m_virtualPath)
+        co_return;
+    m_pane.setGitSnapshot(std::move(snapshot));
+    if (m_pane.m_sortKey == SortKey::git)
+        m_pane.applySortChange();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QScopeGuard>
+
+class PaneManager;
+class PerFolderSettingsStore;
+class UserDefaults;
+struct ViewDefaults;
+
+// Moves a pane's sort, view mode and hidden-items setting between the pane
+// and where they are remembered: the per-side keys, the view defaults and
+// the per-folder memory. While remembered settings are being applied
+// nothing is written back. GUI thread only.
+class PaneViewSettings
+{
+public:
+    PaneViewSettings(PaneManager& pane, UserDefaults& defaults, PerFolderSettingsStore& store);
+
+    // The View menu's commands on this pane. Saving makes this pane's
+    // settings the defaults of both sides at the next start and writes the
+    // flag "showHiddenFiles"; the other pane keeps its settings now.
+    void saveViewSettingsAsDefaults();
+    // Applies the effective defaults as an ordinary change, then forgets
+    // the current folder's entry, whether per-folder memory is on or not.
+    void restoreDefaultViewSettings();
+    // At the end of creation and whenever the shown folder changes: with
+    // per-folder memory on, the folder's entry, else the saved defaults if
+    // any, applied without writing them back.
+    void applyPerFolderSettingsIfEnabled();
+
+    // Follow-ups of the pane's setters.
+    void persistSort();
+    void persistViewMode();
+    void rememberHiddenFiles();
+
+    // Runs f with write-back suppressed.
+    template <typename F> void restoring(F&& f)
+    {
+        const bool was = m_isRestoringPerFolder;
+        m_isRestoringPerFolder = true;
+        const auto reset = qScopeGuard([this, was] { m_isRestoringPerFolder = was; });
+        f();
+    }
+    bool isRestoringPerFolder() const { return m_isRestoringPerFolder; }
+
+private:
+    // Each setting that names a case and differs from the pane's; the rest
+    // stay as they are.
+    void apply(const ViewDefaults& defaults);
+
+    PaneManager& m_pane;
+    UserDefaults& m_defaults;
+    PerFolderSettingsStore& m_store;
+    bool m_isRestoringPerFolder = false;
+};

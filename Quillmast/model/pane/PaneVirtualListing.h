@@ -1,0 +1,52 @@
+#pragma once
+
+#include "TessalCore/core/FileItem.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PaneManager;
+class TagSearch;
+
+// A pane's virtual listings: items handed over by a caller (search results)
+// or the local items that carry a tag, shown under a label while the pane's
+// provider and folder stay as they were. GUI thread only.
+class PaneVirtualListing
+{
+public:
+    // Where tag searches look; TagSearch::defaultRoots() when empty.
+    using SearchRoots = std::function<QStringList()>;
+
+    explicit PaneVirtualListing(PaneManager& pane, SearchRoots searchRoots = {});
+    ~PaneVirtualListing();
+    PaneVirtualListing(const PaneVirtualListing&) = delete;
+    PaneVirtualListing& operator=(const PaneVirtualListing&) = delete;
+
+    void loadVirtualResults(const QString& label, QList<FileItem> items);
+    // Shows "Tag: " + name, filled in batches as the search finds items.
+    void searchByTag(const QString& name);
+    // Instead of listing the provider while a virtual listing is shown.
+    void refreshVirtualView();
+    // Ends the virtual listing and lists the current folder again.
+    void clearVirtualPath();
+    // Ends the virtual listing and stops its tag search, listing nothing:
+    // for navigation, which lists the folder it goes to.
+    void leaveWithoutRefresh();
+
+    const std::optional<QString>& activeTagSearchName() const { return m_activeTagSearchName; }
+
+private:
+    void stopTagSearch();
+    void cancelRunningListing();
+    void processTagSearchResults();
+
+    PaneManager& m_pane;
+    SearchRoots m_searchRoots;
+    std::unique_ptr<TagSearch> m_tagSearchQuery;
+    std::optional<QString> m_activeTagSearchName;
+};

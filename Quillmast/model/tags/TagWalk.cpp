@@ -1,0 +1,227 @@
+#include "Quillmast/model/tags/TagWalk.h"
+
+#include "TessalCore/core/NaturalCompare.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+// File systems that show the kernel's state rather than anybody's files: a
+// bind mount of /proc below a mount root would otherwise walk every process.
+bool isPseudoFileSystem(int folderFd)
+{
+    struct statfs info;
+    if (::fstatfs(folderFd, &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case EFIVARFS_MAGIC:
+    case NSFS_MAGIC: return true;
+    default: return false;
+    }
+}
+
+QString childPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool isInside(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(childPath(folder, QString()));
+}
+
+// Each root once, in order; a root inside another is part of that one's walk.
+QStringList distinctRoots(const QStringList& roots)
+{
+    QStringList cleaned;
+    for (const QString& root : roots)
+        cleaned.append(QDir::cleanPath(root));
+    QStringList distinct;
+    for (qsizetype i = 0; i < cleaned.size(); ++i) {
+        const QString& root = cleaned.at(i);
+        bool nested = false;
+        for (qsizetype j = 0; j < cleaned.size() && !nested; ++j)
+            nested = j != i && isInside(root, cleaned.at(j)) && (root != cleaned.at(j) || j < i);
+        if (!nested)
+            distinct.append(root);
+    }
+    return distinct;
+}
+
+unsigned char entryType(int folderFd, const dirent& entry)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type;
+    struct stat status;
+    if (::fstatat(folderFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return DT_UNKNOWN;
+    if (S_ISDIR(status.st_mode))
+        return DT_DIR;
+    return S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+TagWalk::TagWalk(const QString& tagName, const QStringList& roots, const Clock& clock,
+                 Clock::TimePoint deadline)
+    : m_key(matchKey(tagName))
+    , m_clock(clock)
+    , m_deadline(deadline)
+    , m_pendingRoots(distinctRoots(roots))
+{
+}
+
+QString TagWalk::matchKey(const QString& tagName)
+{
+    const QString decomposed = tagName.normalized(QString::NormalizationForm_D);
+    QString bare;
+    bare.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            bare.append(c);
+    }
+    return bare.toCaseFolded();
+}
+
+TagWalk::Slice TagWalk::walkFor(std::chrono::milliseconds length, const std::atomic_bool& stopped)
+{
+    const Clock::TimePoint sliceEnd = m_clock.now() + length;
+    while (!m_done && !stopped) {
+        const Clock::TimePoint now = m_clock.now();
+        if (now >= m_deadline)
+            m_done = true;
+        else if (now >= sliceEnd)
+            break;
+        else if (!step())
+            m_done = true;
+    }
+    Slice slice;
+    slice.done = m_done;
+    if (m_grown) {
+        m_grown = false;
+        sortResults();
+        slice.results = m_results;
+    }
+    return slice;
+}
+
+// By name as people sort them; equal names stay apart by their folders.
+void TagWalk::sortResults()
+{
+    std::sort(m_results.begin(), m_results.end(), [](const FileItem& a, const FileItem& b) {
+        const int byName = naturalCompare(a.name, b.name);
+        return byName != 0 ? byName < 0 : a.path < b.path;
+    });
+}
+
+bool TagWalk::step()
+{
+    if (m_stack.empty())
+        return enterNextRoot();
+    Frame& frame = m_stack.back();
+    if (frame.next == frame.entries.size()) {
+        m_stack.pop_back();
+        return true;
+    }
+    const Entry entry = frame.entries[frame.next++];
+    const QString path = childPath(frame.path, entry.name);
+    // Linux keeps no user attributes on a link, so a link carries no tags.
+    if (entry.type == DT_LNK)
+        return true;
+    visit(path);
+    const bool isHidden = entry.name.startsWith(QLatin1Char('.'));
+    // Hidden folders hold caches and settings, often huge, rarely a tagged item.
+    if (entry.type == DT_DIR && !isHidden && frame.depth + 1 < kMaxDepth)
+        enter(path, frame.depth + 1);
+    return true;
+}
+
+bool TagWalk::enterNextRoot()
+{
+    while (!m_pendingRoots.isEmpty()) {
+        if (std::optional<Frame> root = readFolder(m_pendingRoots.takeFirst(), 0)) {
+            m_stack.push_back(std::move(*root));
+            return true;
+        }
+    }
+    return false;
+}
+
+void TagWalk::enter(const QString& path, int depth)
+{
+    if (std::optional<Frame> folder = readFolder(path, depth))
+        m_stack.push_back(std::move(*folder));
+}
+
+void TagWalk::visit(const QString& path)
+{
+    if (!carriesTag(path))
+        return;
+    try {
+        m_results.append(FileItem::from(path));
+        m_grown = true;
+    } catch (...) {
+        // Gone or unreadable since it was listed: not a result.
+    }
+}
+
+bool TagWalk::carriesTag(const QString& path) const
+{
+    const QList<FileItem::TagEntry> entries = FileItem::readTagEntries(path);
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [this](const FileItem::TagEntry& entry) { return matchKey(entry.name) == m_key; });
+}
+
+std::optional<TagWalk::Frame> TagWalk::readFolder(const QString& path, int depth)
+{
+    // A root may be reached through a link (a home folder often is); below
+    // the roots no link is followed, which also keeps the walk free of loops.
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (depth > 0 ? O_NOFOLLOW : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        return std::nullopt;
+    if (isPseudoFileSystem(fd)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    Frame frame{path, depth, {}, 0};
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isDotOrDotDot(entry->d_name))
+            frame.entries.push_back({QFile::decodeName(entry->d_name), entryType(::dirfd(dir), *entry)});
+    }
+    ::closedir(dir);
+    return frame;
+}

@@ -1,0 +1,77 @@
+#include "Quillmast/model/window/CursorFolderInfo.h"
+
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/window/StatusBarTexts.h"
+#include "TessalCore/local/LocalProvider.h"
+
+#include <QDir>
+
+#include <typeinfo>
+
+namespace {
+
+// 120 ms: a cursor held down on the arrow key moves faster than this.
+constexpr std::chrono::milliseconds kSettleDelay{120};
+
+Pause defaultPause(Pause pause)
+{
+    if (pause)
+        return pause;
+    return [](std::chrono::milliseconds duration) { return timerPause(duration); };
+}
+
+}  // namespace
+
+CursorFolderInfo::CursorFolderInfo(Pause pause, QObject* parent)
+    : QObject(parent)
+    , m_pause(defaultPause(std::move(pause)))
+{
+}
+
+void CursorFolderInfo::refresh(PaneManager& pane)
+{
+    ++m_generation;
+    const std::optional<FileItem> item = pane.currentItem();
+    const TessalProvider* provider = pane.provider().get();
+    const bool onLocalDisk = provider && typeid(*provider) == typeid(LocalProvider);
+    if (!item || !item->isDirectory || item->isParentDirectoryEntry || !onLocalDisk) {
+        Q_EMIT textChanged(QString());
+        return;
+    }
+    count(QPointer<PaneManager>(&pane), item->path, pane.showHiddenFiles(), m_generation);
+}
+
+std::optional<int> CursorFolderInfo::countEntries(const QString& path, bool includeHidden)
+{
+    QDir dir(path);
+    if (!dir.exists() || !dir.isReadable())
+        return std::nullopt;
+    const QStringList names
+        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    if (includeHidden)
+        return int(names.size());
+    int count = 0;
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1Char('.')))
+            ++count;
+    }
+    return count;
+}
+
+QCoro::Task<> CursorFolderInfo::count(QPointer<PaneManager> pane, QString path, bool includeHidden,
+                                      quint64 generation)
+{
+    QPointer<CursorFolderInfo> self(this);
+    auto wait = m_pause(kSettleDelay);
+    co_await wait;
+    if (!self || generation != m_generation)
+        co_return;
+    auto task = onIoPool([path, includeHidden] { return countEntries(path, includeHidden); });
+    const std::optional<int> entries = co_await task;
+    if (!self || generation != m_generation || !pane || !entries)
+        co_return;
+    const std::optional<FileItem> item = pane->currentItem();
+    if (item && item->path == path)
+        Q_EMIT textChanged(StatusBarTexts::folderEntries(*entries));
+}

@@ -1,0 +1,119 @@
+#include "Quillmast/model/window/DualPaneController.h"
+
+#include "Quillmast/model/window/PaneNotifications.h"
+#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/UserDefaults.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include <typeinfo>
+
+DualPaneController::DualPaneController(const PaneServices& services, QObject* parent)
+    : QObject(parent)
+    , m_defaults(*services.defaults)
+    , m_notifications(*services.notifications)
+{
+    restoreSplitOrientation();
+    // One provider object for both sides; each may switch its own later.
+    const ProviderRef local = std::make_shared<LocalProvider>(QStringLiteral("/"));
+    m_left = std::make_unique<PaneManager>(local, QDir::homePath(), PaneSide::left, services);
+    m_right = std::make_unique<PaneManager>(local, QDir::homePath(), PaneSide::right, services);
+
+    m_notifications.addObserver(this, PaneNotifications::paneStateDidChange, nullptr,
+                                [this](const Notification& n) { onPaneStateDidChange(n); });
+    m_notifications.addObserver(this, PaneNotifications::paneCursorDidChange, nullptr,
+                                [this](const Notification& n) { onPaneCursorDidChange(n); });
+    m_notifications.addObserver(this, paneDidReceiveClick, nullptr,
+                                [this](const Notification& n) { onPaneClick(n); });
+    m_notifications.addObserver(this, splitOrientationChanged, nullptr,
+                                [this](const Notification&) { restoreSplitOrientation(); });
+}
+
+DualPaneController::~DualPaneController() = default;
+
+bool DualPaneController::activePaneIsLocal() const
+{
+    const PaneManager& pane = activePaneManager();
+    const TessalProvider* provider = pane.provider().get();
+    return provider && typeid(*provider) == typeid(LocalProvider) && !pane.isInArchive();
+}
+
+QCoro::Task<> DualPaneController::loadListings()
+{
+    QPointer<DualPaneController> self(this);
+    auto left = m_left->refresh();
+    co_await left;
+    if (!self)
+        co_return;
+    auto right = m_right->refresh();
+    co_await right;
+}
+
+void DualPaneController::setActivePaneSide(PaneSide side)
+{
+    m_activePaneSide = side;
+    Q_EMIT activePaneSideAssigned(side);
+    m_notifications.post(activePaneDidChange, this, {{QStringLiteral("side"), toRaw(side)}});
+}
+
+void DualPaneController::refreshKeyboardFocusArea(bool inSidebar, bool inTerminal, bool terminalVisible)
+{
+    KeyboardFocusArea area = KeyboardFocusArea::pane;
+    if (inSidebar)
+        area = KeyboardFocusArea::sidebar;
+    else if (terminalVisible && inTerminal)
+        area = KeyboardFocusArea::terminal;
+    if (area == m_focusArea)
+        return;
+    m_focusArea = area;
+    Q_EMIT keyboardFocusAreaChanged(area);
+}
+
+void DualPaneController::setSplitOrientation(SplitOrientation orientation)
+{
+    m_splitOrientation = orientation;
+    Q_EMIT splitOrientationAssigned(orientation);
+    m_defaults.set(splitOrientationKey, toRaw(orientation));
+}
+
+void DualPaneController::restoreSplitOrientation()
+{
+    if (const std::optional<QString> raw = m_defaults.string(splitOrientationKey)) {
+        if (const std::optional<SplitOrientation> orientation = splitOrientationFromRaw(*raw))
+            setSplitOrientation(*orientation);
+    }
+}
+
+void DualPaneController::onPaneStateDidChange(const Notification& notification)
+{
+    // The other pane's changes do not show; a sender that is no pane still counts.
+    if (notification.object == &inactivePaneManager())
+        return;
+    if (m_statusBarUpdateScheduled)
+        return;
+    m_statusBarUpdateScheduled = true;
+    QMetaObject::invokeMethod(this, &DualPaneController::flushStatusBarUpdate, Qt::QueuedConnection);
+}
+
+void DualPaneController::flushStatusBarUpdate()
+{
+    m_statusBarUpdateScheduled = false;
+    Q_EMIT statusBarUpdateDue();
+    Q_EMIT cursorFolderInfoDue();
+}
+
+void DualPaneController::onPaneCursorDidChange(const Notification& notification)
+{
+    if (notification.object == &activePaneManager())
+        Q_EMIT cursorFolderInfoDue();
+}
+
+void DualPaneController::onPaneClick(const Notification& notification)
+{
+    if (notification.object == m_left.get())
+        activatePane(PaneSide::left);
+    else if (notification.object == m_right.get())
+        activatePane(PaneSide::right);
+}

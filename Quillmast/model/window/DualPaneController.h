@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/window/SplitOrientation.h"
+#include "Quillmast/model/window/StatusBarTexts.h"
+
+#include <QObject>
+
+#include <memory>
+
+class NotificationCenter;
+class UserDefaults;
+struct Notification;
+
+// Which area of a main window holds the keyboard.
+enum class KeyboardFocusArea { pane, sidebar, terminal };
+
+// The state behind a main window's body: the two pane models, which one is
+// active, where the keyboard is, how the panes are arranged, and when the
+// status bar is due. The window's widget shows it and stays thin.
+//
+// Both pane models exist from construction on, on one local-disk provider
+// rooted at "/" at the user's home folder (or where their start-up settings
+// say), so every accessor answers at any time. GUI thread only.
+class DualPaneController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Posted on every assignment of the active side, equal or not, with this
+    // controller as the object and the side's raw value under "side".
+    static inline const QString activePaneDidChange = QStringLiteral("Quillmast.ActivePaneDidChange");
+    // Posted by a pane's views on a click, with the pane model as the object.
+    static inline const QString paneDidReceiveClick = QStringLiteral("Quillmast.PaneDidReceiveClick");
+    // Posted by the settings after they wrote splitOrientationKey.
+    static inline const QString splitOrientationChanged = QStringLiteral("SplitOrientationChanged");
+    static inline const QString splitOrientationKey = QStringLiteral("splitOrientation");
+
+    // Restores the split orientation from the defaults.
+    explicit DualPaneController(const PaneServices& services = PaneServices::shared(),
+                                QObject* parent = nullptr);
+    ~DualPaneController() override;
+
+    // --- the panes ---
+    PaneManager& leftPaneManager() const { return *m_left; }
+    PaneManager& rightPaneManager() const { return *m_right; }
+    PaneManager& paneManager(PaneSide side) const { return side == PaneSide::left ? *m_left : *m_right; }
+    PaneManager& activePaneManager() const { return paneManager(m_activePaneSide); }
+    PaneManager& inactivePaneManager() const { return paneManager(otherSide(m_activePaneSide)); }
+    // The active pane is on the local disk itself (not a share, a sync
+    // folder or an archive).
+    bool activePaneIsLocal() const;
+    // Lists the left and then the right folder; completes when both are listed.
+    QCoro::Task<> loadListings();
+
+    // --- the active pane ---
+    PaneSide activePaneSide() const { return m_activePaneSide; }
+    // Every assignment, also of the same side, announces the side: first
+    // activePaneSideAssigned (the window marks and focuses the pane), then
+    // the notification.
+    void setActivePaneSide(PaneSide side);
+    void activatePane(PaneSide side) { setActivePaneSide(side); }
+    void toggleActivePane() { setActivePaneSide(otherSide(m_activePaneSide)); }
+    static PaneSide otherSide(PaneSide side)
+    {
+        return side == PaneSide::left ? PaneSide::right : PaneSide::left;
+    }
+
+    // --- keyboard focus ---
+    KeyboardFocusArea keyboardFocusArea() const { return m_focusArea; }
+    // Where the keyboard went: the sidebar when the focus lies in it, the
+    // terminal only while it is shown, the panes in every other case.
+    void refreshKeyboardFocusArea(bool inSidebar, bool inTerminal, bool terminalVisible);
+
+    // --- arrangement ---
+    SplitOrientation splitOrientation() const { return m_splitOrientation; }
+    // Every assignment, also of the same value, re-applies and stores it.
+    void setSplitOrientation(SplitOrientation orientation);
+    void toggleSplitOrientation() { setSplitOrientation(toggled(m_splitOrientation)); }
+
+    // --- status bar ---
+    StatusBarValues statusBarValues() const { return StatusBarValues::of(activePaneManager()); }
+
+Q_SIGNALS:
+    void activePaneSideAssigned(PaneSide side);
+    void keyboardFocusAreaChanged(KeyboardFocusArea area);
+    void splitOrientationAssigned(SplitOrientation orientation);
+    // Once per burst of changes of the active pane's listing or selection.
+    void statusBarUpdateDue();
+    // The active pane's cursor moved, or its listing changed.
+    void cursorFolderInfoDue();
+
+private:
+    void restoreSplitOrientation();
+    void onPaneStateDidChange(const Notification& notification);
+    void onPaneCursorDidChange(const Notification& notification);
+    void onPaneClick(const Notification& notification);
+    void flushStatusBarUpdate();
+
+    UserDefaults& m_defaults;
+    NotificationCenter& m_notifications;
+    std::unique_ptr<PaneManager> m_left;
+    std::unique_ptr<PaneManager> m_right;
+    PaneSide m_activePaneSide = PaneSide::left;
+    KeyboardFocusArea m_focusArea = KeyboardFocusArea::pane;
+    SplitOrientation m_splitOrientation = SplitOrientation::horizontal;
+    bool m_statusBarUpdateScheduled = false;
+};

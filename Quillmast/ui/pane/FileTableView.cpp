@@ -1,0 +1,130 @@
+#include "Quillmast/ui/pane/FileTableView.h"
+
+#include "Quillmast/ui/pane/FileTableModel.h"
+#include "Quillmast/ui/pane/ThemedTableHeaderView.h"
+#include "Quillmast/ui/theme/SystemColors.h"
+#include "Quillmast/ui/theme/Theme.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+struct RowLook
+{
+    bool isCursor;
+    bool isSelected;
+    bool isActivePane;
+};
+
+QPainterPath roundedShape(const QRectF& row)
+{
+    QPainterPath path;
+    path.addRoundedRect(row.adjusted(4, 1, -4, -1), 4, 4);
+    return path;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+void strokeFrame(QPainter& painter, const QRectF& row, const QColor& color)
+{
+    painter.setPen(QPen(color, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(row.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void strokeRounded(QPainter& painter, const QRectF& row, const QColor& color)
+{
+    painter.setPen(QPen(color, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(roundedShape(row));
+}
+
+// Retro rows fill and frame the whole row; other themes draw a rounded
+// highlight inside it.
+void paintRow(QPainter& painter, const QRectF& row, const RowLook& look, const Theme& theme)
+{
+    const bool retro = theme.supportsRetroEffects();
+    const QColor accent = systemColor(look.isActivePane ? SystemColor::selectedContentBackground
+                                                        : SystemColor::unemphasizedSelectedContentBackground);
+    painter.fillRect(row, theme.backgroundColor());
+    if (look.isSelected) {
+        if (retro)
+            painter.fillRect(row, withAlpha(theme.selectionColor(), look.isActivePane ? 1 : 0.5));
+        else
+            painter.fillPath(roundedShape(row), accent);
+        if (look.isCursor && look.isActivePane) {
+            if (retro)
+                strokeFrame(painter, row, theme.selectedTextColor());
+            else
+                strokeRounded(painter, row, withAlpha(Qt::white, 0.6));
+        }
+        return;
+    }
+    if (!look.isCursor)
+        return;
+    if (retro)
+        strokeFrame(painter, row, withAlpha(theme.selectionColor(), look.isActivePane ? 1 : 0.5));
+    else
+        strokeRounded(painter, row, accent);
+}
+
+}  // namespace
+
+FileTableView::FileTableView(const ThemeManager& themes, QWidget* parent)
+    : QTableView(parent)
+    , m_themes(themes)
+{
+}
+
+void FileTableView::setContentOpacity(double opacity)
+{
+    if (opacity == m_contentOpacity)
+        return;
+    m_contentOpacity = opacity;
+    if (auto* header = qobject_cast<ThemedTableHeaderView*>(horizontalHeader()))
+        header->setContentOpacity(opacity);
+    viewport()->update();
+}
+
+void FileTableView::paintEvent(QPaintEvent* event)
+{
+    paintRowBackgrounds(event->rect());
+    QTableView::paintEvent(event);
+}
+
+void FileTableView::paintRowBackgrounds(const QRect& area)
+{
+    const auto* rows = qobject_cast<const FileTableModel*>(model());
+    if (!rows || rows->rowCount() == 0)
+        return;
+    const std::shared_ptr<const Theme> theme = m_themes.currentTheme();
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_contentOpacity);
+    int row = std::max(rowAt(area.top()), 0);
+    const int last = rowAt(area.bottom()) < 0 ? rows->rowCount() - 1 : rowAt(area.bottom());
+    for (; row <= last; ++row) {
+        if (isRowHidden(row))
+            continue;
+        const QModelIndex first = rows->index(row, 0);
+        const RowLook look{first.data(FileTableModel::CursorRole).toBool(),
+                           first.data(FileTableModel::SelectedRole).toBool(), rows->isActivePane()};
+        const QRectF rect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+        paintRow(painter, rect, look, *theme);
+    }
+}
+
+void FileTableView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_announceClick)
+        m_announceClick();
+    QTableView::mousePressEvent(event);
+}

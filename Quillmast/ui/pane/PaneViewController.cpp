@@ -1,0 +1,455 @@
+#include "Quillmast/ui/pane/PaneViewController.h"
+
+#include "Quillmast/model/columns/ColumnConfiguration.h"
+#include "Quillmast/model/feedback/PerfInterval.h"
+#include "Quillmast/model/feedback/PerfStats.h"
+#include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/model/foldersize/FolderSizeColumn.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/paneview/ListViewSettings.h"
+#include "Quillmast/model/paneview/PaneViewUpdater.h"
+#include "Quillmast/ui/pane/FileRowDelegate.h"
+#include "Quillmast/ui/pane/FileTableModel.h"
+#include "Quillmast/ui/pane/FileTableView.h"
+#include "Quillmast/ui/pane/ListFonts.h"
+#include "Quillmast/ui/pane/PaneBorderView.h"
+#include "Quillmast/ui/pane/PaneListColumns.h"
+#include "Quillmast/ui/pane/ThemedTableHeaderView.h"
+#include "Quillmast/ui/theme/ColorCodes.h"
+#include "Quillmast/ui/theme/SystemColors.h"
+#include "Quillmast/ui/theme/Theme.h"
+#include "Quillmast/ui/theme/ThemeFonts.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/local/LocalProvider.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStackedWidget>
+
+#include <typeinfo>
+
+namespace {
+
+// The margin the framed retro themes keep free for their frame lines.
+int frameInset(const Theme& theme)
+{
+    switch (theme.paneFrameLineCount()) {
+    case 2: return 7;
+    case 1: return 4;
+    default: return 0;
+    }
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+QString sortIndicatorState(SortKey key, SortOrder order)
+{
+    return toRaw(key) + QLatin1Char('|') + toRaw(order);
+}
+
+}  // namespace
+
+PaneViewController::PaneViewController(PaneManager& pane, const PaneViewServices& services, QWidget* parent)
+    : QWidget(parent)
+    , m_pane(pane)
+    , m_services(services)
+    , m_sizes(std::make_unique<FolderSizeColumn>(pane, *services.folderSizes, *services.defaults))
+    , m_cellText(*services.clock)
+    , m_lastFlatViewMode(pane.flatViewMode())
+{
+    setAutoFillBackground(true);
+    buildTable();
+    m_border = new PaneBorderView(this);
+    m_columns->setupTableColumns();
+    observe();
+    applyTheme(*m_services.themes->currentTheme());
+    setViewMode(m_pane.viewMode());
+    // The rows the model already holds; later changes arrive through the updater.
+    reloadTableView();
+}
+
+PaneViewController::~PaneViewController() = default;
+
+void PaneViewController::buildTable()
+{
+    m_fileViews = new QStackedWidget(this);
+
+    m_table = new FileTableView(*m_services.themes, m_fileViews);
+    m_model = new FileTableModel([this](const FileItem& item, FileColumn column,
+                                        bool isCursor) { return cellText(item, column, isCursor); },
+                                 m_table);
+    m_table->setHorizontalHeader(new ThemedTableHeaderView(*m_services.themes, m_table));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(
+        new FileRowDelegate(m_pane, *m_sizes, *m_services.themes, *m_services.defaults, m_table));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(false);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setWordWrap(false);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setMinimumSectionSize(1);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->setClickAnnouncer([this] { announceClick(); });
+    m_table->viewport()->installEventFilter(this);
+    m_fileViews->addWidget(m_table);
+
+    m_columns = new PaneListColumns(*m_table, *m_model, m_pane, *m_services.columns, *m_services.themes,
+                                    *m_services.defaults, this);
+}
+
+void PaneViewController::observe()
+{
+    m_updater = new PaneViewUpdater(m_pane, this);
+    connect(m_updater, &PaneViewUpdater::fullReloadDue, this, &PaneViewController::reloadTableView);
+    connect(m_updater, &PaneViewUpdater::rowRefreshDue, this, &PaneViewController::refreshCursorAndSelection);
+
+    NotificationCenter& center = *m_services.notifications;
+    center.addObserver(this, FolderSizeCache::didUpdateNotification, nullptr,
+                       [this](const Notification& notification) { folderSizeDidUpdate(notification); });
+    center.addObserver(this, ColumnConfiguration::columnVisibilityChanged, nullptr,
+                       [this](const Notification&) { rebuildColumns(); });
+    center.addObserver(this, listAppearanceChanged, nullptr,
+                       [this](const Notification&) { listAppearanceDidChange(); });
+    connect(m_services.themes, &ThemeManager::currentThemeChanged, this,
+            [this] { applyTheme(*m_services.themes->currentTheme()); });
+    // Whatever changed while the application was in the background shows at once.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            reloadTableView();
+    });
+}
+
+// --- view mode ---
+
+void PaneViewController::setViewMode(ViewMode mode)
+{
+    if (mode == m_viewMode)
+        return;
+    m_viewMode = mode;
+    if (mode != ViewMode::columnBrowser && m_pane.columnBrowserSelection())
+        m_pane.setColumnBrowserSelection(std::nullopt);
+    m_fileViews->setCurrentWidget(m_table);
+    if (mode == ViewMode::list) {
+        const ListViewSettings settings(*m_services.defaults);
+        m_table->verticalHeader()->setDefaultSectionSize(
+            int(ListFonts(*m_services.themes->currentTheme(), settings).rowHeight()));
+        m_table->setAlternatingRowColors(false);
+        rebuildColumns();
+    } else {
+        m_model->refreshAll();
+    }
+    if (isVisible())
+        m_table->setFocus();
+    layoutViews();
+}
+
+// --- active pane, theme and focus ---
+
+void PaneViewController::setActive(bool active)
+{
+    m_isActive = active;
+    updateActiveAppearance();
+}
+
+void PaneViewController::setFocusElsewhere(bool elsewhere)
+{
+    if (elsewhere == m_focusElsewhere)
+        return;
+    m_focusElsewhere = elsewhere;
+    updateActiveAppearance();
+}
+
+void PaneViewController::updateActiveAppearance()
+{
+    m_model->setActivePane(m_isActive);
+    const std::shared_ptr<const Theme> theme = m_services.themes->currentTheme();
+    const ListViewSettings settings(*m_services.defaults);
+
+    // Retro themes mark the inactive pane by its frame alone.
+    const bool dimmed = !m_isActive && settings.emphasizesActivePane() && !theme->supportsRetroEffects();
+    m_table->setContentOpacity(dimmed ? 0.72 : 1.0);
+
+    if (theme->paneFrameLineCount() < 1) {
+        m_border->setFrame(std::nullopt, theme->paneFrameLineCount());
+        if (!m_isActive) {
+            m_border->setBorder(0, m_border->borderColor());
+            return;
+        }
+        QColor color;
+        if (const std::optional<QString> code = settings.activePaneBorderColor())
+            color = ColorCodes::colorFromHex(*code);
+        else
+            color = theme->supportsRetroEffects() ? theme->selectionColor()
+                                                  : systemColor(SystemColor::controlAccent);
+        m_border->setBorder(settings.activePaneBorderWidth(),
+                            m_focusElsewhere ? withAlpha(color, 0.35) : color);
+        return;
+    }
+    m_border->setBorder(0, m_border->borderColor());
+    const QColor color = theme->borderColor();
+    m_border->setFrame(!m_isActive || m_focusElsewhere ? withAlpha(color, 0.45) : color,
+                       theme->paneFrameLineCount());
+}
+
+void PaneViewController::applyTheme(const Theme& theme)
+{
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, theme.backgroundColor());
+    colors.setColor(QPalette::Base, theme.backgroundColor());
+    setPalette(colors);
+
+    const ListViewSettings settings(*m_services.defaults);
+    const ListFonts fonts(theme, settings);
+    m_table->verticalHeader()->setDefaultSectionSize(int(fonts.rowHeight()));
+    if (m_columns->layout().needsRebuild(fonts.columnScale(*m_services.defaults)))
+        m_columns->setupTableColumns();
+
+    QHeaderView* header = m_table->horizontalHeader();
+    if (theme.tableHeaderBackground())
+        header->setFixedHeight(int(ThemeFonts::size(theme.headerFont()) + 10));
+    else {
+        header->setMinimumHeight(0);
+        header->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    header->viewport()->update();
+
+    updateActiveAppearance();
+    layoutViews();
+
+    const bool iconWanted = (theme.showsFileIcons() || theme.directoryMarker() || theme.fileMarker())
+        && m_services.columns->isVisible(FileColumn::icon);
+    const bool iconPresent = m_model->section(FileColumn::icon) >= 0;
+    if (iconWanted != iconPresent)
+        rebuildColumns();
+    else
+        m_table->viewport()->update();
+}
+
+void PaneViewController::listAppearanceDidChange()
+{
+    const ListViewSettings settings(*m_services.defaults);
+    m_table->verticalHeader()->setDefaultSectionSize(
+        int(ListFonts(*m_services.themes->currentTheme(), settings).rowHeight()));
+    rebuildColumns();
+}
+
+void PaneViewController::restoreFocusToFileView()
+{
+    if (isVisible())
+        m_table->setFocus();
+}
+
+void PaneViewController::announceClick()
+{
+    if (ListViewSettings(*m_services.defaults).clickToSwitchPane())
+        m_services.notifications->post(FileTableView::paneDidReceiveClick, &m_pane);
+}
+
+// --- layout ---
+
+void PaneViewController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutViews();
+}
+
+void PaneViewController::layoutViews()
+{
+    const int inset = frameInset(*m_services.themes->currentTheme());
+    m_fileViews->setGeometry(inset, 0, std::max(0, width() - 2 * inset), std::max(0, height() - inset));
+    m_border->setGeometry(rect());
+    m_border->raise();
+}
+
+bool PaneViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The viewport's width is the list's, once scroll bars came or went.
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        m_columns->fitColumnsToWidth(m_columns->availableWidth(), false);
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- updates ---
+
+void PaneViewController::reloadTableView()
+{
+    const double start = PerfStats::now();
+    PerfInterval interval("Full reload");
+    if (m_pane.viewMode() != m_viewMode)
+        setViewMode(m_pane.viewMode());
+    m_sizes->recomputeSizeBarMax(false);
+    if (m_pane.flatViewMode() != m_lastFlatViewMode) {
+        m_lastFlatViewMode = m_pane.flatViewMode();
+        // The Location column of a flat view belongs to this pane alone.
+        if (m_columns->paneColumns().setShowsLocation(m_lastFlatViewMode != FlatViewMode::off))
+            m_columns->setupTableColumns();
+    }
+    m_model->reload(m_pane.filteredItems(), m_pane.cursorIndex(), m_pane.selectedIndices());
+    applyGroupSpans();
+    updateSortIndicatorsIfChanged();
+    scrollToCursor();
+    interval.end();
+    PerfStats::recordReload(PerfStats::elapsedMs(start));
+}
+
+void PaneViewController::refreshCursorAndSelection()
+{
+    const int rows = int(m_pane.filteredItems().size());
+    if (m_viewMode != ViewMode::list || m_model->rowCount() != rows) {
+        reloadTableView();
+        return;
+    }
+    const double start = PerfStats::now();
+    PerfInterval interval("Row refresh");
+    m_model->refreshRows(m_pane.cursorIndex(), m_pane.selectedIndices());
+    scrollToCursor();
+    interval.end();
+    PerfStats::recordRowRefresh(PerfStats::elapsedMs(start));
+}
+
+void PaneViewController::rebuildColumns()
+{
+    m_columns->setupTableColumns();
+    applyGroupSpans();
+}
+
+void PaneViewController::applyGroupSpans()
+{
+    m_table->clearSpans();
+    if (m_pane.groupHeaderCount() == 0 || m_model->columnCount() < 2)
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->item(row).isGroupHeader)
+            m_table->setSpan(row, 0, 1, m_model->columnCount());
+    }
+}
+
+void PaneViewController::updateSortIndicatorsIfChanged()
+{
+    const QString state = sortIndicatorState(m_pane.sortKey(), m_pane.sortOrder());
+    if (state == m_lastSortIndicatorState)
+        return;
+    m_lastSortIndicatorState = state;
+    m_columns->updateSortIndicators();
+}
+
+QString PaneViewController::cellText(const FileItem& item, FileColumn column, bool isCursor)
+{
+    if (column == FileColumn::size && !item.isParentDirectoryEntry)
+        return m_sizes->sizeText(item, isCursor);
+    return m_cellText.text(item, column,
+                           ListCellText::RowContext{isOnLocalProvider(), m_pane.gitStatus(item)});
+}
+
+bool PaneViewController::isOnLocalProvider() const
+{
+    const TessalProvider* provider = m_pane.provider().get();
+    return provider && typeid(*provider) == typeid(LocalProvider);
+}
+
+// --- folder sizes ---
+
+void PaneViewController::calculateFolderSizes()
+{
+    switch (m_sizes->calculateFolderSizes()) {
+    case FolderSizeColumn::Measurement::local: m_model->refreshAll(); break;
+    case FolderSizeColumn::Measurement::remote:
+        m_model->refreshAll();
+        Q_EMIT temporaryMessageRequested(FolderSizeColumn::serverMeasurementMessage, std::chrono::seconds(5));
+        break;
+    case FolderSizeColumn::Measurement::nothingOnServer: QApplication::beep(); break;
+    }
+}
+
+void PaneViewController::folderSizeDidUpdate(const Notification& notification)
+{
+    const FolderSizeColumn::Redraw redraw = m_sizes->folderSizeDidUpdate(notification);
+    switch (redraw.scope) {
+    case FolderSizeColumn::Redraw::Scope::wholeList: m_model->refreshAll(); break;
+    case FolderSizeColumn::Redraw::Scope::oneRow: m_model->refreshCell(redraw.row, FileColumn::size); break;
+    case FolderSizeColumn::Redraw::Scope::nothing: break;
+    }
+}
+
+// --- scrolling ---
+
+void PaneViewController::scrollToCursor()
+{
+    const int cursor = m_pane.cursorIndex();
+    if (cursor >= 0 && cursor < m_model->rowCount())
+        scrollRowToVisible(cursor);
+}
+
+void PaneViewController::scrollRowToVisible(int row)
+{
+    const int top = m_table->rowViewportPosition(row);
+    const int bottom = top + m_table->rowHeight(row);
+    const int visible = m_table->viewport()->height();
+    QScrollBar* bar = m_table->verticalScrollBar();
+    if (top < 0)
+        bar->setValue(bar->value() + top);
+    else if (bottom > visible)
+        bar->setValue(bar->value() + std::min(top, bottom - visible));
+}
+
+PaneViewController::RowRange PaneViewController::visibleRowRange() const
+{
+    const int first = m_table->rowAt(0);
+    if (first < 0)
+        return {};
+    int last = m_table->rowAt(m_table->viewport()->height() - 1);
+    if (last < 0)
+        last = m_model->rowCount() - 1;
+    return {first, last};
+}
+
+// The cursor row in list coordinates, which grow downwards from the first row.
+QRect PaneViewController::cursorRowRect() const
+{
+    const int cursor = std::clamp(m_pane.cursorIndex(), 0, std::max(m_model->rowCount() - 1, 0));
+    if (m_model->rowCount() == 0)
+        return {};
+    const int top = m_table->rowViewportPosition(cursor) + m_table->verticalScrollBar()->value();
+    return QRect(0, top, m_table->viewport()->width(), m_table->rowHeight(cursor));
+}
+
+void PaneViewController::scrollListTo(int y)
+{
+    m_table->verticalScrollBar()->setValue(std::max(y, 0));
+}
+
+void PaneViewController::scrollCursorToCenter()
+{
+    const QRect row = cursorRowRect();
+    scrollListTo(int(row.center().y() + 0.5 - 0.5 * m_table->viewport()->height()));
+}
+
+void PaneViewController::scrollCursorToTop()
+{
+    scrollListTo(cursorRowRect().top());
+}
+
+void PaneViewController::scrollCursorToBottom()
+{
+    const QRect row = cursorRowRect();
+    scrollListTo(row.top() + row.height() - m_table->viewport()->height());
+}
+
+void PaneViewController::scrollByLines(int count)
+{
+    scrollListTo(count * m_table->verticalHeader()->defaultSectionSize()
+                 + m_table->verticalScrollBar()->value());
+}

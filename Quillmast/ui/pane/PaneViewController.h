@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Quillmast/model/columns/ListCellText.h"
+#include "Quillmast/model/pane/PaneRecords.h"
+#include "Quillmast/model/window/ViewMode.h"
+#include "Quillmast/ui/pane/PaneViewServices.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class FileTableModel;
+class FileTableView;
+class FolderSizeColumn;
+class PaneBorderView;
+class PaneListColumns;
+class PaneManager;
+class PaneViewUpdater;
+class QStackedWidget;
+class Theme;
+struct Notification;
+
+// One side of the main window: shows its pane model's rows and follows the
+// model's every change in coalesced passes (a full reload, or a refresh of
+// the rows whose cursor or selection changed). It shows whether it is the
+// active pane (a border, or a retro frame; the inactive pane's rows dimmed)
+// and applies the current theme. It holds no file-system logic: every
+// change of folder, cursor or selection is made on the model.
+//
+// The file views of the view modes share one stacked area; the list is the
+// view of every mode until the others join it.
+class PaneViewController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Announced when the application's list font, family or row height changed.
+    static inline const QString listAppearanceChanged = QStringLiteral("ListAppearanceChanged");
+
+    struct RowRange
+    {
+        int first = 0;
+        int last = 0;
+    };
+
+    explicit PaneViewController(PaneManager& pane,
+                                const PaneViewServices& services = PaneViewServices::shared(),
+                                QWidget* parent = nullptr);
+    ~PaneViewController() override;
+
+    PaneManager& paneManager() const { return m_pane; }
+    FileTableView* tableView() const { return m_table; }
+    FileTableModel* tableModel() const { return m_model; }
+    PaneListColumns& listColumns() const { return *m_columns; }
+
+    // --- view mode ---
+    ViewMode viewMode() const { return m_viewMode; }
+    // Shows the mode's file view; nothing when it is shown already.
+    void setViewMode(ViewMode mode);
+
+    // --- active pane, theme and focus ---
+    bool isActive() const { return m_isActive; }
+    // Every assignment re-applies the active-pane look.
+    void setActive(bool active);
+    bool focusElsewhere() const { return m_focusElsewhere; }
+    // Only a change re-applies the active-pane look.
+    void setFocusElsewhere(bool elsewhere);
+    void applyTheme(const Theme& theme);
+    // Gives the keyboard focus to the file view of the shown mode.
+    void restoreFocusToFileView();
+
+    // --- updates ---
+    // Rebuilds everything the list shows from the model.
+    void reloadTableView();
+    // Redraws the rows whose cursor or selection changed since the last
+    // drawing; a full reload when the rows no longer match the model.
+    void refreshCursorAndSelection();
+    // Removes the columns, builds them anew and redraws.
+    void rebuildColumns();
+
+    // --- scrolling ---
+    // Scrolls just enough to show the cursor row.
+    void scrollToCursor();
+    // The rows in the visible area; {0, 0} when none.
+    RowRange visibleRowRange() const;
+    void scrollCursorToCenter();
+    void scrollCursorToTop();
+    void scrollCursorToBottom();
+    // Lines down; negative counts go up.
+    void scrollByLines(int count);
+
+    // --- folder sizes ---
+    // Measures the selected folders, or every listed folder, anew.
+    void calculateFolderSizes();
+
+Q_SIGNALS:
+    // A message for the main window's status bar, shown for that long.
+    void temporaryMessageRequested(const QString& message, std::chrono::milliseconds duration);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTable();
+    void observe();
+    void layoutViews();
+    void updateActiveAppearance();
+    void listAppearanceDidChange();
+    void folderSizeDidUpdate(const Notification& notification);
+    void announceClick();
+    void applyGroupSpans();
+    void updateSortIndicatorsIfChanged();
+    void scrollRowToVisible(int row);
+    void scrollListTo(int y);
+    QRect cursorRowRect() const;
+    QString cellText(const FileItem& item, FileColumn column, bool isCursor);
+    bool isOnLocalProvider() const;
+
+    PaneManager& m_pane;
+    const PaneViewServices m_services;
+    std::unique_ptr<FolderSizeColumn> m_sizes;
+    ListCellText m_cellText;
+
+    QStackedWidget* m_fileViews = nullptr;
+    FileTableView* m_table = nullptr;
+    FileTableModel* m_model = nullptr;
+    PaneListColumns* m_columns = nullptr;
+    PaneBorderView* m_border = nullptr;
+    PaneViewUpdater* m_updater = nullptr;
+
+    ViewMode m_viewMode = ViewMode::list;
+    bool m_isActive = false;
+    bool m_focusElsewhere = false;
+    FlatViewMode m_lastFlatViewMode = FlatViewMode::off;
+    std::optional<QString> m_lastSortIndicatorState;
+};

@@ -1,0 +1,20 @@
+#include "Quillmast/ui/pane/PaneViewServices.h"
+
+#include "Quillmast/model/columns/ColumnConfiguration.h"
+#include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+#include "TessalCore/core/Clock.h"
+#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/platform/UserDefaults.h"
+
+PaneViewServices PaneViewServices::shared()
+{
+    PaneViewServices services;
+    services.defaults = &UserDefaults::standard();
+    services.notifications = &NotificationCenter::defaultCenter();
+    services.columns = &ColumnConfiguration::shared();
+    services.folderSizes = &FolderSizeCache::shared();
+    services.themes = &ThemeManager::shared();
+    services.clock = &Clock::system();
+    return services;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+class Clock;
+class ColumnConfiguration;
+class FolderSizeCache;
+class NotificationCenter;
+class ThemeManager;
+class UserDefaults;
+
+// What a pane view takes from the application; tests pass their own.
+struct PaneViewServices
+{
+    UserDefaults* defaults = nullptr;
+    NotificationCenter* notifications = nullptr;
+    ColumnConfiguration* columns = nullptr;
+    FolderSizeCache* folderSizes = nullptr;
+    ThemeManager* themes = nullptr;
+    // Now, for the relative dates of the list.
+    Clock* clock = nullptr;
+
+    // The application's shared instances.
+    static PaneViewServices shared();
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+
+class QPalette;
+
+// The desktop's named colours that themes and views use. Colours of the
+// text and backgrounds come from the application palette (Fusion with our
+// light and dark palettes), so they follow the light or dark look; the
+// signal hues are fixed, with a brighter variant on dark palettes.
+enum class SystemColor {
+    windowBackground,
+    label,
+    secondaryLabel,
+    tertiaryLabel,
+    separator,
+    selectedContentBackground,
+    unemphasizedSelectedContentBackground,
+    controlAccent,
+    systemBlue,
+    systemGreen,
+    systemRed,
+    systemOrange,
+    systemPurple,
+    systemYellow,
+    systemGray,
+};
+
+// The colour now, from the application palette.
+QColor systemColor(SystemColor color);
+QColor systemColor(SystemColor color, const QPalette& palette);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QFont>
+
+// Fonts of the themes. Sizes are in device-independent pixels, the unit of
+// every row height and column width, so a 13-pixel list font sits in a
+// 22-pixel row whatever the screen's dots per inch.
+namespace ThemeFonts {
+
+// The desktop's own font at that size and weight.
+QFont systemFont(double size, QFont::Weight weight);
+// The desktop's fixed-pitch font at that size and weight.
+QFont monospacedSystemFont(double size, QFont::Weight weight);
+// A font's size in pixels, whether it was given in pixels or in points.
+double size(const QFont& font);
+// The font at another size, in pixels.
+QFont resized(QFont font, double size);
+
+}  // namespace ThemeFonts

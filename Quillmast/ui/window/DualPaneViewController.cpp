@@ -1,0 +1,327 @@
+#include "Quillmast/ui/window/DualPaneViewController.h"
+
+#include "Quillmast/model/paneview/ListViewSettings.h"
+#include "Quillmast/model/window/CursorFolderInfo.h"
+#include "Quillmast/model/window/FreeSpaceCache.h"
+#include "Quillmast/model/window/SplitLayout.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/theme/ColorCodes.h"
+#include "Quillmast/ui/theme/SystemColors.h"
+#include "Quillmast/ui/theme/Theme.h"
+#include "Quillmast/ui/theme/ThemeFonts.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/window/StatusBarView.h"
+#include "TessalCore/platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString sidebarVisibleKey = QStringLiteral("sidebarVisible");
+
+QFrame* makeSlot(const QString& name, QWidget* parent)
+{
+    auto* slot = new QFrame(parent);
+    slot->setObjectName(name);
+    slot->setFrameShape(QFrame::NoFrame);
+    return slot;
+}
+
+bool contains(const QWidget* area, const QWidget* widget)
+{
+    return widget && (widget == area || area->isAncestorOf(widget));
+}
+
+}  // namespace
+
+DualPaneViewController::DualPaneViewController(const PaneServices& paneServices,
+                                               const PaneViewServices& viewServices, QWidget* parent)
+    : QWidget(parent)
+    , m_viewServices(viewServices)
+    , m_defaults(*paneServices.defaults)
+    , m_controller(new DualPaneController(paneServices, this))
+    , m_freeSpace(new FreeSpaceCache(*paneServices.clock, {}, this))
+    , m_folderInfo(new CursorFolderInfo(paneServices.pause, this))
+{
+    resize(1200, 700);
+    setAutoFillBackground(true);
+    m_leftPane = new PaneViewController(m_controller->leftPaneManager(), viewServices, this);
+    m_rightPane = new PaneViewController(m_controller->rightPaneManager(), viewServices, this);
+    buildPanels();
+    buildLayout();
+    applySplitOrientation(m_controller->splitOrientation());
+    connectController();
+    applyTheme(*m_viewServices.themes->currentTheme());
+    onActivePaneSideAssigned(m_controller->activePaneSide());
+}
+
+DualPaneViewController::~DualPaneViewController() = default;
+
+void DualPaneViewController::buildPanels()
+{
+    const std::optional<bool> storedSidebar = m_defaults.boolValue(sidebarVisibleKey);
+    m_isSidebarVisible = storedSidebar.value_or(true);
+    m_defaults.set(sidebarVisibleKey, m_isSidebarVisible);
+
+    m_sidebarSlot = makeSlot(QStringLiteral("sidebarSlot"), this);
+    m_sidebarSlot->setMinimumWidth(int(SplitLayout::minimumSidebarWidth));
+    m_sidebarSlot->setMaximumWidth(int(SplitLayout::maximumSidebarWidth));
+    m_sidebarSlot->setVisible(m_isSidebarVisible);
+    m_previewSlot = makeSlot(QStringLiteral("previewSlot"), this);
+    m_previewSlot->setMinimumWidth(int(SplitLayout::minimumPreviewWidth));
+    m_previewSlot->hide();
+    m_terminalSlot = makeSlot(QStringLiteral("terminalSlot"), this);
+    m_terminalSlot->hide();
+    m_functionKeySlot = makeSlot(QStringLiteral("functionKeyBarSlot"), this);
+    m_statusBar = new StatusBarView(this);
+
+    m_panesSplit = new QSplitter(this);
+    m_panesSplit->setObjectName(SplitLayout::panesSplitId);
+    m_panesSplit->setHandleWidth(1);
+    m_panesSplit->addWidget(m_leftPane);
+    m_panesSplit->addWidget(m_rightPane);
+    for (int index = 0; index < m_panesSplit->count(); ++index)
+        m_panesSplit->setCollapsible(index, SplitLayout::canCollapse(SplitLayout::panesSplitId, index, 2));
+    m_panesSplit->installEventFilter(this);
+
+    m_mainSplit = new QSplitter(Qt::Horizontal, this);
+    m_mainSplit->setObjectName(SplitLayout::mainSplitId);
+    m_mainSplit->setHandleWidth(1);
+    m_mainSplit->addWidget(m_sidebarSlot);
+    m_mainSplit->addWidget(m_panesSplit);
+    m_mainSplit->addWidget(m_previewSlot);
+    for (int index = 0; index < m_mainSplit->count(); ++index)
+        m_mainSplit->setCollapsible(index, SplitLayout::canCollapse(SplitLayout::mainSplitId, index, 3));
+    // A wider window widens the panes; the sidebar keeps its width.
+    m_mainSplit->setStretchFactor(0, 0);
+    m_mainSplit->setStretchFactor(1, 1);
+    m_mainSplit->setStretchFactor(2, 0);
+    m_mainSplit->installEventFilter(this);
+    connect(m_mainSplit, &QSplitter::splitterMoved, this,
+            [this](int, int index) { onMainSplitterMoved(index); });
+}
+
+void DualPaneViewController::buildLayout()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_mainSplit, 1);
+    layout->addWidget(m_terminalSlot);
+    layout->addWidget(m_statusBar);
+    layout->addWidget(m_functionKeySlot);
+}
+
+void DualPaneViewController::connectController()
+{
+    connect(m_controller, &DualPaneController::activePaneSideAssigned, this,
+            &DualPaneViewController::onActivePaneSideAssigned);
+    connect(m_controller, &DualPaneController::splitOrientationAssigned, this,
+            &DualPaneViewController::applySplitOrientation);
+    connect(m_controller, &DualPaneController::statusBarUpdateDue, this,
+            &DualPaneViewController::updateStatusBar);
+    connect(m_controller, &DualPaneController::cursorFolderInfoDue, this,
+            [this] { m_folderInfo->refresh(activePaneManager()); });
+    connect(m_controller, &DualPaneController::keyboardFocusAreaChanged, this,
+            &DualPaneViewController::updateKeyboardFocusHighlight);
+    connect(m_freeSpace, &FreeSpaceCache::measured, this, &DualPaneViewController::updateStatusBar);
+    connect(m_folderInfo, &CursorFolderInfo::textChanged, m_statusBar, &StatusBarView::updateFolderInfo);
+    for (PaneViewController* pane : {m_leftPane, m_rightPane}) {
+        connect(pane, &PaneViewController::temporaryMessageRequested, m_statusBar,
+                &StatusBarView::showTemporaryMessage);
+    }
+    connect(m_viewServices.themes, &ThemeManager::currentThemeChanged, this,
+            [this] { applyTheme(*m_viewServices.themes->currentTheme()); });
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        // Computed once the focus change has settled.
+        if (m_focusRefreshQueued)
+            return;
+        m_focusRefreshQueued = true;
+        QMetaObject::invokeMethod(this, &DualPaneViewController::refreshKeyboardFocusArea,
+                                  Qt::QueuedConnection);
+    });
+}
+
+PaneViewController& DualPaneViewController::activePaneController() const
+{
+    return activePaneSide() == PaneSide::left ? *m_leftPane : *m_rightPane;
+}
+
+void DualPaneViewController::onActivePaneSideAssigned(PaneSide side)
+{
+    m_leftPane->setActive(side == PaneSide::left);
+    m_rightPane->setActive(side == PaneSide::right);
+    activePaneController().restoreFocusToFileView();
+    syncViewModeControl();
+    updateStatusBar();
+}
+
+void DualPaneViewController::setViewMode(ViewMode mode)
+{
+    activePaneManager().setViewMode(mode);
+    syncViewModeControl();
+}
+
+void DualPaneViewController::syncViewModeControl()
+{
+    Q_EMIT viewModeControlSyncRequested(viewMode());
+}
+
+// --- status bar ---
+
+void DualPaneViewController::updateStatusBar()
+{
+    const StatusBarValues values = m_controller->statusBarValues();
+    const PaneManager& pane = activePaneManager();
+    const qint64 freeSpace
+        = pane.provider() ? m_freeSpace->cachedFreeSpace(*pane.provider(), pane.currentPath()) : 0;
+    m_statusBar->update(values.itemCount, values.selectedCount, values.selectedSize, values.totalSize,
+                        freeSpace, values.filterText);
+}
+
+// --- arrangement ---
+
+void DualPaneViewController::applySplitOrientation(SplitOrientation orientation)
+{
+    const bool sideBySide = orientation == SplitOrientation::horizontal;
+    m_panesSplit->setOrientation(sideBySide ? Qt::Horizontal : Qt::Vertical);
+    const int minimum = int(SplitLayout::minimumPaneLength);
+    for (PaneViewController* pane : {m_leftPane, m_rightPane})
+        pane->setMinimumSize(sideBySide ? minimum : 0, sideBySide ? 0 : minimum);
+    centrePanes();
+}
+
+void DualPaneViewController::centrePanes()
+{
+    const int length
+        = m_panesSplit->orientation() == Qt::Horizontal ? m_panesSplit->width() : m_panesSplit->height();
+    const int half = std::max(0, (length - m_panesSplit->handleWidth()) / 2);
+    m_panesSplit->setSizes({half, half});
+}
+
+void DualPaneViewController::placeSidebarDivider()
+{
+    const int width = m_mainSplit->width();
+    if (width <= 0 || !m_isSidebarVisible)
+        return;
+    if (m_hasSetInitialSidebarPosition && width == m_lastMainSplitWidth)
+        return;
+    m_hasSetInitialSidebarPosition = true;
+    m_lastMainSplitWidth = width;
+    const int sidebar = int(std::lround(SplitLayout::sidebarWidth(m_defaults)));
+    QList<int> sizes = m_mainSplit->sizes();
+    const int preview = sizes.value(2);
+    m_mainSplit->setSizes({sidebar, std::max(0, width - sidebar - preview), preview});
+}
+
+void DualPaneViewController::onMainSplitterMoved(int index)
+{
+    // Only a drag moves a divider here; window resizes and placements do not.
+    if (!m_hasSetInitialSidebarPosition || m_mainSplit->width() != m_lastMainSplitWidth)
+        return;
+    const QList<int> sizes = m_mainSplit->sizes();
+    if (index == 1 && m_isSidebarVisible && sizes.value(0) > 0)
+        m_defaults.set(SplitLayout::sidebarWidthKey, double(sizes.value(0)));
+    else if (index == 2 && sizes.value(2) > 0)
+        m_defaults.set(SplitLayout::previewWidthKey, double(sizes.value(2)));
+}
+
+bool DualPaneViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_panesSplit && !m_hasSetInitialDividerPosition && m_panesSplit->width() > 0) {
+            m_hasSetInitialDividerPosition = true;
+            centrePanes();
+        } else if (watched == m_mainSplit) {
+            placeSidebarDivider();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DualPaneViewController::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_controller->loadListings();
+    m_controller->activatePane(PaneSide::left);
+}
+
+// --- keyboard focus ---
+
+QWidget* DualPaneViewController::sidebarSlot() const
+{
+    return m_sidebarSlot;
+}
+
+QWidget* DualPaneViewController::previewSlot() const
+{
+    return m_previewSlot;
+}
+
+QWidget* DualPaneViewController::terminalSlot() const
+{
+    return m_terminalSlot;
+}
+
+QWidget* DualPaneViewController::functionKeyBarSlot() const
+{
+    return m_functionKeySlot;
+}
+
+void DualPaneViewController::refreshKeyboardFocusArea()
+{
+    m_focusRefreshQueued = false;
+    QWidget* focus = QApplication::focusWidget();
+    m_controller->refreshKeyboardFocusArea(contains(m_sidebarSlot, focus), contains(m_terminalSlot, focus),
+                                           isTerminalVisible());
+}
+
+void DualPaneViewController::updateKeyboardFocusHighlight()
+{
+    const KeyboardFocusArea area = m_controller->keyboardFocusArea();
+    m_leftPane->setFocusElsewhere(area != KeyboardFocusArea::pane);
+    m_rightPane->setFocusElsewhere(area != KeyboardFocusArea::pane);
+    const double width = ListViewSettings(m_defaults).activePaneBorderWidth();
+    const QString frame = QStringLiteral("QFrame#%1 { border: %2px solid %3; }");
+    const QColor color = keyboardFocusHighlightColor();
+    m_sidebarSlot->setStyleSheet(area == KeyboardFocusArea::sidebar
+                                     ? frame.arg(m_sidebarSlot->objectName()).arg(width).arg(color.name())
+                                     : QString());
+    if (isTerminalVisible()) {
+        m_terminalSlot->setStyleSheet(
+            area == KeyboardFocusArea::terminal
+                ? frame.arg(m_terminalSlot->objectName()).arg(width).arg(color.name())
+                : QString());
+    }
+}
+
+QColor DualPaneViewController::keyboardFocusHighlightColor() const
+{
+    if (const std::optional<QString> code = ListViewSettings(m_defaults).activePaneBorderColor())
+        return ColorCodes::colorFromHex(*code);
+    const std::shared_ptr<const Theme> theme = m_viewServices.themes->currentTheme();
+    if (theme->supportsRetroEffects())
+        return theme->selectionColor();
+    return systemColor(SystemColor::controlAccent);
+}
+
+// --- theme ---
+
+void DualPaneViewController::applyTheme(const Theme& theme)
+{
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, theme.backgroundColor());
+    setPalette(colors);
+    m_statusBar->applyTheme(theme);
+    const double keyFont = ThemeFonts::size(theme.functionKeyFont());
+    m_functionKeySlot->setFixedHeight(std::max(22, int(std::lround(keyFont + 10))));
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "Quillmast/ui/pane/PaneViewServices.h"
+
+#include <QWidget>
+
+class CursorFolderInfo;
+class FreeSpaceCache;
+class PaneViewController;
+class QFrame;
+class QSplitter;
+class StatusBarView;
+class Theme;
+
+// The body of a main window: the two panes side by side (or one above the
+// other) between the sidebar and the preview, the terminal below them, the
+// status bar and the function-key bar. It marks the active pane, keeps the
+// keyboard in it, and shows the active pane in the status bar.
+//
+// Both pane models and both pane views are made here, in the constructor,
+// so the accessors answer from the start. The sidebar, preview, terminal
+// and function-key bar are empty slots until their views arrive.
+class DualPaneViewController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DualPaneViewController(const PaneServices& paneServices = PaneServices::shared(),
+                                    const PaneViewServices& viewServices = PaneViewServices::shared(),
+                                    QWidget* parent = nullptr);
+    ~DualPaneViewController() override;
+
+    DualPaneController& controller() const { return *m_controller; }
+
+    // --- the panes every command acts on ---
+    PaneManager& leftPaneManager() const { return m_controller->leftPaneManager(); }
+    PaneManager& rightPaneManager() const { return m_controller->rightPaneManager(); }
+    PaneManager& activePaneManager() const { return m_controller->activePaneManager(); }
+    PaneManager& inactivePaneManager() const { return m_controller->inactivePaneManager(); }
+    PaneViewController& leftPaneController() const { return *m_leftPane; }
+    PaneViewController& rightPaneController() const { return *m_rightPane; }
+    PaneViewController& activePaneController() const;
+    bool activePaneIsLocal() const { return m_controller->activePaneIsLocal(); }
+
+    // --- active pane ---
+    PaneSide activePaneSide() const { return m_controller->activePaneSide(); }
+    void activatePane(PaneSide side) { m_controller->activatePane(side); }
+    void toggleActivePane() { m_controller->toggleActivePane(); }
+
+    // --- view mode of the active pane ---
+    ViewMode viewMode() const { return activePaneManager().viewMode(); }
+    void setViewMode(ViewMode mode);
+    // Asks the window's view-mode control to show the active pane's mode.
+    void syncViewModeControl();
+
+    // --- arrangement ---
+    SplitOrientation splitOrientation() const { return m_controller->splitOrientation(); }
+    void toggleSplitOrientation() { m_controller->toggleSplitOrientation(); }
+    QSplitter* mainSplitView() const { return m_mainSplit; }
+    QSplitter* panesSplitView() const { return m_panesSplit; }
+
+    // --- panels ---
+    bool isSidebarVisible() const { return m_isSidebarVisible; }
+    // The terminal has no view yet, so it is never shown.
+    bool isTerminalVisible() const { return false; }
+    QWidget* sidebarSlot() const;
+    QWidget* previewSlot() const;
+    QWidget* terminalSlot() const;
+    QWidget* functionKeyBarSlot() const;
+
+    StatusBarView& statusBar() const { return *m_statusBar; }
+    // Reads the active pane into the status bar.
+    void updateStatusBar();
+
+Q_SIGNALS:
+    // The window's view-mode control should select this mode.
+    void viewModeControlSyncRequested(ViewMode mode);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildPanels();
+    void buildLayout();
+    void connectController();
+    void onActivePaneSideAssigned(PaneSide side);
+    void applySplitOrientation(SplitOrientation orientation);
+    void centrePanes();
+    void placeSidebarDivider();
+    void onMainSplitterMoved(int index);
+    void refreshKeyboardFocusArea();
+    void updateKeyboardFocusHighlight();
+    QColor keyboardFocusHighlightColor() const;
+    void applyTheme(const Theme& theme);
+
+    const PaneViewServices m_viewServices;
+    UserDefaults& m_defaults;
+    DualPaneController* m_controller;
+    FreeSpaceCache* m_freeSpace;
+    CursorFolderInfo* m_folderInfo;
+    PaneViewController* m_leftPane = nullptr;
+    PaneViewController* m_rightPane = nullptr;
+    QSplitter* m_mainSplit = nullptr;
+    QSplitter* m_panesSplit = nullptr;
+    QFrame* m_sidebarSlot = nullptr;
+    QFrame* m_previewSlot = nullptr;
+    QFrame* m_terminalSlot = nullptr;
+    QFrame* m_functionKeySlot = nullptr;
+    StatusBarView* m_statusBar = nullptr;
+
+    bool m_isSidebarVisible = true;
+    bool m_hasSetInitialDividerPosition = false;
+    bool m_hasSetInitialSidebarPosition = false;
+    int m_lastMainSplitWidth = 0;
+    bool m_focusRefreshQueued = false;
+};

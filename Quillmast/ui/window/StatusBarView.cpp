@@ -1,0 +1,136 @@
+#include "Quillmast/ui/window/StatusBarView.h"
+
+#include "Quillmast/model/window/StatusBarTexts.h"
+#include "Quillmast/ui/theme/SystemColors.h"
+#include "Quillmast/ui/theme/Theme.h"
+#include "Quillmast/ui/theme/ThemeFonts.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+StatusBarView::StatusBarView(QWidget* parent)
+    : QWidget(parent)
+    , m_itemCountLabel(makeLabel())
+    , m_selectionLabel(makeLabel())
+    , m_folderInfoLabel(makeLabel())
+    , m_separator(new QFrame(this))
+    , m_freeSpaceLabel(makeLabel())
+{
+    setFixedHeight(barHeight);
+    setAutoFillBackground(true);
+    m_folderInfoLabel->hide();
+    m_freeSpaceLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_separator->setFrameShape(QFrame::VLine);
+    m_separator->setFixedSize(1, 14);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 0, 12, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_itemCountLabel);
+    layout->addSpacing(16);
+    layout->addWidget(m_selectionLabel);
+    layout->addSpacing(12);
+    layout->addWidget(m_folderInfoLabel);
+    layout->addStretch(1);
+    layout->addWidget(m_separator);
+    layout->addSpacing(12);
+    layout->addWidget(m_freeSpaceLabel);
+}
+
+QLabel* StatusBarView::makeLabel()
+{
+    auto* label = new QLabel(this);
+    label->setFont(ThemeFonts::monospacedSystemFont(11, QFont::Normal));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void StatusBarView::update(int itemCount, int selectedCount, qint64 selectedSize, qint64 totalSize,
+                           qint64 freeSpace, const QString& filterText)
+{
+    m_itemCountLabel->setText(StatusBarTexts::itemCount(itemCount, filterText));
+    m_selectionLabel->setText(StatusBarTexts::selection(selectedCount, selectedSize, totalSize));
+    const std::optional<QString> free = StatusBarTexts::freeSpace(freeSpace);
+    m_freeSpaceLabel->setText(free.value_or(QString()));
+    m_freeSpaceLabel->setVisible(free.has_value());
+    m_separator->setVisible(free.has_value());
+}
+
+void StatusBarView::updateFolderInfo(const QString& text)
+{
+    if (text.isEmpty()) {
+        m_folderInfoLabel->clear();
+        m_folderInfoLabel->hide();
+        return;
+    }
+    m_folderInfoLabel->setText(QStringLiteral("\u00B7 ") + text);
+    m_folderInfoLabel->show();
+}
+
+void StatusBarView::showTemporaryMessage(const QString& message, std::chrono::milliseconds duration)
+{
+    const QString previous = m_selectionLabel->text();
+    m_selectionLabel->setText(message);
+    setLabelColor(m_selectionLabel, systemColor(SystemColor::systemGreen));
+    // Updates meanwhile replace the message early; the old text still returns.
+    QTimer::singleShot(duration, this, [this, previous] {
+        m_selectionLabel->setText(previous);
+        setLabelColor(m_selectionLabel, m_foreground);
+    });
+}
+
+void StatusBarView::applyTheme(const Theme& theme)
+{
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, theme.statusBarBackground());
+    setPalette(colors);
+    m_foreground = theme.statusBarForeground();
+    QColor dimmed = m_foreground;
+    dimmed.setAlphaF(float(dimmed.alphaF() * 0.8));
+    setLabelColor(m_itemCountLabel, m_foreground);
+    setLabelColor(m_selectionLabel, m_foreground);
+    setLabelColor(m_folderInfoLabel, dimmed);
+    setLabelColor(m_freeSpaceLabel, dimmed);
+    for (QLabel* label : {m_itemCountLabel, m_selectionLabel, m_folderInfoLabel, m_freeSpaceLabel})
+        label->setFont(theme.statusFont());
+}
+
+void StatusBarView::setLabelColor(QLabel* label, const QColor& color)
+{
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, color);
+    label->setPalette(colors);
+}
+
+QString StatusBarView::itemCountText() const
+{
+    return m_itemCountLabel->text();
+}
+
+QString StatusBarView::selectionText() const
+{
+    return m_selectionLabel->text();
+}
+
+QString StatusBarView::folderInfoText() const
+{
+    return m_folderInfoLabel->text();
+}
+
+QString StatusBarView::freeSpaceText() const
+{
+    return m_freeSpaceLabel->text();
+}
+
+bool StatusBarView::showsFolderInfo() const
+{
+    return !m_folderInfoLabel->isHidden();
+}
+
+bool StatusBarView::showsFreeSpace() const
+{
+    return !m_freeSpaceLabel->isHidden();
+}

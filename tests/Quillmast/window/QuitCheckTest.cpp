@@ -1,0 +1,70 @@
+#include "Quillmast/model/window/QuitCheck.h"
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "TessalCore/core/Clock.h"
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QuitCheckTest : public ::testing::Test
+{
+protected:
+    // Asks the check, answering the question with answer and recording it.
+    bool mayQuit(QuitAnswer answer)
+    {
+        QuitCheck check(m_activities,
+                        [this, answer](const QuitQuestion& question) -> QCoro::Task<QuitAnswer> {
+                            m_asked.append(question);
+                            co_return answer;
+                        });
+        return QCoro::waitFor(check.mayQuit());
+    }
+
+    QUuid start(const QString& name) { return m_activities.startActivity(name, "/src", "/dst", 1, 100); }
+
+    ManualClock m_clock;
+    ActivityManager m_activities{m_clock};
+    QList<QuitQuestion> m_asked;
+};
+
+TEST_F(QuitCheckTest, QuitsAtOnceWhenNothingRuns)
+{
+    const QUuid done = start("Copy");
+    m_activities.completeActivity(done);
+    EXPECT_TRUE(mayQuit(QuitAnswer::keepRunning));
+    EXPECT_TRUE(m_asked.isEmpty());
+}
+
+TEST_F(QuitCheckTest, KeepRunningLeavesTheOperationsGoing)
+{
+    const QUuid copy = start("Copy");
+    EXPECT_FALSE(mayQuit(QuitAnswer::keepRunning));
+    ASSERT_EQ(m_asked.size(), 1);
+    EXPECT_EQ(m_asked[0].message, "A file operation is still running");
+    EXPECT_EQ(m_asked[0].buttons, (QStringList{"Keep Running", "Quit and Stop"}));
+    EXPECT_EQ(m_activities.activity(copy)->status, ActivityStatus::running);
+}
+
+TEST_F(QuitCheckTest, QuitAndStopCancelsEveryRunningOperation)
+{
+    int handlersRun = 0;
+    const QUuid copy = start("Copy");
+    const QUuid move = start("Move");
+    const QUuid finished = start("Delete");
+    m_activities.completeActivity(finished);
+    for (const QUuid& id : {copy, move})
+        m_activities.registerCancelHandler(id, [&handlersRun] { ++handlersRun; });
+
+    EXPECT_TRUE(mayQuit(QuitAnswer::quitAndStop));
+    ASSERT_EQ(m_asked.size(), 1);
+    EXPECT_EQ(m_asked[0].message, "2 file operations are still running");
+    EXPECT_TRUE(m_asked[0].informativeText.startsWith("Quitting stops them."));
+    EXPECT_EQ(m_activities.activity(copy)->status, ActivityStatus::cancelled);
+    EXPECT_EQ(m_activities.activity(move)->status, ActivityStatus::cancelled);
+    EXPECT_EQ(m_activities.activity(finished)->status, ActivityStatus::completed);
+    EXPECT_EQ(handlersRun, 2);
+}
+
+}  // namespace
