@@ -1,8 +1,14 @@
-#include "Quillmast/ui/window/MainWindow.h"
+#include "Quillmast/model/app/InstanceServer.h"
+#include "Quillmast/model/app/LaunchRequest.h"
+#include "Quillmast/model/app/SingleInstance.h"
+#include "Quillmast/ui/app/AppDelegate.h"
+#include "TessalCore/core/IoPool.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -11,7 +17,26 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmast"));
     QApplication::setOrganizationDomain(QStringLiteral("quillmast.com"));
-    MainWindow window;
-    window.show();
-    return app.exec();
+
+    const LaunchRequest request = LaunchRequest::fromArguments(app.arguments().mid(1), QDir::currentPath());
+    SingleInstance::Claim claim;
+    if (const std::optional<QString> socketPath = SingleInstance::socketPath())
+        claim = SingleInstance::claim(*socketPath, request.toArguments());
+    if (claim.role == SingleInstance::Role::handedOver)
+        return 0;
+    if (claim.role == SingleInstance::Role::failed) {
+        std::fprintf(stderr, "quillmast: %s\n", qUtf8Printable(claim.problem));
+        return 1;
+    }
+
+    AppDelegate delegate;
+    if (claim.server)
+        QObject::connect(claim.server.get(), &InstanceServer::argumentsReceived, &delegate,
+                         &AppDelegate::receiveLaunch);
+    delegate.open(request);
+    delegate.applicationDidFinishLaunching();
+    const int code = app.exec();
+    // A listing or Git look-up under way may take a moment to notice.
+    settleIoPoolBeforeExit(code, std::chrono::seconds(2));
+    return code;
 }

@@ -1,5 +1,8 @@
 #include "TessalCore/core/IoPool.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QThreadPool>
 
 QThreadPool* ioPool()
@@ -12,4 +15,12 @@ QThreadPool* ioPool()
         return p;
     }();
     return pool;
+}
+
+void settleIoPoolBeforeExit(int code, std::chrono::milliseconds grace)
+{
+    if (ioPool()->waitForDone(int(grace.count())))
+        return;
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -1,10 +1,14 @@
 #include "tests/support/TestMain.h"
 
+#include "TessalCore/core/IoPool.h"
+
 #include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
     test::usePrivateHome();
     QCoreApplication app(argc, argv);
-    return test::runAllTests(argc, argv);
+    const int result = test::runAllTests(argc, argv);
+    settleIoPoolBeforeExit(result, std::chrono::seconds(30));
+    return result;
 }

@@ -118,11 +118,7 @@ std::optional<double> FolderSizeColumn::barFraction(const FileItem& item) const
 
 FolderSizeColumn::Measurement FolderSizeColumn::calculateFolderSizes()
 {
-    QList<FileItem> chosen = m_pane.selectedItems();
-    if (chosen.isEmpty()) {
-        if (const std::optional<FileItem> cursor = m_pane.cursorItem())
-            chosen.append(*cursor);
-    }
+    const QList<FileItem> chosen = m_pane.itemsForOperation();
     QList<FileItem> targets;
     std::copy_if(chosen.cbegin(), chosen.cend(), std::back_inserter(targets), isMeasurableFolder);
     if (targets.isEmpty()) {

@@ -279,6 +279,8 @@ public:
     QList<FileItem> selectedItems() const;
     // The rows without group headers.
     QList<FileItem> listedItems() const;
+    // What a command on "the items" acts on: the selection, else the cursor row.
+    QList<FileItem> itemsForOperation() const;
 
     // --- type-ahead, filter matches, status line ---
     // Moves the cursor to the first row whose name begins with what was

@@ -178,3 +178,13 @@ QList<FileItem> PaneManager::listedItems() const
                  [](const FileItem& row) { return !row.isGroupHeader; });
     return listed;
 }
+
+QList<FileItem> PaneManager::itemsForOperation() const
+{
+    QList<FileItem> selected = selectedItems();
+    if (!selected.isEmpty())
+        return selected;
+    if (const std::optional<FileItem> cursor = cursorItem())
+        return {*cursor};
+    return {};
+}

@@ -1,10 +1,12 @@
 #include "Quillmast/model/window/DualPaneController.h"
 
 #include "Quillmast/model/window/PaneNotifications.h"
+#include "Quillmast/model/window/SyncBrowsing.h"
 #include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QPointer>
 
@@ -20,6 +22,8 @@ DualPaneController::DualPaneController(const PaneServices& services, QObject* pa
     const ProviderRef local = std::make_shared<LocalProvider>(QStringLiteral("/"));
     m_left = std::make_unique<PaneManager>(local, QDir::homePath(), PaneSide::left, services);
     m_right = std::make_unique<PaneManager>(local, QDir::homePath(), PaneSide::right, services);
+    m_syncBrowsing = new SyncBrowsing(*m_left, *m_right, m_defaults, this);
+    connect(m_syncBrowsing, &SyncBrowsing::refused, this, &DualPaneController::commandRefused);
 
     m_notifications.addObserver(this, PaneNotifications::paneStateDidChange, nullptr,
                                 [this](const Notification& n) { onPaneStateDidChange(n); });
@@ -42,6 +46,12 @@ bool DualPaneController::activePaneIsLocal() const
 
 QCoro::Task<> DualPaneController::loadListings()
 {
+    if (m_isLoadingListings) {
+        auto loaded = qCoro(this, &DualPaneController::listingsLoaded);
+        co_await loaded;
+        co_return;
+    }
+    m_isLoadingListings = true;
     QPointer<DualPaneController> self(this);
     auto left = m_left->refresh();
     co_await left;
@@ -49,6 +59,10 @@ QCoro::Task<> DualPaneController::loadListings()
         co_return;
     auto right = m_right->refresh();
     co_await right;
+    if (!self)
+        co_return;
+    m_isLoadingListings = false;
+    Q_EMIT listingsLoaded();
 }
 
 void DualPaneController::setActivePaneSide(PaneSide side)
@@ -116,4 +130,73 @@ void DualPaneController::onPaneClick(const Notification& notification)
         activatePane(PaneSide::left);
     else if (notification.object == m_right.get())
         activatePane(PaneSide::right);
+}
+
+bool DualPaneController::isSyncBrowsingEnabled() const
+{
+    return m_syncBrowsing->isEnabled();
+}
+
+void DualPaneController::toggleSyncBrowsing()
+{
+    m_syncBrowsing->toggle();
+}
+
+void DualPaneController::goBack()
+{
+    activePaneManager().goBack();
+}
+
+void DualPaneController::goForward()
+{
+    activePaneManager().goForward();
+}
+
+QCoro::Task<> DualPaneController::swapPanes()
+{
+    PaneManager& left = *m_left;
+    PaneManager& right = *m_right;
+    if (left.isInNestedArchive() || right.isInNestedArchive()) {
+        // Such a pane's archive lives in a temporary copy that the pane
+        // removes when it leaves: the other pane would be left without it.
+        Q_EMIT commandRefused(
+            QStringLiteral("Swap Panes"),
+            QStringLiteral("A pane inside an archive within another archive cannot be swapped."));
+        co_return;
+    }
+    const QString leftPath = left.currentPath();
+    const QString rightPath = right.currentPath();
+    QPointer<DualPaneController> self(this);
+    if (left.provider() == right.provider()) {
+        auto leftGoing = left.navigate(rightPath);
+        co_await leftGoing;
+        if (!self)
+            co_return;
+        auto rightGoing = right.navigate(leftPath);
+        co_await rightGoing;
+        co_return;
+    }
+    const ProviderRef leftProvider = left.provider();
+    const ProviderRef rightProvider = right.provider();
+    const OptionalCredential leftCredential = left.activeCredential();
+    const OptionalCredential rightCredential = right.activeCredential();
+    // Neither provider closes: the other pane holds it next.
+    auto leftSwitching = left.switchProvider(rightProvider, rightPath, rightCredential, false);
+    co_await leftSwitching;
+    if (!self)
+        co_return;
+    auto rightSwitching = right.switchProvider(leftProvider, leftPath, leftCredential, false);
+    co_await rightSwitching;
+}
+
+QCoro::Task<> DualPaneController::syncPanes()
+{
+    PaneManager& source = activePaneManager();
+    PaneManager& target = inactivePaneManager();
+    if (!SyncBrowsing::showSameFileSystem(source, target)) {
+        Q_EMIT commandRefused(QStringLiteral("Sync Panes"), SyncBrowsing::differentFileSystemsMessage);
+        co_return;
+    }
+    auto navigating = target.navigate(source.currentPath());
+    co_await navigating;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class NotificationCenter;
+class SyncBrowsing;
 class UserDefaults;
 struct Notification;
 
@@ -50,7 +51,9 @@ public:
     // The active pane is on the local disk itself (not a share, a sync
     // folder or an archive).
     bool activePaneIsLocal() const;
-    // Lists the left and then the right folder; completes when both are listed.
+    // Lists the left and then the right folder; completes when both are
+    // listed. A call while a load runs joins it: a second load would make
+    // the first one's listings stale halfway.
     QCoro::Task<> loadListings();
 
     // --- the active pane ---
@@ -81,6 +84,21 @@ public:
     // --- status bar ---
     StatusBarValues statusBarValues() const { return StatusBarValues::of(activePaneManager()); }
 
+    // --- moving the panes together ---
+    SyncBrowsing& syncBrowsing() const { return *m_syncBrowsing; }
+    bool isSyncBrowsingEnabled() const;
+    void toggleSyncBrowsing();
+    // Start the history step of the pane active now and return.
+    void goBack();
+    void goForward();
+    // Each pane takes the other's folder with its file system: provider,
+    // path and saved connection move together. Panes on one provider just
+    // exchange folders, each recording its step in its own history.
+    QCoro::Task<> swapPanes();
+    // The inactive pane goes to the active pane's folder; refused while the
+    // panes show different file systems, where the path means nothing.
+    QCoro::Task<> syncPanes();
+
 Q_SIGNALS:
     void activePaneSideAssigned(PaneSide side);
     void keyboardFocusAreaChanged(KeyboardFocusArea area);
@@ -89,6 +107,9 @@ Q_SIGNALS:
     void statusBarUpdateDue();
     // The active pane's cursor moved, or its listing changed.
     void cursorFolderInfoDue();
+    // A command could not run as asked; the window tells the user.
+    void commandRefused(const QString& title, const QString& message);
+    void listingsLoaded();
 
 private:
     void restoreSplitOrientation();
@@ -101,8 +122,10 @@ private:
     NotificationCenter& m_notifications;
     std::unique_ptr<PaneManager> m_left;
     std::unique_ptr<PaneManager> m_right;
+    SyncBrowsing* m_syncBrowsing;
     PaneSide m_activePaneSide = PaneSide::left;
     KeyboardFocusArea m_focusArea = KeyboardFocusArea::pane;
     SplitOrientation m_splitOrientation = SplitOrientation::horizontal;
     bool m_statusBarUpdateScheduled = false;
+    bool m_isLoadingListings = false;
 };

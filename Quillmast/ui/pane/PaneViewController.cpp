@@ -123,7 +123,7 @@ void PaneViewController::observe()
                        [this](const Notification&) { rebuildColumns(); });
     center.addObserver(this, listAppearanceChanged, nullptr,
                        [this](const Notification&) { listAppearanceDidChange(); });
-    connect(m_services.themes, &ThemeManager::currentThemeChanged, this,
+    connect(m_services.themes, &ThemeManager::themeDidChange, this,
             [this] { applyTheme(*m_services.themes->currentTheme()); });
     // Whatever changed while the application was in the background shows at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -18,6 +18,11 @@ QColor DefaultTheme::selectionColor() const
     return systemColor(SystemColor::unemphasizedSelectedContentBackground);
 }
 
+QColor DefaultTheme::cursorColor() const
+{
+    return systemColor(SystemColor::selectedContentBackground);
+}
+
 QColor DefaultTheme::selectedTextColor() const
 {
     return systemColor(SystemColor::label);
@@ -43,6 +48,16 @@ QColor DefaultTheme::hiddenFileColor() const
     return systemColor(SystemColor::secondaryLabel);
 }
 
+QColor DefaultTheme::headerColor() const
+{
+    return systemColor(SystemColor::label);
+}
+
+QColor DefaultTheme::headerBackgroundColor() const
+{
+    return systemColor(SystemColor::windowBackground);
+}
+
 QColor DefaultTheme::borderColor() const
 {
     return systemColor(SystemColor::separator);
@@ -56,6 +71,22 @@ QColor DefaultTheme::statusBarBackground() const
 QColor DefaultTheme::statusBarForeground() const
 {
     return systemColor(SystemColor::secondaryLabel);
+}
+
+QColor DefaultTheme::activeTabColor() const
+{
+    return systemColor(SystemColor::controlAccent);
+}
+
+QColor DefaultTheme::inactiveTabColor() const
+{
+    return systemColor(SystemColor::tertiaryLabel);
+}
+
+std::optional<QColor> DefaultTheme::alternateRowColor() const
+{
+    // Our palettes always carry an alternate base, so rows always alternate.
+    return systemColor(SystemColor::alternatingContentBackground);
 }
 
 QFont DefaultTheme::font() const

@@ -34,6 +34,8 @@ std::optional<PaletteColor> paletteColor(SystemColor color)
     case SystemColor::unemphasizedSelectedContentBackground:
         return PaletteColor{QPalette::Active, QPalette::Midlight, 1.0};
     case SystemColor::controlAccent: return PaletteColor{QPalette::Active, QPalette::Highlight, 1.0};
+    case SystemColor::alternatingContentBackground:
+        return PaletteColor{QPalette::Active, QPalette::AlternateBase, 1.0};
     default: return std::nullopt;
     }
 }

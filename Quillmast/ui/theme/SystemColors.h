@@ -17,6 +17,8 @@ enum class SystemColor {
     selectedContentBackground,
     unemphasizedSelectedContentBackground,
     controlAccent,
+    // The background of every other list row.
+    alternatingContentBackground,
     systemBlue,
     systemGreen,
     systemRed,

@@ -23,6 +23,20 @@ QFont monospacedSystemFont(double size, QFont::Weight weight)
     return resized(font, size);
 }
 
+QFont firstInstalled(const QList<FontStep>& steps, const QFont& fallback)
+{
+    const QStringList families = QFontDatabase::families();
+    for (const FontStep& step : steps) {
+        if (!families.contains(step.family, Qt::CaseInsensitive))
+            continue;
+        if (step.style.isEmpty())
+            return resized(QFont(step.family), step.size);
+        if (QFontDatabase::styles(step.family).contains(step.style, Qt::CaseInsensitive))
+            return resized(QFontDatabase::font(step.family, step.style, 12), step.size);
+    }
+    return fallback;
+}
+
 double size(const QFont& font)
 {
     if (font.pixelSize() > 0)

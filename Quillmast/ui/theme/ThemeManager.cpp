@@ -1,7 +1,10 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 
+#include "Quillmast/ui/theme/BuiltInThemes.h"
 #include "Quillmast/ui/theme/DefaultTheme.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/platform/UserDefaults.h"
 
 #include <QColor>
 
@@ -17,18 +20,155 @@ ThemeManager& ThemeManager::shared()
     return *manager;
 }
 
-ThemeManager::ThemeManager(QObject* parent)
-    : QObject(parent)
-    , m_current(std::make_shared<DefaultTheme>())
+ThemeManager::ThemeManager()
+    : ThemeManager(UserDefaults::standard(), NotificationCenter::defaultCenter())
 {
+}
+
+ThemeManager::ThemeManager(UserDefaults& defaults, NotificationCenter& notifications, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_notifications(notifications)
+    , m_availableThemes(BuiltInThemes::all())
+{
+    m_appearanceOverride
+        = appearanceOverrideFromRaw(m_defaults.string(appearanceOverrideKey).value_or(QString()))
+              .value_or(AppearanceOverride::system);
+    m_current = findTheme(m_defaults.string(selectedThemeKey).value_or(DefaultTheme::kId));
+    if (!m_current)
+        m_current = std::make_shared<DefaultTheme>();
+    m_retroEffects = loadRetroEffects();
+    s_dosResolutionActive = m_defaults.boolForKey(dosResolutionKey);
+}
+
+RetroEffectSettings ThemeManager::loadRetroEffects() const
+{
+    const std::optional<QByteArray> stored = m_defaults.data(retroEffectsKey);
+    if (!stored)
+        return RetroEffectSettings::default_();
+    return RetroEffectSettings::fromJson(*stored).value_or(RetroEffectSettings::default_());
+}
+
+// --- themes ---
+
+void ThemeManager::setAvailableThemes(QList<std::shared_ptr<const Theme>> themes)
+{
+    m_availableThemes = std::move(themes);
+    Q_EMIT availableThemesChanged();
+}
+
+void ThemeManager::registerTheme(std::shared_ptr<const Theme> theme)
+{
+    if (!theme)
+        return;
+    const QString id = theme->id();
+    m_availableThemes.removeIf(
+        [&id](const std::shared_ptr<const Theme>& listed) { return listed->id() == id; });
+    m_availableThemes.append(std::move(theme));
+    Q_EMIT availableThemesChanged();
+}
+
+std::shared_ptr<const Theme> ThemeManager::findTheme(const QString& id) const
+{
+    for (const std::shared_ptr<const Theme>& theme : m_availableThemes) {
+        if (theme->id() == id)
+            return theme;
+    }
+    return nullptr;
 }
 
 void ThemeManager::setCurrentTheme(std::shared_ptr<const Theme> theme)
 {
-    if (!theme || theme == m_current)
+    if (!theme)
         return;
+    const bool changed = theme != m_current;
     m_current = std::move(theme);
-    Q_EMIT currentThemeChanged();
+    m_defaults.set(selectedThemeKey, m_current->id());
+    if (changed)
+        Q_EMIT currentThemeChanged();
+    announceThemeChange();
+}
+
+bool ThemeManager::setTheme(const QString& id)
+{
+    std::shared_ptr<const Theme> theme = findTheme(id);
+    if (!theme)
+        return false;
+    setCurrentTheme(std::move(theme));
+    return true;
+}
+
+void ThemeManager::cycleTheme()
+{
+    if (m_availableThemes.isEmpty())
+        return;
+    qsizetype position = -1;
+    for (qsizetype index = 0; index < m_availableThemes.size(); ++index) {
+        if (m_availableThemes.at(index)->id() == m_current->id()) {
+            position = index;
+            break;
+        }
+    }
+    setCurrentTheme(m_availableThemes.at((position + 1) % m_availableThemes.size()));
+}
+
+void ThemeManager::announceThemeChange()
+{
+    Q_EMIT themeDidChange();
+    m_notifications.post(themeDidChangeNotification);
+}
+
+// --- appearance ---
+
+void ThemeManager::setAppearanceOverride(AppearanceOverride value)
+{
+    const bool changed = value != m_appearanceOverride;
+    m_appearanceOverride = value;
+    m_defaults.set(appearanceOverrideKey, toRaw(value));
+    if (changed)
+        Q_EMIT appearanceOverrideChanged();
+    announceThemeChange();
+}
+
+std::optional<Appearance> ThemeManager::resolvedAppearance() const
+{
+    if (const std::optional<Appearance> own = m_current->preferredAppearance())
+        return own;
+    switch (m_appearanceOverride) {
+    case AppearanceOverride::light: return Appearance::light;
+    case AppearanceOverride::dark: return Appearance::dark;
+    case AppearanceOverride::system: break;
+    }
+    return std::nullopt;
+}
+
+// --- retro effects ---
+
+void ThemeManager::setRetroEffects(const RetroEffectSettings& settings)
+{
+    const bool changed = !(settings == m_retroEffects);
+    m_retroEffects = settings;
+    // A record JSON cannot express leaves the stored one as it was.
+    if (const std::optional<QByteArray> json = settings.toJson())
+        m_defaults.set(retroEffectsKey, *json);
+    if (changed)
+        Q_EMIT retroEffectsChanged();
+    Q_EMIT retroEffectsDidChange();
+    m_notifications.post(retroEffectsDidChangeNotification);
+}
+
+bool ThemeManager::retroEffectsEnabled() const
+{
+    return m_current->supportsRetroEffects();
+}
+
+void ThemeManager::setDosResolution(bool active)
+{
+    if (active == s_dosResolutionActive)
+        return;
+    s_dosResolutionActive = active;
+    m_defaults.set(dosResolutionKey, active);
+    announceThemeChange();
 }
 
 bool ThemeManager::dosResolutionActive()

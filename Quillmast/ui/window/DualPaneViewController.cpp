@@ -137,8 +137,8 @@ void DualPaneViewController::connectController()
         connect(pane, &PaneViewController::temporaryMessageRequested, m_statusBar,
                 &StatusBarView::showTemporaryMessage);
     }
-    connect(m_viewServices.themes, &ThemeManager::currentThemeChanged, this,
-            [this] { applyTheme(*m_viewServices.themes->currentTheme()); });
+    connect(m_viewServices.themes, &ThemeManager::themeDidChange, this,
+            &DualPaneViewController::themeDidChange);
     connect(qApp, &QApplication::focusChanged, this, [this] {
         // Computed once the focus change has settled.
         if (m_focusRefreshQueued)
@@ -316,12 +316,45 @@ QColor DualPaneViewController::keyboardFocusHighlightColor() const
 
 // --- theme ---
 
+void DualPaneViewController::themeDidChange()
+{
+    const std::shared_ptr<const Theme> theme = m_viewServices.themes->currentTheme();
+    applyTheme(*theme);
+    updateViewModeForTheme(*theme);
+    updateKeyboardFocusHighlight();
+}
+
 void DualPaneViewController::applyTheme(const Theme& theme)
 {
     QPalette colors = palette();
     colors.setColor(QPalette::Window, theme.backgroundColor());
     setPalette(colors);
+    // The dividers are one pixel wide: they draw only their background.
+    QPalette dividers = palette();
+    dividers.setColor(QPalette::Window, theme.borderColor());
+    for (QSplitter* split : {m_mainSplit, m_panesSplit}) {
+        for (int index = 0; index < split->count(); ++index) {
+            split->handle(index)->setAutoFillBackground(true);
+            split->handle(index)->setPalette(dividers);
+        }
+    }
     m_statusBar->applyTheme(theme);
     const double keyFont = ThemeFonts::size(theme.functionKeyFont());
     m_functionKeySlot->setFixedHeight(std::max(22, int(std::lround(keyFont + 10))));
+}
+
+void DualPaneViewController::updateViewModeForTheme(const Theme& theme)
+{
+    PaneManager& left = leftPaneManager();
+    PaneManager& right = rightPaneManager();
+    const bool leftColumns = left.viewMode() == ViewMode::column;
+    const bool rightColumns = right.viewMode() == ViewMode::column;
+    if (theme.prefersColumnView() ? leftColumns && rightColumns : !leftColumns && !rightColumns)
+        return;
+    // Leaving a text-mode theme puts both panes back in the list, whatever
+    // each one showed before.
+    const ViewMode mode = theme.prefersColumnView() ? ViewMode::column : ViewMode::list;
+    left.setViewMode(mode);
+    right.setViewMode(mode);
+    syncViewModeControl();
 }

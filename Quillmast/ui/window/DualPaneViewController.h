@@ -94,7 +94,9 @@ private:
     void refreshKeyboardFocusArea();
     void updateKeyboardFocusHighlight();
     QColor keyboardFocusHighlightColor() const;
+    void themeDidChange();
     void applyTheme(const Theme& theme);
+    void updateViewModeForTheme(const Theme& theme);
 
     const PaneViewServices m_viewServices;
     UserDefaults& m_defaults;

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
+#include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
@@ -86,12 +87,15 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     setWindowTitle(QStringLiteral("Quillmast"));
     setMinimumSize(600, 400);
     setCentralWidget(m_dualPane);
+    m_keyboard = new MainViewKeyboard(
+        *m_dualPane, [this] { requestQuit(); },
+        {m_services.shortcuts, m_services.typedSequence, &m_defaults, m_services.paneViews.themes}, this);
     restoreFrame();
     applyTheme();
     updateToolbar();
     connect(m_dualPane, &DualPaneViewController::viewModeControlSyncRequested, this,
             &MainWindow::updateViewModeControl);
-    connect(m_services.paneViews.themes, &ThemeManager::currentThemeChanged, this, [this] {
+    connect(m_services.paneViews.themes, &ThemeManager::themeDidChange, this, [this] {
         applyTheme();
         updateToolbar();
     });

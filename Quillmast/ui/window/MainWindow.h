@@ -12,9 +12,12 @@
 
 class ActivityManager;
 class DualPaneViewController;
+class KeyboardShortcutSettings;
+class MainViewKeyboard;
 class QAction;
 class QActionGroup;
 class QToolBar;
+class TypedSequence;
 class WindowFrameAutosave;
 
 // What a main window takes from the application; tests pass their own.
@@ -28,6 +31,9 @@ struct MainWindowServices
     QuitCheck::Ask askToQuit;
     // Ends the application once quitting is allowed; QCoreApplication::quit when empty.
     std::function<void()> terminate;
+    // The shared shortcut store and typed sequence when null.
+    KeyboardShortcutSettings* shortcuts = nullptr;
+    TypedSequence* typedSequence = nullptr;
 
     static MainWindowServices shared();
 };
@@ -50,6 +56,8 @@ public:
     ~MainWindow() override;
 
     DualPaneViewController& dualPaneController() const { return *m_dualPane; }
+    // The key dispatcher and the function-key bar of the body.
+    MainViewKeyboard& keyboard() const { return *m_keyboard; }
 
     // --- toolbar ---
     // Absent under a retro theme.
@@ -86,6 +94,7 @@ private:
     MainWindowServices m_services;
     UserDefaults& m_defaults;
     DualPaneViewController* m_dualPane;
+    MainViewKeyboard* m_keyboard = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;
     QActionGroup* m_viewModeGroup = nullptr;

@@ -1,0 +1,52 @@
+#include "Quillmast/model/app/OpenFolderLink.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+OpenFolderLink refused(const QString& why)
+{
+    return OpenFolderLink{std::nullopt, why};
+}
+
+std::optional<QString> firstPathItem(const QUrl& url)
+{
+    const QUrlQuery query(url);
+    for (const auto& item : query.queryItems(QUrl::FullyDecoded)) {
+        if (item.first == QLatin1String("path"))
+            return item.second;
+    }
+    return std::nullopt;
+}
+
+QString expandingTilde(const QString& path, const QString& homeDir)
+{
+    if (path == QLatin1String("~"))
+        return homeDir;
+    if (path.startsWith(QLatin1String("~/")))
+        return homeDir + path.mid(1);
+    return path;
+}
+
+}  // namespace
+
+OpenFolderLink OpenFolderLink::parse(const QUrl& url, const QString& homeDir)
+{
+    if (!url.isValid())
+        return refused(QStringLiteral("not a valid link"));
+    if (url.scheme().compare(QLatin1String("quillmast"), Qt::CaseInsensitive) != 0)
+        return refused(QStringLiteral("not a quillmast: link"));
+    if (url.host().compare(QLatin1String("open"), Qt::CaseInsensitive) != 0)
+        return refused(QStringLiteral("unknown command \"%1\"").arg(url.host()));
+    const std::optional<QString> path = firstPathItem(url);
+    if (!path || path->isEmpty())
+        return refused(QStringLiteral("no folder given"));
+    // A NUL would end the path early wherever it reaches the system.
+    if (path->contains(QChar(0)))
+        return refused(QStringLiteral("the folder contains a NUL character"));
+    const QString folder = expandingTilde(*path, homeDir);
+    if (!folder.startsWith(QLatin1Char('/')))
+        return refused(QStringLiteral("the folder \"%1\" is not an absolute path").arg(folder));
+    return OpenFolderLink{folder, QString()};
+}

@@ -1,0 +1,323 @@
+#include "Quillmast/ui/app/AppDelegate.h"
+
+#include "Quillmast/model/app/AppLog.h"
+#include "Quillmast/model/app/LaunchRequest.h"
+#include "Quillmast/model/app/LocalFolderOpening.h"
+#include "Quillmast/model/app/OpenFolderLink.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/ui/app/ModalWindowCloser.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <utility>
+
+AppDelegate::AppDelegate(MainWindowServices windowServices, MainMenuServices menuServices, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(windowServices))
+    , m_menuServices(std::move(menuServices))
+    , m_defaults(*m_services.panes.defaults)
+{
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { noteActiveWindow(now); });
+}
+
+AppDelegate::~AppDelegate()
+{
+    for (const QPointer<MainWindow>& window : std::as_const(m_ownWindows))
+        delete window.data();
+}
+
+// --- launch ---
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_hasLaunched)
+        return;
+    installAlertLetterKeys();
+    startDebugOverlayIfEnabled();
+    startBackgroundCleanup();
+    restoreFolderAccess();
+    configureMountManager();
+    openMainWindow();
+    m_hasLaunched = true;
+    setupMainMenu();
+    registerGlobalHotKey();
+    installCloseModalMonitor();
+    observeSidebarSettingsRequests();
+    openPendingFolder();
+    scheduleTipOfTheDay();
+    activateEnabledPlugins();
+}
+
+void AppDelegate::installAlertLetterKeys()
+{
+    step(QStringLiteral("alertLetterKeys"));
+    // Nothing yet: the one-letter alert button keys arrive with the
+    // operation dialogs.
+}
+
+void AppDelegate::startDebugOverlayIfEnabled()
+{
+    step(QStringLiteral("debugOverlay"));
+    // Nothing yet: there is no debug overlay to open.
+}
+
+void AppDelegate::startBackgroundCleanup()
+{
+    step(QStringLiteral("backgroundCleanup"));
+    // Nothing yet: neither the SFTP provider's stale temporary files nor the
+    // keychain relabelling exist; both will run on the I/O pool without
+    // holding up the launch.
+}
+
+void AppDelegate::restoreFolderAccess()
+{
+    step(QStringLiteral("folderAccess"));
+    // Nothing yet: there are no folder bookmarks to reopen.
+}
+
+void AppDelegate::configureMountManager()
+{
+    step(QStringLiteral("mountManager"));
+    // Nothing yet: until the mount manager exists, the share providers keep
+    // their fallback that mounts nothing.
+}
+
+void AppDelegate::openMainWindow()
+{
+    step(QStringLiteral("mainWindow"));
+    m_mainWindowController = makeMainWindow();
+    bringForward(m_mainWindowController);
+}
+
+void AppDelegate::setupMainMenu()
+{
+    step(QStringLiteral("mainMenu"));
+    MainMenuServices services = m_menuServices;
+    services.frontmostWindow = [this] { return frontmostMainWindow(); };
+    services.newWindow = [this] { openNewMainWindow(); };
+    services.quit = [this] { requestQuit(); };
+    m_mainMenu = new MainMenu(std::move(services), this);
+    for (const QPointer<MainWindow>& window : std::as_const(m_ownWindows)) {
+        if (window)
+            m_mainMenu->install(*window);
+    }
+}
+
+void AppDelegate::registerGlobalHotKey()
+{
+    step(QStringLiteral("globalHotKey"));
+    // Nothing yet: there is no show/hide hot key to register.
+}
+
+void AppDelegate::installCloseModalMonitor()
+{
+    step(QStringLiteral("closeModalMonitor"));
+    m_closeModalMonitor = new ModalWindowCloser(this);
+    qApp->installEventFilter(m_closeModalMonitor);
+}
+
+void AppDelegate::observeSidebarSettingsRequests()
+{
+    step(QStringLiteral("sidebarSettingsObserver"));
+    // Nothing yet: there is no Settings window whose Sidebar page the
+    // sidebar's request could open.
+}
+
+void AppDelegate::openPendingFolder()
+{
+    if (!m_pendingOpenFolder)
+        return;
+    step(QStringLiteral("pendingFolder"));
+    const QString folder = *std::exchange(m_pendingOpenFolder, std::nullopt);
+    showFolder(folder, false);
+}
+
+void AppDelegate::scheduleTipOfTheDay()
+{
+    // An absent key means the tips are on; the tour's flag as stored now,
+    // after the window opened.
+    if (!m_defaults.boolValue(showTipsOnLaunchKey).value_or(true)
+        || !m_defaults.boolForKey(hasSeenAppTourKey))
+        return;
+    step(QStringLiteral("tipOfTheDay"));
+    // Nothing is shown yet: the Tip of the Day window is not built. It is
+    // due here, half a second after the launch.
+}
+
+void AppDelegate::activateEnabledPlugins()
+{
+    step(QStringLiteral("plugins"));
+    // Nothing yet: there is no plug-in manager to discover and activate
+    // the plug-ins listed in "EnabledPlugins".
+}
+
+// --- main windows ---
+
+MainWindow* AppDelegate::makeMainWindow()
+{
+    auto* window = new MainWindow(m_services);
+    // Closed means gone: no command or request can reach a closed window.
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_ownWindows.append(window);
+    if (m_mainMenu)
+        m_mainMenu->install(*window);
+    return window;
+}
+
+void AppDelegate::openNewMainWindow()
+{
+    bringForward(makeMainWindow());
+}
+
+void AppDelegate::bringForward(MainWindow* window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppDelegate::noteActiveWindow(QWidget* now)
+{
+    auto* window = now ? qobject_cast<MainWindow*>(now->window()) : nullptr;
+    if (!window)
+        return;
+    m_recentWindows.removeIf(
+        [window](const QPointer<MainWindow>& known) { return !known || known == window; });
+    m_recentWindows.prepend(window);
+}
+
+MainWindow* AppDelegate::frontmostMainWindow() const
+{
+    auto* active = qobject_cast<MainWindow*>(QApplication::activeWindow());
+    if (active && active->isVisible())
+        return active;
+    for (const QPointer<MainWindow>& window : m_recentWindows) {
+        if (window && window->isVisible())
+            return window;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<MainWindow*>(widget);
+        if (window && window->isVisible())
+            return window;
+    }
+    // Hidden but not closed: the last window in keep-running mode.
+    return m_mainWindowController;
+}
+
+void AppDelegate::showMainWindow()
+{
+    MainWindow* window = frontmostMainWindow();
+    if (!window) {
+        window = makeMainWindow();
+        if (!m_mainWindowController)
+            m_mainWindowController = window;
+    }
+    bringForward(window);
+}
+
+// --- opening links and folders ---
+
+void AppDelegate::open(const LaunchRequest& request)
+{
+    if (!request.links.isEmpty())
+        openLinks(request.links);
+    if (!request.paths.isEmpty())
+        openFolders(request.paths);
+}
+
+void AppDelegate::receiveLaunch(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        showMainWindow();
+    else
+        open(LaunchRequest::fromArguments(arguments));
+}
+
+void AppDelegate::openLinks(const QList<QUrl>& links)
+{
+    QStringList folders;
+    for (const QUrl& link : links) {
+        const OpenFolderLink parsed = OpenFolderLink::parse(link, QDir::homePath());
+        if (parsed.folder)
+            folders.append(*parsed.folder);
+        else
+            qCWarning(lcApp, "Ignored the link %s: %s", qUtf8Printable(link.toDisplayString()),
+                      qUtf8Printable(parsed.rejection));
+    }
+    if (!folders.isEmpty())
+        openExistingFolders(folders, false, false);
+}
+
+void AppDelegate::openFolders(const QStringList& paths)
+{
+    openExistingFolders(paths, true, true);
+}
+
+QCoro::Task<> AppDelegate::openExistingFolders(QStringList candidates, bool firstOnly, bool bringToFront)
+{
+    QPointer<AppDelegate> self(this);
+    // The paths come from outside and may lie on a slow or hung mount.
+    auto probing = onIoPool([candidates] {
+        QList<bool> isFolder;
+        for (const QString& candidate : candidates)
+            isFolder.append(QFileInfo(candidate).isDir());
+        return isFolder;
+    });
+    const QList<bool> isFolder = co_await probing;
+    if (!self)
+        co_return;
+    for (qsizetype index = 0; index < candidates.size(); ++index) {
+        const QString& folder = candidates.at(index);
+        if (!isFolder.at(index)) {
+            qCWarning(lcApp, "Ignored %s: not a folder", qUtf8Printable(folder));
+            continue;
+        }
+        if (!m_hasLaunched)
+            m_pendingOpenFolder = folder;
+        else
+            showFolder(folder, bringToFront);
+        if (firstOnly)
+            co_return;
+    }
+}
+
+QCoro::Task<> AppDelegate::showFolder(QString folder, bool bringToFront)
+{
+    MainWindow* window = frontmostMainWindow();
+    if (!window) {
+        showMainWindow();
+        window = frontmostMainWindow();
+    }
+    if (!window)
+        co_return;
+    if (bringToFront)
+        bringForward(window);
+    auto opening = openLocalFolder(window->dualPaneController().activePaneManager(), std::move(folder));
+    co_await opening;
+}
+
+// --- quitting ---
+
+void AppDelegate::requestQuit()
+{
+    // The window's quit check asks over it and lets its siblings close.
+    if (MainWindow* window = frontmostMainWindow())
+        window->requestQuit();
+    else
+        terminate();
+}
+
+void AppDelegate::terminate()
+{
+    if (m_services.terminate)
+        m_services.terminate();
+    else
+        QCoreApplication::quit();
+}

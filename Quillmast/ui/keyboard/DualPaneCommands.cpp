@@ -1,0 +1,158 @@
+#include "Quillmast/ui/keyboard/DualPaneCommands.h"
+
+#include "Quillmast/ui/pane/FileTableView.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+bool isTextInput(const QWidget* widget)
+{
+    if (!widget)
+        return false;
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
+        || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+bool lies(const QWidget* widget, const QWidget* area)
+{
+    return widget && (widget == area || area->isAncestorOf(widget));
+}
+
+}  // namespace
+
+DualPaneCommands::DualPaneCommands(DualPaneViewController& view, ThemeManager& themes,
+                                   std::function<void()> quit)
+    : m_view(view)
+    , m_themes(themes)
+    , m_quit(std::move(quit))
+{
+}
+
+DualPaneController& DualPaneCommands::panes() const
+{
+    return m_view.controller();
+}
+
+// --- the active pane's view ---
+
+VisibleRows DualPaneCommands::visibleRows() const
+{
+    const PaneViewController& pane = m_view.activePaneController();
+    if (pane.tableView()->model()->rowCount() == 0)
+        return {};
+    const PaneViewController::RowRange range = pane.visibleRowRange();
+    return {range.first, range.last - range.first + 1};
+}
+
+void DualPaneCommands::scrollCursorToCenter()
+{
+    m_view.activePaneController().scrollCursorToCenter();
+}
+
+void DualPaneCommands::scrollCursorToTop()
+{
+    m_view.activePaneController().scrollCursorToTop();
+}
+
+void DualPaneCommands::scrollCursorToBottom()
+{
+    m_view.activePaneController().scrollCursorToBottom();
+}
+
+void DualPaneCommands::scrollByLines(int count)
+{
+    m_view.activePaneController().scrollByLines(count);
+}
+
+// --- keyboard focus ---
+
+bool DualPaneCommands::isEditingText() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return isTextInput(focus) && focus->window() == m_view.window();
+}
+
+bool DualPaneCommands::filePaneHasFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || isTextInput(focus))
+        return false;
+    return lies(focus, &m_view.leftPaneController()) || lies(focus, &m_view.rightPaneController());
+}
+
+bool DualPaneCommands::isTerminalVisible() const
+{
+    return m_view.isTerminalVisible();
+}
+
+bool DualPaneCommands::clipboardHoldsFiles() const
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+// --- the window's commands ---
+
+// Only quitting and the next theme exist so far; the file operations,
+// terminal, sidebar, bookmarks, searches and dialogs arrive with their
+// subsystems.
+bool DualPaneCommands::canPerform(MainCommand command) const
+{
+    switch (command) {
+    case MainCommand::quit: return bool(m_quit);
+    case MainCommand::cycleTheme: return true;
+    default: return false;
+    }
+}
+
+void DualPaneCommands::perform(MainCommand command)
+{
+    if (!canPerform(command))
+        return;
+    if (command == MainCommand::quit)
+        m_quit();
+    else if (command == MainCommand::cycleTheme)
+        m_themes.cycleTheme();
+}
+
+QString DualPaneCommands::undoDescription(MainCommand) const
+{
+    return {};
+}
+
+// Archives and default applications open once the opening commands exist;
+// until then Enter on a file is left alone.
+bool DualPaneCommands::canOpen(ItemOpening) const
+{
+    return false;
+}
+
+void DualPaneCommands::open(ItemOpening, const FileItem&, PaneManager&)
+{
+    Q_ASSERT_X(false, "DualPaneCommands::open", "canOpen answers no");
+}
+
+// No bookmarks exist yet, so no shortcut names one.
+bool DualPaneCommands::navigateToBookmark(const QString&)
+{
+    return false;
+}

@@ -1,0 +1,163 @@
+#include "Quillmast/ui/keyboard/FunctionKeyBar.h"
+
+#include "Quillmast/ui/theme/SystemColors.h"
+#include "Quillmast/ui/theme/Theme.h"
+#include "Quillmast/ui/theme/ThemeFonts.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString colorCode(const QColor& color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+QString span(const QString& text, const QColor& color, const std::optional<QColor>& background = {})
+{
+    QString style = QStringLiteral("color:%1;").arg(colorCode(color));
+    if (background)
+        style += QStringLiteral("background-color:%1;").arg(colorCode(*background));
+    // Rich text folds plain blanks at the ends of a run.
+    const QString html = text.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    return QStringLiteral("<span style=\"%1\">%2</span>").arg(style, html);
+}
+
+}  // namespace
+
+const QList<FunctionKeyBar::Entry>& FunctionKeyBar::functionKeys()
+{
+    static const QList<Entry> keys{
+        {QStringLiteral("F1"), QStringLiteral("Help"), FunctionKey::f1Help},
+        {QStringLiteral("F2"), QStringLiteral("Rename"), FunctionKey::f2Rename},
+        {QStringLiteral("F3"), QStringLiteral("View"), FunctionKey::f3View},
+        {QStringLiteral("F4"), QStringLiteral("Edit"), FunctionKey::f4Edit},
+        {QStringLiteral("F5"), QStringLiteral("Copy"), FunctionKey::f5Copy},
+        {QStringLiteral("F6"), QStringLiteral("Move"), FunctionKey::f6Move},
+        {QStringLiteral("F7"), QStringLiteral("Mkdir"), FunctionKey::f7Mkdir},
+        {QStringLiteral("F8"), QStringLiteral("Delete"), FunctionKey::f8Delete},
+        {QStringLiteral("F9"), QStringLiteral("Diff"), FunctionKey::f9Diff},
+        {QStringLiteral("F10"), QStringLiteral("Quit"), FunctionKey::f10Quit},
+    };
+    return keys;
+}
+
+int FunctionKeyBar::buttonHeight(const Theme& theme)
+{
+    return std::max(22, int(std::lround(ThemeFonts::size(theme.functionKeyFont()) + 10)));
+}
+
+FunctionKeyBar::FunctionKeyBar(ThemeManager& themes, QWidget* parent)
+    : QWidget(parent)
+    , m_themes(themes)
+{
+    setObjectName(QStringLiteral("FunctionKeyBar"));
+    setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 8, 0);
+    layout->setSpacing(1);
+    for (int index = 0; index < functionKeys().size(); ++index)
+        layout->addWidget(makeButton(index), 1);
+    layout->addSpacing(8 - layout->spacing());
+
+    m_adminIndicator = new QLabel(this);
+    m_adminIndicator->setObjectName(QStringLiteral("adminIndicator"));
+    m_adminIndicator->setAlignment(Qt::AlignCenter);
+    m_adminIndicator->setMinimumWidth(50);
+    m_adminIndicator->setFont(ThemeFonts::monospacedSystemFont(10, QFont::Bold));
+    // The buttons keep their width when the marker hides.
+    QSizePolicy policy = m_adminIndicator->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_adminIndicator->setSizePolicy(policy);
+    layout->addWidget(m_adminIndicator, 0, Qt::AlignVCenter);
+
+    applyTheme();
+    setAdminModeOn(false);
+    connect(&m_themes, &ThemeManager::themeDidChange, this, &FunctionKeyBar::applyTheme);
+}
+
+QPushButton* FunctionKeyBar::makeButton(int index)
+{
+    auto* button = new QPushButton(this);
+    button->setObjectName(functionKeys().at(index).key);
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // A push button shows plain text only; the two-coloured title sits on it.
+    auto* title = new QLabel(button);
+    title->setTextFormat(Qt::RichText);
+    title->setAlignment(Qt::AlignCenter);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->addWidget(title);
+    connect(button, &QPushButton::clicked, this,
+            [this, index] { Q_EMIT functionKeyPressed(functionKeys().at(index).command); });
+    m_buttons.append(button);
+    m_titles.append(title);
+    return button;
+}
+
+QString FunctionKeyBar::buttonTitle(int index) const
+{
+    return m_titles.at(index)->text();
+}
+
+void FunctionKeyBar::setCommandEnabled(FunctionKey key, bool enabled)
+{
+    for (int index = 0; index < functionKeys().size(); ++index) {
+        if (functionKeys().at(index).command == key)
+            m_buttons.at(index)->setEnabled(enabled);
+    }
+}
+
+void FunctionKeyBar::setAdminModeOn(bool on)
+{
+    m_adminIndicator->setText(on ? QStringLiteral(" ADMIN ") : QString());
+    m_adminIndicator->setStyleSheet(
+        on ? QStringLiteral("color: white; background-color: %1; border-radius: 3px;")
+                 .arg(colorCode(systemColor(SystemColor::systemOrange)))
+           : QString());
+    m_adminIndicator->setVisible(on);
+}
+
+// Retro themes give the label a block of its own colour and drop the "F"
+// from the key ("5 Copy "); the others show "F5 Copy".
+QString FunctionKeyBar::titleText(const Entry& entry, const Theme& theme) const
+{
+    const std::optional<QColor> labelBackground = theme.functionKeyLabelBackground();
+    QString key = entry.key;
+    if (labelBackground && key.startsWith(QLatin1Char('F')))
+        key.remove(0, 1);
+    const QString keyRun = QStringLiteral("<b>%1</b>").arg(span(key, theme.functionKeyColor()));
+    if (!labelBackground)
+        return keyRun + span(QLatin1Char(' ') + entry.label, theme.statusBarForeground());
+    return keyRun
+        + span(QLatin1Char(' ') + entry.label + QLatin1Char(' '), theme.functionKeyLabelForeground(),
+               labelBackground);
+}
+
+void FunctionKeyBar::applyTheme()
+{
+    const std::shared_ptr<const Theme> theme = m_themes.currentTheme();
+    const int height = buttonHeight(*theme);
+    const QColor background = theme->functionKeyBarBackground().value_or(theme->statusBarBackground());
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, background);
+    setPalette(colors);
+    setFixedHeight(height);
+    const QString buttonStyle
+        = QStringLiteral("QPushButton { background-color: %1; border: none; }").arg(colorCode(background));
+    for (int index = 0; index < m_buttons.size(); ++index) {
+        m_buttons[index]->setFixedHeight(height);
+        m_buttons[index]->setStyleSheet(buttonStyle);
+        m_titles[index]->setFont(theme->functionKeyFont());
+        m_titles[index]->setText(titleText(functionKeys().at(index), *theme));
+    }
+}

@@ -1,0 +1,45 @@
+#include "Quillmast/ui/keyboard/MainViewKeyboard.h"
+
+#include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/keyboard/dispatch/KeyboardHandler.h"
+#include "Quillmast/model/keyboard/dispatch/ResponderActions.h"
+#include "Quillmast/model/keyboard/dispatch/TypedSequence.h"
+#include "Quillmast/ui/keyboard/DualPaneCommands.h"
+#include "Quillmast/ui/keyboard/FunctionKeyBar.h"
+#include "Quillmast/ui/keyboard/KeyDispatchFilter.h"
+#include "Quillmast/ui/pane/FileTableView.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+
+#include <QVBoxLayout>
+
+MainViewKeyboard::MainViewKeyboard(DualPaneViewController& view, std::function<void()> quit,
+                                   const MainViewKeyboardServices& services, QObject* parent)
+    : QObject(parent)
+    , m_commands(std::make_unique<DualPaneCommands>(view, *services.themes, std::move(quit)))
+    , m_handler(std::make_unique<KeyboardHandler>(
+          *m_commands, services.shortcuts ? *services.shortcuts : KeyboardShortcutSettings::shared(),
+          services.typedSequence ? *services.typedSequence : TypedSequence::shared(), *services.defaults))
+    , m_actions(std::make_unique<ResponderActions>(*m_commands))
+    , m_filter(new KeyDispatchFilter(*m_handler, this))
+{
+    m_filter->watch(view.leftPaneController().tableView());
+    m_filter->watch(view.rightPaneController().tableView());
+    m_filter->watch(&view);
+    placeFunctionKeyBar(view, *services.themes);
+}
+
+MainViewKeyboard::~MainViewKeyboard() = default;
+
+void MainViewKeyboard::placeFunctionKeyBar(DualPaneViewController& view, ThemeManager& themes)
+{
+    QWidget* slot = view.functionKeyBarSlot();
+    m_bar = new FunctionKeyBar(themes, slot);
+    auto* layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_bar);
+    for (const FunctionKeyBar::Entry& entry : FunctionKeyBar::functionKeys())
+        m_bar->setCommandEnabled(entry.command, m_actions->canRun(entry.command));
+    connect(m_bar, &FunctionKeyBar::functionKeyPressed, this,
+            [this](FunctionKey key) { m_actions->run(key); });
+}

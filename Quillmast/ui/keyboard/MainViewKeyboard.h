@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class DualPaneCommands;
+class DualPaneViewController;
+class FunctionKeyBar;
+class KeyDispatchFilter;
+class KeyboardHandler;
+class KeyboardShortcutSettings;
+class ResponderActions;
+class ThemeManager;
+class TypedSequence;
+class UserDefaults;
+
+// What a main window's keyboard takes from the application; tests pass their own.
+struct MainViewKeyboardServices
+{
+    // The shared store when null.
+    KeyboardShortcutSettings* shortcuts = nullptr;
+    // The shared sequence when null.
+    TypedSequence* typedSequence = nullptr;
+    UserDefaults* defaults = nullptr;
+    ThemeManager* themes = nullptr;
+};
+
+// The keyboard of a main window's body: key presses in its panes and in the
+// body itself go through the key dispatcher (Tab included, which switches
+// the active pane rather than moving Qt's focus), and the function-key bar
+// sits in the body's function-key slot and runs its commands.
+class MainViewKeyboard : public QObject
+{
+    Q_OBJECT
+
+public:
+    // quit ends the application once the usual questions allow it.
+    MainViewKeyboard(DualPaneViewController& view, std::function<void()> quit,
+                     const MainViewKeyboardServices& services, QObject* parent = nullptr);
+    ~MainViewKeyboard() override;
+
+    KeyboardHandler& handler() const { return *m_handler; }
+    ResponderActions& responderActions() const { return *m_actions; }
+    FunctionKeyBar& functionKeyBar() const { return *m_bar; }
+
+private:
+    void placeFunctionKeyBar(DualPaneViewController& view, ThemeManager& themes);
+
+    std::unique_ptr<DualPaneCommands> m_commands;
+    std::unique_ptr<KeyboardHandler> m_handler;
+    std::unique_ptr<ResponderActions> m_actions;
+    KeyDispatchFilter* m_filter = nullptr;
+    FunctionKeyBar* m_bar = nullptr;
+};

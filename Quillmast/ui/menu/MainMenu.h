@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Quillmast/model/menu/MainMenuLayout.h"
+#include "Quillmast/model/menu/MenuActions.h"
+#include "Quillmast/model/menu/MenuValidator.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class KeyboardShortcutSettings;
+class MainWindow;
+class NotificationCenter;
+class QAction;
+class QMenu;
+class QWidget;
+class ThemeManager;
+class UserDefaults;
+
+// What the main menu takes from the application; tests pass their own.
+struct MainMenuServices
+{
+    UserDefaults* defaults = nullptr;
+    NotificationCenter* notifications = nullptr;
+    KeyboardShortcutSettings* shortcuts = nullptr;
+    ThemeManager* themes = nullptr;
+    // The main window commands act on; when empty, the active main window,
+    // else the first open one that has the menu.
+    std::function<MainWindow*()> frontmostWindow;
+    // Opens another main window; when empty, a new MainWindow that deletes
+    // itself on closing, with this menu.
+    std::function<void()> newWindow;
+    // Quits once the running operations may stop; when empty, the window's own check.
+    std::function<void()> quit;
+    // Says where updates come from; when empty, a message.
+    std::function<void()> checkForUpdates;
+    // Tells the user something; a message box when empty.
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> inform;
+
+    // The application's shared instances.
+    static MainMenuServices shared();
+};
+
+// The main menu: one shared set of actions, shown in a menu bar of every
+// main window, acting on the main window in front (or the first one while
+// none is). Keys follow the shortcut settings, refreshed on every
+// "KeyboardShortcutsChanged"; two items never hold one key. Each menu
+// validates its items as it opens, and an item is validated again when it
+// fires, by menu or key. Items whose subsystem is missing stay disabled.
+// The editing items go to a focused text field, else to the panes.
+// GUI thread only.
+class MainMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString updatesTitle = QStringLiteral("Check for Updates");
+    static inline const QString updatesText = QStringLiteral(
+        "Quillmast is updated through your system's package manager. Use it to look for a newer version.");
+
+    explicit MainMenu(MainMenuServices services = MainMenuServices::shared(), QObject* parent = nullptr);
+    ~MainMenu() override;
+
+    // Gives the window a menu bar over the shared actions and shows the
+    // window's refusals to the user.
+    void install(MainWindow& window);
+
+    const QList<MenuEntry>& layout() const { return m_layout; }
+    // The action of the first item, depth first, with that title; null when none.
+    QAction* action(const QString& title) const;
+    // Every action of the command, in menu order.
+    QList<QAction*> actions(MenuCommand command) const;
+    const MenuEntry* entry(QAction* action) const { return m_entries.value(action); }
+
+    MainWindow* targetWindow() const;
+
+    // Hands the keys out anew from the shortcut settings.
+    void refreshMenuShortcuts();
+    // Sets enabled state, check mark and tooltip as the menu's opening does.
+    void validate(QAction* action);
+    // What the item fires: validated first, nothing when disabled.
+    void trigger(QAction* action);
+
+private:
+    void createActions(const QList<MenuEntry>& entries);
+    QMenu* buildMenu(const MenuEntry& menu, QWidget* parent);
+    void validateMenu(QMenu* menu);
+    void releaseMenu(QMenu* menu);
+    MenuItemState stateOf(const MenuEntry& entry) const;
+    MenuItemState editingState(MenuCommand command, MainWindow* window) const;
+    void perform(const MenuEntry& entry);
+    bool performEditing(MenuCommand command, MainWindow* window);
+    bool closeOtherWindow();
+    void afterPaneCommand(MenuCommand command, MainWindow* window);
+    void performWindowCommand(const MenuEntry& entry, MainWindow* window);
+    void openFolder(MainWindow* window);
+    void openNewWindow();
+    void inform(QWidget* parent, const QString& title, const QString& text) const;
+    QString currentThemeId() const;
+
+    MainMenuServices m_services;
+    MenuValidator m_validator;
+    MenuActions m_actions;
+    const QList<MenuEntry> m_layout;
+    QHash<QAction*, const MenuEntry*> m_entries;
+    // In menu order.
+    QList<QAction*> m_actionList;
+    QList<QPointer<MainWindow>> m_windows;
+};

@@ -1,0 +1,337 @@
+#include "Quillmast/ui/app/AppDelegate.h"
+
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/app/InstanceServer.h"
+#include "Quillmast/model/app/SingleInstance.h"
+#include "Quillmast/model/columns/ColumnConfiguration.h"
+#include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "tests/Quillmast/pane/FakeListingProvider.h"
+#include "tests/Quillmast/pane/PaneFixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMenuBar>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <functional>
+#include <typeinfo>
+
+namespace {
+
+bool eventually(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 5000);
+}
+
+QUrl linkTo(const QString& folder)
+{
+    return QUrl(QStringLiteral("quillmast://open?path=")
+                + QString::fromLatin1(QUrl::toPercentEncoding(folder)));
+}
+
+const QStringList kStepsBeforeTips = {
+    "alertLetterKeys", "debugOverlay", "backgroundCleanup", "folderAccess",      "mountManager",
+    "mainWindow",      "mainMenu",     "globalHotKey",      "closeModalMonitor", "sidebarSettingsObserver"};
+
+// A delegate over private defaults, notifications and activities, in a
+// private home holding the folders "a" and "b" and the file "f.txt".
+class AppDelegateTest : public test::PaneFixture
+{
+protected:
+    AppDelegateTest()
+    {
+        QDir home(m_home.path());
+        home.mkpath("a");
+        home.mkpath("b");
+        QFile file(home.filePath("f.txt"));
+        file.open(QIODevice::WriteOnly);
+    }
+
+    MainWindowServices windowServices()
+    {
+        MainWindowServices services;
+        services.panes = this->services();
+        services.paneViews.defaults = &m_defaults;
+        services.paneViews.notifications = &m_center;
+        services.paneViews.columns = &ColumnConfiguration::shared();
+        services.paneViews.folderSizes = &FolderSizeCache::shared();
+        services.paneViews.themes = &ThemeManager::shared();
+        services.paneViews.clock = &m_clock;
+        services.activities = &m_activities;
+        services.askToQuit = [this](const QuitQuestion& question) -> QCoro::Task<QuitAnswer> {
+            m_questions.append(question.message);
+            co_return m_answer;
+        };
+        services.terminate = [this] { ++m_terminated; };
+        return services;
+    }
+
+    MainMenuServices menuServices()
+    {
+        MainMenuServices services;
+        services.defaults = &m_defaults;
+        services.notifications = &m_center;
+        services.shortcuts = &KeyboardShortcutSettings::shared();
+        services.themes = &ThemeManager::shared();
+        return services;
+    }
+
+    std::unique_ptr<AppDelegate> makeDelegate()
+    {
+        return std::make_unique<AppDelegate>(windowServices(), menuServices());
+    }
+
+    std::unique_ptr<AppDelegate> launchedDelegate()
+    {
+        auto delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        settle(*delegate->mainWindowController());
+        return delegate;
+    }
+
+    // Waits until both panes listed their first folder.
+    static void settle(MainWindow& window)
+    {
+        QCoro::waitFor(window.dualPaneController().controller().loadListings());
+        QCoreApplication::processEvents();
+    }
+
+    static PaneManager& activePane(const MainWindow& window)
+    {
+        return window.dualPaneController().activePaneManager();
+    }
+
+    QString folder(const QString& name) const { return QDir(m_home.path()).filePath(name); }
+
+    test::ScopedHome m_home;
+    ActivityManager m_activities{m_clock};
+    QuitAnswer m_answer = QuitAnswer::keepRunning;
+    QStringList m_questions;
+    int m_terminated = 0;
+};
+
+// --- the launch order ---
+
+struct TipsCase
+{
+    const char* name;
+    std::optional<bool> showTipsOnLaunch;
+    std::optional<bool> hasSeenAppTour;
+    bool tipDue;
+};
+
+class AppDelegateLaunchTest : public AppDelegateTest, public ::testing::WithParamInterface<TipsCase>
+{
+};
+
+TEST_P(AppDelegateLaunchTest, RunsTheStepsInTheirFixedOrderOnce)
+{
+    const TipsCase& tips = GetParam();
+    if (tips.showTipsOnLaunch)
+        m_defaults.set(AppDelegate::showTipsOnLaunchKey, *tips.showTipsOnLaunch);
+    if (tips.hasSeenAppTour)
+        m_defaults.set(AppDelegate::hasSeenAppTourKey, *tips.hasSeenAppTour);
+    auto launching = makeDelegate();
+    AppDelegate& delegate = *launching;
+    EXPECT_EQ(delegate.mainWindowController(), nullptr);
+
+    delegate.applicationDidFinishLaunching();
+    QStringList expected = kStepsBeforeTips;
+    if (tips.tipDue)
+        expected.append("tipOfTheDay");
+    expected.append("plugins");
+    EXPECT_EQ(delegate.launchSteps(), expected);
+    ASSERT_NE(delegate.mainWindowController(), nullptr);
+    EXPECT_TRUE(delegate.mainWindowController()->isVisible());
+    ASSERT_NE(delegate.mainMenu(), nullptr);
+    EXPECT_FALSE(delegate.mainWindowController()->menuBar()->actions().isEmpty());
+
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(delegate.launchSteps(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tips, AppDelegateLaunchTest,
+                         ::testing::Values(TipsCase{"firstStart", std::nullopt, std::nullopt, false},
+                                           TipsCase{"absentMeansOn", std::nullopt, true, true},
+                                           TipsCase{"tipsOn", true, true, true},
+                                           TipsCase{"tipsOff", false, true, false},
+                                           TipsCase{"tourNotSeen", true, false, false}),
+                         [](const ::testing::TestParamInfo<TipsCase>& info) { return info.param.name; });
+
+// --- links and folders ---
+
+TEST_F(AppDelegateTest, ALinkBeforeTheWindowExistsOpensOnceItDoes)
+{
+    auto launching = makeDelegate();
+    AppDelegate& delegate = *launching;
+    // Of several links before the launch, the last one wins.
+    delegate.openLinks({linkTo(folder("a")), linkTo(folder("b"))});
+    ASSERT_TRUE(eventually([&] { return delegate.pendingOpenFolder() == folder("b"); }));
+
+    delegate.applicationDidFinishLaunching();
+    QStringList expected = kStepsBeforeTips;
+    expected << "pendingFolder"
+             << "plugins";
+    EXPECT_EQ(delegate.launchSteps(), expected);
+    EXPECT_EQ(delegate.pendingOpenFolder(), std::nullopt);
+    MainWindow& window = *delegate.mainWindowController();
+    EXPECT_TRUE(eventually([&] { return activePane(window).currentPath() == folder("b"); }));
+}
+
+TEST_F(AppDelegateTest, ALinkFromAnotherLaunchReachesTheActivePane)
+{
+    test::TempDir runtime;
+    const QString socketPath = runtime("instance.socket");
+    SingleInstance::Claim first = SingleInstance::claim(socketPath, {});
+    ASSERT_TRUE(first.server);
+    auto delegate = launchedDelegate();
+    QObject::connect(first.server.get(), &InstanceServer::argumentsReceived, delegate.get(),
+                     &AppDelegate::receiveLaunch);
+    MainWindow& window = *delegate->mainWindowController();
+    window.dualPaneController().activatePane(PaneSide::right);
+
+    const QStringList arguments = {linkTo(folder("a")).toString(QUrl::FullyEncoded)};
+    auto secondLaunch = QtConcurrent::run(
+        [socketPath, arguments] { return SingleInstance::claim(socketPath, arguments).role; });
+    ASSERT_TRUE(eventually([&] { return secondLaunch.isFinished(); }));
+    EXPECT_EQ(secondLaunch.result(), SingleInstance::Role::handedOver);
+    EXPECT_TRUE(eventually(
+        [&] { return window.dualPaneController().rightPaneManager().currentPath() == folder("a"); }));
+    EXPECT_EQ(window.dualPaneController().leftPaneManager().currentPath(), m_home.path());
+}
+
+TEST_F(AppDelegateTest, LinksThatNameNoFolderChangeNothing)
+{
+    auto delegate = launchedDelegate();
+    MainWindow& window = *delegate->mainWindowController();
+    delegate->openLinks({linkTo(folder("f.txt")), linkTo(folder("missing")), QUrl("quillmast://open?path=a"),
+                         QUrl("https://open?path=/tmp"), linkTo(folder("b"))});
+    // The valid link comes last, so once it is shown the others were passed over.
+    ASSERT_TRUE(eventually([&] { return activePane(window).currentPath() == folder("b"); }));
+    EXPECT_EQ(activePane(window).historyStack().size(), 2);
+}
+
+TEST_F(AppDelegateTest, ALinkSwitchesAPaneOnAServerToTheLocalDiskFirst)
+{
+    auto delegate = launchedDelegate();
+    PaneManager& pane = activePane(*delegate->mainWindowController());
+    auto remote = std::make_shared<test::FakeListingProvider>();
+    remote->setFolder("/data", test::FakeFolder{});
+    QCoro::waitFor(pane.switchProvider(remote, "/data", std::nullopt, true));
+    ASSERT_EQ(pane.provider(), remote);
+
+    delegate->openLinks({linkTo(folder("a"))});
+    ASSERT_TRUE(eventually([&] { return pane.currentPath() == folder("a"); }));
+    const TessalProvider& shown = *pane.provider();
+    EXPECT_EQ(typeid(shown), typeid(LocalProvider));
+    EXPECT_EQ(remote->disconnectCount(), 1);
+    EXPECT_EQ(remote->listingCount(), 1);  // the local path never reached the server
+}
+
+TEST_F(AppDelegateTest, OpenedFoldersTakeTheFirstFolderAmongThePaths)
+{
+    auto delegate = launchedDelegate();
+    MainWindow& window = *delegate->mainWindowController();
+    delegate->openFolders({folder("f.txt"), folder("missing"), folder("b"), folder("a")});
+    ASSERT_TRUE(eventually([&] { return activePane(window).currentPath() == folder("b"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activePane(window).currentPath(), folder("b"));
+}
+
+TEST_F(AppDelegateTest, RequestsActOnTheFrontmostWindowAndNeverOnAClosedOne)
+{
+    auto delegate = launchedDelegate();
+    QPointer<MainWindow> first = delegate->mainWindowController();
+    auto second = std::make_unique<MainWindow>(windowServices());
+    second->show();
+    settle(*second);
+    QApplication::setActiveWindow(second.get());
+    EXPECT_EQ(delegate->frontmostMainWindow(), second.get());
+    EXPECT_EQ(delegate->mainMenu()->targetWindow(), second.get());
+
+    delegate->openLinks({linkTo(folder("a"))});
+    ASSERT_TRUE(eventually([&] { return activePane(*second).currentPath() == folder("a"); }));
+    EXPECT_EQ(activePane(*first).currentPath(), m_home.path());
+
+    // A closed launch window is gone; the one left takes the next link.
+    QApplication::setActiveWindow(first);
+    EXPECT_EQ(delegate->frontmostMainWindow(), first.data());
+    first->close();
+    ASSERT_TRUE(eventually([&] { return first.isNull(); }));
+    EXPECT_EQ(delegate->mainWindowController(), nullptr);
+    EXPECT_EQ(delegate->frontmostMainWindow(), second.get());
+    delegate->openLinks({linkTo(folder("b"))});
+    EXPECT_TRUE(eventually([&] { return activePane(*second).currentPath() == folder("b"); }));
+}
+
+TEST_F(AppDelegateTest, ALaunchWithoutArgumentsShowsTheHiddenWindowAgain)
+{
+    m_defaults.set(MainWindow::keepRunningWhenWindowClosedKey, true);
+    auto delegate = launchedDelegate();
+    MainWindow* window = delegate->mainWindowController();
+    window->close();
+    ASSERT_FALSE(window->isVisible());
+    EXPECT_EQ(delegate->frontmostMainWindow(), window);
+
+    delegate->receiveLaunch({});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(delegate->mainWindowController(), window);
+}
+
+// --- quitting ---
+
+struct QuitCase
+{
+    const char* name;
+    bool operationRunning;
+    QuitAnswer answer;
+    int questions;
+    bool terminates;
+};
+
+class AppDelegateQuitTest : public AppDelegateTest, public ::testing::WithParamInterface<QuitCase>
+{
+};
+
+TEST_P(AppDelegateQuitTest, AsksOnlyWhileOperationsRun)
+{
+    const QuitCase& quit = GetParam();
+    auto delegate = launchedDelegate();
+    if (quit.operationRunning)
+        m_activities.startActivity("Copying", "/a", std::nullopt, 1, 10);
+    m_answer = quit.answer;
+
+    delegate->requestQuit();
+    // Nothing to wait for: with nothing running the quit is immediate.
+    EXPECT_EQ(m_terminated, quit.terminates ? 1 : 0);
+    EXPECT_EQ(m_questions.size(), quit.questions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quit, AppDelegateQuitTest,
+                         ::testing::Values(QuitCase{"nothingRunning", false, QuitAnswer::keepRunning, 0,
+                                                    true},
+                                           QuitCase{"keepRunning", true, QuitAnswer::keepRunning, 1, false},
+                                           QuitCase{"quitAndStop", true, QuitAnswer::quitAndStop, 1, true}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return info.param.name; });
+
+// --- Ctrl+W and modal windows ---
+
+TEST_F(AppDelegateTest, TheLaunchLetsCtrlWCloseAModalDialog)
+{
+    auto delegate = launchedDelegate();
+    QDialog dialog(delegate->mainWindowController());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.open();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    QTest::keyClick(&dialog, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Quillmast/model/keyboard/dispatch/MainViewCommands.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+namespace test {
+
+// A main window's body for the key dispatcher: real panes, and every other
+// command recorded instead of run. All commands are available unless a test
+// takes one away.
+class FakeMainView : public MainViewCommands
+{
+public:
+    explicit FakeMainView(DualPaneController& panes);
+
+    DualPaneController& panes() const override { return m_panes; }
+
+    VisibleRows visibleRows() const override { return m_visibleRows; }
+    void scrollCursorToCenter() override { m_scrolls.append(QStringLiteral("center")); }
+    void scrollCursorToTop() override { m_scrolls.append(QStringLiteral("top")); }
+    void scrollCursorToBottom() override { m_scrolls.append(QStringLiteral("bottom")); }
+    void scrollByLines(int count) override { m_scrolls.append(QString::number(count)); }
+
+    bool isEditingText() const override { return m_editingText; }
+    bool filePaneHasFocus() const override { return m_filePaneHasFocus; }
+    bool isTerminalVisible() const override { return m_terminalVisible; }
+    bool clipboardHoldsFiles() const override { return m_clipboardHoldsFiles; }
+
+    bool canPerform(MainCommand command) const override { return !m_unavailable.contains(command); }
+    void perform(MainCommand command) override { m_performed.append(command); }
+    QString undoDescription(MainCommand undoOrRedo) const override
+    {
+        return m_undoDescriptions.value(undoOrRedo);
+    }
+
+    bool canOpen(ItemOpening opening) const override { return !m_unavailableOpenings.contains(opening); }
+    void open(ItemOpening opening, const FileItem& item, PaneManager& pane) override;
+
+    bool navigateToBookmark(const QString& shortcut) override;
+
+    DualPaneController& m_panes;
+    VisibleRows m_visibleRows;
+    QStringList m_scrolls;
+    bool m_editingText = false;
+    bool m_filePaneHasFocus = true;
+    bool m_terminalVisible = false;
+    bool m_clipboardHoldsFiles = false;
+    QSet<MainCommand> m_unavailable;
+    QList<MainCommand> m_performed;
+    QHash<MainCommand, QString> m_undoDescriptions;
+    QSet<ItemOpening> m_unavailableOpenings;
+    // What was opened, and on which pane.
+    QList<std::pair<ItemOpening, QString>> m_opened;
+    const PaneManager* m_openedIn = nullptr;
+    // The shortcuts that name a bookmark, and those asked for.
+    QStringList m_bookmarks;
+    QStringList m_bookmarksVisited;
+};
+
+}  // namespace test

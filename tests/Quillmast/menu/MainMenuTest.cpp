@@ -1,0 +1,256 @@
+#include "Quillmast/ui/menu/MainMenu.h"
+
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/columns/ColumnConfiguration.h"
+#include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/window/SyncBrowsing.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/theme/Theme.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+#include "Quillmast/ui/window/MainWindow.h"
+#include "tests/Quillmast/menu/MenuFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+namespace {
+
+class MainMenuTest : public test::MenuFixture
+{
+protected:
+    MainMenuServices menuServices()
+    {
+        MainMenuServices services;
+        services.defaults = &m_defaults;
+        services.notifications = &m_center;
+        services.shortcuts = &m_shortcuts;
+        services.themes = &m_themes;
+        services.inform = [this](QWidget*, const QString& title, const QString& text) {
+            m_messages.append(title + ": " + text);
+        };
+        return services;
+    }
+
+    // A shown, active window with the menu, its panes listed at home.
+    std::unique_ptr<MainWindow> openWindow()
+    {
+        MainWindowServices services;
+        services.panes = this->services();
+        services.paneViews.defaults = &m_defaults;
+        services.paneViews.notifications = &m_center;
+        services.paneViews.columns = &ColumnConfiguration::shared();
+        services.paneViews.folderSizes = &FolderSizeCache::shared();
+        services.paneViews.themes = &m_themes;
+        services.paneViews.clock = &m_clock;
+        services.activities = &m_activities;
+        services.shortcuts = &m_shortcuts;
+        auto window = std::make_unique<MainWindow>(services);
+        m_menu.install(*window);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QCoro::waitFor(window->dualPaneController().controller().loadListings());
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    QAction* sortItem(const QString& represented) const
+    {
+        for (QAction* action : m_menu.actions(MenuCommand::setGroupBy)) {
+            if (action->data().toString() == represented)
+                return action;
+        }
+        return nullptr;
+    }
+
+    ActivityManager m_activities{m_clock};
+    KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
+    ThemeManager m_themes{m_defaults, m_center};
+    QStringList m_messages;
+    MainMenu m_menu{menuServices()};
+};
+
+TEST_F(MainMenuTest, EachWindowShowsTheMenusOverTheSharedActions)
+{
+    auto first = openWindow();
+    auto second = openWindow();
+    QStringList titles;
+    for (QAction* menu : first->menuBar()->actions())
+        titles.append(menu->text());
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Go", "Tools", "Window", "Help"}));
+
+    QAction* newTab = m_menu.action("New Tab");
+    ASSERT_NE(newTab, nullptr);
+    EXPECT_EQ(newTab->objectName(), "newTab");
+    EXPECT_EQ(newTab->shortcut(), QKeySequence("Ctrl+T"));
+    int menus = 0;
+    for (QObject* holder : newTab->associatedObjects())
+        menus += qobject_cast<QMenu*>(holder) ? 1 : 0;
+    EXPECT_EQ(menus, 2);
+
+    const QList<QAction*> themes = m_menu.actions(MenuCommand::selectTheme);
+    ASSERT_EQ(themes.size(), m_themes.availableThemes().size());
+    EXPECT_EQ(themes.first()->data().toString(), m_themes.availableThemes().first()->id());
+}
+
+TEST_F(MainMenuTest, KeysFollowTheShortcutSettings)
+{
+    auto window = openWindow();
+    QAction* view = m_menu.action("View");
+    EXPECT_EQ(view->shortcut(), QKeySequence(Qt::Key_F3));
+    m_shortcuts.setShortcuts({CustomKeyboardShortcut(9, ModifierFlags::command | ModifierFlags::option)},
+                             KeyboardAction::viewFile);
+    EXPECT_EQ(view->shortcut(), QKeySequence("Ctrl+Alt+V"));
+    // The key another item already holds stays with the first one.
+    m_shortcuts.setShortcuts({CustomKeyboardShortcut(17, ModifierFlags::command)}, KeyboardAction::refresh);
+    EXPECT_EQ(m_menu.action("New Tab")->shortcut(), QKeySequence("Ctrl+T"));
+    EXPECT_TRUE(m_menu.action("Refresh")->shortcut().isEmpty());
+}
+
+TEST_F(MainMenuTest, AnItemsKeyRunsItOnceAndAReleasedKeyRunsNothing)
+{
+    auto window = openWindow();
+    PaneManager& pane = window->dualPaneController().activePaneManager();
+    QWidget* focus = window->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(pane.tabs().size(), 2);
+
+    m_shortcuts.setShortcuts({}, KeyboardAction::newTab);
+    QTest::keyClick(focus, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(pane.tabs().size(), 2);
+}
+
+TEST_F(MainMenuTest, MenusValidateAsTheyOpenAndItemsAgainAsTheyFire)
+{
+    auto window = openWindow();
+    PaneManager& pane = window->dualPaneController().activePaneManager();
+    pane.setViewMode(ViewMode::icon);
+    QAction* kind = sortItem("Kind");
+    ASSERT_NE(kind, nullptr);
+    QMenu* groupBy = qobject_cast<QMenu*>(kind->associatedObjects().first());
+    ASSERT_NE(groupBy, nullptr);
+
+    Q_EMIT groupBy->aboutToShow();
+    EXPECT_FALSE(kind->isEnabled());
+    EXPECT_TRUE(m_menu.actions(MenuCommand::setGroupBy).first()->isChecked());
+    Q_EMIT groupBy->aboutToHide();
+    // Between openings the item stays ready for its key, checked on firing.
+    EXPECT_TRUE(kind->isEnabled());
+    kind->trigger();
+    EXPECT_EQ(pane.groupBy(), GroupBy::none);
+
+    pane.setViewMode(ViewMode::list);
+    kind->trigger();
+    EXPECT_EQ(pane.groupBy(), GroupBy::kind);
+
+    // A missing subsystem's item is disabled at any time.
+    EXPECT_FALSE(m_menu.action("Preferences...")->isEnabled());
+    EXPECT_FALSE(m_menu.action("Toggle Terminal")->isEnabled());
+}
+
+TEST_F(MainMenuTest, CommandsActOnTheMainWindowInFrontAndNeverOnAClosedOne)
+{
+    auto first = openWindow();
+    auto second = openWindow();
+    QAction* newTab = m_menu.action("New Tab");
+
+    QApplication::setActiveWindow(second.get());
+    newTab->trigger();
+    EXPECT_EQ(second->dualPaneController().activePaneManager().tabs().size(), 2);
+    EXPECT_EQ(first->dualPaneController().activePaneManager().tabs().size(), 1);
+
+    second->hide();
+    QApplication::setActiveWindow(nullptr);
+    newTab->trigger();
+    EXPECT_EQ(first->dualPaneController().activePaneManager().tabs().size(), 2);
+    EXPECT_EQ(second->dualPaneController().activePaneManager().tabs().size(), 2);
+
+    second.reset();
+    EXPECT_EQ(m_menu.targetWindow(), first.get());
+}
+
+TEST_F(MainMenuTest, CloseTabClosesAnyOtherWindowInFront)
+{
+    auto window = openWindow();
+    QWidget tool;
+    tool.show();
+    QApplication::setActiveWindow(&tool);
+    m_menu.action("Close Tab")->trigger();
+    EXPECT_FALSE(tool.isVisible());
+    EXPECT_EQ(window->dualPaneController().activePaneManager().tabs().size(), 1);
+
+    window->dualPaneController().activePaneManager().addTab();
+    QApplication::setActiveWindow(window.get());
+    m_menu.action("Close Tab")->trigger();
+    EXPECT_EQ(window->dualPaneController().activePaneManager().tabs().size(), 1);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainMenuTest, EditingCommandsGoToTheFocusedTextFieldElseToThePane)
+{
+    auto window = openWindow();
+    PaneManager& pane = window->dualPaneController().activePaneManager();
+    auto* field = new QLineEdit(QStringLiteral("typed text"), &window->dualPaneController());
+    field->show();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->focusWidget(), field);
+
+    m_menu.action("Select All")->trigger();
+    EXPECT_EQ(field->selectedText(), "typed text");
+    EXPECT_TRUE(pane.selectedIndices().isEmpty());
+    m_menu.validate(m_menu.action("Copy"));
+    EXPECT_TRUE(m_menu.action("Copy")->isEnabled());
+
+    window->dualPaneController().leftPaneController().restoreFocusToFileView();
+    QCoreApplication::processEvents();
+    m_menu.action("Select All")->trigger();
+    EXPECT_EQ(pane.selectedIndices().size(), 4);
+    // File copying is not there yet: the pane offers no Copy.
+    m_menu.validate(m_menu.action("Copy"));
+    EXPECT_FALSE(m_menu.action("Copy")->isEnabled());
+    // Nothing to undo in the panes yet.
+    QAction* undo = m_menu.actions(MenuCommand::undo).first();
+    m_menu.validate(undo);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "Undo");
+}
+
+TEST_F(MainMenuTest, ViewCommandsChangeThePaneTheListAndTheTheme)
+{
+    auto window = openWindow();
+    m_menu.action("Column Browser")->trigger();
+    EXPECT_EQ(window->dualPaneController().activePaneManager().viewMode(), ViewMode::columnBrowser);
+    EXPECT_EQ(window->selectedViewMode(), ViewMode::columnBrowser);
+
+    m_menu.action("Increase List Text Size")->trigger();
+    EXPECT_EQ(m_defaults.integer("listFontSize"), 14);
+
+    for (QAction* theme : m_menu.actions(MenuCommand::selectTheme)) {
+        if (theme->data().toString() == "paper")
+            theme->trigger();
+    }
+    EXPECT_EQ(m_themes.currentTheme()->id(), "paper");
+    m_menu.validate(m_menu.actions(MenuCommand::selectTheme).first());
+    EXPECT_FALSE(m_menu.actions(MenuCommand::selectTheme).first()->isChecked());
+}
+
+TEST_F(MainMenuTest, RefusalsAndUpdatesAreToldToTheUser)
+{
+    auto window = openWindow();
+    showServer(window->dualPaneController().rightPaneManager());
+    m_menu.action("Sync Browsing")->trigger();
+    EXPECT_FALSE(window->dualPaneController().controller().isSyncBrowsingEnabled());
+    m_menu.action("Check for Updates...")->trigger();
+    EXPECT_EQ(m_messages,
+              (QStringList{"Sync Browsing: " + SyncBrowsing::differentFileSystemsMessage,
+                           "Check for Updates: " + MainMenu::updatesText}));
+}
+
+}  // namespace

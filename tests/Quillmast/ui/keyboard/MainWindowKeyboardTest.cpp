@@ -1,0 +1,192 @@
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/columns/ColumnConfiguration.h"
+#include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/keyboard/dispatch/TypedSequence.h"
+#include "Quillmast/ui/keyboard/FunctionKeyBar.h"
+#include "Quillmast/ui/keyboard/MainViewKeyboard.h"
+#include "Quillmast/ui/pane/FileTableView.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+#include "Quillmast/ui/window/MainWindow.h"
+#include "tests/Quillmast/pane/PaneFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// A shown main window on a private home holding folder "docs" and the files
+// "alpha.txt", "beta.txt" and "file00.txt" to "file39.txt", with its own
+// shortcut store and typed sequence.
+class MainWindowKeyboardTest : public test::PaneFixture
+{
+protected:
+    MainWindowKeyboardTest()
+    {
+        QDir(m_home.path()).mkpath("docs");
+        QStringList names{"alpha.txt", "beta.txt"};
+        for (int index = 0; index < 40; ++index)
+            names.append(QStringLiteral("file%1.txt").arg(index, 2, 10, QLatin1Char('0')));
+        for (const QString& name : names) {
+            QFile file(QDir(m_home.path()).filePath(name));
+            file.open(QIODevice::WriteOnly);
+        }
+        MainWindowServices services;
+        services.panes = this->services();
+        services.paneViews.defaults = &m_defaults;
+        services.paneViews.notifications = &m_center;
+        services.paneViews.columns = &ColumnConfiguration::shared();
+        services.paneViews.folderSizes = &FolderSizeCache::shared();
+        services.paneViews.themes = &ThemeManager::shared();
+        services.paneViews.clock = &m_clock;
+        services.activities = &m_activities;
+        services.askToQuit
+            = [](const QuitQuestion&) -> QCoro::Task<QuitAnswer> { co_return QuitAnswer::quitAndStop; };
+        services.terminate = [this] { ++m_terminated; };
+        services.shortcuts = &m_shortcuts;
+        services.typedSequence = &m_sequence;
+        m_window = std::make_unique<MainWindow>(services);
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        QCoro::waitFor(body().controller().loadListings());
+        QCoreApplication::processEvents();
+    }
+
+    DualPaneViewController& body() const { return m_window->dualPaneController(); }
+    PaneManager& left() const { return body().leftPaneManager(); }
+    FileTableView* leftList() const { return body().leftPaneController().tableView(); }
+
+    static int rowOf(const PaneManager& pane, const QString& name)
+    {
+        const QList<FileItem>& rows = pane.filteredItems();
+        for (int row = 0; row < rows.size(); ++row) {
+            if (rows[row].name == name)
+                return row;
+        }
+        return -1;
+    }
+
+    test::ScopedHome m_home;
+    ActivityManager m_activities{m_clock};
+    KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
+    TypedSequence m_sequence{m_clock};
+    int m_terminated = 0;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+struct MoveCase
+{
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    // From the start row "file10.txt"; INT_MAX for the last row.
+    int expectedOffsetOrRow;
+    bool absolute;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CursorKeysTest : public MainWindowKeyboardTest, public ::testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(CursorKeysTest, KeysInTheListMoveThePaneCursor)
+{
+    const MoveCase& c = GetParam();
+    const int start = rowOf(left(), "file10.txt");
+    left().setCursorIndex(start);
+    QTest::keyClick(leftList(), c.key, c.modifiers);
+    const int last = int(left().filteredItems().size()) - 1;
+    const int expected = !c.absolute       ? start + c.expectedOffsetOrRow
+        : c.expectedOffsetOrRow == INT_MAX ? last
+                                           : c.expectedOffsetOrRow;
+    EXPECT_EQ(left().cursorIndex(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CursorKeysTest,
+                         ::testing::Values(MoveCase{"Down", Qt::Key_Down, Qt::NoModifier, 1, false},
+                                           MoveCase{"Up", Qt::Key_Up, Qt::NoModifier, -1, false},
+                                           MoveCase{"J", Qt::Key_J, Qt::NoModifier, 1, false},
+                                           MoveCase{"Home", Qt::Key_Home, Qt::NoModifier, 0, true},
+                                           MoveCase{"End", Qt::Key_End, Qt::NoModifier, INT_MAX, true},
+                                           MoveCase{"PageDown", Qt::Key_PageDown, Qt::NoModifier, 20, false},
+                                           MoveCase{"PageUp", Qt::Key_PageUp, Qt::NoModifier, 0, true}),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(MainWindowKeyboardTest, InsertAndSpaceSelectAndMoveOn)
+{
+    const int start = rowOf(left(), "file10.txt");
+    left().setCursorIndex(start);
+    QTest::keyClick(leftList(), Qt::Key_Insert);
+    QTest::keyClick(leftList(), Qt::Key_Space);
+    EXPECT_EQ(left().selectedIndices(), (QSet<int>{start, start + 1}));
+    EXPECT_EQ(left().cursorIndex(), start + 2);
+
+    QTest::keyClick(leftList(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(left().selectedIndices(), (QSet<int>{start, start + 1, start + 2}));
+}
+
+TEST_F(MainWindowKeyboardTest, TabSwitchesTheActivePaneInsteadOfMovingTheFocus)
+{
+    ASSERT_EQ(QApplication::focusWidget(), leftList());
+    QTest::keyClick(leftList(), Qt::Key_Tab);
+    EXPECT_EQ(body().activePaneSide(), PaneSide::right);
+    EXPECT_EQ(QApplication::focusWidget(), body().rightPaneController().tableView());
+
+    QTest::keyClick(body().rightPaneController().tableView(), Qt::Key_Tab);
+    EXPECT_EQ(body().activePaneSide(), PaneSide::left);
+    EXPECT_EQ(QApplication::focusWidget(), leftList());
+}
+
+TEST_F(MainWindowKeyboardTest, TypingJumpsToTheFirstMatchingName)
+{
+    left().setCursorIndex(rowOf(left(), "file10.txt"));
+    QTest::keyClicks(leftList(), "be");
+    EXPECT_EQ(left().cursorIndex(), rowOf(left(), "beta.txt"));
+}
+
+TEST_F(MainWindowKeyboardTest, KeysATextFieldLeavesReachTheActivePaneOnce)
+{
+    auto* field = new QLineEdit(body().sidebarSlot());
+    field->show();
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    const int start = rowOf(left(), "file10.txt");
+    left().setCursorIndex(start);
+
+    QTest::keyClicks(field, "ab");
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(left().cursorIndex(), start);
+    // The field has no use for Down; the panes get it.
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(left().cursorIndex(), start + 1);
+}
+
+TEST_F(MainWindowKeyboardTest, TheFunctionKeyBarSitsInItsSlotAndRunsWhatExists)
+{
+    FunctionKeyBar& bar = m_window->keyboard().functionKeyBar();
+    EXPECT_EQ(bar.parentWidget(), body().functionKeyBarSlot());
+    EXPECT_TRUE(bar.isVisible());
+
+    // Copying has no pipeline yet: its button is disabled and does nothing.
+    QPushButton* copy = bar.buttons()[4];
+    EXPECT_FALSE(copy->isEnabled());
+    QTest::mouseClick(copy, Qt::LeftButton);
+
+    QPushButton* quit = bar.buttons()[9];
+    EXPECT_TRUE(quit->isEnabled());
+    QTest::mouseClick(quit, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_terminated == 1; }, 5000));
+}
+
+}  // namespace
