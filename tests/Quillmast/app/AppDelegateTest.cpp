@@ -3,8 +3,6 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/app/InstanceServer.h"
 #include "Quillmast/model/app/SingleInstance.h"
-#include "Quillmast/model/columns/ColumnConfiguration.h"
-#include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -55,15 +53,7 @@ protected:
 
     MainWindowServices windowServices()
     {
-        MainWindowServices services;
-        services.panes = this->services();
-        services.paneViews.defaults = &m_defaults;
-        services.paneViews.notifications = &m_center;
-        services.paneViews.columns = &ColumnConfiguration::shared();
-        services.paneViews.folderSizes = &FolderSizeCache::shared();
-        services.paneViews.themes = &ThemeManager::shared();
-        services.paneViews.clock = &m_clock;
-        services.activities = &m_activities;
+        MainWindowServices services = PaneFixture::windowServices(ThemeManager::shared(), m_activities);
         services.askToQuit = [this](const QuitQuestion& question) -> QCoro::Task<QuitAnswer> {
             m_questions.append(question.message);
             co_return m_answer;

@@ -1,8 +1,6 @@
 #include "Quillmast/ui/menu/MainMenu.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "Quillmast/model/columns/ColumnConfiguration.h"
-#include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
@@ -40,22 +38,11 @@ protected:
     // A shown, active window with the menu, its panes listed at home.
     std::unique_ptr<MainWindow> openWindow()
     {
-        MainWindowServices services;
-        services.panes = this->services();
-        services.paneViews.defaults = &m_defaults;
-        services.paneViews.notifications = &m_center;
-        services.paneViews.columns = &ColumnConfiguration::shared();
-        services.paneViews.folderSizes = &FolderSizeCache::shared();
-        services.paneViews.themes = &m_themes;
-        services.paneViews.clock = &m_clock;
-        services.activities = &m_activities;
+        MainWindowServices services = windowServices(m_themes, m_activities);
         services.shortcuts = &m_shortcuts;
         auto window = std::make_unique<MainWindow>(services);
         m_menu.install(*window);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        QCoro::waitFor(window->dualPaneController().controller().loadListings());
-        QCoreApplication::processEvents();
+        showListed(*window);
         return window;
     }
 

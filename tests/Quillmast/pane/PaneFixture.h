@@ -19,6 +19,11 @@
 #include <memory>
 #include <ostream>
 
+class ActivityManager;
+class MainWindow;
+class ThemeManager;
+struct MainWindowServices;
+
 namespace test {
 
 // A clock whose monotonic time moves on by one step each time it is read,
@@ -53,6 +58,12 @@ class PaneFixture : public ::testing::Test
 {
 protected:
     PaneFixture();
+
+    // A main window's services over this fixture's panes, defaults,
+    // notifications and clock, with the shared columns and folder sizes.
+    MainWindowServices windowServices(ThemeManager& themes, ActivityManager& activities);
+    // Shows the window, makes it the active one and waits until both panes listed.
+    static void showListed(MainWindow& window);
 
     PaneServices services(Clock* clock = nullptr);
     std::unique_ptr<PaneManager> makePane(ProviderRef provider, const QString& path = QStringLiteral("/data"),

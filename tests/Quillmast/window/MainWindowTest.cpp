@@ -1,8 +1,6 @@
 #include "Quillmast/ui/window/MainWindow.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "Quillmast/model/columns/ColumnConfiguration.h"
-#include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/window/SplitLayout.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
@@ -47,15 +45,7 @@ protected:
 
     MainWindowServices windowServices()
     {
-        MainWindowServices services;
-        services.panes = this->services();
-        services.paneViews.defaults = &m_defaults;
-        services.paneViews.notifications = &m_center;
-        services.paneViews.columns = &ColumnConfiguration::shared();
-        services.paneViews.folderSizes = &FolderSizeCache::shared();
-        services.paneViews.themes = &ThemeManager::shared();
-        services.paneViews.clock = &m_clock;
-        services.activities = &m_activities;
+        MainWindowServices services = PaneFixture::windowServices(ThemeManager::shared(), m_activities);
         services.askToQuit = [this](const QuitQuestion& question) -> QCoro::Task<QuitAnswer> {
             m_questions.append(question.message);
             co_return m_answer;
@@ -68,10 +58,7 @@ protected:
     std::unique_ptr<MainWindow> openWindow()
     {
         auto window = std::make_unique<MainWindow>(windowServices());
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        QCoro::waitFor(window->dualPaneController().controller().loadListings());
-        QCoreApplication::processEvents();
+        showListed(*window);
         return window;
     }
 

@@ -1,6 +1,4 @@
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "Quillmast/model/columns/ColumnConfiguration.h"
-#include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/TypedSequence.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
@@ -36,25 +34,14 @@ protected:
             QFile file(QDir(m_home.path()).filePath(name));
             file.open(QIODevice::WriteOnly);
         }
-        MainWindowServices services;
-        services.panes = this->services();
-        services.paneViews.defaults = &m_defaults;
-        services.paneViews.notifications = &m_center;
-        services.paneViews.columns = &ColumnConfiguration::shared();
-        services.paneViews.folderSizes = &FolderSizeCache::shared();
-        services.paneViews.themes = &ThemeManager::shared();
-        services.paneViews.clock = &m_clock;
-        services.activities = &m_activities;
+        MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
         services.askToQuit
             = [](const QuitQuestion&) -> QCoro::Task<QuitAnswer> { co_return QuitAnswer::quitAndStop; };
         services.terminate = [this] { ++m_terminated; };
         services.shortcuts = &m_shortcuts;
         services.typedSequence = &m_sequence;
         m_window = std::make_unique<MainWindow>(services);
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        QCoro::waitFor(body().controller().loadListings());
-        QCoreApplication::processEvents();
+        showListed(*m_window);
     }
 
     DualPaneViewController& body() const { return m_window->dualPaneController(); }

@@ -1,6 +1,4 @@
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "Quillmast/model/columns/ColumnConfiguration.h"
-#include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -21,15 +19,7 @@ class MainWindowThemeTest : public test::PaneFixture
 protected:
     MainWindowThemeTest()
     {
-        MainWindowServices services;
-        services.panes = this->services();
-        services.paneViews.defaults = &m_defaults;
-        services.paneViews.notifications = &m_center;
-        services.paneViews.columns = &ColumnConfiguration::shared();
-        services.paneViews.folderSizes = &FolderSizeCache::shared();
-        services.paneViews.themes = &m_themes;
-        services.paneViews.clock = &m_clock;
-        services.activities = &m_activities;
+        MainWindowServices services = windowServices(m_themes, m_activities);
         services.askToQuit
             = [](const QuitQuestion&) -> QCoro::Task<QuitAnswer> { co_return QuitAnswer::keepRunning; };
         services.terminate = [] {};

@@ -1,0 +1,36 @@
+// The main-window part of the pane fixture.
+
+#include "tests/Quillmast/pane/PaneFixture.h"
+
+#include "Quillmast/model/columns/ColumnConfiguration.h"
+#include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+#include "Quillmast/ui/window/MainWindow.h"
+
+#include <QApplication>
+
+namespace test {
+
+MainWindowServices PaneFixture::windowServices(ThemeManager& themes, ActivityManager& activities)
+{
+    MainWindowServices services;
+    services.panes = this->services();
+    services.paneViews.defaults = &m_defaults;
+    services.paneViews.notifications = &m_center;
+    services.paneViews.columns = &ColumnConfiguration::shared();
+    services.paneViews.folderSizes = &FolderSizeCache::shared();
+    services.paneViews.themes = &themes;
+    services.paneViews.clock = &m_clock;
+    services.activities = &activities;
+    return services;
+}
+
+void PaneFixture::showListed(MainWindow& window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoro::waitFor(window.dualPaneController().controller().loadListings());
+    QCoreApplication::processEvents();
+}
+
+}  // namespace test
