@@ -1,5 +1,6 @@
 #include "TessalCore/core/DiagnosticLog.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 
@@ -69,7 +70,7 @@ class LogFile
 public:
     explicit LogFile(const QString& path)
         : m_path(path)
-        , m_native(QFile::encodeName(path))
+        , m_native(PathCodec::encode(path))
     {
     }
     ~LogFile() { close(); }
@@ -120,7 +121,7 @@ private:
         QTemporaryFile file(QFileInfo(m_path).path() + QStringLiteral("/.diagnostic-XXXXXX"));
         if (!file.open() || !writeAll(file.handle(), line))
             return;
-        if (::rename(QFile::encodeName(file.fileName()).constData(), m_native.constData()) == 0)
+        if (::rename(PathCodec::encode(file.fileName()).constData(), m_native.constData()) == 0)
             file.setAutoRemove(false);
     }
 

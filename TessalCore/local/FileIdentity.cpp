@@ -1,13 +1,13 @@
 #include "TessalCore/local/FileIdentity.h"
 
-#include <QFile>
+#include "TessalCore/core/PathCodec.h"
 
 #include <sys/stat.h>
 
 std::optional<FileIdentity> FileIdentity::of(const QString& path)
 {
     struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::stat(PathCodec::encode(path).constData(), &status) != 0)
         return std::nullopt;
     return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
 }

@@ -1,13 +1,12 @@
 #include "TessalCore/local/FolderListing.h"
 
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/LocalErrorMapper.h"
 #include "TessalCore/local/ParallelItemBuilder.h"
 #include "TessalCore/platform/AppPaths.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -49,7 +48,7 @@ private:
 // listing's own verdicts; other failures are the read's.
 std::shared_ptr<const FileDescriptor> openFolder(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = PathCodec::encode(path);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0)
         return std::make_shared<const FileDescriptor>(fd);
@@ -104,7 +103,7 @@ void FolderListing::listFull(const QString& path, bool includeHidden, Diagnostic
 
 void FolderListing::listLight(const QString& path, bool includeHidden, const Continuation& continuation)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw TessalError::notFound(path);
     auto folder = std::make_shared<const FileDescriptor>(fd);

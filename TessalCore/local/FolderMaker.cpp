@@ -1,9 +1,8 @@
 #include "TessalCore/local/FolderMaker.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/PlatformError.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -20,7 +19,7 @@ bool isFolder(const QByteArray& path)
 
 void FolderMaker::make(const QString& path, bool withParents)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = PathCodec::encode(path);
     if (::mkdir(encoded.constData(), 0777) == 0)
         return;
     int error = errno;

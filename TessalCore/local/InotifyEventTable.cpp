@@ -1,6 +1,6 @@
 #include "TessalCore/local/InotifyEventTable.h"
 
-#include <QFile>
+#include "TessalCore/core/PathCodec.h"
 
 #include <sys/inotify.h>
 
@@ -31,7 +31,7 @@ std::vector<InotifyEventTable::RawEvent> InotifyEventTable::parse(const char* da
         const char* name = data + offset + sizeof header;
         const qsizetype nameLength = qsizetype(strnlen(name, header.len));
         events.push_back(
-            {header.wd, header.mask, header.cookie, QFile::decodeName(QByteArray(name, nameLength))});
+            {header.wd, header.mask, header.cookie, PathCodec::decode(QByteArray(name, nameLength))});
         offset = end;
     }
     return events;

@@ -1,8 +1,7 @@
 #include "TessalCore/local/InotifyWatcher.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/InotifyEventTable.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <poll.h>
@@ -58,7 +57,7 @@ InotifyWatcher::SubscriptionId InotifyWatcher::subscribe(const QString& path, Ha
     if (!m_thread.joinable())
         return 0;
     // The same item watched again, under any of its paths, gets the same descriptor back.
-    const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), kMask);
+    const int wd = ::inotify_add_watch(m_fd, PathCodec::encode(path).constData(), kMask);
     if (wd < 0)
         return 0;
     const SubscriptionId id = m_nextId++;

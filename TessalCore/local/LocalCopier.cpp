@@ -1,6 +1,7 @@
 #include "TessalCore/local/LocalCopier.h"
 
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/CopySession.h"
 #include "TessalCore/local/FileIdentity.h"
@@ -10,7 +11,6 @@
 #include "TessalCore/local/LocalTreeCopier.h"
 #include "TessalCore/local/TreeRemover.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <dirent.h>
@@ -26,7 +26,7 @@ const QString kMoveCategory = QStringLiteral("move");
 bool exists(const QString& path, struct stat* status = nullptr)
 {
     struct stat ignored;
-    return ::lstat(QFile::encodeName(path).constData(), status ? status : &ignored) == 0;
+    return ::lstat(PathCodec::encode(path).constData(), status ? status : &ignored) == 0;
 }
 
 qint64 folderSize(int folderFd)
@@ -74,7 +74,7 @@ void LocalCopier::cp(const QString& source, const QString& destination, bool ove
 {
     // The source must exist through its links; what is copied is the item
     // itself, so a link is looked at as a link.
-    const QByteArray encodedSource = QFile::encodeName(source);
+    const QByteArray encodedSource = PathCodec::encode(source);
     struct stat sourceStatus;
     if (::stat(encodedSource.constData(), &sourceStatus) != 0
         || ::lstat(encodedSource.constData(), &sourceStatus) != 0)
@@ -115,7 +115,7 @@ qint64 LocalCopier::calculateSize(const QString& path)
         return status.st_size;
     if (!S_ISDIR(status.st_mode))
         return 0;
-    const int folderFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return folderFd < 0 ? 0 : folderSize(folderFd);
 }
 
@@ -191,7 +191,7 @@ void LocalCopier::cleanupFailedCopy(const QString& destination) const
         log(kCopyCategory, QStringLiteral("cp failed mid-tree; keeping partial destination: ") + destination);
         return;
     }
-    if (::unlink(QFile::encodeName(destination).constData()) != 0)
+    if (::unlink(PathCodec::encode(destination).constData()) != 0)
         log(kCopyCategory,
             QStringLiteral("cp cleanup could not remove partial file %1: %2")
                 .arg(destination, PlatformError::fromErrno(errno, destination).localizedDescription()));

@@ -1,13 +1,12 @@
 #include "TessalCore/local/LocalFileCopier.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/CopySession.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalMetadata.h"
 #include "TessalCore/local/WrittenFile.h"
 #include "TessalCore/platform/PlatformError.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <climits>
@@ -35,7 +34,7 @@ void LocalFileCopier::copyFile(const QString& source, const QString& destination
         throw TessalError::operationCancelled();
     // Non-blocking, so a FIFO put in a file's place cannot hold the open.
     const FileDescriptor input(
-        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        ::open(PathCodec::encode(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (input.get() < 0)
         throw TessalError::notFound(source);
     struct stat status;
@@ -43,7 +42,7 @@ void LocalFileCopier::copyFile(const QString& source, const QString& destination
         throw TessalError::notFound(source);
     if (!S_ISREG(status.st_mode))
         throw TessalError::notAFile(source);
-    WrittenFile output(::open(QFile::encodeName(destination).constData(),
+    WrittenFile output(::open(PathCodec::encode(destination).constData(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (output.get() < 0)
         throw TessalError::permissionDenied(destination);
@@ -66,7 +65,7 @@ void LocalFileCopier::copyFile(const QString& source, const QString& destination
 
 void LocalFileCopier::copyLink(const QString& source, const QString& destination) const
 {
-    const QByteArray encodedSource = QFile::encodeName(source);
+    const QByteArray encodedSource = PathCodec::encode(source);
     struct stat status;
     if (::lstat(encodedSource.constData(), &status) != 0)
         throw PlatformException(PlatformError::fromErrno(errno, source));
@@ -75,7 +74,7 @@ void LocalFileCopier::copyLink(const QString& source, const QString& destination
     if (length < 0)
         throw PlatformException(PlatformError::fromErrno(errno, source));
     target.truncate(length);
-    if (::symlink(target.constData(), QFile::encodeName(destination).constData()) != 0)
+    if (::symlink(target.constData(), PathCodec::encode(destination).constData()) != 0)
         throw PlatformException(PlatformError::fromErrno(errno, destination));
     LocalMetadata::applyToLink(status, destination);
     m_session.finishFile(lastComponent(source));

@@ -1,10 +1,9 @@
 #include "TessalCore/local/LocalItemFactory.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/MimeTypeByName.h"
 #include "TessalCore/platform/PlatformError.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -83,5 +82,5 @@ FileItem LocalItemFactory::make(int folderFd, const QByteArray& name, const QStr
 
 FileItem LocalItemFactory::makeFromPath(const QString& path, Detail detail)
 {
-    return make(AT_FDCWD, QFile::encodeName(path), path, LocalPath::lastComponent(path), detail);
+    return make(AT_FDCWD, PathCodec::encode(path), path, LocalPath::lastComponent(path), detail);
 }

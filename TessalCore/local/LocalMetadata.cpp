@@ -1,7 +1,8 @@
 #include "TessalCore/local/LocalMetadata.h"
 
+#include "TessalCore/core/PathCodec.h"
+
 #include <QByteArray>
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,10 +63,10 @@ mode_t permissionsFor(const struct stat& sourceStatus)
 
 void LocalMetadata::applySourceMetadata(const QString& from, const QString& to)
 {
-    const int sourceFd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int sourceFd = ::open(PathCodec::encode(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (sourceFd < 0)
         return;
-    const int destinationFd = ::open(QFile::encodeName(to).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int destinationFd = ::open(PathCodec::encode(to).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat status;
     if (destinationFd >= 0 && ::fstat(sourceFd, &status) == 0)
         apply(sourceFd, status, destinationFd);
@@ -85,5 +86,5 @@ void LocalMetadata::apply(int sourceFd, const struct stat& sourceStatus, int des
 void LocalMetadata::applyToLink(const struct stat& sourceStatus, const QString& to)
 {
     const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStatus.st_mtim};
-    ::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), times, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(AT_FDCWD, PathCodec::encode(to).constData(), times, AT_SYMLINK_NOFOLLOW);
 }

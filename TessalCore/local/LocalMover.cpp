@@ -1,6 +1,7 @@
 #include "TessalCore/local/LocalMover.h"
 
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileIdentity.h"
 #include "TessalCore/local/LocalCopier.h"
@@ -11,7 +12,6 @@
 #include "TessalCore/local/TreeRemover.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <dirent.h>
@@ -25,17 +25,17 @@ const QString kMoveCategory = QStringLiteral("move");
 std::optional<FileIdentity> entryIdentity(const QString& path)
 {
     struct stat status;
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::lstat(PathCodec::encode(path).constData(), &status) != 0)
         return std::nullopt;
     return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
 }
 
 bool folderHoldsExactly(const QString& folder, const QString& name)
 {
-    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+    DIR* listing = ::opendir(PathCodec::encode(folder).constData());
     if (!listing)
         return false;
-    const QByteArray encodedName = QFile::encodeName(name);
+    const QByteArray encodedName = PathCodec::encode(name);
     bool found = false;
     while (const dirent* entry = ::readdir(listing)) {
         if (encodedName == entry->d_name) {
@@ -73,8 +73,8 @@ QString describe(const PlatformError& error)
 void removeSource(const QString& source)
 {
     struct stat status;
-    if (::stat(QFile::encodeName(source).constData(), &status) != 0
-        && ::lstat(QFile::encodeName(source).constData(), &status) != 0)
+    if (::stat(PathCodec::encode(source).constData(), &status) != 0
+        && ::lstat(PathCodec::encode(source).constData(), &status) != 0)
         throw TessalError::notFound(source);
     try {
         TreeRemover::remove(source);
@@ -99,7 +99,7 @@ void LocalMover::mv(const QString& source, const QString& destination, bool over
                     const ProgressCallback& progress, std::optional<qint64> sizeHint) const
 {
     struct stat status;
-    if (::stat(QFile::encodeName(source).constData(), &status) != 0)
+    if (::stat(PathCodec::encode(source).constData(), &status) != 0)
         throw TessalError::notFound(source);
     const std::optional<FileIdentity> destinationEntry = entryIdentity(destination);
     const bool same = destinationEntry && FileIdentity::isSameFile(source, destination);
@@ -159,8 +159,8 @@ bool LocalMover::isCrossVolumeMove(const QString& source, const QString& destina
     struct stat sourceStatus;
     struct stat folderStatus;
     const QString folder = LocalPath::parent(destination);
-    if (::lstat(QFile::encodeName(source).constData(), &sourceStatus) != 0
-        || ::stat(QFile::encodeName(folder).constData(), &folderStatus) != 0)
+    if (::lstat(PathCodec::encode(source).constData(), &sourceStatus) != 0
+        || ::stat(PathCodec::encode(folder).constData(), &folderStatus) != 0)
         return false;
     return sourceStatus.st_dev != folderStatus.st_dev;
 }
@@ -202,7 +202,7 @@ void LocalMover::finishRenameOfSameFile(const QString& source, const QString& de
     const std::optional<FileIdentity> sourceEntry = entryIdentity(source);
     if (!sourceEntry || sourceEntry != entryIdentity(destination) || !areDistinctEntries(source, destination))
         return;
-    if (::unlink(QFile::encodeName(source).constData()) != 0)
+    if (::unlink(PathCodec::encode(source).constData()) != 0)
         throw TessalError::unknown(PlatformError::fromErrno(errno, source));
     log(QStringLiteral("LocalProvider.mv removed the second link %1 of %2").arg(source, destination));
 }

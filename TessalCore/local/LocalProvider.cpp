@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/IoPool.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
@@ -20,8 +21,6 @@
 #include "TessalCore/local/TreeListing.h"
 #include "TessalCore/local/TreeRemover.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,7 +38,7 @@ bool isFolderFollowingLinks(const QByteArray& path)
 bool hasEntries(const QString& path)
 {
     const FileDescriptor folder(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ::open(PathCodec::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.isValid())
         return false;
     try {
@@ -51,7 +50,7 @@ bool hasEntries(const QString& path)
 
 void removeOne(const QString& path, const struct stat& own)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = PathCodec::encode(path);
     const int result = S_ISDIR(own.st_mode) ? ::rmdir(encoded.constData()) : ::unlink(encoded.constData());
     if (result != 0)
         throw PlatformException(PlatformError::fromErrno(errno, path));
@@ -179,7 +178,7 @@ bool LocalProvider::isSameFile(const QString& first, const QString& second)
 
 void LocalProvider::rm(const QString& path, bool recursive)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = PathCodec::encode(path);
     // The item itself: a dangling link exists and can be removed.
     struct stat own;
     if (::lstat(encoded.constData(), &own) != 0)
@@ -205,10 +204,10 @@ QByteArray LocalProvider::read(const QString& path)
 void LocalProvider::write(const QString& path, const QByteArray& data, bool overwrite)
 {
     struct stat status;
-    if (!overwrite && ::stat(QFile::encodeName(path).constData(), &status) == 0)
+    if (!overwrite && ::stat(PathCodec::encode(path).constData(), &status) == 0)
         throw TessalError::alreadyExists(path);
     const QString parent = LocalPath::parent(path);
-    if (!parent.isEmpty() && ::stat(QFile::encodeName(parent).constData(), &status) != 0) {
+    if (!parent.isEmpty() && ::stat(PathCodec::encode(parent).constData(), &status) != 0) {
         try {
             FolderMaker::make(parent, true);
         } catch (const PlatformException& failure) {
@@ -221,7 +220,7 @@ void LocalProvider::write(const QString& path, const QByteArray& data, bool over
 FileItem LocalProvider::stat(const QString& path)
 {
     struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::stat(PathCodec::encode(path).constData(), &status) != 0)
         throw LocalErrorMapper::lookupError(errno, path);
     try {
         return FileItem::from(path);
@@ -233,7 +232,7 @@ FileItem LocalProvider::stat(const QString& path)
 bool LocalProvider::exists(const QString& path)
 {
     struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0;
+    return ::stat(PathCodec::encode(path).constData(), &status) == 0;
 }
 
 AsyncStream<FileItem> LocalProvider::search(const QString& query, const QString& in,

@@ -1,6 +1,6 @@
 #include "TessalCore/local/LocalRename.h"
 
-#include <QFile>
+#include "TessalCore/core/PathCodec.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,8 +9,8 @@
 
 std::optional<PlatformError> LocalRename::withoutReplacing(const QString& from, const QString& to)
 {
-    const QByteArray encodedFrom = QFile::encodeName(from);
-    const QByteArray encodedTo = QFile::encodeName(to);
+    const QByteArray encodedFrom = PathCodec::encode(from);
+    const QByteArray encodedTo = PathCodec::encode(to);
     if (::renameat2(AT_FDCWD, encodedFrom.constData(), AT_FDCWD, encodedTo.constData(), RENAME_NOREPLACE)
         == 0)
         return std::nullopt;
@@ -24,7 +24,7 @@ std::optional<PlatformError> LocalRename::withoutReplacing(const QString& from, 
 
 std::optional<PlatformError> LocalRename::replacing(const QString& from, const QString& to)
 {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    if (::rename(PathCodec::encode(from).constData(), PathCodec::encode(to).constData()) == 0)
         return std::nullopt;
     return PlatformError::fromErrno(errno, from);
 }

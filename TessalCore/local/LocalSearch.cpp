@@ -1,9 +1,8 @@
 #include "TessalCore/local/LocalSearch.h"
 
 #include "TessalCore/core/IoPool.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
-
-#include <QFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -43,7 +42,7 @@ bool isFolder(int folderFd, const dirent& entry)
 // The folder's entries, or nothing when it cannot be read.
 std::optional<std::vector<Entry>> readFolder(const QString& path, bool includeHidden)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     DIR* dir = ::fdopendir(fd);
@@ -59,7 +58,7 @@ std::optional<std::vector<Entry>> readFolder(const QString& path, bool includeHi
             continue;
         if (!includeHidden && name[0] == '.')
             continue;
-        entries.push_back({QFile::decodeName(name), isFolder(folderFd, *entry)});
+        entries.push_back({PathCodec::decode(name), isFolder(folderFd, *entry)});
     }
     ::closedir(dir);
     return entries;

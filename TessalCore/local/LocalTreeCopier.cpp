@@ -1,5 +1,6 @@
 #include "TessalCore/local/LocalTreeCopier.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/CopySession.h"
 #include "TessalCore/local/LocalFailure.h"
@@ -8,7 +9,6 @@
 #include "TessalCore/platform/PlatformError.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <atomic>
 #include <cerrno>
@@ -68,7 +68,7 @@ std::optional<EntryKind> kindOfDirectoryEntry(unsigned char type)
 // An existing real folder is accepted; a link or file in its place is not.
 void makeFolder(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = PathCodec::encode(path);
     if (::mkdir(encoded.constData(), 0777) == 0)
         return;
     const int error = errno;
@@ -80,7 +80,7 @@ void makeFolder(const QString& path)
 
 void makeFolderWithParents(const QString& path)
 {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+    if (::mkdir(PathCodec::encode(path).constData(), 0777) == 0)
         return;
     if (errno == ENOENT) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -92,7 +92,7 @@ void makeFolderWithParents(const QString& path)
 
 std::vector<Entry> listFolder(const QString& path)
 {
-    DIR* folder = ::opendir(QFile::encodeName(path).constData());
+    DIR* folder = ::opendir(PathCodec::encode(path).constData());
     if (!folder)
         fail(errno, path);
     std::vector<Entry> entries;
@@ -106,7 +106,7 @@ std::vector<Entry> listFolder(const QString& path)
                 kind = ::fstatat(::dirfd(folder), name, &status, AT_SYMLINK_NOFOLLOW) == 0
                     ? kindOf(status.st_mode)
                     : EntryKind::other;
-            entries.push_back({QFile::decodeName(name), *kind});
+            entries.push_back({PathCodec::decode(name), *kind});
         }
         errno = 0;
     }
@@ -122,8 +122,8 @@ std::vector<Entry> listFolder(const QString& path)
 QString resolved(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
-    if (char* real = ::realpath(QFile::encodeName(clean).constData(), nullptr)) {
-        const QString result = QFile::decodeName(real);
+    if (char* real = ::realpath(PathCodec::encode(clean).constData(), nullptr)) {
+        const QString result = PathCodec::decode(real);
         std::free(real);
         return result;
     }
@@ -219,7 +219,7 @@ private:
             return;
         }
         struct stat status;
-        const QByteArray encoded = QFile::encodeName(destination);
+        const QByteArray encoded = PathCodec::encode(destination);
         if (!destination.isEmpty() && ::lstat(encoded.constData(), &status) == 0 && !S_ISDIR(status.st_mode))
             ::unlink(encoded.constData());
         m_session.skip(source, LocalFailure::description(failure));
@@ -296,7 +296,7 @@ void LocalTreeCopier::copy(const QString& source, const QString& destination)
     if (m_session.isCancelled())
         throw TessalError::operationCancelled();
     struct stat status;
-    if (::lstat(QFile::encodeName(source).constData(), &status) != 0)
+    if (::lstat(PathCodec::encode(source).constData(), &status) != 0)
         throw TessalError::notFound(source);
     switch (kindOf(status.st_mode)) {
     case EntryKind::folder: return copyFolder(source, destination);

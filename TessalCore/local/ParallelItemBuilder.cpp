@@ -1,10 +1,10 @@
 #include "TessalCore/local/ParallelItemBuilder.h"
 
 #include "TessalCore/core/IoPool.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/PlatformError.h"
 
-#include <QFile>
 #include <QThread>
 #include <QThreadPool>
 
@@ -95,7 +95,7 @@ private:
 
     Outcome build(const QByteArray& entryName) const
     {
-        const QString name = QFile::decodeName(entryName);
+        const QString name = PathCodec::decode(entryName);
         const QString path = LocalPath::child(m_folderPath, name);
         try {
             return {LocalItemFactory::make(m_folder->get(), entryName, path, name, m_detail), name, {}};

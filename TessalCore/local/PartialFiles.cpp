@@ -1,6 +1,7 @@
 #include "TessalCore/local/PartialFiles.h"
 
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/FileStreamCopy.h"
@@ -8,8 +9,6 @@
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalRename.h"
 #include "TessalCore/local/WrittenFile.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <charconv>
@@ -25,7 +24,7 @@ const QByteArray kAttributeName = "user." + PartialFiles::identityAttribute.toUt
 bool exists(const QString& path)
 {
     struct stat status;
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
 }
 
 // The identity recorded on a partial file; none when absent or empty. A
@@ -47,7 +46,7 @@ std::optional<QString> recordedIdentity(const QByteArray& encodedPath)
 // than maxSize; none for anything else at the path, or nothing there.
 std::optional<qint64> trustedLength(const QString& partialPath, const QString& identity, qint64 maxSize)
 {
-    const QByteArray encoded = QFile::encodeName(partialPath);
+    const QByteArray encoded = PathCodec::encode(partialPath);
     struct stat status;
     if (::lstat(encoded.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
@@ -59,7 +58,7 @@ std::optional<qint64> trustedLength(const QString& partialPath, const QString& i
 // An empty partial file carrying identity, replacing what was there; invalid when it cannot be made.
 WrittenFile createFresh(const QString& partialPath, const QString& identity)
 {
-    const QByteArray encoded = QFile::encodeName(partialPath);
+    const QByteArray encoded = PathCodec::encode(partialPath);
     ::unlink(encoded.constData());
     WrittenFile file(
         ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -72,7 +71,7 @@ WrittenFile createFresh(const QString& partialPath, const QString& identity)
 
 WrittenFile openForWriting(const QString& partialPath)
 {
-    return WrittenFile(::open(QFile::encodeName(partialPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    return WrittenFile(::open(PathCodec::encode(partialPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 [[noreturn]] void failUnknown(int errorNumber, const QString& path)
@@ -122,7 +121,7 @@ void PartialFiles::copyFileResumable(const QString& source, const QString& desti
                                      const ProgressCallback& progress) const
 {
     struct stat sourceStatus;
-    if (::stat(QFile::encodeName(source).constData(), &sourceStatus) != 0 || S_ISDIR(sourceStatus.st_mode))
+    if (::stat(PathCodec::encode(source).constData(), &sourceStatus) != 0 || S_ISDIR(sourceStatus.st_mode))
         throw TessalError::notFound(source);
     if (!S_ISREG(sourceStatus.st_mode))
         throw TessalError::notAFile(source);
@@ -145,7 +144,7 @@ void PartialFiles::copyFileResumable(const QString& source, const QString& desti
         throw TessalError::permissionDenied(destination);
 
     const FileDescriptor input(
-        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        ::open(PathCodec::encode(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!input.isValid() || ::fstat(input.get(), &sourceStatus) != 0)
         throw TessalError::notFound(source);
     if (!S_ISREG(sourceStatus.st_mode))
@@ -204,7 +203,7 @@ qint64 PartialFiles::preparePartialDownload(const QString& partialPath, const QS
 
 void PartialFiles::finishPartialDownload(const QString& partialPath, const QString& destination)
 {
-    ::lremovexattr(QFile::encodeName(partialPath).constData(), kAttributeName.constData());
+    ::lremovexattr(PathCodec::encode(partialPath).constData(), kAttributeName.constData());
     if (exists(destination))
         throw TessalError::alreadyExists(destination);
     renameIntoPlace(partialPath, destination);

@@ -1,10 +1,9 @@
 #include "TessalCore/local/RegularFileReader.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalErrorMapper.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,7 +20,7 @@ QByteArray RegularFileReader::read(const QString& path)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     const FileDescriptor file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        ::open(PathCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file.isValid())
         throw errno == ENXIO ? TessalError::notAFile(path) : LocalErrorMapper::lookupError(errno, path);
     struct stat status;

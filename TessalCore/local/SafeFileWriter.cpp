@@ -1,10 +1,10 @@
 #include "TessalCore/local/SafeFileWriter.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalErrorMapper.h"
 
-#include <QFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -121,7 +121,7 @@ bool moveIntoPlace(const QByteArray& temporary, const QByteArray& target, bool o
 
 void SafeFileWriter::write(const QString& path, const QByteArray& data, bool overwrite)
 {
-    const QByteArray target = resolvedTarget(QFile::encodeName(path));
+    const QByteArray target = resolvedTarget(PathCodec::encode(path));
     struct stat existing;
     const bool replacing = ::stat(target.constData(), &existing) == 0;
     if (replacing && !S_ISREG(existing.st_mode))

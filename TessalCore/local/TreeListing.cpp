@@ -1,12 +1,11 @@
 #include "TessalCore/local/TreeListing.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/ParallelItemBuilder.h"
 #include "TessalCore/platform/PlatformError.h"
-
-#include <QFile>
 
 #include <fcntl.h>
 
@@ -22,7 +21,7 @@ TreeListing::TreeListing(const QString& root, bool includeHidden, bool includeFo
 
 void TreeListing::run() const
 {
-    const int fd = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(PathCodec::encode(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw TessalError::notFound(m_root);
     listFolder(std::make_shared<const FileDescriptor>(fd), m_root, QString(), 1);

@@ -1,9 +1,9 @@
 #include "TessalCore/local/TreeRemover.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <cerrno>
 #include <dirent.h>
@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void fail(int errorNumber, const QByteArray& path)
 {
-    throw PlatformException(PlatformError::fromErrno(errorNumber, QFile::decodeName(path)));
+    throw PlatformException(PlatformError::fromErrno(errorNumber, PathCodec::decode(path)));
 }
 
 void removeEntry(int parentFd, const char* name, const QByteArray& path);
@@ -66,7 +66,7 @@ void removeEntry(int parentFd, const char* name, const QByteArray& path)
 
 void TreeRemover::remove(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = PathCodec::encode(path);
     removeEntry(AT_FDCWD, encoded.constData(), encoded);
 }
 

@@ -1,5 +1,6 @@
 #include "TessalCore/platform/AppPaths.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/PlatformError.h"
 
@@ -19,14 +20,14 @@ const QString kAppFolder = QStringLiteral("quillmast");
 
 QString environmentPath(const char* variable)
 {
-    const QString value = QFile::decodeName(qgetenv(variable));
+    const QString value = PathCodec::decode(qgetenv(variable));
     return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
 }
 
 QString passwordDatabaseHome()
 {
     const passwd* entry = ::getpwuid(::getuid());
-    return entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QStringLiteral("/");
+    return entry && entry->pw_dir ? PathCodec::decode(entry->pw_dir) : QStringLiteral("/");
 }
 
 // An XDG base folder: the variable when it is absolute, else its default below HOME.
@@ -78,7 +79,7 @@ struct Descriptor
 void ensurePrivateFolder(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).path());
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = PathCodec::encode(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throwErrno(path);
     const Descriptor folder{::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};

@@ -1,8 +1,8 @@
 #include "TessalCore/platform/ExtendedAttributes.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/PlatformError.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -48,7 +48,7 @@ QStringList userNames(const char* list, qsizetype length)
 
 ExtendedAttributes::ExtendedAttributes(QString path, Links links)
     : m_path(std::move(path))
-    , m_encodedPath(QFile::encodeName(m_path))
+    , m_encodedPath(PathCodec::encode(m_path))
     , m_links(links)
 {
 }

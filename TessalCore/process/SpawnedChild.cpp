@@ -1,5 +1,6 @@
 #include "TessalCore/process/SpawnedChild.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/process/ProcessRequest.h"
 #include "TessalCore/transfer/ChildProcessHandle.h"
@@ -60,9 +61,9 @@ private:
 
 CStringArray argumentVector(const ProcessRequest& request)
 {
-    QByteArrayList strings{QFile::encodeName(request.program)};
+    QByteArrayList strings{PathCodec::encode(request.program)};
     for (const QString& argument : request.arguments)
-        strings.append(argument.toUtf8());
+        strings.append(PathCodec::encode(argument));
     return CStringArray(std::move(strings));
 }
 
@@ -128,7 +129,7 @@ class SpawnFileActions
 {
 public:
     SpawnFileActions(int input, int output, int error, const QString& workingDirectory)
-        : m_directory(QFile::encodeName(workingDirectory))
+        : m_directory(PathCodec::encode(workingDirectory))
     {
         posix_spawn_file_actions_init(&m_actions);
         posix_spawn_file_actions_adddup2(&m_actions, input, STDIN_FILENO);
@@ -172,7 +173,7 @@ SpawnedChild::SpawnedChild(const ProcessRequest& request)
     const SpawnAttributes attributes;
     const SpawnFileActions actions(inputPipe.read.get(), outputPipe.write.get(), errorPipe.write.get(),
                                    request.workingDirectory);
-    const QByteArray path = QFile::encodeName(program);
+    const QByteArray path = PathCodec::encode(program);
     // A bare name is looked up in PATH, as a shell would; a path is taken as it is.
     const auto spawn = program.contains(QLatin1Char('/')) ? ::posix_spawn : ::posix_spawnp;
     const int failed = spawn(&m_pid, path.constData(), actions.get(), attributes.get(), arguments.get(),

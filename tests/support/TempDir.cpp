@@ -1,5 +1,7 @@
 #include "tests/support/TempDir.h"
 
+#include "TessalCore/core/PathCodec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +21,7 @@ TempDir::TempDir()
     : m_dir(QDir::tempPath() + QStringLiteral("/qm-test-XXXXXX"))
 {
     // Tests that drop privileges run their checks as another user in here.
-    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
+    ::chmod(PathCodec::encode(m_dir.path()).constData(), 0777);
 }
 
 QString TempDir::path() const
@@ -61,7 +63,7 @@ QString TempDir::fifo(const QString& relative)
 {
     const QString full = (*this)(relative);
     QDir().mkpath(QFileInfo(full).path());
-    ::mkfifo(QFile::encodeName(full).constData(), 0644);
+    ::mkfifo(PathCodec::encode(full).constData(), 0644);
     return full;
 }
 
@@ -70,12 +72,12 @@ ScopedHome::ScopedHome()
     for (const char* name : kHomeVariables)
         m_saved.append({name, qgetenv(name)});
     const QString base = m_home.path();
-    qputenv("HOME", QFile::encodeName(base));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/.local/share")));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(base + QStringLiteral("/.local/state")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(base + QStringLiteral("/.cache")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + QStringLiteral("/run")));
+    qputenv("HOME", PathCodec::encode(base));
+    qputenv("XDG_CONFIG_HOME", PathCodec::encode(base + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", PathCodec::encode(base + QStringLiteral("/.local/share")));
+    qputenv("XDG_STATE_HOME", PathCodec::encode(base + QStringLiteral("/.local/state")));
+    qputenv("XDG_CACHE_HOME", PathCodec::encode(base + QStringLiteral("/.cache")));
+    qputenv("XDG_RUNTIME_DIR", PathCodec::encode(base + QStringLiteral("/run")));
 }
 
 ScopedHome::~ScopedHome()

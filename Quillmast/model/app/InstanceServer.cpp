@@ -2,9 +2,9 @@
 
 #include "Quillmast/model/app/AppLog.h"
 #include "Quillmast/model/app/InstanceMessage.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/PlatformError.h"
 
-#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -61,7 +61,7 @@ void InstanceServer::listen()
 
 void InstanceServer::removeStaleSocket()
 {
-    const QByteArray path = QFile::encodeName(m_socketPath);
+    const QByteArray path = PathCodec::encode(m_socketPath);
     struct stat status
     {
     };

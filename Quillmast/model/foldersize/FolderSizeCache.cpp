@@ -7,6 +7,7 @@
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/IoPool.h"
 #include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/DirectoryReader.h"
@@ -51,7 +52,7 @@ qint64 sizeBelow(int folderFd, const QString& folderPath)
             const FileDescriptor child(
                 ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (child.isValid())
-                total += sizeBelow(child.get(), folderPath + QLatin1Char('/') + QString::fromLocal8Bit(name));
+                total += sizeBelow(child.get(), folderPath + QLatin1Char('/') + PathCodec::decode(name));
         }
     }
     return total;
@@ -147,7 +148,7 @@ void FolderSizeCache::recalculate(const QString& path, const std::optional<QDate
 
 qint64 FolderSizeCache::recursiveSize(const QString& path)
 {
-    const QByteArray native = path.toLocal8Bit();
+    const QByteArray native = PathCodec::encode(path);
     const FileDescriptor folder(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.isValid())
         return 0;

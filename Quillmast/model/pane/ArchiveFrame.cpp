@@ -1,5 +1,6 @@
 #include "Quillmast/model/pane/ArchiveFrame.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/PlatformError.h"
 
@@ -17,7 +18,7 @@ QString ArchiveFrame::makeTempDir()
     const QString root = AppPaths::tempRoot();
     const QString name = tempDirPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString path = root + QLatin1Char('/') + name;
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+    if (::mkdir(PathCodec::encode(path).constData(), 0700) != 0)
         throw PlatformException(PlatformError::fromErrno(errno, path));
     return path;
 }

@@ -1,7 +1,8 @@
 #include "Quillmast/model/pane/CanonicalPath.h"
 
+#include "TessalCore/core/PathCodec.h"
+
 #include <QDir>
-#include <QFile>
 #include <QString>
 
 #include <climits>
@@ -19,7 +20,7 @@ QString canonicalPath(const QString& path)
 {
     // A full-size buffer: a deep folder's path must not be cut short.
     char resolved[PATH_MAX];
-    if (::realpath(QFile::encodeName(path).constData(), resolved))
-        return QFile::decodeName(resolved);
+    if (::realpath(PathCodec::encode(path).constData(), resolved))
+        return PathCodec::decode(resolved);
     return standardizedPath(path);
 }

@@ -3,6 +3,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/tags/TagWalk.h"
 #include "TessalCore/core/Clock.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/AppPaths.h"
 
 #include <QFile>
@@ -19,7 +20,7 @@ QString userName()
 {
     const passwd* entry = ::getpwuid(::getuid());
     if (entry && entry->pw_name)
-        return QFile::decodeName(entry->pw_name);
+        return PathCodec::decode(entry->pw_name);
     return qEnvironmentVariable("USER");
 }
 

@@ -1,9 +1,9 @@
 #include "Quillmast/model/tags/TagWalk.h"
 
 #include "TessalCore/core/NaturalCompare.h"
+#include "TessalCore/core/PathCodec.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 
@@ -205,7 +205,7 @@ std::optional<TagWalk::Frame> TagWalk::readFolder(const QString& path, int depth
     // A root may be reached through a link (a home folder often is); below
     // the roots no link is followed, which also keeps the walk free of loops.
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (depth > 0 ? O_NOFOLLOW : 0);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    const int fd = ::open(PathCodec::encode(path).constData(), flags);
     if (fd < 0)
         return std::nullopt;
     if (isPseudoFileSystem(fd)) {
@@ -220,7 +220,7 @@ std::optional<TagWalk::Frame> TagWalk::readFolder(const QString& path, int depth
     Frame frame{path, depth, {}, 0};
     while (const dirent* entry = ::readdir(dir)) {
         if (!isDotOrDotDot(entry->d_name))
-            frame.entries.push_back({QFile::decodeName(entry->d_name), entryType(::dirfd(dir), *entry)});
+            frame.entries.push_back({PathCodec::decode(entry->d_name), entryType(::dirfd(dir), *entry)});
     }
     ::closedir(dir);
     return frame;

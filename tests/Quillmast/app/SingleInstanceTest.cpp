@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/app/InstanceMessage.h"
 #include "Quillmast/model/app/InstanceServer.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "tests/support/TempDir.h"
 
@@ -46,7 +47,7 @@ protected:
     {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(m_socketPath);
+        const QByteArray path = PathCodec::encode(m_socketPath);
         std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
         return address;
     }
@@ -101,7 +102,7 @@ TEST_F(SingleInstanceTest, LaterLaunchesHandTheirArgumentsToTheFirst)
     struct stat status
     {
     };
-    ASSERT_EQ(::lstat(QFile::encodeName(m_socketPath).constData(), &status), 0);
+    ASSERT_EQ(::lstat(PathCodec::encode(m_socketPath).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 077, 0u);
 }
 

@@ -1,8 +1,7 @@
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "TessalCore/core/PathCodec.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -53,11 +52,11 @@ TEST(RecursiveSizeTest, anUnreadableFolderCountsNothingAndTheWalkGoesOn)
     dir.file(QStringLiteral("root/readable"), QByteArray(8, 'r'));
     const QString locked = dir.mkdir(QStringLiteral("root/locked"));
     dir.file(QStringLiteral("root/locked/secret"), QByteArray(50, 's'));
-    ::chmod(QFile::encodeName(locked).constData(), 0);
+    ::chmod(PathCodec::encode(locked).constData(), 0);
 
     const qint64 size = FolderSizeCache::recursiveSize(root);
 
-    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    ::chmod(PathCodec::encode(locked).constData(), 0755);
     EXPECT_EQ(size, 8);
 }
 

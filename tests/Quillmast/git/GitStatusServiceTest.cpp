@@ -1,6 +1,7 @@
 #include "Quillmast/model/git/GitStatusService.h"
 
 #include "Quillmast/model/git/GitStatusParser.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "tests/support/TempDir.h"
 
@@ -34,7 +35,7 @@ protected:
                               "[init]\n\tdefaultBranch = main\n");
         for (const char* name : {"GIT_CONFIG_GLOBAL", "GIT_CONFIG_NOSYSTEM"})
             m_saved.append({name, qgetenv(name)});
-        qputenv("GIT_CONFIG_GLOBAL", QFile::encodeName(m_config));
+        qputenv("GIT_CONFIG_GLOBAL", PathCodec::encode(m_config));
         qputenv("GIT_CONFIG_NOSYSTEM", "1");
         m_root = dirPath(m_dir.mkdir(QStringLiteral("repo")));
     }
@@ -247,10 +248,10 @@ TEST_F(GitStatusServiceTest, ReadingStatusNeverRunsTheRepositoryFsmonitorHook)
     initWithCommit();
     const QString marker = m_dir(QStringLiteral("fsmonitor-ran"));
     const QString hook = m_dir.file(QStringLiteral("hook.sh"), "#!/bin/sh\ntouch \"$QM_MARKER\"\n");
-    ::chmod(QFile::encodeName(hook).constData(), 0755);
+    ::chmod(PathCodec::encode(hook).constData(), 0755);
     git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), hook});
     write(QStringLiteral("tracked.txt"), "changed\n");
-    qputenv("QM_MARKER", QFile::encodeName(marker));
+    qputenv("QM_MARKER", PathCodec::encode(marker));
 
     // Plain git status runs the hook: the repository really is armed.
     git({QStringLiteral("status"), QStringLiteral("--porcelain")});
@@ -358,7 +359,7 @@ TEST_F(GitStatusServiceTest, AGitThatHangsIsStoppedAndGivesNothing)
     // Closes its output at once, as git might before hanging.
     const QString fake
         = m_dir.file(QStringLiteral("fake-git"), "#!/bin/sh\nexec >&- 2>&-\nexec sleep 1000\n");
-    ::chmod(QFile::encodeName(fake).constData(), 0755);
+    ::chmod(PathCodec::encode(fake).constData(), 0755);
     GitStatusService service(fake, 100ms);
     EXPECT_EQ(service.snapshot(m_root), std::nullopt);
     EXPECT_EQ(service.getUpstreamBranch(m_root), std::nullopt);

@@ -1,7 +1,8 @@
 #include "tests/Quillmast/pane/InotifyProbe.h"
 
+#include "TessalCore/core/PathCodec.h"
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -43,7 +44,7 @@ bool InotifyProbe::settle()
         before = m_folderAttributeChanges;
     }
     m_isOpen = !m_isOpen;
-    ::chmod(QFile::encodeName(m_folder).constData(), m_isOpen ? 0755 : 0700);
+    ::chmod(PathCodec::encode(m_folder).constData(), m_isOpen ? 0755 : 0700);
     return waitUntil([this, before] {
         std::lock_guard lock(m_mutex);
         return m_folderAttributeChanges > before;

@@ -1,4 +1,5 @@
 #include "Quillmast/model/pane/PaneLiveRefresh.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/InotifyProbe.h"
@@ -139,10 +140,10 @@ TEST_F(LiveRefreshTest, TouchingCreatingAndDeletingFilesRelistsOnceAfterTheDebou
 
     // No file is opened: a child process forked meanwhile (the pane's git
     // look-up) would hold it open and close it, reported, only later.
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(entry(QStringLiteral("existing.txt"))).constData(),
+    ASSERT_EQ(::utimensat(AT_FDCWD, PathCodec::encode(entry(QStringLiteral("existing.txt"))).constData(),
                           nullptr, 0),
               0);
-    ASSERT_EQ(::mknod(QFile::encodeName(entry(QStringLiteral("created.txt"))).constData(), S_IFREG | 0644, 0),
+    ASSERT_EQ(::mknod(PathCodec::encode(entry(QStringLiteral("created.txt"))).constData(), S_IFREG | 0644, 0),
               0);
     ASSERT_TRUE(QFile::remove(entry(QStringLiteral("doomed.txt"))));
     ASSERT_TRUE(m_probe->settle());

@@ -1,4 +1,5 @@
 #include "Quillmast/model/git/GitStatusService.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
@@ -21,14 +22,14 @@ public:
     explicit GatedGit(test::TempDir& dir)
         : m_fifo(dir(QStringLiteral("gate")))
     {
-        ::mkfifo(QFile::encodeName(m_fifo).constData(), 0600);
+        ::mkfifo(PathCodec::encode(m_fifo).constData(), 0600);
         // Held open for both ends: the script's read never sees an end, and
         // what the test writes stays in the pipe until read.
-        m_fd = ::open(QFile::encodeName(m_fifo).constData(), O_RDWR);
+        m_fd = ::open(PathCodec::encode(m_fifo).constData(), O_RDWR);
         m_path = dir.file(QStringLiteral("gated-git"),
                           "#!/bin/sh\ncase \"$*\" in *--show-toplevel*) read line < \""
-                              + QFile::encodeName(m_fifo) + "\" ;; esac\nexec /usr/bin/git \"$@\"\n");
-        ::chmod(QFile::encodeName(m_path).constData(), 0755);
+                              + PathCodec::encode(m_fifo) + "\" ;; esac\nexec /usr/bin/git \"$@\"\n");
+        ::chmod(PathCodec::encode(m_path).constData(), 0755);
     }
     ~GatedGit() { ::close(m_fd); }
 
@@ -209,8 +210,8 @@ TEST_F(PaneGitRefreshTest, ListingNeverRunsTheRepositoryFsmonitorCommand)
     commit({QStringLiteral("tracked.txt")});
     const QString marker = m_dir(QStringLiteral("fsmonitor-ran"));
     const QString hook
-        = m_dir.file(QStringLiteral("hook.sh"), "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n");
-    ::chmod(QFile::encodeName(hook).constData(), 0755);
+        = m_dir.file(QStringLiteral("hook.sh"), "#!/bin/sh\ntouch '" + PathCodec::encode(marker) + "'\n");
+    ::chmod(PathCodec::encode(hook).constData(), 0755);
     git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), hook});
     write(QStringLiteral("tracked.txt"), "changed\n");
     // Plain git status runs the command: the repository really is armed.

@@ -1,5 +1,6 @@
 #include "TessalCore/core/DiagnosticLog.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
@@ -68,7 +69,7 @@ TEST_F(DiagnosticLogTest, CreatesItsFolderAndAPrivateFileAtTheFirstLine)
     m_log.log(QStringLiteral("copy"), QStringLiteral("m"));
     m_log.flush();
     struct stat info;
-    ASSERT_EQ(::stat(QFile::encodeName(m_logPath).constData(), &info), 0);
+    ASSERT_EQ(::stat(PathCodec::encode(m_logPath).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
@@ -256,7 +257,7 @@ TEST_F(DiagnosticLogTest, AFileThatCannotBeOpenedIsReplacedByTheLine)
     if (!test::continueUnprivileged())
         return;
     m_dir.file(QStringLiteral("state/quillmast/logs/diagnostic.log"), "old lines\n");
-    ::chmod(QFile::encodeName(m_logPath).constData(), 0400);
+    ::chmod(PathCodec::encode(m_logPath).constData(), 0400);
     m_log.log(QStringLiteral("copy"), QStringLiteral("new"));
     EXPECT_EQ(written(), QByteArray("2024-05-06T07:08:09.012Z [copy] new\n"));
 }

@@ -1,10 +1,10 @@
 #include "TessalCore/core/FileItem.h"
 
 #include "TessalCore/core/FinderTagColors.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/PropertyList.h"
 #include "tests/support/TempDir.h"
 
-#include <QFile>
 #include <QSet>
 #include <QTimeZone>
 #include <QtEndian>
@@ -33,7 +33,7 @@ FileItem item(const QString& name, bool isDirectory = false, qint64 size = 0)
 
 bool setRaw(const QString& path, const char* name, const QByteArray& value)
 {
-    return ::lsetxattr(QFile::encodeName(path).constData(), name, value.constData(), value.size(), 0) == 0;
+    return ::lsetxattr(PathCodec::encode(path).constData(), name, value.constData(), value.size(), 0) == 0;
 }
 
 QByteArray lastUsedValue(qint64 seconds, qint64 nanoseconds)
@@ -223,7 +223,7 @@ protected:
         m_file = m_dir.file(QStringLiteral("file.txt"), "content");
         if (!setRaw(m_file, "user.qm.probe", "1"))
             GTEST_SKIP() << "the temp folder's file system keeps no user attributes";
-        ::lremovexattr(QFile::encodeName(m_file).constData(), "user.qm.probe");
+        ::lremovexattr(PathCodec::encode(m_file).constData(), "user.qm.probe");
     }
 
     test::TempDir m_dir;

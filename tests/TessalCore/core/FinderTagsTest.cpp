@@ -1,11 +1,10 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/FinderTagColors.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/PropertyList.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,7 @@ constexpr char kRawTagAttribute[] = "user.com.apple.metadata:_kMDItemUserTags";
 
 bool setRawTags(const QString& path, const QByteArray& value)
 {
-    return ::lsetxattr(QFile::encodeName(path).constData(), kRawTagAttribute, value.constData(), value.size(),
+    return ::lsetxattr(PathCodec::encode(path).constData(), kRawTagAttribute, value.constData(), value.size(),
                        0)
         == 0;
 }
@@ -37,7 +36,7 @@ std::optional<QByteArray> rawTags(const QString& path)
 {
     char buffer[1024];
     const ssize_t length
-        = ::lgetxattr(QFile::encodeName(path).constData(), kRawTagAttribute, buffer, sizeof buffer);
+        = ::lgetxattr(PathCodec::encode(path).constData(), kRawTagAttribute, buffer, sizeof buffer);
     if (length < 0)
         return std::nullopt;
     return QByteArray(buffer, length);
@@ -51,7 +50,7 @@ protected:
         m_file = m_dir.file(QStringLiteral("tagged.txt"), "content");
         if (!setRawTags(m_file, PropertyList::binaryFromStrings({})))
             GTEST_SKIP() << "the temp folder's file system keeps no user attributes";
-        ::lremovexattr(QFile::encodeName(m_file).constData(), kRawTagAttribute);
+        ::lremovexattr(PathCodec::encode(m_file).constData(), kRawTagAttribute);
     }
 
     test::TempDir m_dir;
@@ -196,7 +195,7 @@ TEST_F(FinderTagsTest, AnUnreadableItemHasNoTagsAndCannotBeTagged)
     if (!test::continueUnprivileged())
         return;
     FileItem::writeTagEntries({{QStringLiteral("Red"), 6}}, m_file);
-    ASSERT_EQ(::chmod(QFile::encodeName(m_file).constData(), 0), 0);
+    ASSERT_EQ(::chmod(PathCodec::encode(m_file).constData(), 0), 0);
 
     EXPECT_EQ(FileItem::readTagEntries(m_file), QList<TagEntry>());
     try {

@@ -1,9 +1,9 @@
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/MimeTypeByName.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "tests/support/TempDir.h"
 
-#include <QFile>
 #include <QMimeDatabase>
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 
 QByteArray encoded(const QString& path)
 {
-    return QFile::encodeName(path);
+    return PathCodec::encode(path);
 }
 
 struct stat linkStatus(const QString& path)

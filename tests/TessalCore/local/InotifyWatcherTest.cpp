@@ -1,5 +1,6 @@
 #include "TessalCore/local/InotifyWatcher.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/InotifyEventTable.h"
 #include "tests/support/TempDir.h"
 
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         LiveCase{"Attribute",
                  [](const auto& dir) {
-                     ::chmod(QFile::encodeName(dir(QStringLiteral("existing"))).constData(), 0600);
+                     ::chmod(PathCodec::encode(dir(QStringLiteral("existing"))).constData(), 0600);
                  },
                  [](const auto& dir) { return Event::attributesChanged(dir(QStringLiteral("existing"))); }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -277,7 +278,7 @@ TEST(InotifyWatcher, OverflowReachesEverySubscriberAsRescan)
         }
         record(delivery);
     });
-    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray folder = PathCodec::encode(dir.path());
     ::chmod(folder.constData(), 0700);
     entered.get_future().wait();
     // Each file adds a creation and a close-after-write event.

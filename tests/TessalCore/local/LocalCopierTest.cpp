@@ -1,5 +1,6 @@
 #include "TessalCore/local/LocalCopier.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileIdentity.h"
 #include "TessalCore/local/LocalSiblings.h"
@@ -54,7 +55,7 @@ QStringList siblingsIn(const QString& folder)
 struct stat statusOf(const QString& path)
 {
     struct stat status = {};
-    ::lstat(QFile::encodeName(path).constData(), &status);
+    ::lstat(PathCodec::encode(path).constData(), &status);
     return status;
 }
 
@@ -184,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](test::TempDir& dir) {
                                       const QString file = dir.file(QStringLiteral("work/a"), "data");
                                       const QString link = dir(QStringLiteral("work/b"));
-                                      ::link(QFile::encodeName(file).constData(),
-                                             QFile::encodeName(link).constData());
+                                      ::link(PathCodec::encode(file).constData(),
+                                             PathCodec::encode(link).constData());
                                       return std::tuple(file, link, true);
                                   },
                                   TessalError::Kind::alreadyExists, true},
@@ -228,7 +229,7 @@ class CopyMetadata : public LocalCopierTest, public ::testing::WithParamInterfac
 TEST_P(CopyMetadata, KeepsModificationDateModeAndUserAttributes)
 {
     const QString source = m_dir.file(QStringLiteral("source"), "data");
-    const QByteArray encoded = QFile::encodeName(source);
+    const QByteArray encoded = PathCodec::encode(source);
     const bool hasAttributes
         = ::setxattr(encoded.constData(), "user.com.quillmast.test", "tagged", 6, 0) == 0;
     const struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 123'456'789}};
@@ -244,7 +245,7 @@ TEST_P(CopyMetadata, KeepsModificationDateModeAndUserAttributes)
     EXPECT_EQ(copy.st_mtim.tv_nsec, 123'456'789);
     if (hasAttributes) {
         char value[16] = {};
-        EXPECT_EQ(::getxattr(QFile::encodeName(destination).constData(), "user.com.quillmast.test", value,
+        EXPECT_EQ(::getxattr(PathCodec::encode(destination).constData(), "user.com.quillmast.test", value,
                              sizeof value),
                   6);
         EXPECT_STREQ(value, "tagged");
@@ -446,7 +447,7 @@ TEST_F(LocalCopierTest, PermissionDeniedForAnUnwritableFolder)
         return;
     const QString source = m_dir.file(QStringLiteral("a"), "data");
     const QString folder = m_dir.mkdir(QStringLiteral("locked"));
-    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    ::chmod(PathCodec::encode(folder).constData(), 0555);
 
     const TessalError error = copyFailure(source, folder + QStringLiteral("/a"), false, {});
 
@@ -475,7 +476,7 @@ TEST(FileIdentity, SameFileMeansOneObjectWhateverTheName)
     const QString file = dir.file(QStringLiteral("a"), "data");
     const QString other = dir.file(QStringLiteral("b"), "data");
     const QString hardLink = dir(QStringLiteral("hard"));
-    ::link(QFile::encodeName(file).constData(), QFile::encodeName(hardLink).constData());
+    ::link(PathCodec::encode(file).constData(), PathCodec::encode(hardLink).constData());
     const QString symlink = dir.symlink(file, QStringLiteral("soft"));
 
     EXPECT_TRUE(FileIdentity::isSameFile(file, hardLink));

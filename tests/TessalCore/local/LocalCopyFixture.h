@@ -3,6 +3,7 @@
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/OperationProgress.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalCopyEnvironment.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
@@ -42,8 +43,8 @@ public:
     static QString linkText(const QString& path)
     {
         char target[4096];
-        const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
-        return length < 0 ? QString() : QFile::decodeName(QByteArray(target, length));
+        const ssize_t length = ::readlink(PathCodec::encode(path).constData(), target, sizeof target);
+        return length < 0 ? QString() : PathCodec::decode(QByteArray(target, length));
     }
 
 protected:

@@ -1,5 +1,6 @@
 #include "TessalCore/local/LocalMover.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "tests/TessalCore/local/LocalCopyFixture.h"
 #include "tests/support/Unprivileged.h"
@@ -18,7 +19,7 @@ namespace {
 struct stat statusOf(const QString& path)
 {
     struct stat status = {};
-    ::lstat(QFile::encodeName(path).constData(), &status);
+    ::lstat(PathCodec::encode(path).constData(), &status);
     return status;
 }
 
@@ -29,7 +30,7 @@ QStringList siblingsIn(const QString& folder)
 
 void makeHardLink(const QString& existing, const QString& link)
 {
-    ASSERT_EQ(::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::link(PathCodec::encode(existing).constData(), PathCodec::encode(link).constData()), 0);
 }
 
 // A folder on a tmpfs other than the temp folder's volume, or nothing.
@@ -41,7 +42,7 @@ std::unique_ptr<QTemporaryDir> otherVolumeFolder(const QString& here)
     auto folder = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/qm-test-XXXXXX"));
     if (!folder->isValid())
         return nullptr;
-    ::chmod(QFile::encodeName(folder->path()).constData(), 0777);
+    ::chmod(PathCodec::encode(folder->path()).constData(), 0777);
     return folder;
 }
 
@@ -173,7 +174,7 @@ TEST_F(LocalMoverTest, CrossDeviceMoveCopiesDataAndMetadataThenRemovesTheSource)
     const QByteArray data = pattern(3 * 1024 * 1024 + 17);
     const QString file = m_dir.file(QStringLiteral("tree/sub/file"), data);
     m_dir.symlink(QStringLiteral("sub/file"), QStringLiteral("tree/link"));
-    const QByteArray encoded = QFile::encodeName(file);
+    const QByteArray encoded = PathCodec::encode(file);
     ::chmod(encoded.constData(), 0640);
     const bool hasAttributes = ::setxattr(encoded.constData(), "user.com.quillmast.test", "tag", 3, 0) == 0;
     const struct timespec times[2] = {{0, UTIME_OMIT}, {1'500'000'000, 5}};
@@ -183,7 +184,7 @@ TEST_F(LocalMoverTest, CrossDeviceMoveCopiesDataAndMetadataThenRemovesTheSource)
     const QString probe = other->path() + QStringLiteral("/probe");
     QFile(probe).open(QIODevice::WriteOnly);
     const bool otherVolumeKeepsAttributes
-        = ::setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0) == 0;
+        = ::setxattr(PathCodec::encode(probe).constData(), "user.probe", "1", 1, 0) == 0;
 
     mover().mv(source, destination, false, recorder());
 
@@ -197,7 +198,7 @@ TEST_F(LocalMoverTest, CrossDeviceMoveCopiesDataAndMetadataThenRemovesTheSource)
     char value[8] = {};
     if (hasAttributes && otherVolumeKeepsAttributes) {
         EXPECT_EQ(
-            ::getxattr(QFile::encodeName(moved).constData(), "user.com.quillmast.test", value, sizeof value),
+            ::getxattr(PathCodec::encode(moved).constData(), "user.com.quillmast.test", value, sizeof value),
             3);
     }
     ASSERT_FALSE(m_reports.isEmpty());
@@ -233,12 +234,12 @@ TEST_F(LocalMoverTest, CrossDeviceMoveKeepsTheSourceWhenItCannotBeDeleted)
     if (!other)
         GTEST_SKIP() << "no tmpfs on another device than the temp folder";
     const QString source = m_dir.file(QStringLiteral("locked/a"), "data");
-    ::chmod(QFile::encodeName(m_dir(QStringLiteral("locked"))).constData(), 0555);
+    ::chmod(PathCodec::encode(m_dir(QStringLiteral("locked"))).constData(), 0555);
     const QString destination = other->path() + QStringLiteral("/a");
 
     const TessalError error = moveFailure(source, destination, false);
 
-    ::chmod(QFile::encodeName(m_dir(QStringLiteral("locked"))).constData(), 0755);
+    ::chmod(PathCodec::encode(m_dir(QStringLiteral("locked"))).constData(), 0755);
     EXPECT_EQ(error.kind(), TessalError::Kind::unknown);
     EXPECT_EQ(contents(source), "data");
     EXPECT_EQ(contents(destination), "data");

@@ -1,4 +1,5 @@
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
@@ -27,7 +28,7 @@ using Kind = TessalError::Kind;
 
 QByteArray encoded(const QString& path)
 {
-    return QFile::encodeName(path);
+    return PathCodec::encode(path);
 }
 
 QStringList sortedNames(const std::vector<FileItem>& items)
@@ -378,7 +379,7 @@ TEST_F(ParallelItemBuilderTest, EntryThatVanishedAfterTheReadIsSkipped)
         folder, dir.path(), std::move(names), LocalItemFactory::Detail::full,
         {[] { return false; },
          [&](FileItem&& item, const QByteArray& entryName) {
-             EXPECT_EQ(QFile::decodeName(entryName), item.name);
+             EXPECT_EQ(PathCodec::decode(entryName), item.name);
              delivered.append(item.name);
              return true;
          },

@@ -1,4 +1,5 @@
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/local/SafeFileWriter.h"
 #include "TessalCore/platform/PlatformError.h"
@@ -25,7 +26,7 @@ using Kind = TessalError::Kind;
 
 QByteArray encoded(const QString& path)
 {
-    return QFile::encodeName(path);
+    return PathCodec::encode(path);
 }
 
 QByteArray contentOf(const QString& path)

@@ -1,5 +1,6 @@
 #include "TessalCore/local/LocalTreeCopier.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalCopier.h"
 #include "TessalCore/transfer/TransferScope.h"
@@ -22,14 +23,14 @@ namespace {
 struct stat statusOf(const QString& path)
 {
     struct stat status = {};
-    ::lstat(QFile::encodeName(path).constData(), &status);
+    ::lstat(PathCodec::encode(path).constData(), &status);
     return status;
 }
 
 void setModificationTime(const QString& path, time_t seconds)
 {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(AT_FDCWD, PathCodec::encode(path).constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 QString makeSocket(const QString& path)
@@ -37,7 +38,7 @@ QString makeSocket(const QString& path)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+    qstrncpy(address.sun_path, PathCodec::encode(path).constData(), sizeof address.sun_path);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::close(fd);
     return path;
@@ -68,7 +69,7 @@ TEST_F(LocalTreeCopierTest, CopiesEveryEntryWithFolderDatesAndModesSetAfterTheir
     m_dir.mkdir(QStringLiteral("tree/empty"));
     const QString readOnly = m_dir.mkdir(QStringLiteral("tree/readonly"));
     m_dir.file(QStringLiteral("tree/readonly/inside"), "x");
-    ::chmod(QFile::encodeName(readOnly).constData(), 0555);
+    ::chmod(PathCodec::encode(readOnly).constData(), 0555);
     for (const QString& folder :
          {QStringLiteral("tree/a/b"), QStringLiteral("tree/a"), QStringLiteral("tree/empty"),
           QStringLiteral("tree/readonly"), QStringLiteral("tree")})
@@ -90,7 +91,7 @@ TEST_F(LocalTreeCopierTest, CopiesEveryEntryWithFolderDatesAndModesSetAfterTheir
     EXPECT_EQ(m_reports.last().bytesCompleted, 3002);
     // Hidden items are left out of the scan, not out of the copy.
     EXPECT_EQ(m_reports.last().bytesTotal, 3001);
-    ::chmod(QFile::encodeName(readOnly).constData(), 0755);
+    ::chmod(PathCodec::encode(readOnly).constData(), 0755);
 }
 
 TEST_F(LocalTreeCopierTest, ManyFilesArriveIntactWithProgressReportedOneAtATime)
@@ -218,13 +219,13 @@ TEST_F(LocalTreeCopierTest, UnreadableEntriesAreSkippedAndTheWalkGoesOn)
     const QString closed = m_dir.mkdir(QStringLiteral("tree/closed"));
     m_dir.file(QStringLiteral("tree/closed/hidden"), "x");
     m_dir.file(QStringLiteral("tree/open/d"), "d");
-    ::chmod(QFile::encodeName(unreadable).constData(), 0);
-    ::chmod(QFile::encodeName(closed).constData(), 0);
+    ::chmod(PathCodec::encode(unreadable).constData(), 0);
+    ::chmod(PathCodec::encode(closed).constData(), 0);
     const QString copy = m_dir(QStringLiteral("copy"));
 
     const TessalError error = copyFailure(m_dir(QStringLiteral("tree")), copy, recorder());
 
-    ::chmod(QFile::encodeName(closed).constData(), 0755);
+    ::chmod(PathCodec::encode(closed).constData(), 0755);
     ASSERT_EQ(error.kind(), TessalError::Kind::partiallyCompleted) << error.what();
     QStringList skipped = error.skippedPaths();
     skipped.sort();

@@ -1,5 +1,6 @@
 #include "TessalCore/local/LocalWatch.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              Kind::modified},
                     LiveCase{"Permissions", false,
-                             [](const QString& path) { ::chmod(QFile::encodeName(path).constData(), 0600); },
+                             [](const QString& path) { ::chmod(PathCodec::encode(path).constData(), 0600); },
                              Kind::attributesChanged},
                     LiveCase{"Rename", false,
                              [](const QString& path) { QFile::rename(path, path + QStringLiteral(".new")); },

@@ -1,5 +1,6 @@
 #include "TessalCore/local/PartialFiles.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
@@ -22,7 +23,7 @@ const char kAttribute[] = "user.com.quillmast.partial-source";
 std::optional<QByteArray> identityOn(const QString& path)
 {
     char value[256];
-    const ssize_t length = ::getxattr(QFile::encodeName(path).constData(), kAttribute, value, sizeof value);
+    const ssize_t length = ::getxattr(PathCodec::encode(path).constData(), kAttribute, value, sizeof value);
     if (length < 0)
         return std::nullopt;
     return QByteArray(value, length);
@@ -30,14 +31,14 @@ std::optional<QByteArray> identityOn(const QString& path)
 
 void setIdentity(const QString& path, const QByteArray& value)
 {
-    ::setxattr(QFile::encodeName(path).constData(), kAttribute, value.constData(), value.size(), 0);
+    ::setxattr(PathCodec::encode(path).constData(), kAttribute, value.constData(), value.size(), 0);
 }
 
 bool attributesWork(const QString& folder)
 {
     const QString probe = folder + QStringLiteral("/.probe");
     QFile(probe).open(QIODevice::WriteOnly);
-    const bool works = ::setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0) == 0;
+    const bool works = ::setxattr(PathCodec::encode(probe).constData(), "user.probe", "1", 1, 0) == 0;
     QFile::remove(probe);
     return works;
 }
@@ -62,7 +63,7 @@ qint64 sizeOf(const QString& path)
 QString identityOf(const QString& source)
 {
     struct stat status;
-    ::stat(QFile::encodeName(source).constData(), &status);
+    ::stat(PathCodec::encode(source).constData(), &status);
     return PartialFiles::localIdentity(status.st_size,
                                        double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9);
 }
@@ -191,17 +192,17 @@ INSTANTIATE_TEST_SUITE_P(
         UntrustedCase{"SourceTouchedSince",
                       [](const QString& source, const QString&) {
                           const struct timespec times[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
-                          ::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0);
+                          ::utimensat(AT_FDCWD, PathCodec::encode(source).constData(), times, 0);
                       }},
         UntrustedCase{"WithoutIdentity",
                       [](const QString&, const QString& partial) {
-                          ::removexattr(QFile::encodeName(partial).constData(), kAttribute);
+                          ::removexattr(PathCodec::encode(partial).constData(), kAttribute);
                       }},
         UntrustedCase{"OfAnotherSource",
                       [](const QString&, const QString& partial) { setIdentity(partial, "1:1.0"); }},
         UntrustedCase{"LongerThanTheSource",
                       [](const QString&, const QString& partial) {
-                          ::truncate(QFile::encodeName(partial).constData(), 4 * kMiB);
+                          ::truncate(PathCodec::encode(partial).constData(), 4 * kMiB);
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,5 +1,6 @@
 #include "TessalCore/platform/AppPaths.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "tests/support/TempDir.h"
@@ -37,7 +38,7 @@ protected:
 mode_t modeOf(const QString& path)
 {
     struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+    return ::lstat(PathCodec::encode(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ TEST(AppPaths, HomeComesFromHomeElseFromThePasswordDatabase)
 {
     test::ScopedHome home;
     EXPECT_EQ(AppPaths::homeDir(), home.path());
-    const QString fromDatabase = QFile::decodeName(::getpwuid(::getuid())->pw_dir);
+    const QString fromDatabase = PathCodec::decode(::getpwuid(::getuid())->pw_dir);
     qunsetenv("HOME");
     EXPECT_EQ(AppPaths::homeDir(), fromDatabase);
     qputenv("HOME", "not/absolute");
@@ -98,7 +99,7 @@ TEST(AppPaths, TempRootIsAPrivateFolderInTheRuntimeFolder)
 TEST(AppPaths, TempRootFallsBackBelowTheCacheWithoutARuntimeFolder)
 {
     test::ScopedHome home;
-    const QByteArray missing = QFile::encodeName(home.path() + QStringLiteral("/missing"));
+    const QByteArray missing = PathCodec::encode(home.path() + QStringLiteral("/missing"));
     for (const QByteArray& runtime : {QByteArray(), missing}) {
         qputenv("XDG_RUNTIME_DIR", runtime);
         const QString root = AppPaths::tempRoot();
@@ -111,7 +112,7 @@ TEST(AppPaths, TempRootRepairsALooseMode)
 {
     test::ScopedHome home;
     const QString root = AppPaths::tempRoot();
-    ::chmod(QFile::encodeName(root).constData(), 0777);
+    ::chmod(PathCodec::encode(root).constData(), 0777);
     EXPECT_EQ(AppPaths::tempRoot(), root);
     EXPECT_EQ(modeOf(root), 0700u);
 }
@@ -146,7 +147,7 @@ TEST(AppPaths, TempRootRefusesAnotherUsersFolder)
     test::ScopedHome home;
     const QString root = AppPaths::cacheDir() + QStringLiteral("/tmp");
     QDir().mkpath(root);
-    ASSERT_EQ(::chown(QFile::encodeName(root).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(PathCodec::encode(root).constData(), 65534, 65534), 0);
     EXPECT_THROW(AppPaths::tempRoot(), PlatformException);
 }
 

@@ -1,9 +1,8 @@
 #include "TessalCore/platform/ExtendedAttributes.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "tests/support/TempDir.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,7 @@ using Links = ExtendedAttributes::Links;
 // Sets a raw Linux attribute, namespace included, bypassing the wrapper.
 bool setRaw(const QString& path, const QByteArray& name, const QByteArray& value)
 {
-    return ::lsetxattr(QFile::encodeName(path).constData(), name.constData(), value.constData(), value.size(),
+    return ::lsetxattr(PathCodec::encode(path).constData(), name.constData(), value.constData(), value.size(),
                        0)
         == 0;
 }
@@ -26,7 +25,7 @@ std::optional<QByteArray> getRaw(const QString& path, const QByteArray& name)
 {
     char buffer[256];
     const ssize_t length
-        = ::lgetxattr(QFile::encodeName(path).constData(), name.constData(), buffer, sizeof buffer);
+        = ::lgetxattr(PathCodec::encode(path).constData(), name.constData(), buffer, sizeof buffer);
     if (length < 0)
         return std::nullopt;
     return QByteArray(buffer, length);
@@ -40,7 +39,7 @@ protected:
         m_file = m_dir.file(QStringLiteral("item.txt"), "content");
         if (!setRaw(m_file, "user.qm.probe", "1"))
             GTEST_SKIP() << "the temp folder's file system keeps no user attributes";
-        ::lremovexattr(QFile::encodeName(m_file).constData(), "user.qm.probe");
+        ::lremovexattr(PathCodec::encode(m_file).constData(), "user.qm.probe");
     }
 
     void expectFailure(const std::function<void()>& call, int errorNumber, const QString& path)
@@ -165,7 +164,7 @@ TEST_F(ExtendedAttributesTest, AMissingItemFailsWithItsPath)
 TEST(ExtendedAttributesUnsupportedTest, AFileSystemWithoutAttributesReadsAsNone)
 {
     const QString path = QStringLiteral("/proc/self/status");
-    if (::getxattr(QFile::encodeName(path).constData(), "user.qm", nullptr, 0) >= 0 || errno != ENOTSUP)
+    if (::getxattr(PathCodec::encode(path).constData(), "user.qm", nullptr, 0) >= 0 || errno != ENOTSUP)
         GTEST_SKIP() << "/proc keeps user attributes on this kernel; no file system without them at hand";
 
     const ExtendedAttributes attributes(path, Links::follow);

@@ -1,5 +1,6 @@
 #include "TessalCore/platform/UserDefaults.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
@@ -192,7 +193,7 @@ TEST(UserDefaults, TheFileIsReadableByTheUserOnly)
     const QString path = dir(QStringLiteral("defaults.json"));
     UserDefaults(path).set(QStringLiteral("k"), true);
     struct stat info;
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    ASSERT_EQ(::stat(PathCodec::encode(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
@@ -275,13 +276,13 @@ TEST(UserDefaults, AFileItCannotMoveAsideIsNeverOverwritten)
         return;
     test::TempDir dir;
     const QString path = dir.file(QStringLiteral("config/defaults.json"), "damaged");
-    ::chmod(QFile::encodeName(dir(QStringLiteral("config"))).constData(), 0500);
+    ::chmod(PathCodec::encode(dir(QStringLiteral("config"))).constData(), 0500);
 
     UserDefaults defaults(path);
     defaults.set(QStringLiteral("k"), 1);
     EXPECT_EQ(defaults.integer(QStringLiteral("k")), 1);
     EXPECT_EQ(readAll(path), QByteArray("damaged"));
-    ::chmod(QFile::encodeName(dir(QStringLiteral("config"))).constData(), 0700);
+    ::chmod(PathCodec::encode(dir(QStringLiteral("config"))).constData(), 0700);
 }
 
 TEST(UserDefaults, AFailedWriteKeepsTheValueForThisRun)
@@ -290,11 +291,11 @@ TEST(UserDefaults, AFailedWriteKeepsTheValueForThisRun)
         return;
     test::TempDir dir;
     const QString folder = dir.mkdir(QStringLiteral("config"));
-    ::chmod(QFile::encodeName(folder).constData(), 0500);
+    ::chmod(PathCodec::encode(folder).constData(), 0500);
 
     UserDefaults defaults(folder + QStringLiteral("/defaults.json"));
     defaults.set(QStringLiteral("k"), 1);
     EXPECT_EQ(defaults.integer(QStringLiteral("k")), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/defaults.json")));
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    ::chmod(PathCodec::encode(folder).constData(), 0700);
 }
