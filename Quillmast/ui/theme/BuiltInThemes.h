@@ -11,6 +11,9 @@ class Theme;
 // Modern, Paper, Bridge, Cobalt Commander, Nightjar Commander.
 namespace BuiltInThemes {
 
+// The theme a new installation starts with.
+inline const QString modernId = QStringLiteral("modern");
+
 // A new value of each, in that order.
 QList<std::shared_ptr<const Theme>> all();
 QStringList ids();

@@ -53,11 +53,6 @@ FixedHue fixedHue(SystemColor color)
     }
 }
 
-bool isDark(const QPalette& palette)
-{
-    return palette.color(QPalette::Active, QPalette::Window).lightness() < 128;
-}
-
 }  // namespace
 
 QColor systemColor(SystemColor color)
@@ -73,5 +68,10 @@ QColor systemColor(SystemColor color, const QPalette& palette)
         return result;
     }
     const FixedHue hue = fixedHue(color);
-    return QColor::fromRgb(isDark(palette) ? hue.dark : hue.light);
+    return QColor::fromRgb(isDarkPalette(palette) ? hue.dark : hue.light);
+}
+
+bool isDarkPalette(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Window).lightness() < 128;
 }

@@ -31,3 +31,5 @@ enum class SystemColor {
 // The colour now, from the application palette.
 QColor systemColor(SystemColor color);
 QColor systemColor(SystemColor color, const QPalette& palette);
+// Whether the palette is the dark look, by the lightness of its window.
+bool isDarkPalette(const QPalette& palette);

@@ -1,97 +1,90 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
-#include <QSize>
-#include <QString>
+#include "Quillmast/ui/theme/ThemeRecord.h"
 
-#include <optional>
-
-// Light or dark look that a theme can ask for.
-enum class Appearance { light, dark };
-
-// The translucent backdrop a themed area asks for; the desktop draws none,
-// so views use it only to pick between their sidebar and window colours.
-enum class VisualEffectMaterial { sidebar = 7, windowBackground = 12, contentBackground = 18 };
-enum class VisualEffectBlendingMode { behindWindow = 0 };
-
-// How the user interface looks: colours, fonts, row and icon metrics, and
-// the flags that switch the panes into their text-mode retro layout. Views
-// read the properties they need each time they apply or paint themselves;
-// a theme computes every value on each read, so colours that follow the
-// system palette stay current. Properties with a body have that default for
-// every theme that does not declare them.
+// How the user interface looks, read from a theme record. Views read the
+// properties they need each time they apply or paint themselves; every read
+// works the value out anew, so named colours follow the light or dark
+// palette and the retro fonts and rows follow the DOS resolution. A property
+// the record leaves absent follows the property its comment names.
 class Theme
 {
 public:
-    virtual ~Theme() = default;
+    explicit Theme(ThemeRecord record);
 
-    // Stable identifier, stored as the selected theme.
-    virtual QString id() const = 0;
-    virtual QString name() const = 0;
+    const ThemeRecord& record() const { return m_record; }
+
+    QString id() const { return m_record.id; }
+    QString name() const { return m_record.name; }
 
     // --- colours ---
-    virtual QColor backgroundColor() const = 0;
-    virtual QColor foregroundColor() const = 0;
-    virtual QColor selectionColor() const = 0;
-    virtual QColor cursorColor() const = 0;
-    virtual QColor selectedTextColor() const = 0;
-    virtual QColor directoryColor() const = 0;
-    virtual QColor executableColor() const = 0;
-    virtual QColor symlinkColor() const = 0;
-    virtual QColor hiddenFileColor() const = 0;
-    virtual QColor headerColor() const = 0;
-    virtual QColor headerBackgroundColor() const = 0;
-    virtual QColor borderColor() const = 0;
-    virtual QColor statusBarBackground() const = 0;
-    virtual QColor statusBarForeground() const = 0;
-    virtual QColor activeTabColor() const = 0;
-    virtual QColor inactiveTabColor() const = 0;
-    // Absent: rows do not alternate their background.
-    virtual std::optional<QColor> alternateRowColor() const = 0;
-    virtual QColor functionKeyColor() const { return statusBarForeground(); }
-    // Absent: the status bar's background.
-    virtual std::optional<QColor> functionKeyBarBackground() const { return std::nullopt; }
-    // Absent: the labels have no background of their own.
-    virtual std::optional<QColor> functionKeyLabelBackground() const { return std::nullopt; }
-    virtual QColor functionKeyLabelForeground() const { return statusBarForeground(); }
-    // Both absent: the list header is the style's own.
-    virtual std::optional<QColor> tableHeaderTextColor() const { return std::nullopt; }
-    virtual std::optional<QColor> tableHeaderBackground() const { return std::nullopt; }
-    virtual QColor directoryMarkerColor() const { return directoryColor(); }
-    virtual QColor fileMarkerColor() const { return hiddenFileColor(); }
+    QColor backgroundColor() const { return m_record.background.resolve(); }
+    QColor foregroundColor() const { return m_record.foreground.resolve(); }
+    QColor selectionColor() const { return m_record.selection.resolve(); }
+    QColor cursorColor() const { return m_record.cursor.resolve(); }
+    QColor selectedTextColor() const { return m_record.selectedText.resolve(); }
+    QColor directoryColor() const { return m_record.directory.resolve(); }
+    QColor executableColor() const { return m_record.executable.resolve(); }
+    QColor symlinkColor() const { return m_record.symlink.resolve(); }
+    QColor hiddenFileColor() const { return m_record.hiddenFile.resolve(); }
+    QColor headerColor() const { return m_record.header.resolve(); }
+    QColor headerBackgroundColor() const { return m_record.headerBackground.resolve(); }
+    QColor borderColor() const { return m_record.border.resolve(); }
+    QColor statusBarBackground() const { return m_record.statusBarBackground.resolve(); }
+    QColor statusBarForeground() const { return m_record.statusBarForeground.resolve(); }
+    QColor activeTabColor() const { return m_record.activeTab.resolve(); }
+    QColor inactiveTabColor() const { return m_record.inactiveTab.resolve(); }
+    std::optional<QColor> alternateRowColor() const { return resolved(m_record.alternateRow); }
+    // statusBarForeground by default.
+    QColor functionKeyColor() const;
+    std::optional<QColor> functionKeyBarBackground() const
+    {
+        return resolved(m_record.functionKeyBarBackground);
+    }
+    std::optional<QColor> functionKeyLabelBackground() const
+    {
+        return resolved(m_record.functionKeyLabelBackground);
+    }
+    // statusBarForeground by default.
+    QColor functionKeyLabelForeground() const;
+    std::optional<QColor> tableHeaderTextColor() const { return resolved(m_record.tableHeaderText); }
+    std::optional<QColor> tableHeaderBackground() const { return resolved(m_record.tableHeaderBackground); }
+    // directoryColor by default.
+    QColor directoryMarkerColor() const;
+    // hiddenFileColor by default.
+    QColor fileMarkerColor() const;
 
     // --- fonts and metrics ---
-    virtual QFont font() const = 0;
-    virtual QFont headerFont() const = 0;
-    virtual QFont statusFont() const = 0;
-    virtual QFont functionKeyFont() const;
+    QFont font() const { return m_record.font.resolve(); }
+    QFont headerFont() const { return m_record.headerFont.resolve(); }
+    QFont statusFont() const { return m_record.statusFont.resolve(); }
+    QFont functionKeyFont() const { return m_record.functionKeyFont.resolve(); }
     // Height of a list row, in pixels.
-    virtual double rowHeight() const = 0;
-    virtual QSize iconSize() const = 0;
-    virtual double cornerRadius() const = 0;
-    virtual double borderWidth() const = 0;
+    double rowHeight() const;
+    QSize iconSize() const { return m_record.iconSize; }
+    double cornerRadius() const { return m_record.cornerRadius; }
+    double borderWidth() const { return m_record.borderWidth; }
 
     // --- materials ---
-    virtual VisualEffectMaterial vibrancyMaterial() const = 0;
-    virtual VisualEffectBlendingMode vibrancyBlendingMode() const = 0;
-    virtual VisualEffectMaterial sidebarMaterial() const = 0;
+    VisualEffectMaterial vibrancyMaterial() const { return m_record.vibrancyMaterial; }
+    VisualEffectBlendingMode vibrancyBlendingMode() const { return m_record.vibrancyBlendingMode; }
+    VisualEffectMaterial sidebarMaterial() const { return m_record.sidebarMaterial; }
 
     // --- flags ---
-    virtual bool showsFileIcons() const = 0;
-    virtual bool usesAlternatingRows() const = 0;
-    // A retro theme: text-mode rows, frames and effects.
-    virtual bool supportsRetroEffects() const { return false; }
-    virtual bool prefersColumnView() const { return false; }
-    virtual bool prefersCenteredPathHeader() const { return false; }
-    virtual bool showsCursorInfoLine() const { return false; }
-    // With the text-mode path line: centred, or starting at the left.
-    virtual bool headerPathCentered() const { return true; }
-    // Lines of the frame around each pane: 0 none, 1 single, 2 double.
-    virtual int paneFrameLineCount() const { return 0; }
-    // Texts in front of folder and file names where icons are not shown.
-    virtual std::optional<QString> directoryMarker() const { return std::nullopt; }
-    virtual std::optional<QString> fileMarker() const { return std::nullopt; }
-    // Absent: the system decides.
-    virtual std::optional<Appearance> preferredAppearance() const { return std::nullopt; }
+    bool showsFileIcons() const { return m_record.showsFileIcons; }
+    bool usesAlternatingRows() const { return m_record.usesAlternatingRows; }
+    bool supportsRetroEffects() const { return m_record.supportsRetroEffects; }
+    bool prefersColumnView() const { return m_record.prefersColumnView; }
+    bool prefersCenteredPathHeader() const { return m_record.prefersCenteredPathHeader; }
+    bool showsCursorInfoLine() const { return m_record.showsCursorInfoLine; }
+    bool headerPathCentered() const { return m_record.headerPathCentered; }
+    int paneFrameLineCount() const { return m_record.paneFrameLineCount; }
+    std::optional<QString> directoryMarker() const { return m_record.directoryMarker; }
+    std::optional<QString> fileMarker() const { return m_record.fileMarker; }
+    std::optional<Appearance> preferredAppearance() const { return m_record.preferredAppearance; }
+
+private:
+    static std::optional<QColor> resolved(const std::optional<ThemeColor>& color);
+
+    ThemeRecord m_record;
 };

@@ -1,12 +1,19 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 
 #include "Quillmast/ui/theme/BuiltInThemes.h"
-#include "Quillmast/ui/theme/DefaultTheme.h"
+#include "Quillmast/ui/theme/Theme.h"
+#include "Quillmast/ui/theme/ThemeFolder.h"
+#include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/local/FolderMaker.h"
+#include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QColor>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,14 +36,14 @@ ThemeManager::ThemeManager(UserDefaults& defaults, NotificationCenter& notificat
     : QObject(parent)
     , m_defaults(defaults)
     , m_notifications(notifications)
-    , m_availableThemes(BuiltInThemes::all())
+    , m_availableThemes(BuiltInThemes::all() + loadDiskThemes())
 {
     m_appearanceOverride
         = appearanceOverrideFromRaw(m_defaults.string(appearanceOverrideKey).value_or(QString()))
               .value_or(AppearanceOverride::system);
-    m_current = findTheme(m_defaults.string(selectedThemeKey).value_or(DefaultTheme::kId));
+    m_current = findTheme(m_defaults.string(selectedThemeKey).value_or(BuiltInThemes::modernId));
     if (!m_current)
-        m_current = std::make_shared<DefaultTheme>();
+        m_current = BuiltInThemes::make(BuiltInThemes::modernId);
     m_retroEffects = loadRetroEffects();
     s_dosResolutionActive = m_defaults.boolForKey(dosResolutionKey);
 }
@@ -66,6 +73,41 @@ void ThemeManager::registerTheme(std::shared_ptr<const Theme> theme)
         [&id](const std::shared_ptr<const Theme>& listed) { return listed->id() == id; });
     m_availableThemes.append(std::move(theme));
     Q_EMIT availableThemesChanged();
+}
+
+QString ThemeManager::themesDirectory()
+{
+    const QString path = AppPaths::dataDir() + QStringLiteral("/themes");
+    try {
+        FolderMaker::make(path, true);
+    } catch (const PlatformException&) {
+        // Reading the folder then says why it cannot.
+    }
+    return path;
+}
+
+QList<std::shared_ptr<const Theme>> ThemeManager::loadDiskThemes()
+{
+    QList<std::shared_ptr<const Theme>> themes;
+    for (ThemeRecord& record : ThemeFolder(themesDirectory(), DiagnosticLog::shared()).load())
+        themes.append(std::make_shared<const Theme>(std::move(record)));
+    return themes;
+}
+
+void ThemeManager::reloadDiskThemes()
+{
+    const QList<std::shared_ptr<const Theme>> diskThemes = loadDiskThemes();
+    setAvailableThemes(BuiltInThemes::all() + diskThemes);
+    const QString currentId = m_current->id();
+    const auto sameId
+        = [&currentId](const std::shared_ptr<const Theme>& theme) { return theme->id() == currentId; };
+    if (!findTheme(currentId)) {
+        setCurrentTheme(m_availableThemes.first());
+    } else if (const auto reread = std::find_if(diskThemes.begin(), diskThemes.end(), sameId);
+               reread != diskThemes.end()) {
+        setCurrentTheme(*reread);
+    }
+    announceThemeChange();
 }
 
 std::shared_ptr<const Theme> ThemeManager::findTheme(const QString& id) const

@@ -17,7 +17,8 @@ struct FileItem;
 
 // Which themes exist, which one is current, the user's light/dark choice,
 // the retro overlay options and the DOS resolution of the retro themes.
-// Loads them from the defaults when made, writes every change back at once
+// Loads them from the defaults and the themes folder when made, writes
+// every change back at once
 // and announces it: themeDidChange (and the notification of that name)
 // after every assignment of the theme, the light/dark choice or the DOS
 // resolution, so views re-read the theme; retroEffectsDidChange after every
@@ -38,9 +39,9 @@ public:
     // The application's manager, on the standard defaults and the default center.
     static ThemeManager& shared();
 
-    // Reads the stored choices; writes and announces nothing while doing so.
-    // A stored theme id that no theme has gives Modern and stays stored
-    // until the user picks another theme.
+    // Reads the stored choices and the themes folder; writes and announces
+    // nothing while doing so. A stored theme id that no theme has gives
+    // Modern and stays stored until the user picks another theme.
     explicit ThemeManager(UserDefaults& defaults, NotificationCenter& notifications,
                           QObject* parent = nullptr);
     // On the standard defaults and the default center.
@@ -52,6 +53,15 @@ public:
     void setAvailableThemes(QList<std::shared_ptr<const Theme>> themes);
     // Replaces any theme of the same id, at the end of the list.
     void registerTheme(std::shared_ptr<const Theme> theme);
+
+    // $XDG_DATA_HOME/quillmast/themes, made when missing: the user's theme
+    // files, listed after the built-in themes in the order the folder gives.
+    static QString themesDirectory();
+    // Lists the built-in themes and the folder's themes afresh, dropping
+    // registered ones. A current theme whose id is gone gives way to the
+    // first theme; one whose file was re-read is replaced by the new value.
+    // Always announces themeDidChange.
+    void reloadDiskThemes();
 
     // Never null; need not be in the list.
     std::shared_ptr<const Theme> currentTheme() const { return m_current; }
@@ -100,6 +110,7 @@ Q_SIGNALS:
     void retroEffectsDidChange();
 
 private:
+    static QList<std::shared_ptr<const Theme>> loadDiskThemes();
     std::shared_ptr<const Theme> findTheme(const QString& id) const;
     void announceThemeChange();
     RetroEffectSettings loadRetroEffects() const;

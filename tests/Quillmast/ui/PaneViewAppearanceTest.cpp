@@ -1,8 +1,9 @@
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
-#include "Quillmast/ui/theme/DefaultTheme.h"
+#include "Quillmast/ui/theme/BuiltInThemes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
+#include "Quillmast/ui/theme/Theme.h"
 #include "tests/Quillmast/ui/PaneViewFixture.h"
 
 #include <QHeaderView>
@@ -14,16 +15,17 @@ using test::blend;
 using test::near;
 
 // A framed retro theme with colours a test can tell apart.
-class FramedTheme : public DefaultTheme
+std::shared_ptr<const Theme> framedTheme()
 {
-public:
-    QString id() const override { return QStringLiteral("framed"); }
-    QColor backgroundColor() const override { return QColor(0, 0, 170); }
-    QColor borderColor() const override { return QColor(0, 255, 0); }
-    QColor selectionColor() const override { return QColor(0, 170, 170); }
-    bool supportsRetroEffects() const override { return true; }
-    int paneFrameLineCount() const override { return 2; }
-};
+    ThemeRecord record = BuiltInThemes::make(BuiltInThemes::modernId)->record();
+    record.id = QStringLiteral("framed");
+    record.background = QColor(0, 0, 170);
+    record.border = QColor(0, 255, 0);
+    record.selection = QColor(0, 170, 170);
+    record.supportsRetroEffects = true;
+    record.paneFrameLineCount = 2;
+    return std::make_shared<const Theme>(record);
+}
 
 class PaneViewAppearanceTest : public test::PaneViewFixture
 {
@@ -132,7 +134,7 @@ TEST_F(PaneViewAppearanceTest, InactivePaneIsDimmedUnlessEmphasisIsOff)
 TEST_F(PaneViewAppearanceTest, FramedThemesDrawTheirFrameAndNeverDim)
 {
     m_pane->setSelectedIndices({3});
-    m_themes.setCurrentTheme(std::make_shared<FramedTheme>());
+    m_themes.setCurrentTheme(framedTheme());
     m_view->setActive(true);
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_view->tableModel()->rendered().isSelected(3); }));
     const QColor frame(0, 255, 0);

@@ -1,5 +1,6 @@
+#include "Quillmast/ui/theme/BuiltInThemes.h"
 #include "Quillmast/ui/theme/ColorCodes.h"
-#include "Quillmast/ui/theme/DefaultTheme.h"
+#include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/core/FileItem.h"
 
@@ -89,14 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ThemeManager, AnnouncesOnlyARealChangeOfTheme)
 {
     ThemeManager themes;
-    EXPECT_EQ(themes.currentTheme()->id(), DefaultTheme::kId);
+    EXPECT_EQ(themes.currentTheme()->id(), BuiltInThemes::modernId);
     QSignalSpy changed(&themes, &ThemeManager::currentThemeChanged);
 
     themes.setCurrentTheme(themes.currentTheme());
     themes.setCurrentTheme(nullptr);
     EXPECT_EQ(changed.count(), 0);
 
-    themes.setCurrentTheme(std::make_shared<DefaultTheme>());
+    themes.setCurrentTheme(BuiltInThemes::make(BuiltInThemes::modernId));
     EXPECT_EQ(changed.count(), 1);
 }
 

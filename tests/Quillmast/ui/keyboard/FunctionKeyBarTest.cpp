@@ -1,8 +1,7 @@
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 
-#include "Quillmast/ui/theme/CobaltCommanderTheme.h"
-#include "Quillmast/ui/theme/DefaultTheme.h"
-#include "Quillmast/ui/theme/ThemeFonts.h"
+#include "Quillmast/ui/theme/BuiltInThemes.h"
+#include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -20,22 +19,13 @@
 namespace {
 
 // Modern with a key font of the given size.
-class KeyFontTheme : public DefaultTheme
+std::shared_ptr<const Theme> keyFontTheme(double fontSize)
 {
-public:
-    explicit KeyFontTheme(double fontSize)
-        : m_fontSize(fontSize)
-    {
-    }
-    QString id() const override { return QStringLiteral("key-font"); }
-    QFont functionKeyFont() const override
-    {
-        return ThemeFonts::monospacedSystemFont(m_fontSize, QFont::Normal);
-    }
-
-private:
-    double m_fontSize;
-};
+    ThemeRecord record = BuiltInThemes::make(BuiltInThemes::modernId)->record();
+    record.id = QStringLiteral("key-font");
+    record.functionKeyFont = FontChain::monospaced(fontSize, QFont::Normal);
+    return std::make_shared<const Theme>(record);
+}
 
 QString plain(const QString& html)
 {
@@ -83,24 +73,25 @@ TEST_F(FunctionKeyBarTest, ADisabledCommandsButtonAnnouncesNothing)
 
 TEST_F(FunctionKeyBarTest, LabelBlocksDropTheFAndFollowTheTheme)
 {
-    const CobaltCommanderTheme cobalt;
-    m_themes.setCurrentTheme(std::make_shared<CobaltCommanderTheme>());
+    const std::shared_ptr<const Theme> cobalt = BuiltInThemes::make(QStringLiteral("cobalt-commander"));
+    m_themes.setCurrentTheme(cobalt);
     EXPECT_EQ(plain(m_bar.buttonTitle(9)), "10 Quit ");
     EXPECT_TRUE(m_bar.buttonTitle(9).contains("background-color:"
-                                              + cobalt.functionKeyLabelBackground()->name(QColor::HexArgb)));
+                                              + cobalt->functionKeyLabelBackground()->name(QColor::HexArgb)));
     EXPECT_EQ(m_bar.palette().color(QPalette::Window),
-              cobalt.functionKeyBarBackground().value_or(cobalt.statusBarBackground()));
+              cobalt->functionKeyBarBackground().value_or(cobalt->statusBarBackground()));
 
-    m_themes.setCurrentTheme(std::make_shared<DefaultTheme>());
+    m_themes.setCurrentTheme(BuiltInThemes::make(BuiltInThemes::modernId));
     EXPECT_EQ(plain(m_bar.buttonTitle(9)), "F10 Quit");
     EXPECT_FALSE(m_bar.buttonTitle(9).contains("background-color"));
-    EXPECT_EQ(m_bar.palette().color(QPalette::Window), DefaultTheme().statusBarBackground());
+    EXPECT_EQ(m_bar.palette().color(QPalette::Window),
+              BuiltInThemes::make(BuiltInThemes::modernId)->statusBarBackground());
 }
 
 TEST_F(FunctionKeyBarTest, HeightLeavesRoomForTheKeyFontAndIsAtLeast22)
 {
     for (const auto& [size, height] : {std::pair{12.0, 22}, std::pair{14.0, 24}, std::pair{8.0, 22}}) {
-        m_themes.setCurrentTheme(std::make_shared<KeyFontTheme>(size));
+        m_themes.setCurrentTheme(keyFontTheme(size));
         EXPECT_EQ(m_bar.height(), height) << size;
         EXPECT_EQ(m_bar.buttons().first()->height(), height) << size;
     }

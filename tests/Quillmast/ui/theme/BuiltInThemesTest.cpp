@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <array>
+
 namespace {
 
 QColor rgb(double r, double g, double b)
@@ -162,6 +164,176 @@ TEST(ModernTheme, FollowsThePaletteAndAsksForNoLook)
     EXPECT_EQ(ThemeFonts::size(modern->functionKeyFont()), 11);
 }
 
+// Every colour of a theme whose colours are fixed, in the order of the
+// record: the sixteen every theme declares, then those with defaults.
+struct ColourCase
+{
+    const char* id;
+    std::array<QColor, 16> colours;
+    QColor functionKey;
+    std::optional<QColor> functionKeyLabelBackground;
+    std::optional<QColor> tableHeaderText;
+    std::optional<QColor> tableHeaderBackground;
+    QColor directoryMarker;
+    QColor fileMarker;
+};
+
+class FixedThemeColours : public ::testing::TestWithParam<ColourCase>
+{
+};
+
+::testing::AssertionResult sameOptionalColor(const std::optional<QColor>& actual,
+                                             const std::optional<QColor>& expected)
+{
+    if (actual.has_value() != expected.has_value())
+        return ::testing::AssertionFailure()
+            << (actual ? "present" : "absent") << " is not " << (expected ? "present" : "absent");
+    return actual ? sameColor(*actual, *expected) : ::testing::AssertionSuccess();
+}
+
+TEST_P(FixedThemeColours, KeepEveryColourOfTheirRecord)
+{
+    const ColourCase& c = GetParam();
+    const std::shared_ptr<const Theme> theme = BuiltInThemes::make(QString::fromUtf8(c.id));
+    ASSERT_TRUE(theme);
+    const std::array<QColor (Theme::*)() const, 16> properties{
+        &Theme::backgroundColor,     &Theme::foregroundColor,       &Theme::selectionColor,
+        &Theme::cursorColor,         &Theme::selectedTextColor,     &Theme::directoryColor,
+        &Theme::executableColor,     &Theme::symlinkColor,          &Theme::hiddenFileColor,
+        &Theme::headerColor,         &Theme::headerBackgroundColor, &Theme::borderColor,
+        &Theme::statusBarBackground, &Theme::statusBarForeground,   &Theme::activeTabColor,
+        &Theme::inactiveTabColor};
+    for (size_t index = 0; index < properties.size(); ++index)
+        EXPECT_TRUE(sameColor(((*theme).*properties[index])(), c.colours[index])) << "colour " << index;
+    EXPECT_TRUE(sameColor(theme->functionKeyColor(), c.functionKey));
+    EXPECT_TRUE(sameOptionalColor(theme->functionKeyLabelBackground(), c.functionKeyLabelBackground));
+    EXPECT_TRUE(sameOptionalColor(theme->tableHeaderTextColor(), c.tableHeaderText));
+    EXPECT_TRUE(sameOptionalColor(theme->tableHeaderBackground(), c.tableHeaderBackground));
+    EXPECT_TRUE(sameColor(theme->directoryMarkerColor(), c.directoryMarker));
+    EXPECT_TRUE(sameColor(theme->fileMarkerColor(), c.fileMarker));
+}
+
+QColor hex(const char* code)
+{
+    return ColorCodes::colorFromHex(QString::fromLatin1(code));
+}
+
+const QColor grey67 = rgb(0.67, 0.67, 0.67);
+const QColor grey50 = rgb(0.5, 0.5, 0.5);
+const QColor white(Qt::white);
+const QColor black(Qt::black);
+const QColor paleYellow = rgb(1, 1, 0.33);
+
+INSTANTIATE_TEST_SUITE_P(
+    Themes, FixedThemeColours,
+    ::testing::Values(
+        ColourCase{"paper",
+                   {rgb(0.973, 0.961, 0.933), rgb(0.165, 0.157, 0.149), rgb(1, 0.957, 0.69),
+                    rgb(0.722, 0.361, 0.22), rgb(0.165, 0.157, 0.149), rgb(0.29, 0.42, 0.227),
+                    rgb(0.165, 0.361, 0.549), rgb(0.478, 0.31, 0.549), rgb(0.69, 0.667, 0.627),
+                    rgb(0.165, 0.157, 0.149), rgb(0.929, 0.91, 0.875), rgb(0.847, 0.824, 0.773),
+                    rgb(0.929, 0.91, 0.875), rgb(0.349, 0.337, 0.314), rgb(0.722, 0.361, 0.22),
+                    rgb(0.69, 0.667, 0.627)},
+                   rgb(0.349, 0.337, 0.314),
+                   std::nullopt,
+                   std::nullopt,
+                   std::nullopt,
+                   rgb(0.29, 0.42, 0.227),
+                   rgb(0.69, 0.667, 0.627)},
+        ColourCase{"bridge",
+                   {hex("11172B"), hex("EEF1FA"), hex("1F3568"), hex("5B8CFF"), hex("EEF1FA"), hex("5B8CFF"),
+                    hex("5FD39C"), hex("8B7CFF"), hex("6B758F"), hex("AAB3C8"), hex("0F1424"), hex("1F2942"),
+                    hex("0D1326"), hex("6B758F"), hex("5B8CFF"), hex("6B758F")},
+                   hex("5B8CFF"),
+                   std::nullopt,
+                   std::nullopt,
+                   std::nullopt,
+                   hex("FFB547"),
+                   hex("5B8CFF")},
+        ColourCase{"cobalt-commander",
+                   {blue, rgb(0.67, 1, 1), cyan, rgb(1, 1, 0), rgb(1, 1, 0), white, rgb(0, 1, 0),
+                    rgb(1, 0, 1), grey67, black, cyan, rgb(0.67, 1, 1), cyan, black, rgb(1, 1, 0), grey67},
+                   white,
+                   cyan,
+                   paleYellow,
+                   blue,
+                   white,
+                   grey67},
+        ColourCase{"nightjar-commander",
+                   {blue, grey67, cyan, paleYellow, black, white, rgb(0, 1, 0), rgb(1, 0, 1), grey50, black,
+                    grey67, grey67, rgb(0, 0.5, 0.5), white, white, grey50},
+                   white,
+                   cyan,
+                   paleYellow,
+                   blue,
+                   white,
+                   grey50}),
+    [](const auto& info) {
+        std::string name = info.param.id;
+        std::erase(name, '-');
+        return name;
+    });
+
+struct FontCase
+{
+    const char* id;
+    QStringList mainFamilies;
+    double mainLastSize;
+    QStringList statusFamilies;
+    double statusLastSize;
+    bool monospaced;
+};
+
+class BuiltInFontChains : public ::testing::TestWithParam<FontCase>
+{
+};
+
+QStringList familiesOf(const FontChain& chain)
+{
+    QStringList families;
+    for (const ThemeFonts::FontStep& step : chain.steps)
+        families.append(step.family);
+    return families;
+}
+
+TEST_P(BuiltInFontChains, TryTheirFamiliesInOrder)
+{
+    const FontCase& c = GetParam();
+    const ThemeRecord record = BuiltInThemes::make(QString::fromUtf8(c.id))->record();
+    EXPECT_EQ(familiesOf(record.font), c.mainFamilies);
+    EXPECT_EQ(record.font.size, c.mainLastSize);
+    EXPECT_EQ(familiesOf(record.statusFont), c.statusFamilies);
+    EXPECT_EQ(record.statusFont.size, c.statusLastSize);
+    const auto family
+        = c.monospaced ? FontChain::SystemFamily::monospaced : FontChain::SystemFamily::proportional;
+    EXPECT_EQ(record.font.family, family);
+    EXPECT_EQ(record.statusFont.family, family);
+    EXPECT_EQ(record.font.doublesAtDosResolution, record.supportsRetroEffects);
+    EXPECT_FALSE(record.statusFont.doublesAtDosResolution);
+}
+
+const QString dos = QStringLiteral("Perfect DOS VGA 437");
+const QString plex = QStringLiteral("IBM Plex Mono");
+const QString jetBrains = QStringLiteral("JetBrains Mono");
+
+INSTANTIATE_TEST_SUITE_P(Themes, BuiltInFontChains,
+                         ::testing::Values(FontCase{"modern", {}, 13, {}, 11, false},
+                                           FontCase{"paper", {}, 13, {}, 11, false},
+                                           FontCase{"bridge", {jetBrains}, 13, {jetBrains}, 11, true},
+                                           FontCase{"cobalt-commander",
+                                                    {dos, QStringLiteral("DOS/V re. JPN16"),
+                                                     QStringLiteral("Px437 IBM VGA8"), plex},
+                                                    13,
+                                                    {dos, plex},
+                                                    13,
+                                                    true},
+                                           FontCase{"nightjar-commander", {dos, plex}, 12, {dos}, 12, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.id;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
 struct DosCase
 {
     const char* id;
@@ -228,48 +400,46 @@ TEST(FontChain, TakesTheFirstInstalledFamilyElseTheFallback)
 }
 
 // A theme that declares only what every theme must.
-class PlainTheme : public Theme
+ThemeRecord plainRecord()
 {
-public:
-    QString id() const override { return QStringLiteral("plain"); }
-    QString name() const override { return QStringLiteral("Plain"); }
-    QColor backgroundColor() const override { return Qt::white; }
-    QColor foregroundColor() const override { return Qt::black; }
-    QColor selectionColor() const override { return Qt::gray; }
-    QColor cursorColor() const override { return Qt::blue; }
-    QColor selectedTextColor() const override { return Qt::white; }
-    QColor directoryColor() const override { return Qt::darkBlue; }
-    QColor executableColor() const override { return Qt::darkGreen; }
-    QColor symlinkColor() const override { return Qt::magenta; }
-    QColor hiddenFileColor() const override { return Qt::lightGray; }
-    QColor headerColor() const override { return Qt::black; }
-    QColor headerBackgroundColor() const override { return Qt::white; }
-    QColor borderColor() const override { return Qt::gray; }
-    QColor statusBarBackground() const override { return Qt::white; }
-    QColor statusBarForeground() const override { return Qt::darkRed; }
-    QColor activeTabColor() const override { return Qt::blue; }
-    QColor inactiveTabColor() const override { return Qt::gray; }
-    std::optional<QColor> alternateRowColor() const override { return std::nullopt; }
-    QFont font() const override { return ThemeFonts::systemFont(13, QFont::Normal); }
-    QFont headerFont() const override { return font(); }
-    QFont statusFont() const override { return font(); }
-    double rowHeight() const override { return 20; }
-    QSize iconSize() const override { return QSize(16, 16); }
-    double cornerRadius() const override { return 4; }
-    double borderWidth() const override { return 1; }
-    VisualEffectMaterial vibrancyMaterial() const override { return VisualEffectMaterial::windowBackground; }
-    VisualEffectBlendingMode vibrancyBlendingMode() const override
-    {
-        return VisualEffectBlendingMode::behindWindow;
-    }
-    VisualEffectMaterial sidebarMaterial() const override { return VisualEffectMaterial::sidebar; }
-    bool showsFileIcons() const override { return true; }
-    bool usesAlternatingRows() const override { return false; }
-};
+    return {
+        .id = QStringLiteral("plain"),
+        .name = QStringLiteral("Plain"),
+        .background = QColor(Qt::white),
+        .foreground = QColor(Qt::black),
+        .selection = QColor(Qt::gray),
+        .cursor = QColor(Qt::blue),
+        .selectedText = QColor(Qt::white),
+        .directory = QColor(Qt::darkBlue),
+        .executable = QColor(Qt::darkGreen),
+        .symlink = QColor(Qt::magenta),
+        .hiddenFile = QColor(Qt::lightGray),
+        .header = QColor(Qt::black),
+        .headerBackground = QColor(Qt::white),
+        .border = QColor(Qt::gray),
+        .statusBarBackground = QColor(Qt::white),
+        .statusBarForeground = QColor(Qt::darkRed),
+        .activeTab = QColor(Qt::blue),
+        .inactiveTab = QColor(Qt::gray),
+        .alternateRow = std::nullopt,
+        .font = FontChain::system(13, QFont::Normal),
+        .headerFont = FontChain::system(13, QFont::Normal),
+        .statusFont = FontChain::system(13, QFont::Normal),
+        .rowHeight = 20,
+        .iconSize = QSize(16, 16),
+        .cornerRadius = 4,
+        .borderWidth = 1,
+        .vibrancyMaterial = VisualEffectMaterial::windowBackground,
+        .vibrancyBlendingMode = VisualEffectBlendingMode::behindWindow,
+        .sidebarMaterial = VisualEffectMaterial::sidebar,
+        .showsFileIcons = true,
+        .usesAlternatingRows = false,
+    };
+}
 
 TEST(ThemeDefaults, FollowTheThemesOwnColours)
 {
-    const PlainTheme theme;
+    const Theme theme(plainRecord());
     EXPECT_FALSE(theme.supportsRetroEffects());
     EXPECT_FALSE(theme.prefersColumnView());
     EXPECT_FALSE(theme.prefersCenteredPathHeader());

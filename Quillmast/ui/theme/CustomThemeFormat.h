@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Quillmast/ui/theme/ThemeRecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// A user's theme as one JSON object: its id and name, sixteen colour codes
+// ("backgroundHex" ... "inactiveTabHex"), an optional "alternateRowHex" and
+// eight metrics ("rowHeightValue", "usesAlternatingRowsValue",
+// "cornerRadiusValue", "borderWidthValue", "showsFileIconsValue",
+// "iconSizeValue", "fontSizeValue", "useMonospacedFont"). The form of a file
+// in the themes folder.
+namespace CustomThemeFormat {
+
+// A theme, or why the text holds none.
+struct Decoded
+{
+    std::optional<ThemeRecord> theme;
+    QString problem;
+};
+
+// Every key but "alternateRowHex" (which may be missing or null) must be
+// there with its JSON kind; one that is not fails the whole theme. Keys of
+// other names are ignored. Colour codes read as ColorCodes::colorFromHex
+// reads them. The theme has no retro flags and takes the defaults for every
+// property the object does not name.
+Decoded decode(const QByteArray& json);
+
+}  // namespace CustomThemeFormat
