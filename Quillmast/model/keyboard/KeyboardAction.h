@@ -7,7 +7,8 @@
 #include <iosfwd>
 #include <optional>
 
-// The user commands that can be bound to keys. The declaration order is
+// The commands that can be bound to keys: the first part of CommandId, with
+// the same names and values. The declaration order is
 // meaningful: every search over all actions follows it, and the first action
 // wins when two share a binding.
 enum class KeyboardAction {

@@ -4,7 +4,7 @@
 
 namespace {
 
-using Cmd = MenuCommand;
+using Cmd = CommandId;
 using Key = KeyboardAction;
 
 // Command is Ctrl, Option is Alt and Control is Super on this desktop.
@@ -74,18 +74,18 @@ MenuEntry fileMenu()
          separator(),
          bound("View", Cmd::viewFile, Key::viewFile),
          bound("Edit", Cmd::editFile, Key::editFile),
-         bound("Copy to Other Pane", Cmd::copyToOtherPane, Key::copyToPane),
-         bound("Move to Other Pane", Cmd::moveToOtherPane, Key::moveToPane),
+         bound("Copy to Other Pane", Cmd::copyToPane, Key::copyToPane),
+         bound("Move to Other Pane", Cmd::moveToPane, Key::moveToPane),
          bound("New Folder", Cmd::makeDirectory, Key::makeDirectory),
-         bound("Delete", Cmd::deleteSelected, Key::deleteFiles),
+         bound("Delete", Cmd::deleteFiles, Key::deleteFiles),
          bound("Delete Immediately…", Cmd::deleteImmediately, Key::deleteImmediately),
          item("Empty Trash…", Cmd::emptyTrash, key(kCtrlShift, Qt::Key_Backspace)),
          separator(),
-         bound("Rename", Cmd::renameFile, Key::rename),
+         bound("Rename", Cmd::rename, Key::rename),
          separator(),
-         bound("Copy to Other Pane As…", Cmd::copyToOtherPaneAs, Key::copyToPaneAs),
-         item("Move to Other Pane As…", Cmd::moveToOtherPaneAs),
-         bound("Duplicate", Cmd::duplicateSelected, Key::duplicate),
+         bound("Copy to Other Pane As…", Cmd::copyToPaneAs, Key::copyToPaneAs),
+         item("Move to Other Pane As…", Cmd::moveToPaneAs),
+         bound("Duplicate", Cmd::duplicate, Key::duplicate),
          bound("New Folder with Selection…", Cmd::newFolderWithSelection, Key::newFolderWithSelection),
          item("Make Alias", Cmd::makeAlias),
          item("Make Symlink", Cmd::makeSymlink),
@@ -107,12 +107,12 @@ MenuEntry editMenu()
          bound("Deselect All", Cmd::deselectAll, Key::deselectAll),
          bound("Select by Pattern…", Cmd::selectByPattern, Key::selectByPattern),
          bound("Deselect by Pattern…", Cmd::deselectByPattern, Key::deselectByPattern), separator(),
-         bound("Get Info", Cmd::showFileInfo, Key::fileInfo),
+         bound("Get Info", Cmd::fileInfo, Key::fileInfo),
          item("Compare Files...", Cmd::compareFiles, key(Qt::NoModifier, Qt::Key_F9)), separator(),
          item("Undo", Cmd::undo, key(kCtrl, Qt::Key_Z)), item("Redo", Cmd::redo, key(kCtrlShift, Qt::Key_Z)),
-         separator(), item("Cut", Cmd::cut, key(kCtrl, Qt::Key_X)),
-         item("Copy", Cmd::copy, key(kCtrl, Qt::Key_C)), item("Paste", Cmd::paste, key(kCtrl, Qt::Key_V)),
-         separator(),
+         separator(), item("Cut", Cmd::cutToClipboard, key(kCtrl, Qt::Key_X)),
+         item("Copy", Cmd::copyToClipboard, key(kCtrl, Qt::Key_C)),
+         item("Paste", Cmd::pasteFromClipboard, key(kCtrl, Qt::Key_V)), separator(),
          applicationItem(item("Preferences...", Cmd::showPreferences, key(kCtrl, Qt::Key_Comma)))});
 }
 
@@ -187,8 +187,8 @@ MenuEntry dropstackMenu()
 MenuEntry viewMenu(const QList<ThemeChoice>& themes)
 {
     return submenu("View",
-                   {bound("Toggle Hidden Files", Cmd::toggleHiddenFiles, Key::toggleHidden),
-                    item("Toggle Split Orientation", Cmd::toggleSplitOrientation),
+                   {bound("Toggle Hidden Files", Cmd::toggleHidden, Key::toggleHidden),
+                    item("Toggle Split Orientation", Cmd::toggleSplit),
                     checkable(item("Show Size Bars", Cmd::toggleSizeBars)),
                     item("Calculate Folder Sizes", Cmd::calculateFolderSizes,
                          key(Qt::ShiftModifier | Qt::AltModifier, Qt::Key_Return)),
@@ -226,12 +226,12 @@ MenuEntry goMenu()
 {
     return submenu(
         "Go",
-        {bound("Quick Open...", Cmd::showQuickOpen, Key::quickOpen),
-         bound("Go to Path...", Cmd::goToPath, Key::goTo),
+        {bound("Quick Open...", Cmd::quickOpen, Key::quickOpen),
+         bound("Go to Path...", Cmd::goTo, Key::goTo),
          separator(),
          item("Back", Cmd::goBack, key(kCtrl, Qt::Key_BracketLeft)),
          item("Forward", Cmd::goForward, key(kCtrl, Qt::Key_BracketRight)),
-         item("Enclosing Folder", Cmd::goUp),
+         item("Enclosing Folder", Cmd::goParent),
          separator(),
          item("Home", Cmd::goHome),
          item("Root (/)", Cmd::goRoot),
@@ -241,7 +241,7 @@ MenuEntry goMenu()
                  {item("iCloud Drive", Cmd::goiCloudDrive), item("Google Drive", Cmd::goGoogleDrive),
                   separator(), item("Dropbox", Cmd::goDropbox), item("OneDrive", Cmd::goOneDrive)}),
          separator(),
-         bound("Connect to SFTP Server...", Cmd::connectSFTP, Key::sftpConnect),
+         bound("Connect to SFTP Server...", Cmd::sftpConnect, Key::sftpConnect),
          item("Connect to FTP Server...", Cmd::connectFTP),
          item("Connect to S3 Storage...", Cmd::connectS3),
          separator(),
@@ -281,7 +281,7 @@ MenuEntry helpMenu()
 {
     return submenu("Help",
                    {item("Tip of the Day", Cmd::showTips), item("Take a Tour", Cmd::takeTour),
-                    bound("Keyboard Shortcuts", Cmd::showKeyboardShortcuts, Key::help), separator(),
+                    bound("Keyboard Shortcuts", Cmd::help, Key::help), separator(),
                     item("Quillmast Help", Cmd::showHelp, key(kCtrl, Qt::Key_Question)), separator(),
                     item("Follow Terminal Directory…", Cmd::showTerminalFollowSetup), separator(),
                     item("Submit a Bug...", Cmd::submitBug),
@@ -315,9 +315,9 @@ QList<const MenuEntry*> MainMenuLayout::keyOrder(const QList<MenuEntry>& menus)
     // (Quit above all) win there and win here.
     QList<const MenuEntry*> application;
     collectItems(menus, true, application);
-    const MenuCommand applicationOrder[] = {MenuCommand::about, MenuCommand::showPreferences,
-                                            MenuCommand::checkForUpdates, MenuCommand::terminate};
-    for (const MenuCommand command : applicationOrder) {
+    const CommandId applicationOrder[]
+        = {CommandId::about, CommandId::showPreferences, CommandId::checkForUpdates, CommandId::terminate};
+    for (const CommandId command : applicationOrder) {
         for (const MenuEntry* entry : std::as_const(application)) {
             if (entry->command == command)
                 order.append(entry);

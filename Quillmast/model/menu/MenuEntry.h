@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Quillmast/model/commands/CommandId.h"
 #include "Quillmast/model/keyboard/KeyboardAction.h"
-#include "Quillmast/model/menu/MenuCommand.h"
 
 #include <QKeyCombination>
 #include <QList>
@@ -18,7 +18,8 @@ struct MenuEntry
 
     Kind kind = Kind::item;
     QString title;
-    std::optional<MenuCommand> command;
+    // What the item runs; none for separators and submenus.
+    std::optional<CommandId> command;
     std::optional<QKeyCombination> fixedKey;
     std::optional<KeyboardAction> shortcutAction;
     // A sort key's or grouping's raw value, or a theme id; empty for none.

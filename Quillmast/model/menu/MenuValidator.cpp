@@ -1,5 +1,6 @@
 #include "Quillmast/model/menu/MenuValidator.h"
 
+#include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/menu/MenuEntry.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/local/LocalProvider.h"
@@ -11,15 +12,15 @@ namespace {
 
 const QString kShowSizeBars = QStringLiteral("showSizeBars");
 
-bool isLocalOnly(MenuCommand command)
+bool isLocalOnly(CommandId command)
 {
     switch (command) {
-    case MenuCommand::duplicateSelected:
-    case MenuCommand::newFolderWithSelection:
-    case MenuCommand::makeAlias:
-    case MenuCommand::makeSymlink:
-    case MenuCommand::makeSymlinkInOtherPane:
-    case MenuCommand::createArchive: return true;
+    case CommandId::duplicate:
+    case CommandId::newFolderWithSelection:
+    case CommandId::makeAlias:
+    case CommandId::makeSymlink:
+    case CommandId::makeSymlinkInOtherPane:
+    case CommandId::createArchive: return true;
     default: return false;
     }
 }
@@ -45,12 +46,12 @@ MenuValidator::MenuValidator(const UserDefaults& defaults)
 }
 
 MenuItemState MenuValidator::validate(const MenuEntry& entry, const DualPaneController* window,
-                                      const QString& currentThemeId) const
+                                      const QString& currentThemeId, const CommandRegistry& commands) const
 {
     if (!entry.command)
         return {};
     MenuItemState state = rules(entry, window, currentThemeId);
-    state.enabled = state.enabled && isAvailable(*entry.command);
+    state.enabled = state.enabled && commands.isAvailable(*entry.command, {entry.representedObject});
     return state;
 }
 
@@ -60,7 +61,7 @@ MenuItemState MenuValidator::rules(const MenuEntry& entry, const DualPaneControl
     MenuItemState state;
     if (!entry.command)
         return state;
-    if (*entry.command == MenuCommand::toggleSizeBars) {
+    if (*entry.command == CommandId::toggleSizeBars) {
         state.checked = m_defaults.boolForKey(kShowSizeBars);
         return state;
     }
@@ -68,7 +69,7 @@ MenuItemState MenuValidator::rules(const MenuEntry& entry, const DualPaneControl
         if (const std::optional<MenuItemState> file = validateFileCommand(entry, *window))
             return *file;
     }
-    if (*entry.command == MenuCommand::selectTheme)
+    if (*entry.command == CommandId::selectTheme)
         state.checked = entry.representedObject == currentThemeId;
     if (const std::optional<bool> checked = modeCheck(entry, window))
         state.checked = checked;
@@ -80,12 +81,12 @@ MenuItemState MenuValidator::rules(const MenuEntry& entry, const DualPaneControl
 std::optional<MenuItemState> MenuValidator::validateFileCommand(const MenuEntry& entry,
                                                                 const DualPaneController& window) const
 {
-    const MenuCommand command = *entry.command;
+    const CommandId command = *entry.command;
     if (isLocalOnly(command)) {
         const bool otherPaneUsable = isOnLocalDisk(window.inactivePaneManager());
         MenuItemState state;
         if (!window.activePaneIsLocal()
-            || (command == MenuCommand::makeSymlinkInOtherPane && !otherPaneUsable)) {
+            || (command == CommandId::makeSymlinkInOtherPane && !otherPaneUsable)) {
             state.enabled = false;
             state.toolTip = localOnlyToolTip;
             return state;
@@ -94,7 +95,7 @@ std::optional<MenuItemState> MenuValidator::validateFileCommand(const MenuEntry&
         state.enabled = !window.activePaneManager().itemsForOperation().isEmpty();
         return state;
     }
-    if (command == MenuCommand::copyToOtherPaneAs || command == MenuCommand::moveToOtherPaneAs)
+    if (command == CommandId::copyToPaneAs || command == CommandId::moveToPaneAs)
         return enabledIf(window.activePaneManager().itemsForOperation().size() == 1);
     return std::nullopt;
 }
@@ -104,13 +105,13 @@ std::optional<bool> MenuValidator::modeCheck(const MenuEntry& entry, const DualP
     const FlatViewMode flat = window ? window->activePaneManager().flatViewMode() : FlatViewMode::off;
     const ViewMode view = window ? window->activePaneManager().viewMode() : ViewMode::list;
     switch (*entry.command) {
-    case MenuCommand::setFlatViewOff: return flat == FlatViewMode::off;
-    case MenuCommand::setFlatViewMixedNoFolders: return flat == FlatViewMode::mixedNoFolders;
-    case MenuCommand::setFlatViewMixed: return flat == FlatViewMode::mixed;
-    case MenuCommand::setViewModeList: return view == ViewMode::list;
-    case MenuCommand::setViewModeIcon: return view == ViewMode::icon;
-    case MenuCommand::setViewModeColumn: return view == ViewMode::column;
-    case MenuCommand::setViewModeColumnBrowser: return view == ViewMode::columnBrowser;
+    case CommandId::setFlatViewOff: return flat == FlatViewMode::off;
+    case CommandId::setFlatViewMixedNoFolders: return flat == FlatViewMode::mixedNoFolders;
+    case CommandId::setFlatViewMixed: return flat == FlatViewMode::mixed;
+    case CommandId::setViewModeList: return view == ViewMode::list;
+    case CommandId::setViewModeIcon: return view == ViewMode::icon;
+    case CommandId::setViewModeColumn: return view == ViewMode::column;
+    case CommandId::setViewModeColumnBrowser: return view == ViewMode::columnBrowser;
     default: return std::nullopt;
     }
 }
@@ -120,15 +121,15 @@ void MenuValidator::validatePaneSetting(const MenuEntry& entry, const DualPaneCo
 {
     const PaneManager& pane = window.activePaneManager();
     switch (*entry.command) {
-    case MenuCommand::setSortKey: {
+    case CommandId::setSortKey: {
         // The menu offers no "Type": a pane sorted by type shows its mark at "Kind".
         const SortKey key = pane.sortKey() == SortKey::type ? SortKey::kind : pane.sortKey();
         state.checked = entry.representedObject == toRaw(key);
         break;
     }
-    case MenuCommand::setSortAscending: state.checked = pane.sortOrder() == SortOrder::ascending; break;
-    case MenuCommand::setSortDescending: state.checked = pane.sortOrder() == SortOrder::descending; break;
-    case MenuCommand::setGroupBy:
+    case CommandId::setSortAscending: state.checked = pane.sortOrder() == SortOrder::ascending; break;
+    case CommandId::setSortDescending: state.checked = pane.sortOrder() == SortOrder::descending; break;
+    case CommandId::setGroupBy:
         state.checked = entry.representedObject == toRaw(pane.groupBy());
         // Only the list view draws group headers.
         state.enabled = pane.viewMode() == ViewMode::list;

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class CommandRegistry;
 class DualPaneController;
 class PaneManager;
 class UserDefaults;
@@ -25,7 +26,7 @@ struct MenuItemState
 
 // Decides, when a menu opens and again when an item fires, whether the item
 // may run on the main window in front and which check mark it shows. Items
-// whose subsystem is missing are always disabled. The editing items (undo,
+// whose command the registry cannot run now are disabled. The editing items (undo,
 // cut, copy, paste, select all) are decided by whoever holds the keyboard,
 // not here.
 class MenuValidator
@@ -36,9 +37,10 @@ public:
 
     explicit MenuValidator(const UserDefaults& defaults);
 
-    // window is null while no main window is open.
+    // window is null while no main window is open; commands are those of
+    // the window, or the application's without one.
     MenuItemState validate(const MenuEntry& entry, const DualPaneController* window,
-                           const QString& currentThemeId) const;
+                           const QString& currentThemeId, const CommandRegistry& commands) const;
 
     // The rules alone, as they decide once every subsystem is present.
     MenuItemState rules(const MenuEntry& entry, const DualPaneController* window,

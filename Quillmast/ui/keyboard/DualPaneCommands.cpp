@@ -1,8 +1,8 @@
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 
+#include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
-#include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 
 #include <QAbstractSpinBox>
@@ -36,12 +36,20 @@ bool lies(const QWidget* widget, const QWidget* area)
 
 }  // namespace
 
-DualPaneCommands::DualPaneCommands(DualPaneViewController& view, ThemeManager& themes,
-                                   std::function<void()> quit)
+DualPaneCommands::DualPaneCommands(DualPaneViewController& view)
     : m_view(view)
-    , m_themes(themes)
-    , m_quit(std::move(quit))
 {
+}
+
+// Only quitting and the folder sizes exist so far; the file operations,
+// terminal, sidebar, bookmarks, searches and dialogs arrive with their
+// subsystems.
+void DualPaneCommands::registerOn(CommandRegistry& registry, std::function<void()> quit)
+{
+    if (quit)
+        registry.add(CommandId::quit, [quit = std::move(quit)](const CommandContext&) { quit(); });
+    registry.add(CommandId::calculateFolderSizes,
+                 [this](const CommandContext&) { m_view.activePaneController().calculateFolderSizes(); });
 }
 
 DualPaneController& DualPaneCommands::panes() const
@@ -110,31 +118,9 @@ bool DualPaneCommands::clipboardHoldsFiles() const
     return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
-// --- the window's commands ---
+// --- what the window's commands act on ---
 
-// Only quitting and the next theme exist so far; the file operations,
-// terminal, sidebar, bookmarks, searches and dialogs arrive with their
-// subsystems.
-bool DualPaneCommands::canPerform(MainCommand command) const
-{
-    switch (command) {
-    case MainCommand::quit: return bool(m_quit);
-    case MainCommand::cycleTheme: return true;
-    default: return false;
-    }
-}
-
-void DualPaneCommands::perform(MainCommand command)
-{
-    if (!canPerform(command))
-        return;
-    if (command == MainCommand::quit)
-        m_quit();
-    else if (command == MainCommand::cycleTheme)
-        m_themes.cycleTheme();
-}
-
-QString DualPaneCommands::undoDescription(MainCommand) const
+QString DualPaneCommands::undoDescription(CommandId) const
 {
     return {};
 }

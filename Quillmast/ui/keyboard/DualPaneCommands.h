@@ -4,17 +4,20 @@
 
 #include <functional>
 
+class CommandRegistry;
 class DualPaneViewController;
-class ThemeManager;
 
-// A main window's body as the key dispatcher, the responder actions and the
-// function-key bar reach it. The window's own commands that exist run
-// here; those of subsystems the window does not have yet say so.
+// A main window's body as its commands reach it, and the commands of the
+// body's widgets. Commands of subsystems the window does not have yet get
+// no handler, so they report themselves unavailable.
 class DualPaneCommands : public MainViewCommands
 {
 public:
-    // quit ends the application once the usual questions allow it.
-    DualPaneCommands(DualPaneViewController& view, ThemeManager& themes, std::function<void()> quit);
+    explicit DualPaneCommands(DualPaneViewController& view);
+
+    // Registers the body's own commands; quit ends the application once the
+    // usual questions allow it.
+    void registerOn(CommandRegistry& registry, std::function<void()> quit);
 
     DualPaneController& panes() const override;
 
@@ -29,9 +32,7 @@ public:
     bool isTerminalVisible() const override;
     bool clipboardHoldsFiles() const override;
 
-    bool canPerform(MainCommand command) const override;
-    void perform(MainCommand command) override;
-    QString undoDescription(MainCommand undoOrRedo) const override;
+    QString undoDescription(CommandId undoOrRedo) const override;
 
     bool canOpen(ItemOpening opening) const override;
     void open(ItemOpening opening, const FileItem& item, PaneManager& pane) override;
@@ -40,6 +41,4 @@ public:
 
 private:
     DualPaneViewController& m_view;
-    ThemeManager& m_themes;
-    std::function<void()> m_quit;
 };

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 
+#include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeFonts.h"
@@ -33,18 +34,18 @@ QString span(const QString& text, const QColor& color, const std::optional<QColo
 
 const QList<FunctionKeyBar::Entry>& FunctionKeyBar::functionKeys()
 {
-    static const QList<Entry> keys{
-        {QStringLiteral("F1"), QStringLiteral("Help"), FunctionKey::f1Help},
-        {QStringLiteral("F2"), QStringLiteral("Rename"), FunctionKey::f2Rename},
-        {QStringLiteral("F3"), QStringLiteral("View"), FunctionKey::f3View},
-        {QStringLiteral("F4"), QStringLiteral("Edit"), FunctionKey::f4Edit},
-        {QStringLiteral("F5"), QStringLiteral("Copy"), FunctionKey::f5Copy},
-        {QStringLiteral("F6"), QStringLiteral("Move"), FunctionKey::f6Move},
-        {QStringLiteral("F7"), QStringLiteral("Mkdir"), FunctionKey::f7Mkdir},
-        {QStringLiteral("F8"), QStringLiteral("Delete"), FunctionKey::f8Delete},
-        {QStringLiteral("F9"), QStringLiteral("Diff"), FunctionKey::f9Diff},
-        {QStringLiteral("F10"), QStringLiteral("Quit"), FunctionKey::f10Quit},
-    };
+    static const QList<Entry> keys = [] {
+        const FunctionKey order[]
+            = {FunctionKey::f1Help, FunctionKey::f2Rename, FunctionKey::f3View,  FunctionKey::f4Edit,
+               FunctionKey::f5Copy, FunctionKey::f6Move,   FunctionKey::f7Mkdir, FunctionKey::f8Delete,
+               FunctionKey::f9Diff, FunctionKey::f10Quit};
+        QList<Entry> entries;
+        for (const FunctionKey key : order) {
+            const CommandInfo& info = CommandTable::info(ResponderActions::command(key));
+            entries.append({QStringLiteral("F%1").arg(int(key) + 1), info.keyLabel, key, info.title});
+        }
+        return entries;
+    }();
     return keys;
 }
 
@@ -88,6 +89,7 @@ QPushButton* FunctionKeyBar::makeButton(int index)
     button->setObjectName(functionKeys().at(index).key);
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(functionKeys().at(index).title);
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // A push button shows plain text only; the two-coloured title sits on it.
     auto* title = new QLabel(button);

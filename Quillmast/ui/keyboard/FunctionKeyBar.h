@@ -14,8 +14,9 @@ class ThemeManager;
 // The row of ten buttons, F1 to F10, along the bottom of a main window, each
 // showing its key and a short label ("F5 Copy"), and at its right end the
 // marker that reads " ADMIN " while administrator mode is on. The bar is
-// passive: a click announces the key, and its owner runs the command. The
-// labels are fixed; they do not follow the user's shortcut settings.
+// passive: a click announces the key, and its owner runs the command and
+// says which buttons are enabled. The labels come from the command table;
+// they do not follow the user's shortcut settings.
 class FunctionKeyBar : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
         QString key;
         QString label;
         FunctionKey command;
+        // The command's full title, the button's tooltip.
+        QString title;
     };
 
     // The ten keys in order, "F1" "Help" to "F10" "Quit".

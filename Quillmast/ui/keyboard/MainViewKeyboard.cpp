@@ -1,5 +1,8 @@
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/CursorCommands.h"
+#include "Quillmast/model/commands/PaneCommands.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/KeyboardHandler.h"
 #include "Quillmast/model/keyboard/dispatch/ResponderActions.h"
@@ -13,16 +16,21 @@
 
 #include <QVBoxLayout>
 
-MainViewKeyboard::MainViewKeyboard(DualPaneViewController& view, std::function<void()> quit,
-                                   const MainViewKeyboardServices& services, QObject* parent)
+MainViewKeyboard::MainViewKeyboard(DualPaneViewController& view, CommandRegistry& commands,
+                                   std::function<void()> quit, const MainViewKeyboardServices& services,
+                                   QObject* parent)
     : QObject(parent)
-    , m_commands(std::make_unique<DualPaneCommands>(view, *services.themes, std::move(quit)))
+    , m_commands(commands)
+    , m_body(std::make_unique<DualPaneCommands>(view))
     , m_handler(std::make_unique<KeyboardHandler>(
-          *m_commands, services.shortcuts ? *services.shortcuts : KeyboardShortcutSettings::shared(),
+          *m_body, commands, services.shortcuts ? *services.shortcuts : KeyboardShortcutSettings::shared(),
           services.typedSequence ? *services.typedSequence : TypedSequence::shared(), *services.defaults))
-    , m_actions(std::make_unique<ResponderActions>(*m_commands))
+    , m_actions(std::make_unique<ResponderActions>(*m_body, commands))
     , m_filter(new KeyDispatchFilter(*m_handler, this))
 {
+    PaneCommands::registerOn(commands, view.controller());
+    CursorCommands::registerOn(commands, *m_body, *services.defaults);
+    m_body->registerOn(commands, std::move(quit));
     m_filter->watch(view.leftPaneController().tableView());
     m_filter->watch(view.rightPaneController().tableView());
     m_filter->watch(&view);
@@ -38,8 +46,14 @@ void MainViewKeyboard::placeFunctionKeyBar(DualPaneViewController& view, ThemeMa
     auto* layout = new QVBoxLayout(slot);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_bar);
-    for (const FunctionKeyBar::Entry& entry : FunctionKeyBar::functionKeys())
-        m_bar->setCommandEnabled(entry.command, m_actions->canRun(entry.command));
+    refreshFunctionKeys();
+    connect(&m_commands, &CommandRegistry::availabilityChanged, this, &MainViewKeyboard::refreshFunctionKeys);
     connect(m_bar, &FunctionKeyBar::functionKeyPressed, this,
             [this](FunctionKey key) { m_actions->run(key); });
+}
+
+void MainViewKeyboard::refreshFunctionKeys()
+{
+    for (const FunctionKeyBar::Entry& entry : FunctionKeyBar::functionKeys())
+        m_bar->setCommandEnabled(entry.command, m_actions->canRun(entry.command));
 }

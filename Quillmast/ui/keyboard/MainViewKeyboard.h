@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class CommandRegistry;
 class DualPaneCommands;
 class DualPaneViewController;
 class FunctionKeyBar;
@@ -30,14 +31,16 @@ struct MainViewKeyboardServices
 // The keyboard of a main window's body: key presses in its panes and in the
 // body itself go through the key dispatcher (Tab included, which switches
 // the active pane rather than moving Qt's focus), and the function-key bar
-// sits in the body's function-key slot and runs its commands.
+// sits in the body's function-key slot and runs its commands. Both run the
+// commands of the window's registry, where this registers the commands of
+// the panes and the body.
 class MainViewKeyboard : public QObject
 {
     Q_OBJECT
 
 public:
     // quit ends the application once the usual questions allow it.
-    MainViewKeyboard(DualPaneViewController& view, std::function<void()> quit,
+    MainViewKeyboard(DualPaneViewController& view, CommandRegistry& commands, std::function<void()> quit,
                      const MainViewKeyboardServices& services, QObject* parent = nullptr);
     ~MainViewKeyboard() override;
 
@@ -47,8 +50,10 @@ public:
 
 private:
     void placeFunctionKeyBar(DualPaneViewController& view, ThemeManager& themes);
+    void refreshFunctionKeys();
 
-    std::unique_ptr<DualPaneCommands> m_commands;
+    CommandRegistry& m_commands;
+    std::unique_ptr<DualPaneCommands> m_body;
     std::unique_ptr<KeyboardHandler> m_handler;
     std::unique_ptr<ResponderActions> m_actions;
     KeyDispatchFilter* m_filter = nullptr;

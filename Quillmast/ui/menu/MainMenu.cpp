@@ -1,6 +1,9 @@
 #include "Quillmast/ui/menu/MainMenu.h"
 
 #include "Quillmast/model/app/LocalFolderOpening.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/CommandTable.h"
+#include "Quillmast/model/commands/ListAppearanceCommands.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/ResponderActions.h"
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
@@ -22,6 +25,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace {
 
 QList<ThemeChoice> themeChoices(const ThemeManager& themes)
@@ -32,21 +37,21 @@ QList<ThemeChoice> themeChoices(const ThemeManager& themes)
     return choices;
 }
 
-std::optional<EditAction> paneEditAction(MenuCommand command)
+std::optional<EditAction> paneEditAction(CommandId command)
 {
     switch (command) {
-    case MenuCommand::undo: return EditAction::undo;
-    case MenuCommand::redo: return EditAction::redo;
-    case MenuCommand::cut: return EditAction::cut;
-    case MenuCommand::copy: return EditAction::copy;
-    case MenuCommand::paste: return EditAction::paste;
+    case CommandId::undo: return EditAction::undo;
+    case CommandId::redo: return EditAction::redo;
+    case CommandId::cutToClipboard: return EditAction::cut;
+    case CommandId::copyToClipboard: return EditAction::copy;
+    case CommandId::pasteFromClipboard: return EditAction::paste;
     default: return std::nullopt;
     }
 }
 
-QString plainTitle(MenuCommand command)
+QString plainTitle(CommandId command)
 {
-    return command == MenuCommand::undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
+    return command == CommandId::undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
 }
 
 DualPaneController* panesOf(MainWindow* window)
@@ -70,9 +75,10 @@ MainMenu::MainMenu(MainMenuServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_validator(*m_services.defaults)
-    , m_actions(*m_services.defaults, *m_services.notifications)
+    , m_commands(new CommandRegistry(this))
     , m_layout(MainMenuLayout::menus(themeChoices(*m_services.themes)))
 {
+    registerApplicationCommands();
     createActions(m_layout);
     refreshMenuShortcuts();
     m_services.notifications->addObserver(this, KeyboardShortcutSettings::shortcutsChanged, nullptr,
@@ -80,6 +86,79 @@ MainMenu::MainMenu(MainMenuServices services, QObject* parent)
 }
 
 MainMenu::~MainMenu() = default;
+
+// --- the commands that need no window ---
+
+void MainMenu::registerApplicationCommands()
+{
+    CommandRegistry& commands = *m_commands;
+    commands.add(CommandId::about, [this](const CommandContext&) {
+        inform(targetWindow(), QStringLiteral("About Quillmast"),
+               QStringLiteral("Quillmast %1\nA keyboard-driven dual-pane file manager.")
+                   .arg(QCoreApplication::applicationVersion()));
+    });
+    commands.add(CommandId::checkForUpdates, [this](const CommandContext&) {
+        if (m_services.checkForUpdates)
+            m_services.checkForUpdates();
+        else
+            inform(targetWindow(), updatesTitle, updatesText);
+    });
+    commands.add(CommandId::terminate, [this](const CommandContext&) {
+        if (m_services.quit)
+            m_services.quit();
+        else if (MainWindow* window = targetWindow())
+            window->requestQuit();
+    });
+    commands.add(CommandId::newWindow, [this](const CommandContext&) { openNewWindow(); });
+    commands.add(CommandId::openFolder, [this](const CommandContext&) { openFolder(); });
+    commands.add(CommandId::cycleTheme, [this](const CommandContext&) { m_services.themes->cycleTheme(); });
+    commands.add(CommandId::selectTheme,
+                 [this](const CommandContext& context) { m_services.themes->setTheme(context.argument); });
+    ListAppearanceCommands::registerOn(commands, *m_services.defaults, *m_services.notifications);
+    connect(m_commands, &CommandRegistry::commandRan, this, &MainMenu::reloadListsAfterSizeBars);
+    registerWindowArrangement();
+}
+
+void MainMenu::registerWindowArrangement()
+{
+    CommandRegistry& commands = *m_commands;
+    const auto hasWindow = [this](const CommandContext&) { return targetWindow() != nullptr; };
+    commands.add(
+        CommandId::miniaturize, [this](const CommandContext&) { targetWindow()->showMinimized(); },
+        hasWindow);
+    commands.add(
+        CommandId::zoom,
+        [this](const CommandContext&) {
+            MainWindow* window = targetWindow();
+            window->isMaximized() ? window->showNormal() : window->showMaximized();
+        },
+        hasWindow);
+    commands.add(
+        CommandId::arrangeInFront,
+        [this](const CommandContext&) {
+            MainWindow* window = targetWindow();
+            for (const QPointer<MainWindow>& shown : std::as_const(m_windows)) {
+                if (shown && shown->isVisible())
+                    shown->raise();
+            }
+            window->raise();
+            window->activateWindow();
+        },
+        hasWindow);
+}
+
+void MainMenu::reloadListsAfterSizeBars(CommandId command)
+{
+    if (command != CommandId::toggleSizeBars)
+        return;
+    // The setting is the application's: every window shows it at once.
+    for (const QPointer<MainWindow>& shown : std::as_const(m_windows)) {
+        if (shown) {
+            shown->dualPaneController().leftPaneController().reloadTableView();
+            shown->dualPaneController().rightPaneController().reloadTableView();
+        }
+    }
+}
 
 // --- building ---
 
@@ -93,12 +172,12 @@ void MainMenu::createActions(const QList<MenuEntry>& entries)
         if (entry.isSeparator())
             continue;
         auto* action = new QAction(entry.title, this);
-        action->setObjectName(toRaw(*entry.command));
+        action->setObjectName(CommandTable::info(*entry.command).menuSelector);
         action->setData(entry.representedObject);
         action->setCheckable(entry.checkable);
         action->setChecked(entry.initiallyChecked);
-        action->setEnabled(isAvailable(*entry.command));
-        if (entry.command == MenuCommand::closeTab) {
+        action->setEnabled(isBuilt(*entry.command));
+        if (entry.command == CommandId::closeTab) {
             // Closes a tab in a main window and closes any other window.
             action->setShortcutContext(Qt::ApplicationShortcut);
         }
@@ -115,6 +194,9 @@ void MainMenu::install(MainWindow& window)
         bar->addMenu(buildMenu(menu, bar));
     window.setMenuBar(bar);
     m_windows.append(&window);
+    window.commands().setFallback(m_commands);
+    connect(&window.commands(), &CommandRegistry::availabilityChanged, this, &MainMenu::refreshAvailability);
+    refreshAvailability();
     QPointer<MainWindow> shown(&window);
     connect(&window.dualPaneController().controller(), &DualPaneController::commandRefused, this,
             [this, shown](const QString& title, const QString& text) {
@@ -135,8 +217,16 @@ QMenu* MainMenu::buildMenu(const MenuEntry& menu, QWidget* parent)
         else
             built->addAction(m_entries.key(&child));
     }
-    connect(built, &QMenu::aboutToShow, this, [this, built] { validateMenu(built); });
-    connect(built, &QMenu::aboutToHide, this, [this, built] { releaseMenu(built); });
+    connect(built, &QMenu::aboutToShow, this, [this, built] {
+        m_openMenus.insert(built);
+        validateMenu(built);
+    });
+    connect(built, &QMenu::aboutToHide, this, [this, built] {
+        m_openMenus.remove(built);
+        releaseMenu(built);
+    });
+    // A window may close with its menu open.
+    connect(built, &QObject::destroyed, this, [this, built] { m_openMenus.remove(built); });
     return built;
 }
 
@@ -146,7 +236,7 @@ QAction* MainMenu::action(const QString& title) const
     return found ? m_entries.key(found) : nullptr;
 }
 
-QList<QAction*> MainMenu::actions(MenuCommand command) const
+QList<QAction*> MainMenu::actions(CommandId command) const
 {
     QList<QAction*> found;
     for (QAction* action : m_actionList) {
@@ -193,12 +283,36 @@ void MainMenu::validateMenu(QMenu* menu)
 
 void MainMenu::releaseMenu(QMenu* menu)
 {
-    // A disabled action takes no key: between openings every available item
-    // stays enabled, and its key is validated when it fires.
+    // A disabled action takes no key: between openings every item whose
+    // command exists stays enabled, and its key is validated when it fires.
     for (QAction* action : menu->actions()) {
         if (const MenuEntry* entry = m_entries.value(action))
-            action->setEnabled(isAvailable(*entry->command));
+            action->setEnabled(isBuilt(*entry->command));
     }
+}
+
+void MainMenu::refreshAvailability()
+{
+    for (QAction* action : std::as_const(m_actionList))
+        action->setEnabled(isBuilt(*m_entries.value(action)->command));
+    // An open menu keeps showing what its items may do now.
+    for (QMenu* menu : std::as_const(m_openMenus))
+        validateMenu(menu);
+}
+
+bool MainMenu::isBuilt(CommandId command) const
+{
+    // A focused text field takes the editing commands whatever the panes can do.
+    if (TextEditing::isEditingCommand(command) || m_commands->isBuilt(command))
+        return true;
+    return std::any_of(m_windows.cbegin(), m_windows.cend(), [command](const QPointer<MainWindow>& window) {
+        return window && window->commands().isBuilt(command);
+    });
+}
+
+CommandRegistry& MainMenu::commandsOf(MainWindow* window) const
+{
+    return window ? window->commands() : *m_commands;
 }
 
 void MainMenu::validate(QAction* action)
@@ -218,17 +332,17 @@ MenuItemState MainMenu::stateOf(const MenuEntry& entry) const
     MainWindow* window = targetWindow();
     if (TextEditing::isEditingCommand(*entry.command))
         return editingState(*entry.command, window);
-    return m_validator.validate(entry, panesOf(window), currentThemeId());
+    return m_validator.validate(entry, panesOf(window), currentThemeId(), commandsOf(window));
 }
 
-MenuItemState MainMenu::editingState(MenuCommand command, MainWindow* window) const
+MenuItemState MainMenu::editingState(CommandId command, MainWindow* window) const
 {
     MenuItemState state;
     QWidget* focus = window ? window->focusWidget() : QApplication::focusWidget();
     const std::optional<EditAction> paneAction = paneEditAction(command);
     if (const std::optional<bool> inField = TextEditing::canPerform(focus, command)) {
         state.enabled = *inField;
-        if (command == MenuCommand::undo || command == MenuCommand::redo)
+        if (command == CommandId::undo || command == CommandId::redo)
             state.title = plainTitle(command);
         return state;
     }
@@ -265,20 +379,16 @@ void MainMenu::trigger(QAction* action)
 
 void MainMenu::perform(const MenuEntry& entry)
 {
-    const MenuCommand command = *entry.command;
+    const CommandId command = *entry.command;
     MainWindow* window = targetWindow();
     if (TextEditing::isEditingCommand(command) && performEditing(command, window))
         return;
-    if (command == MenuCommand::closeTab && closeOtherWindow())
+    if (command == CommandId::closeTab && closeOtherWindow())
         return;
-    if (m_actions.perform(command, entry.representedObject, panesOf(window))) {
-        afterPaneCommand(command, window);
-        return;
-    }
-    performWindowCommand(entry, window);
+    commandsOf(window).run(command, {entry.representedObject});
 }
 
-bool MainMenu::performEditing(MenuCommand command, MainWindow* window)
+bool MainMenu::performEditing(CommandId command, MainWindow* window)
 {
     QWidget* focus = window ? window->focusWidget() : QApplication::focusWidget();
     if (TextEditing::perform(focus, command))
@@ -300,79 +410,9 @@ bool MainMenu::closeOtherWindow()
     return true;
 }
 
-void MainMenu::afterPaneCommand(MenuCommand command, MainWindow* window)
+void MainMenu::openFolder()
 {
-    switch (command) {
-    case MenuCommand::setViewModeList:
-    case MenuCommand::setViewModeIcon:
-    case MenuCommand::setViewModeColumn:
-    case MenuCommand::setViewModeColumnBrowser:
-    case MenuCommand::restoreDefaultViewSettings:
-        if (window)
-            window->dualPaneController().syncViewModeControl();
-        break;
-    case MenuCommand::toggleSizeBars:
-        // The setting is the application's: every window shows it at once.
-        for (const QPointer<MainWindow>& shown : std::as_const(m_windows)) {
-            if (shown) {
-                shown->dualPaneController().leftPaneController().reloadTableView();
-                shown->dualPaneController().rightPaneController().reloadTableView();
-            }
-        }
-        break;
-    default: break;
-    }
-}
-
-void MainMenu::performWindowCommand(const MenuEntry& entry, MainWindow* window)
-{
-    switch (*entry.command) {
-    case MenuCommand::about:
-        inform(window, QStringLiteral("About Quillmast"),
-               QStringLiteral("Quillmast %1\nA keyboard-driven dual-pane file manager.")
-                   .arg(QCoreApplication::applicationVersion()));
-        break;
-    case MenuCommand::checkForUpdates:
-        if (m_services.checkForUpdates)
-            m_services.checkForUpdates();
-        else
-            inform(window, updatesTitle, updatesText);
-        break;
-    case MenuCommand::terminate:
-        if (m_services.quit)
-            m_services.quit();
-        else if (window)
-            window->requestQuit();
-        break;
-    case MenuCommand::newWindow: openNewWindow(); break;
-    case MenuCommand::openFolder: openFolder(window); break;
-    case MenuCommand::cycleTheme: m_services.themes->cycleTheme(); break;
-    case MenuCommand::selectTheme: m_services.themes->setTheme(entry.representedObject); break;
-    default: break;
-    }
-    if (!window)
-        return;
-    switch (*entry.command) {
-    case MenuCommand::calculateFolderSizes:
-        window->dualPaneController().activePaneController().calculateFolderSizes();
-        break;
-    case MenuCommand::miniaturize: window->showMinimized(); break;
-    case MenuCommand::zoom: window->isMaximized() ? window->showNormal() : window->showMaximized(); break;
-    case MenuCommand::arrangeInFront:
-        for (const QPointer<MainWindow>& shown : std::as_const(m_windows)) {
-            if (shown && shown->isVisible())
-                shown->raise();
-        }
-        window->raise();
-        window->activateWindow();
-        break;
-    default: break;
-    }
-}
-
-void MainMenu::openFolder(MainWindow* window)
-{
-    QFileDialog dialog(window, QStringLiteral("Choose a folder to open"));
+    QFileDialog dialog(targetWindow(), QStringLiteral("Choose a folder to open"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "Quillmast/model/menu/MainMenuLayout.h"
-#include "Quillmast/model/menu/MenuActions.h"
 #include "Quillmast/model/menu/MenuValidator.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 
+class CommandRegistry;
 class KeyboardShortcutSettings;
 class MainWindow;
 class NotificationCenter;
@@ -46,12 +47,15 @@ struct MainMenuServices
 
 // The main menu: one shared set of actions, shown in a menu bar of every
 // main window, acting on the main window in front (or the first one while
-// none is). Keys follow the shortcut settings, refreshed on every
+// none is). An item runs its command in that window's command registry,
+// the one its keys and function keys use; the commands that need no
+// window live in the menu's own registry, which every installed window
+// falls back to. Keys follow the shortcut settings, refreshed on every
 // "KeyboardShortcutsChanged"; two items never hold one key. Each menu
 // validates its items as it opens, and an item is validated again when it
-// fires, by menu or key. Items whose subsystem is missing stay disabled.
-// The editing items go to a focused text field, else to the panes.
-// GUI thread only.
+// fires, by menu or key. Items whose command no registry has stay
+// disabled. The editing items go to a focused text field, else to the
+// panes. GUI thread only.
 class MainMenu : public QObject
 {
     Q_OBJECT
@@ -72,10 +76,12 @@ public:
     // The action of the first item, depth first, with that title; null when none.
     QAction* action(const QString& title) const;
     // Every action of the command, in menu order.
-    QList<QAction*> actions(MenuCommand command) const;
+    QList<QAction*> actions(CommandId command) const;
     const MenuEntry* entry(QAction* action) const { return m_entries.value(action); }
 
     MainWindow* targetWindow() const;
+    // The commands that need no window.
+    CommandRegistry& applicationCommands() const { return *m_commands; }
 
     // Hands the keys out anew from the shortcut settings.
     void refreshMenuShortcuts();
@@ -85,28 +91,33 @@ public:
     void trigger(QAction* action);
 
 private:
+    void registerApplicationCommands();
+    void registerWindowArrangement();
     void createActions(const QList<MenuEntry>& entries);
+    bool isBuilt(CommandId command) const;
+    void refreshAvailability();
+    CommandRegistry& commandsOf(MainWindow* window) const;
+    void reloadListsAfterSizeBars(CommandId command);
     QMenu* buildMenu(const MenuEntry& menu, QWidget* parent);
     void validateMenu(QMenu* menu);
     void releaseMenu(QMenu* menu);
     MenuItemState stateOf(const MenuEntry& entry) const;
-    MenuItemState editingState(MenuCommand command, MainWindow* window) const;
+    MenuItemState editingState(CommandId command, MainWindow* window) const;
     void perform(const MenuEntry& entry);
-    bool performEditing(MenuCommand command, MainWindow* window);
+    bool performEditing(CommandId command, MainWindow* window);
     bool closeOtherWindow();
-    void afterPaneCommand(MenuCommand command, MainWindow* window);
-    void performWindowCommand(const MenuEntry& entry, MainWindow* window);
-    void openFolder(MainWindow* window);
+    void openFolder();
     void openNewWindow();
     void inform(QWidget* parent, const QString& title, const QString& text) const;
     QString currentThemeId() const;
 
     MainMenuServices m_services;
     MenuValidator m_validator;
-    MenuActions m_actions;
+    CommandRegistry* m_commands;
     const QList<MenuEntry> m_layout;
     QHash<QAction*, const MenuEntry*> m_entries;
     // In menu order.
     QList<QAction*> m_actionList;
     QList<QPointer<MainWindow>> m_windows;
+    QSet<QMenu*> m_openMenus;
 };

@@ -25,54 +25,54 @@ bool clipboardHasText()
     return data && data->hasText();
 }
 
-bool canPerformInLine(const QLineEdit& line, MenuCommand command)
+bool canPerformInLine(const QLineEdit& line, CommandId command)
 {
     switch (command) {
-    case MenuCommand::undo: return line.isUndoAvailable();
-    case MenuCommand::redo: return line.isRedoAvailable();
-    case MenuCommand::cut: return !line.isReadOnly() && line.hasSelectedText();
-    case MenuCommand::copy: return line.hasSelectedText() && line.echoMode() == QLineEdit::Normal;
-    case MenuCommand::paste: return !line.isReadOnly() && clipboardHasText();
+    case CommandId::undo: return line.isUndoAvailable();
+    case CommandId::redo: return line.isRedoAvailable();
+    case CommandId::cutToClipboard: return !line.isReadOnly() && line.hasSelectedText();
+    case CommandId::copyToClipboard: return line.hasSelectedText() && line.echoMode() == QLineEdit::Normal;
+    case CommandId::pasteFromClipboard: return !line.isReadOnly() && clipboardHasText();
     default: return !line.text().isEmpty();
     }
 }
 
 // QTextEdit and QPlainTextEdit offer the same slots without a common base.
-template <typename TextView> bool canPerformInView(const TextView& view, MenuCommand command)
+template <typename TextView> bool canPerformInView(const TextView& view, CommandId command)
 {
     switch (command) {
-    case MenuCommand::undo: return view.document()->isUndoAvailable() && !view.isReadOnly();
-    case MenuCommand::redo: return view.document()->isRedoAvailable() && !view.isReadOnly();
-    case MenuCommand::cut: return !view.isReadOnly() && view.textCursor().hasSelection();
-    case MenuCommand::copy: return view.textCursor().hasSelection();
-    case MenuCommand::paste: return view.canPaste();
+    case CommandId::undo: return view.document()->isUndoAvailable() && !view.isReadOnly();
+    case CommandId::redo: return view.document()->isRedoAvailable() && !view.isReadOnly();
+    case CommandId::cutToClipboard: return !view.isReadOnly() && view.textCursor().hasSelection();
+    case CommandId::copyToClipboard: return view.textCursor().hasSelection();
+    case CommandId::pasteFromClipboard: return view.canPaste();
     default: return !view.document()->isEmpty();
     }
 }
 
-template <typename Field> void performIn(Field& field, MenuCommand command)
+template <typename Field> void performIn(Field& field, CommandId command)
 {
     switch (command) {
-    case MenuCommand::undo: field.undo(); break;
-    case MenuCommand::redo: field.redo(); break;
-    case MenuCommand::cut: field.cut(); break;
-    case MenuCommand::copy: field.copy(); break;
-    case MenuCommand::paste: field.paste(); break;
+    case CommandId::undo: field.undo(); break;
+    case CommandId::redo: field.redo(); break;
+    case CommandId::cutToClipboard: field.cut(); break;
+    case CommandId::copyToClipboard: field.copy(); break;
+    case CommandId::pasteFromClipboard: field.paste(); break;
     default: field.selectAll(); break;
     }
 }
 
 }  // namespace
 
-bool TextEditing::isEditingCommand(MenuCommand command)
+bool TextEditing::isEditingCommand(CommandId command)
 {
     switch (command) {
-    case MenuCommand::undo:
-    case MenuCommand::redo:
-    case MenuCommand::cut:
-    case MenuCommand::copy:
-    case MenuCommand::paste:
-    case MenuCommand::selectAll: return true;
+    case CommandId::undo:
+    case CommandId::redo:
+    case CommandId::cutToClipboard:
+    case CommandId::copyToClipboard:
+    case CommandId::pasteFromClipboard:
+    case CommandId::selectAll: return true;
     default: return false;
     }
 }
@@ -83,7 +83,7 @@ bool TextEditing::isTextField(const QWidget* focus)
         || qobject_cast<const QPlainTextEdit*>(focus);
 }
 
-std::optional<bool> TextEditing::canPerform(const QWidget* focus, MenuCommand command)
+std::optional<bool> TextEditing::canPerform(const QWidget* focus, CommandId command)
 {
     if (const QLineEdit* line = lineEditOf(focus))
         return canPerformInLine(*line, command);
@@ -94,7 +94,7 @@ std::optional<bool> TextEditing::canPerform(const QWidget* focus, MenuCommand co
     return std::nullopt;
 }
 
-bool TextEditing::perform(QWidget* focus, MenuCommand command)
+bool TextEditing::perform(QWidget* focus, CommandId command)
 {
     if (QLineEdit* line = lineEditOf(focus)) {
         performIn(*line, command);

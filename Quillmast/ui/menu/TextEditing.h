@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/menu/MenuCommand.h"
+#include "Quillmast/model/commands/CommandId.h"
 
 #include <optional>
 
@@ -13,11 +13,11 @@ class QWidget;
 class TextEditing
 {
 public:
-    static bool isEditingCommand(MenuCommand command);
+    static bool isEditingCommand(CommandId command);
     // Whether focus is a text field that takes the editing commands.
     static bool isTextField(const QWidget* focus);
     // Whether the field can do the command now; none when focus is no text field.
-    static std::optional<bool> canPerform(const QWidget* focus, MenuCommand command);
+    static std::optional<bool> canPerform(const QWidget* focus, CommandId command);
     // Runs the command in the field; false when focus is no text field.
-    static bool perform(QWidget* focus, MenuCommand command);
+    static bool perform(QWidget* focus, CommandId command);
 };

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/window/MainWindow.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/theme/SystemColors.h"
@@ -80,6 +81,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     , m_services(std::move(services))
     , m_defaults(*m_services.panes.defaults)
     , m_dualPane(new DualPaneViewController(m_services.panes, m_services.paneViews, this))
+    , m_commands(new CommandRegistry(this))
     , m_frameAutosave(std::make_unique<WindowFrameAutosave>(m_defaults, frameAutosaveName))
 {
     if (!m_services.activities)
@@ -88,13 +90,14 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     setMinimumSize(600, 400);
     setCentralWidget(m_dualPane);
     m_keyboard = new MainViewKeyboard(
-        *m_dualPane, [this] { requestQuit(); },
+        *m_dualPane, *m_commands, [this] { requestQuit(); },
         {m_services.shortcuts, m_services.typedSequence, &m_defaults, m_services.paneViews.themes}, this);
     restoreFrame();
     applyTheme();
     updateToolbar();
     connect(m_dualPane, &DualPaneViewController::viewModeControlSyncRequested, this,
             &MainWindow::updateViewModeControl);
+    connectCommands();
     connect(m_services.paneViews.themes, &ThemeManager::themeDidChange, this, [this] {
         applyTheme();
         updateToolbar();
@@ -102,8 +105,28 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     // F10 quits from anywhere in this window, text fields included.
     auto* quit = new QShortcut(QKeySequence(Qt::Key_F10), this);
     quit->setContext(Qt::WindowShortcut);
-    connect(quit, &QShortcut::activated, this, &MainWindow::requestQuit);
+    connect(quit, &QShortcut::activated, this, [this] { m_commands->run(CommandId::quit); });
     m_dualPane->syncViewModeControl();
+}
+
+void MainWindow::connectCommands()
+{
+    connect(m_commands, &CommandRegistry::commandRan, this, [this](CommandId command) {
+        switch (command) {
+        case CommandId::setViewModeList:
+        case CommandId::setViewModeIcon:
+        case CommandId::setViewModeColumn:
+        case CommandId::setViewModeColumnBrowser:
+        case CommandId::restoreDefaultViewSettings: m_dualPane->syncViewModeControl(); break;
+        default: break;
+        }
+    });
+    // What the commands' validations read: the active pane, its rows and its selection.
+    const DualPaneController& panes = m_dualPane->controller();
+    connect(&panes, &DualPaneController::activePaneSideAssigned, m_commands,
+            &CommandRegistry::announceAvailabilityChange);
+    connect(&panes, &DualPaneController::statusBarUpdateDue, m_commands,
+            &CommandRegistry::announceAvailabilityChange);
 }
 
 MainWindow::~MainWindow()

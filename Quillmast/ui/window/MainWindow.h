@@ -11,6 +11,7 @@
 #include <memory>
 
 class ActivityManager;
+class CommandRegistry;
 class DualPaneViewController;
 class KeyboardShortcutSettings;
 class MainViewKeyboard;
@@ -58,6 +59,9 @@ public:
     DualPaneViewController& dualPaneController() const { return *m_dualPane; }
     // The key dispatcher and the function-key bar of the body.
     MainViewKeyboard& keyboard() const { return *m_keyboard; }
+    // What this window's commands do, for its keys, its function keys and
+    // the menu acting on it.
+    CommandRegistry& commands() const { return *m_commands; }
 
     // --- toolbar ---
     // Absent under a retro theme.
@@ -84,6 +88,7 @@ private:
     void updateToolbar();
     void buildToolbar();
     void viewModeChanged(ViewMode mode);
+    void connectCommands();
     void backForwardClicked(bool back);
     bool anotherMainWindowIsVisible() const;
     QCoro::Task<bool> passQuitCheck();
@@ -94,6 +99,7 @@ private:
     MainWindowServices m_services;
     UserDefaults& m_defaults;
     DualPaneViewController* m_dualPane;
+    CommandRegistry* m_commands;
     MainViewKeyboard* m_keyboard = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;

@@ -1,4 +1,5 @@
 #include "Quillmast/model/menu/MainMenuLayout.h"
+#include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
 #include "TessalCore/core/NotificationCenter.h"
@@ -65,12 +66,12 @@ protected:
 
 TEST(MenuCommandTest, EveryCommandReadsBackFromItsSelector)
 {
-    for (int raw = 0; raw <= int(MenuCommand::sendDiagnosticLog); ++raw) {
-        const auto command = MenuCommand(raw);
-        EXPECT_EQ(menuCommandFromRaw(toRaw(command)), command) << toRaw(command).toStdString();
+    for (const CommandInfo& info : CommandTable::all()) {
+        if (!info.menuSelector.isEmpty())
+            EXPECT_EQ(CommandTable::fromMenuSelector(info.menuSelector), info.id) << info.raw.toStdString();
     }
-    EXPECT_EQ(toRaw(MenuCommand::setSortKey), "setSortKey:");
-    EXPECT_EQ(menuCommandFromRaw("setsortkey:"), std::nullopt);
+    EXPECT_EQ(CommandTable::info(CommandId::setSortKey).menuSelector, "setSortKey:");
+    EXPECT_EQ(CommandTable::fromMenuSelector("setsortkey:"), std::nullopt);
 }
 
 TEST_F(MainMenuLayoutTest, MenusStandInTheirOrderWithTheApplicationItemsWhereLinuxKeepsThem)
@@ -114,7 +115,7 @@ TEST_F(MainMenuLayoutTest, CompareFilesStandsInEditWithF9AndInToolsWithoutAKey)
 {
     QList<const MenuEntry*> compares;
     for (const MenuEntry* entry : MainMenuLayout::keyOrder(m_menus)) {
-        if (entry->command == MenuCommand::compareFiles)
+        if (entry->command == CommandId::compareFiles)
             compares.append(entry);
     }
     ASSERT_EQ(compares.size(), 2);

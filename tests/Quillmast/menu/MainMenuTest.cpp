@@ -1,8 +1,12 @@
 #include "Quillmast/ui/menu/MainMenu.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
+#include "Quillmast/ui/keyboard/FunctionKeyBar.h"
+#include "Quillmast/ui/keyboard/MainViewKeyboard.h"
+#include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
@@ -15,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -48,7 +53,7 @@ protected:
 
     QAction* sortItem(const QString& represented) const
     {
-        for (QAction* action : m_menu.actions(MenuCommand::setGroupBy)) {
+        for (QAction* action : m_menu.actions(CommandId::setGroupBy)) {
             if (action->data().toString() == represented)
                 return action;
         }
@@ -80,7 +85,7 @@ TEST_F(MainMenuTest, EachWindowShowsTheMenusOverTheSharedActions)
         menus += qobject_cast<QMenu*>(holder) ? 1 : 0;
     EXPECT_EQ(menus, 2);
 
-    const QList<QAction*> themes = m_menu.actions(MenuCommand::selectTheme);
+    const QList<QAction*> themes = m_menu.actions(CommandId::selectTheme);
     ASSERT_EQ(themes.size(), m_themes.availableThemes().size());
     EXPECT_EQ(themes.first()->data().toString(), m_themes.availableThemes().first()->id());
 }
@@ -125,7 +130,7 @@ TEST_F(MainMenuTest, MenusValidateAsTheyOpenAndItemsAgainAsTheyFire)
 
     Q_EMIT groupBy->aboutToShow();
     EXPECT_FALSE(kind->isEnabled());
-    EXPECT_TRUE(m_menu.actions(MenuCommand::setGroupBy).first()->isChecked());
+    EXPECT_TRUE(m_menu.actions(CommandId::setGroupBy).first()->isChecked());
     Q_EMIT groupBy->aboutToHide();
     // Between openings the item stays ready for its key, checked on firing.
     EXPECT_TRUE(kind->isEnabled());
@@ -203,7 +208,7 @@ TEST_F(MainMenuTest, EditingCommandsGoToTheFocusedTextFieldElseToThePane)
     m_menu.validate(m_menu.action("Copy"));
     EXPECT_FALSE(m_menu.action("Copy")->isEnabled());
     // Nothing to undo in the panes yet.
-    QAction* undo = m_menu.actions(MenuCommand::undo).first();
+    QAction* undo = m_menu.actions(CommandId::undo).first();
     m_menu.validate(undo);
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_EQ(undo->text(), "Undo");
@@ -219,13 +224,13 @@ TEST_F(MainMenuTest, ViewCommandsChangeThePaneTheListAndTheTheme)
     m_menu.action("Increase List Text Size")->trigger();
     EXPECT_EQ(m_defaults.integer("listFontSize"), 14);
 
-    for (QAction* theme : m_menu.actions(MenuCommand::selectTheme)) {
+    for (QAction* theme : m_menu.actions(CommandId::selectTheme)) {
         if (theme->data().toString() == "paper")
             theme->trigger();
     }
     EXPECT_EQ(m_themes.currentTheme()->id(), "paper");
-    m_menu.validate(m_menu.actions(MenuCommand::selectTheme).first());
-    EXPECT_FALSE(m_menu.actions(MenuCommand::selectTheme).first()->isChecked());
+    m_menu.validate(m_menu.actions(CommandId::selectTheme).first());
+    EXPECT_FALSE(m_menu.actions(CommandId::selectTheme).first()->isChecked());
 }
 
 TEST_F(MainMenuTest, RefusalsAndUpdatesAreToldToTheUser)
@@ -238,6 +243,57 @@ TEST_F(MainMenuTest, RefusalsAndUpdatesAreToldToTheUser)
     EXPECT_EQ(m_messages,
               (QStringList{"Sync Browsing: " + SyncBrowsing::differentFileSystemsMessage,
                            "Check for Updates: " + MainMenu::updatesText}));
+}
+
+TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
+{
+    auto window = openWindow();
+    const auto enabled = [this](const char* title) {
+        QAction* action = m_menu.action(QString::fromUtf8(title));
+        m_menu.validate(action);
+        return action->isEnabled();
+    };
+    for (const char* title : {"View", "Preferences...", "Toggle Terminal", "Quick Open...", "Folder Sync...",
+                              "Connect to SFTP Server...", "Tip of the Day", "Get Info"})
+        EXPECT_FALSE(enabled(title)) << title;
+    for (const char* title : {"New Tab", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",
+                              "Increase List Text Size", "Check for Updates..."})
+        EXPECT_TRUE(enabled(title)) << title;
+}
+
+// The menu item, its key, the dispatcher and the function-key bar all reach
+// the one handler the window holds for the command, once each.
+TEST_F(MainMenuTest, MenuItemKeyAndFunctionKeyRunTheWindowsOneHandlerOnceEach)
+{
+    auto window = openWindow();
+    int viewed = 0;
+    window->commands().add(CommandId::viewFile, [&viewed](const CommandContext&) { ++viewed; });
+    QAction* view = m_menu.action("View");
+    EXPECT_TRUE(view->isEnabled());
+
+    view->trigger();
+    EXPECT_EQ(viewed, 1);
+    QTest::keyClick(window->dualPaneController().leftPaneController().tableView(), Qt::Key_F3);
+    EXPECT_EQ(viewed, 2);
+    QTest::mouseClick(window->keyboard().functionKeyBar().buttons()[2], Qt::LeftButton);
+    EXPECT_EQ(viewed, 3);
+
+    // Gone again: the item and the button are disabled, and the key does nothing.
+    window->commands().remove(CommandId::viewFile);
+    EXPECT_FALSE(view->isEnabled());
+    EXPECT_FALSE(window->keyboard().functionKeyBar().buttons()[2]->isEnabled());
+    QTest::keyClick(window->dualPaneController().leftPaneController().tableView(), Qt::Key_F3);
+    EXPECT_EQ(viewed, 3);
+}
+
+TEST_F(MainMenuTest, ApplicationCommandsRunFromAWindowsKeysThroughItsFallback)
+{
+    auto window = openWindow();
+    const QString before = m_themes.currentTheme()->id();
+    EXPECT_TRUE(window->commands().run(CommandId::cycleTheme));
+    EXPECT_NE(m_themes.currentTheme()->id(), before);
+    EXPECT_TRUE(window->commands().run(CommandId::increaseListText));
+    EXPECT_EQ(m_defaults.integer("listFontSize"), 14);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "Quillmast/model/menu/MenuValidator.h"
 
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/PaneCommands.h"
+
 #include "TessalCore/core/FileItem.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 
@@ -58,7 +61,9 @@ TEST_P(FileCommandValidationTest, FollowsTheActivePanesFileSystemAndItems)
     else
         EXPECT_EQ(state.toolTip, QString::fromUtf8(c.toolTip));
     // Not one of them is built yet, so the menu shows each disabled.
-    EXPECT_FALSE(MenuValidator(m_defaults).validate(entry(c.item), window.get(), "modern").enabled);
+    CommandRegistry commands;
+    PaneCommands::registerOn(commands, *window);
+    EXPECT_FALSE(MenuValidator(m_defaults).validate(entry(c.item), window.get(), "modern", commands).enabled);
 }
 
 const char* const kLocalOnly
@@ -107,9 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
 class MenuValidatorTest : public MenuFixture
 {
 protected:
-    MenuItemState validate(const MenuEntry& item, const DualPaneController* window) const
+    // As the menu shows the item over the window's pane commands.
+    MenuItemState validate(const MenuEntry& item, DualPaneController* window) const
     {
-        return MenuValidator(m_defaults).validate(item, window, "paper");
+        CommandRegistry commands;
+        if (window)
+            PaneCommands::registerOn(commands, *window);
+        return MenuValidator(m_defaults).validate(item, window, "paper", commands);
+    }
+
+    MenuItemState rules(const MenuEntry& item, const DualPaneController* window) const
+    {
+        return MenuValidator(m_defaults).rules(item, window, "paper");
     }
 };
 
@@ -145,13 +159,13 @@ TEST_F(MenuValidatorTest, ChecksFollowTheActivePanesSortGroupingAndModes)
 
 TEST_F(MenuValidatorTest, BeforeAWindowExistsOffAndListAreCheckedAndItemsEnabled)
 {
-    EXPECT_EQ(validate(entry("Off"), nullptr).checked, true);
-    EXPECT_EQ(validate(entry("List"), nullptr).checked, true);
-    EXPECT_EQ(validate(entry("Icon"), nullptr).checked, false);
-    EXPECT_TRUE(validate(entry("Sort By", "Size"), nullptr).enabled);
-    EXPECT_EQ(validate(entry("Sort By", "Size"), nullptr).checked, std::nullopt);
-    EXPECT_TRUE(validate(entry("Group By", "Tags"), nullptr).enabled);
-    EXPECT_TRUE(validate(entry("New Tab"), nullptr).enabled);
+    EXPECT_EQ(rules(entry("Off"), nullptr).checked, true);
+    EXPECT_EQ(rules(entry("List"), nullptr).checked, true);
+    EXPECT_EQ(rules(entry("Icon"), nullptr).checked, false);
+    EXPECT_TRUE(rules(entry("Sort By", "Size"), nullptr).enabled);
+    EXPECT_EQ(rules(entry("Sort By", "Size"), nullptr).checked, std::nullopt);
+    EXPECT_TRUE(rules(entry("Group By", "Tags"), nullptr).enabled);
+    EXPECT_TRUE(rules(entry("New Tab"), nullptr).enabled);
 }
 
 TEST_F(MenuValidatorTest, SizeBarsMirrorTheirSetting)
@@ -159,17 +173,6 @@ TEST_F(MenuValidatorTest, SizeBarsMirrorTheirSetting)
     EXPECT_EQ(validate(entry("Show Size Bars"), nullptr).checked, false);
     m_defaults.set("showSizeBars", true);
     EXPECT_EQ(validate(entry("Show Size Bars"), nullptr).checked, true);
-}
-
-TEST_F(MenuValidatorTest, ItemsOfMissingSubsystemsStayDisabled)
-{
-    auto window = makeWindow();
-    for (const char* title : {"View", "Preferences...", "Toggle Terminal", "Quick Open...", "Folder Sync...",
-                              "Connect to SFTP Server...", "Tip of the Day", "Get Info"})
-        EXPECT_FALSE(validate(entry(title), window.get()).enabled) << title;
-    for (const char* title : {"New Tab", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",
-                              "Increase List Text Size", "Check for Updates..."})
-        EXPECT_TRUE(validate(entry(title), window.get()).enabled) << title;
 }
 
 }  // namespace

@@ -1,64 +1,12 @@
 #pragma once
 
+#include "Quillmast/model/commands/CommandId.h"
+
 #include <QString>
 
 class DualPaneController;
 class PaneManager;
 struct FileItem;
-
-// The commands of a main window's body that keys, menus and the function-key
-// bar start, other than those on the pane models themselves. Commands of
-// subsystems still missing from the window report themselves unavailable:
-// a key bound to one is left to travel on, and its menu item is disabled.
-enum class MainCommand {
-    showQuickFilter,
-    selectByPattern,
-    deselectByPattern,
-    copyToOtherPane,
-    copyToOtherPaneAs,
-    moveToOtherPane,
-    copyToClipboard,
-    cutToClipboard,
-    pasteFromClipboard,
-    deleteToTrash,
-    deletePermanently,
-    createDirectory,
-    rename,
-    duplicate,
-    newFolderWithSelection,
-    viewFile,
-    editFile,
-    compareFiles,
-    syncPanes,
-    swapPanes,
-    toggleTerminal,
-    focusTerminal,
-    focusSidebar,
-    cycleTheme,
-    showFullSearch,
-    showSearch,
-    undo,
-    redo,
-    showBookmarks,
-    addBookmark,
-    showGoToDialog,
-    showQuickLook,
-    showFileInfo,
-    showPermissions,
-    showBatchRename,
-    createArchive,
-    extractArchive,
-    showGitPanel,
-    toggleShortcutsHelp,
-    increaseTerminalFont,
-    decreaseTerminalFont,
-    increaseListText,
-    decreaseListText,
-    resetListText,
-    connectSftp,
-    showQuickOpen,
-    quit,
-};
 
 // What Enter does with a file that is not a folder.
 enum class ItemOpening {
@@ -76,9 +24,9 @@ struct VisibleRows
     int length = 0;
 };
 
-// A main window's body as the key dispatcher and the responder actions see
-// it: the two panes, the active pane's view, where the keyboard is, and the
-// window's own commands. The widget implements it; tests fake it.
+// A main window's body as its commands see it: the two panes, the active
+// pane's view, and where the keyboard is. What the window's commands do
+// lives in its CommandRegistry. The widget implements it; tests fake it.
 class MainViewCommands
 {
 public:
@@ -104,14 +52,10 @@ public:
     // The clipboard holds local file locations, which a paste would take.
     virtual bool clipboardHoldsFiles() const = 0;
 
-    // --- the window's commands ---
-    virtual bool canPerform(MainCommand command) const = 0;
-    // Runs the command, or starts its task and returns at once. Does
-    // nothing when the command is unavailable.
-    virtual void perform(MainCommand command) = 0;
+    // --- what the window's commands act on ---
     // The file operation undo or redo would revert or repeat; empty when
     // there is none.
-    virtual QString undoDescription(MainCommand undoOrRedo) const = 0;
+    virtual QString undoDescription(CommandId undoOrRedo) const = 0;
 
     virtual bool canOpen(ItemOpening opening) const = 0;
     // Starts opening the item of pane.

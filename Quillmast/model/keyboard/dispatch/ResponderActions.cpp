@@ -1,9 +1,12 @@
 #include "Quillmast/model/keyboard/dispatch/ResponderActions.h"
 
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/keyboard/dispatch/MainViewCommands.h"
 #include "Quillmast/model/window/DualPaneController.h"
 
-ResponderActions::ResponderActions(MainViewCommands& view)
+ResponderActions::ResponderActions(MainViewCommands& view, CommandRegistry& commands)
     : m_view(view)
+    , m_commands(commands)
 {
 }
 
@@ -12,16 +15,16 @@ QList<FileItem> ResponderActions::itemsForCommand() const
     return m_view.panes().activePaneManager().itemsForOperation();
 }
 
-MainCommand ResponderActions::command(EditAction action)
+CommandId ResponderActions::command(EditAction action)
 {
     switch (action) {
-    case EditAction::undo: return MainCommand::undo;
-    case EditAction::redo: return MainCommand::redo;
-    case EditAction::cut: return MainCommand::cutToClipboard;
-    case EditAction::copy: return MainCommand::copyToClipboard;
-    case EditAction::paste: return MainCommand::pasteFromClipboard;
+    case EditAction::undo: return CommandId::undo;
+    case EditAction::redo: return CommandId::redo;
+    case EditAction::cut: return CommandId::cutToClipboard;
+    case EditAction::copy: return CommandId::copyToClipboard;
+    case EditAction::paste: return CommandId::pasteFromClipboard;
     }
-    return MainCommand::undo;
+    return CommandId::undo;
 }
 
 EditActionState ResponderActions::validate(EditAction action) const
@@ -32,11 +35,11 @@ EditActionState ResponderActions::validate(EditAction action) const
     case EditAction::cut:
     case EditAction::copy:
         return {m_view.filePaneHasFocus() && !itemsForCommand().isEmpty()
-                && m_view.canPerform(command(action))};
+                && m_commands.isAvailable(command(action))};
     case EditAction::paste:
         // Text on the clipboard is no reason to paste files.
         return {m_view.filePaneHasFocus() && m_view.clipboardHoldsFiles()
-                && m_view.canPerform(MainCommand::pasteFromClipboard)};
+                && m_commands.isAvailable(CommandId::pasteFromClipboard)};
     }
     return {};
 }
@@ -48,39 +51,39 @@ EditActionState ResponderActions::undoState(EditAction action) const
         return {false, verb};
     const QString description = m_view.undoDescription(command(action));
     const QString title = description.isEmpty() ? verb : verb + QLatin1Char(' ') + description;
-    return {m_view.canPerform(command(action)), title};
+    return {m_commands.isAvailable(command(action)), title};
 }
 
 void ResponderActions::perform(EditAction action)
 {
     if (validate(action).enabled)
-        m_view.perform(command(action));
+        m_commands.run(command(action));
 }
 
-MainCommand ResponderActions::command(FunctionKey key)
+CommandId ResponderActions::command(FunctionKey key)
 {
     switch (key) {
-    case FunctionKey::f1Help: return MainCommand::toggleShortcutsHelp;
-    case FunctionKey::f2Rename: return MainCommand::rename;
-    case FunctionKey::f3View: return MainCommand::viewFile;
-    case FunctionKey::f4Edit: return MainCommand::editFile;
-    case FunctionKey::f5Copy: return MainCommand::copyToOtherPane;
-    case FunctionKey::f6Move: return MainCommand::moveToOtherPane;
-    case FunctionKey::f7Mkdir: return MainCommand::createDirectory;
-    case FunctionKey::f8Delete: return MainCommand::deleteToTrash;
-    case FunctionKey::f9Diff: return MainCommand::compareFiles;
-    case FunctionKey::f10Quit: return MainCommand::quit;
+    case FunctionKey::f1Help: return CommandId::help;
+    case FunctionKey::f2Rename: return CommandId::rename;
+    case FunctionKey::f3View: return CommandId::viewFile;
+    case FunctionKey::f4Edit: return CommandId::editFile;
+    case FunctionKey::f5Copy: return CommandId::copyToPane;
+    case FunctionKey::f6Move: return CommandId::moveToPane;
+    case FunctionKey::f7Mkdir: return CommandId::makeDirectory;
+    case FunctionKey::f8Delete: return CommandId::deleteFiles;
+    case FunctionKey::f9Diff: return CommandId::compareFiles;
+    case FunctionKey::f10Quit: return CommandId::quit;
     }
-    return MainCommand::quit;
+    return CommandId::quit;
 }
 
 bool ResponderActions::canRun(FunctionKey key) const
 {
-    return m_view.canPerform(command(key));
+    return m_commands.isAvailable(command(key));
 }
 
 void ResponderActions::run(FunctionKey key)
 {
     if (canRun(key))
-        m_view.perform(command(key));
+        m_commands.run(command(key));
 }

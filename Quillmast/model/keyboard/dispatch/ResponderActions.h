@@ -1,10 +1,12 @@
 #pragma once
 
-#include "Quillmast/model/keyboard/dispatch/MainViewCommands.h"
+#include "Quillmast/model/commands/CommandId.h"
 
 #include <QList>
 #include <QString>
 
+class CommandRegistry;
+class MainViewCommands;
 struct FileItem;
 
 // The editing commands the panes answer while one of them holds the keyboard.
@@ -35,13 +37,14 @@ enum class FunctionKey {
 };
 
 // What a main window's body does with the editing commands and the function
-// keys, and whether each may run now. With a text field holding the
-// keyboard, the editing commands belong to the field: here they are then
-// disabled and do nothing. Commands of missing subsystems are disabled too.
+// keys, and whether each may run now; the commands themselves are the
+// window's registry's. With a text field holding the keyboard, the editing
+// commands belong to the field: here they are then disabled and do nothing.
+// Commands the registry cannot run now are disabled too.
 class ResponderActions
 {
 public:
-    explicit ResponderActions(MainViewCommands& view);
+    ResponderActions(MainViewCommands& view, CommandRegistry& commands);
 
     // What a command acts on in the active pane: the selection, else the
     // item under the cursor, else nothing.
@@ -51,14 +54,15 @@ public:
     // Runs the action when validate enables it; nothing otherwise.
     void perform(EditAction action);
 
-    static MainCommand command(FunctionKey key);
+    static CommandId command(FunctionKey key);
     bool canRun(FunctionKey key) const;
     // Runs the key's command, or starts its task; nothing when it cannot run.
     void run(FunctionKey key);
 
 private:
-    static MainCommand command(EditAction action);
+    static CommandId command(EditAction action);
     EditActionState undoState(EditAction action) const;
 
     MainViewCommands& m_view;
+    CommandRegistry& m_commands;
 };

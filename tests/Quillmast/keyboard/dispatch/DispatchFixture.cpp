@@ -1,5 +1,7 @@
 #include "tests/Quillmast/keyboard/dispatch/DispatchFixture.h"
 
+#include "Quillmast/model/commands/CursorCommands.h"
+#include "Quillmast/model/commands/PaneCommands.h"
 #include "Quillmast/model/keyboard/QtKeyCodes.h"
 
 #include <QDir>
@@ -42,9 +44,11 @@ std::unique_ptr<DualPaneController> makePanes(const PaneServices& services, cons
 
 DispatchFixture::DispatchFixture()
     : m_panes(makePanes(servicesWithManualPauses(), m_home.path()))
-    , m_view(std::make_unique<FakeMainView>(*m_panes))
-    , m_handler(*m_view, m_shortcuts, m_sequence, m_defaults)
+    , m_view(std::make_unique<FakeMainView>(*m_panes, m_commands))
+    , m_handler(*m_view, m_commands, m_shortcuts, m_sequence, m_defaults)
 {
+    PaneCommands::registerOn(m_commands, *m_panes);
+    CursorCommands::registerOn(m_commands, *m_view, m_defaults);
 }
 
 PaneServices DispatchFixture::servicesWithManualPauses()

@@ -4,6 +4,7 @@
 #include "tests/Quillmast/pane/ManualPauses.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
+#include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardPreset.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/KeyPress.h"
@@ -34,7 +35,9 @@ KeyPress typing(const QString& text);
 // Two panes on a private home holding folders "beta" and "gamma" and the
 // files "1st.txt", "alpha.txt", "Bravo.txt", "delta.gz", "item00.txt" to
 // "item29.txt", "pack.ZIP" and "src.tar.gz"; a dispatcher over them with
-// its own shortcut store, sequence and manual clock.
+// its own shortcut store, sequence and manual clock, running the commands
+// of its own registry: the panes' and the cursor's for real, the rest
+// recorded by the fake view.
 class DispatchFixture : public PaneFixture
 {
 protected:
@@ -57,6 +60,7 @@ protected:
     ManualPauses m_pauses{&m_clock};
     ScopedHome m_home;
     std::unique_ptr<DualPaneController> m_panes;
+    CommandRegistry m_commands;
     std::unique_ptr<FakeMainView> m_view;
     KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
     TypedSequence m_sequence{m_clock};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/commands/CommandId.h"
 #include "Quillmast/model/keyboard/dispatch/MainViewCommands.h"
 
 #include <QHash>
@@ -10,15 +11,20 @@
 
 #include <utility>
 
+class CommandRegistry;
+
 namespace test {
 
-// A main window's body for the key dispatcher: real panes, and every other
-// command recorded instead of run. All commands are available unless a test
-// takes one away.
+// A main window's body for the key dispatcher: real panes, and every command
+// of the window beyond the panes' and the cursor's recorded instead of run.
+// All those commands are available unless a test takes one away.
 class FakeMainView : public MainViewCommands
 {
 public:
-    explicit FakeMainView(DualPaneController& panes);
+    // The commands it records, registered on registry.
+    static const QList<CommandId>& recordedCommands();
+
+    FakeMainView(DualPaneController& panes, CommandRegistry& registry);
 
     DualPaneController& panes() const override { return m_panes; }
 
@@ -33,9 +39,7 @@ public:
     bool isTerminalVisible() const override { return m_terminalVisible; }
     bool clipboardHoldsFiles() const override { return m_clipboardHoldsFiles; }
 
-    bool canPerform(MainCommand command) const override { return !m_unavailable.contains(command); }
-    void perform(MainCommand command) override { m_performed.append(command); }
-    QString undoDescription(MainCommand undoOrRedo) const override
+    QString undoDescription(CommandId undoOrRedo) const override
     {
         return m_undoDescriptions.value(undoOrRedo);
     }
@@ -52,9 +56,9 @@ public:
     bool m_filePaneHasFocus = true;
     bool m_terminalVisible = false;
     bool m_clipboardHoldsFiles = false;
-    QSet<MainCommand> m_unavailable;
-    QList<MainCommand> m_performed;
-    QHash<MainCommand, QString> m_undoDescriptions;
+    QSet<CommandId> m_unavailable;
+    QList<CommandId> m_performed;
+    QHash<CommandId, QString> m_undoDescriptions;
     QSet<ItemOpening> m_unavailableOpenings;
     // What was opened, and on which pane.
     QList<std::pair<ItemOpening, QString>> m_opened;

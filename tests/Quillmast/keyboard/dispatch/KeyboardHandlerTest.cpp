@@ -1,5 +1,7 @@
 #include "tests/Quillmast/keyboard/dispatch/DispatchFixture.h"
+#include "tests/Quillmast/pane/FakeListingProvider.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -24,7 +26,7 @@ struct KeyCase
     KeyboardPreset preset;
     KeyPress key;
     bool handled;
-    std::optional<MainCommand> command = std::nullopt;
+    std::optional<CommandId> command = std::nullopt;
     Cursor cursor = Cursor::stays;
     PaneSide side = PaneSide::left;
 };
@@ -62,14 +64,14 @@ TEST_P(KeyResolutionTest, KeyRunsTheBoundCommandOfThePreset)
 
     EXPECT_EQ(handle(c.key), c.handled);
 
-    const QList<MainCommand> expected = c.command ? QList<MainCommand>{*c.command} : QList<MainCommand>{};
+    const QList<CommandId> expected = c.command ? QList<CommandId>{*c.command} : QList<CommandId>{};
     EXPECT_EQ(m_view->m_performed, expected);
     EXPECT_EQ(left().cursorIndex(), expectedRow(left(), c.cursor, start));
     EXPECT_EQ(m_panes->activePaneSide(), c.side);
 }
 
 using P = KeyboardPreset;
-using C = MainCommand;
+using C = CommandId;
 
 INSTANTIATE_TEST_SUITE_P(
     Presets, KeyResolutionTest,
@@ -91,41 +93,41 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LedgerSuperUSwapsInstead", P::ledgerCommander, press(keys::u, ctl), true, C::swapPanes},
         KeyCase{"Tab", P::orthodox, press(keys::tab), true, {}, Cursor::stays, PaneSide::right},
         // Window commands.
-        KeyCase{"F5", P::orthodox, press(keys::f5), true, C::copyToOtherPane},
-        KeyCase{"CtrlShiftC", P::orthodox, press(keys::c, cmd | shift), true, C::copyToOtherPane},
-        KeyCase{"F6", P::orthodox, press(keys::f6), true, C::moveToOtherPane},
-        KeyCase{"F8", P::orthodox, press(keys::f8), true, C::deleteToTrash},
-        KeyCase{"ShiftF8", P::orthodox, press(keys::f8, shift), true, C::deletePermanently},
+        KeyCase{"F5", P::orthodox, press(keys::f5), true, C::copyToPane},
+        KeyCase{"CtrlShiftC", P::orthodox, press(keys::c, cmd | shift), true, C::copyToPane},
+        KeyCase{"F6", P::orthodox, press(keys::f6), true, C::moveToPane},
+        KeyCase{"F8", P::orthodox, press(keys::f8), true, C::deleteFiles},
+        KeyCase{"ShiftF8", P::orthodox, press(keys::f8, shift), true, C::deleteImmediately},
         KeyCase{"CtrlAltBackspace", P::orthodox, press(keys::backspace, cmd | opt), true,
-                C::deletePermanently},
-        KeyCase{"F7", P::orthodox, press(keys::f7), true, C::createDirectory},
+                C::deleteImmediately},
+        KeyCase{"F7", P::orthodox, press(keys::f7), true, C::makeDirectory},
         KeyCase{"F2", P::orthodox, press(keys::f2), true, C::rename},
         KeyCase{"F3", P::orthodox, press(keys::f3), true, C::viewFile},
         KeyCase{"F4", P::orthodox, press(keys::f4), true, C::editFile},
-        KeyCase{"F1", P::orthodox, press(keys::f1), true, C::toggleShortcutsHelp},
+        KeyCase{"F1", P::orthodox, press(keys::f1), true, C::help},
         KeyCase{"F9", P::orthodox, press(keys::f9), true, C::compareFiles},
         KeyCase{"BacktickTogglesTheTerminal", P::orthodox, press(keys::backtick), true, C::toggleTerminal},
-        KeyCase{"Slash", P::orthodox, press(keys::slash), true, C::showQuickFilter},
-        KeyCase{"CtrlF", P::orthodox, press(keys::f, cmd), true, C::showSearch},
-        KeyCase{"CtrlShiftF", P::orthodox, press(keys::f, cmd | shift), true, C::showFullSearch},
+        KeyCase{"Slash", P::orthodox, press(keys::slash), true, C::quickFilter},
+        KeyCase{"CtrlF", P::orthodox, press(keys::f, cmd), true, C::quickSearch},
+        KeyCase{"CtrlShiftF", P::orthodox, press(keys::f, cmd | shift), true, C::fullSearch},
         KeyCase{"CtrlZ", P::orthodox, press(keys::z, cmd), true, C::undo},
         KeyCase{"CtrlShiftZ", P::orthodox, press(keys::z, cmd | shift), true, C::redo},
-        KeyCase{"CtrlAltPLocal", P::orthodox, press(keys::p, cmd | opt), true, C::showPermissions},
+        KeyCase{"CtrlAltPLocal", P::orthodox, press(keys::p, cmd | opt), true, C::setPermissions},
         KeyCase{"VimY", P::vim, press(keys::y), true, C::copyToClipboard},
         KeyCase{"VimP", P::vim, press(keys::p), true, C::pasteFromClipboard},
-        KeyCase{"MacOSCtrlN", P::macOS, press(keys::n, cmd), true, C::createDirectory},
+        KeyCase{"MacOSCtrlN", P::macOS, press(keys::n, cmd), true, C::makeDirectory},
         KeyCase{"EmacsSuperW", P::emacs, press(keys::w, ctl), true, C::cutToClipboard},
-        KeyCase{"LedgerAltF7", P::ledgerCommander, press(keys::f7, opt), true, C::showFullSearch},
+        KeyCase{"LedgerAltF7", P::ledgerCommander, press(keys::f7, opt), true, C::fullSearch},
         KeyCase{"LedgerShiftF6", P::ledgerCommander, press(keys::f6, shift), true, C::rename},
-        KeyCase{"LedgerShiftF5", P::ledgerCommander, press(keys::f5, shift), true, C::copyToOtherPaneAs},
+        KeyCase{"LedgerShiftF5", P::ledgerCommander, press(keys::f5, shift), true, C::copyToPaneAs},
         KeyCase{"LedgerAltF5", P::ledgerCommander, press(keys::f5, opt), true, C::createArchive},
         // F9 with a modifier is the preset's chord, not Compare.
         KeyCase{"LedgerAltF9Unpacks", P::ledgerCommander, press(keys::f9, opt), true, C::extractArchive},
         KeyCase{"AltF9IsUnboundByDefault", P::orthodox, press(keys::f9, opt), false},
         // Actions left to the menu answer every one of their chords too.
-        KeyCase{"CtrlPOpensQuickOpen", P::orthodox, press(keys::p, cmd), true, C::showQuickOpen},
-        KeyCase{"EmacsAltXOpensQuickOpen", P::emacs, press(keys::x, opt), true, C::showQuickOpen},
-        KeyCase{"CtrlKConnects", P::orthodox, press(keys::k, cmd), true, C::connectSftp},
+        KeyCase{"CtrlPOpensQuickOpen", P::orthodox, press(keys::p, cmd), true, C::quickOpen},
+        KeyCase{"EmacsAltXOpensQuickOpen", P::emacs, press(keys::x, opt), true, C::quickOpen},
+        KeyCase{"CtrlKConnects", P::orthodox, press(keys::k, cmd), true, C::sftpConnect},
         // Nothing takes it and it types nothing.
         KeyCase{"ShiftF9", P::orthodox, press(keys::f9, shift), false}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
@@ -134,20 +136,65 @@ INSTANTIATE_TEST_SUITE_P(
 
 using KeyboardHandlerTest = test::DispatchFixture;
 
-TEST_F(KeyboardHandlerTest, AnUnavailableCommandLetsTheKeyTravelOn)
+struct UnavailableCase
 {
-    m_view->m_unavailable = {MainCommand::copyToOtherPane};
-    EXPECT_FALSE(handle(press(keys::f5)));
-    EXPECT_TRUE(m_view->m_performed.isEmpty());
+    const char* name;
+    KeyPress key;
+    CommandId unavailable;
+};
+
+void PrintTo(const UnavailableCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
-TEST_F(KeyboardHandlerTest, WithoutATerminalTheSharedBacktickChordGoesHome)
+class UnavailableCommandTest : public test::DispatchFixture,
+                               public ::testing::WithParamInterface<UnavailableCase>
 {
-    QCoro::waitFor(left().navigate(m_home.path() + "/beta"));
-    m_view->m_unavailable = {MainCommand::toggleTerminal};
+};
 
-    EXPECT_TRUE(handle(press(keys::backtick)));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return left().currentPath() == m_home.path(); }, 5000));
+// No later row may run on the key: backtick, bound to the terminal and to
+// Go Home, must not go home while there is no terminal.
+TEST_P(UnavailableCommandTest, AnUnavailableCommandTakesItsKeyAndNothingRuns)
+{
+    const QString beta = m_home.path() + "/beta";
+    QCoro::waitFor(left().navigate(beta));
+    const int cursor = left().cursorIndex();
+    m_view->m_unavailable = {GetParam().unavailable};
+    // A navigation would have begun before the key returned.
+    QSignalSpy loading(&left(), &PaneManager::isLoadingChanged);
+
+    EXPECT_TRUE(handle(GetParam().key));
+
+    EXPECT_TRUE(m_view->m_performed.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loading.size(), 0);
+    EXPECT_EQ(left().currentPath(), beta);
+    EXPECT_EQ(left().cursorIndex(), cursor);
+    EXPECT_TRUE(left().quickSearchBuffer().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, UnavailableCommandTest,
+    ::testing::Values(
+        UnavailableCase{"BacktickWithoutATerminal", press(keys::backtick), CommandId::toggleTerminal},
+        UnavailableCase{"F5WithoutCopying", press(keys::f5), CommandId::copyToPane},
+        UnavailableCase{"PlainF9WithoutComparing", press(keys::f9), CommandId::compareFiles},
+        // A key that would otherwise end in type-ahead.
+        UnavailableCase{"CtrlVWithoutPasting", press(keys::v, cmd), CommandId::pasteFromClipboard}),
+    [](const ::testing::TestParamInfo<UnavailableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KeyboardHandlerTest, PermissionsOnAServerLetTheKeyGoOnDownTheChain)
+{
+    auto server = std::make_shared<test::FakeListingProvider>();
+    server->setFolder("/srv",
+                      test::FakeFolder{{test::fileItem("pics", 0, true, "/srv")}, nullptr, 0, nullptr});
+    QCoro::waitFor(left().switchProvider(server, "/srv", std::nullopt, false));
+
+    // Nothing else is bound to Ctrl+Alt+P: the letter searches.
+    EXPECT_TRUE(handle(press(keys::p, cmd | opt)));
+    EXPECT_TRUE(m_view->m_performed.isEmpty());
+    EXPECT_EQ(left().quickSearchBuffer(), "p");
 }
 
 TEST_F(KeyboardHandlerTest, ShiftDownExtendsTheSelection)
@@ -271,7 +318,7 @@ TEST_F(KeyboardHandlerTest, WhileATextFieldIsEditedBesideTheTerminalOnlyTheTermi
     EXPECT_FALSE(handle(press(keys::a)));
     EXPECT_EQ(left().cursorIndex(), cursor);
     EXPECT_TRUE(handle(press(keys::backtick)));
-    EXPECT_EQ(m_view->m_performed, QList<MainCommand>{MainCommand::toggleTerminal});
+    EXPECT_EQ(m_view->m_performed, QList<CommandId>{CommandId::toggleTerminal});
 }
 
 TEST_F(KeyboardHandlerTest, WhileATextFieldIsEditedWithoutTheTerminalKeysDispatchAsUsual)
@@ -327,12 +374,13 @@ INSTANTIATE_TEST_SUITE_P(Files, EnterFileTest,
                                            EnterCase{"delta.gz", false, ItemOpening::openWithDefaultApp},
                                            EnterCase{"src.tar.gz", false, ItemOpening::openWithDefaultApp}));
 
-TEST_F(KeyboardHandlerTest, EnterOnAFileThatCannotBeOpenedYetIsLeftAlone)
+TEST_F(KeyboardHandlerTest, EnterOnAFileThatCannotBeOpenedYetTakesTheKeyAndLeavesTheFileAlone)
 {
     m_view->m_unavailableOpenings = {ItemOpening::openWithDefaultApp};
     left().setCursorIndex(rowOf(left(), "alpha.txt"));
-    EXPECT_FALSE(handle(press(keys::returnKey)));
+    EXPECT_TRUE(handle(press(keys::returnKey)));
     EXPECT_TRUE(m_view->m_opened.isEmpty());
+    EXPECT_EQ(cursorName(left()), "alpha.txt");
 }
 
 // --- type-ahead ---
@@ -394,7 +442,7 @@ struct SequenceCase
     KeyboardPreset preset;
     QList<Step> steps;
     Cursor cursor;
-    std::optional<MainCommand> command = std::nullopt;
+    std::optional<CommandId> command = std::nullopt;
     QString pending = {};
     PaneSide side = PaneSide::left;
 };
@@ -419,7 +467,7 @@ TEST_P(SequenceTest, SequencesCompleteWithinTheirTimeLimit)
         EXPECT_TRUE(handle(step.key));
     }
     EXPECT_EQ(left().cursorIndex(), expectedRow(left(), c.cursor, start));
-    const QList<MainCommand> commands = c.command ? QList<MainCommand>{*c.command} : QList<MainCommand>{};
+    const QList<CommandId> commands = c.command ? QList<CommandId>{*c.command} : QList<CommandId>{};
     EXPECT_EQ(m_view->m_performed, commands);
     EXPECT_EQ(m_sequence.pending(), c.pending);
     EXPECT_EQ(m_panes->activePaneSide(), c.side);
@@ -458,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
                      P::emacs,
                      {{0ms, press(keys::x, ctl)}, {1500ms, press(keys::f, ctl)}},
                      Cursor::stays,
-                     MainCommand::showGoToDialog},
+                     CommandId::goTo},
         SequenceCase{"EmacsSuperXO",
                      P::emacs,
                      {{0ms, press(keys::x, ctl)}, {100ms, press(keys::o)}},
@@ -470,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
                      P::vim,
                      {{0ms, press(keys::d)}, {100ms, press(keys::d)}},
                      Cursor::stays,
-                     MainCommand::deleteToTrash},
+                     CommandId::deleteFiles},
         SequenceCase{"VimSingleDWaits", P::vim, {{0ms, press(keys::d)}}, Cursor::stays, {}, "d"},
         // Keys that take no part leave the pending G and its time alone.
         SequenceCase{"SkippedKeysDoNotRenewTheTime",
@@ -522,13 +570,13 @@ TEST_F(KeyboardHandlerTest, ASequenceOfAnActionLeftToTheMenuRunsIt)
     m_shortcuts.setShortcuts({CustomKeyboardShortcut::typed("qo")}, KeyboardAction::quickOpen);
     handle(press(keys::q));
     EXPECT_TRUE(handle(press(keys::o)));
-    EXPECT_EQ(m_view->m_performed, QList<MainCommand>{MainCommand::showQuickOpen});
+    EXPECT_EQ(m_view->m_performed, QList<CommandId>{CommandId::quickOpen});
 }
 
 TEST_F(KeyboardHandlerTest, ACompletedSequenceWhoseCommandCannotRunIsStillTaken)
 {
     m_shortcuts.setShortcuts({CustomKeyboardShortcut::typed("qo")}, KeyboardAction::quickOpen);
-    m_view->m_unavailable = {MainCommand::showQuickOpen};
+    m_view->m_unavailable = {CommandId::quickOpen};
     left().setCursorIndex(rowOf(left(), "item10.txt"));
     handle(press(keys::q));
     EXPECT_TRUE(handle(press(keys::o)));

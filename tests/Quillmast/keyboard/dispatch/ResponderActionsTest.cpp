@@ -7,7 +7,7 @@ namespace {
 class ResponderActionsTest : public test::DispatchFixture
 {
 protected:
-    ResponderActions m_actions{*m_view};
+    ResponderActions m_actions{*m_view, m_commands};
 };
 
 TEST_F(ResponderActionsTest, ItemsForCommandAreTheSelectionElseTheCursorItem)
@@ -45,15 +45,15 @@ TEST_P(CutCopyValidationTest, CutAndCopyNeedTheFocusAnItemAndTheClipboardOperati
     m_view->m_filePaneHasFocus = c.paneFocused;
     left().setCursorIndex(rowOf(left(), c.onItem ? "alpha.txt" : "[..]"));
     if (!c.available)
-        m_view->m_unavailable = {MainCommand::cutToClipboard, MainCommand::copyToClipboard};
+        m_view->m_unavailable = {CommandId::cutToClipboard, CommandId::copyToClipboard};
 
     EXPECT_EQ(m_actions.validate(EditAction::cut).enabled, c.enabled);
     EXPECT_EQ(m_actions.validate(EditAction::copy).enabled, c.enabled);
     m_actions.perform(EditAction::copy);
     m_actions.perform(EditAction::cut);
-    const QList<MainCommand> expected = c.enabled
-        ? QList<MainCommand>{MainCommand::copyToClipboard, MainCommand::cutToClipboard}
-        : QList<MainCommand>{};
+    const QList<CommandId> expected = c.enabled
+        ? QList<CommandId>{CommandId::copyToClipboard, CommandId::cutToClipboard}
+        : QList<CommandId>{};
     EXPECT_EQ(m_view->m_performed, expected);
 }
 
@@ -74,8 +74,8 @@ TEST_F(ResponderActionsTest, PasteNeedsFilesOnTheClipboard)
 
 TEST_F(ResponderActionsTest, UndoAndRedoNameWhatTheyWouldRevert)
 {
-    m_view->m_undoDescriptions = {{MainCommand::undo, "Copy"}};
-    m_view->m_unavailable = {MainCommand::redo};
+    m_view->m_undoDescriptions = {{CommandId::undo, "Copy"}};
+    m_view->m_unavailable = {CommandId::redo};
     EXPECT_EQ(m_actions.validate(EditAction::undo), (EditActionState{true, "Undo Copy"}));
     EXPECT_EQ(m_actions.validate(EditAction::redo), (EditActionState{false, "Redo"}));
 
@@ -88,23 +88,18 @@ TEST_F(ResponderActionsTest, UndoAndRedoNameWhatTheyWouldRevert)
 
 TEST_F(ResponderActionsTest, FunctionKeysRunTheirCommandsWhenAvailable)
 {
-    const QList<std::pair<FunctionKey, MainCommand>> keys{
-        {FunctionKey::f1Help, MainCommand::toggleShortcutsHelp},
-        {FunctionKey::f2Rename, MainCommand::rename},
-        {FunctionKey::f3View, MainCommand::viewFile},
-        {FunctionKey::f4Edit, MainCommand::editFile},
-        {FunctionKey::f5Copy, MainCommand::copyToOtherPane},
-        {FunctionKey::f6Move, MainCommand::moveToOtherPane},
-        {FunctionKey::f7Mkdir, MainCommand::createDirectory},
-        {FunctionKey::f8Delete, MainCommand::deleteToTrash},
-        {FunctionKey::f9Diff, MainCommand::compareFiles},
-        {FunctionKey::f10Quit, MainCommand::quit},
+    const QList<std::pair<FunctionKey, CommandId>> keys{
+        {FunctionKey::f1Help, CommandId::help},           {FunctionKey::f2Rename, CommandId::rename},
+        {FunctionKey::f3View, CommandId::viewFile},       {FunctionKey::f4Edit, CommandId::editFile},
+        {FunctionKey::f5Copy, CommandId::copyToPane},     {FunctionKey::f6Move, CommandId::moveToPane},
+        {FunctionKey::f7Mkdir, CommandId::makeDirectory}, {FunctionKey::f8Delete, CommandId::deleteFiles},
+        {FunctionKey::f9Diff, CommandId::compareFiles},   {FunctionKey::f10Quit, CommandId::quit},
     };
-    m_view->m_unavailable = {MainCommand::compareFiles};
-    QList<MainCommand> expected;
+    m_view->m_unavailable = {CommandId::compareFiles};
+    QList<CommandId> expected;
     for (const auto& key : keys) {
         m_actions.run(key.first);
-        if (key.second != MainCommand::compareFiles)
+        if (key.second != CommandId::compareFiles)
             expected.append(key.second);
     }
     EXPECT_EQ(m_view->m_performed, expected);

@@ -1,4 +1,5 @@
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/TypedSequence.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -174,6 +176,44 @@ TEST_F(MainWindowKeyboardTest, TheFunctionKeyBarSitsInItsSlotAndRunsWhatExists)
     EXPECT_TRUE(quit->isEnabled());
     QTest::mouseClick(quit, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([this] { return m_terminated == 1; }, 5000));
+}
+
+// Backtick is bound to the terminal and, after it, to Go Home; with no
+// terminal in the window the key is still the terminal's.
+TEST_F(MainWindowKeyboardTest, BacktickWithoutATerminalLeavesThePaneWhereItIs)
+{
+    const QString docs = m_home.path() + "/docs";
+    QCoro::waitFor(left().navigate(docs));
+    ASSERT_FALSE(m_window->commands().isBuilt(CommandId::toggleTerminal));
+    QSignalSpy loading(&left(), &PaneManager::isLoadingChanged);
+
+    QTest::keyClick(leftList(), Qt::Key_QuoteLeft);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(loading.size(), 0);
+    EXPECT_EQ(left().currentPath(), docs);
+}
+
+TEST_F(MainWindowKeyboardTest, FunctionKeysFollowTheCommandsAsTheyComeAndGo)
+{
+    QPushButton* copy = m_window->keyboard().functionKeyBar().buttons()[4];
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_EQ(copy->toolTip(), "Copy to Other Pane");
+
+    int copies = 0;
+    m_window->commands().add(CommandId::copyToPane, [&copies](const CommandContext&) { ++copies; });
+    EXPECT_TRUE(copy->isEnabled());
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(copies, 1);
+
+    // Validation is asked again whenever the window announces a change.
+    bool allowed = true;
+    m_window->commands().add(
+        CommandId::copyToPane, [&copies](const CommandContext&) { ++copies; },
+        [&allowed](const CommandContext&) { return allowed; });
+    allowed = false;
+    m_window->commands().announceAvailabilityChange();
+    EXPECT_FALSE(copy->isEnabled());
 }
 
 }  // namespace
