@@ -2,13 +2,12 @@
 
 #include "TessalCore/core/IoPool.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
     test::usePrivateHome();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const int result = test::runAllTests(argc, argv);
     settleIoPoolBeforeExit(result, std::chrono::seconds(30));
     return result;

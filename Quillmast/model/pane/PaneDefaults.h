@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "Quillmast/model/pane/SavedTab.h"
-#include "Quillmast/model/window/ViewMode.h"
+#include "Quillmast/model/pane/ViewMode.h"
 
 class UserDefaults;
 

@@ -12,7 +12,7 @@
 #include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "Quillmast/model/pane/SavedConnectionProviders.h"
 #include "Quillmast/model/pane/Tab.h"
-#include "Quillmast/model/window/ViewMode.h"
+#include "Quillmast/model/pane/ViewMode.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalError.h"
 

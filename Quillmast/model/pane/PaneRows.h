@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/pane/PaneRecords.h"
-#include "Quillmast/model/window/ViewMode.h"
+#include "Quillmast/model/pane/ViewMode.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "Quillmast/model/pane/ViewDefaults.h"
 
 #include "Quillmast/model/pane/PaneRecords.h"
+#include "Quillmast/model/pane/ViewMode.h"
 #include "Quillmast/model/pane/ViewSettingsJson.h"
-#include "Quillmast/model/window/ViewMode.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "Quillmast/model/window/DualPaneController.h"
 
-#include "Quillmast/model/window/PaneNotifications.h"
+#include "Quillmast/model/pane/PaneNotifications.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
 #include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/local/LocalProvider.h"

@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/columns/ListCellText.h"
 #include "Quillmast/model/pane/PaneRecords.h"
-#include "Quillmast/model/window/ViewMode.h"
+#include "Quillmast/model/pane/ViewMode.h"
 #include "Quillmast/ui/pane/PaneViewServices.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/ViewMode.h"
 #include "Quillmast/model/window/QuitCheck.h"
-#include "Quillmast/model/window/ViewMode.h"
 #include "Quillmast/ui/pane/PaneViewServices.h"
 
 #include <QMainWindow>

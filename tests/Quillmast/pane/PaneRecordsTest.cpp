@@ -1,7 +1,7 @@
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/Tab.h"
-#include "Quillmast/model/window/ViewMode.h"
+#include "Quillmast/model/pane/ViewMode.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "Quillmast/model/window/PaneNotifications.h"
+#include "Quillmast/model/pane/PaneNotifications.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 

@@ -1,5 +1,5 @@
+#include "Quillmast/model/pane/PaneNotifications.h"
 #include "Quillmast/model/pane/RefreshTask.h"
-#include "Quillmast/model/window/PaneNotifications.h"
 #include "TessalCore/core/IoPool.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"

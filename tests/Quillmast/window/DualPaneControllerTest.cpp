@@ -1,5 +1,5 @@
 #include "Quillmast/model/window/DualPaneController.h"
-#include "Quillmast/model/window/PaneNotifications.h"
+#include "Quillmast/model/pane/PaneNotifications.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
