@@ -2,11 +2,12 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/FolderMaker.h"
+#include "TessalCore/local/LocalFileInfo.h"
+#include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -47,7 +48,7 @@ QString join(const QString& folder, const QString& name)
 QString runtimeDir()
 {
     const QString value = environmentPath("XDG_RUNTIME_DIR");
-    return !value.isEmpty() && QFileInfo(value).isDir() ? value : QString();
+    return !value.isEmpty() && LocalFileInfo::isFolder(value) ? value : QString();
 }
 
 [[noreturn]] void throwErrno(const QString& path)
@@ -78,7 +79,7 @@ struct Descriptor
 // the check and the repair can be changed instead.
 void ensurePrivateFolder(const QString& path)
 {
-    QDir().mkpath(QFileInfo(path).path());
+    FolderMaker::make(LocalPath::parent(path), true);
     const QByteArray native = PathCodec::encode(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throwErrno(path);

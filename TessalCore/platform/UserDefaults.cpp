@@ -1,20 +1,27 @@
 #include "TessalCore/platform/UserDefaults.h"
 
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/FolderMaker.h"
+#include "TessalCore/local/LocalFileInfo.h"
+#include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/platform/PlatformError.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
 #include <limits>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDefaults, "qm.defaults")
 
@@ -260,6 +267,39 @@ std::optional<QVariant> decoded(const QJsonValue& json)
     return decodedPayload(*type, entry.value(kValueKey));
 }
 
+// Replaces the file in one rename from a private sibling (mode 0600), so a
+// crash mid-write leaves the old settings whole. Nothing, or what failed.
+std::optional<PlatformError> replaceWhole(const QString& path, const QByteArray& content)
+{
+    const QByteArray target = PathCodec::encode(path);
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return PlatformError::fromErrno(errno, path);
+    const char* next = content.constData();
+    qsizetype left = content.size();
+    int error = 0;
+    while (left > 0 && error == 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0 && errno != EINTR)
+            error = errno;
+        else if (written > 0) {
+            next += written;
+            left -= written;
+        }
+    }
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error == 0)
+        return std::nullopt;
+    ::unlink(temporary.constData());
+    return PlatformError::fromErrno(error, path);
+}
+
 }  // namespace
 
 UserDefaults& UserDefaults::standard()
@@ -353,21 +393,22 @@ void UserDefaults::remove(const QString& key)
 
 void UserDefaults::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray content;
+    try {
+        content = RegularFileReader::read(m_filePath);
+    } catch (const TessalError& failure) {
+        if (failure.kind() == TessalError::Kind::notFound)
+            return;
         qCWarning(lcDefaults) << "cannot read the settings, keeping them unchanged:" << m_filePath
-                              << file.errorString();
+                              << failure.errorDescription();
         m_mayWrite = false;
         return;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     const auto values = error.error == QJsonParseError::NoError && document.isObject()
-                            ? decodedPayload(StoredType::dictionary, document.object())
-                            : std::nullopt;
+        ? decodedPayload(StoredType::dictionary, document.object())
+        : std::nullopt;
     if (values)
         m_values = values->toMap();
     else
@@ -378,9 +419,9 @@ void UserDefaults::load()
 void UserDefaults::moveAside()
 {
     QString aside = m_filePath + QStringLiteral(".corrupt");
-    for (int n = 2; QFileInfo::exists(aside); ++n)
+    for (int n = 2; LocalFileInfo::exists(aside) || LocalFileInfo::isSymLink(aside); ++n)
         aside = m_filePath + QStringLiteral(".corrupt-%1").arg(n);
-    if (QFile::rename(m_filePath, aside)) {
+    if (::rename(PathCodec::encode(m_filePath).constData(), PathCodec::encode(aside).constData()) == 0) {
         qCWarning(lcDefaults) << "the settings file was damaged and is kept as" << aside;
         return;
     }
@@ -394,11 +435,13 @@ void UserDefaults::save() const
     if (!m_mayWrite)
         return;
     const QJsonDocument document(encodedPayload(QVariant(m_values)).toObject());
-    QDir().mkpath(QFileInfo(m_filePath).path());
-    QSaveFile file(m_filePath);
-    const bool written = file.open(QIODevice::WriteOnly) && ::fchmod(file.handle(), 0600) == 0
-                         && file.write(document.toJson()) >= 0 && file.commit();
+    try {
+        FolderMaker::make(LocalPath::parent(m_filePath), true);
+    } catch (const PlatformException&) {
+        // The write below fails too and says why.
+    }
     // The value stays in memory, and the next set tries the whole file again.
-    if (!written)
-        qCWarning(lcDefaults) << "cannot save the settings to" << m_filePath << file.errorString();
+    if (const std::optional<PlatformError> failure = replaceWhole(m_filePath, document.toJson()))
+        qCWarning(lcDefaults) << "cannot save the settings to" << m_filePath
+                              << failure->localizedDescription();
 }

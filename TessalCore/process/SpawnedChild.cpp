@@ -2,13 +2,10 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/process/ProcessRequest.h"
 #include "TessalCore/transfer/ChildProcessHandle.h"
 #include "TessalCore/transfer/ProcessTree.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QProcessEnvironment>
 
 #include <cerrno>
 #include <csignal>
@@ -18,6 +15,8 @@
 #include <unistd.h>
 
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -67,14 +66,18 @@ CStringArray argumentVector(const ProcessRequest& request)
     return CStringArray(std::move(strings));
 }
 
+// The inherited environment stays bytes: a variable naming a path (HOME,
+// GIT_DIR) reaches the child exactly, whatever its encoding.
 CStringArray environmentVector(const ProcessRequest& request)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : request.environment)
-        environment.insert(name, value);
     QByteArrayList strings;
-    for (const QString& entry : environment.toStringList())
-        strings.append(entry.toUtf8());
+    for (char** entry = environ; *entry; ++entry)
+        strings.append(QByteArray(*entry));
+    for (const auto& [name, value] : request.environment) {
+        const QByteArray prefix = PathCodec::encode(name) + '=';
+        strings.removeIf([&](const QByteArray& entry) { return entry.startsWith(prefix); });
+        strings.append(prefix + PathCodec::encode(value));
+    }
     return CStringArray(std::move(strings));
 }
 
@@ -82,10 +85,9 @@ void checkWorkingDirectory(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const QFileInfo info(path);
-    if (!info.exists())
+    if (!LocalFileInfo::exists(path))
         throw TessalError::notFound(path);
-    if (!info.isDir())
+    if (!LocalFileInfo::isFolder(path))
         throw TessalError::notADirectory(path);
 }
 

@@ -41,7 +41,8 @@ public:
     // file system read "—"; absent extension, tags or location read empty.
     QString text(const FileItem& item, FileColumn column, const RowContext& context) const;
 
-    // The name on one line: every line break becomes one space.
+    // The name on one line, as people read it: every line break becomes one
+    // space and every byte that is not UTF-8 shows as U+FFFD.
     static QString displayName(const FileItem& item);
     // The Git column's letter, empty without a state.
     static QString gitText(std::optional<GitStatus> status);

@@ -1,6 +1,6 @@
 #include "Quillmast/model/git/GitStatusParser.h"
 
-#include <QStringList>
+#include "TessalCore/core/PathCodec.h"
 
 namespace {
 
@@ -16,10 +16,12 @@ QString joined(const QString& root, const QString& relative)
 
 GitStatusMap GitStatusParser::parse(const QByteArray& output, const QString& repoRoot)
 {
-    const QStringList records = QString::fromUtf8(output).split(QChar(0), Qt::SkipEmptyParts);
+    // Each record decodes on its own: a name's bytes that are not UTF-8 come
+    // back as the same path the listing shows.
+    const QList<QByteArray> records = output.split('\0');
     GitStatusMap statuses;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        const QString& record = records.at(i);
+        const QString record = PathCodec::decode(records.at(i));
         if (record.size() < 3)
             continue;
         const QChar x = record.at(0);

@@ -2,11 +2,11 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/git/GitStatusParser.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/process/ProcessRunner.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -38,9 +38,20 @@ QString relativePath(const QString& path, const QString& root)
     return path;
 }
 
+// A message of git's for people.
 QString decoded(const QByteArray& bytes)
 {
     return QString::fromUtf8(bytes).trimmed();
+}
+
+// The one line git printed for a path or a ref: its bytes kept exactly, as
+// a folder's name may end in a blank or hold bytes that are not UTF-8.
+QString outputLine(const QByteArray& bytes)
+{
+    QByteArrayView line(bytes);
+    if (line.endsWith('\n'))
+        line.chop(1);
+    return PathCodec::decode(line);
 }
 
 }  // namespace
@@ -60,8 +71,7 @@ GitStatusService& GitStatusService::shared()
 std::optional<GitStatusSnapshot> GitStatusService::snapshot(const QString& folder)
 {
     std::lock_guard lock(m_mutex);
-    const QFileInfo git(m_gitPath);
-    if (!git.isFile() || !git.isExecutable())
+    if (!LocalFileInfo::isExecutableFile(m_gitPath))
         return std::nullopt;
     const std::optional<QString> root = repositoryRoot(folder);
     if (!root)
@@ -235,7 +245,7 @@ std::optional<QString> GitStatusService::runGitString(const QStringList& argumen
     const std::optional<QByteArray> output = runGitData(arguments, dir);
     if (!output)
         return std::nullopt;
-    QString text = decoded(*output);
+    QString text = outputLine(*output);
     if (text.isEmpty())
         return std::nullopt;
     return text;

@@ -1,6 +1,7 @@
 #include "Quillmast/model/pane/CanonicalPath.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/platform/AppPaths.h"
 
 #include <QDir>
 #include <QString>
@@ -12,7 +13,7 @@ QString standardizedPath(const QString& path)
 {
     QString expanded = path;
     if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
-        expanded = QDir::homePath() + path.mid(1);
+        expanded = AppPaths::homeDir() + path.mid(1);
     return QDir::cleanPath(expanded);
 }
 

@@ -15,8 +15,8 @@
 #include "Quillmast/model/pane/ViewMode.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/platform/AppPaths.h"
 
-#include <QDir>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -324,7 +324,7 @@ public:
     QCoro::Task<> goForward() { return m_navigator->goForward(); }
     // The parent folder; at an archive's root, back where it was opened.
     QCoro::Task<> goUp() { return m_navigator->goUp(); }
-    QCoro::Task<> goHome() { return m_navigator->goToLocal(QDir::homePath()); }
+    QCoro::Task<> goHome() { return m_navigator->goToLocal(AppPaths::homeDir()); }
     QCoro::Task<> goToRoot() { return m_navigator->goToLocal(QStringLiteral("/")); }
     QCoro::Task<> goToVolumes() { return m_navigator->goToLocal(QStringLiteral("/Volumes")); }
     // A typed location: a "scheme://" address of a registered provider, a

@@ -9,10 +9,9 @@
 #include "TessalCore/archive/ArchiveProvider.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/ProviderRegistry.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalProvider.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <typeinfo>
@@ -21,7 +20,7 @@ namespace {
 
 bool isLocalFolder(const QString& path)
 {
-    return QFileInfo(path).isDir();
+    return LocalFileInfo::isFolder(path);
 }
 
 QCoro::Task<> awaitRefresh(PaneManager& pane)
@@ -48,12 +47,9 @@ QString PaneNavigator::resolvingLocalLink(const QString& path) const
 {
     if (m_pane.provider()->providerID() != QLatin1String("local"))
         return path;
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
     // Already made absolute against the link's own folder.
-    const QString destination = info.symLinkTarget();
-    return destination.isEmpty() ? path : standardizedPath(destination);
+    const std::optional<QString> destination = LocalFileInfo::symLinkTarget(path);
+    return !destination || destination->isEmpty() ? path : standardizedPath(*destination);
 }
 
 QCoro::Task<> PaneNavigator::navigate(QString path)

@@ -2,9 +2,8 @@
 
 #include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/PaneText.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "TessalCore/local/LocalFileInfo.h"
+#include "TessalCore/platform/AppPaths.h"
 
 namespace PaneStartup {
 
@@ -13,9 +12,9 @@ namespace {
 QString expandingTilde(const QString& path)
 {
     if (path == QLatin1String("~"))
-        return QDir::homePath();
+        return AppPaths::homeDir();
     if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
+        return AppPaths::homeDir() + path.mid(1);
     return path;
 }
 
@@ -28,7 +27,7 @@ QString customStartFolder(const QString& initialPath, PaneSide side, const PaneD
     if (trimmed.isEmpty())
         return initialPath;
     const QString expanded = expandingTilde(trimmed);
-    return QFileInfo(expanded).isDir() ? expanded : initialPath;
+    return LocalFileInfo::isFolder(expanded) ? expanded : initialPath;
 }
 
 PaneStart singleTab(const std::shared_ptr<TessalProvider>& provider, const QString& folder)

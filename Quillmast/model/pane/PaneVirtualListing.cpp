@@ -3,8 +3,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/tags/TagSearch.h"
-
-#include <QFileInfo>
+#include "TessalCore/local/LocalFileInfo.h"
 
 #include <algorithm>
 #include <iterator>
@@ -23,7 +22,7 @@ qint64 sizeSum(const QList<FileItem>& items)
 // whose target went is gone too.
 bool stillExists(const FileItem& item)
 {
-    return item.isParentDirectoryEntry || QFileInfo::exists(item.path);
+    return item.isParentDirectoryEntry || LocalFileInfo::exists(item.path);
 }
 
 }  // namespace

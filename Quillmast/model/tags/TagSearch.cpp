@@ -4,10 +4,9 @@
 #include "Quillmast/model/tags/TagWalk.h"
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/AppPaths.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <pwd.h>
@@ -48,7 +47,7 @@ QStringList TagSearch::defaultRoots()
         mountRoots << QStringLiteral("/run/media/") + user << QStringLiteral("/media/") + user;
     mountRoots << QStringLiteral("/mnt");
     for (const QString& root : std::as_const(mountRoots)) {
-        if (QFileInfo(root).isDir())
+        if (LocalFileInfo::isFolder(root))
             roots.append(root);
     }
     return roots;

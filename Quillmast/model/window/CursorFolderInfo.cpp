@@ -3,10 +3,13 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/StatusBarTexts.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/DirectoryReader.h"
+#include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/PlatformError.h"
 
-#include <QDir>
-
+#include <fcntl.h>
 #include <typeinfo>
 
 namespace {
@@ -44,19 +47,15 @@ void CursorFolderInfo::refresh(PaneManager& pane)
 
 std::optional<int> CursorFolderInfo::countEntries(const QString& path, bool includeHidden)
 {
-    QDir dir(path);
-    if (!dir.exists() || !dir.isReadable())
+    const FileDescriptor folder(
+        ::open(PathCodec::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isValid())
         return std::nullopt;
-    const QStringList names
-        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    if (includeHidden)
-        return int(names.size());
-    int count = 0;
-    for (const QString& name : names) {
-        if (!name.startsWith(QLatin1Char('.')))
-            ++count;
+    try {
+        return int(DirectoryReader::names(folder.get(), path, includeHidden).size());
+    } catch (const PlatformException&) {
+        return std::nullopt;
     }
-    return count;
 }
 
 QCoro::Task<> CursorFolderInfo::count(QPointer<PaneManager> pane, QString path, bool includeHidden,

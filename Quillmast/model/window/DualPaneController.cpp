@@ -4,10 +4,10 @@
 #include "Quillmast/model/window/SyncBrowsing.h"
 #include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QCoro/QCoroSignal>
-#include <QDir>
 #include <QPointer>
 
 #include <typeinfo>
@@ -20,8 +20,8 @@ DualPaneController::DualPaneController(const PaneServices& services, QObject* pa
     restoreSplitOrientation();
     // One provider object for both sides; each may switch its own later.
     const ProviderRef local = std::make_shared<LocalProvider>(QStringLiteral("/"));
-    m_left = std::make_unique<PaneManager>(local, QDir::homePath(), PaneSide::left, services);
-    m_right = std::make_unique<PaneManager>(local, QDir::homePath(), PaneSide::right, services);
+    m_left = std::make_unique<PaneManager>(local, AppPaths::homeDir(), PaneSide::left, services);
+    m_right = std::make_unique<PaneManager>(local, AppPaths::homeDir(), PaneSide::right, services);
     m_syncBrowsing = new SyncBrowsing(*m_left, *m_right, m_defaults, this);
     connect(m_syncBrowsing, &SyncBrowsing::refused, this, &DualPaneController::commandRefused);
 

@@ -2,10 +2,12 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "TessalCore/core/MountBackedProvider.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 
 #include <QPointer>
-#include <QStorageInfo>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -33,10 +35,11 @@ std::optional<QString> FreeSpaceCache::localPathOf(const TessalProvider& provide
 
 qint64 FreeSpaceCache::queryFreeSpace(const QString& localPath)
 {
-    const QStorageInfo volume(localPath);
-    if (!volume.isValid() || !volume.isReady())
+    struct statvfs volume;
+    if (::statvfs(PathCodec::encode(localPath).constData(), &volume) != 0)
         return 0;
-    return std::max<qint64>(volume.bytesAvailable(), 0);
+    // Free to this user: the blocks kept for root are left out.
+    return qint64(volume.f_bavail) * qint64(volume.f_frsize);
 }
 
 qint64 FreeSpaceCache::cachedFreeSpace(const TessalProvider& provider, const QString& path)

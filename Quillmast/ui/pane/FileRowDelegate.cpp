@@ -13,6 +13,7 @@
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeFonts.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "TessalCore/core/PathCodec.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -163,7 +164,7 @@ void paintGroupHeader(QPainter& painter, const CellPaint& cell, const FileItem& 
     const QRectF area = cell.rect.adjusted(6, 0, -6, 0);
     QFont titleFont = cell.fonts.listFont();
     titleFont.setBold(true);
-    const QString title = item.groupTitle().value_or(QString());
+    const QString title = PathCodec::displayText(item.groupTitle().value_or(QString()));
     const QString shown = QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, area.width());
     drawText(painter, area, shown, titleFont, cell.theme.foregroundColor(), Qt::AlignLeft, Qt::ElideNone);
     QColor countColor = cell.theme.foregroundColor();

@@ -12,7 +12,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -300,6 +302,48 @@ TEST_F(GitStatusServiceTest, FileActionsTakePathsAndMessagesLiterally)
     // The top folder's own lookup runs in its parent, outside the repository.
     EXPECT_FALSE(m_service.stage(m_root));
     EXPECT_EQ(m_service.showHead(path(QStringLiteral("never-committed.txt"))), std::nullopt);
+}
+
+TEST_F(GitStatusServiceTest, NamesThatAreNotUtf8ReachGitAndComeBackExactly)
+{
+    // The repository's own folder and its files have names that are not
+    // UTF-8, next to a decoy that shows alike: git must run in the exact
+    // folder and get the exact name, and its answers must name the paths
+    // the pane lists.
+    const QByteArray root = PathCodec::encode(m_root) + "/repo-\xe9";
+    ASSERT_EQ(::mkdir(root.constData(), 0755), 0);
+    const auto file = [&](const QByteArray& name) { return PathCodec::decode(root + '/' + name); };
+    const auto put = [&](const QByteArray& name, const QByteArray& content) {
+        const int fd
+            = ::open((root + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+    };
+    const QString rootText = PathCodec::decode(root);
+    git({QStringLiteral("init"), QStringLiteral("-q")}, rootText);
+    put("tracked-\xff\xfe", "one\n");
+    put("x\xef\xbf\xbd", "decoy\n");
+    git({QStringLiteral("add"), QStringLiteral(".")}, rootText);
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("first")},
+        rootText);
+    put("tracked-\xff\xfe", "two\n");
+    put("x\xfe", "new\n");
+
+    const std::optional<GitStatusSnapshot> snapshot = m_service.snapshot(rootText);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(PathCodec::encode(snapshot->repoRoot), root);
+    EXPECT_EQ(snapshot->statusByPath,
+              (GitStatusMap{{file("tracked-\xff\xfe"), GitStatus::modified},
+                            {file("x\xfe"), GitStatus::untracked}}));
+
+    EXPECT_TRUE(m_service.stage(file("x\xfe")));
+    EXPECT_EQ(git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"),
+                   QStringLiteral("-z")},
+                  rootText),
+              QByteArray("x\xfe", 3));
+    EXPECT_EQ(m_service.showHead(file("tracked-\xff\xfe")), QStringLiteral("one\n"));
+    EXPECT_EQ(m_service.showHead(file("x\xef\xbf\xbd")), QStringLiteral("decoy\n"));
 }
 
 TEST_F(GitStatusServiceTest, AllChangedFilesCoverTheRepositorySortedByPath)

@@ -1,5 +1,6 @@
 #include "TessalCore/process/ProcessRunner.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/transfer/ChildProcessHandle.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
@@ -12,7 +13,9 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <future>
 #include <poll.h>
@@ -150,6 +153,30 @@ TEST(ProcessRunner, AppliesWorkingFolderAndEnvironment)
     const ProcessResult result = ProcessRunner::run(request);
     EXPECT_EQ(QString::fromUtf8(result.standardOutput),
               QFileInfo(request.workingDirectory).canonicalFilePath() + QStringLiteral("\nx y;z|/elsewhere"));
+}
+
+TEST(ProcessRunner, NamesThatAreNotUtf8ReachTheChildAsTheirBytes)
+{
+    // Arguments, the working folder, a variable of the request and one
+    // inherited from the caller: each must arrive exactly, byte for byte.
+    test::TempDir dir;
+    const QByteArray folder = PathCodec::encode(dir.path()) + "/dir-\xe9\xff";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    ASSERT_EQ(::setenv("QM_RUNNER_INHERITED", "inherited-\xfe", 1), 0);
+    ProcessRequest request = shell(QStringLiteral("pwd; printf '%s\\0' \"$QM_RUNNER_OWN\" "
+                                                  "\"$QM_RUNNER_INHERITED\" \"$@\""),
+                                   {PathCodec::decode(QByteArrayView("half-\xe2\x82")),
+                                    PathCodec::decode(QByteArrayView("x\xef\xbf\xbd"))});
+    request.workingDirectory = PathCodec::decode(folder);
+    request.environment = {{QStringLiteral("QM_RUNNER_OWN"), PathCodec::decode(QByteArrayView("own-\xe9"))}};
+    const ProcessResult result = ProcessRunner::run(request);
+    ::unsetenv("QM_RUNNER_INHERITED");
+    ASSERT_TRUE(result.succeeded()) << result.standardError.toStdString();
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(folder.constData(), real), nullptr);
+    EXPECT_EQ(result.standardOutput,
+              QByteArray(real) + "\nown-\xe9" + '\0' + "inherited-\xfe" + '\0' + "half-\xe2\x82" + '\0'
+                  + "x\xef\xbf\xbd" + '\0');
 }
 
 TEST(ProcessRunner, StartsTheChildInItsOwnSessionWithDefaultSignals)
