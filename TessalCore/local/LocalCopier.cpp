@@ -6,9 +6,11 @@
 #include "TessalCore/local/CopySession.h"
 #include "TessalCore/local/FileIdentity.h"
 #include "TessalCore/local/LocalFailure.h"
-#include "TessalCore/local/LocalRename.h"
+#include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/LocalReplace.h"
 #include "TessalCore/local/LocalSiblings.h"
 #include "TessalCore/local/LocalTreeCopier.h"
+#include "TessalCore/local/ReplaceLeftovers.h"
 #include "TessalCore/local/TreeRemover.h"
 
 #include <QStringList>
@@ -79,6 +81,7 @@ void LocalCopier::cp(const QString& source, const QString& destination, bool ove
     if (::stat(encodedSource.constData(), &sourceStatus) != 0
         || ::lstat(encodedSource.constData(), &sourceStatus) != 0)
         throw TessalError::notFound(source);
+    const ReplaceLeftovers folderHold(LocalPath::parent(destination), m_environment, kCopyCategory);
     QString target = destination;
     bool staged = false;
     // A link at the destination, even a dangling one, is an item there: it is
@@ -163,22 +166,9 @@ void LocalCopier::failCopy(const std::exception_ptr& failure, const QString& tar
 
 void LocalCopier::swapIntoPlace(const QString& staged, const QString& destination) const
 {
-    const QString parked = LocalSiblings::siblingPath(destination, LocalSiblings::oldTag);
-    if (const auto error = LocalRename::withoutReplacing(destination, parked)) {
+    if (const auto error = LocalReplace(m_environment, kCopyCategory).replace(staged, destination)) {
         TreeRemover::removeQuietly(staged);
         throw TessalError::unknown(*error);
-    }
-    if (const auto error = LocalRename::withoutReplacing(staged, destination)) {
-        LocalRename::withoutReplacing(parked, destination);
-        TreeRemover::removeQuietly(staged);
-        throw TessalError::unknown(*error);
-    }
-    try {
-        TreeRemover::remove(parked);
-    } catch (const PlatformException& failure) {
-        log(kCopyCategory,
-            QStringLiteral("replace: could not remove previous item %1: %2")
-                .arg(parked, failure.error().localizedDescription()));
     }
 }
 

@@ -12,8 +12,11 @@
 // one local path to another.
 //
 // An existing destination is never overwritten in place: the copy is built
-// under a "replace" sibling and swapped in through an "old" sibling, so a
-// failure at any point leaves the old destination as it was. With a
+// under a "replace" sibling and put in its place by LocalReplace only once
+// complete, so the destination name holds the old item or the new one at
+// every moment, and a failure leaves the old one as it was. What an
+// interrupted copy left in the folder is tidied by the next copy or move
+// into it (ReplaceLeftovers). With a
 // progress callback the copy goes in 1 MiB chunks and honours the bound
 // transfer token (pause, cancel) and throttle, or the setting
 // "localCopyMaxBytesPerSec"; without one it lets the kernel copy in the

@@ -6,5 +6,5 @@
 
 LocalCopyEnvironment LocalCopyEnvironment::shared()
 {
-    return {&UserDefaults::standard(), &DiagnosticLog::shared(), &Clock::system(), {}};
+    return {&UserDefaults::standard(), &DiagnosticLog::shared(), &Clock::system(), {}, {}};
 }

@@ -3,18 +3,18 @@
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/DirectoryEntry.h"
 #include "TessalCore/local/FileIdentity.h"
 #include "TessalCore/local/LocalCopier.h"
 #include "TessalCore/local/LocalFailure.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalRename.h"
+#include "TessalCore/local/LocalReplace.h"
 #include "TessalCore/local/LocalSiblings.h"
+#include "TessalCore/local/ReplaceLeftovers.h"
 #include "TessalCore/local/TreeRemover.h"
 
-#include <QDir>
-
 #include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,45 +22,16 @@ namespace {
 
 const QString kMoveCategory = QStringLiteral("move");
 
-std::optional<FileIdentity> entryIdentity(const QString& path)
+bool exists(const QString& path, struct stat* status = nullptr)
+{
+    struct stat ignored;
+    return ::lstat(PathCodec::encode(path).constData(), status ? status : &ignored) == 0;
+}
+
+bool isFolder(const QString& path)
 {
     struct stat status;
-    if (::lstat(PathCodec::encode(path).constData(), &status) != 0)
-        return std::nullopt;
-    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
-}
-
-bool folderHoldsExactly(const QString& folder, const QString& name)
-{
-    DIR* listing = ::opendir(PathCodec::encode(folder).constData());
-    if (!listing)
-        return false;
-    const QByteArray encodedName = PathCodec::encode(name);
-    bool found = false;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (encodedName == entry->d_name) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(listing);
-    return found;
-}
-
-// Whether two paths are two directory entries rather than one entry
-// spelled two ways (a case-insensitive volume, "." in a path, a bind mount).
-bool areDistinctEntries(const QString& first, const QString& second)
-{
-    const QString firstClean = QDir::cleanPath(first);
-    const QString secondClean = QDir::cleanPath(second);
-    const QString firstFolder = LocalPath::parent(firstClean);
-    const QString secondFolder = LocalPath::parent(secondClean);
-    if (entryIdentity(firstFolder) != entryIdentity(secondFolder))
-        return true;
-    const QString firstName = LocalPath::lastComponent(firstClean);
-    const QString secondName = LocalPath::lastComponent(secondClean);
-    return firstName != secondName && folderHoldsExactly(firstFolder, firstName)
-        && folderHoldsExactly(secondFolder, secondName);
+    return exists(path, &status) && S_ISDIR(status.st_mode);
 }
 
 QString describe(const PlatformError& error)
@@ -73,8 +44,7 @@ QString describe(const PlatformError& error)
 void removeSource(const QString& source)
 {
     struct stat status;
-    if (::stat(PathCodec::encode(source).constData(), &status) != 0
-        && ::lstat(PathCodec::encode(source).constData(), &status) != 0)
+    if (::stat(PathCodec::encode(source).constData(), &status) != 0 && !exists(source))
         throw TessalError::notFound(source);
     try {
         TreeRemover::remove(source);
@@ -101,9 +71,9 @@ void LocalMover::mv(const QString& source, const QString& destination, bool over
     struct stat status;
     if (::stat(PathCodec::encode(source).constData(), &status) != 0)
         throw TessalError::notFound(source);
-    const std::optional<FileIdentity> destinationEntry = entryIdentity(destination);
-    const bool same = destinationEntry && FileIdentity::isSameFile(source, destination);
-    if (destinationEntry && !same && !overwrite)
+    const bool destinationExists = exists(destination);
+    const bool same = destinationExists && FileIdentity::isSameFile(source, destination);
+    if (destinationExists && !same && !overwrite)
         throw TessalError::alreadyExists(destination);
 
     if (isCrossVolumeMove(source, destination)) {
@@ -112,46 +82,16 @@ void LocalMover::mv(const QString& source, const QString& destination, bool over
         return copyAndDelete(CopyForm::crossVolume, source, destination, overwrite, progress, sizeHint);
     }
 
-    QString parked;
-    if (destinationEntry && !same) {
-        parked = LocalSiblings::siblingPath(destination, LocalSiblings::oldTag);
-        if (const auto error = LocalRename::withoutReplacing(destination, parked))
-            throw TessalError::unknown(*error);
-    }
-    // Only two names of one file may meet in a replacing rename (which then
-    // does nothing); a link and its target are two items, and a move must
-    // not put one in place of the other without overwrite and parking.
-    const bool sameEntry = same && entryIdentity(source) == destinationEntry;
-    const auto renameError = sameEntry ? LocalRename::replacing(source, destination)
-                                       : LocalRename::withoutReplacing(source, destination);
-    if (!renameError) {
-        log(QStringLiteral("LocalProvider.mv rename OK: %1 -> %2").arg(source, destination));
-        if (sameEntry)
-            finishRenameOfSameFile(source, destination);
-        if (!parked.isEmpty()) {
-            try {
-                TreeRemover::remove(parked);
-            } catch (const PlatformException& failure) {
-                log(QStringLiteral("replace: could not remove previous item %1: %2")
-                        .arg(parked, failure.error().localizedDescription()));
-            }
-        }
+    const ReplaceLeftovers folderHold(LocalPath::parent(destination), m_environment, kMoveCategory);
+    if (same && moveOntoSameFile(source, destination))
         return;
-    }
-    if (renameError->code == EXDEV) {
-        log(QStringLiteral("LocalProvider.mv rename hit EXDEV -> copy+delete fallback: %1 -> %2")
-                .arg(source, destination));
-        // A refused rename created nothing: whatever is at the destination
-        // now is not ours to remove (it may be the source itself, seen
-        // through a bind mount).
-        if (!parked.isEmpty())
-            restoreParked(parked, destination);
-        return copyAndDelete(CopyForm::fallback, source, destination, overwrite, progress, sizeHint);
-    }
-    log(QStringLiteral("LocalProvider.mv rename FAILED (non-EXDEV): ") + describe(*renameError));
-    if (!parked.isEmpty())
-        restoreParked(parked, destination);
-    throw TessalError::unknown(*renameError);
+    if (destinationExists && !same)
+        return replaceDestination(source, destination, overwrite, progress, sizeHint);
+    // A link and its target are two items: a move must not put one in place
+    // of the other without overwrite, so this rename never replaces.
+    if (const auto error = LocalRename::withoutReplacing(source, destination))
+        return failedRename(*error, source, destination, overwrite, progress, sizeHint);
+    log(QStringLiteral("LocalProvider.mv rename OK: %1 -> %2").arg(source, destination));
 }
 
 bool LocalMover::isCrossVolumeMove(const QString& source, const QString& destination) const
@@ -163,6 +103,76 @@ bool LocalMover::isCrossVolumeMove(const QString& source, const QString& destina
         || ::stat(PathCodec::encode(folder).constData(), &folderStatus) != 0)
         return false;
     return sourceStatus.st_dev != folderStatus.st_dev;
+}
+
+bool LocalMover::moveOntoSameFile(const QString& source, const QString& destination) const
+{
+    // Decided on the folders' identities, never on the spelled paths: with
+    // "view" a link to "real", real/f and view/f are one entry, and removing
+    // "the other name" would remove the only one.
+    const std::optional<DirectoryEntry> sourceEntry = DirectoryEntry::of(source);
+    const std::optional<DirectoryEntry> destinationEntry = DirectoryEntry::of(destination);
+    if (!sourceEntry || !destinationEntry)
+        return false;
+    if (sourceEntry->isSameEntry(*destinationEntry)) {
+        if (sourceEntry->name() == destinationEntry->name()) {
+            log(QStringLiteral("LocalProvider.mv %1 and %2 are one entry; nothing to move")
+                    .arg(source, destination));
+            return true;
+        }
+        // Another spelling on a volume that ignores letter case: the rename
+        // changes the name's letters and nothing else.
+        if (const auto error = LocalRename::replacing(source, destination))
+            throw TessalError::unknown(*error);
+        log(QStringLiteral("LocalProvider.mv rename OK: %1 -> %2").arg(source, destination));
+        return true;
+    }
+    if (!sourceEntry->isOtherLinkOf(*destinationEntry))
+        return false;
+    // rename() between two names of one file does nothing; the move is
+    // complete once the source name is gone, and the file keeps the other.
+    if (::unlink(PathCodec::encode(source).constData()) != 0)
+        throw TessalError::unknown(PlatformError::fromErrno(errno, source));
+    log(QStringLiteral("LocalProvider.mv removed the second link %1 of %2").arg(source, destination));
+    return true;
+}
+
+void LocalMover::replaceDestination(const QString& source, const QString& destination, bool overwrite,
+                                    const ProgressCallback& progress, std::optional<qint64> sizeHint) const
+{
+    // A folder is exchanged with the destination from beside it, so the old
+    // item comes out under a sibling name of the destination's folder.
+    QString item = source;
+    if (isFolder(source) || isFolder(destination)) {
+        item = LocalSiblings::siblingPath(destination, LocalSiblings::movingTag);
+        if (const auto error = LocalRename::withoutReplacing(source, item))
+            return failedRename(*error, source, destination, overwrite, progress, sizeHint);
+    }
+    if (const auto error = LocalReplace(m_environment, kMoveCategory).replace(item, destination)) {
+        if (item != source) {
+            if (const auto backError = LocalRename::withoutReplacing(item, source))
+                log(QStringLiteral("could not put %1 back from %2: %3")
+                        .arg(source, item, describe(*backError)));
+        }
+        return failedRename(*error, source, destination, overwrite, progress, sizeHint);
+    }
+    log(QStringLiteral("LocalProvider.mv rename OK: %1 -> %2").arg(source, destination));
+}
+
+void LocalMover::failedRename(const PlatformError& error, const QString& source, const QString& destination,
+                              bool overwrite, const ProgressCallback& progress,
+                              std::optional<qint64> sizeHint) const
+{
+    if (error.code == EXDEV) {
+        // A refused rename created nothing: whatever is at the destination
+        // now is not ours to remove (it may be the source itself, seen
+        // through a bind mount).
+        log(QStringLiteral("LocalProvider.mv rename hit EXDEV -> copy+delete fallback: %1 -> %2")
+                .arg(source, destination));
+        return copyAndDelete(CopyForm::fallback, source, destination, overwrite, progress, sizeHint);
+    }
+    log(QStringLiteral("LocalProvider.mv rename FAILED (non-EXDEV): ") + describe(error));
+    throw TessalError::unknown(error);
 }
 
 void LocalMover::copyAndDelete(CopyForm form, const QString& source, const QString& destination,
@@ -183,28 +193,6 @@ void LocalMover::copyAndDelete(CopyForm form, const QString& source, const QStri
     log((crossVolume ? QStringLiteral("LocalProvider.mv copy+delete OK: ")
                      : QStringLiteral("LocalProvider.mv EXDEV fallback OK: "))
         + destination);
-}
-
-void LocalMover::restoreParked(const QString& parked, const QString& destination) const
-{
-    // Never over something that took the destination's place meanwhile: the
-    // old item then stays safe under its sibling name.
-    if (const auto error = LocalRename::withoutReplacing(parked, destination))
-        log(QStringLiteral("could not restore %1 from %2: %3").arg(destination, parked, describe(*error)));
-}
-
-void LocalMover::finishRenameOfSameFile(const QString& source, const QString& destination) const
-{
-    // rename() between two hard links of one file succeeds and changes
-    // nothing. The move is complete once the source name is gone, but only a
-    // true second entry may go: the same entry under another spelling is the
-    // destination itself.
-    const std::optional<FileIdentity> sourceEntry = entryIdentity(source);
-    if (!sourceEntry || sourceEntry != entryIdentity(destination) || !areDistinctEntries(source, destination))
-        return;
-    if (::unlink(PathCodec::encode(source).constData()) != 0)
-        throw TessalError::unknown(PlatformError::fromErrno(errno, source));
-    log(QStringLiteral("LocalProvider.mv removed the second link %1 of %2").arg(source, destination));
 }
 
 void LocalMover::log(const QString& message) const

@@ -28,3 +28,12 @@ std::optional<PlatformError> LocalRename::replacing(const QString& from, const Q
         return std::nullopt;
     return PlatformError::fromErrno(errno, from);
 }
+
+std::optional<PlatformError> LocalRename::exchanging(const QString& first, const QString& second)
+{
+    if (::renameat2(AT_FDCWD, PathCodec::encode(first).constData(), AT_FDCWD,
+                    PathCodec::encode(second).constData(), RENAME_EXCHANGE)
+        == 0)
+        return std::nullopt;
+    return PlatformError::fromErrno(errno, first);
+}

@@ -18,4 +18,7 @@ public:
     static std::optional<PlatformError> withoutReplacing(const QString& from, const QString& to);
     // A plain rename, replacing what is at to.
     static std::optional<PlatformError> replacing(const QString& from, const QString& to);
+    // Swaps the two items in one step (renameat2 with RENAME_EXCHANGE); both
+    // must exist. EINVAL means the file system cannot exchange.
+    static std::optional<PlatformError> exchanging(const QString& first, const QString& second);
 };

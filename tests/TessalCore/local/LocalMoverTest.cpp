@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -98,7 +99,7 @@ TEST_F(LocalMoverTest, ExistingDestinationWithoutOverwriteChangesNothing)
     EXPECT_EQ(contents(destination), "old");
 }
 
-TEST_F(LocalMoverTest, OverwriteParksTheOldDestinationAndRemovesIt)
+TEST_F(LocalMoverTest, OverwriteReplacesTheOldDestinationAndLeavesNoSiblings)
 {
     const QString source = m_dir.file(QStringLiteral("a"), "new");
     m_dir.file(QStringLiteral("b/inner"), "old");
@@ -110,7 +111,7 @@ TEST_F(LocalMoverTest, OverwriteParksTheOldDestinationAndRemovesIt)
     EXPECT_TRUE(siblingsIn(m_dir.path()).isEmpty());
 }
 
-TEST_F(LocalMoverTest, FailedRenameAfterParkingPutsTheOldDestinationBack)
+TEST_F(LocalMoverTest, FailedRenameLeavesTheOldDestinationInPlace)
 {
     m_dir.file(QStringLiteral("tree/file"), "tree");
     const QString destination = m_dir.file(QStringLiteral("tree/sub/target"), "old");
@@ -152,6 +153,98 @@ TEST_F(LocalMoverTest, MovingAFileOntoItselfUnderAnotherSpellingKeepsIt)
     mover().mv(file, m_dir(QStringLiteral("folder//a")), true, recorder());
 
     EXPECT_EQ(contents(file), "precious");
+}
+
+struct OwnEntryCase
+{
+    const char* name;
+    // Builds real/f (and what else the case needs) and names source and destination.
+    std::function<std::pair<QString, QString>(test::TempDir&)> setUp;
+    bool overwrite;
+};
+
+class MoveOntoItsOwnEntry : public LocalMoverTest, public ::testing::WithParamInterface<OwnEntryCase>
+{
+};
+
+TEST_P(MoveOntoItsOwnEntry, KeepsTheOnlyCopy)
+{
+    const QString file = m_dir.file(QStringLiteral("real/f"), "precious");
+    m_dir.symlink(m_dir(QStringLiteral("real")), QStringLiteral("view"));
+    m_dir.mkdir(QStringLiteral("real/sub"));
+    const auto [source, destination] = GetParam().setUp(m_dir);
+
+    mover().mv(source, destination, GetParam().overwrite, recorder());
+
+    EXPECT_EQ(contents(file), "precious");
+    EXPECT_EQ(statusOf(file).st_nlink, 1u);
+    EXPECT_TRUE(siblingsIn(m_dir(QStringLiteral("real"))).isEmpty());
+    EXPECT_TRUE(logText().contains(QStringLiteral("one entry; nothing to move")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalMover, MoveOntoItsOwnEntry,
+    ::testing::Values(OwnEntryCase{"ThroughALinkedFolder",
+                                   [](test::TempDir& dir) {
+                                       return std::pair(dir(QStringLiteral("real/f")),
+                                                        dir(QStringLiteral("view/f")));
+                                   },
+                                   false},
+                      OwnEntryCase{"ThroughALinkedFolderWithOverwrite",
+                                   [](test::TempDir& dir) {
+                                       return std::pair(dir(QStringLiteral("real/f")),
+                                                        dir(QStringLiteral("view/f")));
+                                   },
+                                   true},
+                      OwnEntryCase{"FromALinkedFolderWithOverwrite",
+                                   [](test::TempDir& dir) {
+                                       return std::pair(dir(QStringLiteral("view/f")),
+                                                        dir(QStringLiteral("real/f")));
+                                   },
+                                   true},
+                      OwnEntryCase{"ThroughDotDot",
+                                   [](test::TempDir& dir) {
+                                       return std::pair(dir(QStringLiteral("real/f")),
+                                                        dir(QStringLiteral("real/sub/../f")));
+                                   },
+                                   false},
+                      OwnEntryCase{"ThroughDotDotWithOverwrite",
+                                   [](test::TempDir& dir) {
+                                       return std::pair(dir(QStringLiteral("real/f")),
+                                                        dir(QStringLiteral("real/sub/../f")));
+                                   },
+                                   true},
+                      OwnEntryCase{"ThroughDotDotOfALinkedFolder",
+                                   [](test::TempDir& dir) {
+                                       // view/sub/.. is real/sub/.., which is real.
+                                       return std::pair(dir(QStringLiteral("view/sub/../f")),
+                                                        dir(QStringLiteral("real/f")));
+                                   },
+                                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalMoverTest, MovingAFolderOntoItselfThroughALinkedParentKeepsIt)
+{
+    const QString inner = m_dir.file(QStringLiteral("real/folder/inner"), "precious");
+    m_dir.symlink(m_dir(QStringLiteral("real")), QStringLiteral("view"));
+
+    mover().mv(m_dir(QStringLiteral("real/folder")), m_dir(QStringLiteral("view/folder")), true, recorder());
+
+    EXPECT_EQ(contents(inner), "precious");
+}
+
+TEST_F(LocalMoverTest, MovingOntoAnotherHardLinkThroughALinkedParentEndsWithOneName)
+{
+    const QString first = m_dir.file(QStringLiteral("real/a"), "precious");
+    const QString second = m_dir(QStringLiteral("real/b"));
+    makeHardLink(first, second);
+    m_dir.symlink(m_dir(QStringLiteral("real")), QStringLiteral("view"));
+
+    mover().mv(m_dir(QStringLiteral("view/a")), m_dir(QStringLiteral("view/../real/b")), true, recorder());
+
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(contents(second), "precious");
+    EXPECT_EQ(statusOf(second).st_nlink, 1u);
 }
 
 TEST_F(LocalMoverTest, MovingALinkOntoItsTargetNeverReplacesTheTarget)
