@@ -445,10 +445,11 @@ void UserDefaults::load()
 void UserDefaults::moveAside()
 {
     QString aside = m_filePath + QStringLiteral(".corrupt");
-    std::optional<PlatformError> failure;
-    for (int n = 2; (failure = LocalRename::withoutReplacing(m_filePath, aside)) && failure->code == EEXIST;
-         ++n)
+    std::optional<PlatformError> failure = LocalRename::withoutReplacing(m_filePath, aside);
+    for (int n = 2; failure && failure->code == EEXIST; ++n) {
         aside = m_filePath + QStringLiteral(".corrupt-%1").arg(n);
+        failure = LocalRename::withoutReplacing(m_filePath, aside);
+    }
     if (!failure) {
         qCWarning(lcDefaults) << "the settings file was damaged and is kept as" << aside;
         return;

@@ -24,8 +24,9 @@ class CoalescingFileWriter;
 class UserDefaults
 {
 public:
-    // 200 ms: gathers the keys one navigation sets and a held key's run of
-    // navigations into one write, and is still too short to notice lost.
+    // 200 ms: long enough to gather the keys a navigation sets, and a held
+    // key's run of navigations, into one write; short enough that a crash
+    // loses next to nothing.
     static constexpr std::chrono::milliseconds defaultWriteDelay{200};
 
     enum class StoredType {
