@@ -286,6 +286,7 @@ TEST(UserDefaults, AFileItCannotMoveAsideIsNeverOverwritten)
 
     UserDefaults defaults(path);
     defaults.set(QStringLiteral("k"), 1);
+    defaults.flush();
     EXPECT_EQ(defaults.integer(QStringLiteral("k")), 1);
     EXPECT_EQ(readAll(path), QByteArray("damaged"));
     ::chmod(PathCodec::encode(dir(QStringLiteral("config"))).constData(), 0700);
@@ -301,6 +302,8 @@ TEST(UserDefaults, AFailedWriteKeepsTheValueForThisRun)
 
     UserDefaults defaults(folder + QStringLiteral("/defaults.json"));
     defaults.set(QStringLiteral("k"), 1);
+    defaults.flush();
+    EXPECT_EQ(defaults.writeCount(), 1) << "the write was tried";
     EXPECT_EQ(defaults.integer(QStringLiteral("k")), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/defaults.json")));
     ::chmod(PathCodec::encode(folder).constData(), 0700);
