@@ -1,26 +1,22 @@
 #include "TessalCore/platform/UserDefaults.h"
 
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/core/TessalError.h"
-#include "TessalCore/local/FolderMaker.h"
-#include "TessalCore/local/LocalFileInfo.h"
-#include "TessalCore/local/LocalPath.h"
-#include "TessalCore/local/RegularFileReader.h"
+#include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/LocalRename.h"
 #include "TessalCore/platform/AppPaths.h"
-#include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/platform/CoalescingFileWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMultiHash>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <fcntl.h>
 #include <limits>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDefaults, "qm.defaults")
@@ -35,9 +31,12 @@ const QString kTypeKey = QStringLiteral("type");
 const QString kValueKey = QStringLiteral("value");
 
 const QList<std::pair<StoredType, QString>> kTags = {
-    {StoredType::boolean, QStringLiteral("boolean")},  {StoredType::integer, QStringLiteral("integer")},
-    {StoredType::real, QStringLiteral("double")},      {StoredType::string, QStringLiteral("string")},
-    {StoredType::data, QStringLiteral("data")},        {StoredType::array, QStringLiteral("array")},
+    {StoredType::boolean, QStringLiteral("boolean")},
+    {StoredType::integer, QStringLiteral("integer")},
+    {StoredType::real, QStringLiteral("double")},
+    {StoredType::string, QStringLiteral("string")},
+    {StoredType::data, QStringLiteral("data")},
+    {StoredType::array, QStringLiteral("array")},
     {StoredType::dictionary, QStringLiteral("dictionary")},
 };
 
@@ -63,29 +62,20 @@ std::optional<StoredType> typeOfTag(const QString& tag)
 StoredType storedTypeOf(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return StoredType::boolean;
-    case QMetaType::LongLong:
-        return StoredType::integer;
-    case QMetaType::Double:
-        return StoredType::real;
-    case QMetaType::QString:
-        return StoredType::string;
-    case QMetaType::QByteArray:
-        return StoredType::data;
-    case QMetaType::QVariantList:
-        return StoredType::array;
-    case QMetaType::QVariantMap:
-        return StoredType::dictionary;
-    default:
-        return StoredType::absent;
+    case QMetaType::Bool: return StoredType::boolean;
+    case QMetaType::LongLong: return StoredType::integer;
+    case QMetaType::Double: return StoredType::real;
+    case QMetaType::QString: return StoredType::string;
+    case QMetaType::QByteArray: return StoredType::data;
+    case QMetaType::QVariantList: return StoredType::array;
+    case QMetaType::QVariantMap: return StoredType::dictionary;
+    default: return StoredType::absent;
     }
 }
 
 std::optional<QVariant> normalized(const QVariant& value);
 
-template <typename List>
-std::optional<QVariant> normalizedList(const List& list)
+template <typename List> std::optional<QVariant> normalizedList(const List& list)
 {
     QVariantList result;
     for (const auto& element : list) {
@@ -97,8 +87,7 @@ std::optional<QVariant> normalizedList(const List& list)
     return QVariant(result);
 }
 
-template <typename Map>
-std::optional<QVariant> normalizedMap(const Map& map)
+template <typename Map> std::optional<QVariant> normalizedMap(const Map& map)
 {
     QVariantMap result;
     for (auto it = map.begin(); it != map.end(); ++it) {
@@ -118,16 +107,13 @@ std::optional<QVariant> normalized(const QVariant& value)
     case QMetaType::Bool:
     case QMetaType::QString:
     case QMetaType::QByteArray:
-    case QMetaType::Double:
-        return value;
-    case QMetaType::Float:
-        return QVariant(double(value.toFloat()));
+    case QMetaType::Double: return value;
+    case QMetaType::Float: return QVariant(double(value.toFloat()));
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
     case QMetaType::LongLong:
-    case QMetaType::SChar:
-        return QVariant(value.toLongLong());
+    case QMetaType::SChar: return QVariant(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULong:
@@ -138,16 +124,11 @@ std::optional<QVariant> normalized(const QVariant& value)
             return std::nullopt;
         return QVariant(qlonglong(unsignedValue));
     }
-    case QMetaType::QStringList:
-        return normalizedList(value.toStringList());
-    case QMetaType::QVariantList:
-        return normalizedList(value.toList());
-    case QMetaType::QVariantMap:
-        return normalizedMap(value.toMap());
-    case QMetaType::QVariantHash:
-        return normalizedMap(value.toHash());
-    default:
-        return std::nullopt;
+    case QMetaType::QStringList: return normalizedList(value.toStringList());
+    case QMetaType::QVariantList: return normalizedList(value.toList());
+    case QMetaType::QVariantMap: return normalizedMap(value.toMap());
+    case QMetaType::QVariantHash: return normalizedMap(value.toHash());
+    default: return std::nullopt;
     }
 }
 
@@ -156,19 +137,15 @@ QJsonObject encoded(const QVariant& value);
 QJsonValue encodedPayload(const QVariant& value)
 {
     switch (storedTypeOf(value)) {
-    case StoredType::boolean:
-        return value.toBool();
-    case StoredType::integer:
-        return qint64(value.toLongLong());
+    case StoredType::boolean: return value.toBool();
+    case StoredType::integer: return qint64(value.toLongLong());
     case StoredType::real: {
         // JSON has no infinities or NaN; their text form reads back exactly.
         const double number = value.toDouble();
         return std::isfinite(number) ? QJsonValue(number) : QJsonValue(QString::number(number));
     }
-    case StoredType::string:
-        return value.toString();
-    case StoredType::data:
-        return QString::fromLatin1(value.toByteArray().toBase64());
+    case StoredType::string: return value.toString();
+    case StoredType::data: return QString::fromLatin1(value.toByteArray().toBase64());
     case StoredType::array: {
         QJsonArray array;
         for (const QVariant& element : value.toList())
@@ -182,8 +159,7 @@ QJsonValue encodedPayload(const QVariant& value)
             object.insert(it.key(), encoded(it.value()));
         return object;
     }
-    case StoredType::absent:
-        break;
+    case StoredType::absent: break;
     }
     return {};
 }
@@ -215,8 +191,7 @@ std::optional<QVariant> decodedPayload(StoredType type, const QJsonValue& payloa
         if (payload.toVariant().typeId() != QMetaType::LongLong)
             return std::nullopt;
         return QVariant(qlonglong(payload.toInteger()));
-    case StoredType::real:
-        return decodedReal(payload);
+    case StoredType::real: return decodedReal(payload);
     case StoredType::string:
         return payload.isString() ? std::optional(QVariant(payload.toString())) : std::nullopt;
     case StoredType::data: {
@@ -251,8 +226,7 @@ std::optional<QVariant> decodedPayload(StoredType type, const QJsonValue& payloa
         }
         return QVariant(map);
     }
-    case StoredType::absent:
-        break;
+    case StoredType::absent: break;
     }
     return std::nullopt;
 }
@@ -267,37 +241,27 @@ std::optional<QVariant> decoded(const QJsonValue& json)
     return decodedPayload(*type, entry.value(kValueKey));
 }
 
-// Replaces the file in one rename from a private sibling (mode 0600), so a
-// crash mid-write leaves the old settings whole. Nothing, or what failed.
-std::optional<PlatformError> replaceWhole(const QString& path, const QByteArray& content)
+// The file's bytes, or nothing when there is no file. Throws PlatformException
+// when it cannot be read.
+std::optional<QByteArray> readFile(const QString& path)
 {
-    const QByteArray target = PathCodec::encode(path);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return PlatformError::fromErrno(errno, path);
-    const char* next = content.constData();
-    qsizetype left = content.size();
-    int error = 0;
-    while (left > 0 && error == 0) {
-        const ssize_t written = ::write(fd, next, size_t(left));
-        if (written < 0 && errno != EINTR)
-            error = errno;
-        else if (written > 0) {
-            next += written;
-            left -= written;
-        }
-    }
-    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
-        error = errno;
-    if (error == 0)
+    const FileDescriptor file(::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.isValid() && (errno == ENOENT || errno == ENOTDIR))
         return std::nullopt;
-    ::unlink(temporary.constData());
-    return PlatformError::fromErrno(error, path);
+    if (!file.isValid())
+        throw PlatformException(PlatformError::fromErrno(errno, path));
+    QByteArray contents;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw PlatformException(PlatformError::fromErrno(errno, path));
+        if (count == 0)
+            return contents;
+        contents.append(buffer, count);
+    }
 }
 
 }  // namespace
@@ -309,10 +273,40 @@ UserDefaults& UserDefaults::standard()
     return *defaults;
 }
 
-UserDefaults::UserDefaults(QString filePath)
+// The objects of this process by the file they keep, so that one opened
+// on a file reads what another has set but not yet written.
+struct UserDefaults::OpenFiles
+{
+    QMutex mutex;
+    QMultiHash<QString, UserDefaults*> objects;
+
+    static OpenFiles& shared()
+    {
+        // Never destroyed, like the standard defaults that use it.
+        static auto* files = new OpenFiles;
+        return *files;
+    }
+};
+
+UserDefaults::UserDefaults(QString filePath, std::chrono::milliseconds writeDelay)
     : m_filePath(std::move(filePath))
 {
+    OpenFiles& files = OpenFiles::shared();
+    QMutexLocker lock(&files.mutex);
+    for (UserDefaults* other : files.objects.values(m_filePath))
+        other->flush();
     load();
+    m_writer = std::make_unique<CoalescingFileWriter>(m_filePath, writeDelay,
+                                                      [this] { return encodedSnapshot(); });
+    files.objects.insert(m_filePath, this);
+}
+
+UserDefaults::~UserDefaults()
+{
+    OpenFiles& files = OpenFiles::shared();
+    QMutexLocker lock(&files.mutex);
+    flush();
+    files.objects.remove(m_filePath, this);
 }
 
 bool UserDefaults::contains(const QString& key) const
@@ -379,33 +373,65 @@ void UserDefaults::set(const QString& key, const QVariant& value)
                                         .arg(key, QString::fromLatin1(value.typeName()))
                                         .toStdString());
     }
-    QMutexLocker lock(&m_mutex);
-    m_values.insert(key, *stored);
-    save();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.insert(key, *stored);
+    }
+    scheduleWrite();
 }
 
 void UserDefaults::remove(const QString& key)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_values.remove(key) > 0)
-        save();
+    const bool removed = m_values.remove(key) > 0;
+    lock.unlock();
+    if (removed)
+        scheduleWrite();
+}
+
+void UserDefaults::flush() const
+{
+    m_writer->flush();
+}
+
+qint64 UserDefaults::writeCount() const
+{
+    return m_writer->writeCount();
+}
+
+void UserDefaults::scheduleWrite()
+{
+    if (m_mayWrite)
+        m_writer->markChanged();
+}
+
+// The values as they are when the writer asks, encoded off the caller's
+// thread: only the cheap copy happens under the lock.
+QByteArray UserDefaults::encodedSnapshot() const
+{
+    QVariantMap snapshot;
+    {
+        QMutexLocker lock(&m_mutex);
+        snapshot = m_values;
+    }
+    return QJsonDocument(encodedPayload(QVariant(snapshot)).toObject()).toJson();
 }
 
 void UserDefaults::load()
 {
-    QByteArray content;
+    std::optional<QByteArray> contents;
     try {
-        content = RegularFileReader::read(m_filePath);
-    } catch (const TessalError& failure) {
-        if (failure.kind() == TessalError::Kind::notFound)
-            return;
-        qCWarning(lcDefaults) << "cannot read the settings, keeping them unchanged:" << m_filePath
-                              << failure.errorDescription();
+        contents = readFile(m_filePath);
+    } catch (const PlatformException& error) {
+        qCWarning(lcDefaults) << "cannot read the settings, keeping them unchanged:"
+                              << error.error().localizedDescription();
         m_mayWrite = false;
         return;
     }
+    if (!contents)
+        return;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*contents, &error);
     const auto values = error.error == QJsonParseError::NoError && document.isObject()
         ? decodedPayload(StoredType::dictionary, document.object())
         : std::nullopt;
@@ -419,29 +445,16 @@ void UserDefaults::load()
 void UserDefaults::moveAside()
 {
     QString aside = m_filePath + QStringLiteral(".corrupt");
-    for (int n = 2; LocalFileInfo::exists(aside) || LocalFileInfo::isSymLink(aside); ++n)
+    std::optional<PlatformError> failure = LocalRename::withoutReplacing(m_filePath, aside);
+    for (int n = 2; failure && failure->code == EEXIST; ++n) {
         aside = m_filePath + QStringLiteral(".corrupt-%1").arg(n);
-    if (::rename(PathCodec::encode(m_filePath).constData(), PathCodec::encode(aside).constData()) == 0) {
+        failure = LocalRename::withoutReplacing(m_filePath, aside);
+    }
+    if (!failure) {
         qCWarning(lcDefaults) << "the settings file was damaged and is kept as" << aside;
         return;
     }
     qCWarning(lcDefaults) << "the settings file is damaged and cannot be moved aside; it is left unchanged:"
-                          << m_filePath;
+                          << failure->localizedDescription();
     m_mayWrite = false;
-}
-
-void UserDefaults::save() const
-{
-    if (!m_mayWrite)
-        return;
-    const QJsonDocument document(encodedPayload(QVariant(m_values)).toObject());
-    try {
-        FolderMaker::make(LocalPath::parent(m_filePath), true);
-    } catch (const PlatformException&) {
-        // The write below fails too and says why.
-    }
-    // The value stays in memory, and the next set tries the whole file again.
-    if (const std::optional<PlatformError> failure = replaceWhole(m_filePath, document.toJson()))
-        qCWarning(lcDefaults) << "cannot save the settings to" << m_filePath
-                              << failure->localizedDescription();
 }

@@ -6,18 +6,29 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+
+class CoalescingFileWriter;
 
 // The user's settings: one JSON file that keeps each value's type, so an
 // integer, a double and a Boolean stay apart across restarts. No defaults are
 // registered: an absent Boolean reads as false, and readers that treat other
-// values in their own way can ask for the stored type. Every set is written through
-// at once, atomically and readable by the user only. A file that cannot be
-// read as settings is moved aside to "<file>.corrupt" and never overwritten.
-// Thread-safe.
+// values in their own way can ask for the stored type. Reads come from memory
+// and a set changes memory at once; the file follows on a thread of its own
+// shortly after the last change, in one atomic replace readable by the user
+// only, so no caller waits for the disk and a crash loses at most that short
+// while, never the file. A file that cannot be read as settings is moved
+// aside to "<file>.corrupt" and never overwritten. Thread-safe.
 class UserDefaults
 {
 public:
+    // 200 ms: long enough to gather the keys a navigation sets, and a held
+    // key's run of navigations, into one write; short enough that a crash
+    // loses next to nothing.
+    static constexpr std::chrono::milliseconds defaultWriteDelay{200};
+
     enum class StoredType {
         absent,
         boolean,
@@ -30,10 +41,18 @@ public:
     };
 
     // The application's defaults in $XDG_CONFIG_HOME/quillmast/defaults.json.
+    // Never destroyed: the application flushes it as it quits.
     static UserDefaults& standard();
 
-    // Defaults kept in filePath, read once now; tests make their own.
-    explicit UserDefaults(QString filePath);
+    // Defaults kept in filePath, read once now; tests make their own. The
+    // file is written writeDelay after the last change. Another object of
+    // this process on the same file first writes what it holds unwritten,
+    // so this one reads it, as a restart would.
+    explicit UserDefaults(QString filePath, std::chrono::milliseconds writeDelay = defaultWriteDelay);
+    // Writes what is still unwritten.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     QString filePath() const { return m_filePath; }
 
@@ -59,14 +78,25 @@ public:
     void set(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
+    // Writes at once and returns when every change made before the call is
+    // in the file (or its write failed, which a warning reports).
+    void flush() const;
+    // How many times the file was written, failed writes included.
+    qint64 writeCount() const;
+
 private:
+    struct OpenFiles;
+
     void load();
     void moveAside();
-    void save() const;
+    void scheduleWrite();
+    QByteArray encodedSnapshot() const;
 
     const QString m_filePath;
     mutable QMutex m_mutex;
     QVariantMap m_values;
     // False once the file could not be read or moved aside: writing would destroy it.
     bool m_mayWrite = true;
+    // Last, so it goes first and its final write still finds the values.
+    std::unique_ptr<CoalescingFileWriter> m_writer;
 };

@@ -23,12 +23,17 @@ AppDelegate::AppDelegate(MainWindowServices windowServices, MainMenuServices men
 {
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { noteActiveWindow(now); });
+    // Settings reach the file shortly after they change; quitting must not
+    // drop the last ones, even when the exit then cannot wait for the I/O pool.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_defaults.flush(); });
 }
 
 AppDelegate::~AppDelegate()
 {
     for (const QPointer<MainWindow>& window : std::as_const(m_ownWindows))
         delete window.data();
+    // A window that goes with the application saves its frame as it goes.
+    m_defaults.flush();
 }
 
 // --- launch ---

@@ -29,7 +29,7 @@ public:
     explicit AppDelegate(MainWindowServices windowServices = MainWindowServices::shared(),
                          MainMenuServices menuServices = MainMenuServices::shared(),
                          QObject* parent = nullptr);
-    // Closes the main windows it made.
+    // Closes the main windows it made and writes the settings still unwritten.
     ~AppDelegate() override;
 
     // --- launch ---

@@ -124,6 +124,7 @@ TEST_F(KeychainConnectionStoreTest, PasswordRoundTripsAndStaysOutOfListAndDefaul
     EXPECT_FALSE(all().first().password);
 
     offGuiThread([&] { m_store.labelExistingItems(); });
+    m_defaults.flush();
     QFile defaults(m_defaults.filePath());
     ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
     const QByteArray written = defaults.readAll();

@@ -81,6 +81,7 @@ protected:
 
     QByteArray defaultsFile() const
     {
+        m_defaults.flush();
         QFile file(m_dir(QStringLiteral("defaults.json")));
         file.open(QIODevice::ReadOnly);
         return file.readAll();

@@ -71,6 +71,7 @@ protected:
     }
     QByteArray fileBytes() const
     {
+        m_defaults.flush();
         QFile file(m_defaults.filePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

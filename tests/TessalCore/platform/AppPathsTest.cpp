@@ -66,14 +66,13 @@ TEST_P(AppPathsXdg, FallsBackBelowHomeWhenUnsetEmptyOrRelative)
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, AppPathsXdg,
-    ::testing::Values(XdgCase{"XDG_CONFIG_HOME", AppPaths::configDir, "/quillmast", "/.config/quillmast"},
-                      XdgCase{"XDG_DATA_HOME", AppPaths::dataDir, "/quillmast", "/.local/share/quillmast"},
-                      XdgCase{"XDG_STATE_HOME", AppPaths::logsDir, "/quillmast/logs",
-                              "/.local/state/quillmast/logs"},
-                      XdgCase{"XDG_CACHE_HOME", AppPaths::cacheDir, "/quillmast", "/.cache/quillmast"},
-                      XdgCase{"XDG_DATA_HOME", AppPaths::trashDir, "/Trash", "/.local/share/Trash"},
-                      XdgCase{"XDG_DATA_HOME", AppPaths::trashFilesDir, "/Trash/files",
-                              "/.local/share/Trash/files"}));
+    ::testing::Values(
+        XdgCase{"XDG_CONFIG_HOME", AppPaths::configDir, "/quillmast", "/.config/quillmast"},
+        XdgCase{"XDG_DATA_HOME", AppPaths::dataDir, "/quillmast", "/.local/share/quillmast"},
+        XdgCase{"XDG_STATE_HOME", AppPaths::logsDir, "/quillmast/logs", "/.local/state/quillmast/logs"},
+        XdgCase{"XDG_CACHE_HOME", AppPaths::cacheDir, "/quillmast", "/.cache/quillmast"},
+        XdgCase{"XDG_DATA_HOME", AppPaths::trashDir, "/Trash", "/.local/share/Trash"},
+        XdgCase{"XDG_DATA_HOME", AppPaths::trashFilesDir, "/Trash/files", "/.local/share/Trash/files"}));
 
 TEST(AppPaths, HomeComesFromHomeElseFromThePasswordDatabase)
 {

@@ -4,16 +4,23 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointF>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -24,7 +31,8 @@ using StoredType = UserDefaults::StoredType;
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
-    file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     return file.readAll();
 }
 
@@ -86,11 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"array", kMixedList, StoredType::array, kMixedList},
         RoundTripCase{"string list", QStringList{QStringLiteral("a"), QStringLiteral("b")}, StoredType::array,
                       QVariantList{QStringLiteral("a"), QStringLiteral("b")}},
-        RoundTripCase{"dictionary",
-                      QVariantMap{{QStringLiteral("n"), 2}, {QStringLiteral("list"), kMixedList}},
-                      StoredType::dictionary,
-                      QVariantMap{{QStringLiteral("n"), qlonglong(2)},
-                                  {QStringLiteral("list"), kMixedList}}}));
+        RoundTripCase{
+            "dictionary", QVariantMap{{QStringLiteral("n"), 2}, {QStringLiteral("list"), kMixedList}},
+            StoredType::dictionary,
+            QVariantMap{{QStringLiteral("n"), qlonglong(2)}, {QStringLiteral("list"), kMixedList}}}));
 
 TEST(UserDefaults, NestedValuesKeepTheirTypes)
 {
@@ -256,8 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QByteArray(R"({"a": {"type": "integer", "value": 1.5}})"),
                       QByteArray(R"({"a": {"type": "colour", "value": "red"}})"),
                       QByteArray(R"({"a": {"type": "data", "value": "not base64!"}})"),
-                      QByteArray(R"({"a": 1})"),
-                      QByteArray(R"({"a": {"type": "array", "value": [1]}})")));
+                      QByteArray(R"({"a": 1})"), QByteArray(R"({"a": {"type": "array", "value": [1]}})")));
 
 TEST(UserDefaults, ASecondDamagedFileDoesNotReplaceTheFirstOneKept)
 {
@@ -280,6 +286,7 @@ TEST(UserDefaults, AFileItCannotMoveAsideIsNeverOverwritten)
 
     UserDefaults defaults(path);
     defaults.set(QStringLiteral("k"), 1);
+    defaults.flush();
     EXPECT_EQ(defaults.integer(QStringLiteral("k")), 1);
     EXPECT_EQ(readAll(path), QByteArray("damaged"));
     ::chmod(PathCodec::encode(dir(QStringLiteral("config"))).constData(), 0700);
@@ -295,7 +302,174 @@ TEST(UserDefaults, AFailedWriteKeepsTheValueForThisRun)
 
     UserDefaults defaults(folder + QStringLiteral("/defaults.json"));
     defaults.set(QStringLiteral("k"), 1);
+    defaults.flush();
+    EXPECT_EQ(defaults.writeCount(), 1) << "the write was tried";
     EXPECT_EQ(defaults.integer(QStringLiteral("k")), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/defaults.json")));
     ::chmod(PathCodec::encode(folder).constData(), 0700);
+}
+
+namespace {
+
+// A write delay no test outlives: only a flush or the end writes.
+constexpr auto kNever = std::chrono::hours(24);
+
+// The integer a settings file holds under key, or nothing when the bytes
+// are not a whole settings file.
+std::optional<qint64> storedInteger(const QByteArray& bytes, const QString& key)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonValue value = document.object().value(key).toObject().value(QStringLiteral("value"));
+    if (error.error != QJsonParseError::NoError || !value.isDouble())
+        return std::nullopt;
+    return value.toInteger();
+}
+
+}  // namespace
+
+TEST(UserDefaults, ABurstOfSetsIsOneWriteOfTheLastValues)
+{
+    test::TempDir dir;
+    const QString path = dir(QStringLiteral("defaults.json"));
+    UserDefaults defaults(path, kNever);
+    for (int i = 1; i <= 1000; ++i) {
+        defaults.set(QStringLiteral("a"), i);
+        defaults.set(QStringLiteral("b"), QString::number(i));
+        defaults.remove(QStringLiteral("c"));
+        defaults.set(QStringLiteral("c"), true);
+    }
+    EXPECT_EQ(defaults.integer(QStringLiteral("a")), 1000) << "reads see each set at once";
+    EXPECT_EQ(defaults.writeCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    defaults.flush();
+    EXPECT_EQ(defaults.writeCount(), 1);
+    const UserDefaults reloaded(path);
+    EXPECT_EQ(reloaded.integer(QStringLiteral("a")), 1000);
+    EXPECT_EQ(reloaded.string(QStringLiteral("b")), QStringLiteral("1000"));
+    EXPECT_EQ(reloaded.boolValue(QStringLiteral("c")), true);
+}
+
+TEST(UserDefaults, AFlushedValueIsOnDiskWhileItsObjectLives)
+{
+    test::TempDir dir;
+    const QString path = dir(QStringLiteral("defaults.json"));
+    UserDefaults defaults(path);
+    defaults.set(QStringLiteral("k"), 1);
+    defaults.flush();
+    EXPECT_EQ(UserDefaults(path).integer(QStringLiteral("k")), 1);
+    defaults.remove(QStringLiteral("k"));
+    defaults.flush();
+    EXPECT_FALSE(UserDefaults(path).contains(QStringLiteral("k")));
+}
+
+TEST(UserDefaults, ReadingAndRemovingAnAbsentKeyLeaveTheFileUntouched)
+{
+    test::TempDir dir;
+    const QByteArray stored = R"({"k": {"type": "integer", "value": 1}})";
+    const QString path = dir.file(QStringLiteral("defaults.json"), stored);
+    {
+        UserDefaults defaults(path);
+        EXPECT_EQ(defaults.integer(QStringLiteral("k")), 1);
+        defaults.remove(QStringLiteral("missing"));
+        defaults.flush();
+        EXPECT_EQ(defaults.writeCount(), 0);
+    }
+    EXPECT_EQ(readAll(path), stored);
+}
+
+TEST(UserDefaults, AReaderNeverSeesAPartialFileNorAnOlderOne)
+{
+    test::TempDir dir;
+    const QString path = dir(QStringLiteral("defaults.json"));
+    const qint64 last = 50;
+    UserDefaults defaults(path, std::chrono::milliseconds(0));
+    std::atomic<bool> done = false;
+    std::thread setter([&] {
+        // Padding makes each write long enough for the reader to land inside
+        // it; the flush makes each value a write of its own.
+        const QString padding(64 * 1024, QLatin1Char('x'));
+        for (qint64 i = 1; i <= last; ++i) {
+            defaults.set(QStringLiteral("padding"), padding);
+            defaults.set(QStringLiteral("counter"), i);
+            defaults.flush();
+        }
+        done = true;
+    });
+
+    qint64 seen = 0;
+    int reads = 0;
+    while (!done) {
+        const QByteArray bytes = readAll(path);
+        if (bytes.isEmpty() && seen == 0)
+            continue;
+        const std::optional<qint64> counter = storedInteger(bytes, QStringLiteral("counter"));
+        if (!counter) {
+            ADD_FAILURE() << "read " << reads << " saw " << bytes.size() << " bytes that are not whole";
+            break;
+        }
+        EXPECT_GE(*counter, seen) << "an older file replaced a newer one";
+        seen = *counter;
+        ++reads;
+    }
+    setter.join();
+    defaults.flush();
+    EXPECT_EQ(storedInteger(readAll(path), QStringLiteral("counter")), last);
+}
+
+namespace {
+
+constexpr char kWriterChild[] = "QM_TEST_SETTINGS_WRITER";
+
+// The child's side: keeps setting a counter until it is killed, and says
+// when the value 100 is surely on disk.
+void setUntilKilled(const QString& path)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    UserDefaults defaults(path, std::chrono::milliseconds(0));
+    const QString padding(64 * 1024, QLatin1Char('x'));
+    for (qint64 i = 1; i < 10'000'000; ++i) {
+        defaults.set(QStringLiteral("padding"), padding);
+        defaults.set(QStringLiteral("counter"), i);
+        if (i == 100) {
+            defaults.flush();
+            std::printf("flushed\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(UserDefaults, AKilledWriterLeavesTheLastFlushedFileOrANewerWholeOne)
+{
+    if (qEnvironmentVariableIsSet(kWriterChild)) {
+        setUntilKilled(qEnvironmentVariable(kWriterChild));
+        return;
+    }
+    test::TempDir dir;
+    const QString path = dir(QStringLiteral("defaults.json"));
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kWriterChild), path);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2")
+                     .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()))});
+    QByteArray output;
+    while (!output.contains("flushed\n") && child.waitForReadyRead(60000))
+        output += child.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("flushed\n")) << output.constData();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "killed during its burst";
+
+    const std::optional<qint64> counter = storedInteger(readAll(path), QStringLiteral("counter"));
+    ASSERT_TRUE(counter) << "the file is whole";
+    EXPECT_GE(*counter, 100);
+    const UserDefaults reloaded(path);
+    EXPECT_EQ(reloaded.integer(QStringLiteral("counter")), counter);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".corrupt")));
 }

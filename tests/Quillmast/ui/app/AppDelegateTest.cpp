@@ -324,4 +324,33 @@ TEST_F(AppDelegateTest, TheLaunchLetsCtrlWCloseAModalDialog)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+// --- the settings at the end ---
+
+// Settings set just before the end are in the file however long the writer
+// would have waited: when the application is about to quit, and as the
+// delegate goes with its windows.
+class AppDelegateEndTest : public AppDelegateTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(AppDelegateEndTest, WritesTheSettingsStillUnwritten)
+{
+    UserDefaults defaults(m_dir(QStringLiteral("end.json")), std::chrono::hours(24));
+    MainWindowServices services = windowServices();
+    services.panes.defaults = &defaults;
+    auto delegate = std::make_unique<AppDelegate>(services, menuServices());
+    defaults.set(QStringLiteral("setAtTheEnd"), true);
+
+    if (GetParam() == std::string("aboutToQuit"))
+        QMetaObject::invokeMethod(qApp, "aboutToQuit");
+    else
+        delegate.reset();
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("setAtTheEnd"));
+}
+
+INSTANTIATE_TEST_SUITE_P(End, AppDelegateEndTest, ::testing::Values("aboutToQuit", "destroyed"),
+                         [](const auto& info) { return std::string(info.param); });
+
 }  // namespace

@@ -1,0 +1,187 @@
+#include "TessalCore/platform/CoalescingFileWriter.h"
+
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/LocalErrorMapper.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcFileWriter, "qm.filewriter")
+
+namespace {
+
+// Changes that never rest are still written this many delays after the
+// first unwritten one: a crash in a long burst loses no more than that.
+constexpr int kLongestWaitInDelays = 5;
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : path.left(std::max<qsizetype>(slash, 1));
+}
+
+// Private folders, as for any folder made to hold a user's settings.
+void makeFolders(const QByteArray& folder)
+{
+    for (qsizetype slash = folder.indexOf('/', 1); slash != -1; slash = folder.indexOf('/', slash + 1))
+        ::mkdir(folder.left(slash).constData(), 0700);
+    ::mkdir(folder.constData(), 0700);
+}
+
+// 0, or the errno of the failed call.
+int writeAll(int fd, const QByteArray& data)
+{
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        next += written;
+        left -= written;
+    }
+    // EINVAL: a file system that cannot sync; the rename is all it offers.
+    if (::fdatasync(fd) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
+}
+
+// Makes the rename itself durable. The file is already replaced, so a folder
+// that cannot be synced leaves nothing to undo.
+void syncFolder(const QByteArray& folder)
+{
+    const FileDescriptor handle(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.isValid())
+        ::fsync(handle.get());
+}
+
+}  // namespace
+
+CoalescingFileWriter::CoalescingFileWriter(QString filePath, std::chrono::milliseconds delay,
+                                           Contents contents, Replace replace)
+    : m_filePath(std::move(filePath))
+    , m_delay(delay)
+    , m_contents(std::move(contents))
+    , m_replace(std::move(replace))
+    , m_thread([this] { run(); })
+{
+}
+
+CoalescingFileWriter::~CoalescingFileWriter()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void CoalescingFileWriter::markChanged()
+{
+    const std::lock_guard lock(m_mutex);
+    ++m_changes;
+    m_lastChange = SteadyClock::now();
+    // Later changes only move the moment on, which the thread notices when
+    // it wakes for the earlier one.
+    if (!m_firstUnwritten) {
+        m_firstUnwritten = m_lastChange;
+        m_wake.notify_all();
+    }
+}
+
+void CoalescingFileWriter::flush()
+{
+    std::unique_lock lock(m_mutex);
+    const quint64 goal = m_changes;
+    if (m_writtenChanges >= goal)
+        return;
+    m_flushGoal = std::max(m_flushGoal, goal);
+    m_wake.notify_all();
+    m_written.wait(lock, [this, goal] { return m_writtenChanges >= goal; });
+}
+
+qint64 CoalescingFileWriter::writeCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_writeCount;
+}
+
+void CoalescingFileWriter::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_writtenChanges == m_changes) {
+            if (m_stopping)
+                return;
+            m_wake.wait(lock);
+            continue;
+        }
+        if (!isDue(SteadyClock::now())) {
+            const auto due
+                = std::min(m_lastChange + m_delay, *m_firstUnwritten + kLongestWaitInDelays * m_delay);
+            m_wake.wait_until(lock, due);
+            continue;
+        }
+        // Changes marked from here on may miss this write's contents, so
+        // they count as unwritten and get a write of their own.
+        const quint64 covered = m_changes;
+        m_firstUnwritten.reset();
+        lock.unlock();
+        write();
+        lock.lock();
+        m_writtenChanges = covered;
+        ++m_writeCount;
+        m_written.notify_all();
+    }
+}
+
+bool CoalescingFileWriter::isDue(SteadyClock::time_point now) const
+{
+    return m_stopping || m_flushGoal > m_writtenChanges || now >= m_lastChange + m_delay
+        || now >= *m_firstUnwritten + kLongestWaitInDelays * m_delay;
+}
+
+void CoalescingFileWriter::write()
+{
+    try {
+        m_replace(m_filePath, m_contents());
+    } catch (const TessalError& error) {
+        // The contents stay with their owner, and the next change tries the whole file again.
+        qCWarning(lcFileWriter) << "cannot write" << error.errorDescription();
+    }
+}
+
+void CoalescingFileWriter::replaceAtomically(const QString& filePath, const QByteArray& contents)
+{
+    const QByteArray target = PathCodec::encode(filePath);
+    const QByteArray folder = folderOf(target);
+    makeFolders(folder);
+    QByteArray temporary = target + ".XXXXXX";
+    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.isValid())
+        throw LocalErrorMapper::writeError(errno, filePath);
+    // mkostemp's mode is subject to the umask; the settings are the user's alone whatever it is.
+    int error = ::fchmod(file.get(), 0600) == 0 ? writeAll(file.get(), contents) : errno;
+    if (error == 0 && ::close(file.release()) != 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        file.reset();
+        ::unlink(temporary.constData());
+        throw LocalErrorMapper::writeError(error, filePath);
+    }
+    syncFolder(folder);
+}
