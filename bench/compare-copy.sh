@@ -11,6 +11,10 @@
 # expects the target quillmast-copy-item in $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N          runs of each side (default 5)
 #   QM_BENCH_DIR    where the data and the copies go (default /tmp/qm-bench-copy)
+#   QM_BENCH_FILE_BYTES       size of the one file (default 1 GiB)
+#   QM_BENCH_TREE_FOLDERS     folders of the tree (default 200)
+#   QM_BENCH_TREE_FILES       files in each (default 100)
+#   QM_BENCH_TREE_FILE_BYTES  size of each (default 4096)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
@@ -18,8 +22,9 @@ folder="${QM_BENCH_DIR:-/tmp/qm-bench-copy}"
 tool="$(bench_tool quillmast-copy-item)"
 mkdir -p "$folder/empty-folder"
 : > "$folder/empty-file"
-"$tool" --create-file "$folder/big.dat" $((1024 * 1024 * 1024))
-"$tool" --create-tree "$folder/tree" 200 100 4096
+"$tool" --create-file "$folder/big.dat" "${QM_BENCH_FILE_BYTES:-$((1024 * 1024 * 1024))}"
+"$tool" --create-tree "$folder/tree" "${QM_BENCH_TREE_FOLDERS:-200}" "${QM_BENCH_TREE_FILES:-100}" \
+  "${QM_BENCH_TREE_FILE_BYTES:-4096}"
 
 # Removes the previous copy and lets its write-back finish, so no run pays
 # for the one before it.

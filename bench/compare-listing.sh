@@ -7,6 +7,7 @@
 # quillmast-list-folder in $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N          runs of each side (default 5)
 #   QM_BENCH_DIR    the folder (default /tmp/qm-bench-listing-100k)
+#   QM_BENCH_FILES  how many files it holds when this script makes it (default 100000)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"

@@ -5,22 +5,31 @@
 #   find DIR -maxdepth 1 -printf '%s %T@ %m %U\n'
 # over the same folder, taken in turn, warm cache. Then lists a folder of
 # 1,000,000 files through the pane once and measures the resident memory it
-# keeps per entry. Prints two lines:
+# keeps per entry. Last, a pane goes to the 100,000-file folder and back to
+# a small one ten times, navigating as the application does. Prints:
 #   pane_listing_ratio R     the median pane time over the median find time
 #   pane_bytes_per_entry B   resident bytes held per listed entry
+#   pane_revisit_growth G    resident memory after the tenth return over
+#                            that after the first
 # Builds nothing: expects the target quillmast-list-pane in $BUILD_DIR/bin
 # (default <repo>/build).
 #   RUNS=N             runs of each side (default 5)
 #   QM_BENCH_DIR       the 100,000-file folder (default /tmp/qm-bench-listing-100k)
 #   QM_BENCH_DIR_1M    the 1,000,000-file folder (default /tmp/qm-bench-listing-1m)
+#   QM_BENCH_DIR_SMALL the small folder (default /tmp/qm-bench-listing-22)
+#   QM_BENCH_FILES, QM_BENCH_FILES_1M
+#                      how many files the script puts into the two large
+#                      folders when it makes them (default 100000 and 1000000)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 folder="${QM_BENCH_DIR:-/tmp/qm-bench-listing-100k}"
 million="${QM_BENCH_DIR_1M:-/tmp/qm-bench-listing-1m}"
+small="${QM_BENCH_DIR_SMALL:-/tmp/qm-bench-listing-22}"
 tool="$(bench_tool quillmast-list-pane)"
-"$tool" --create "$folder" 100000
-"$tool" --create "$million" 1000000
+"$tool" --create "$folder" "${QM_BENCH_FILES:-100000}"
+"$tool" --create "$million" "${QM_BENCH_FILES_1M:-1000000}"
+"$tool" --create "$small" 22
 
 # Nanoseconds from navigation to final rows, as the tool reports them.
 pane_time() {
@@ -45,3 +54,5 @@ awk -v pane="$(median "${pane_times[@]}")" -v find="$(median "${find_times[@]}")
 
 find "$million" -maxdepth 1 > /dev/null
 "$tool" --memory "$million" | awk '{ printf "pane_bytes_per_entry %.0f\n", $1 }'
+
+"$tool" --revisit "$folder" "$small" | awk '{ printf "pane_revisit_growth %.2f\n", $1 }'

@@ -1,6 +1,7 @@
 #include "Quillmast/model/app/InstanceServer.h"
 #include "Quillmast/model/app/LaunchRequest.h"
 #include "Quillmast/model/app/SingleInstance.h"
+#include "Quillmast/model/memory/MallocArenas.h"
 #include "Quillmast/ui/app/AppDelegate.h"
 #include "TessalCore/core/IoPool.h"
 
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    MallocArenas::limit();
     // A closed pipe of a child process must fail a write, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);

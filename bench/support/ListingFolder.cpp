@@ -9,7 +9,7 @@ namespace bench {
 
 namespace {
 
-constexpr int kFileCount = 100000;
+constexpr int kDefaultFileCount = 100000;
 // Written last, so an interrupted creation is redone.
 const QString kCompleteMarker = QStringLiteral(".complete");
 
@@ -21,7 +21,14 @@ QString listingFolderPath()
     return configured.isEmpty() ? QStringLiteral("/tmp/qm-bench-listing-100k") : configured;
 }
 
-bool ensureListingFolder(const QString& path)
+int listingFileCount()
+{
+    bool valid = false;
+    const int configured = qEnvironmentVariableIntValue("QM_BENCH_FILES", &valid);
+    return valid && configured >= 0 ? configured : kDefaultFileCount;
+}
+
+bool ensureListingFolder(const QString& path, int count)
 {
     const QDir folder(path);
     if (folder.exists(kCompleteMarker))
@@ -30,7 +37,7 @@ bool ensureListingFolder(const QString& path)
         std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
         return false;
     }
-    for (int i = 0; i < kFileCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         QFile file(folder.filePath(QStringLiteral("file-%1.txt").arg(i)));
         if (!file.open(QIODevice::WriteOnly) || file.write("x\n") != 2) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));

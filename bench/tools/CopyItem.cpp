@@ -6,6 +6,7 @@
 //   quillmast-copy-item --create-file PATH BYTES
 //   quillmast-copy-item --create-tree PATH FOLDERS FILES_PER_FOLDER BYTES
 // The --create forms make the benchmark's data when it is missing.
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
 
@@ -77,7 +78,7 @@ bool createTree(const QString& path, int folders, int filesPerFolder, qint64 siz
 
 int main(int argc, char** argv)
 {
-    const auto argument = [&](int index) { return QString::fromLocal8Bit(argv[index]); };
+    const auto argument = [&](int index) { return PathCodec::decode(argv[index]); };
     if (argc == 4 && std::strcmp(argv[1], "--create-file") == 0)
         return createFile(argument(2), argument(3).toLongLong()) ? 0 : 1;
     if (argc == 6 && std::strcmp(argv[1], "--create-tree") == 0)

@@ -2,6 +2,8 @@
 // times whole runs of it beside find.
 //   quillmast-list-folder FOLDER           list once, print the item count
 //   quillmast-list-folder --create FOLDER  make the benchmark folder if missing
+//                                          ($QM_BENCH_FILES files, else 100,000)
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "bench/support/ListingFolder.h"
@@ -14,13 +16,13 @@
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--create") == 0)
-        return bench::ensureListingFolder(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+        return bench::ensureListingFolder(PathCodec::decode(argv[2])) ? 0 : 1;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s [--create] FOLDER\n", argv[0]);
         return 2;
     }
     LocalProvider provider(QStringLiteral("/"));
-    auto stream = provider.ls(QString::fromLocal8Bit(argv[1]), true);
+    auto stream = provider.ls(PathCodec::decode(argv[1]), true);
     size_t count = 0;
     try {
         for (auto batch = stream.nextBatch(4096); !batch.empty(); batch = stream.nextBatch(4096))

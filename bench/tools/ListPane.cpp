@@ -2,17 +2,30 @@
 // sets it beside find.
 //   quillmast-list-pane FOLDER             milliseconds from navigation to the final sorted rows
 //   quillmast-list-pane --memory FOLDER    resident bytes per entry that the listed pane holds
+//   quillmast-list-pane --revisit LARGE SMALL
+//       ten visits to LARGE and back to SMALL, navigating as the application
+//       does; prints "G RSS1 RSS10 THREADS1 THREADS10": the resident bytes
+//       after the tenth return over those after the first (G), and the
+//       process's threads at the same two moments
 //   quillmast-list-pane --create FOLDER N  make FOLDER with N small files unless it is complete
 // Each run first lists a small folder of its own, so that one-time costs
 // (the MIME database, the collator, the thread pool) fall outside the measure.
+// Memory is managed as in the application: few allocation arenas, and the
+// memory of a dropped listing given back.
+#include "Quillmast/model/memory/HeapTrimmer.h"
+#include "Quillmast/model/memory/MallocArenas.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "bench/support/ListingFolder.h"
+#include "bench/support/ProcessStatus.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -24,27 +37,7 @@
 
 namespace {
 
-// Written last, so an interrupted creation is redone.
-const QString kCompleteMarker = QStringLiteral(".complete");
-
-bool createFolder(const QString& path, int count)
-{
-    const QDir folder(path);
-    if (folder.exists(kCompleteMarker))
-        return true;
-    if (!QDir().mkpath(path)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        QFile file(folder.filePath(QStringLiteral("file-%1.txt").arg(i)));
-        if (!file.open(QIODevice::WriteOnly) || file.write("x\n") != 2) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
-            return false;
-        }
-    }
-    return QFile(folder.filePath(kCompleteMarker)).open(QIODevice::WriteOnly);
-}
+constexpr int kVisits = 10;
 
 // The resident size after handing freed memory back, so that only what the
 // pane keeps is counted.
@@ -80,6 +73,20 @@ public:
         QCoro::waitFor(m_pane.refresh());
     }
 
+    // As the application moves between folders: history, tabs and all;
+    // done when the memory the pane let go of was given back, as it is a
+    // moment later in the application.
+    void navigate(const QString& folder)
+    {
+        QCoro::waitFor(m_pane.navigate(folder));
+        HeapTrimmer& trimmer = HeapTrimmer::shared();
+        if (!trimmer.isBusy())
+            return;
+        QEventLoop settling;
+        QObject::connect(&trimmer, &HeapTrimmer::settled, &settling, &QEventLoop::quit);
+        settling.exec();
+    }
+
     PaneManager& pane() { return m_pane; }
 
 private:
@@ -95,20 +102,48 @@ int failed(const PaneManager& pane)
     return 1;
 }
 
+// What each visit to a large folder leaves behind once the pane shows a
+// small one again; the first visit pays for what any large listing needs.
+int revisit(Bench& bench, const QString& large, const QString& small)
+{
+    bench::ProcessStatus first;
+    for (int visit = 1; visit <= kVisits; ++visit) {
+        for (const QString& folder : {large, small}) {
+            bench.navigate(folder);
+            if (bench.pane().error())
+                return failed(bench.pane());
+        }
+        if (visit == 1)
+            first = bench::ProcessStatus::current();
+    }
+    const bench::ProcessStatus last = bench::ProcessStatus::current();
+    std::printf("%.3f %lld %lld %d %d\n",
+                double(last.residentBytes) / double(std::max<qint64>(first.residentBytes, 1)),
+                static_cast<long long>(first.residentBytes), static_cast<long long>(last.residentBytes),
+                first.threads, last.threads);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--create") == 0)
-        return createFolder(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3])) ? 0 : 1;
+        return bench::ensureListingFolder(PathCodec::decode(argv[2]), std::atoi(argv[3])) ? 0 : 1;
+    const bool revisiting = argc == 4 && std::strcmp(argv[1], "--revisit") == 0;
     const bool memory = argc == 3 && std::strcmp(argv[1], "--memory") == 0;
-    if (argc != 2 && !memory) {
-        std::fprintf(stderr, "usage: %s [--memory] FOLDER | --create FOLDER COUNT\n", argv[0]);
+    if (argc != 2 && !memory && !revisiting) {
+        std::fprintf(stderr, "usage: %s [--memory] FOLDER | --revisit LARGE SMALL | --create FOLDER COUNT\n",
+                     argv[0]);
         return 2;
     }
+    // As the application starts.
+    MallocArenas::limit();
     QCoreApplication app(argc, argv);
-    const QString folder = QString::fromLocal8Bit(argv[argc - 1]);
     Bench bench;
+    if (revisiting)
+        return revisit(bench, PathCodec::decode(argv[2]), PathCodec::decode(argv[3]));
+    const QString folder = PathCodec::decode(argv[argc - 1]);
 
     const qint64 residentBefore = memory ? residentBytes() : 0;
     const auto start = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/feedback/PerfInterval.h"
 #include "Quillmast/model/feedback/PerfStats.h"
+#include "Quillmast/model/memory/HeapTrimmer.h"
 #include "Quillmast/model/pane/PaneLiveRefresh.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/PaneReconnector.h"
@@ -34,6 +35,9 @@ constexpr std::chrono::milliseconds kPortionInterval{500};
 // publish: on a listing of a million entries a publication takes longer than
 // the interval, and publishing would otherwise crowd out reading.
 constexpr int kPublicationCostFactor = 2;
+// A listing of this many entries leaves enough memory behind when it goes
+// to be worth giving back.
+constexpr qsizetype kTrimAfterDropping = 10000;
 
 TessalError asTessalError(std::exception_ptr failure, const QString& path)
 {
@@ -67,6 +71,8 @@ struct PaneListingPipeline::Listing
     Clock::TimePoint lastPublication;
     std::chrono::steady_clock::duration lastPublicationCost{};
     QList<FileItem> accumulated;
+    // How many entries the pane showed when this listing started.
+    qsizetype replaced = 0;
     qint64 total = 0;
     qint64 count = 0;
     bool published = false;
@@ -114,6 +120,7 @@ QCoro::Task<> PaneListingPipeline::run(std::shared_ptr<RefreshTask> task)
     for (const FileItem& item : m_pane.selectedItems())
         listing.selectedPaths.insert(item.path);
     listing.cursorPath = m_pane.cursorRowPath();
+    listing.replaced = m_pane.m_items.size();
     // Taken before the first suspension: any later listing makes this one stale.
     listing.generation = m_pane.m_listingGeneration + 1;
     m_pane.setListingGeneration(listing.generation);
@@ -307,6 +314,10 @@ void PaneListingPipeline::fail(const Listing& listing, std::exception_ptr failur
 
 void PaneListingPipeline::end(const Listing& listing)
 {
+    // The rows this listing replaced are gone, and so is what it read
+    // itself unless it was published.
+    if (std::max(listing.replaced, listing.accumulated.size()) >= kTrimAfterDropping)
+        HeapTrimmer::shared().requestTrim();
     if (!isCurrent(listing))
         return;
     m_pane.setIsLoading(false);

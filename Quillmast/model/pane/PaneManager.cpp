@@ -82,29 +82,64 @@ PaneServices PaneServices::shared()
     return services;
 }
 
+// Working stand-ins for the optional services a caller left out, made for
+// this pane alone, and the services with every gap filled.
+struct PaneManager::FallbackServices
+{
+    explicit FallbackServices(const PaneServices& given)
+        : services(given)
+    {
+        UserDefaults& defaults = *given.defaults;
+        if (!services.notifications)
+            services.notifications = &ownNotifications.emplace();
+        if (!services.clock)
+            services.clock = &Clock::system();
+        if (!services.registry)
+            services.registry = &ownRegistry.emplace(defaults);
+        if (!services.group)
+            services.group = &ownGroup.emplace();
+        // Work on the I/O pool may outlive the pane: only a service that is
+        // never destroyed can stand in.
+        if (!services.git)
+            services.git = &GitStatusService::shared();
+        if (!services.perFolderSettings)
+            services.perFolderSettings = &ownPerFolderSettings.emplace(defaults);
+    }
+
+    PaneServices services;
+    std::optional<NotificationCenter> ownNotifications;
+    std::optional<ProviderRegistry> ownRegistry;
+    std::optional<PaneGroup> ownGroup;
+    std::optional<PerFolderSettingsStore> ownPerFolderSettings;
+};
+
 PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneSide side,
-                         const PaneServices& services, QObject* parent)
+                         const PaneServices& given, QObject* parent)
     : QObject(parent)
     , m_side(side)
-    , m_notifications(services.notifications)
-    , m_clock(services.clock)
-    , m_staleRowsDelay(services.staleRowsDelay)
-    , m_paneDefaults(std::make_unique<PaneDefaults>(*services.defaults))
-    , m_registry(services.registry)
-    , m_group(services.group)
+    , m_fallbacks(std::make_unique<FallbackServices>(given))
+    , m_notifications(m_fallbacks->services.notifications)
+    , m_clock(m_fallbacks->services.clock)
+    , m_staleRowsDelay(m_fallbacks->services.staleRowsDelay)
+    , m_paneDefaults(std::make_unique<PaneDefaults>(*m_fallbacks->services.defaults))
+    , m_registry(m_fallbacks->services.registry)
+    , m_group(m_fallbacks->services.group)
     , m_pipeline(std::make_unique<PaneListingPipeline>(*this))
     , m_navigator(std::make_unique<PaneNavigator>(*this))
     , m_tabOperations(std::make_unique<PaneTabs>(*this))
     , m_switcher(std::make_unique<ProviderSwitcher>(*this))
-    , m_restored(std::make_unique<RestoredConnections>(*this, services.connections))
-    , m_reconnector(std::make_unique<PaneReconnector>(*this, *services.defaults, services.reconnectPause,
-                                                      services.reconnectsAutomatically))
-    , m_viewSettings(std::make_unique<PaneViewSettings>(*this, *services.defaults, *services.perFolderSettings))
-    , m_liveRefresh(std::make_unique<PaneLiveRefresh>(*this, *services.defaults, *services.git, services.pause))
-    , m_virtualListing(std::make_unique<PaneVirtualListing>(*this, services.tagSearchRoots))
-    , m_pause(pauseOrTimer(services.pause))
-    , m_providerFactory(services.providerFactory ? services.providerFactory
-                                                 : &SavedConnectionProviders::makeProvider)
+    , m_restored(std::make_unique<RestoredConnections>(*this, m_fallbacks->services.connections))
+    , m_reconnector(std::make_unique<PaneReconnector>(*this, *m_fallbacks->services.defaults,
+                                                      m_fallbacks->services.reconnectPause,
+                                                      m_fallbacks->services.reconnectsAutomatically))
+    , m_viewSettings(std::make_unique<PaneViewSettings>(*this, *m_fallbacks->services.defaults,
+                                                        *m_fallbacks->services.perFolderSettings))
+    , m_liveRefresh(std::make_unique<PaneLiveRefresh>(
+          *this, *m_fallbacks->services.defaults, *m_fallbacks->services.git, m_fallbacks->services.pause))
+    , m_virtualListing(std::make_unique<PaneVirtualListing>(*this, m_fallbacks->services.tagSearchRoots))
+    , m_pause(pauseOrTimer(m_fallbacks->services.pause))
+    , m_providerFactory(m_fallbacks->services.providerFactory ? m_fallbacks->services.providerFactory
+                                                              : &SavedConnectionProviders::makeProvider)
     , m_provider(std::move(provider))
 {
     m_showHiddenFiles = m_paneDefaults->showHiddenFiles();

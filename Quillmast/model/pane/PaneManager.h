@@ -59,6 +59,10 @@ using OptionalGitSnapshot = std::optional<GitStatusSnapshot>;
 using OptionalText = std::optional<QString>;
 
 // What a pane model takes from the application; tests pass their own.
+// Only the defaults are required: the pane makes its own notification
+// center, provider registry, pane group and per-folder store for any left
+// out, takes the system clock and the shared Git service, and reads no
+// saved password without a connection store.
 struct PaneServices
 {
     UserDefaults* defaults = nullptr;
@@ -520,6 +524,9 @@ private:
     bool isLocalProvider() const;
 
     const PaneSide m_side;
+    // Declared before every member that uses the services.
+    struct FallbackServices;
+    std::unique_ptr<FallbackServices> m_fallbacks;
     NotificationCenter* m_notifications;
     Clock* m_clock;
     std::chrono::milliseconds m_staleRowsDelay;

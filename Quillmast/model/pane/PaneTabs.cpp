@@ -140,7 +140,7 @@ void PaneTabs::cacheLeavingTab()
 {
     const PaneManager& pane = m_pane;
     const std::optional<Tab> leaving = pane.activeTab();
-    if (!leaving || pane.isLoading() || pane.error())
+    if (!leaving || pane.isLoading() || pane.error() || pane.isVirtualView())
         return;
     m_listings.insert(leaving->id, Listing{pane.currentPath(), pane.items(), pane.totalSize()});
 }

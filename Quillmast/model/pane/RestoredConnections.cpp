@@ -115,7 +115,9 @@ QCoro::Task<> RestoredConnections::attempt(std::shared_ptr<Attempt> attempt, Sto
     const auto makeProvider = m_pane.m_providerFactory;
     try {
         const QUuid id = record.id;
-        auto loading = onIoPool([store, id] { return store->loadCredential(id); });
+        // Without a connection store only the saved record, without a password, is known.
+        auto loading = onIoPool(
+            [store, id] { return store ? store->loadCredential(id) : std::optional<StoredCredential>(); });
         std::optional<StoredCredential> loaded;
         try {
             loaded = co_await loading;
@@ -146,7 +148,7 @@ QCoro::Task<bool> RestoredConnections::canAskForPassword()
     const QUuid id = pending->id;
     auto reading = onIoPool([store, id] {
         try {
-            return store->hasPassword(id);
+            return store && store->hasPassword(id);
         } catch (const std::exception&) {
             return false;
         }

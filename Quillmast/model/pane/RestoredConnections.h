@@ -24,6 +24,7 @@ class TessalProvider;
 class RestoredConnections
 {
 public:
+    // Without a store, tabs connect with their saved record and no password.
     RestoredConnections(PaneManager& pane, KeychainConnectionStore* store);
 
     // Before a listing: connects the active tab when it still waits. A

@@ -50,6 +50,8 @@ public:
     void setFolder(const QString& path, FakeFolder folder);
     // How many listings were opened so far.
     int listingCount() const;
+    // Lets every listing's producer run to its end and go.
+    void waitForProducers() { m_pool.waitForDone(); }
 
     QString providerID() const override { return QStringLiteral("fake"); }
     QString displayName() const override { return QStringLiteral("Fake"); }

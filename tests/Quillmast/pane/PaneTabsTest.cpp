@@ -163,6 +163,17 @@ TEST_F(PaneTabsTest, AFailedListingIsNotCached)
     settle(*pane);
     EXPECT_FALSE(pane->hasCachedListing(pane->tabs().first().id));
 }
+// Its rows are no listing of the tab's folder.
+TEST_F(PaneTabsTest, AVirtualListingIsNotCached)
+{
+    auto pane = paneWithTabs(0);
+    pane->loadVirtualResults(QStringLiteral("Results"), {fileItem("found", 1, false, "/x")});
+    ASSERT_TRUE(pane->isVirtualView());
+    pane->switchTab(1);
+    settle(*pane);
+    EXPECT_FALSE(pane->hasCachedListing(pane->tabs().first().id));
+}
+
 TEST_F(PaneTabsTest, EachTabBringsBackItsOwnProvider)
 {
     auto remote = std::make_shared<test::FakeListingProvider>();

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs one bench tool or compare script once over tiny data, so that a tool
+# that no longer works fails the test suite; nothing is timed. Everything,
+# the home folder included, lives in a fresh temp folder removed at the end.
+#   smoke.sh NAME BUILD_DIR
+# NAME: quillmast-list-pane, quillmast-list-folder, quillmast-copy-item,
+# quillmast-bench, or a script name such as compare-listing.sh.
+set -euo pipefail
+
+name=$1
+export BUILD_DIR=$2
+bench="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+tool="$BUILD_DIR/bin/$name"
+tmp="$(mktemp -d)"
+trap 'rm -rf -- "$tmp"' EXIT
+export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share" \
+  XDG_CACHE_HOME="$tmp/home/.cache" XDG_STATE_HOME="$tmp/home/.local/state"
+mkdir -p "$HOME"
+export RUNS=1 QM_BENCH_FILES=40 QM_BENCH_FILES_1M=60 QM_BENCH_DIR="$tmp/listing" \
+  QM_BENCH_DIR_1M="$tmp/listing-1m" QM_BENCH_DIR_SMALL="$tmp/small" QM_BENCH_FILE_BYTES=65536 \
+  QM_BENCH_TREE_FOLDERS=2 QM_BENCH_TREE_FILES=3 QM_BENCH_TREE_FILE_BYTES=100
+
+case "$name" in
+  quillmast-list-pane)
+    "$tool" --create "$tmp/listing" 40
+    "$tool" --create "$tmp/small" 3
+    "$tool" "$tmp/listing"
+    "$tool" --memory "$tmp/listing"
+    "$tool" --revisit "$tmp/listing" "$tmp/small"
+    ;;
+  quillmast-list-folder)
+    "$tool" --create "$tmp/listing"
+    "$tool" "$tmp/listing"
+    ;;
+  quillmast-copy-item)
+    "$tool" --create-file "$tmp/file" 65536
+    "$tool" --create-tree "$tmp/tree" 2 3 100
+    "$tool" "$tmp/file" "$tmp/file-copy"
+    "$tool" "$tmp/tree" "$tmp/tree-copy"
+    ;;
+  quillmast-bench)
+    "$tool" --benchmark_min_time=0.001
+    ;;
+  compare-*.sh)
+    bash "$bench/$name"
+    ;;
+  *)
+    echo "smoke.sh: unknown bench $name" >&2
+    exit 2
+    ;;
+esac
