@@ -5,7 +5,10 @@
 //   quillmast-list-pane --create FOLDER N  make FOLDER with N small files unless it is complete
 // Each run first lists a small folder of its own, so that one-time costs
 // (the MIME database, the collator, the thread pool) fall outside the measure.
+#include "Quillmast/model/git/GitStatusService.h"
+#include "Quillmast/model/pane/PaneGroup.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PerFolderSettingsStore.h"
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/local/LocalProvider.h"
@@ -66,8 +69,9 @@ class Bench
 public:
     Bench()
         : m_defaults(m_settings.filePath(QStringLiteral("defaults.json")))
+        , m_perFolderSettings(m_defaults)
         , m_pane(std::make_shared<LocalProvider>(QStringLiteral("/")), m_settings.path(), PaneSide::left,
-                 PaneServices{&m_defaults, &m_center, &Clock::system()})
+                 services())
     {
         for (const char* name : {"a.txt", "b.png", "c.pdf", "d.cpp", "e10", "e9"})
             QFile(m_settings.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
@@ -83,9 +87,20 @@ public:
     PaneManager& pane() { return m_pane; }
 
 private:
+    PaneServices services()
+    {
+        PaneServices services{&m_defaults, &m_center, &Clock::system()};
+        services.group = &m_group;
+        services.git = &GitStatusService::shared();
+        services.perFolderSettings = &m_perFolderSettings;
+        return services;
+    }
+
     QTemporaryDir m_settings;
     UserDefaults m_defaults;
     NotificationCenter m_center;
+    PerFolderSettingsStore m_perFolderSettings;
+    PaneGroup m_group;
     PaneManager m_pane;
 };
 
