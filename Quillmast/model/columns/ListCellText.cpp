@@ -29,9 +29,9 @@ void ListCellText::setFolderSizeText(FolderSizeText folderSizeText)
 
 QString ListCellText::text(const FileItem& item, FileColumn column, const RowContext& context) const
 {
-    if (item.isGroupHeader)
+    if (item.isGroupHeader())
         return {};
-    if (item.isParentDirectoryEntry)
+    if (item.isParentDirectoryEntry())
         return column == FileColumn::name ? displayName(item) : QString();
     switch (column) {
     case FileColumn::icon: return {};
@@ -40,16 +40,16 @@ QString ListCellText::text(const FileItem& item, FileColumn column, const RowCon
     case FileColumn::ext: return item.fileExtension().value_or(QString());
     case FileColumn::size: return sizeText(item);
     case FileColumn::date:
-        return item.modificationDate.toMSecsSinceEpoch() > 0 ? dateText(item.modificationDate) : kNoDate;
-    case FileColumn::dateAdded: return dateText(item.dateAdded);
-    case FileColumn::dateCreated: return context.isLocalProvider ? dateText(item.creationDate) : kNoDate;
-    case FileColumn::dateLastOpened: return dateText(item.dateLastOpened);
+        return item.modificationDate().toMSecsSinceEpoch() > 0 ? dateText(item.modificationDate()) : kNoDate;
+    case FileColumn::dateAdded: return dateText(item.dateAdded());
+    case FileColumn::dateCreated: return context.isLocalProvider ? dateText(item.creationDate()) : kNoDate;
+    case FileColumn::dateLastOpened: return dateText(item.dateLastOpened());
     case FileColumn::tags: return tagsText(item);
     case FileColumn::permissions: return item.permissionsString();
-    case FileColumn::owner: return AccountNames::userName(item.ownerUID);
-    case FileColumn::group: return AccountNames::groupName(item.ownerGID);
+    case FileColumn::owner: return AccountNames::userName(item.ownerUID());
+    case FileColumn::group: return AccountNames::groupName(item.ownerGID());
     case FileColumn::kind: return kindDescription(item);
-    case FileColumn::relativePath: return item.relativePath.value_or(QString());
+    case FileColumn::relativePath: return item.relativePath().value_or(QString());
     }
     return {};
 }
@@ -59,7 +59,7 @@ QString ListCellText::displayName(const FileItem& item)
     // Every line-break character, one space each, so "a\r\nb" keeps two.
     static const QRegularExpression lineBreak(
         QStringLiteral("[\\n\\x{000B}\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
-    QString name = item.name;
+    QString name = item.name();
     return name.replace(lineBreak, QStringLiteral(" "));
 }
 
@@ -70,12 +70,12 @@ QString ListCellText::gitText(std::optional<GitStatus> status)
 
 QString ListCellText::tagsText(const FileItem& item)
 {
-    return item.tags ? item.tags->join(QStringLiteral(", ")) : QString();
+    return item.tags() ? item.tags()->join(QStringLiteral(", ")) : QString();
 }
 
 QString ListCellText::sizeText(const FileItem& item) const
 {
-    if (item.isDirectory && !item.isPackage && m_folderSizeText)
+    if (item.isDirectory() && !item.isPackage() && m_folderSizeText)
         return m_folderSizeText(item);
     return item.formattedSize();
 }

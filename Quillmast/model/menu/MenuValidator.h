@@ -8,7 +8,7 @@
 class DualPaneController;
 class PaneManager;
 class UserDefaults;
-struct FileItem;
+class FileItem;
 struct MenuEntry;
 
 // How a menu item shows at one moment.

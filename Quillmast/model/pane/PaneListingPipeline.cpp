@@ -112,7 +112,7 @@ QCoro::Task<> PaneListingPipeline::run(std::shared_ptr<RefreshTask> task)
     listing.task = std::move(task);
     listing.provider = m_pane.m_provider;
     for (const FileItem& item : m_pane.selectedItems())
-        listing.selectedPaths.insert(item.path);
+        listing.selectedPaths.insert(item.path());
     listing.cursorPath = m_pane.cursorRowPath();
     // Taken before the first suspension: any later listing makes this one stale.
     listing.generation = m_pane.m_listingGeneration + 1;
@@ -149,7 +149,7 @@ QCoro::Task<> PaneListingPipeline::run(std::shared_ptr<RefreshTask> task)
             if (batch.empty() || listing.isCancelled() || !isCurrent(listing))
                 break;
             for (FileItem& entry : batch) {
-                listing.total += entry.size;
+                listing.total += entry.size();
                 ++listing.count;
                 listing.accumulated.append(std::move(entry));
                 if (listing.count % kPortion == 0 && isPublicationDue(listing)) {
@@ -259,6 +259,8 @@ QCoro::Task<> PaneListingPipeline::finish(Listing& listing)
         co_return;
     PaneManager& pane = m_pane;
     pane.cancelBackgroundSort();
+    // The room left for more entries would stay with the pane for as long as it shows them.
+    listing.accumulated.squeeze();
     pane.setItems(std::move(listing.accumulated));
     pane.m_listedFolder = pane.m_currentPath;
     pane.setTotalSize(listing.total);

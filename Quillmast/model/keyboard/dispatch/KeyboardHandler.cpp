@@ -506,7 +506,7 @@ bool KeyboardHandler::enterItem(const Dispatch& dispatch)
     const bool archivesAsFolders = m_defaults.boolValue(openArchivesAsFoldersKey).value_or(true);
     switch (EnterItemRule::step(item, archivesAsFolders)) {
     case EnterStep::goUp: pane.goUp(); return true;
-    case EnterStep::openFolder: pane.navigate(item.path); return true;
+    case EnterStep::openFolder: pane.navigate(item.path()); return true;
     case EnterStep::openArchive: return openItem(ItemOpening::openArchive, item, pane);
     case EnterStep::extractArchive: return openItem(ItemOpening::extractArchive, item, pane);
     case EnterStep::openWithDefaultApp: return openItem(ItemOpening::openWithDefaultApp, item, pane);

@@ -4,7 +4,7 @@
 
 class DualPaneController;
 class PaneManager;
-struct FileItem;
+class FileItem;
 
 // The commands of a main window's body that keys, menus and the function-key
 // bar start, other than those on the pane models themselves. Commands of

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-struct FileItem;
+class FileItem;
 
 // The editing commands the panes answer while one of them holds the keyboard.
 enum class EditAction { undo, redo, cut, copy, paste };
