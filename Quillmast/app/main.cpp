@@ -4,9 +4,10 @@
 #include "Quillmast/model/memory/MallocArenas.h"
 #include "Quillmast/ui/app/AppDelegate.h"
 #include "TessalCore/core/IoPool.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/platform/AppPaths.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <csignal>
 #include <cstdio>
@@ -20,7 +21,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quillmast"));
     QApplication::setOrganizationDomain(QStringLiteral("quillmast.com"));
 
-    const LaunchRequest request = LaunchRequest::fromArguments(app.arguments().mid(1), QDir::currentPath());
+    // QApplication has taken its own options out of argv; what is left are
+    // links and paths, which are bytes.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(PathCodec::decode(argv[i]));
+    const LaunchRequest request = LaunchRequest::fromArguments(arguments, AppPaths::currentFolder());
     SingleInstance::Claim claim;
     if (const std::optional<QString> socketPath = SingleInstance::socketPath())
         claim = SingleInstance::claim(*socketPath, request.toArguments());

@@ -42,45 +42,53 @@ bool linkLeadsToFolder(int folderFd, const QByteArray& name)
     return ::fstatat(folderFd, name.constData(), &target, 0) == 0 && S_ISDIR(target.st_mode);
 }
 
-}  // namespace
-
-FileItem LocalItemFactory::make(int folderFd, const QByteArray& name, const QString& path,
-                                const QString& itemName, Detail detail)
+// Fills the record whose name and path are set; `entry` names it in folderFd.
+void readInto(FileItem& item, int folderFd, const QByteArray& entry, LocalItemFactory::Detail detail)
 {
     struct statx status;
-    if (::statx(folderFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+    if (::statx(folderFd, entry.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                 STATX_BASIC_STATS | STATX_BTIME, &status)
         != 0) {
-        throw PlatformException(PlatformError::fromErrno(errno, path));
+        throw PlatformException(PlatformError::fromErrno(errno, item.path()));
     }
     const bool isFolder = S_ISDIR(status.stx_mode);
     const bool isLink = S_ISLNK(status.stx_mode);
 
-    FileItem item;
-    item.id = QUuid::createUuid();
-    item.name = itemName;
-    item.path = path;
-    item.isDirectory = isFolder || (isLink && linkLeadsToFolder(folderFd, name));
-    item.modificationDate = toDate(status.stx_mtime, detail);
-    item.creationDate = toDate(creationTime(status), detail);
-    item.posixPermissions = status.stx_mode & 07777;
-    item.ownerUID = status.stx_uid;
-    item.ownerGID = status.stx_gid;
-    item.isSymlink = isLink;
-    item.isHidden = itemName.startsWith(QLatin1Char('.'));
-    if (detail == Detail::light) {
-        item.size = qint64(status.stx_size);
-        return item;
+    item.setDirectory(isFolder || (isLink && linkLeadsToFolder(folderFd, entry)));
+    item.setModificationDate(toDate(status.stx_mtime, detail));
+    item.setCreationDate(toDate(creationTime(status), detail));
+    item.setPosixPermissions(status.stx_mode & 07777);
+    item.setOwnerUID(status.stx_uid);
+    item.setOwnerGID(status.stx_gid);
+    item.setSymlink(isLink);
+    item.setHidden(item.name().startsWith(QLatin1Char('.')));
+    if (detail == LocalItemFactory::Detail::light) {
+        item.setSize(qint64(status.stx_size));
+        return;
     }
-    item.size = isFolder ? 0 : qint64(status.stx_size);
-    item.uniformType = item.isDirectory ? kFolderType : MimeTypeByName::shared().nameFor(itemName);
-    FileItem::ListingXattrs attributes = FileItem::readListingXattrs(path);
-    item.tags = std::move(attributes.tags);
-    item.dateLastOpened = attributes.lastOpened;
+    item.setSize(isFolder ? 0 : qint64(status.stx_size));
+    item.setUniformType(item.isDirectory() ? kFolderType : MimeTypeByName::shared().nameFor(item.name()));
+    FileItem::ListingXattrs attributes = FileItem::readListingXattrs(item.path());
+    item.setTags(attributes.tags);
+    item.setDateLastOpened(attributes.lastOpened);
+}
+
+}  // namespace
+
+FileItem LocalItemFactory::make(int folderFd, const QByteArray& entry, const QString& folderPath,
+                                const QString& itemName, Detail detail)
+{
+    FileItem item;
+    item.setNameInFolder(folderPath, itemName);
+    readInto(item, folderFd, entry, detail);
     return item;
 }
 
 FileItem LocalItemFactory::makeFromPath(const QString& path, Detail detail)
 {
-    return make(AT_FDCWD, PathCodec::encode(path), path, LocalPath::lastComponent(path), detail);
+    FileItem item;
+    item.setName(LocalPath::lastComponent(path));
+    item.setPath(path);
+    readInto(item, AT_FDCWD, PathCodec::encode(path), detail);
+    return item;
 }

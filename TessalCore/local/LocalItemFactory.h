@@ -17,11 +17,12 @@ public:
         full,
     };
 
-    // The record of the entry `name` of the folder `folderFd` (AT_FDCWD for a
-    // name that is a whole path); `path` and `itemName` are its texts. Throws
-    // PlatformException when the entry's own status cannot be read.
-    static FileItem make(int folderFd, const QByteArray& name, const QString& path, const QString& itemName,
-                         Detail detail);
+    // The record of the entry `entry` of the folder `folderFd`, whose texts
+    // are folderPath and itemName; the records of one folder share
+    // folderPath. Throws PlatformException when the entry's own status cannot
+    // be read.
+    static FileItem make(int folderFd, const QByteArray& entry, const QString& folderPath,
+                         const QString& itemName, Detail detail);
 
     // The record of a whole path, as FileItem::from and FileItem::fromStat read it.
     static FileItem makeFromPath(const QString& path, Detail detail);

@@ -2,7 +2,6 @@
 
 #include "TessalCore/core/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <QThread>
@@ -96,9 +95,9 @@ private:
     Outcome build(const QByteArray& entryName) const
     {
         const QString name = PathCodec::decode(entryName);
-        const QString path = LocalPath::child(m_folderPath, name);
         try {
-            return {LocalItemFactory::make(m_folder->get(), entryName, path, name, m_detail), name, {}};
+            return {
+                LocalItemFactory::make(m_folder->get(), entryName, m_folderPath, name, m_detail), name, {}};
         } catch (const PlatformException& failure) {
             return {std::nullopt, name, failure.error()};
         }

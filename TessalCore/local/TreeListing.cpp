@@ -42,13 +42,13 @@ bool TreeListing::listFolder(const std::shared_ptr<const FileDescriptor>& folder
         [this] { return m_continuation.isCancelled(); },
         [&](FileItem&& item, const QByteArray& entryName) {
             const bool descend
-                = item.isDirectory && !item.isSymlink && (m_maxDepth <= 0 || level < m_maxDepth);
-            const QString path = item.path;
+                = item.isDirectory() && !item.isSymlink() && (m_maxDepth <= 0 || level < m_maxDepth);
+            const QString path = item.path();
             const QString below = !descend ? QString()
-                : relativePath.isEmpty()   ? item.name
-                                           : relativePath + QLatin1Char('/') + item.name;
-            if (m_includeFolders || !item.isDirectory) {
-                item.relativePath = relativePath;
+                : relativePath.isEmpty()   ? item.name()
+                                           : relativePath + QLatin1Char('/') + item.name();
+            if (m_includeFolders || !item.isDirectory()) {
+                item.setRelativePath(relativePath);
                 if (!m_continuation.yield(std::move(item)))
                     return false;
             }

@@ -10,6 +10,8 @@
 #include <QDir>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -106,6 +108,12 @@ QString homeDir()
 {
     const QString home = environmentPath("HOME");
     return home.isEmpty() ? passwordDatabaseHome() : home;
+}
+
+QString currentFolder()
+{
+    std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+    return folder ? PathCodec::decode(folder.get()) : QStringLiteral("/");
 }
 
 QString configDir()

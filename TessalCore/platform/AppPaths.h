@@ -8,6 +8,8 @@
 namespace AppPaths {
 
 QString homeDir();
+// The process's working folder by its exact bytes; "/" when it is gone.
+QString currentFolder();
 // $XDG_CONFIG_HOME/quillmast: the user defaults.
 QString configDir();
 // $XDG_DATA_HOME/quillmast: plug-ins, themes, shell integration.

@@ -1,5 +1,7 @@
 #include "Quillmast/model/app/InstanceMessage.h"
 
+#include "TessalCore/core/PathCodec.h"
+
 #include <QtEndian>
 
 #include <stdexcept>
@@ -55,12 +57,9 @@ public:
                                    .arg(InstanceMessage::maxArgumentBytes));
             if (m_bytes.size() - m_offset < qsizetype(length))
                 return Decoded{};
-            const QByteArray utf8 = m_bytes.mid(m_offset, length);
+            // Paths are bytes: an argument that is not UTF-8 is still a name.
+            decoded.arguments.append(PathCodec::decode(QByteArrayView(m_bytes).sliced(m_offset, length)));
             m_offset += length;
-            const QString argument = QString::fromUtf8(utf8);
-            if (argument.toUtf8() != utf8)
-                return invalid(QStringLiteral("an argument that is not UTF-8"));
-            decoded.arguments.append(argument);
         }
         if (m_offset != m_bytes.size())
             return invalid(QStringLiteral("bytes after the end of the hand-over"));
@@ -91,12 +90,12 @@ QByteArray InstanceMessage::encode(const QStringList& arguments)
     QByteArray bytes = magic;
     appendNumber(bytes, quint32(arguments.size()));
     for (const QString& argument : arguments) {
-        const QByteArray utf8 = argument.toUtf8();
-        if (quint32(utf8.size()) > maxArgumentBytes)
+        const QByteArray encoded = PathCodec::encode(argument);
+        if (quint32(encoded.size()) > maxArgumentBytes)
             throw std::invalid_argument("An argument longer than 64 KiB cannot be handed over: "
-                                        + argument.left(80).toStdString());
-        appendNumber(bytes, quint32(utf8.size()));
-        bytes.append(utf8);
+                                        + PathCodec::escapedText(argument.left(80)).toStdString());
+        appendNumber(bytes, quint32(encoded.size()));
+        bytes.append(encoded);
     }
     return bytes;
 }

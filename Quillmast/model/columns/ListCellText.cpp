@@ -30,9 +30,9 @@ void ListCellText::setFolderSizeText(FolderSizeText folderSizeText)
 
 QString ListCellText::text(const FileItem& item, FileColumn column, const RowContext& context) const
 {
-    if (item.isGroupHeader)
+    if (item.isGroupHeader())
         return {};
-    if (item.isParentDirectoryEntry)
+    if (item.isParentDirectoryEntry())
         return column == FileColumn::name ? displayName(item) : QString();
     switch (column) {
     case FileColumn::icon: return {};
@@ -41,16 +41,16 @@ QString ListCellText::text(const FileItem& item, FileColumn column, const RowCon
     case FileColumn::ext: return PathCodec::displayText(item.fileExtension().value_or(QString()));
     case FileColumn::size: return sizeText(item);
     case FileColumn::date:
-        return item.modificationDate.toMSecsSinceEpoch() > 0 ? dateText(item.modificationDate) : kNoDate;
-    case FileColumn::dateAdded: return dateText(item.dateAdded);
-    case FileColumn::dateCreated: return context.isLocalProvider ? dateText(item.creationDate) : kNoDate;
-    case FileColumn::dateLastOpened: return dateText(item.dateLastOpened);
+        return item.modificationDate().toMSecsSinceEpoch() > 0 ? dateText(item.modificationDate()) : kNoDate;
+    case FileColumn::dateAdded: return dateText(item.dateAdded());
+    case FileColumn::dateCreated: return context.isLocalProvider ? dateText(item.creationDate()) : kNoDate;
+    case FileColumn::dateLastOpened: return dateText(item.dateLastOpened());
     case FileColumn::tags: return tagsText(item);
     case FileColumn::permissions: return item.permissionsString();
-    case FileColumn::owner: return AccountNames::userName(item.ownerUID);
-    case FileColumn::group: return AccountNames::groupName(item.ownerGID);
+    case FileColumn::owner: return AccountNames::userName(item.ownerUID());
+    case FileColumn::group: return AccountNames::groupName(item.ownerGID());
     case FileColumn::kind: return kindDescription(item);
-    case FileColumn::relativePath: return PathCodec::displayText(item.relativePath.value_or(QString()));
+    case FileColumn::relativePath: return PathCodec::displayText(item.relativePath().value_or(QString()));
     }
     return {};
 }
@@ -61,7 +61,7 @@ QString ListCellText::displayName(const FileItem& item)
     static const QRegularExpression lineBreak(
         QStringLiteral("[\\n\\x{000B}\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
     // Bytes that are not UTF-8 show as U+FFFD; the item keeps its exact name.
-    QString name = PathCodec::displayText(item.name);
+    QString name = PathCodec::displayText(item.name());
     return name.replace(lineBreak, QStringLiteral(" "));
 }
 
@@ -72,12 +72,12 @@ QString ListCellText::gitText(std::optional<GitStatus> status)
 
 QString ListCellText::tagsText(const FileItem& item)
 {
-    return item.tags ? item.tags->join(QStringLiteral(", ")) : QString();
+    return item.tags() ? item.tags()->join(QStringLiteral(", ")) : QString();
 }
 
 QString ListCellText::sizeText(const FileItem& item) const
 {
-    if (item.isDirectory && !item.isPackage && m_folderSizeText)
+    if (item.isDirectory() && !item.isPackage() && m_folderSizeText)
         return m_folderSizeText(item);
     return item.formattedSize();
 }

@@ -11,7 +11,7 @@
 #include <optional>
 
 class Clock;
-struct FileItem;
+class FileItem;
 
 // The texts of a list row's cells, column by column. The parent row shows
 // only its name; group headers show no column text (the view draws them

@@ -129,7 +129,7 @@ void CursorCommands::enterItem(MainViewCommands& view, const UserDefaults& defau
     };
     switch (EnterItemRule::step(item, archivesAsFolders)) {
     case EnterStep::goUp: pane.goUp(); break;
-    case EnterStep::openFolder: pane.navigate(item.path); break;
+    case EnterStep::openFolder: pane.navigate(item.path()); break;
     case EnterStep::openArchive: open(ItemOpening::openArchive); break;
     case EnterStep::extractArchive: open(ItemOpening::extractArchive); break;
     case EnterStep::openWithDefaultApp: open(ItemOpening::openWithDefaultApp); break;

@@ -71,15 +71,15 @@ std::optional<qint64> listedSize(const QString& path, TessalProvider& provider,
         while (const std::optional<FileItem> item = stream.next()) {
             if (token.isCancelled())
                 return std::nullopt;
-            if (item->isParentDirectoryEntry)
+            if (item->isParentDirectoryEntry())
                 continue;
-            if (item->isDirectory && !item->isSymlink) {
-                const std::optional<qint64> below = listedSize(item->path, provider, token);
+            if (item->isDirectory() && !item->isSymlink()) {
+                const std::optional<qint64> below = listedSize(item->path(), provider, token);
                 if (!below)
                     return std::nullopt;
                 total += *below;
             } else {
-                total += item->size;
+                total += item->size();
             }
         }
     } catch (const std::exception&) {

@@ -17,19 +17,19 @@ namespace {
 // measures for "no date".
 std::optional<QDateTime> folderDate(const FileItem& item)
 {
-    if (!item.modificationDate.isValid())
+    if (!item.modificationDate().isValid())
         return std::nullopt;
-    return item.modificationDate;
+    return item.modificationDate();
 }
 
 bool showsOwnSize(const FileItem& item)
 {
-    return !item.isDirectory || item.isPackage;
+    return !item.isDirectory() || item.isPackage();
 }
 
 bool isMeasurableFolder(const FileItem& item)
 {
-    return item.isDirectory && !item.isPackage;
+    return item.isDirectory() && !item.isPackage();
 }
 
 }  // namespace
@@ -60,29 +60,29 @@ QString FolderSizeColumn::localFolderText(const FileItem& item, bool isCursor)
 {
     const FolderSizeMode mode = currentFolderSizeMode(m_defaults);
     const bool kickoff = mode == FolderSizeMode::always || (mode == FolderSizeMode::onHover && isCursor);
-    if (const auto size = m_cache.size(item.path, folderDate(item), kickoff))
+    if (const auto size = m_cache.size(item.path(), folderDate(item), kickoff))
         return formatByteCount(*size);
     return kickoff ? measuringText : item.formattedSize();
 }
 
 QString FolderSizeColumn::remoteFolderText(const FileItem& item) const
 {
-    if (const auto size = m_cache.remoteSize(item.path, m_pane.provider()))
+    if (const auto size = m_cache.remoteSize(item.path(), m_pane.provider()))
         return formatByteCount(*size);
-    return m_cache.isCalculatingRemote(item.path, m_pane.provider()) ? measuringText : item.formattedSize();
+    return m_cache.isCalculatingRemote(item.path(), m_pane.provider()) ? measuringText : item.formattedSize();
 }
 
 // --- bars ---
 
 std::optional<qint64> FolderSizeColumn::displayedSize(const FileItem& item) const
 {
-    if (item.isGroupHeader)
+    if (item.isGroupHeader())
         return std::nullopt;
     if (showsOwnSize(item))
-        return item.size;
+        return item.size();
     if (isLocalPane())
-        return m_cache.size(item.path, folderDate(item), false);
-    return m_cache.remoteSize(item.path, m_pane.provider());
+        return m_cache.size(item.path(), folderDate(item), false);
+    return m_cache.remoteSize(item.path(), m_pane.provider());
 }
 
 bool FolderSizeColumn::recomputeSizeBarMax(bool force)
@@ -123,21 +123,22 @@ FolderSizeColumn::Measurement FolderSizeColumn::calculateFolderSizes()
     std::copy_if(chosen.cbegin(), chosen.cend(), std::back_inserter(targets), isMeasurableFolder);
     if (targets.isEmpty()) {
         for (const FileItem& row : m_pane.filteredItems()) {
-            if (isMeasurableFolder(row) && !row.isParentDirectoryEntry && row.name != QStringLiteral(".."))
+            if (isMeasurableFolder(row) && !row.isParentDirectoryEntry()
+                && row.name() != QStringLiteral(".."))
                 targets.append(row);
         }
     }
 
     if (isLocalPane()) {
         for (const FileItem& folder : targets)
-            m_cache.recalculate(folder.path, folderDate(folder));
+            m_cache.recalculate(folder.path(), folderDate(folder));
         return Measurement::local;
     }
     if (targets.isEmpty())
         return Measurement::nothingOnServer;
     QStringList paths;
     for (const FileItem& folder : targets)
-        paths.append(folder.path);
+        paths.append(folder.path());
     m_cache.recalculateRemote(paths, m_pane.provider());
     return Measurement::remote;
 }
@@ -152,7 +153,7 @@ FolderSizeColumn::Redraw FolderSizeColumn::folderSizeDidUpdate(const Notificatio
     const QList<FileItem>& rows = m_pane.filteredItems();
     const QString folder = path.toString();
     const auto shown = std::find_if(rows.cbegin(), rows.cend(),
-                                    [&folder](const FileItem& row) { return row.path == folder; });
+                                    [&folder](const FileItem& row) { return row.path() == folder; });
     if (shown == rows.cend())
         return {};
     return {Redraw::Scope::oneRow, int(shown - rows.cbegin())};

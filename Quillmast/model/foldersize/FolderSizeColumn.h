@@ -8,7 +8,7 @@
 class FolderSizeCache;
 class PaneManager;
 class UserDefaults;
-struct FileItem;
+class FileItem;
 struct Notification;
 
 // What one pane's size column shows: file sizes, measured folder sizes, an

@@ -9,7 +9,7 @@ class CommandRegistry;
 class DualPaneController;
 class PaneManager;
 class UserDefaults;
-struct FileItem;
+class FileItem;
 struct MenuEntry;
 
 // How a menu item shows at one moment.

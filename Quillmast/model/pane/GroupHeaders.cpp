@@ -83,25 +83,25 @@ QString withUpperFirstCharacter(const QString& text)
 
 GroupKey sizeKey(const FileItem& item)
 {
-    if (item.isDirectory)
+    if (item.isDirectory())
         return {QStringLiteral("Folders"), 0};
-    if (item.size == 0)
+    if (item.size() == 0)
         return {QStringLiteral("Zero bytes"), 1};
-    if (item.size < 100'000)
+    if (item.size() < 100'000)
         return {QStringLiteral("Under 100 KB"), 2};
-    if (item.size < 1'000'000)
+    if (item.size() < 1'000'000)
         return {QStringLiteral("100 KB to 1 MB"), 3};
-    if (item.size < 100'000'000)
+    if (item.size() < 100'000'000)
         return {QStringLiteral("1 MB to 100 MB"), 4};
-    if (item.size < 1'000'000'000)
+    if (item.size() < 1'000'000'000)
         return {QStringLiteral("100 MB to 1 GB"), 5};
     return {QStringLiteral("Over 1 GB"), 6};
 }
 
 GroupKey tagsKey(const FileItem& item)
 {
-    if (item.tags && !item.tags->isEmpty())
-        return {item.tags->first(), 0};
+    if (item.tags() && !item.tags()->isEmpty())
+        return {item.tags()->first(), 0};
     return {QStringLiteral("No Tags"), 1};
 }
 
@@ -109,7 +109,7 @@ GroupKey keyFor(const FileItem& item, GroupBy by, const DateBounds& dates)
 {
     switch (by) {
     case GroupBy::kind: return {withUpperFirstCharacter(kindDescription(item)), 0};
-    case GroupBy::dateModified: return dates.keyFor(item.modificationDate);
+    case GroupBy::dateModified: return dates.keyFor(item.modificationDate());
     case GroupBy::size: return sizeKey(item);
     case GroupBy::tags: return tagsKey(item);
     case GroupBy::none: break;

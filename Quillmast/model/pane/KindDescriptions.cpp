@@ -9,24 +9,24 @@ namespace {
 
 QString fallbackKind(const FileItem& item)
 {
-    return item.isDirectory ? QStringLiteral("Folder") : QStringLiteral("Document");
+    return item.isDirectory() ? QStringLiteral("Folder") : QStringLiteral("Document");
 }
 
 }  // namespace
 
 QString kindDescription(const FileItem& item)
 {
-    if (!item.uniformType)
+    if (!item.uniformType())
         return fallbackKind(item);
     // The first item of a type without description decides its cached text.
     static QHash<QString, QString> kindCache;
-    const auto cached = kindCache.constFind(*item.uniformType);
+    const auto cached = kindCache.constFind(*item.uniformType());
     if (cached != kindCache.cend())
         return *cached;
-    const QMimeType type = QMimeDatabase().mimeTypeForName(*item.uniformType);
+    const QMimeType type = QMimeDatabase().mimeTypeForName(*item.uniformType());
     QString kind = type.isValid() ? type.comment() : QString();
     if (kind.isEmpty())
         kind = fallbackKind(item);
-    kindCache.insert(*item.uniformType, kind);
+    kindCache.insert(*item.uniformType(), kind);
     return kind;
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-struct FileItem;
+class FileItem;
 
 // The kind text of an item, as the Kind column, sorting and grouping show it:
 // the MIME database's description of its type, "Folder" or "Document" when

@@ -118,7 +118,7 @@ QCoro::Task<> PaneListingPipeline::run(std::shared_ptr<RefreshTask> task)
     listing.task = std::move(task);
     listing.provider = m_pane.m_provider;
     for (const FileItem& item : m_pane.selectedItems())
-        listing.selectedPaths.insert(item.path);
+        listing.selectedPaths.insert(item.path());
     listing.cursorPath = m_pane.cursorRowPath();
     listing.replaced = m_pane.m_items.size();
     // Taken before the first suspension: any later listing makes this one stale.
@@ -156,7 +156,7 @@ QCoro::Task<> PaneListingPipeline::run(std::shared_ptr<RefreshTask> task)
             if (batch.empty() || listing.isCancelled() || !isCurrent(listing))
                 break;
             for (FileItem& entry : batch) {
-                listing.total += entry.size;
+                listing.total += entry.size();
                 ++listing.count;
                 listing.accumulated.append(std::move(entry));
                 if (listing.count % kPortion == 0 && isPublicationDue(listing)) {
@@ -266,6 +266,8 @@ QCoro::Task<> PaneListingPipeline::finish(Listing& listing)
         co_return;
     PaneManager& pane = m_pane;
     pane.cancelBackgroundSort();
+    // The room left for more entries would stay with the pane for as long as it shows them.
+    listing.accumulated.squeeze();
     pane.setItems(std::move(listing.accumulated));
     pane.m_listedFolder = pane.m_currentPath;
     pane.setTotalSize(listing.total);

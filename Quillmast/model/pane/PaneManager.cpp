@@ -53,7 +53,7 @@ bool sameRows(const QList<FileItem>& a, const QList<FileItem>& b)
     if (a.constData() == b.constData())
         return true;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.at(i).id != b.at(i).id || a.at(i).path != b.at(i).path)
+        if (a.at(i).id() != b.at(i).id() || !(a.at(i) == b.at(i)))
             return false;
     }
     return true;
@@ -341,7 +341,7 @@ void PaneManager::setCursorIndex(int index)
         target = rowCount - 1;
         upwardsFirst = true;
     }
-    if (m_groupHeaderCount > 0 && isRow(target) && m_filteredItems.at(target).isGroupHeader) {
+    if (m_groupHeaderCount > 0 && isRow(target) && m_filteredItems.at(target).isGroupHeader()) {
         if (const auto item = PaneSelection::nearestNonHeader(m_filteredItems, target, upwardsFirst))
             target = *item;
     }
@@ -551,14 +551,15 @@ void PaneManager::placeCursorAfterRebuild(const std::optional<QString>& cursorPa
             = std::find_if(m_filteredItems.cbegin(), m_filteredItems.cend(), PaneSelection::isSelectable);
         setCursorIndex(first == m_filteredItems.cend() ? 0 : int(first - m_filteredItems.cbegin()));
     } else if (cursorPath
-               && !(isRow(m_cursorIndex) && m_filteredItems.at(m_cursorIndex).path == *cursorPath)) {
+               && !(isRow(m_cursorIndex) && m_filteredItems.at(m_cursorIndex).hasPath(*cursorPath))) {
         if (const auto found = PaneSelection::firstIndexOfPath(m_filteredItems, *cursorPath))
             setCursorIndex(*found);
     }
     const int rowCount = int(m_filteredItems.size());
     if (m_cursorIndex >= rowCount)
         setCursorIndex(rowCount > 0 ? rowCount - 1 : 0);
-    if (m_groupHeaderCount >= 1 && isRow(m_cursorIndex) && m_filteredItems.at(m_cursorIndex).isGroupHeader) {
+    if (m_groupHeaderCount >= 1 && isRow(m_cursorIndex)
+        && m_filteredItems.at(m_cursorIndex).isGroupHeader()) {
         if (const auto item = PaneSelection::nearestNonHeader(m_filteredItems, m_cursorIndex, false))
             setCursorIndex(*item);
     }
@@ -568,7 +569,7 @@ std::optional<QString> PaneManager::cursorRowPath() const
 {
     if (!isRow(m_cursorIndex))
         return std::nullopt;
-    return m_filteredItems.at(m_cursorIndex).path;
+    return m_filteredItems.at(m_cursorIndex).path();
 }
 
 QString PaneManager::sortSettingsText() const
@@ -589,7 +590,7 @@ SortJob PaneManager::makeSortJob(const QList<FileItem>& items)
     if (m_sortKey == SortKey::git && m_gitSnapshot) {
         for (const FileItem& item : items) {
             if (const auto status = gitStatus(item))
-                job.gitPriority.insert(item.path, priority(*status));
+                job.gitPriority.insert(item.path(), priority(*status));
         }
     }
     return job;
@@ -701,12 +702,12 @@ std::optional<GitStatus> PaneManager::gitStatus(const FileItem& item) const
 {
     if (!m_gitSnapshot)
         return std::nullopt;
-    if (const auto own = m_gitSnapshot->statusByPath.constFind(item.path);
+    if (const auto own = m_gitSnapshot->statusByPath.constFind(item.path());
         own != m_gitSnapshot->statusByPath.constEnd())
         return *own;
-    if (!item.isDirectory)
+    if (!item.isDirectory())
         return std::nullopt;
-    QString key = item.path;
+    QString key = item.path();
     if (key.size() > 1 && key.endsWith(u'/'))
         key.chop(1);
     if (const auto below = m_gitSnapshot->aggregateByDirectory.constFind(key);

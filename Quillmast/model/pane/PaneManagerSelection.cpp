@@ -151,7 +151,7 @@ std::optional<FileItem> PaneManager::cursorItem() const
 
 std::optional<FileItem> PaneManager::currentItem() const
 {
-    if (isRow(m_cursorIndex) && !m_filteredItems.at(m_cursorIndex).isGroupHeader)
+    if (isRow(m_cursorIndex) && !m_filteredItems.at(m_cursorIndex).isGroupHeader())
         return m_filteredItems.at(m_cursorIndex);
     return std::nullopt;
 }
@@ -175,7 +175,7 @@ QList<FileItem> PaneManager::listedItems() const
     QList<FileItem> listed;
     listed.reserve(m_filteredItems.size());
     std::copy_if(m_filteredItems.cbegin(), m_filteredItems.cend(), std::back_inserter(listed),
-                 [](const FileItem& row) { return !row.isGroupHeader; });
+                 [](const FileItem& row) { return !row.isGroupHeader(); });
     return listed;
 }
 

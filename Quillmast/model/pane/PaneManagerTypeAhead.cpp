@@ -12,7 +12,7 @@ constexpr std::chrono::milliseconds kTypeAheadPause{1000};
 
 bool containsNeedle(const FileItem& row, const QString& needle)
 {
-    return row.name.toLower().contains(needle);
+    return row.name().toLower().contains(needle);
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ void PaneManager::quickSearch(QChar character)
     const QString prefix = m_quickSearchBuffer.toLower();
     for (qsizetype row = 0; row < m_filteredItems.size(); ++row) {
         const FileItem& item = m_filteredItems.at(row);
-        if (!item.isGroupHeader && item.name.toLower().startsWith(prefix)) {
+        if (!item.isGroupHeader() && item.name().toLower().startsWith(prefix)) {
             setCursorIndex(int(row));
             break;
         }

@@ -220,11 +220,11 @@ QCoro::Task<> PaneNavigator::enter(int index)
     if (index < 0 || index >= rows.size())
         co_return;
     const FileItem row = rows.at(index);
-    if (row.isParentDirectoryEntry) {
+    if (row.isParentDirectoryEntry()) {
         auto goingUp = goUp();
         co_await goingUp;
-    } else if (row.isDirectory) {
-        auto navigating = navigate(row.path);
+    } else if (row.isDirectory()) {
+        auto navigating = navigate(row.path());
         co_await navigating;
     }
 }
@@ -233,7 +233,7 @@ void PaneNavigator::selectItemByName(const QString& name)
 {
     const QList<FileItem>& rows = m_pane.filteredItems();
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).name == name) {
+        if (rows.at(i).name() == name) {
             m_pane.setCursorIndex(i);
             m_pane.setSelectedIndices({i});
             return;

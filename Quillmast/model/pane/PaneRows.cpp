@@ -40,7 +40,7 @@ QList<int> filtered(const QList<FileItem>& items, const QList<int>& order, const
     const QString needle = filterText.toLower();
     QList<int> kept;
     for (int index : order) {
-        if (items.at(index).name.toLower().contains(needle))
+        if (items.at(index).name().toLower().contains(needle))
             kept.append(index);
     }
     return kept;

@@ -16,7 +16,7 @@ bool isRow(const QList<FileItem>& rows, int index)
 std::optional<int> firstNonHeader(const QList<FileItem>& rows, int from, int step)
 {
     for (int i = from; isRow(rows, i); i += step) {
-        if (!rows.at(i).isGroupHeader)
+        if (!rows.at(i).isGroupHeader())
             return i;
     }
     return std::nullopt;
@@ -26,7 +26,7 @@ std::optional<int> firstNonHeader(const QList<FileItem>& rows, int from, int ste
 
 bool isSelectable(const FileItem& row)
 {
-    return !row.isParentDirectoryEntry && !row.isGroupHeader;
+    return !row.isParentDirectoryEntry() && !row.isGroupHeader();
 }
 
 QSet<int> selectableIndices(const QList<FileItem>& rows)
@@ -54,9 +54,9 @@ QSet<int> indicesMatching(const QList<FileItem>& rows, const QString& patternTex
         return matching;
     for (int i = 0; i < rows.size(); ++i) {
         const FileItem& row = rows.at(i);
-        if (!isSelectable(row) || (row.isDirectory && !includeFolders))
+        if (!isSelectable(row) || (row.isDirectory() && !includeFolders))
             continue;
-        if (pattern.matches(row.name))
+        if (pattern.matches(row.name()))
             matching.insert(i);
     }
     return matching;
@@ -66,7 +66,7 @@ QSet<int> withoutHeaders(const QSet<int>& selection, const QList<FileItem>& rows
 {
     QSet<int> kept;
     for (int index : selection) {
-        if (!isRow(rows, index) || !rows.at(index).isGroupHeader)
+        if (!isRow(rows, index) || !rows.at(index).isGroupHeader())
             kept.insert(index);
     }
     return kept;
@@ -79,8 +79,8 @@ Totals totals(const QList<FileItem>& rows, const QSet<int>& selection)
         if (!isRow(rows, index))
             continue;
         const FileItem& row = rows.at(index);
-        totals.size += row.size;
-        if (row.isDirectory)
+        totals.size += row.size();
+        if (row.isDirectory())
             ++totals.directories;
         else
             ++totals.files;
@@ -93,7 +93,7 @@ QSet<QString> pathsAt(const QList<FileItem>& rows, const QSet<int>& selection)
     QSet<QString> paths;
     for (int index : selection) {
         if (isRow(rows, index))
-            paths.insert(rows.at(index).path);
+            paths.insert(rows.at(index).path());
     }
     return paths;
 }
@@ -102,7 +102,7 @@ QSet<int> indicesOfPaths(const QList<FileItem>& rows, const QSet<QString>& paths
 {
     QSet<int> indices;
     for (int i = 0; i < rows.size(); ++i) {
-        if (paths.contains(rows.at(i).path))
+        if (paths.contains(rows.at(i).path()))
             indices.insert(i);
     }
     return indices;
@@ -111,7 +111,7 @@ QSet<int> indicesOfPaths(const QList<FileItem>& rows, const QSet<QString>& paths
 std::optional<int> firstIndexOfPath(const QList<FileItem>& rows, const QString& path)
 {
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).path == path)
+        if (rows.at(i).hasPath(path))
             return i;
     }
     return std::nullopt;

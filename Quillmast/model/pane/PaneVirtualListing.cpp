@@ -14,7 +14,7 @@ qint64 sizeSum(const QList<FileItem>& items)
 {
     qint64 total = 0;
     for (const FileItem& item : items)
-        total += item.size;
+        total += item.size();
     return total;
 }
 
@@ -22,7 +22,7 @@ qint64 sizeSum(const QList<FileItem>& items)
 // whose target went is gone too.
 bool stillExists(const FileItem& item)
 {
-    return item.isParentDirectoryEntry || LocalFileInfo::exists(item.path);
+    return item.isParentDirectoryEntry() || LocalFileInfo::exists(item.path());
 }
 
 }  // namespace

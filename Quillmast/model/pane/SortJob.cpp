@@ -49,7 +49,7 @@ QList<QCollatorSortKey> nameKeysOf(const QList<FileItem>& items)
     QList<QCollatorSortKey> keys;
     keys.reserve(items.size());
     for (const FileItem& item : items)
-        keys.append(naturalSortKey(item.name));
+        keys.append(naturalSortKey(item.name()));
     return keys;
 }
 
@@ -117,30 +117,30 @@ private:
     {
         for (const FileItem& item : m_job.items) {
             switch (m_key) {
-            case SortKey::size: m_numbers.push_back(item.size); break;
-            case SortKey::date: m_numbers.push_back(msecs(item.modificationDate)); break;
+            case SortKey::size: m_numbers.push_back(item.size()); break;
+            case SortKey::date: m_numbers.push_back(msecs(item.modificationDate())); break;
             case SortKey::dateAdded:
-                m_numbers.push_back(msecs(item.dateAdded.value_or(item.modificationDate)));
+                m_numbers.push_back(msecs(item.dateAdded().value_or(item.modificationDate())));
                 break;
-            case SortKey::dateCreated: m_numbers.push_back(msecs(item.creationDate)); break;
+            case SortKey::dateCreated: m_numbers.push_back(msecs(item.creationDate())); break;
             case SortKey::dateLastOpened:
                 // Never opened counts as the distant past.
-                m_numbers.push_back(item.dateLastOpened ? msecs(*item.dateLastOpened)
-                                                        : std::numeric_limits<qint64>::min());
+                m_numbers.push_back(item.dateLastOpened() ? msecs(*item.dateLastOpened())
+                                                          : std::numeric_limits<qint64>::min());
                 break;
-            case SortKey::git: m_numbers.push_back(m_job.gitPriority.value(item.path, 0)); break;
-            case SortKey::type: m_texts.push_back(item.uniformType.value_or(QString())); break;
+            case SortKey::git: m_numbers.push_back(m_job.gitPriority.value(item.path(), 0)); break;
+            case SortKey::type: m_texts.push_back(item.uniformType().value_or(QString())); break;
             case SortKey::ext:
                 // Case-insensitive, so "JPG" and "jpg" sort together.
                 m_texts.push_back(item.fileExtension().value_or(QString()).toLower());
                 break;
             case SortKey::permissions: m_texts.push_back(item.permissionsString()); break;
-            case SortKey::owner: m_texts.push_back(m_job.ownerNames.value(item.ownerUID)); break;
-            case SortKey::group: m_texts.push_back(m_job.groupNames.value(item.ownerGID)); break;
-            case SortKey::kind: addNatural(m_job.kinds.value(item.path)); break;
-            case SortKey::location: addNatural(item.relativePath.value_or(QString())); break;
+            case SortKey::owner: m_texts.push_back(m_job.ownerNames.value(item.ownerUID())); break;
+            case SortKey::group: m_texts.push_back(m_job.groupNames.value(item.ownerGID())); break;
+            case SortKey::kind: addNatural(m_job.kinds.value(item.path())); break;
+            case SortKey::location: addNatural(item.relativePath().value_or(QString())); break;
             case SortKey::tags:
-                m_texts.push_back(m_job.tagKeys.value(item.path));
+                m_texts.push_back(m_job.tagKeys.value(item.path()));
                 addNatural(m_texts.back());
                 break;
             case SortKey::name: break;
@@ -173,8 +173,8 @@ private:
 int bandOf(const FileItem& item, FolderPlacement placement)
 {
     switch (placement) {
-    case FolderPlacement::top: return item.isDirectory ? 0 : 1;
-    case FolderPlacement::bottom: return item.isDirectory ? 1 : 0;
+    case FolderPlacement::top: return item.isDirectory() ? 0 : 1;
+    case FolderPlacement::bottom: return item.isDirectory() ? 1 : 0;
     case FolderPlacement::mixed: break;
     }
     return 0;

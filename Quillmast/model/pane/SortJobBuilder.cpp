@@ -40,17 +40,17 @@ void fillTable(SortJob& job)
 {
     for (const FileItem& item : std::as_const(job.items)) {
         switch (job.sortKey) {
-        case SortKey::kind: job.kinds.insert(item.path, kindDescription(item)); break;
+        case SortKey::kind: job.kinds.insert(item.path(), kindDescription(item)); break;
         case SortKey::owner:
-            if (!job.ownerNames.contains(item.ownerUID))
-                job.ownerNames.insert(item.ownerUID, userName(item.ownerUID));
+            if (!job.ownerNames.contains(item.ownerUID()))
+                job.ownerNames.insert(item.ownerUID(), userName(item.ownerUID()));
             break;
         case SortKey::group:
-            if (!job.groupNames.contains(item.ownerGID))
-                job.groupNames.insert(item.ownerGID, groupName(item.ownerGID));
+            if (!job.groupNames.contains(item.ownerGID()))
+                job.groupNames.insert(item.ownerGID(), groupName(item.ownerGID()));
             break;
         case SortKey::tags:
-            job.tagKeys.insert(item.path, item.tags.value_or(QStringList()).join(QChar(0x0001)));
+            job.tagKeys.insert(item.path(), item.tags().value_or(QStringList()).join(QChar(0x0001)));
             break;
         default: return;
         }

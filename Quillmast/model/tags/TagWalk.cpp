@@ -137,8 +137,8 @@ TagWalk::Slice TagWalk::walkFor(std::chrono::milliseconds length, const std::ato
 void TagWalk::sortResults()
 {
     std::sort(m_results.begin(), m_results.end(), [](const FileItem& a, const FileItem& b) {
-        const int byName = naturalCompare(a.name, b.name);
-        return byName != 0 ? byName < 0 : a.path < b.path;
+        const int byName = naturalCompare(a.name(), b.name());
+        return byName != 0 ? byName < 0 : a.path() < b.path();
     });
 }
 

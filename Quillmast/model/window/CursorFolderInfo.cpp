@@ -38,11 +38,11 @@ void CursorFolderInfo::refresh(PaneManager& pane)
     const std::optional<FileItem> item = pane.currentItem();
     const TessalProvider* provider = pane.provider().get();
     const bool onLocalDisk = provider && typeid(*provider) == typeid(LocalProvider);
-    if (!item || !item->isDirectory || item->isParentDirectoryEntry || !onLocalDisk) {
+    if (!item || !item->isDirectory() || item->isParentDirectoryEntry() || !onLocalDisk) {
         Q_EMIT textChanged(QString());
         return;
     }
-    count(QPointer<PaneManager>(&pane), item->path, pane.showHiddenFiles(), m_generation);
+    count(QPointer<PaneManager>(&pane), item->path(), pane.showHiddenFiles(), m_generation);
 }
 
 std::optional<int> CursorFolderInfo::countEntries(const QString& path, bool includeHidden)
@@ -71,6 +71,6 @@ QCoro::Task<> CursorFolderInfo::count(QPointer<PaneManager> pane, QString path, 
     if (!self || generation != m_generation || !pane || !entries)
         co_return;
     const std::optional<FileItem> item = pane->currentItem();
-    if (item && item->path == path)
+    if (item && item->path() == path)
         Q_EMIT textChanged(StatusBarTexts::folderEntries(*entries));
 }

@@ -8,7 +8,7 @@ StatusBarValues StatusBarValues::of(const PaneManager& pane)
     const QList<FileItem>& rows = pane.filteredItems();
     StatusBarValues values;
     values.itemCount = int(rows.size()) - pane.groupHeaderCount();
-    if (!rows.isEmpty() && rows.first().isParentDirectoryEntry)
+    if (!rows.isEmpty() && rows.first().isParentDirectoryEntry())
         --values.itemCount;
     values.selectedCount = int(pane.selectedIndices().size());
     values.selectedSize = pane.selectedTotalSize();
@@ -18,8 +18,8 @@ StatusBarValues StatusBarValues::of(const PaneManager& pane)
     } else {
         // A group header carries its row count in size, not bytes.
         for (const FileItem& row : rows) {
-            if (!row.isParentDirectoryEntry && !row.isGroupHeader)
-                values.totalSize += row.size;
+            if (!row.isParentDirectoryEntry() && !row.isGroupHeader())
+                values.totalSize += row.size();
         }
     }
     return values;

@@ -7,11 +7,11 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/local/LocalFileInfo.h"
+#include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <utility>
 
@@ -249,7 +249,7 @@ void AppDelegate::openLinks(const QList<QUrl>& links)
 {
     QStringList folders;
     for (const QUrl& link : links) {
-        const OpenFolderLink parsed = OpenFolderLink::parse(link, QDir::homePath());
+        const OpenFolderLink parsed = OpenFolderLink::parse(link, AppPaths::homeDir());
         if (parsed.folder)
             folders.append(*parsed.folder);
         else
@@ -272,7 +272,7 @@ QCoro::Task<> AppDelegate::openExistingFolders(QStringList candidates, bool firs
     auto probing = onIoPool([candidates] {
         QList<bool> isFolder;
         for (const QString& candidate : candidates)
-            isFolder.append(QFileInfo(candidate).isDir());
+            isFolder.append(LocalFileInfo::isFolder(candidate));
         return isFolder;
     });
     const QList<bool> isFolder = co_await probing;

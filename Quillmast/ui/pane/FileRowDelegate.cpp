@@ -102,10 +102,11 @@ void paintIcon(QPainter& painter, const CellPaint& cell, const FileItem& item)
 void paintMarker(QPainter& painter, const CellPaint& cell, const FileItem& item)
 {
     const std::optional<QString> marker
-        = item.isDirectory ? cell.theme.directoryMarker() : cell.theme.fileMarker();
+        = item.isDirectory() ? cell.theme.directoryMarker() : cell.theme.fileMarker();
     if (!marker)
         return;
-    const QColor color = item.isDirectory ? cell.theme.directoryMarkerColor() : cell.theme.fileMarkerColor();
+    const QColor color
+        = item.isDirectory() ? cell.theme.directoryMarkerColor() : cell.theme.fileMarkerColor();
     drawText(painter, cell.rect, *marker, ThemeFonts::resized(cell.theme.font(), 9), color, Qt::AlignHCenter,
              Qt::ElideNone);
 }
@@ -127,7 +128,7 @@ void paintName(QPainter& painter, const CellPaint& cell, const FileItem& item,
     const QColor color = onSelection(cell, status ? gitColor(*status) : typeColor);
     const QFont font = cell.fonts.listFont();
     const Qt::TextElideMode elide = cell.theme.supportsRetroEffects() ? Qt::ElideNone : Qt::ElideMiddle;
-    const QStringList tags = item.tags.value_or(QStringList());
+    const QStringList tags = item.tags().value_or(QStringList());
     if (tags.isEmpty()) {
         drawText(painter, cell.rect, ListCellText::displayName(item), font, color, Qt::AlignLeft, elide);
         return;
@@ -170,7 +171,7 @@ void paintGroupHeader(QPainter& painter, const CellPaint& cell, const FileItem& 
     QColor countColor = cell.theme.foregroundColor();
     countColor.setAlphaF(countColor.alphaF() * 0.6f);
     const QRectF countRect = area.adjusted(QFontMetricsF(titleFont).horizontalAdvance(shown) + 8, 0, 0, 0);
-    drawText(painter, countRect, QString::number(item.size), cell.fonts.listFont(-1), countColor,
+    drawText(painter, countRect, QString::number(item.size()), cell.fonts.listFont(-1), countColor,
              Qt::AlignLeft, Qt::ElideRight);
 }
 
@@ -204,7 +205,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setClipRect(option.rect);
     if (const auto* table = qobject_cast<const FileTableView*>(option.widget))
         painter->setOpacity(table->contentOpacity());
-    if (item.isGroupHeader) {
+    if (item.isGroupHeader()) {
         paintGroupHeader(*painter, cell, item);
     } else if (column == FileColumn::icon) {
         if (theme->showsFileIcons())
@@ -213,7 +214,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             paintMarker(*painter, cell, item);
     } else if (column == FileColumn::name) {
         paintName(*painter, cell, item, m_pane.gitStatus(item), m_themes.color(item));
-    } else if (item.isParentDirectoryEntry) {
+    } else if (item.isParentDirectoryEntry()) {
         // The parent row shows only its icon and name.
     } else if (column == FileColumn::git) {
         paintGit(*painter, cell, m_pane.gitStatus(item));

@@ -82,13 +82,13 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
     const FileItem& row = m_items.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        if (row.isGroupHeader)
+        if (row.isGroupHeader())
             return index.column() == 0 ? PathCodec::displayText(row.groupTitle().value_or(QString()))
                                        : QString();
         return m_cellText(row, m_columns.at(index.column()), m_rendered.isCursor(index.row()));
     case CursorRole: return m_rendered.isCursor(index.row());
     case SelectedRole: return m_rendered.isSelected(index.row());
-    case GroupHeaderRole: return row.isGroupHeader;
+    case GroupHeaderRole: return row.isGroupHeader();
     default: return {};
     }
 }

@@ -14,12 +14,12 @@ namespace {
 QMimeType mimeType(const FileItem& item)
 {
     static const QMimeDatabase database;
-    if (item.uniformType) {
-        const QMimeType type = database.mimeTypeForName(*item.uniformType);
+    if (item.uniformType()) {
+        const QMimeType type = database.mimeTypeForName(*item.uniformType());
         if (type.isValid())
             return type;
     }
-    return database.mimeTypeForFile(item.name, QMimeDatabase::MatchExtension);
+    return database.mimeTypeForFile(item.name(), QMimeDatabase::MatchExtension);
 }
 
 QIcon folderIcon()
@@ -48,7 +48,7 @@ QIcon typeIcon(const QMimeType& type)
 
 QIcon icon(const FileItem& item)
 {
-    if (item.isDirectory || item.isParentDirectoryEntry)
+    if (item.isDirectory() || item.isParentDirectoryEntry())
         return folderIcon();
     return typeIcon(mimeType(item));
 }

@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-struct FileItem;
+class FileItem;
 
 // The small icon of a list row, from the desktop's icon theme by the item's
 // type, with the style's folder and file icons where the theme has none.

@@ -332,7 +332,7 @@ void PaneViewController::applyGroupSpans()
     if (m_pane.groupHeaderCount() == 0 || m_model->columnCount() < 2)
         return;
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->item(row).isGroupHeader)
+        if (m_model->item(row).isGroupHeader())
             m_table->setSpan(row, 0, 1, m_model->columnCount());
     }
 }
@@ -348,7 +348,7 @@ void PaneViewController::updateSortIndicatorsIfChanged()
 
 QString PaneViewController::cellText(const FileItem& item, FileColumn column, bool isCursor)
 {
-    if (column == FileColumn::size && !item.isParentDirectoryEntry)
+    if (column == FileColumn::size && !item.isParentDirectoryEntry())
         return m_sizes->sizeText(item, isCursor);
     return m_cellText.text(item, column,
                            ListCellText::RowContext{isOnLocalProvider(), m_pane.gitStatus(item)});

@@ -225,13 +225,13 @@ void ThemeManager::setDosResolutionActive(bool active)
 
 QColor ThemeManager::color(const FileItem& item) const
 {
-    if (item.isHidden)
+    if (item.isHidden())
         return m_current->hiddenFileColor();
-    if (item.isDirectory)
+    if (item.isDirectory())
         return m_current->directoryColor();
-    if (item.isSymlink)
+    if (item.isSymlink())
         return m_current->symlinkColor();
-    if (item.posixPermissions & 0111)
+    if (item.posixPermissions() & 0111)
         return m_current->executableColor();
     return m_current->foregroundColor();
 }

@@ -13,7 +13,7 @@ class QColor;
 class Theme;
 class UserDefaults;
 enum class Appearance;
-struct FileItem;
+class FileItem;
 
 // Which themes exist, which one is current, the user's light/dark choice,
 // the retro overlay options and the DOS resolution of the retro themes.

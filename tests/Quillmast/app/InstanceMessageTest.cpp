@@ -1,5 +1,7 @@
 #include "Quillmast/model/app/InstanceMessage.h"
 
+#include "TessalCore/core/PathCodec.h"
+
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,16 @@ TEST(InstanceMessageTest, ArgumentsSurviveTheFrame)
     EXPECT_EQ(decoded.state, State::complete);
     EXPECT_EQ(decoded.arguments, arguments);
     EXPECT_EQ(InstanceMessage::decode(InstanceMessage::encode({})).state, State::complete);
+}
+
+TEST(InstanceMessageTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const QByteArray raw = InstanceMessage::magic + number(1) + number(12) + QByteArray("/tmp/latin\xe9");
+    const InstanceMessage::Decoded decoded = InstanceMessage::decode(raw);
+    ASSERT_EQ(decoded.state, State::complete);
+    ASSERT_EQ(decoded.arguments.size(), 1);
+    EXPECT_EQ(PathCodec::encode(decoded.arguments.first()), QByteArray("/tmp/latin\xe9"));
+    EXPECT_EQ(InstanceMessage::encode(decoded.arguments), raw);
 }
 
 TEST(InstanceMessageTest, EveryCutOfAFrameWaitsForMore)
@@ -56,8 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadFrame{"otherProtocol", QByteArrayLiteral("GET / HTTP/1.1\r\n")},
                       BadFrame{"tooManyArguments", InstanceMessage::magic + number(65)},
                       BadFrame{"argumentTooLong", InstanceMessage::magic + number(1) + number(64 * 1024 + 1)},
-                      BadFrame{"notUtf8",
-                               InstanceMessage::magic + number(1) + number(2) + QByteArray("\xff\xfe")},
                       BadFrame{"trailingBytes", InstanceMessage::encode({"/a"}) + "x"}),
     [](const ::testing::TestParamInfo<BadFrame>& info) { return info.param.name; });
 

@@ -91,20 +91,20 @@ TEST(NaturalDateFormatterTest, WholeDaysCountAcrossADaylightSavingChange)
 FileItem file(const QString& name)
 {
     FileItem item;
-    item.name = name;
-    item.path = QStringLiteral("/data/") + name;
-    item.size = 12000;
-    item.modificationDate = at(2024, 3, 14, 9, 5);
-    item.creationDate = at(2024, 3, 1, 9, 0);
-    item.posixPermissions = 0644;
+    item.setName(name);
+    item.setPath(QStringLiteral("/data/") + name);
+    item.setSize(12000);
+    item.setModificationDate(at(2024, 3, 14, 9, 5));
+    item.setCreationDate(at(2024, 3, 1, 9, 0));
+    item.setPosixPermissions(0644);
     return item;
 }
 
 FileItem folder(const QString& name)
 {
     FileItem item = file(name);
-    item.isDirectory = true;
-    item.posixPermissions = 0755;
+    item.setDirectory(true);
+    item.setPosixPermissions(0755);
     return item;
 }
 
@@ -139,26 +139,28 @@ TEST(ListCellTextTest, TextOfEachColumn)
         {"sizeOfFolder", folder("src"), FileColumn::size, local, "Folder"},
         {"date", file("a"), FileColumn::date, local, "Today, 9:05 AM"},
         {"dateAtEpoch",
-         with(file("a"), [](FileItem& i) { i.modificationDate = QDateTime::fromSecsSinceEpoch(0, Qt::UTC); }),
+         with(file("a"),
+              [](FileItem& i) { i.setModificationDate(QDateTime::fromSecsSinceEpoch(0, Qt::UTC)); }),
          FileColumn::date, local, kNoDate},
         {"dateBeforeEpoch",
-         with(
-             file("a"),
-             [](FileItem& i) { i.modificationDate = QDateTime(QDate(1969, 7, 20), QTime(20, 17), Qt::UTC); }),
+         with(file("a"),
+              [](FileItem& i) {
+                  i.setModificationDate(QDateTime(QDate(1969, 7, 20), QTime(20, 17), Qt::UTC));
+              }),
          FileColumn::date, local, kNoDate},
-        {"dateMissing", with(file("a"), [](FileItem& i) { i.modificationDate = QDateTime(); }),
+        {"dateMissing", with(file("a"), [](FileItem& i) { i.setModificationDate(QDateTime()); }),
          FileColumn::date, local, kNoDate},
         {"dateAddedMissing", file("a"), FileColumn::dateAdded, local, kNoDate},
-        {"dateAdded", with(file("a"), [](FileItem& i) { i.dateAdded = at(2024, 3, 13, 8, 0); }),
+        {"dateAdded", with(file("a"), [](FileItem& i) { i.setDateAdded(at(2024, 3, 13, 8, 0)); }),
          FileColumn::dateAdded, local, "Yesterday, 8:00 AM"},
-        {"dateLastOpened", with(file("a"), [](FileItem& i) { i.dateLastOpened = at(2023, 2, 1, 8, 0); }),
+        {"dateLastOpened", with(file("a"), [](FileItem& i) { i.setDateLastOpened(at(2023, 2, 1, 8, 0)); }),
          FileColumn::dateLastOpened, local, "Feb 1, 2023"},
         {"dateCreatedLocal", file("a"), FileColumn::dateCreated, local, "Mar 1, 9:00 AM"},
         {"dateCreatedRemote", file("a"), FileColumn::dateCreated, remote, kNoDate},
         {"tags",
          with(file("a"),
               [](FileItem& i) {
-                  i.tags = QStringList{"Red", "Work"};
+                  i.setTags(QStringList{"Red", "Work"});
               }),
          FileColumn::tags, local, "Red, Work"},
         {"tagsUnread", file("a"), FileColumn::tags, local, ""},
@@ -167,7 +169,7 @@ TEST(ListCellTextTest, TextOfEachColumn)
         {"gitUntracked", file("a"), FileColumn::git, {true, GitStatus::untracked}, "?"},
         {"gitNone", file("a"), FileColumn::git, local, ""},
         {"kindOfFolder", folder("src"), FileColumn::kind, local, "Folder"},
-        {"location", with(file("a"), [](FileItem& i) { i.relativePath = QStringLiteral("sub/dir"); }),
+        {"location", with(file("a"), [](FileItem& i) { i.setRelativePath(QStringLiteral("sub/dir")); }),
          FileColumn::relativePath, local, "sub/dir"},
         {"locationNone", file("a"), FileColumn::relativePath, local, ""},
         {"icon", file("a"), FileColumn::icon, local, ""},
@@ -178,9 +180,9 @@ TEST(ListCellTextTest, TextOfEachColumn)
         {"groupHeader", FileItem::groupHeader("Images", 3, 0), FileColumn::name, local, ""},
         {"ownerRoot", file("a"), FileColumn::owner, local, "root"},
         {"groupRoot", file("a"), FileColumn::group, local, "root"},
-        {"ownerUnknown", with(file("a"), [](FileItem& i) { i.ownerUID = 3999999999u; }), FileColumn::owner,
+        {"ownerUnknown", with(file("a"), [](FileItem& i) { i.setOwnerUID(3999999999u); }), FileColumn::owner,
          local, "3999999999"},
-        {"groupUnknown", with(file("a"), [](FileItem& i) { i.ownerGID = 3999999998u; }), FileColumn::group,
+        {"groupUnknown", with(file("a"), [](FileItem& i) { i.setOwnerGID(3999999998u); }), FileColumn::group,
          local, "3999999998"},
     };
     for (const TextCase& c : cases)
@@ -190,7 +192,7 @@ TEST(ListCellTextTest, TextOfEachColumn)
 TEST(ListCellTextTest, FolderSizesComeFromTheHook)
 {
     ListCellText texts(Clock::system());
-    texts.setFolderSizeText([](const FileItem& item) { return QStringLiteral("size of ") + item.name; });
+    texts.setFolderSizeText([](const FileItem& item) { return QStringLiteral("size of ") + item.name(); });
     EXPECT_EQ(texts.text(folder("src"), FileColumn::size, {}), "size of src");
     EXPECT_EQ(texts.text(file("a.bin"), FileColumn::size, {}), "12 KB");
     EXPECT_EQ(texts.text(FileItem::parentDirectoryEntry("/data"), FileColumn::size, {}), "");
@@ -211,9 +213,9 @@ class PermissionsTextTest : public ::testing::TestWithParam<PermissionsCase>
 TEST_P(PermissionsTextTest, TenCharacters)
 {
     FileItem item = file("a");
-    item.isDirectory = GetParam().isDirectory;
-    item.isSymlink = GetParam().isSymlink;
-    item.posixPermissions = GetParam().mode;
+    item.setDirectory(GetParam().isDirectory);
+    item.setSymlink(GetParam().isSymlink);
+    item.setPosixPermissions(GetParam().mode);
     const ListCellText texts(Clock::system());
     EXPECT_EQ(texts.text(item, FileColumn::permissions, {}), QLatin1String(GetParam().expected));
 }

@@ -41,7 +41,7 @@ protected:
         const qsizetype before = m_updates.received().size();
         if (dynamic_cast<LocalProvider*>(shown.provider().get())) {
             m_walk.setSize(kCached, size);
-            m_cache.recalculate(kCached, rowAt(shown, kCached).modificationDate);
+            m_cache.recalculate(kCached, rowAt(shown, kCached).modificationDate());
         } else {
             m_server->setFolder(kCached, {{fileItem(QStringLiteral("x"), size, false, kCached)}});
             m_cache.recalculateRemote({kCached}, m_server);
@@ -52,7 +52,7 @@ protected:
     static FileItem rowAt(const PaneManager& shown, const QString& path)
     {
         for (const FileItem& row : shown.filteredItems()) {
-            if (row.path == path)
+            if (row.path() == path)
                 return row;
         }
         ADD_FAILURE() << "no row " << path.toStdString();
@@ -99,7 +99,7 @@ TEST_P(FolderSizeTextTest, showsWhatIsKnownAndMeasuresWhatTheModeAsksFor)
     const FileItem item = rowAt(*shown, QStringLiteral("/data/") + QLatin1String(c.row));
 
     EXPECT_EQ(column.sizeText(item, c.isCursor), QString::fromUtf8(c.text));
-    const QString key = c.local ? item.path : FolderSizeCache::remoteKey(item.path, m_server);
+    const QString key = c.local ? item.path() : FolderSizeCache::remoteKey(item.path(), m_server);
     EXPECT_EQ(m_cache.isCalculating(key), c.startsMeasuring);
 }
 
@@ -176,8 +176,8 @@ TEST_F(FolderSizeColumnTest, calculateMeasuresTheChosenFoldersElseEveryListedFol
 {
     const auto shown = pane(true);
     FolderSizeColumn column(*shown, m_cache, m_defaults);
-    const QString parent = shown->filteredItems().first().path;
-    ASSERT_TRUE(shown->filteredItems().first().isParentDirectoryEntry);
+    const QString parent = shown->filteredItems().first().path();
+    ASSERT_TRUE(shown->filteredItems().first().isParentDirectoryEntry());
 
     shown->moveCursorTo(indexOf(*shown, kPlain));
     EXPECT_EQ(column.calculateFolderSizes(), FolderSizeColumn::Measurement::local);

@@ -19,7 +19,7 @@ namespace {
 FileItem link(const QString& name, qint64 size, bool toFolder, const QString& folder)
 {
     FileItem item = fileItem(name, size, toFolder, folder);
-    item.isSymlink = true;
+    item.setSymlink(true);
     return item;
 }
 

@@ -30,7 +30,7 @@ int MenuFixture::rowOf(const PaneManager& pane, const QString& name)
 {
     const QList<FileItem>& rows = pane.filteredItems();
     for (int row = 0; row < rows.size(); ++row) {
-        if (rows[row].name == name)
+        if (rows[row].name() == name)
             return row;
     }
     return -1;

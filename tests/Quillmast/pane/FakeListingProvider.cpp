@@ -109,14 +109,13 @@ AsyncStream<FileSystemEvent> FakeListingProvider::watch(const QString&)
 FileItem fileItem(const QString& name, qint64 size, bool isDirectory, const QString& folder)
 {
     FileItem item;
-    item.id = QUuid::createUuid();
-    item.name = name;
-    item.path = (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + name;
-    item.isDirectory = isDirectory;
-    item.size = size;
-    item.modificationDate = QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC);
-    item.creationDate = item.modificationDate;
-    item.posixPermissions = isDirectory ? 0755 : 0644;
+    item.setName(name);
+    item.setPath((folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + name);
+    item.setDirectory(isDirectory);
+    item.setSize(size);
+    item.setModificationDate(QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC));
+    item.setCreationDate(item.modificationDate());
+    item.setPosixPermissions(isDirectory ? 0755 : 0644);
     return item;
 }
 

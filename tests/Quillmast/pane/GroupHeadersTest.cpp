@@ -15,7 +15,7 @@ const QDateTime kNow(QDate(2024, 6, 15), QTime(0, 0, 1), Qt::UTC);
 FileItem modifiedAt(const char* name, const QDateTime& date)
 {
     FileItem item = fileItem(QString::fromUtf8(name));
-    item.modificationDate = date;
+    item.setModificationDate(date);
     return item;
 }
 
@@ -89,10 +89,10 @@ TEST(GroupHeadersTest, SizeGroupsRunFromFoldersToLarge)
 TEST(GroupHeadersTest, TagsGroupByFirstTagExactlyWithUntaggedLast)
 {
     QList<FileItem> items{fileItem("a"), fileItem("b"), fileItem("c"), fileItem("d"), fileItem("e")};
-    items[0].tags = QStringList{"red"};
-    items[1].tags = QStringList{};
-    items[2].tags = QStringList{"Red", "Blue"};
-    items[3].tags = QStringList{"Blue"};
+    items[0].setTags(QStringList{"red"});
+    items[1].setTags(QStringList{});
+    items[2].setTags(QStringList{"Red", "Blue"});
+    items[3].setTags(QStringList{"Blue"});
     const GroupedRows grouped = groupedWithHeaders(items, GroupBy::tags, kNow);
     EXPECT_EQ(names(grouped.items),
               (QStringList{"#Blue", "d", "#red", "a", "#Red", "c", "#No Tags", "b", "e"}));
@@ -102,12 +102,12 @@ TEST(GroupHeadersTest, TagsGroupByFirstTagExactlyWithUntaggedLast)
 TEST(GroupHeadersTest, KindTitlesStartUpperCaseAndMergeByThatFirstLetter)
 {
     FileItem text = fileItem("notes.txt");
-    text.uniformType = "text/plain";
+    text.setUniformType("text/plain");
     const QString plainKind = kindDescription(text);
     ASSERT_FALSE(plainKind.isEmpty());
     const QList<FileItem> items{text, fileItem("folder", 0, true), fileItem("blob"), fileItem("more.txt")};
     QList<FileItem> typed = items;
-    typed[3].uniformType = "text/plain";
+    typed[3].setUniformType("text/plain");
     const GroupedRows grouped = groupedWithHeaders(typed, GroupBy::kind, kNow);
     const QString title = plainKind.left(1).toUpper() + plainKind.mid(1);
     EXPECT_EQ(names(grouped.items),
@@ -120,14 +120,14 @@ TEST(GroupHeadersTest, HeadersCarryTheirCountAndADistinctPathInDisplayOrder)
     const GroupedRows grouped = groupedWithHeaders(items, GroupBy::size, kNow);
     QList<FileItem> headers;
     for (const FileItem& row : grouped.items) {
-        if (row.isGroupHeader)
+        if (row.isGroupHeader())
             headers.append(row);
     }
     ASSERT_EQ(headers.size(), 3);
     for (int i = 0; i < headers.size(); ++i)
-        EXPECT_EQ(headers.at(i).path, QStringLiteral("/dev/null/.quillmast-group-%1").arg(i));
-    EXPECT_EQ(headers.at(0).size, 1);
-    EXPECT_EQ(headers.at(2).size, 2) << "a and c are under 100 KB";
+        EXPECT_EQ(headers.at(i).path(), QStringLiteral("/dev/null/.quillmast-group-%1").arg(i));
+    EXPECT_EQ(headers.at(0).size(), 1);
+    EXPECT_EQ(headers.at(2).size(), 2) << "a and c are under 100 KB";
     EXPECT_EQ(names(grouped.items),
               (QStringList{"#Folders", "d", "#Zero bytes", "b", "#Under 100 KB", "a", "c"}));
 }
@@ -137,9 +137,9 @@ TEST(KindDescriptionsTest, ItemsWithoutTypeAreFoldersOrDocuments)
     EXPECT_EQ(kindDescription(fileItem("x", 0, true)), "Folder");
     EXPECT_EQ(kindDescription(fileItem("x")), "Document");
     FileItem unknown = fileItem("x");
-    unknown.uniformType = "application/x-quillmast-unknown-type";
+    unknown.setUniformType("application/x-quillmast-unknown-type");
     EXPECT_EQ(kindDescription(unknown), "Document");
-    unknown.isDirectory = true;
+    unknown.setDirectory(true);
     EXPECT_EQ(kindDescription(unknown), "Document") << "the first item of a type decides its cached text";
 }
 

@@ -121,7 +121,7 @@ protected:
     {
         QStringList names;
         for (const FileItem& item : pane.items())
-            names.append(item.name);
+            names.append(item.name());
         names.sort();
         return names;
     }

@@ -27,8 +27,8 @@ QByteArrayList encodedNames(const QList<FileItem>& rows)
 {
     QByteArrayList names;
     for (const FileItem& row : rows) {
-        if (!row.isParentDirectoryEntry)
-            names.append(PathCodec::encode(row.name));
+        if (!row.isParentDirectoryEntry())
+            names.append(PathCodec::encode(row.name()));
     }
     return names;
 }
@@ -65,11 +65,11 @@ TEST_F(PaneExactNamesTest, RowsKeepTheBytesAndCellsShowThemVisibly)
 
     const ListCellText cells(m_clock);
     for (const FileItem& row : rows) {
-        if (row.isParentDirectoryEntry)
+        if (row.isParentDirectoryEntry())
             continue;
-        EXPECT_EQ(PathCodec::encode(row.path), m_folder + '/' + PathCodec::encode(row.name));
+        EXPECT_EQ(PathCodec::encode(row.path()), m_folder + '/' + PathCodec::encode(row.name()));
         const QString shown = cells.text(row, FileColumn::name, {});
-        EXPECT_EQ(shown, PathCodec::displayText(row.name));
+        EXPECT_EQ(shown, PathCodec::displayText(row.name()));
         EXPECT_FALSE(PathCodec::hasEscapedBytes(shown));
         EXPECT_TRUE(shown.contains(kReplacement)) << shown.toStdString();
     }
@@ -83,7 +83,7 @@ TEST_F(PaneExactNamesTest, EnteringFoldersFollowsTheExactNames)
     // The link row leads to the folder it names, resolved on its bytes.
     const QList<FileItem>& rows = pane->filteredItems();
     const auto link = std::find_if(rows.cbegin(), rows.cend(), [](const FileItem& row) {
-        return PathCodec::encode(row.name) == "link-\xe9";
+        return PathCodec::encode(row.name()) == "link-\xe9";
     });
     ASSERT_NE(link, rows.cend());
     QCoro::waitFor(pane->enter(int(link - rows.cbegin())));
@@ -107,7 +107,7 @@ TEST(SortJobExactNames, NamesThatShowAlikeHaveOneOrderWhateverTheListingOrder)
             job.sortKey = key;
             QByteArrayList order;
             for (int index : job.run())
-                order.append(PathCodec::encode(job.items.at(index).name));
+                order.append(PathCodec::encode(job.items.at(index).name()));
             EXPECT_EQ(order, (QByteArrayList{"x\xfe", "x\xef\xbf\xbd"})) << toRaw(key).toStdString();
         }
     }

@@ -66,8 +66,8 @@ QStringList names(const QList<FileItem>& rows)
 {
     QStringList result;
     for (const FileItem& row : rows)
-        result.append(row.isGroupHeader ? QStringLiteral("#") + row.groupTitle().value_or(QString())
-                                        : row.name);
+        result.append(row.isGroupHeader() ? QStringLiteral("#") + row.groupTitle().value_or(QString())
+                                          : row.name());
     return result;
 }
 

@@ -107,7 +107,7 @@ protected:
     static std::optional<FileItem> row(const PaneManager& pane, const QString& name)
     {
         for (const FileItem& item : pane.filteredItems()) {
-            if (item.name == name)
+            if (item.name() == name)
                 return item;
         }
         return std::nullopt;
@@ -144,7 +144,7 @@ TEST_F(PaneGitRefreshTest, ShowsTheBranchAndTheStateOfEachEntryAndFolder)
         EXPECT_EQ(shown->gitStatus(*item), c.status) << c.name.toStdString();
     }
     FileItem slashed = *row(*shown, QStringLiteral("sub"));
-    slashed.path += QLatin1Char('/');
+    slashed.path() += QLatin1Char('/');
     EXPECT_EQ(shown->gitStatus(slashed), GitStatus::modified) << "a folder is looked up without its slash";
 }
 
@@ -160,8 +160,8 @@ TEST_F(PaneGitRefreshTest, SortingByGitStateReSortsWhenTheSnapshotArrives)
 
     QStringList order;
     for (const FileItem& item : shown->filteredItems()) {
-        if (!item.isParentDirectoryEntry)
-            order.append(item.name);
+        if (!item.isParentDirectoryEntry())
+            order.append(item.name());
     }
     EXPECT_EQ(order.join(QLatin1Char(',')), QStringLiteral("c-changed.txt,b-loose.txt,a-clean.txt"));
 }

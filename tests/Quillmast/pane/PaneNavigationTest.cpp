@@ -106,7 +106,7 @@ TEST_F(PaneNavigationTest, BackPutsTheCursorOnTheFolderJustLeft)
     QCoro::waitFor(pane->navigate(QStringLiteral("/data/sub")));
     QCoro::waitFor(pane->goBack());
     ASSERT_TRUE(pane->currentItem());
-    EXPECT_EQ(pane->currentItem()->name, QStringLiteral("sub"));
+    EXPECT_EQ(pane->currentItem()->name(), QStringLiteral("sub"));
     EXPECT_EQ(pane->selectedIndices(), QSet<int>{pane->cursorIndex()});
 }
 
@@ -189,19 +189,19 @@ TEST_F(PaneNavigationTest, EnterOpensFoldersGoesUpFromParentRowAndIgnoresTheRest
     auto pane = makePane(m_provider);
     QCoro::waitFor(pane->refresh());
     const QList<FileItem> rows = pane->filteredItems();
-    ASSERT_TRUE(rows.first().isParentDirectoryEntry);
+    ASSERT_TRUE(rows.first().isParentDirectoryEntry());
 
     for (int index : {-1, int(rows.size())}) {
         QCoro::waitFor(pane->enter(index));
         EXPECT_EQ(pane->currentPath(), QStringLiteral("/data"));
     }
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).name == QLatin1String("file.txt"))
+        if (rows.at(i).name() == QLatin1String("file.txt"))
             QCoro::waitFor(pane->enter(i));
     }
     EXPECT_EQ(pane->currentPath(), QStringLiteral("/data"));
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).name == QLatin1String("sub"))
+        if (rows.at(i).name() == QLatin1String("sub"))
             QCoro::waitFor(pane->enter(i));
     }
     EXPECT_EQ(pane->currentPath(), QStringLiteral("/data/sub"));

@@ -44,7 +44,7 @@ protected:
     {
         QStringList result;
         for (const FileItem& row : pane.filteredItems())
-            result.append(row.name);
+            result.append(row.name());
         return result;
     }
 

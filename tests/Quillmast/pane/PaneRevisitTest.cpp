@@ -25,7 +25,7 @@ protected:
     PaneRevisitTest()
     {
         QList<FileItem> large = test::numberedFiles(kLargeCount, kLarge);
-        m_witnesses = {large.first().name, large.last().name};
+        m_witnesses = {large.first().name(), large.last().name()};
         m_provider->setFolder(kLarge, test::FakeFolder{large});
         m_provider->setFolder(kSmall, test::FakeFolder{test::numberedFiles(3, kSmall)});
         m_provider->setFolder(QStringLiteral("/other"), test::FakeFolder{test::numberedFiles(2, "/other")});

@@ -226,7 +226,7 @@ TEST_F(PaneSelectionTest, ViewsOfTheRowsSkipWhatCommandsMustNotTouch)
     auto pane = groupedPane();
     pane->setCursorIndex(1);
     ASSERT_TRUE(pane->cursorItem());
-    EXPECT_EQ(pane->cursorItem()->name, "a");
+    EXPECT_EQ(pane->cursorItem()->name(), "a");
     EXPECT_EQ(names(pane->listedItems()), (QStringList{"a", "b", "c"}));
     pane->setSelectedIndices({2, 4});
     QStringList selected = names(pane->selectedItems());
@@ -235,14 +235,14 @@ TEST_F(PaneSelectionTest, ViewsOfTheRowsSkipWhatCommandsMustNotTouch)
 
     pane->setColumnBrowserSelection(QList<FileItem>{});
     EXPECT_TRUE(pane->selectedItems().isEmpty()) << "the column browser's empty choice wins";
-    EXPECT_EQ(pane->cursorItem()->name, "a");
+    EXPECT_EQ(pane->cursorItem()->name(), "a");
     pane->setColumnBrowserSelection(QList<FileItem>{fileItem("chosen")});
-    EXPECT_EQ(pane->cursorItem()->name, "chosen");
+    EXPECT_EQ(pane->cursorItem()->name(), "chosen");
 
     auto parentRow = paneWithRows({fileItem("x")});
     EXPECT_FALSE(parentRow->cursorItem()) << "the \"..\" row is not an item to act on";
     ASSERT_TRUE(parentRow->currentItem());
-    EXPECT_TRUE(parentRow->currentItem()->isParentDirectoryEntry);
+    EXPECT_TRUE(parentRow->currentItem()->isParentDirectoryEntry());
     EXPECT_EQ(parentRow->listedItems().size(), 2);
 }
 

@@ -19,7 +19,7 @@ TEST_F(PaneSortFilterTest, AnEmptyListingShowsOnlyTheParentRowBelowTheRoot)
 {
     auto pane = paneWithRows({});
     EXPECT_EQ(names(pane->filteredItems()), QStringList{"[..]"});
-    EXPECT_EQ(pane->filteredItems().first().path, "/");
+    EXPECT_EQ(pane->filteredItems().first().path(), "/");
     EXPECT_EQ(pane->groupHeaderCount(), 0);
     EXPECT_EQ(pane->cursorIndex(), 0);
     EXPECT_TRUE(paneWithRows({}, "/")->filteredItems().isEmpty());
@@ -160,15 +160,15 @@ TEST_F(PaneSortFilterTest, LargeListingsReSortInTheBackground)
 {
     auto pane = paneWithRows(test::numberedFiles(2000));
     pane->setSortOrder(SortOrder::descending);
-    ASSERT_TRUE(waitForRows(*pane, [&] { return pane->filteredItems().at(1).name == "file1999.txt"; }));
+    ASSERT_TRUE(waitForRows(*pane, [&] { return pane->filteredItems().at(1).name() == "file1999.txt"; }));
     ASSERT_TRUE(PerfStats::sort());
     EXPECT_TRUE(PerfStats::sort()->background);
 
     // The first of two quick changes is dropped; the second decides.
     pane->setSortKey(SortKey::size);
     pane->setSortOrder(SortOrder::ascending);
-    ASSERT_TRUE(waitForRows(*pane, [&] { return pane->filteredItems().at(1).name == "file0.txt"; }));
-    EXPECT_EQ(pane->filteredItems().at(2).name, "file1.txt");
+    ASSERT_TRUE(waitForRows(*pane, [&] { return pane->filteredItems().at(1).name() == "file0.txt"; }));
+    EXPECT_EQ(pane->filteredItems().at(2).name(), "file1.txt");
     EXPECT_EQ(pane->sortKey(), SortKey::size);
 }
 
@@ -176,7 +176,7 @@ TEST_F(PaneSortFilterTest, ListingsOf1999EntriesReSortAtOnce)
 {
     auto pane = paneWithRows(test::numberedFiles(1999));
     pane->setSortOrder(SortOrder::descending);
-    EXPECT_EQ(pane->filteredItems().at(1).name, "file1998.txt");
+    EXPECT_EQ(pane->filteredItems().at(1).name(), "file1998.txt");
 }
 
 }  // namespace

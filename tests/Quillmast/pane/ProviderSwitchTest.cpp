@@ -101,7 +101,7 @@ TEST_F(ProviderSwitchTest, UpFromAnArchiveRootReturnsToItsLocalFolder)
     EXPECT_EQ(typeOf(pane->provider()), typeid(LocalProvider));
     EXPECT_EQ(pane->currentPath(), m_dir.path());
     ASSERT_TRUE(pane->currentItem());
-    EXPECT_EQ(pane->currentItem()->name, QStringLiteral("x.zip"));
+    EXPECT_EQ(pane->currentItem()->name(), QStringLiteral("x.zip"));
 }
 
 TEST_F(ProviderSwitchTest, TypedLocalFolderLeavesAnArchiveButRootStaysInside)

@@ -1,6 +1,6 @@
 #include "Quillmast/model/pane/SortJob.h"
-#include "TessalCore/core/NaturalCompare.h"
 #include "Quillmast/model/pane/SortJobBuilder.h"
+#include "TessalCore/core/NaturalCompare.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 
 #include <gtest/gtest.h>
@@ -20,25 +20,25 @@ QList<FileItem> sample()
     QList<FileItem> items;
     auto add = [&](const char* name, qint64 size, bool dir, int modified) -> FileItem& {
         items.append(test::fileItem(QString::fromUtf8(name), size, dir));
-        items.last().modificationDate = day(modified);
-        items.last().creationDate = day(30 - modified);
+        items.last().setModificationDate(day(modified));
+        items.last().setCreationDate(day(30 - modified));
         return items.last();
     };
-    add("Beta", 4096, true, 3).relativePath = "b";
-    add("file10.txt", 5, false, 5).relativePath = "a/x10";
-    add("alpha", 4096, true, 4).relativePath = "a";
+    add("Beta", 4096, true, 3).setRelativePath("b");
+    add("file10.txt", 5, false, 5).setRelativePath("a/x10");
+    add("alpha", 4096, true, 4).setRelativePath("a");
     FileItem& photo = add("Photo.JPG", 300, false, 1);
-    photo.relativePath = "a/x2";
-    photo.dateLastOpened = day(20);
-    photo.uniformType = "image/jpeg";
-    photo.posixPermissions = 0600;
+    photo.setRelativePath("a/x2");
+    photo.setDateLastOpened(day(20));
+    photo.setUniformType("image/jpeg");
+    photo.setPosixPermissions(0600);
     FileItem& two = add("file2.txt", 5, false, 2);
-    two.dateAdded = day(28);
-    two.uniformType = "text/plain";
+    two.setDateAdded(day(28));
+    two.setUniformType("text/plain");
     FileItem& image = add("image.jpg", 1, false, 7);
-    image.dateLastOpened = day(10);
-    image.uniformType = "image/jpeg";
-    add("README", 0, false, 6).uniformType = "text/plain";
+    image.setDateLastOpened(day(10));
+    image.setUniformType("image/jpeg");
+    add("README", 0, false, 6).setUniformType("text/plain");
     return items;
 }
 
@@ -67,7 +67,7 @@ QStringList sortedNames(const SortJob& job)
 {
     QStringList names;
     for (int index : job.run())
-        names.append(job.items.at(index).name);
+        names.append(job.items.at(index).name());
     return names;
 }
 
@@ -169,7 +169,7 @@ TEST(SortJobTest, CompleteTiesKeepListingOrderAscendingAndReverseDescending)
     auto paths = [&] {
         QStringList result;
         for (int index : job.run())
-            result.append(job.items.at(index).path);
+            result.append(job.items.at(index).path());
         return result;
     };
     EXPECT_EQ(paths(), (QStringList{"/x/a.txt", "/y/A.txt", "/z/a.txt"}));
@@ -187,9 +187,9 @@ TEST(SortJobTest, AnEmptyListSortsToNothing)
 TEST(SortJobBuilderTest, FillsOnlyTheTableOfItsKey)
 {
     QList<FileItem> items = sample();
-    items[0].ownerUID = ::getuid();
-    items[1].ownerUID = 4000123;
-    items[3].tags = QStringList{"Blue", "Red"};
+    items[0].setOwnerUID(::getuid());
+    items[1].setOwnerUID(4000123);
+    items[3].setTags(QStringList{"Blue", "Red"});
     const SortJob owner = makeSortJob(items, SortKey::owner, SortOrder::ascending, FolderPlacement::top);
     EXPECT_EQ(owner.ownerNames.value(4000123), "4000123") << "no such user: the decimal id";
     EXPECT_FALSE(owner.ownerNames.value(::getuid()).isEmpty());

@@ -29,7 +29,7 @@ protected:
 
     QString cursorName(const PaneManager& pane) const
     {
-        return pane.filteredItems().at(pane.cursorIndex()).name;
+        return pane.filteredItems().at(pane.cursorIndex()).name();
     }
 
     test::ManualPauses m_pauses{&m_clock};
@@ -47,7 +47,7 @@ TEST_F(TypeAheadTest, CharactersTypedWithoutAPauseFormOnePrefixFromTheTop)
     };
     const Case cases[] = {
         {"r", "read.me"}, {"rea", "read.me"}, {"readm", "README.md"}, {"REB", "rebuild.sh"},
-        {"d", "docs"},    {"[", "[..]"},        {"A", "alpha.txt"},
+        {"d", "docs"},    {"[", "[..]"},      {"A", "alpha.txt"},
     };
     for (const Case& c : cases) {
         pane->clearQuickSearch();

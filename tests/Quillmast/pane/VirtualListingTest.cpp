@@ -31,7 +31,7 @@ QStringList paths(const QList<FileItem>& items)
 {
     QStringList result;
     for (const FileItem& item : items)
-        result.append(item.path);
+        result.append(item.path());
     return result;
 }
 
@@ -194,7 +194,7 @@ TEST_F(VirtualListingTest, TagSearchOnARemotePaneListsLocalItems)
     EXPECT_EQ(pane->virtualPath(), QStringLiteral("Tag: Project"));
     EXPECT_EQ(pane->activeTagSearchName(), QStringLiteral("Project"));
     EXPECT_EQ(paths(pane->items()), (QStringList{tagged, taggedFolder}));
-    EXPECT_EQ(pane->totalSize(), 4 + pane->items().last().size);
+    EXPECT_EQ(pane->totalSize(), 4 + pane->items().last().size());
     EXPECT_EQ(pane->loadingProgress(), 1);
     EXPECT_EQ(pane->provider(), remote);
     EXPECT_EQ(pane->currentPath(), QStringLiteral("/data"));

@@ -25,7 +25,7 @@ QStringList paths(const QList<FileItem>& items)
 {
     QStringList result;
     for (const FileItem& item : items)
-        result.append(item.path);
+        result.append(item.path());
     return result;
 }
 
@@ -128,8 +128,8 @@ TEST_F(TagSearchTest, WalksVisibleFoldersWithoutLinksAndSortsByName)
     const QList<FileItem> found = gather(tagName, {root, m_dir(QStringLiteral("root/a"))});
 
     EXPECT_EQ(paths(found), (QStringList{hiddenFile, atLimit, file2, file10, folder}));
-    EXPECT_TRUE(found.last().isDirectory);
-    EXPECT_EQ(found.first().tags, QStringList{tagName});
+    EXPECT_TRUE(found.last().isDirectory());
+    EXPECT_EQ(found.first().tags(), QStringList{tagName});
 }
 
 TEST_F(TagSearchTest, ReportsGrowingBatchesUntilGatheringFinishes)

@@ -57,7 +57,7 @@ int PaneViewFixture::rowNamed(PaneViewController& view, const QString& name)
 {
     const QList<FileItem>& rows = view.tableModel()->items();
     for (int row = 0; row < rows.size(); ++row) {
-        if (rows.at(row).name == name)
+        if (rows.at(row).name() == name)
             return row;
     }
     return -1;

@@ -70,10 +70,10 @@ TEST_P(NameColor, FirstMatchingKindWins)
 {
     const KindCase& c = GetParam();
     FileItem item;
-    item.isHidden = c.hidden;
-    item.isDirectory = c.directory;
-    item.isSymlink = c.symlink;
-    item.posixPermissions = c.permissions;
+    item.setHidden(c.hidden);
+    item.setDirectory(c.directory);
+    item.setSymlink(c.symlink);
+    item.setPosixPermissions(c.permissions);
     const ThemeManager themes;
     EXPECT_EQ(themes.color(item), (themes.currentTheme().get()->*c.expected)());
 }

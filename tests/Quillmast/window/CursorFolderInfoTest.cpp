@@ -27,7 +27,7 @@ protected:
         QCoro::waitFor(pane->refresh());
         const QList<FileItem>& rows = pane->filteredItems();
         for (int row = 0; row < rows.size(); ++row) {
-            if (rows[row].name == name)
+            if (rows[row].name() == name)
                 pane->setCursorIndex(row);
         }
         return pane;
@@ -52,7 +52,7 @@ TEST_F(CursorFolderInfoTest, CountsTheFolderUnderTheCursorWithHiddenEntriesOnlyW
     pane->setShowHiddenFiles(true);
     QCoro::waitFor(pane->refresh());
     for (int row = 0; row < pane->filteredItems().size(); ++row) {
-        if (pane->filteredItems()[row].name == "box")
+        if (pane->filteredItems()[row].name() == "box")
             pane->setCursorIndex(row);
     }
     EXPECT_EQ(refreshedText(info, *pane), "5 items");
@@ -68,7 +68,7 @@ TEST_F(CursorFolderInfoTest, AFileTheParentRowOrAServerFolderClearsTheInformatio
 
     auto server = paneWithRows({test::fileItem("folder", 0, true)});
     server->setCursorIndex(1);
-    ASSERT_TRUE(server->currentItem()->isDirectory);
+    ASSERT_TRUE(server->currentItem()->isDirectory());
     EXPECT_EQ(refreshedText(info, *server), "");
 }
 
@@ -79,7 +79,7 @@ TEST_F(CursorFolderInfoTest, AMovedCursorDropsTheEarlierCount)
     QSignalSpy spy(&info, &CursorFolderInfo::textChanged);
     info.refresh(*pane);
     for (int row = 0; row < pane->filteredItems().size(); ++row) {
-        if (pane->filteredItems()[row].name == "plain.txt")
+        if (pane->filteredItems()[row].name() == "plain.txt")
             pane->setCursorIndex(row);
     }
     info.refresh(*pane);

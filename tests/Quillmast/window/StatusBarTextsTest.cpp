@@ -58,7 +58,7 @@ TEST_F(StatusBarValuesTest, CountsNeitherTheParentRowNorGroupHeaders)
 {
     auto pane = paneWithRows({fileItem("a"), fileItem("b"), fileItem("c", 10)}, "/data");
     pane->setGroupBy(GroupBy::size);
-    ASSERT_TRUE(pane->filteredItems().first().isParentDirectoryEntry);
+    ASSERT_TRUE(pane->filteredItems().first().isParentDirectoryEntry());
     ASSERT_EQ(pane->groupHeaderCount(), 2);
     EXPECT_EQ(StatusBarValues::of(*pane).itemCount, 3);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <sys/xattr.h>
 
@@ -20,14 +21,13 @@ namespace {
 FileItem item(const QString& name, bool isDirectory = false, qint64 size = 0)
 {
     FileItem result;
-    result.id = QUuid::createUuid();
-    result.name = name;
-    result.path = QStringLiteral("/data/") + name;
-    result.isDirectory = isDirectory;
-    result.size = size;
-    result.modificationDate = QDateTime::currentDateTimeUtc();
-    result.creationDate = result.modificationDate;
-    result.posixPermissions = 0644;
+    result.setName(name);
+    result.setPath(QStringLiteral("/data/") + name);
+    result.setDirectory(isDirectory);
+    result.setSize(size);
+    result.setModificationDate(QDateTime::currentDateTimeUtc());
+    result.setCreationDate(result.modificationDate());
+    result.setPosixPermissions(0644);
     return result;
 }
 
@@ -48,11 +48,11 @@ TEST(FileItemTest, IdentityIsThePathAlone)
 {
     FileItem first = item(QStringLiteral("a.txt"), false, 10);
     FileItem refreshed = item(QStringLiteral("a.txt"), false, 99);
-    refreshed.modificationDate = first.modificationDate.addDays(-3);
+    refreshed.setModificationDate(first.modificationDate().addDays(-3));
     FileItem other = first;
-    other.path = QStringLiteral("/elsewhere/a.txt");
+    other.setPath(QStringLiteral("/elsewhere/a.txt"));
 
-    EXPECT_NE(first.id, refreshed.id);
+    EXPECT_NE(first.id(), refreshed.id());
     EXPECT_EQ(first, refreshed);
     EXPECT_EQ(qHash(first), qHash(refreshed));
     EXPECT_NE(first, other);
@@ -68,7 +68,7 @@ TEST(FileItemTest, FoldersComeFirstThenNamesInNaturalOrder)
 
     QStringList names;
     for (const FileItem& sorted : items)
-        names.append(sorted.name);
+        names.append(sorted.name());
     EXPECT_EQ(names,
               (QStringList{QStringLiteral("alpha"), QStringLiteral("zeta"), QStringLiteral("Beta"),
                            QStringLiteral("file1"), QStringLiteral("File2"), QStringLiteral("file10")}));
@@ -90,8 +90,8 @@ class FileItemPermissionsTest : public ::testing::TestWithParam<PermissionsCase>
 TEST_P(FileItemPermissionsTest, ShowsLikeALongListing)
 {
     FileItem subject = item(QStringLiteral("x"), GetParam().isDirectory);
-    subject.isSymlink = GetParam().isSymlink;
-    subject.posixPermissions = GetParam().mode;
+    subject.setSymlink(GetParam().isSymlink);
+    subject.setPosixPermissions(GetParam().mode);
     EXPECT_EQ(subject.permissionsString(), QLatin1String(GetParam().expected));
 }
 
@@ -109,13 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FileItemTest, AccessFlagsLookAtEveryClass)
 {
     FileItem subject = item(QStringLiteral("x"));
-    subject.posixPermissions = 0001;
+    subject.setPosixPermissions(0001);
     EXPECT_TRUE(subject.isExecutable());
     EXPECT_FALSE(subject.isReadable());
-    subject.posixPermissions = 0040;
+    subject.setPosixPermissions(0040);
     EXPECT_TRUE(subject.isReadable());
     EXPECT_FALSE(subject.isWritable());
-    subject.posixPermissions = 0200;
+    subject.setPosixPermissions(0200);
     EXPECT_TRUE(subject.isWritable());
     EXPECT_FALSE(subject.isExecutable());
 }
@@ -166,7 +166,7 @@ TEST(FileItemTest, ParentPathDropsTheLastComponent)
     };
     for (const auto& [path, parent] : cases) {
         FileItem subject = item(QStringLiteral("x"));
-        subject.path = QLatin1String(path);
+        subject.setPath(QLatin1String(path));
         EXPECT_EQ(subject.parentPath(), QLatin1String(parent)) << path;
     }
 }
@@ -187,31 +187,31 @@ TEST(FileItemTest, DescriptionPadsTheSizeToTenCharacters)
 TEST(FileItemTest, ParentDirectoryEntryIsTheSyntheticParentRow)
 {
     const FileItem row = FileItem::parentDirectoryEntry(QStringLiteral("/home"));
-    EXPECT_EQ(row.name, QStringLiteral("[..]"));
-    EXPECT_EQ(row.path, QStringLiteral("/home"));
-    EXPECT_TRUE(row.isParentDirectoryEntry);
-    EXPECT_FALSE(row.isGroupHeader);
-    EXPECT_TRUE(row.isDirectory);
-    EXPECT_EQ(row.posixPermissions, 0644);
+    EXPECT_EQ(row.name(), QStringLiteral("[..]"));
+    EXPECT_EQ(row.path(), QStringLiteral("/home"));
+    EXPECT_TRUE(row.isParentDirectoryEntry());
+    EXPECT_FALSE(row.isGroupHeader());
+    EXPECT_TRUE(row.isDirectory());
+    EXPECT_EQ(row.posixPermissions(), 0644);
     EXPECT_EQ(row.fileExtension(), std::nullopt);
-    EXPECT_EQ(row.tags, std::nullopt);
-    EXPECT_FALSE(row.id.isNull());
-    EXPECT_EQ(row.modificationDate.timeSpec(), Qt::UTC);
+    EXPECT_EQ(row.tags(), std::nullopt);
+    EXPECT_FALSE(row.id().isNull());
+    EXPECT_EQ(row.modificationDate().timeSpec(), Qt::UTC);
 }
 
 TEST(FileItemTest, GroupHeaderCarriesTitleAndCount)
 {
     const FileItem header = FileItem::groupHeader(QStringLiteral("Images"), 42, 3);
-    EXPECT_EQ(header.path, QStringLiteral("/dev/null/.quillmast-group-3"));
-    EXPECT_EQ(header.name, QStringLiteral("/"));
+    EXPECT_EQ(header.path(), QStringLiteral("/dev/null/.quillmast-group-3"));
+    EXPECT_EQ(header.name(), QStringLiteral("/"));
     EXPECT_EQ(header.groupTitle(), QStringLiteral("Images"));
-    EXPECT_EQ(header.size, 42);
-    EXPECT_TRUE(header.isGroupHeader);
-    EXPECT_FALSE(header.isDirectory);
+    EXPECT_EQ(header.size(), 42);
+    EXPECT_TRUE(header.isGroupHeader());
+    EXPECT_FALSE(header.isDirectory());
     EXPECT_NE(header, FileItem::groupHeader(QStringLiteral("Images"), 42, 4));
 
     FileItem flatRow = item(QStringLiteral("x"));
-    flatRow.relativePath = QStringLiteral("sub/folder");
+    flatRow.setRelativePath(QStringLiteral("sub/folder"));
     EXPECT_EQ(flatRow.groupTitle(), std::nullopt);
 }
 
@@ -280,29 +280,269 @@ TEST_F(FileItemAttributesTest, LoadTagsReadsOnlyWhenAbsent)
 {
     FileItem::writeTagEntries({{QStringLiteral("Loaded"), 0}}, m_file);
     FileItem subject = item(QStringLiteral("file.txt"));
-    subject.path = m_file;
+    subject.setPath(m_file);
 
     subject.loadTags();
-    EXPECT_EQ(subject.tags, QStringList{QStringLiteral("Loaded")});
+    EXPECT_EQ(subject.tags(), QStringList{QStringLiteral("Loaded")});
 
-    subject.tags = QStringList();
+    subject.setTags(QStringList());
     subject.loadTags();
-    EXPECT_EQ(subject.tags, QStringList());
+    EXPECT_EQ(subject.tags(), QStringList());
 }
 
 TEST_F(FileItemAttributesTest, LoadExtendedAttributesFollowsALink)
 {
     ASSERT_TRUE(setRaw(m_file, "user.com.example.note", "x"));
     FileItem viaLink = item(QStringLiteral("link"));
-    viaLink.path = m_dir.symlink(m_file, QStringLiteral("link"));
+    viaLink.setPath(m_dir.symlink(m_file, QStringLiteral("link")));
 
     viaLink.loadExtendedAttributes();
-    EXPECT_EQ(viaLink.extendedAttributes, QStringList{QStringLiteral("com.example.note")});
+    EXPECT_EQ(viaLink.extendedAttributes(), QStringList{QStringLiteral("com.example.note")});
 
     FileItem missing = item(QStringLiteral("missing"));
-    missing.path = m_dir(QStringLiteral("missing"));
+    missing.setPath(m_dir(QStringLiteral("missing")));
     missing.loadExtendedAttributes();
-    EXPECT_EQ(missing.extendedAttributes, QStringList());
+    EXPECT_EQ(missing.extendedAttributes(), QStringList());
+}
+
+// Every field as text, to tell whether a record changed at all.
+QStringList fieldsOf(const FileItem& subject)
+{
+    const auto text = [](bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); };
+    return {subject.id().toString(),
+            subject.name(),
+            subject.path(),
+            text(subject.isDirectory()),
+            QString::number(subject.size()),
+            subject.modificationDate().toString(Qt::ISODateWithMs),
+            subject.creationDate().toString(Qt::ISODateWithMs),
+            text(subject.dateAdded().has_value()),
+            text(subject.dateLastOpened().has_value()),
+            QString::number(subject.posixPermissions()),
+            QString::number(subject.ownerUID()),
+            QString::number(subject.ownerGID()),
+            subject.uniformType().value_or(QStringLiteral("<none>")),
+            text(subject.isSymlink()),
+            text(subject.isHidden()),
+            subject.tags().value_or(QStringList{QStringLiteral("<none>")}).join(u','),
+            subject.extendedAttributes().value_or(QStringList{QStringLiteral("<none>")}).join(u','),
+            subject.relativePath().value_or(QStringLiteral("<none>")),
+            text(subject.isParentDirectoryEntry()),
+            text(subject.isGroupHeader())};
+}
+
+struct CopyChange
+{
+    const char* label;
+    std::function<void(FileItem&)> change;
+};
+
+class FileItemCopyTest : public ::testing::TestWithParam<CopyChange>
+{
+};
+
+TEST_P(FileItemCopyTest, ChangingACopyLeavesTheOriginalAlone)
+{
+    FileItem original;
+    original.setNameInFolder(QStringLiteral("/data"), QStringLiteral("a.txt"));
+    original.setSize(10);
+    original.setTags(QStringList{QStringLiteral("Red")});
+    original.setRelativePath(QStringLiteral("sub"));
+    const QStringList before = fieldsOf(original);
+
+    FileItem copy = original;
+    GetParam().change(copy);
+
+    EXPECT_EQ(fieldsOf(original), before);
+    EXPECT_NE(fieldsOf(copy), before);
+    EXPECT_EQ(copy.id(), original.id());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, FileItemCopyTest,
+    ::testing::Values(
+        CopyChange{"Name", [](FileItem& item) { item.setName(QStringLiteral("b.txt")); }},
+        CopyChange{"Path", [](FileItem& item) { item.setPath(QStringLiteral("/other/a.txt")); }},
+        CopyChange{"Size", [](FileItem& item) { item.setSize(11); }},
+        CopyChange{"Date",
+                   [](FileItem& item) { item.setModificationDate(QDateTime::fromMSecsSinceEpoch(5)); }},
+        CopyChange{"Folder", [](FileItem& item) { item.setDirectory(true); }},
+        CopyChange{"Tags", [](FileItem& item) { item.setTags(QStringList{QStringLiteral("Blue")}); }},
+        CopyChange{"NoTags", [](FileItem& item) { item.setTags(std::nullopt); }},
+        CopyChange{"RelativePath", [](FileItem& item) { item.setRelativePath(QStringLiteral("other")); }},
+        CopyChange{"DateAdded", [](FileItem& item) { item.setDateAdded(QDateTime::fromMSecsSinceEpoch(7)); }},
+        CopyChange{"Header", [](FileItem& item) { item.setGroupHeader(true); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A path given whole, or as a folder and a name.
+struct PathSpelling
+{
+    QString folder;
+    QString name;
+
+    FileItem item() const
+    {
+        FileItem result;
+        if (name.isEmpty()) {
+            result.setName(QStringLiteral("shown"));
+            result.setPath(folder);
+        } else {
+            result.setNameInFolder(folder, name);
+        }
+        return result;
+    }
+};
+
+struct EqualityCase
+{
+    const char* label;
+    PathSpelling first;
+    PathSpelling second;
+    bool equal;
+};
+
+class FileItemEqualityTest : public ::testing::TestWithParam<EqualityCase>
+{
+};
+
+TEST_P(FileItemEqualityTest, ComparesAndHashesThePathHoweverItIsKept)
+{
+    const FileItem first = GetParam().first.item();
+    const FileItem second = GetParam().second.item();
+    EXPECT_EQ(first == second, GetParam().equal);
+    EXPECT_EQ(second == first, GetParam().equal);
+    EXPECT_EQ(first.hasPath(second.path()), GetParam().equal);
+    EXPECT_EQ(second.hasPath(first.path()), GetParam().equal);
+    EXPECT_EQ(qHash(first, 7), qHash(first.path(), 7));
+    EXPECT_EQ(qHash(second, 7), qHash(second.path(), 7));
+    if (GetParam().equal)
+        EXPECT_EQ(qHash(first), qHash(second));
+}
+
+const QString kSharedFolder = QStringLiteral("/data");
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, FileItemEqualityTest,
+    ::testing::Values(
+        EqualityCase{"SameFolderSameName",
+                     {kSharedFolder, QStringLiteral("a")},
+                     {kSharedFolder, QStringLiteral("a")},
+                     true},
+        EqualityCase{"SameFolderOtherName",
+                     {kSharedFolder, QStringLiteral("a")},
+                     {kSharedFolder, QStringLiteral("b")},
+                     false},
+        EqualityCase{"EqualFolderTexts",
+                     {QStringLiteral("/data"), QStringLiteral("a")},
+                     {QStringLiteral("/data"), QStringLiteral("a")},
+                     true},
+        EqualityCase{"OtherFolder",
+                     {kSharedFolder, QStringLiteral("a")},
+                     {QStringLiteral("/dat"), QStringLiteral("a")},
+                     false},
+        EqualityCase{"TrailingSlash",
+                     {QStringLiteral("/data/"), QStringLiteral("a")},
+                     {kSharedFolder, QStringLiteral("a")},
+                     true},
+        EqualityCase{
+            "WholePath", {kSharedFolder, QStringLiteral("a")}, {QStringLiteral("/data/a"), {}}, true},
+        EqualityCase{
+            "WholeOtherPath", {kSharedFolder, QStringLiteral("a")}, {QStringLiteral("/data/ab"), {}}, false},
+        EqualityCase{"NameWithSlash",
+                     {QStringLiteral("/"), QStringLiteral("data/a")},
+                     {kSharedFolder, QStringLiteral("a")},
+                     true},
+        EqualityCase{"Root", {QStringLiteral("/"), QStringLiteral("a")}, {QStringLiteral("/a"), {}}, true},
+        EqualityCase{"NotUtf8",
+                     {kSharedFolder, QStringLiteral("x\xDCFE")},
+                     {kSharedFolder, QStringLiteral("x\uFFFD")},
+                     false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FileItemTest, SharedFolderGivesRootLevelPathsAndParents)
+{
+    FileItem atRoot;
+    atRoot.setNameInFolder(QStringLiteral("/"), QStringLiteral("etc"));
+    EXPECT_EQ(atRoot.name(), QStringLiteral("etc"));
+    EXPECT_EQ(atRoot.path(), QStringLiteral("/etc"));
+    EXPECT_EQ(atRoot.parentPath(), QStringLiteral("/"));
+
+    FileItem nested;
+    nested.setNameInFolder(QStringLiteral("/home/user"), QStringLiteral(".bashrc"));
+    EXPECT_EQ(nested.path(), QStringLiteral("/home/user/.bashrc"));
+    EXPECT_EQ(nested.parentPath(), QStringLiteral("/home/user"));
+
+    // A new name shows differently; the item stays where it is.
+    nested.setName(QStringLiteral("Settings"));
+    EXPECT_EQ(nested.name(), QStringLiteral("Settings"));
+    EXPECT_EQ(nested.path(), QStringLiteral("/home/user/.bashrc"));
+    EXPECT_EQ(nested.parentPath(), QStringLiteral("/home/user"));
+}
+
+TEST(FileItemTest, TheRootIsItsOwnNameAndParent)
+{
+    const std::optional<FileItem> root = FileItem::fromStat(QStringLiteral("/"));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->name(), QStringLiteral("/"));
+    EXPECT_EQ(root->path(), QStringLiteral("/"));
+    EXPECT_EQ(root->parentPath(), QStringLiteral("/"));
+    EXPECT_TRUE(root->isDirectory());
+}
+
+class FileItemDateTest : public ::testing::TestWithParam<QDateTime>
+{
+};
+
+TEST_P(FileItemDateTest, KeepsTheMillisecond)
+{
+    FileItem subject;
+    subject.setModificationDate(GetParam());
+    subject.setCreationDate(GetParam());
+    subject.setDateAdded(GetParam());
+    EXPECT_EQ(subject.modificationDate(), GetParam());
+    EXPECT_EQ(subject.modificationDate().toMSecsSinceEpoch(), GetParam().toMSecsSinceEpoch());
+    EXPECT_EQ(subject.creationDate(), GetParam());
+    EXPECT_EQ(subject.dateAdded(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, FileItemDateTest,
+                         ::testing::Values(QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC),
+                                           QDateTime::fromMSecsSinceEpoch(-86400001, Qt::UTC),
+                                           QDateTime::fromMSecsSinceEpoch(0, Qt::UTC),
+                                           QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999),
+                                                     QTimeZone(QByteArrayLiteral("Europe/Berlin"))),
+                                           QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)));
+
+TEST(FileItemTest, AnInvalidDateStaysInvalid)
+{
+    FileItem subject;
+    EXPECT_FALSE(subject.modificationDate().isValid());
+    subject.setCreationDate(QDateTime::fromMSecsSinceEpoch(1, Qt::UTC));
+    subject.setCreationDate(QDateTime());
+    EXPECT_FALSE(subject.creationDate().isValid());
+}
+
+TEST(FileItemTest, OptionalFieldsStartAbsent)
+{
+    FileItem subject;
+    EXPECT_FALSE(subject.id().isNull());
+    EXPECT_NE(subject.id(), FileItem().id());
+    EXPECT_EQ(subject.dateAdded(), std::nullopt);
+    EXPECT_EQ(subject.dateLastOpened(), std::nullopt);
+    EXPECT_EQ(subject.uniformType(), std::nullopt);
+    EXPECT_EQ(subject.tags(), std::nullopt);
+    EXPECT_EQ(subject.extendedAttributes(), std::nullopt);
+    EXPECT_EQ(subject.relativePath(), std::nullopt);
+    EXPECT_FALSE(subject.isParentDirectoryEntry());
+    EXPECT_FALSE(subject.isGroupHeader());
+
+    // Read and empty differs from not read.
+    subject.setTags(QStringList());
+    subject.setUniformType(QString());
+    EXPECT_EQ(subject.tags(), QStringList());
+    EXPECT_EQ(subject.uniformType(), QString());
+    subject.setTags(std::nullopt);
+    EXPECT_EQ(subject.tags(), std::nullopt);
 }
 
 }  // namespace

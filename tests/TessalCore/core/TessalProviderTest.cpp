@@ -1,5 +1,5 @@
-#include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/core/TessalError.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +17,25 @@ public:
     QString displayName() const override { return QStringLiteral("Stat only"); }
     QString rootPath() const override { return QStringLiteral("/"); }
     bool isConnected() const override { return true; }
-    void connect() override {}
-    void disconnect() override {}
+    void connect() override { }
+    void disconnect() override { }
     AsyncStream<FileItem> ls(const QString&, bool) override { return unavailable<FileItem>(); }
-    void mkdir(const QString&, bool) override {}
-    void cp(const QString&, const QString&, bool, const ProgressCallback&) override {}
-    void mv(const QString&, const QString&, bool, const ProgressCallback&) override {}
-    void rm(const QString&, bool) override {}
+    void mkdir(const QString&, bool) override { }
+    void cp(const QString&, const QString&, bool, const ProgressCallback&) override { }
+    void mv(const QString&, const QString&, bool, const ProgressCallback&) override { }
+    void rm(const QString&, bool) override { }
     QByteArray read(const QString&) override { return {}; }
-    void write(const QString&, const QByteArray&, bool) override {}
+    void write(const QString&, const QByteArray&, bool) override { }
     FileItem stat(const QString& path) override { return m_stat(path); }
     AsyncStream<FileItem> search(const QString&, const QString&, const SearchOptions&) override
     {
         return unavailable<FileItem>();
     }
     AsyncStream<FileSystemEvent> watch(const QString&) override { return unavailable<FileSystemEvent>(); }
-    void unwatch(const QString&) override {}
+    void unwatch(const QString&) override { }
 
 private:
-    template <typename T>
-    static AsyncStream<T> unavailable()
+    template <typename T> static AsyncStream<T> unavailable()
     {
         return AsyncStream<T>::failed(TessalError::providerNotAvailable());
     }
@@ -55,7 +54,7 @@ TEST(TessalProvider, ExistsIsTrueWhenStatAnswers)
 {
     StatOnlyProvider provider([](const QString& path) {
         FileItem item;
-        item.path = path;
+        item.setPath(path);
         return item;
     });
     EXPECT_TRUE(provider.exists(QStringLiteral("/a")));

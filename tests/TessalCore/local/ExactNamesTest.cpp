@@ -109,7 +109,7 @@ protected:
     FileItem listed()
     {
         for (const FileItem& item : m_provider.ls(PathCodec::decode(m_folder), true).drain()) {
-            if (raw(item.name) == name())
+            if (raw(item.name()) == name())
                 return item;
         }
         ADD_FAILURE() << "the listing lost " << GetParam().label;
@@ -131,31 +131,31 @@ protected:
 TEST_P(ExactNames, EveryListingNamesTheExactBytes)
 {
     const FileItem item = listed();
-    EXPECT_EQ(raw(item.path), join(m_folder, name()));
-    EXPECT_EQ(item.size, kContent.size());
+    EXPECT_EQ(raw(item.path()), join(m_folder, name()));
+    EXPECT_EQ(item.size(), kContent.size());
 
     const QString folder = PathCodec::decode(m_folder);
     for (auto stream : {m_provider.lsFast(folder, true), m_provider.lsRecursive(folder, true, true, 0)}) {
         std::set<QByteArray> paths;
         for (const FileItem& entry : stream.drain())
-            paths.insert(raw(entry.path));
+            paths.insert(raw(entry.path()));
         EXPECT_EQ(paths, (std::set<QByteArray>{join(m_folder, name()), join(m_folder, decoy())}));
     }
 }
 
 TEST_P(ExactNames, StatReadsTheNamedFile)
 {
-    const FileItem item = m_provider.stat(listed().path);
-    EXPECT_EQ(raw(item.name), name());
-    EXPECT_EQ(item.size, kContent.size());
-    EXPECT_TRUE(m_provider.exists(listed().path));
-    EXPECT_EQ(m_provider.read(listed().path), kContent);
+    const FileItem item = m_provider.stat(listed().path());
+    EXPECT_EQ(raw(item.name()), name());
+    EXPECT_EQ(item.size(), kContent.size());
+    EXPECT_TRUE(m_provider.exists(listed().path()));
+    EXPECT_EQ(m_provider.read(listed().path()), kContent);
 }
 
 TEST_P(ExactNames, CopyWritesTheSameBytes)
 {
     const QByteArray target = raw(m_dir.mkdir(QStringLiteral("target")));
-    m_provider.cp(listed().path, pathIn(target), false, {});
+    m_provider.cp(listed().path(), pathIn(target), false, {});
     EXPECT_EQ(namesRaw(target), std::set<QByteArray>{name()});
     EXPECT_EQ(readRaw(join(target, name())), kContent);
     EXPECT_EQ(readRaw(join(m_folder, name())), kContent);
@@ -174,7 +174,7 @@ TEST_P(ExactNames, TreeCopyTakesEveryEntry)
 TEST_P(ExactNames, MoveOnOneDeviceTakesOnlyTheNamedFile)
 {
     const QByteArray target = raw(m_dir.mkdir(QStringLiteral("target")));
-    m_provider.mv(listed().path, pathIn(target), false, {});
+    m_provider.mv(listed().path(), pathIn(target), false, {});
     EXPECT_FALSE(existsRaw(join(m_folder, name())));
     EXPECT_EQ(readRaw(join(target, name())), kContent);
     EXPECT_EQ(namesRaw(target), std::set<QByteArray>{name()});
@@ -184,7 +184,7 @@ TEST_P(ExactNames, MoveOnOneDeviceTakesOnlyTheNamedFile)
 TEST_P(ExactNames, RenameKeepsTheBytesOnBothSides)
 {
     const QString plain = PathCodec::decode(join(m_folder, "plain"));
-    m_provider.mv(listed().path, plain, false, {});
+    m_provider.mv(listed().path(), plain, false, {});
     EXPECT_EQ(namesRaw(m_folder), (std::set<QByteArray>{"plain", decoy()}));
     EXPECT_EQ(readRaw(join(m_folder, "plain")), kContent);
 
@@ -197,7 +197,7 @@ TEST_P(ExactNames, RenameKeepsTheBytesOnBothSides)
 
 TEST_P(ExactNames, DeleteRemovesOnlyTheNamedFile)
 {
-    m_provider.rm(listed().path, false);
+    m_provider.rm(listed().path(), false);
     EXPECT_EQ(namesRaw(m_folder), std::set<QByteArray>{decoy()});
     expectDecoyUntouched(m_folder);
 }
@@ -210,7 +210,7 @@ TEST_P(ExactNames, DeleteOfAFolderHoldingThemRemovesEveryEntry)
 
 TEST_P(ExactNames, TagsGoOnTheNamedFileAndComeBack)
 {
-    const QString path = listed().path;
+    const QString path = listed().path();
     try {
         FileItem::writeTagEntries({{QStringLiteral("Red"), 6}}, path);
     } catch (const std::exception&) {
@@ -221,7 +221,7 @@ TEST_P(ExactNames, TagsGoOnTheNamedFileAndComeBack)
     EXPECT_LT(::lgetxattr(join(m_folder, decoy()).constData(), attribute.constData(), nullptr, 0), 0);
 
     EXPECT_EQ(FileItem::readTags(path), QStringList{QStringLiteral("Red")});
-    EXPECT_EQ(listed().tags, QStringList{QStringLiteral("Red")});
+    EXPECT_EQ(listed().tags(), QStringList{QStringLiteral("Red")});
 }
 
 // A second file system for moves between devices, or nothing.
@@ -246,7 +246,7 @@ TEST_P(ExactNames, MoveBetweenDevicesTakesEveryEntryExactly)
     const QByteArray target = raw(other.path());
 
     // One file, then the folder still holding its neighbour.
-    m_provider.mv(listed().path, pathIn(target), false, {});
+    m_provider.mv(listed().path(), pathIn(target), false, {});
     EXPECT_EQ(readRaw(join(target, name())), kContent);
     EXPECT_EQ(namesRaw(m_folder), std::set<QByteArray>{decoy()});
 

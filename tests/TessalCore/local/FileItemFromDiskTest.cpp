@@ -48,26 +48,26 @@ TEST_F(FileItemFromDiskTest, FileRecordCarriesItsStatus)
 
     const FileItem item = FileItem::from(path);
 
-    EXPECT_EQ(item.name, QStringLiteral("notes.txt"));
-    EXPECT_EQ(item.path, path);
-    EXPECT_FALSE(item.isDirectory);
-    EXPECT_EQ(item.size, 5);
-    EXPECT_EQ(item.posixPermissions, 04751);
-    EXPECT_EQ(item.ownerUID, status.st_uid);
-    EXPECT_EQ(item.ownerGID, status.st_gid);
-    EXPECT_EQ(item.modificationDate.toMSecsSinceEpoch(), msecs(status.st_mtim));
-    EXPECT_TRUE(item.creationDate.isValid());
-    EXPECT_EQ(item.uniformType, QStringLiteral("text/plain"));
-    EXPECT_FALSE(item.isSymlink);
-    EXPECT_FALSE(item.isHidden);
-    EXPECT_FALSE(item.isPackage);
-    EXPECT_FALSE(item.dateAdded.has_value());
-    ASSERT_TRUE(item.tags.has_value());
-    EXPECT_TRUE(item.tags->isEmpty());
-    EXPECT_FALSE(item.extendedAttributes.has_value());
-    EXPECT_FALSE(item.relativePath.has_value());
-    EXPECT_FALSE(item.id.isNull());
-    EXPECT_NE(item.id, FileItem::from(path).id);
+    EXPECT_EQ(item.name(), QStringLiteral("notes.txt"));
+    EXPECT_EQ(item.path(), path);
+    EXPECT_FALSE(item.isDirectory());
+    EXPECT_EQ(item.size(), 5);
+    EXPECT_EQ(item.posixPermissions(), 04751);
+    EXPECT_EQ(item.ownerUID(), status.st_uid);
+    EXPECT_EQ(item.ownerGID(), status.st_gid);
+    EXPECT_EQ(item.modificationDate().toMSecsSinceEpoch(), msecs(status.st_mtim));
+    EXPECT_TRUE(item.creationDate().isValid());
+    EXPECT_EQ(item.uniformType(), QStringLiteral("text/plain"));
+    EXPECT_FALSE(item.isSymlink());
+    EXPECT_FALSE(item.isHidden());
+    EXPECT_FALSE(item.isPackage());
+    EXPECT_FALSE(item.dateAdded().has_value());
+    ASSERT_TRUE(item.tags().has_value());
+    EXPECT_TRUE(item.tags()->isEmpty());
+    EXPECT_FALSE(item.extendedAttributes().has_value());
+    EXPECT_FALSE(item.relativePath().has_value());
+    EXPECT_FALSE(item.id().isNull());
+    EXPECT_NE(item.id(), FileItem::from(path).id());
 }
 
 TEST_F(FileItemFromDiskTest, LightRecordReadsTheLinkStatusAlone)
@@ -78,14 +78,14 @@ TEST_F(FileItemFromDiskTest, LightRecordReadsTheLinkStatusAlone)
     const std::optional<FileItem> item = FileItem::fromStat(path);
 
     ASSERT_TRUE(item.has_value());
-    EXPECT_EQ(item->name, QStringLiteral("notes.txt"));
-    EXPECT_EQ(item->size, 5);
-    EXPECT_EQ(item->posixPermissions, status.st_mode & 07777);
-    EXPECT_EQ(item->modificationDate.toMSecsSinceEpoch(), qint64(status.st_mtim.tv_sec) * 1000);
-    EXPECT_EQ(item->creationDate.toMSecsSinceEpoch() % 1000, 0);
-    EXPECT_FALSE(item->uniformType.has_value());
-    EXPECT_FALSE(item->tags.has_value());
-    EXPECT_FALSE(item->dateLastOpened.has_value());
+    EXPECT_EQ(item->name(), QStringLiteral("notes.txt"));
+    EXPECT_EQ(item->size(), 5);
+    EXPECT_EQ(item->posixPermissions(), status.st_mode & 07777);
+    EXPECT_EQ(item->modificationDate().toMSecsSinceEpoch(), qint64(status.st_mtim.tv_sec) * 1000);
+    EXPECT_EQ(item->creationDate().toMSecsSinceEpoch() % 1000, 0);
+    EXPECT_FALSE(item->uniformType().has_value());
+    EXPECT_FALSE(item->tags().has_value());
+    EXPECT_FALSE(item->dateLastOpened().has_value());
 }
 
 TEST_F(FileItemFromDiskTest, FolderHasNoSizeInTheFullRecordOnly)
@@ -95,13 +95,13 @@ TEST_F(FileItemFromDiskTest, FolderHasNoSizeInTheFullRecordOnly)
     const FileItem full = FileItem::from(path + QLatin1Char('/'));
     const std::optional<FileItem> light = FileItem::fromStat(path);
 
-    EXPECT_EQ(full.name, QStringLiteral("sub"));
-    EXPECT_TRUE(full.isDirectory);
-    EXPECT_EQ(full.size, 0);
-    EXPECT_EQ(full.uniformType, QStringLiteral("inode/directory"));
+    EXPECT_EQ(full.name(), QStringLiteral("sub"));
+    EXPECT_TRUE(full.isDirectory());
+    EXPECT_EQ(full.size(), 0);
+    EXPECT_EQ(full.uniformType(), QStringLiteral("inode/directory"));
     ASSERT_TRUE(light.has_value());
-    EXPECT_TRUE(light->isDirectory);
-    EXPECT_EQ(light->size, linkStatus(path).st_size);
+    EXPECT_TRUE(light->isDirectory());
+    EXPECT_EQ(light->size(), linkStatus(path).st_size);
 }
 
 TEST_F(FileItemFromDiskTest, LinkToFolderIsAFolderWithTheLinksOwnStatus)
@@ -111,12 +111,12 @@ TEST_F(FileItemFromDiskTest, LinkToFolderIsAFolderWithTheLinksOwnStatus)
     const struct stat status = linkStatus(link);
 
     for (const FileItem& item : {FileItem::from(link), *FileItem::fromStat(link)}) {
-        EXPECT_TRUE(item.isDirectory);
-        EXPECT_TRUE(item.isSymlink);
-        EXPECT_EQ(item.posixPermissions, status.st_mode & 07777);
-        EXPECT_EQ(item.ownerUID, status.st_uid);
+        EXPECT_TRUE(item.isDirectory());
+        EXPECT_TRUE(item.isSymlink());
+        EXPECT_EQ(item.posixPermissions(), status.st_mode & 07777);
+        EXPECT_EQ(item.ownerUID(), status.st_uid);
     }
-    EXPECT_EQ(FileItem::from(link).uniformType, QStringLiteral("inode/directory"));
+    EXPECT_EQ(FileItem::from(link).uniformType(), QStringLiteral("inode/directory"));
 }
 
 TEST_F(FileItemFromDiskTest, BrokenLinkIsAFile)
@@ -124,16 +124,16 @@ TEST_F(FileItemFromDiskTest, BrokenLinkIsAFile)
     const QString link = dir.symlink(dir(QStringLiteral("missing")), QStringLiteral("dangling"));
 
     for (const FileItem& item : {FileItem::from(link), *FileItem::fromStat(link)}) {
-        EXPECT_FALSE(item.isDirectory);
-        EXPECT_TRUE(item.isSymlink);
+        EXPECT_FALSE(item.isDirectory());
+        EXPECT_TRUE(item.isSymlink());
     }
 }
 
 TEST_F(FileItemFromDiskTest, HiddenMeansALeadingDot)
 {
-    EXPECT_TRUE(FileItem::from(dir.file(QStringLiteral(".profile"))).isHidden);
-    EXPECT_TRUE(FileItem::fromStat(dir.mkdir(QStringLiteral(".config")))->isHidden);
-    EXPECT_FALSE(FileItem::from(dir.file(QStringLiteral("visible.profile"))).isHidden);
+    EXPECT_TRUE(FileItem::from(dir.file(QStringLiteral(".profile"))).isHidden());
+    EXPECT_TRUE(FileItem::fromStat(dir.mkdir(QStringLiteral(".config")))->isHidden());
+    EXPECT_FALSE(FileItem::from(dir.file(QStringLiteral("visible.profile"))).isHidden());
 }
 
 TEST_F(FileItemFromDiskTest, MissingItemThrowsOrGivesNothing)
@@ -159,9 +159,9 @@ TEST_F(FileItemFromDiskTest, FullRecordReadsTheLastOpenedDate)
 
     const FileItem item = FileItem::from(path);
 
-    ASSERT_TRUE(item.dateLastOpened.has_value());
-    EXPECT_EQ(item.dateLastOpened->toMSecsSinceEpoch(), 1700000000500);
-    EXPECT_FALSE(FileItem::fromStat(path)->dateLastOpened.has_value());
+    ASSERT_TRUE(item.dateLastOpened().has_value());
+    EXPECT_EQ(item.dateLastOpened()->toMSecsSinceEpoch(), 1700000000500);
+    EXPECT_FALSE(FileItem::fromStat(path)->dateLastOpened().has_value());
 }
 
 // Each name is looked up after a name with the same last suffix has filled

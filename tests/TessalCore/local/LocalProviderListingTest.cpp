@@ -35,7 +35,7 @@ QStringList sortedNames(const std::vector<FileItem>& items)
 {
     QStringList names;
     for (const FileItem& item : items)
-        names.append(item.name);
+        names.append(item.name());
     names.sort();
     return names;
 }
@@ -43,7 +43,7 @@ QStringList sortedNames(const std::vector<FileItem>& items)
 const FileItem* findItem(const std::vector<FileItem>& items, const QString& name)
 {
     for (const FileItem& item : items) {
-        if (item.name == name)
+        if (item.name() == name)
             return &item;
     }
     return nullptr;
@@ -78,15 +78,15 @@ TEST_F(LocalProviderListingTest, LsYieldsFullRecordsOfEveryKindOfEntry)
     EXPECT_EQ(sortedNames(items), QStringList({"a.txt", "dangling", "sub", "to-sub"}));
     const FileItem* file = findItem(items, QStringLiteral("a.txt"));
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->path, dir(QStringLiteral("a.txt")));
-    EXPECT_EQ(file->size, 3);
-    EXPECT_EQ(file->uniformType, QStringLiteral("text/plain"));
-    EXPECT_TRUE(file->tags.has_value());
-    EXPECT_TRUE(findItem(items, QStringLiteral("sub"))->isDirectory);
+    EXPECT_EQ(file->path(), dir(QStringLiteral("a.txt")));
+    EXPECT_EQ(file->size(), 3);
+    EXPECT_EQ(file->uniformType(), QStringLiteral("text/plain"));
+    EXPECT_TRUE(file->tags().has_value());
+    EXPECT_TRUE(findItem(items, QStringLiteral("sub"))->isDirectory());
     const FileItem* link = findItem(items, QStringLiteral("to-sub"));
-    EXPECT_TRUE(link->isDirectory && link->isSymlink);
+    EXPECT_TRUE(link->isDirectory() && link->isSymlink());
     const FileItem* dangling = findItem(items, QStringLiteral("dangling"));
-    EXPECT_TRUE(!dangling->isDirectory && dangling->isSymlink);
+    EXPECT_TRUE(!dangling->isDirectory() && dangling->isSymlink());
 }
 
 TEST_F(LocalProviderListingTest, LsOfTheRootJoinsPathsWithOneSlash)
@@ -95,7 +95,7 @@ TEST_F(LocalProviderListingTest, LsOfTheRootJoinsPathsWithOneSlash)
 
     const FileItem* tmp = findItem(items, QStringLiteral("tmp"));
     ASSERT_NE(tmp, nullptr);
-    EXPECT_EQ(tmp->path, QStringLiteral("/tmp"));
+    EXPECT_EQ(tmp->path(), QStringLiteral("/tmp"));
 }
 
 TEST_F(LocalProviderListingTest, LsFastGivesLightRecords)
@@ -105,9 +105,9 @@ TEST_F(LocalProviderListingTest, LsFastGivesLightRecords)
     const std::vector<FileItem> items = provider.lsFast(dir.path(), false).drain();
 
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].size, 3);
-    EXPECT_FALSE(items[0].uniformType.has_value());
-    EXPECT_FALSE(items[0].tags.has_value());
+    EXPECT_EQ(items[0].size(), 3);
+    EXPECT_FALSE(items[0].uniformType().has_value());
+    EXPECT_FALSE(items[0].tags().has_value());
 }
 
 enum class Listing { ls, lsFast, lsRecursive };
@@ -244,8 +244,8 @@ protected:
     {
         QMap<QString, QString> found;
         for (const FileItem& item : stream.drain()) {
-            EXPECT_TRUE(item.relativePath.has_value()) << item.name.toStdString();
-            found.insert(item.name, item.relativePath.value_or(QStringLiteral("<absent>")));
+            EXPECT_TRUE(item.relativePath().has_value()) << item.name().toStdString();
+            found.insert(item.name(), item.relativePath().value_or(QStringLiteral("<absent>")));
         }
         return found;
     }
@@ -267,7 +267,7 @@ TEST_F(LocalProviderTreeTest, FolderComesBeforeItsContents)
 
     QStringList order;
     for (const FileItem& item : items)
-        order.append(item.name);
+        order.append(item.name());
     EXPECT_LT(order.indexOf("d1"), order.indexOf("f1"));
     EXPECT_LT(order.indexOf("d2"), order.indexOf("f2"));
     EXPECT_LT(order.indexOf("d3"), order.indexOf("f3"));
@@ -317,7 +317,7 @@ TEST_F(LocalProviderListingTest, RecursiveListingReportsLinksWithoutFollowingThe
         = provider.lsRecursive(dir(QStringLiteral("root")), false, true, 0).drain();
 
     ASSERT_EQ(sortedNames(items), QStringList({"link"}));
-    EXPECT_TRUE(items[0].isDirectory && items[0].isSymlink);
+    EXPECT_TRUE(items[0].isDirectory() && items[0].isSymlink());
 }
 
 TEST_F(LocalProviderListingTest, RecursiveListingPassesOverUnreadableFolders)
@@ -379,8 +379,8 @@ TEST_F(ParallelItemBuilderTest, EntryThatVanishedAfterTheReadIsSkipped)
         folder, dir.path(), std::move(names), LocalItemFactory::Detail::full,
         {[] { return false; },
          [&](FileItem&& item, const QByteArray& entryName) {
-             EXPECT_EQ(PathCodec::decode(entryName), item.name);
-             delivered.append(item.name);
+             EXPECT_EQ(PathCodec::decode(entryName), item.name());
+             delivered.append(item.name());
              return true;
          },
          [&](const QString& name, const PlatformError& error) { skipped.insert(name, error.code); }});

@@ -1,5 +1,5 @@
-#include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/local/SafeFileWriter.h"
 #include "TessalCore/platform/PlatformError.h"
@@ -475,10 +475,10 @@ TEST_F(LocalProviderOperationsTest, StatGivesTheFullRecord)
     const QString link = dir.symlink(path, QStringLiteral("link"));
 
     const FileItem item = provider.stat(path);
-    EXPECT_EQ(item.path, path);
-    EXPECT_EQ(item.size, 3);
-    EXPECT_EQ(item.uniformType, QStringLiteral("text/plain"));
-    EXPECT_TRUE(provider.stat(link).isSymlink);
+    EXPECT_EQ(item.path(), path);
+    EXPECT_EQ(item.size(), 3);
+    EXPECT_EQ(item.uniformType(), QStringLiteral("text/plain"));
+    EXPECT_TRUE(provider.stat(link).isSymlink());
 }
 
 TEST_F(LocalProviderOperationsTest, StatOfAMissingItemOrDanglingLinkIsNotFound)

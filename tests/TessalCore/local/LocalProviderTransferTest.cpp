@@ -73,7 +73,7 @@ TEST(LocalProviderTransfers, SearchFindsNamesBelowTheFolder)
     options.maxResults = 10;
     const auto found = provider.search(QStringLiteral("report"), dir.path(), options).drain();
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found.front().path, dir(QStringLiteral("one/report.txt")));
+    EXPECT_EQ(found.front().path(), dir(QStringLiteral("one/report.txt")));
 }
 
 TEST(LocalProviderTransfers, DisconnectEndsTheWatchStreams)

@@ -72,7 +72,7 @@ QSet<QString> search(const test::TempDir& dir, const QString& query, const Searc
 {
     QSet<QString> found;
     for (const FileItem& item : LocalSearch::start(query, dir.path(), options).drain())
-        found.insert(QDir(dir.path()).relativeFilePath(item.path));
+        found.insert(QDir(dir.path()).relativeFilePath(item.path()));
     return found;
 }
 

@@ -20,11 +20,11 @@ QString lowerSuffix(const QString& fileName)
 
 EnterStep EnterItemRule::step(const FileItem& item, bool opensArchivesAsFolders)
 {
-    if (item.isParentDirectoryEntry)
+    if (item.isParentDirectoryEntry())
         return EnterStep::goUp;
-    if (item.isDirectory)
+    if (item.isDirectory())
         return EnterStep::openFolder;
-    if (opensArchivesAsFolders && (canBrowseAsTar(item.name) || hasArchiveExtension(item)))
+    if (opensArchivesAsFolders && (canBrowseAsTar(item.name()) || hasArchiveExtension(item)))
         return EnterStep::openArchive;
     if (opensArchivesAsFolders && isExtractOnlyArchive(item))
         return EnterStep::extractArchive;
@@ -58,9 +58,9 @@ bool EnterItemRule::isExtractOnlyArchive(const FileItem& item)
 {
     static const QSet<QString> extensions{QStringLiteral("tar"), QStringLiteral("gz"), QStringLiteral("tgz"),
                                           QStringLiteral("bz2"), QStringLiteral("7z")};
-    if (item.isDirectory)
+    if (item.isDirectory())
         return false;
-    if (extensions.contains(lowerSuffix(item.name)))
+    if (extensions.contains(lowerSuffix(item.name())))
         return true;
-    return item.name.toLower().contains(QStringLiteral(".tar."));
+    return item.name().toLower().contains(QStringLiteral(".tar."));
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-struct FileItem;
+class FileItem;
 
 // What Enter does with the row under the cursor.
 enum class EnterStep {

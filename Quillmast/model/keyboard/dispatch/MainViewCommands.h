@@ -6,7 +6,7 @@
 
 class DualPaneController;
 class PaneManager;
-struct FileItem;
+class FileItem;
 
 // What Enter does with a file that is not a folder.
 enum class ItemOpening {

@@ -7,7 +7,7 @@
 
 class CommandRegistry;
 class MainViewCommands;
-struct FileItem;
+class FileItem;
 
 // The editing commands the panes answer while one of them holds the keyboard.
 enum class EditAction { undo, redo, cut, copy, paste };

@@ -66,7 +66,7 @@ int DispatchFixture::rowOf(const PaneManager& pane, const QString& name)
 {
     const QList<FileItem>& rows = pane.filteredItems();
     for (int row = 0; row < rows.size(); ++row) {
-        if (rows[row].name == name)
+        if (rows[row].name() == name)
             return row;
     }
     return -1;
@@ -75,7 +75,7 @@ int DispatchFixture::rowOf(const PaneManager& pane, const QString& name)
 QString DispatchFixture::cursorName(const PaneManager& pane)
 {
     const int row = pane.cursorIndex();
-    return row >= 0 && row < pane.filteredItems().size() ? pane.filteredItems().at(row).name : QString();
+    return row >= 0 && row < pane.filteredItems().size() ? pane.filteredItems().at(row).name() : QString();
 }
 
 }  // namespace test

@@ -9,9 +9,9 @@ namespace {
 FileItem row(const QString& name, bool isDirectory = false)
 {
     FileItem item;
-    item.name = name;
-    item.path = QStringLiteral("/data/") + name;
-    item.isDirectory = isDirectory;
+    item.setName(name);
+    item.setPath(QStringLiteral("/data/") + name);
+    item.setDirectory(isDirectory);
     return item;
 }
 

@@ -72,7 +72,7 @@ FakeMainView::FakeMainView(DualPaneController& panes, CommandRegistry& registry)
 
 void FakeMainView::open(ItemOpening opening, const FileItem& item, PaneManager& pane)
 {
-    m_opened.append({opening, item.name});
+    m_opened.append({opening, item.name()});
     m_openedIn = &pane;
 }
 

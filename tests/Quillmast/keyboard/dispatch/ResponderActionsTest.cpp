@@ -14,7 +14,7 @@ TEST_F(ResponderActionsTest, ItemsForCommandAreTheSelectionElseTheCursorItem)
 {
     left().setCursorIndex(rowOf(left(), "alpha.txt"));
     ASSERT_EQ(m_actions.itemsForCommand().size(), 1);
-    EXPECT_EQ(m_actions.itemsForCommand().first().name, "alpha.txt");
+    EXPECT_EQ(m_actions.itemsForCommand().first().name(), "alpha.txt");
 
     left().setSelectedIndices({rowOf(left(), "beta"), rowOf(left(), "gamma")});
     QStringList selected = test::names(m_actions.itemsForCommand());

@@ -108,7 +108,7 @@ TEST_F(ThemeFilesTest, TheMainMenuListsTheFolderThemesAndSelectsThem)
     services.themes = themes.get();
     const MainMenu menu(services);
 
-    const QList<QAction*> items = menu.actions(MenuCommand::selectTheme);
+    const QList<QAction*> items = menu.actions(CommandId::selectTheme);
     ASSERT_EQ(items.size(), 6);
     EXPECT_EQ(items.last()->text(), QStringLiteral("Dusk"));
     EXPECT_EQ(items.last()->data().toString(), QStringLiteral("custom-0000d05c"));

@@ -75,7 +75,7 @@ protected:
     {
         const QList<FileItem>& rows = pane.filteredItems();
         for (int row = 0; row < rows.size(); ++row) {
-            if (rows[row].name == name)
+            if (rows[row].name() == name)
                 return row;
         }
         return -1;
