@@ -30,7 +30,7 @@ TEST(InstanceMessageTest, ArgumentsSurviveTheFrame)
 
 TEST(InstanceMessageTest, NamesThatAreNotUtf8KeepTheirBytes)
 {
-    const QByteArray raw = InstanceMessage::magic + number(1) + number(12) + QByteArray("/tmp/latin\xe9");
+    const QByteArray raw = InstanceMessage::magic + number(1) + number(11) + QByteArray("/tmp/latin\xe9");
     const InstanceMessage::Decoded decoded = InstanceMessage::decode(raw);
     ASSERT_EQ(decoded.state, State::complete);
     ASSERT_EQ(decoded.arguments.size(), 1);
