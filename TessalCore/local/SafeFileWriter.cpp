@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/DurableWrite.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalErrorMapper.h"
 
@@ -83,26 +84,6 @@ void carryOver(const struct stat& old, const QByteArray& oldPath, int fd)
     ::fchmod(fd, old.st_mode & 07777);
 }
 
-// 0, or the errno of the failed call.
-int writeAll(int fd, const QByteArray& data)
-{
-    const char* next = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return errno;
-        next += written;
-        left -= written;
-    }
-    // EINVAL: a file system that cannot sync; the rename is all it offers.
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        return errno;
-    return 0;
-}
-
 // Without overwrite the rename itself refuses an existing item, so one
 // created since the caller looked is not replaced.
 bool moveIntoPlace(const QByteArray& temporary, const QByteArray& target, bool overwrite)
@@ -133,7 +114,7 @@ void SafeFileWriter::write(const QString& path, const QByteArray& data, bool ove
         throw LocalErrorMapper::writeError(errno, path);
     if (replacing)
         carryOver(existing, target, file.get());
-    int error = writeAll(file.get(), data);
+    int error = writeAllDurably(file.get(), data);
     if (error == 0 && ::close(file.release()) != 0)
         error = errno;
     if (error == 0 && !moveIntoPlace(temporary, target, overwrite))

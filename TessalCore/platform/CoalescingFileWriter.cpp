@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/DurableWrite.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalErrorMapper.h"
 
@@ -35,26 +36,6 @@ void makeFolders(const QByteArray& folder)
     for (qsizetype slash = folder.indexOf('/', 1); slash != -1; slash = folder.indexOf('/', slash + 1))
         ::mkdir(folder.left(slash).constData(), 0700);
     ::mkdir(folder.constData(), 0700);
-}
-
-// 0, or the errno of the failed call.
-int writeAll(int fd, const QByteArray& data)
-{
-    const char* next = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return errno;
-        next += written;
-        left -= written;
-    }
-    // EINVAL: a file system that cannot sync; the rename is all it offers.
-    if (::fdatasync(fd) != 0 && errno != EINVAL)
-        return errno;
-    return 0;
 }
 
 // Makes the rename itself durable. The file is already replaced, so a folder
@@ -173,7 +154,7 @@ void CoalescingFileWriter::replaceAtomically(const QString& filePath, const QByt
     if (!file.isValid())
         throw LocalErrorMapper::writeError(errno, filePath);
     // mkostemp's mode is subject to the umask; the settings are the user's alone whatever it is.
-    int error = ::fchmod(file.get(), 0600) == 0 ? writeAll(file.get(), contents) : errno;
+    int error = ::fchmod(file.get(), 0600) == 0 ? writeAllDurably(file.get(), contents) : errno;
     if (error == 0 && ::close(file.release()) != 0)
         error = errno;
     if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)

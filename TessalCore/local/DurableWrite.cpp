@@ -1,0 +1,22 @@
+#include "TessalCore/local/DurableWrite.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+int writeAllDurably(int fd, const QByteArray& data)
+{
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        next += written;
+        left -= written;
+    }
+    if (::fdatasync(fd) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
+}
