@@ -1,6 +1,6 @@
+#include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/BuiltInThemes.h"
 #include "Quillmast/ui/theme/ColorCodes.h"
-#include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/core/FileItem.h"
 
