@@ -135,7 +135,8 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
     , m_viewSettings(std::make_unique<PaneViewSettings>(
           *this, *m_fallbacks->services.defaults, *m_paneDefaults, *m_fallbacks->services.perFolderSettings))
     , m_liveRefresh(std::make_unique<PaneLiveRefresh>(
-          *this, *m_fallbacks->services.defaults, *m_fallbacks->services.git, m_fallbacks->services.pause))
+          *this, [this](OptionalGitSnapshot snapshot) { setGitSnapshot(std::move(snapshot)); }, *m_clock,
+          *m_fallbacks->services.defaults, *m_fallbacks->services.git, m_fallbacks->services.pause))
     , m_virtualListing(std::make_unique<PaneVirtualListing>(*this, m_fallbacks->services.tagSearchRoots))
     , m_switcher(std::make_unique<ProviderSwitcher>(*this, *m_group, *m_virtualListing))
     , m_pause(pauseOrTimer(m_fallbacks->services.pause))

@@ -377,6 +377,8 @@ public:
     bool forgetPendingConnection(const QUuid& tab) { return m_pendingConnections.remove(tab) > 0; }
     const QList<ArchiveFrame>& archiveStack() const { return m_switcher->archiveStack(); }
     bool isInArchive() const;
+    // Whether the provider shown is the local disk.
+    bool isLocalProvider() const;
     bool isInNestedArchive() const { return !archiveStack().isEmpty(); }
     // Whether a tab of this pane, other than except, holds provider.
     bool holdsForAnyTab(const TessalProvider* provider, const std::optional<QUuid>& except = {}) const
@@ -447,7 +449,6 @@ Q_SIGNALS:
     void quickSearchBufferChanged();
 
 private:
-    friend class PaneLiveRefresh;
     friend class PaneVirtualListing;
     friend class PaneListingPipeline;
     friend class RestoredConnections;
@@ -522,7 +523,6 @@ private:
     std::optional<QString> cursorRowPath() const;
 
     bool isRow(int index) const { return index >= 0 && index < m_filteredItems.size(); }
-    bool isLocalProvider() const;
 
     const PaneSide m_side;
     // Declared before every member that uses the services.
