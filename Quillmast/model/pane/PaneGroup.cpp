@@ -9,19 +9,20 @@ PaneGroup& PaneGroup::shared()
     return group;
 }
 
-void PaneGroup::add(PaneManager* pane)
+void PaneGroup::add(PaneManager* pane, RestoredConnections& restored)
 {
-    m_panes.append(pane);
+    m_panes.append(Member{pane, &restored});
 }
 
 void PaneGroup::remove(const PaneManager* pane)
 {
-    m_panes.removeIf([pane](const PaneManager* held) { return held == pane; });
+    m_panes.removeIf([pane](const Member& held) { return held.pane == pane; });
 }
 
 bool PaneGroup::isHeldByOtherPane(const PaneManager* pane, const TessalProvider* provider) const
 {
-    for (const PaneManager* other : std::as_const(m_panes)) {
+    for (const Member& member : std::as_const(m_panes)) {
+        const PaneManager* other = member.pane;
         if (other == pane)
             continue;
         if (other->provider().get() == provider || other->holdsForAnyTab(provider))
@@ -34,8 +35,8 @@ std::shared_ptr<TessalProvider> PaneGroup::restoredPlaceholder(
     const StoredCredential& record,
     const std::function<std::shared_ptr<TessalProvider>(const StoredCredential&)>& makeProvider) const
 {
-    for (const PaneManager* pane : m_panes) {
-        if (auto placeholder = pane->m_restored->placeholderFor(record.id))
+    for (const Member& member : m_panes) {
+        if (auto placeholder = member.restored->placeholderFor(record.id))
             return placeholder;
     }
     return makeProvider(record);
@@ -46,8 +47,8 @@ bool PaneGroup::adoptRestoredConnection(const std::shared_ptr<TessalProvider>& p
                                         const std::shared_ptr<TessalProvider>& placeholder) const
 {
     bool adopted = false;
-    for (PaneManager* pane : m_panes) {
-        if (pane->m_restored->adopt(provider, record, placeholder))
+    for (const Member& member : std::as_const(m_panes)) {
+        if (member.restored->adopt(provider, record, placeholder))
             adopted = true;
     }
     return adopted;

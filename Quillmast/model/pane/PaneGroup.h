@@ -6,6 +6,7 @@
 #include <memory>
 
 class PaneManager;
+class RestoredConnections;
 struct StoredCredential;
 class TessalProvider;
 
@@ -18,7 +19,8 @@ class PaneGroup
 public:
     static PaneGroup& shared();
 
-    void add(PaneManager* pane);
+    // The pane's restored connections are shared with the other panes.
+    void add(PaneManager* pane, RestoredConnections& restored);
     void remove(const PaneManager* pane);
     // Whether a pane other than pane shows provider or holds it for a tab.
     bool isHeldByOtherPane(const PaneManager* pane, const TessalProvider* provider) const;
@@ -35,5 +37,11 @@ public:
                                  const std::shared_ptr<TessalProvider>& placeholder) const;
 
 private:
-    QList<PaneManager*> m_panes;
+    struct Member
+    {
+        PaneManager* pane;
+        RestoredConnections* restored;
+    };
+
+    QList<Member> m_panes;
 };

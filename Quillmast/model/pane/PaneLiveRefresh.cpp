@@ -23,9 +23,11 @@ constexpr auto kRelistingInterval = 1000ms;
 
 }  // namespace
 
-PaneLiveRefresh::PaneLiveRefresh(PaneManager& pane, UserDefaults& defaults, GitStatusService& git,
-                                 Pause pause)
+PaneLiveRefresh::PaneLiveRefresh(PaneManager& pane, ShowGitSnapshot showGitSnapshot, Clock& clock,
+                                 UserDefaults& defaults, GitStatusService& git, Pause pause)
     : m_pane(pane)
+    , m_showGitSnapshot(std::move(showGitSnapshot))
+    , m_clock(clock)
     , m_defaults(defaults)
     , m_git(git)
     , m_pause(pauseOrTimer(std::move(pause)))
@@ -41,12 +43,12 @@ void PaneLiveRefresh::updateDirectoryWatch()
 {
     // Checked before the conditions below: a folder already watched keeps
     // its watch until the pane lists another folder.
-    if (m_dirWatchSource && m_dirWatchPath == m_pane.m_currentPath)
+    if (m_dirWatchSource && m_dirWatchPath == m_pane.currentPath())
         return;
     stopDirectoryWatch();
     if (!isEnabled() || !mayWatch())
         return;
-    const QString path = m_pane.m_currentPath;
+    const QString path = m_pane.currentPath();
     PaneManager* context = &m_pane;
     const QPointer<PaneManager> pane(context);
     // Runs on the watcher's thread; stopDirectoryWatch() returns only once
@@ -82,12 +84,12 @@ bool PaneLiveRefresh::isEnabled() const
 
 bool PaneLiveRefresh::mayWatch() const
 {
-    return !m_pane.m_virtualPath && m_pane.m_flatViewMode == FlatViewMode::off && m_pane.isLocalProvider();
+    return !m_pane.virtualPath() && m_pane.flatViewMode() == FlatViewMode::off && m_pane.isLocalProvider();
 }
 
 void PaneLiveRefresh::scheduleWatchRefresh(const QString& path)
 {
-    const Clock::TimePoint now = m_pane.m_clock->now();
+    const Clock::TimePoint now = m_clock.now();
     if (!m_firstPendingWatchEvent)
         m_firstPendingWatchEvent = now;
     Clock::TimePoint due = std::min(*m_firstPendingWatchEvent + kLongestWait, now + kQuietDelay);
@@ -112,7 +114,7 @@ void PaneLiveRefresh::cancelWatchDebounce()
 QCoro::Task<> PaneLiveRefresh::relistWhenDue(quint64 token)
 {
     const QPointer<PaneManager> pane(&m_pane);
-    Clock::TimePoint now = m_pane.m_clock->now();
+    Clock::TimePoint now = m_clock.now();
     // Waits at least once: a relisting never starts inside the report's call.
     do {
         const auto remaining = std::max(Clock::TimePoint::duration::zero(), m_watchRefreshDue - now);
@@ -120,14 +122,14 @@ QCoro::Task<> PaneLiveRefresh::relistWhenDue(quint64 token)
         co_await waiting;
         if (!pane || token != m_watchDebounceToken)
             co_return;
-        now = m_pane.m_clock->now();
+        now = m_clock.now();
     } while (now < m_watchRefreshDue);
 
     m_isWatchDebounceArmed = false;
     m_firstPendingWatchEvent.reset();
     const QString path = m_watchRefreshPath;
     // A relisting due while the pane lists anyway is dropped, not queued.
-    if (m_pane.m_currentPath != path || m_dirWatchPath != path || m_pane.m_virtualPath || m_pane.m_isLoading)
+    if (m_pane.currentPath() != path || m_dirWatchPath != path || m_pane.virtualPath() || m_pane.isLoading())
         co_return;
     m_lastWatchRefresh = now;
     m_pane.startRefresh();
@@ -135,7 +137,7 @@ QCoro::Task<> PaneLiveRefresh::relistWhenDue(quint64 token)
 
 void PaneLiveRefresh::scheduleGitRefresh()
 {
-    loadGitSnapshot(m_pane.m_currentPath, ++m_gitToken);
+    loadGitSnapshot(m_pane.currentPath(), ++m_gitToken);
 }
 
 QCoro::Task<> PaneLiveRefresh::loadGitSnapshot(QString path, quint64 token)
@@ -143,12 +145,12 @@ QCoro::Task<> PaneLiveRefresh::loadGitSnapshot(QString path, quint64 token)
     const QPointer<PaneManager> pane(&m_pane);
     auto loading = m_git.snapshotLater(path);
     std::optional<GitStatusSnapshot> snapshot = co_await loading;
-    if (!pane || token != m_gitToken || m_pane.m_currentPath != path)
+    if (!pane || token != m_gitToken || m_pane.currentPath() != path)
         co_return;
     // A virtual listing shows no Git state, and a late answer must not bring one back.
-    if (m_pane.m_virtualPath)
+    if (m_pane.virtualPath())
         co_return;
-    m_pane.setGitSnapshot(std::move(snapshot));
-    if (m_pane.m_sortKey == SortKey::git)
+    m_showGitSnapshot(std::move(snapshot));
+    if (m_pane.sortKey() == SortKey::git)
         m_pane.applySortChange();
 }

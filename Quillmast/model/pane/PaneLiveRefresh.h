@@ -7,10 +7,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class FolderChangeWatcher;
+struct GitStatusSnapshot;
 class GitStatusService;
 class PaneManager;
 class UserDefaults;
@@ -25,7 +27,11 @@ public:
     // Off only when stored as the Boolean false.
     static inline const QString liveRefreshEnabledKey = QStringLiteral("liveRefreshEnabled");
 
-    PaneLiveRefresh(PaneManager& pane, UserDefaults& defaults, GitStatusService& git, Pause pause);
+    // Hands the pane the Git state loaded for its folder.
+    using ShowGitSnapshot = std::function<void(std::optional<GitStatusSnapshot>)>;
+
+    PaneLiveRefresh(PaneManager& pane, ShowGitSnapshot showGitSnapshot, Clock& clock, UserDefaults& defaults,
+                    GitStatusService& git, Pause pause);
     ~PaneLiveRefresh();
     PaneLiveRefresh(const PaneLiveRefresh&) = delete;
     PaneLiveRefresh& operator=(const PaneLiveRefresh&) = delete;
@@ -55,6 +61,8 @@ private:
     QCoro::Task<> loadGitSnapshot(QString path, quint64 token);
 
     PaneManager& m_pane;
+    ShowGitSnapshot m_showGitSnapshot;
+    Clock& m_clock;
     UserDefaults& m_defaults;
     GitStatusService& m_git;
     Pause m_pause;

@@ -127,16 +127,18 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
     , m_pipeline(std::make_unique<PaneListingPipeline>(*this))
     , m_navigator(std::make_unique<PaneNavigator>(*this))
     , m_tabOperations(std::make_unique<PaneTabs>(*this))
-    , m_switcher(std::make_unique<ProviderSwitcher>(*this))
     , m_restored(std::make_unique<RestoredConnections>(*this, m_fallbacks->services.connections))
-    , m_reconnector(std::make_unique<PaneReconnector>(*this, *m_fallbacks->services.defaults,
-                                                      m_fallbacks->services.reconnectPause,
-                                                      m_fallbacks->services.reconnectsAutomatically))
-    , m_viewSettings(std::make_unique<PaneViewSettings>(*this, *m_fallbacks->services.defaults,
-                                                        *m_fallbacks->services.perFolderSettings))
+    , m_reconnector(std::make_unique<PaneReconnector>(
+          *this, *m_pipeline, *m_restored, [this](bool loading) { setIsLoading(loading); },
+          *m_fallbacks->services.defaults, m_fallbacks->services.reconnectPause,
+          m_fallbacks->services.reconnectsAutomatically))
+    , m_viewSettings(std::make_unique<PaneViewSettings>(
+          *this, *m_fallbacks->services.defaults, *m_paneDefaults, *m_fallbacks->services.perFolderSettings))
     , m_liveRefresh(std::make_unique<PaneLiveRefresh>(
-          *this, *m_fallbacks->services.defaults, *m_fallbacks->services.git, m_fallbacks->services.pause))
+          *this, [this](OptionalGitSnapshot snapshot) { setGitSnapshot(std::move(snapshot)); }, *m_clock,
+          *m_fallbacks->services.defaults, *m_fallbacks->services.git, m_fallbacks->services.pause))
     , m_virtualListing(std::make_unique<PaneVirtualListing>(*this, m_fallbacks->services.tagSearchRoots))
+    , m_switcher(std::make_unique<ProviderSwitcher>(*this, *m_group, *m_virtualListing))
     , m_pause(pauseOrTimer(m_fallbacks->services.pause))
     , m_providerFactory(m_fallbacks->services.providerFactory ? m_fallbacks->services.providerFactory
                                                               : &SavedConnectionProviders::makeProvider)
@@ -161,7 +163,7 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
     resetHistory(m_currentPath);
     m_viewSettings->restoring([this] { restorePerSideSettings(); });
     m_viewSettings->applyPerFolderSettingsIfEnabled();
-    m_group->add(this);
+    m_group->add(this, *m_restored);
 }
 
 PaneManager::~PaneManager()
@@ -759,6 +761,32 @@ std::optional<Tab> PaneManager::activeTab() const
 bool PaneManager::isInArchive() const
 {
     return ProviderSwitcher::isArchive(m_provider.get());
+}
+
+void PaneManager::showProvider(ProviderRef provider, const QString& path, OptionalCredential credential)
+{
+    // The tab may have gone while the old provider closed.
+    const std::optional<Tab> tab = activeTab();
+    if (tab) {
+        m_providers.insert(tab->id, provider);
+        Q_EMIT providersChanged();
+        m_credentials.insert(tab->id, credential);
+    }
+    setProvider(std::move(provider));
+    setActiveCredential(std::move(credential));
+    resetHistory(path);
+    setCurrentPath(path);
+    updateActiveTab();
+    persistTabs();
+
+    setFilterText(QString());
+    setSelectedIndices({});
+    setCursorIndex(0);
+    cancelBackgroundSort();
+    setItems({});
+    setTotalSize(0);
+    setGitSnapshot(std::nullopt);
+    applySortAndFilter();
 }
 
 void PaneManager::persistTabs()

@@ -370,8 +370,15 @@ public:
     {
         return m_switcher->enterNestedArchive(std::move(archive), std::move(innerName), std::move(tempDir));
     }
+    // Shows provider at path in the active tab as a fresh start: new history,
+    // no filter, selection or rows. Lists nothing.
+    void showProvider(ProviderRef provider, const QString& path, OptionalCredential credential);
+    // The tab stops waiting for its saved connection; true when it waited.
+    bool forgetPendingConnection(const QUuid& tab) { return m_pendingConnections.remove(tab) > 0; }
     const QList<ArchiveFrame>& archiveStack() const { return m_switcher->archiveStack(); }
     bool isInArchive() const;
+    // Whether the provider shown is the local disk.
+    bool isLocalProvider() const;
     bool isInNestedArchive() const { return !archiveStack().isEmpty(); }
     // Whether a tab of this pane, other than except, holds provider.
     bool holdsForAnyTab(const TessalProvider* provider, const std::optional<QUuid>& except = {}) const
@@ -442,16 +449,11 @@ Q_SIGNALS:
     void quickSearchBufferChanged();
 
 private:
-    friend class PaneGroup;
-    friend class PaneLiveRefresh;
-    friend class PaneViewSettings;
     friend class PaneVirtualListing;
     friend class PaneListingPipeline;
     friend class RestoredConnections;
     friend class PaneNavigator;
-    friend class PaneReconnector;
     friend class PaneTabs;
-    friend class ProviderSwitcher;
 
     // From this many entries a listing is sorted off the GUI thread.
     static constexpr qsizetype kBackgroundSortThreshold = 2000;
@@ -521,7 +523,6 @@ private:
     std::optional<QString> cursorRowPath() const;
 
     bool isRow(int index) const { return index >= 0 && index < m_filteredItems.size(); }
-    bool isLocalProvider() const;
 
     const PaneSide m_side;
     // Declared before every member that uses the services.
@@ -536,12 +537,12 @@ private:
     std::unique_ptr<PaneListingPipeline> m_pipeline;
     std::unique_ptr<PaneNavigator> m_navigator;
     std::unique_ptr<PaneTabs> m_tabOperations;
-    std::unique_ptr<ProviderSwitcher> m_switcher;
     std::unique_ptr<RestoredConnections> m_restored;
     std::unique_ptr<PaneReconnector> m_reconnector;
     std::unique_ptr<PaneViewSettings> m_viewSettings;
     std::unique_ptr<PaneLiveRefresh> m_liveRefresh;
     std::unique_ptr<PaneVirtualListing> m_virtualListing;
+    std::unique_ptr<ProviderSwitcher> m_switcher;
     Pause m_pause;
     std::function<ProviderRef(const StoredCredential&)> m_providerFactory;
 

@@ -37,9 +37,13 @@ bool startsSequence(const OptionalError& error)
 
 }  // namespace
 
-PaneReconnector::PaneReconnector(PaneManager& pane, UserDefaults& defaults, Pause pause,
-                                 Eligibility eligibility)
+PaneReconnector::PaneReconnector(PaneManager& pane, PaneListingPipeline& pipeline,
+                                 RestoredConnections& restored, std::function<void(bool)> setLoading,
+                                 UserDefaults& defaults, Pause pause, Eligibility eligibility)
     : m_pane(pane)
+    , m_pipeline(pipeline)
+    , m_restored(restored)
+    , m_setLoading(std::move(setLoading))
     , m_defaults(defaults)
     , m_pause(pauseOrTimer(std::move(pause)))
     , m_eligibility(eligibility ? std::move(eligibility) : Eligibility(&PaneReconnector::isServerConnection))
@@ -55,8 +59,8 @@ QCoro::Task<> PaneReconnector::reconnect(std::optional<QString> password)
 {
     QPointer<PaneManager> pane(&m_pane);
     const std::optional<Tab> active = pane->activeTab();
-    if (active && pane->m_pendingConnections.contains(active->id)) {
-        auto connecting = pane->m_restored->connectTab(active->id, std::move(password));
+    if (active && pane->pendingRestoredConnection()) {
+        auto connecting = m_restored.connectTab(active->id, std::move(password));
         co_await connecting;
     } else {
         const ProviderRef provider = pane->provider();
@@ -87,7 +91,7 @@ QCoro::Task<> PaneReconnector::autoReconnectIfDropped(std::shared_ptr<RefreshTas
     QPointer<PaneManager> pane(&m_pane);
     const ProviderRef provider = pane->provider();
     const Pause pause = m_pause;
-    pane->setIsLoading(true);
+    m_setLoading(true);
     for (std::size_t attempt = 0; attempt < kPauses.size(); ++attempt) {
         auto waiting = pause(kPauses.at(attempt));
         co_await waiting;
@@ -104,13 +108,13 @@ QCoro::Task<> PaneReconnector::autoReconnectIfDropped(std::shared_ptr<RefreshTas
         if (!pane)
             co_return;
         if (connected) {
-            auto listing = pane->m_pipeline->run(refresh);
+            auto listing = m_pipeline.run(refresh);
             co_await listing;
             if (!pane)
                 co_return;
             if (!pane->error() || !pane->error()->isConnectionLoss())
                 co_return;
         }
-        pane->setIsLoading(!last);
+        m_setLoading(!last);
     }
 }

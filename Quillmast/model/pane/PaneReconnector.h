@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 
+class PaneListingPipeline;
 class PaneManager;
 class RefreshTask;
+class RestoredConnections;
 class TessalProvider;
 class UserDefaults;
 
@@ -29,7 +31,10 @@ public:
 
     static inline const QString autoReconnectKey = QStringLiteral("autoReconnectServers");
 
-    PaneReconnector(PaneManager& pane, UserDefaults& defaults, Pause pause, Eligibility eligibility);
+    // setLoading shows the pane loading while the sequence waits and connects.
+    PaneReconnector(PaneManager& pane, PaneListingPipeline& pipeline, RestoredConnections& restored,
+                    std::function<void(bool)> setLoading, UserDefaults& defaults, Pause pause,
+                    Eligibility eligibility);
 
     // Connects the pane's connection again and lists anew: a restored tab
     // still waiting runs its restore with password, any other provider
@@ -47,6 +52,9 @@ private:
     bool shouldStart() const;
 
     PaneManager& m_pane;
+    PaneListingPipeline& m_pipeline;
+    RestoredConnections& m_restored;
+    std::function<void(bool)> m_setLoading;
     UserDefaults& m_defaults;
     Pause m_pause;
     Eligibility m_eligibility;

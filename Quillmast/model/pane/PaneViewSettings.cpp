@@ -12,9 +12,11 @@ const QString kShowHiddenFiles = QStringLiteral("showHiddenFiles");
 
 }  // namespace
 
-PaneViewSettings::PaneViewSettings(PaneManager& pane, UserDefaults& defaults, PerFolderSettingsStore& store)
+PaneViewSettings::PaneViewSettings(PaneManager& pane, UserDefaults& defaults, PaneDefaults& paneDefaults,
+                                   PerFolderSettingsStore& store)
     : m_pane(pane)
     , m_defaults(defaults)
+    , m_paneDefaults(paneDefaults)
     , m_store(store)
 {
 }
@@ -25,8 +27,8 @@ void PaneViewSettings::saveViewSettingsAsDefaults()
                                 m_pane.showHiddenFiles()};
     defaults.save(m_defaults);
     for (const PaneSide side : {PaneSide::left, PaneSide::right}) {
-        m_pane.m_paneDefaults->setSort(side, m_pane.sortKey(), m_pane.sortOrder());
-        m_pane.m_paneDefaults->setViewMode(side, m_pane.viewMode());
+        m_paneDefaults.setSort(side, m_pane.sortKey(), m_pane.sortOrder());
+        m_paneDefaults.setViewMode(side, m_pane.viewMode());
     }
     m_defaults.set(kShowHiddenFiles, defaults.showHiddenFiles);
 }
@@ -77,7 +79,7 @@ void PaneViewSettings::persistSort()
 {
     if (m_isRestoringPerFolder)
         return;
-    m_pane.m_paneDefaults->setSort(m_pane.side(), m_pane.sortKey(), m_pane.sortOrder());
+    m_paneDefaults.setSort(m_pane.side(), m_pane.sortKey(), m_pane.sortOrder());
     if (m_store.isEnabled())
         m_store.setSort(toRaw(m_pane.sortKey()), toRaw(m_pane.sortOrder()), m_pane.currentPath());
 }
@@ -86,7 +88,7 @@ void PaneViewSettings::persistViewMode()
 {
     if (m_isRestoringPerFolder)
         return;
-    m_pane.m_paneDefaults->setViewMode(m_pane.side(), m_pane.viewMode());
+    m_paneDefaults.setViewMode(m_pane.side(), m_pane.viewMode());
     if (m_store.isEnabled())
         m_store.setViewMode(toRaw(m_pane.viewMode()), m_pane.currentPath());
 }

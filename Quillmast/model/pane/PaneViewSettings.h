@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 
+class PaneDefaults;
 class PaneManager;
 class PerFolderSettingsStore;
 class UserDefaults;
@@ -14,7 +15,8 @@ struct ViewDefaults;
 class PaneViewSettings
 {
 public:
-    PaneViewSettings(PaneManager& pane, UserDefaults& defaults, PerFolderSettingsStore& store);
+    PaneViewSettings(PaneManager& pane, UserDefaults& defaults, PaneDefaults& paneDefaults,
+                     PerFolderSettingsStore& store);
 
     // The View menu's commands on this pane. Saving makes this pane's
     // settings the defaults of both sides at the next start and writes the
@@ -50,6 +52,7 @@ private:
 
     PaneManager& m_pane;
     UserDefaults& m_defaults;
+    PaneDefaults& m_paneDefaults;
     PerFolderSettingsStore& m_store;
     bool m_isRestoringPerFolder = false;
 };

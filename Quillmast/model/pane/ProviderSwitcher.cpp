@@ -15,8 +15,10 @@
 
 #include <typeinfo>
 
-ProviderSwitcher::ProviderSwitcher(PaneManager& pane)
+ProviderSwitcher::ProviderSwitcher(PaneManager& pane, PaneGroup& group, PaneVirtualListing& virtualListing)
     : m_pane(pane)
+    , m_group(group)
+    , m_virtualListing(virtualListing)
 {
 }
 
@@ -46,16 +48,16 @@ QCoro::Task<> ProviderSwitcher::switchProvider(std::shared_ptr<TessalProvider> p
                                                std::optional<StoredCredential> credential, bool disconnectOld)
 {
     QPointer<PaneManager> pane(&m_pane);
-    pane->m_virtualListing->leaveWithoutRefresh();
+    m_virtualListing.leaveWithoutRefresh();
     if (!isArchive(provider.get()))
         dropArchiveFrames();
 
     const std::optional<Tab> active = pane->activeTab();
     if (active) {
-        const bool wasPending = pane->m_pendingConnections.remove(active->id) > 0;
-        const ProviderRef old = pane->m_providers.value(active->id);
+        const bool wasPending = pane->forgetPendingConnection(active->id);
+        const ProviderRef old = pane->providers().value(active->id);
         if (disconnectOld && !wasPending && old && old != provider) {
-            auto disconnecting = pane->disconnectIfUnheld(old, active->id);
+            auto disconnecting = disconnectIfUnheld(old, active->id);
             co_await disconnecting;
             if (!pane)
                 co_return;
@@ -65,28 +67,7 @@ QCoro::Task<> ProviderSwitcher::switchProvider(std::shared_ptr<TessalProvider> p
     const TessalProvider& shown = *provider;
     if (typeid(shown) == typeid(LocalProvider))
         credential.reset();
-    // The tab may have gone while the old provider closed.
-    const std::optional<Tab> tab = pane->activeTab();
-    if (tab) {
-        pane->m_providers.insert(tab->id, provider);
-        Q_EMIT pane->providersChanged();
-        pane->m_credentials.insert(tab->id, credential);
-    }
-    pane->setProvider(provider);
-    pane->setActiveCredential(credential);
-    pane->resetHistory(initialPath);
-    pane->setCurrentPath(initialPath);
-    pane->updateActiveTab();
-    pane->persistTabs();
-
-    pane->setFilterText(QString());
-    pane->setSelectedIndices({});
-    pane->setCursorIndex(0);
-    pane->cancelBackgroundSort();
-    pane->setItems({});
-    pane->setTotalSize(0);
-    pane->setGitSnapshot(std::nullopt);
-    pane->applySortAndFilter();
+    pane->showProvider(provider, initialPath, credential);
     const RefreshTaskRef refresh = pane->startRefresh();
     auto finished = refresh->waitUntilFinished();
     co_await finished;
@@ -103,7 +84,8 @@ QCoro::Task<> ProviderSwitcher::enterNestedArchive(std::shared_ptr<TessalProvide
 bool ProviderSwitcher::holdsForAnyTab(const TessalProvider* provider,
                                       const std::optional<QUuid>& except) const
 {
-    for (auto it = m_pane.m_providers.cbegin(); it != m_pane.m_providers.cend(); ++it) {
+    const ProviderMap& providers = m_pane.providers();
+    for (auto it = providers.cbegin(); it != providers.cend(); ++it) {
         if (it.value().get() == provider && it.key() != except)
             return true;
     }
@@ -113,7 +95,7 @@ bool ProviderSwitcher::holdsForAnyTab(const TessalProvider* provider,
 QCoro::Task<> ProviderSwitcher::disconnectIfUnheld(std::shared_ptr<TessalProvider> provider,
                                                    std::optional<QUuid> except)
 {
-    if (holdsForAnyTab(provider.get(), except) || m_pane.m_group->isHeldByOtherPane(&m_pane, provider.get()))
+    if (holdsForAnyTab(provider.get(), except) || m_group.isHeldByOtherPane(&m_pane, provider.get()))
         co_return;
     auto disconnecting = onIoPool([provider] { provider->disconnect(); });
     co_await disconnecting;

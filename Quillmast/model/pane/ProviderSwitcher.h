@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 
+class PaneGroup;
 class PaneManager;
+class PaneVirtualListing;
 struct StoredCredential;
 class TessalProvider;
 
@@ -22,7 +24,7 @@ class TessalProvider;
 class ProviderSwitcher
 {
 public:
-    explicit ProviderSwitcher(PaneManager& pane);
+    ProviderSwitcher(PaneManager& pane, PaneGroup& group, PaneVirtualListing& virtualListing);
 
     QCoro::Task<> switchProvider(std::shared_ptr<TessalProvider> provider, QString initialPath,
                                  std::optional<StoredCredential> credential, bool disconnectOld);
@@ -44,5 +46,7 @@ private:
     void dropArchiveFrames();
 
     PaneManager& m_pane;
+    PaneGroup& m_group;
+    PaneVirtualListing& m_virtualListing;
     QList<ArchiveFrame> m_archiveStack;
 };
