@@ -16,6 +16,7 @@
 #include "Quillmast/model/memory/MallocArenas.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "TessalCore/core/Clock.h"
+#include "TessalCore/core/IoPool.h"
 #include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
@@ -124,6 +125,25 @@ int revisit(Bench& bench, const QString& large, const QString& small)
     return 0;
 }
 
+// The time from navigation to final rows, or the resident bytes per entry.
+int listOnce(Bench& bench, const QString& folder, bool memory)
+{
+    const qint64 residentBefore = memory ? residentBytes() : 0;
+    const auto start = std::chrono::steady_clock::now();
+    bench.list(folder);
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    if (bench.pane().error())
+        return failed(bench.pane());
+    const qsizetype entries = bench.pane().items().size();
+    if (memory)
+        std::printf("%.1f %lld\n",
+                    double(residentBytes() - residentBefore) / double(std::max<qsizetype>(entries, 1)),
+                    static_cast<long long>(entries));
+    else
+        std::printf("%.1f %lld\n", elapsed.count(), static_cast<long long>(entries));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -141,22 +161,10 @@ int main(int argc, char** argv)
     MallocArenas::limit();
     QCoreApplication app(argc, argv);
     Bench bench;
-    if (revisiting)
-        return revisit(bench, PathCodec::decode(argv[2]), PathCodec::decode(argv[3]));
-    const QString folder = PathCodec::decode(argv[argc - 1]);
-
-    const qint64 residentBefore = memory ? residentBytes() : 0;
-    const auto start = std::chrono::steady_clock::now();
-    bench.list(folder);
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    if (bench.pane().error())
-        return failed(bench.pane());
-    const qsizetype entries = bench.pane().items().size();
-    if (memory)
-        std::printf("%.1f %lld\n",
-                    double(residentBytes() - residentBefore) / double(std::max<qsizetype>(entries, 1)),
-                    static_cast<long long>(entries));
-    else
-        std::printf("%.1f %lld\n", elapsed.count(), static_cast<long long>(entries));
-    return 0;
+    const int code = revisiting ? revisit(bench, PathCodec::decode(argv[2]), PathCodec::decode(argv[3]))
+                                : listOnce(bench, PathCodec::decode(argv[argc - 1]), memory);
+    // As the application ends: work still on the I/O pool (a Git look-up,
+    // a trim) must not outlive the pane it reports to.
+    settleIoPoolBeforeExit(code, std::chrono::seconds(30));
+    return code;
 }

@@ -388,11 +388,13 @@ TEST(UserDefaults, AReaderNeverSeesAPartialFileNorAnOlderOne)
     std::atomic<bool> done = false;
     std::thread setter([&] {
         // Padding makes each write long enough for the reader to land inside
-        // it; the flush makes each value a write of its own.
+        // it; the flush makes each value a write of its own. The counter goes
+        // first: with no delay the writer may snapshot between the two sets,
+        // and every file it writes must hold a counter.
         const QString padding(64 * 1024, QLatin1Char('x'));
         for (qint64 i = 1; i <= last; ++i) {
-            defaults.set(QStringLiteral("padding"), padding);
             defaults.set(QStringLiteral("counter"), i);
+            defaults.set(QStringLiteral("padding"), padding);
             defaults.flush();
         }
         done = true;
