@@ -26,16 +26,6 @@ std::unique_ptr<DualPaneController> MenuFixture::makeWindow()
     return window;
 }
 
-int MenuFixture::rowOf(const PaneManager& pane, const QString& name)
-{
-    const QList<FileItem>& rows = pane.filteredItems();
-    for (int row = 0; row < rows.size(); ++row) {
-        if (rows[row].name() == name)
-            return row;
-    }
-    return -1;
-}
-
 void MenuFixture::select(PaneManager& pane, const QStringList& names)
 {
     QSet<int> rows;

@@ -21,7 +21,6 @@ protected:
     std::unique_ptr<DualPaneController> makeWindow();
     // Selects exactly the rows with these names.
     static void select(PaneManager& pane, const QStringList& names);
-    static int rowOf(const PaneManager& pane, const QString& name);
     // Puts the pane on a server whose "/srv" holds "remote.txt".
     void showServer(PaneManager& pane);
     // Puts the pane inside an archive.

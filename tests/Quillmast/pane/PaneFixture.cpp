@@ -71,4 +71,14 @@ QStringList names(const QList<FileItem>& rows)
     return result;
 }
 
+int PaneFixture::rowOf(const PaneManager& pane, const QString& name)
+{
+    const QList<FileItem>& rows = pane.filteredItems();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows[row].name() == name)
+            return row;
+    }
+    return -1;
+}
+
 }  // namespace test

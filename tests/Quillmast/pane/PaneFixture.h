@@ -65,6 +65,9 @@ protected:
     // Shows the window, makes it the active one and waits until both panes listed.
     static void showListed(MainWindow& window);
 
+    // The row of the item with this name in the pane's shown rows; -1 when none.
+    static int rowOf(const PaneManager& pane, const QString& name);
+
     PaneServices services(Clock* clock = nullptr);
     std::unique_ptr<PaneManager> makePane(ProviderRef provider, const QString& path = QStringLiteral("/data"),
                                           PaneSide side = PaneSide::left, Clock* clock = nullptr);

@@ -62,16 +62,6 @@ void DispatchFixture::usePreset(KeyboardPreset preset)
     m_shortcuts.applyPreset(preset);
 }
 
-int DispatchFixture::rowOf(const PaneManager& pane, const QString& name)
-{
-    const QList<FileItem>& rows = pane.filteredItems();
-    for (int row = 0; row < rows.size(); ++row) {
-        if (rows[row].name() == name)
-            return row;
-    }
-    return -1;
-}
-
 QString DispatchFixture::cursorName(const PaneManager& pane)
 {
     const int row = pane.cursorIndex();

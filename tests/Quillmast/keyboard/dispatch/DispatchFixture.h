@@ -49,7 +49,6 @@ protected:
     PaneManager& left() const { return m_panes->leftPaneManager(); }
     PaneManager& right() const { return m_panes->rightPaneManager(); }
     PaneManager& active() const { return m_panes->activePaneManager(); }
-    static int rowOf(const PaneManager& pane, const QString& name);
     static QString cursorName(const PaneManager& pane);
 
 private:

@@ -50,15 +50,6 @@ protected:
     PaneManager& left() const { return body().leftPaneManager(); }
     FileTableView* leftList() const { return body().leftPaneController().tableView(); }
 
-    static int rowOf(const PaneManager& pane, const QString& name)
-    {
-        const QList<FileItem>& rows = pane.filteredItems();
-        for (int row = 0; row < rows.size(); ++row) {
-            if (rows[row].name() == name)
-                return row;
-        }
-        return -1;
-    }
 
     test::ScopedHome m_home;
     ActivityManager m_activities{m_clock};

@@ -71,15 +71,6 @@ protected:
         QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, start + QPoint(dx, 0));
     }
 
-    static int rowOf(const PaneManager& pane, const QString& name)
-    {
-        const QList<FileItem>& rows = pane.filteredItems();
-        for (int row = 0; row < rows.size(); ++row) {
-            if (rows[row].name() == name)
-                return row;
-        }
-        return -1;
-    }
 
     test::ScopedHome m_home;
     ActivityManager m_activities{m_clock};
