@@ -66,6 +66,18 @@ TEST_F(PaletteActionsTest, AFileOfTheShownFolderGetsTheCursorAndOpens)
     EXPECT_EQ(m_opened, QStringList{m_dir("here/b.txt")});
 }
 
+TEST_F(PaletteActionsTest, AFileTheQuickFilterHidesStillOpensAndTheCursorStays)
+{
+    pane().setFilterText(QStringLiteral("a.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::PaneFixture::rowOf(pane(), "b.txt") < 0; }, 5000));
+    const int cursor = pane().cursorIndex();
+    FileItem item;
+    item.setNameInFolder(m_dir("here"), "b.txt");
+    m_actions.showFile(item);
+    EXPECT_EQ(pane().cursorIndex(), cursor);
+    EXPECT_EQ(m_opened, QStringList{m_dir("here/b.txt")});
+}
+
 TEST_F(PaletteActionsTest, AFileElsewhereTakesThePaneThereWithoutOpening)
 {
     FileItem item;
