@@ -87,6 +87,10 @@ void SFTPProvider::connect()
     }
     log(who + QStringLiteral(": no Unix shell (exit ") + QString::number(shell.status) + QStringLiteral("): ")
         + FailureText::logExcerpt(shell));
+    // The server refused the login: a second try through sftp would only
+    // count one more failed login against the account.
+    if (shell.status == 255 && shell.error && shell.error->contains(QLatin1String("Permission denied")))
+        throw TessalError::connectionFailed(connectionFailureReason({}, shell));
 
     const CommandResult sftp = runSFTPCommands({QStringLiteral("pwd")});
     if (sftp.status == 0) {

@@ -11,7 +11,8 @@
 #
 # Users: qmpass (password "S3cret pass"), qmkey (key keys/qmkey with
 # passphrase "key phrase", no password login), qmsftp (key keys/qmsftp,
-# only internal-sftp), qmjump (key keys/qmjump, the jump host's user).
+# only internal-sftp), qmjump (key keys/qmjump, the jump host's user),
+# qmlock (password "S3cret pass", for counting failed logins in DIR/sshd.log).
 set -euo pipefail
 
 start() {
@@ -35,7 +36,7 @@ start() {
   # The system's password hashes stay readable by root only.
   (umask 077; getent shadow > "$dir/shadow")
   local uid=4242 user
-  for user in qmpass qmkey qmsftp qmjump; do
+  for user in qmpass qmkey qmsftp qmjump qmlock; do
     mkdir -p "$dir/home/$user"
     chown "$uid:$uid" "$dir/home/$user"
     echo "$user:x:$uid:$uid::$dir/home/$user:/bin/sh" >> "$dir/passwd"
@@ -57,7 +58,7 @@ UsePAM no
 PasswordAuthentication yes
 KbdInteractiveAuthentication no
 PermitRootLogin no
-AllowUsers qmpass qmkey qmsftp qmjump
+AllowUsers qmpass qmkey qmsftp qmjump qmlock
 Subsystem sftp internal-sftp
 Match User qmkey,qmsftp,qmjump
   PasswordAuthentication no

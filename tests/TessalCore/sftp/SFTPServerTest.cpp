@@ -293,6 +293,22 @@ INSTANTIATE_TEST_SUITE_P(
             changedHostKey, QStringLiteral("Host key verification failed")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// One connect with a wrong password costs the account one failed login,
+// not one per probe or per prompt.
+TEST_F(SFTPServerTest, WrongPasswordIsTriedOnce)
+{
+    const auto failedLogins = [&] {
+        return readAll(m_peer.folder() + QStringLiteral("/sshd.log")).count("Failed password for qmlock");
+    };
+    const qsizetype before = failedLogins();
+    SFTPConnectionConfig record = config(QStringLiteral("qmlock"));
+    record.password = QStringLiteral("wrong");
+    const QString reason = connectFailure(*provider(record));
+    EXPECT_TRUE(reason.contains(QStringLiteral("qmlock@127.0.0.1: Permission denied")))
+        << reason.toStdString();
+    EXPECT_EQ(failedLogins() - before, 1);
+}
+
 TEST_F(SFTPServerTest, NewHostKeyIsAcceptedAndLoggedUnlessStrict)
 {
     const QString knownHosts = m_files.file(QStringLiteral("empty_known_hosts"));
