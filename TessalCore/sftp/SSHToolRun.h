@@ -34,6 +34,7 @@ struct SSHToolRun
     std::optional<std::chrono::milliseconds> idleTimeout;
     // Run on a pseudo-terminal, so sftp and scp print their progress meters.
     bool terminal = false;
+    // The callbacks run on the thread that runs the tool, in output order.
     // Each line of standard output; the output is then kept in the result.
     std::function<void(const QString&)> onLine;
     // Fractions from the tool's percentages, or from the meter's byte count
