@@ -8,11 +8,14 @@
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/core/IoPool.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/sftp/SFTPProvider.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <utility>
 
@@ -75,9 +78,9 @@ void AppDelegate::startDebugOverlayIfEnabled()
 void AppDelegate::startBackgroundCleanup()
 {
     step(QStringLiteral("backgroundCleanup"));
-    // Nothing yet: neither the SFTP provider's stale temporary files nor the
-    // keychain relabelling exist; both will run on the I/O pool without
-    // holding up the launch.
+    // Off the launch path: a sweep of the temp folder waits for no one. The
+    // keychain relabelling joins it once it exists.
+    ioPool()->start([] { SFTPProvider::removeStaleTempFiles(); });
 }
 
 void AppDelegate::restoreFolderAccess()
