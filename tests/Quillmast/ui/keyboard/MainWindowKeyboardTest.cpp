@@ -12,6 +12,7 @@
 #include "tests/Quillmast/pane/PaneFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,8 +49,8 @@ protected:
 
     DualPaneViewController& body() const { return m_window->dualPaneController(); }
     PaneManager& left() const { return body().leftPaneManager(); }
+    PaneManager& right() const { return body().rightPaneManager(); }
     FileTableView* leftList() const { return body().leftPaneController().tableView(); }
-
 
     test::ScopedHome m_home;
     ActivityManager m_activities{m_clock};
@@ -137,7 +138,8 @@ TEST_F(MainWindowKeyboardTest, TypingJumpsToTheFirstMatchingName)
 
 TEST_F(MainWindowKeyboardTest, KeysATextFieldLeavesReachTheActivePaneOnce)
 {
-    auto* field = new QLineEdit(body().sidebarSlot());
+    auto* field = new QLineEdit;
+    body().setSidebarView(field);
     field->show();
     field->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), field);
@@ -205,6 +207,43 @@ TEST_F(MainWindowKeyboardTest, FunctionKeysFollowTheCommandsAsTheyComeAndGo)
     allowed = false;
     m_window->commands().announceAvailabilityChange();
     EXPECT_FALSE(copy->isEnabled());
+}
+
+TEST_F(MainWindowKeyboardTest, CtrlUSwapsTheFoldersOfThePanes)
+{
+    const QString docs = m_home.path() + "/docs";
+    QCoro::waitFor(left().navigate(docs));
+    QCoro::waitFor(right().navigate(m_home.path()));
+
+    QTest::keyClick(leftList(), Qt::Key_U, Qt::ControlModifier);
+
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return left().currentPath() == m_home.path() && !left().isLoading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right().currentPath() == docs && !right().isLoading(); }));
+    EXPECT_EQ(body().activePaneSide(), PaneSide::left);
+}
+
+TEST_F(MainWindowKeyboardTest, EqualsSendsTheOtherPaneToTheActiveFolder)
+{
+    const QString docs = m_home.path() + "/docs";
+    QCoro::waitFor(left().navigate(docs));
+    QCoro::waitFor(right().navigate(m_home.path()));
+
+    QTest::keyClick(leftList(), Qt::Key_Equal);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right().currentPath() == docs && !right().isLoading(); }));
+    EXPECT_EQ(left().currentPath(), docs);
+}
+
+TEST_F(MainWindowKeyboardTest, CopyPathPutsTheShownFolderOnTheClipboard)
+{
+    const QString docs = m_home.path() + "/docs";
+    QCoro::waitFor(left().navigate(docs));
+    left().setCursorIndex(0);
+
+    EXPECT_TRUE(m_window->commands().run(CommandId::copyPathToClipboard));
+
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), docs);
 }
 
 }  // namespace

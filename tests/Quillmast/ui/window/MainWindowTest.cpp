@@ -71,7 +71,6 @@ protected:
         QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, start + QPoint(dx, 0));
     }
 
-
     test::ScopedHome m_home;
     ActivityManager m_activities{m_clock};
     QuitAnswer m_answer = QuitAnswer::keepRunning;
@@ -186,6 +185,8 @@ TEST_F(MainWindowTest, DividersStayWithinTheirLimits)
     m_defaults.set(SplitLayout::sidebarWidthKey, 260.0);
     auto window = openWindow();
     DualPaneViewController& body = window->dualPaneController();
+    body.setSidebarView(new QWidget);
+    QCoreApplication::processEvents();
     QSplitter* main = body.mainSplitView();
     QSplitter* panes = body.panesSplitView();
     EXPECT_EQ(main->objectName(), "mainSplit");
@@ -219,6 +220,17 @@ TEST_F(MainWindowTest, DividersStayWithinTheirLimits)
     QCoreApplication::processEvents();
     EXPECT_EQ(main->sizes()[0], dragged);
     EXPECT_EQ(m_defaults.doubleValue(SplitLayout::sidebarWidthKey), dragged);
+}
+
+TEST_F(MainWindowTest, PanelsWithoutAViewTakeNoRoom)
+{
+    m_defaults.set(SplitLayout::sidebarWidthKey, 260.0);
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    EXPECT_FALSE(body.isSidebarVisible());
+    EXPECT_EQ(body.mainSplitView()->sizes().value(0), 0);
+    EXPECT_EQ(body.panesSplitView()->width(), body.mainSplitView()->width());
+    EXPECT_FALSE(window->toolbarAction("Sidebar")->isEnabled());
 }
 
 TEST_F(MainWindowTest, TheViewModeControlActsOnTheActivePane)
