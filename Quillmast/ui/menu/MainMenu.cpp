@@ -474,8 +474,12 @@ void MainMenu::openNewWindow()
 
 void MainMenu::inform(QWidget* parent, const QString& title, const QString& text) const
 {
-    if (m_services.inform)
+    if (m_services.inform) {
         m_services.inform(parent, title, text);
-    else
-        QMessageBox::information(parent, title, text);
+        return;
+    }
+    // Window-modal and not waited for: nothing here runs a nested event loop.
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

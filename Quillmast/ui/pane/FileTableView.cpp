@@ -135,7 +135,7 @@ void FileTableView::mousePressEvent(QMouseEvent* event)
     const int row = rowAt(event->position().toPoint().y());
     constexpr Qt::KeyboardModifiers chordKeys
         = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (!(event->modifiers() & chordKeys) && isInMultiRowSelection(row)) {
+    if (!(event->modifiers() & chordKeys) && m_inMultiRowSelection && m_inMultiRowSelection(row)) {
         m_pendingPlainRow = row;
         return;
     }
@@ -170,12 +170,4 @@ void FileTableView::mouseMoveEvent(QMouseEvent* event)
     if (event->buttons() & Qt::LeftButton)
         return;
     QTableView::mouseMoveEvent(event);
-}
-
-bool FileTableView::isInMultiRowSelection(int row) const
-{
-    const auto* rows = qobject_cast<const FileTableModel*>(model());
-    if (!rows || row < 0 || row >= rows->rowCount())
-        return false;
-    return rows->rendered().isSelected(row) && rows->rendered().selection().size() > 1;
 }

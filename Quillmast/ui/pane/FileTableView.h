@@ -32,6 +32,12 @@ public:
 
     // Run on every left press, before the table handles it.
     void setClickAnnouncer(std::function<void()> announce) { m_announceClick = std::move(announce); }
+    // Whether the row belongs to a selection of several rows, as the pane
+    // holds it now.
+    void setMultiRowSelectionTest(std::function<bool(int row)> test)
+    {
+        m_inMultiRowSelection = std::move(test);
+    }
 
 Q_SIGNALS:
     // A left press on row (-1 for none); time is the event's, in ms.
@@ -49,10 +55,10 @@ protected:
 
 private:
     void paintRowBackgrounds(const QRect& area);
-    bool isInMultiRowSelection(int row) const;
 
     const ThemeManager& m_themes;
     std::function<void()> m_announceClick;
+    std::function<bool(int row)> m_inMultiRowSelection;
     double m_contentOpacity = 1;
     int m_pendingPlainRow = -1;
 };

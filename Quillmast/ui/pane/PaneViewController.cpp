@@ -105,6 +105,9 @@ void PaneViewController::buildTable()
     m_table->verticalHeader()->setMinimumSectionSize(1);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->setClickAnnouncer([this] { announceClick(); });
+    m_table->setMultiRowSelectionTest([this](int row) {
+        return m_pane.selectedIndices().size() > 1 && m_pane.selectedIndices().contains(row);
+    });
     connect(m_table, &FileTableView::rowClicked, this, &PaneViewController::tableViewClicked);
     connect(m_table, &FileTableView::plainRowClicked, this, &PaneViewController::handlePlainRowClick);
     connect(m_table, &FileTableView::rowDoubleClicked, this, &PaneViewController::tableViewDoubleClicked);

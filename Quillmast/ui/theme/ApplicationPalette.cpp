@@ -83,7 +83,11 @@ QPalette ApplicationPalette::palette(Appearance appearance)
 {
     if (appearance == Appearance::dark)
         return darkPalette();
-    return QApplication::style()->standardPalette();
+    QPalette palette = QApplication::style()->standardPalette();
+    // Fusion's own blue leaves white text below 4.5:1.
+    palette.setColor(QPalette::Active, QPalette::Highlight, QColor(0x2a, 0x6f, 0xb8));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0x2a, 0x6f, 0xb8));
+    return palette;
 }
 
 Appearance ApplicationPalette::appearance() const

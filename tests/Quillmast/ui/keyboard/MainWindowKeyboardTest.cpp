@@ -8,6 +8,8 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
+#include "Quillmast/ui/window/FocusHintBadge.h"
+#include "Quillmast/ui/window/FocusHints.h"
 #include "Quillmast/ui/window/MainWindow.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
@@ -244,6 +246,46 @@ TEST_F(MainWindowKeyboardTest, CopyPathPutsTheShownFolderOnTheClipboard)
     EXPECT_TRUE(m_window->commands().run(CommandId::copyPathToClipboard));
 
     EXPECT_EQ(QGuiApplication::clipboard()->text(), docs);
+}
+
+TEST_F(MainWindowKeyboardTest, HoldingF1ShowsWhereEachKeyTakesTheKeyboard)
+{
+    FocusHints& hints = m_window->keyboard().focusHints();
+    QTest::keyPress(leftList(), Qt::Key_F1);
+    EXPECT_TRUE(hints.isShowPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hints.badges().isEmpty(); }));
+    const QList<FocusHintBadge*> badges = hints.badges();
+    ASSERT_EQ(badges.size(), 2);  // no sidebar and no terminal yet
+    EXPECT_EQ(badges[0]->parentWidget(), &body().leftPaneController());
+    EXPECT_EQ(badges[1]->parentWidget(), &body().rightPaneController());
+    for (FocusHintBadge* badge : badges) {
+        EXPECT_EQ(badge->shortcut(), "Tab");
+        EXPECT_EQ(badge->caption(), "Switch Pane");
+        const QPoint offset = badge->geometry().center() - badge->parentWidget()->rect().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << "centred on its pane";
+    }
+    // Key repeats while F1 is held add nothing.
+    QTest::keyPress(leftList(), Qt::Key_F1);
+    EXPECT_EQ(hints.badges().size(), 2);
+
+    QTest::keyRelease(leftList(), Qt::Key_F1);
+    EXPECT_TRUE(hints.badges().isEmpty());
+}
+
+TEST_F(MainWindowKeyboardTest, TappingF1TogglesTheShortcutSheetWithoutHints)
+{
+    int sheets = 0;
+    m_window->commands().add(CommandId::help, [&sheets](const CommandContext&) { ++sheets; });
+    FocusHints& hints = m_window->keyboard().focusHints();
+    QTest::keyClick(leftList(), Qt::Key_F1);
+    EXPECT_EQ(sheets, 1);
+    EXPECT_FALSE(hints.isShowPending());
+    EXPECT_TRUE(hints.badges().isEmpty());
+
+    // With a modifier F1 is an ordinary key.
+    QTest::keyPress(leftList(), Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_FALSE(hints.isShowPending());
+    QTest::keyRelease(leftList(), Qt::Key_F1, Qt::ControlModifier);
 }
 
 }  // namespace
