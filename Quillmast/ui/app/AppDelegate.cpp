@@ -1,5 +1,7 @@
 #include "Quillmast/ui/app/AppDelegate.h"
 
+#include "Quillmast/ui/theme/ApplicationPalette.h"
+
 #include "Quillmast/model/app/AppLog.h"
 #include "Quillmast/model/app/LaunchRequest.h"
 #include "Quillmast/model/app/LocalFolderOpening.h"
@@ -30,6 +32,7 @@ AppDelegate::AppDelegate(MainWindowServices windowServices, MainMenuServices men
     // Settings reach the file shortly after they change; quitting must not
     // drop the last ones, even when the exit then cannot wait for the I/O pool.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_defaults.flush(); });
+    new ApplicationPalette(*m_services.paneViews.themes, this);
 }
 
 AppDelegate::~AppDelegate()
