@@ -176,7 +176,6 @@ enum class CommandId {
     gitUnstage,
     gitShowDiff,
     gitCommit,
-    copyPath,
 };
 
 void PrintTo(CommandId command, std::ostream* os);
