@@ -36,7 +36,9 @@ std::optional<TrashInfo> TrashInfo::parse(const QByteArray& content, const QStri
         else if (line.startsWith("DeletionDate="))
             date = line.mid(13);
     }
-    if (!path || path->isEmpty() || path->contains('\0'))
+    // A record names a place on its own volume: a ".." would lead a put
+    // back anywhere, wherever the record came from.
+    if (!path || path->isEmpty() || path->contains('\0') || path->split('/').contains(".."))
         return std::nullopt;
     TrashInfo info;
     const QString decoded = PathCodec::decode(*path);

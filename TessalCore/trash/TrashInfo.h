@@ -19,6 +19,6 @@ struct TrashInfo
     // percent-encoded, so any name survives.
     static QByteArray format(const QString& recordedPath, const QDateTime& deletionDate);
     // Reads a record; a relative Path is taken below topDir. Nothing when
-    // the text is no Trash record or has no usable Path.
+    // the text is no Trash record or has no usable Path (a ".." in it included).
     static std::optional<TrashInfo> parse(const QByteArray& content, const QString& topDir);
 };

@@ -7,6 +7,7 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/trash/Trash.h"
 
 namespace {
 

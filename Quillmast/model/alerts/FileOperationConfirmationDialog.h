@@ -25,6 +25,11 @@ class FileOperationConfirmationDialog
 public:
     static inline const QString confirmExtensionChangeKey = QStringLiteral("confirmExtensionChange");
 
+    // Whether a delete on path's volume can go to a Trash, so the question
+    // offers it; false for network volumes, true when it cannot be told.
+    // Blocking (it reads the mount table): call it on a worker.
+    static bool volumeSupportsTrash(const QString& path);
+
     // The answer when the operation is not asked about: true for mkdir and
     // rename, false for a copy or move without destination; none when it is asked.
     static std::optional<bool> answerWithoutAsking(FileOperationType operation,

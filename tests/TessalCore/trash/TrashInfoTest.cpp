@@ -37,6 +37,8 @@ TEST(TrashInfoTest, refusesTextsWithoutARecord)
     EXPECT_FALSE(TrashInfo::parse("[Other]\nPath=/a\n", QString()));
     EXPECT_FALSE(TrashInfo::parse("[Trash Info]\nDeletionDate=2024-01-01T00:00:00\n", QString()));
     EXPECT_FALSE(TrashInfo::parse("[Trash Info]\nPath=/a%00b\n", QString()));
+    EXPECT_FALSE(TrashInfo::parse("[Trash Info]\nPath=../../etc/x\n", QStringLiteral("/media/usb")));
+    EXPECT_FALSE(TrashInfo::parse("[Trash Info]\nPath=a/%2E%2E/%2E%2E/x\n", QStringLiteral("/media/usb")));
 }
 
 }  // namespace
