@@ -33,11 +33,6 @@ bool itemExists(const QString& path)
     return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
 }
 
-void rename(const QString& from, const QString& to)
-{
-    ASSERT_EQ(::rename(PathCodec::encode(from).constData(), PathCodec::encode(to).constData()), 0);
-}
-
 class UndoFixture : public ::testing::Test
 {
 protected:
