@@ -330,7 +330,7 @@ public:
     QCoro::Task<> goUp() { return m_navigator->goUp(); }
     QCoro::Task<> goHome() { return m_navigator->goToLocal(AppPaths::homeDir()); }
     QCoro::Task<> goToRoot() { return m_navigator->goToLocal(QStringLiteral("/")); }
-    QCoro::Task<> goToVolumes() { return m_navigator->goToLocal(QStringLiteral("/Volumes")); }
+    QCoro::Task<> goToVolumes() { return m_navigator->goToLocal(AppPaths::mountRoot()); }
     // A typed location: a "scheme://" address of a registered provider, a
     // local folder when leaving a plug-in or archive, else a path here.
     QCoro::Task<> goTo(QString typed) { return m_navigator->goTo(std::move(typed)); }
