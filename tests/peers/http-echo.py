@@ -9,6 +9,8 @@
 #   /huge-header     a response header of 100,000 bytes
 #   /redirect?to=URL[&code=N]  a redirect (302 unless N says otherwise) to URL
 #   /loop            a redirect to itself
+#   /drop            a short answer that promises to keep the connection,
+#                    after which the server closes it anyway
 import hashlib
 import select
 import sys
@@ -74,6 +76,9 @@ class Handler(BaseHTTPRequestHandler):
         elif url.path == "/redirect":
             self.read_body()
             self.answer(int(query.get("code", ["302"])[0]), b"", [("Location", query["to"][0])])
+        elif url.path == "/drop":
+            self.answer(200, b"dropped")
+            self.close_connection = True
         elif url.path == "/loop":
             self.answer(302, b"", [("Location", "/loop")])
         else:

@@ -112,6 +112,17 @@ TEST_F(HttpPeerClientTest, ReadsABodyThatEndsWithTheConnection)
     EXPECT_EQ(client->connectionsOpened(), 2);
 }
 
+// A server may close a kept-alive connection whenever it likes; the next
+// request goes on a new one instead of failing.
+TEST_F(HttpPeerClientTest, AKeptConnectionTheServerClosedIsReplaced)
+{
+    EXPECT_EQ(fetch(request(peer.echo(QStringLiteral("/drop")))).second, "dropped");
+    const auto [response, body] = fetch(request(peer.echo(QStringLiteral("/echo"))));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_TRUE(body.startsWith("method GET\n"));
+    EXPECT_EQ(client->connectionsOpened(), 2);
+}
+
 TEST_F(HttpPeerClientTest, SendsABodyFromMemory)
 {
     HttpRequest post = request(peer.echo(QStringLiteral("/echo")), "POST");
