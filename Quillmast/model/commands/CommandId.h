@@ -108,6 +108,7 @@ enum class CommandId {
     makeAlias,
     makeSymlink,
     makeSymlinkInOtherPane,
+    copyPathToClipboard,
     // --- view ---
     toggleSizeBars,
     calculateFolderSizes,
