@@ -15,6 +15,9 @@ packages=(
   attr findutils util-linux
   # keychain tests: a private session bus with an unlocked gnome-keyring
   dbus-daemon dbus-bin gnome-keyring
+  # HTTP client tests and bench: a private Apache with mod_ssl, its test CA
+  # made by openssl, a small Python server beside it, curl to compare with
+  apache2 openssl python3 curl
   # run: the offscreen and X11 platform plugins draw with these fonts
   fonts-dejavu-core
   # run-time tools: the Git status service runs the system git; the SFTP

@@ -1,0 +1,30 @@
+#include "TessalCore/http/HttpOrigin.h"
+
+#include <QUrl>
+
+namespace {
+
+int defaultPort(const QString& scheme)
+{
+    return scheme == QLatin1String("https") ? 443 : 80;
+}
+
+}  // namespace
+
+std::optional<HttpOrigin> HttpOrigin::fromUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return std::nullopt;
+    return HttpOrigin{scheme, url.host(QUrl::FullyEncoded).toLower(), url.port(defaultPort(scheme))};
+}
+
+QByteArray HttpOrigin::hostHeader() const
+{
+    QByteArray header = host.toLatin1();
+    if (host.contains(QLatin1Char(':')))
+        header = '[' + header + ']';
+    if (port != defaultPort(scheme))
+        header += ':' + QByteArray::number(port);
+    return header;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QXmlStreamReader>
+
+// How the library reads XML that a server sent (S3 listings, WebDAV
+// multistatus, error bodies): namespaces resolved, and no document type
+// declaration at all, so no entity can be declared, external or internal,
+// and nothing is fetched or expanded; QXmlStreamReader's own
+// entity-expansion limit stays as it is.
+class SafeXmlReader
+{
+public:
+    // Reads the prolog: afterwards reader() stands on the root element's
+    // start, or has an error.
+    explicit SafeXmlReader(QByteArray xml);
+    SafeXmlReader(const SafeXmlReader&) = delete;
+    SafeXmlReader& operator=(const SafeXmlReader&) = delete;
+
+    QXmlStreamReader& reader() { return m_reader; }
+    bool hasError() const { return m_reader.hasError(); }
+    QString errorString() const { return m_reader.errorString(); }
+
+private:
+    QByteArray m_xml;
+    QXmlStreamReader m_reader;
+};

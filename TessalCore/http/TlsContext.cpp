@@ -1,0 +1,58 @@
+#include "TessalCore/http/TlsContext.h"
+
+#include "TessalCore/http/NetworkError.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+namespace {
+
+[[noreturn]] void failSetup(const QString& detail)
+{
+    throw NetworkError(NetworkError::Code::secureConnectionFailed, QString(), detail);
+}
+
+void trustExtraCertificates(SSL_CTX* context, const QByteArray& pem)
+{
+    BIO* input = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    X509_STORE* store = SSL_CTX_get_cert_store(context);
+    int added = 0;
+    while (X509* certificate = PEM_read_bio_X509(input, nullptr, nullptr, nullptr)) {
+        X509_STORE_add_cert(store, certificate);
+        X509_free(certificate);
+        ++added;
+    }
+    BIO_free(input);
+    // The loop ends on the end of the input, which OpenSSL reports as an error.
+    ERR_clear_error();
+    if (added == 0)
+        failSetup(QStringLiteral("the extra CA certificates hold no PEM certificate"));
+}
+
+}  // namespace
+
+TlsContext::TlsContext(const QByteArray& extraCaPem)
+    : m_context(SSL_CTX_new(TLS_client_method()))
+{
+    if (!m_context)
+        failSetup(QStringLiteral("OpenSSL could not make a TLS context"));
+    SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION);
+    SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_mode(m_context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (SSL_CTX_set_default_verify_paths(m_context) != 1)
+        ERR_clear_error();
+    try {
+        if (!extraCaPem.isEmpty())
+            trustExtraCertificates(m_context, extraCaPem);
+    } catch (...) {
+        SSL_CTX_free(m_context);
+        throw;
+    }
+}
+
+TlsContext::~TlsContext()
+{
+    SSL_CTX_free(m_context);
+}

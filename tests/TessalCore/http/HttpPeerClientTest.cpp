@@ -1,0 +1,259 @@
+#include "HttpPeerFixture.h"
+
+#include "TessalCore/http/HttpBodySource.h"
+
+#include <QCryptographicHash>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Code = NetworkError::Code;
+
+QByteArray sha256Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(i % 251);
+    return bytes;
+}
+
+// A body of unknown size (so it goes chunked) that counts its restarts.
+class CountingSource : public HttpBodySource
+{
+public:
+    explicit CountingSource(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+
+    qint64 size() const override { return -1; }
+    void restart() override
+    {
+        m_at = 0;
+        ++restarts;
+    }
+    qint64 read(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_at);
+        std::copy_n(m_bytes.constData() + m_at, count, data);
+        m_at += count;
+        return count;
+    }
+
+    int restarts = 0;
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
+class HttpPeerClientTest : public HttpPeerFixture
+{
+};
+
+TEST_F(HttpPeerClientTest, GetsOverVerifiedTls)
+{
+    const auto [response, body] = fetch(request(peer.https(QStringLiteral("/hello.txt"))));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(response.reasonPhrase, "OK");
+    EXPECT_EQ(body, "hello from apache\n");
+    EXPECT_EQ(response.url, peer.https(QStringLiteral("/hello.txt")));
+}
+
+class HttpPeerOriginTest : public HttpPeerFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    QUrl url(const QString& path) const { return GetParam() ? peer.https(path) : peer.http(path); }
+};
+
+TEST_P(HttpPeerOriginTest, KeepsOneConnectionAliveAcrossRequests)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(fetch(request(url(QStringLiteral("/hello.txt")))).second, "hello from apache\n");
+    const auto [head, headBody] = fetch(request(url(QStringLiteral("/hello.txt")), "HEAD"));
+    EXPECT_EQ(head.statusCode, 200);
+    EXPECT_EQ(head.headers.value("Content-Length"), "18");
+    EXPECT_TRUE(headBody.isEmpty());
+    EXPECT_EQ(fetch(request(url(QStringLiteral("/hello.txt")))).second, "hello from apache\n");
+    EXPECT_EQ(client->connectionsOpened(), 1);
+}
+
+TEST_P(HttpPeerOriginTest, ReadsAChunkedBody)
+{
+    QByteArray expected;
+    for (int i = 0; i < 1000; ++i)
+        expected
+            += QStringLiteral("line %1 of the chunked answer\n").arg(i, 4, 10, QLatin1Char('0')).toLatin1();
+    const auto [response, body] = fetch(request(url(QStringLiteral("/cgi/chunked"))));
+    EXPECT_EQ(response.headers.value("Transfer-Encoding"), "chunked");
+    EXPECT_EQ(body, expected);
+    EXPECT_EQ(fetch(request(url(QStringLiteral("/hello.txt")))).second, "hello from apache\n");
+    EXPECT_EQ(client->connectionsOpened(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, HttpPeerOriginTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Https" : "Http"; });
+
+TEST_F(HttpPeerClientTest, ReadsABodyThatEndsWithTheConnection)
+{
+    const auto [response, body] = fetch(request(peer.echo(QStringLiteral("/close?bytes=300000"))));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(body, pattern(300000));
+    fetch(request(peer.echo(QStringLiteral("/echo"))));
+    EXPECT_EQ(client->connectionsOpened(), 2);
+}
+
+// A server may close a kept-alive connection whenever it likes; the next
+// request goes on a new one instead of failing.
+TEST_F(HttpPeerClientTest, AKeptConnectionTheServerClosedIsReplaced)
+{
+    EXPECT_EQ(fetch(request(peer.echo(QStringLiteral("/drop")))).second, "dropped");
+    const auto [response, body] = fetch(request(peer.echo(QStringLiteral("/echo"))));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_TRUE(body.startsWith("method GET\n"));
+    EXPECT_EQ(client->connectionsOpened(), 2);
+}
+
+TEST_F(HttpPeerClientTest, SendsABodyFromMemory)
+{
+    HttpRequest post = request(peer.echo(QStringLiteral("/echo")), "POST");
+    post.body = pattern(300 * 1024);
+    post.headers.add("Content-Type", "application/octet-stream");
+    const QByteArray body = fetch(post).second;
+    EXPECT_TRUE(body.contains("header content-length: 307200\n"));
+    EXPECT_TRUE(body.contains("body-sha256 " + sha256Hex(post.body) + "\n")) << body.constData();
+}
+
+// A 307 keeps method and body, so the source starts over for the new target.
+TEST_F(HttpPeerClientTest, SendsASourceChunkedAndRestartsItForARedirect)
+{
+    const QByteArray bytes = pattern(700 * 1024 + 3);
+    auto source = std::make_shared<CountingSource>(bytes);
+    const QString target
+        = QString::fromLatin1(QUrl::toPercentEncoding(peer.echo(QStringLiteral("/echo")).toString()));
+    HttpRequest put = request(peer.echo(QStringLiteral("/redirect?code=307&to=") + target), "PUT");
+    put.bodySource = source;
+    put.maxRedirects = 1;
+    const auto [response, body] = fetch(put);
+    EXPECT_EQ(response.url, peer.echo(QStringLiteral("/echo")));
+    EXPECT_TRUE(body.contains("method PUT\n"));
+    EXPECT_TRUE(body.contains("header transfer-encoding: chunked\n"));
+    EXPECT_TRUE(body.contains("body-sha256 " + sha256Hex(bytes) + "\n")) << body.constData();
+    EXPECT_EQ(source->restarts, 2);
+}
+
+struct InjectionCase
+{
+    const char* name;
+    QByteArray field;
+};
+
+class HttpPeerInjectionTest : public HttpPeerFixture, public ::testing::WithParamInterface<InjectionCase>
+{
+};
+
+// Names of files and objects go into these fields; a line break in one must
+// not add a field or a request.
+TEST_P(HttpPeerInjectionTest, ALineBreakInAValueIsRefusedBeforeSending)
+{
+    HttpRequest copy = request(peer.echo(QStringLiteral("/echo")), "COPY");
+    copy.headers.add(GetParam().field, "/dav/report.txt\r\nX-Injected: 1");
+    const NetworkError error = failure(copy);
+    EXPECT_EQ(error.code(), Code::invalidRequest);
+    EXPECT_EQ(error.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(error.detail().contains(QString::fromLatin1(GetParam().field))) << error.what();
+    EXPECT_EQ(client->connectionsOpened(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, HttpPeerInjectionTest,
+                         ::testing::Values(InjectionCase{"Destination", "Destination"},
+                                           InjectionCase{"AmzCopySource", "x-amz-copy-source"},
+                                           InjectionCase{"CopyFrom", "X-Copy-From"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpPeerClientTest, FieldsTheClientWritesItselfAreRefused)
+{
+    HttpRequest get = request(peer.echo(QStringLiteral("/echo")));
+    get.headers.add("Host", "elsewhere.example");
+    EXPECT_EQ(failure(get).code(), Code::invalidRequest);
+    EXPECT_EQ(failure(request(QUrl(QStringLiteral("ftp://127.0.0.1/file")))).code(), Code::invalidRequest);
+    EXPECT_EQ(client->connectionsOpened(), 0);
+}
+
+TEST_F(HttpPeerClientTest, ARedirectIsTheCallersUnlessAllowed)
+{
+    const auto [response, body] = fetch(request(peer.echo(QStringLiteral("/loop"))));
+    EXPECT_EQ(response.statusCode, 302);
+    EXPECT_EQ(response.headers.value("Location"), "/loop");
+
+    HttpRequest looping = request(peer.echo(QStringLiteral("/loop")));
+    looping.maxRedirects = 3;
+    EXPECT_EQ(failure(looping).code(), Code::tooManyRedirects);
+}
+
+// The caller's own Authorization and Cookie stay with the origin they were
+// meant for (localhost is another origin than 127.0.0.1).
+TEST_F(HttpPeerClientTest, CallerCredentialsDoNotFollowARedirectToAnotherOrigin)
+{
+    QUrl elsewhere = peer.echo(QStringLiteral("/echo"));
+    elsewhere.setHost(QStringLiteral("localhost"));
+    HttpRequest get
+        = request(peer.echo(QStringLiteral("/redirect?to=")
+                            + QString::fromLatin1(QUrl::toPercentEncoding(elsewhere.toString()))));
+    get.headers.add("Authorization", "Bearer secret-token");
+    get.headers.add("Cookie", "session=secret");
+    get.headers.add("X-Kept", "1");
+    get.maxRedirects = 1;
+    const auto [response, body] = fetch(get);
+    EXPECT_EQ(response.url, elsewhere);
+    EXPECT_TRUE(body.contains("header x-kept: 1\n")) << body.constData();
+    EXPECT_FALSE(body.contains("secret")) << body.constData();
+}
+
+TEST_F(HttpPeerClientTest, ConnectionFailuresNameTheHost)
+{
+    // A port that was just free: nothing listens there.
+    const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        ::close(fd);
+        return int(ntohs(address.sin_port));
+    }();
+    const NetworkError refused = failure(request(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
+    EXPECT_EQ(refused.code(), Code::cannotConnectToHost);
+    EXPECT_EQ(refused.host(), QStringLiteral("127.0.0.1"));
+
+    const NetworkError unknown = failure(request(QUrl(QStringLiteral("http://no-such-host.invalid/"))));
+    EXPECT_EQ(unknown.code(), Code::cannotFindHost);
+    EXPECT_EQ(unknown.host(), QStringLiteral("no-such-host.invalid"));
+}
+
+TEST_F(HttpPeerClientTest, AHugeResponseHeadIsRefused)
+{
+    const NetworkError error = failure(request(peer.echo(QStringLiteral("/huge-header"))));
+    EXPECT_EQ(error.code(), Code::badServerResponse);
+    EXPECT_EQ(error.detail(), QStringLiteral("the response head is larger than 64 KiB"));
+}
+
+TEST_F(HttpPeerClientTest, AServerSilentPastTheIdleTimeOutTimesOut)
+{
+    HttpRequest stall = request(peer.echo(QStringLiteral("/stall")));
+    stall.idleTimeout = std::chrono::milliseconds(300);
+    EXPECT_EQ(failure(stall).code(), Code::timedOut);
+}
+
+}  // namespace
