@@ -9,6 +9,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
+#include "Quillmast/ui/feedback/DebugOverlay.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/core/IoPool.h"
 #include "TessalCore/local/LocalFileInfo.h"
@@ -75,7 +76,7 @@ void AppDelegate::installAlertLetterKeys()
 void AppDelegate::startDebugOverlayIfEnabled()
 {
     step(QStringLiteral("debugOverlay"));
-    // Nothing yet: there is no debug overlay to open.
+    DebugOverlay::startIfEnabled(m_defaults);
 }
 
 void AppDelegate::startBackgroundCleanup()
