@@ -5,6 +5,7 @@
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/local/LocalProvider.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -81,6 +82,14 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
         m_openStreams.insert(generation, stream);
         if (request.task)
             request.task->setOnCancel([stream]() mutable { stream.cancel(); });
+        // The reading starts in a turn of its own: a worker that is done
+        // before it is awaited resumes the listing at once, so a small folder
+        // would otherwise be listed to its end before the caller returns, and
+        // whether the caller saw the pane loading would depend on the load.
+        auto nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await nextTurn;
+        if (!self)
+            co_return Result{Outcome::discarded};
         reading.lastPublication = m_clock.now();
         bool goingOn = true;
         while (goingOn) {
