@@ -33,6 +33,15 @@ QString passwordDatabaseHome()
     return entry && entry->pw_dir ? PathCodec::decode(entry->pw_dir) : QStringLiteral("/");
 }
 
+// The name udisks and the desktop mount the user's disks under.
+QString userName()
+{
+    const passwd* entry = ::getpwuid(::getuid());
+    if (entry && entry->pw_name)
+        return PathCodec::decode(entry->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
 // An XDG base folder: the variable when it is absolute, else its default below HOME.
 QString xdgBase(const char* variable, const QString& defaultBelowHome)
 {
@@ -167,6 +176,26 @@ QString safeLocalName(const QString& name)
             c = QLatin1Char('_');
     }
     return last;
+}
+
+QStringList mountRoots()
+{
+    QStringList candidates;
+    const QString user = userName();
+    if (!user.isEmpty())
+        candidates << QStringLiteral("/run/media/") + user << QStringLiteral("/media/") + user;
+    candidates << QStringLiteral("/mnt");
+    QStringList roots;
+    for (const QString& candidate : std::as_const(candidates)) {
+        if (LocalFileInfo::isFolder(candidate))
+            roots.append(candidate);
+    }
+    return roots;
+}
+
+QString mountRoot()
+{
+    return mountRoots().value(0, QStringLiteral("/mnt"));
 }
 
 }  // namespace AppPaths

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every folder the application keeps files in, derived from HOME and the XDG
 // variables when asked, so tests can point them at a temp folder at run time.
@@ -27,6 +28,12 @@ QString tempRoot();
 QString trashDir();
 // $XDG_DATA_HOME/Trash/files: the folder a pane shows as the Trash.
 QString trashFilesDir();
+
+// The folders the desktop mounts the user's drives under that exist, in
+// order: /run/media/<user> (udisks), /media/<user>, /mnt. Reads the disk.
+QStringList mountRoots();
+// The first of mountRoots(), else "/mnt": where "Volumes" leads.
+QString mountRoot();
 
 // The name a server or an archive gave, cut to its last component so it can
 // name a local file: folders before the last slash are dropped and control

@@ -1,5 +1,7 @@
 #include "Quillmast/model/app/OpenFolderLink.h"
 
+#include "TessalCore/core/PathCodec.h"
+
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -12,10 +14,12 @@ OpenFolderLink refused(const QString& why)
 
 std::optional<QString> firstPathItem(const QUrl& url)
 {
+    // Decoded here, not by QUrl, so bytes that are not UTF-8 reach the
+    // folder's name exactly.
     const QUrlQuery query(url);
-    for (const auto& item : query.queryItems(QUrl::FullyDecoded)) {
+    for (const auto& item : query.queryItems(QUrl::FullyEncoded)) {
         if (item.first == QLatin1String("path"))
-            return item.second;
+            return PathCodec::decode(QByteArray::fromPercentEncoding(item.second.toLatin1()));
     }
     return std::nullopt;
 }

@@ -8,6 +8,8 @@
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/process/ProcessRunner.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -36,6 +38,18 @@ QString relativePath(const QString& path, const QString& root)
     // Reached through a symbolic link while git printed the resolved root:
     // git resolves the absolute path itself.
     return path;
+}
+
+// The driver name of one "git config -z" entry, "filter.<name>.<variable>\n<value>",
+// where the name itself may hold dots.
+std::optional<QByteArray> filterDriverName(const QByteArray& entry)
+{
+    const QByteArray key = entry.left(entry.indexOf('\n'));
+    const qsizetype last = key.lastIndexOf('.');
+    constexpr qsizetype prefixLength = 7;  // "filter."
+    if (!key.startsWith("filter.") || last <= prefixLength)
+        return std::nullopt;
+    return key.mid(prefixLength, last - prefixLength);
 }
 
 // A message of git's for people.
@@ -82,10 +96,9 @@ std::optional<GitStatusSnapshot> GitStatusService::snapshot(const QString& folde
         branch = runGitString(
             {QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD")}, *root);
     const std::optional<QByteArray> status
-        = runGitData({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
-                      QStringLiteral("--untracked-files=normal"), QStringLiteral("--ignored=no"),
-                      QStringLiteral("--"), relativePath(folder, *root)},
-                     *root);
+        = runReadOnly(statusArguments() + QStringList{QStringLiteral("--ignored=no"), QStringLiteral("--"),
+                                                       relativePath(folder, *root)},
+                      *root);
     GitStatusMap statusByPath;
     if (status)
         statusByPath = GitStatusParser::parse(*status, *root);
@@ -121,8 +134,9 @@ bool GitStatusService::revert(const QString& path)
 std::optional<QString> GitStatusService::diff(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    const auto output
-        = runOnPath({QStringLiteral("diff"), QStringLiteral("HEAD"), QStringLiteral("--")}, path);
+    const auto output = runOnPath({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
+                                   QStringLiteral("--no-textconv"), QStringLiteral("HEAD"), QStringLiteral("--")},
+                                  path, {}, RepositoryCode::neutralised);
     if (!output)
         return std::nullopt;
     return QString::fromUtf8(*output);
@@ -131,7 +145,8 @@ std::optional<QString> GitStatusService::diff(const QString& path)
 std::optional<QString> GitStatusService::showHead(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    const auto output = runOnPath({QStringLiteral("show")}, path, QStringLiteral("HEAD:"));
+    const auto output = runOnPath({QStringLiteral("show"), QStringLiteral("--no-textconv")}, path,
+                                  QStringLiteral("HEAD:"), RepositoryCode::neutralised);
     if (!output)
         return std::nullopt;
     return QString::fromUtf8(*output);
@@ -197,10 +212,7 @@ std::optional<QList<GitFileStatus>> GitStatusService::allChangedFiles(const QStr
     const std::optional<QString> root = repositoryRoot(dir);
     if (!root)
         return std::nullopt;
-    const std::optional<QByteArray> status
-        = runGitData({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
-                      QStringLiteral("--untracked-files=normal")},
-                     *root);
+    const std::optional<QByteArray> status = runReadOnly(statusArguments(), *root);
     if (!status)
         return std::nullopt;
     const GitStatusMap statuses = GitStatusParser::parse(*status, *root);
@@ -263,8 +275,40 @@ std::optional<QString> GitStatusService::upstream(const QString& root) const
                         root);
 }
 
+QStringList GitStatusService::statusArguments()
+{
+    // A submodule's own filters are not neutralised by the options read from
+    // this repository, so its working tree is not examined.
+    return {QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
+            QStringLiteral("--untracked-files=normal"), QStringLiteral("--ignore-submodules=dirty")};
+}
+
+QStringList GitStatusService::filterNeutralisers(const QString& root) const
+{
+    const std::optional<QByteArray> config = runGitData(
+        {QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")},
+        root);
+    QStringList options;
+    QSet<QByteArray> seen;
+    for (const QByteArray& entry : config.value_or(QByteArray()).split('\0')) {
+        const std::optional<QByteArray> name = filterDriverName(entry);
+        if (!name || seen.contains(*name))
+            continue;
+        seen.insert(*name);
+        const QString prefix = QStringLiteral("filter.") + PathCodec::decode(*name) + QLatin1Char('.');
+        for (const char* setting : {"clean=", "smudge=", "process=", "required=false"})
+            options << QStringLiteral("-c") << prefix + QLatin1String(setting);
+    }
+    return options;
+}
+
+std::optional<QByteArray> GitStatusService::runReadOnly(const QStringList& arguments, const QString& root) const
+{
+    return runGitData(filterNeutralisers(root) + arguments, root);
+}
+
 std::optional<QByteArray> GitStatusService::runOnPath(const QStringList& arguments, const QString& path,
-                                                      const QString& prefix) const
+                                                      const QString& prefix, RepositoryCode code) const
 {
     const std::optional<QString> root = repositoryRoot(PathComponents::deletingLast(path));
     if (!root)
@@ -272,6 +316,8 @@ std::optional<QByteArray> GitStatusService::runOnPath(const QStringList& argumen
     const QString relative = relativePath(path, *root);
     QStringList all = arguments;
     all.append(prefix + relative);
+    if (code == RepositoryCode::neutralised)
+        return runReadOnly(all, *root);
     return runGitData(all, *root);
 }
 

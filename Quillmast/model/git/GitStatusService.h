@@ -65,6 +65,15 @@ public:
 
 private:
     enum class RemoteCommand { push, pull };
+    // Whether a command may run the filters and diff drivers that the
+    // repository's configuration names: only when the user asked for a
+    // change, never to look.
+    enum class RepositoryCode { allowed, neutralised };
+
+    static QStringList statusArguments();
+    // Options that turn every configured filter driver into a no-op.
+    QStringList filterNeutralisers(const QString& root) const;
+    std::optional<QByteArray> runReadOnly(const QStringList& arguments, const QString& root) const;
 
     ProcessRequest request(const QStringList& arguments, const QString& dir,
                            std::chrono::milliseconds timeout) const;
@@ -75,7 +84,8 @@ private:
     // Runs a command about one path in its repository: arguments, then rel
     // (or prefix and rel as one argument).
     std::optional<QByteArray> runOnPath(const QStringList& arguments, const QString& path,
-                                        const QString& prefix = {}) const;
+                                        const QString& prefix = {},
+                                        RepositoryCode code = RepositoryCode::allowed) const;
     GitRemoteOutcome runRemote(RemoteCommand command, const QString& dir) const;
 
     const QString m_gitPath;

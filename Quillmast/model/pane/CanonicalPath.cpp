@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QString>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -24,4 +25,15 @@ QString canonicalPath(const QString& path)
     if (::realpath(PathCodec::encode(path).constData(), resolved))
         return PathCodec::decode(resolved);
     return standardizedPath(path);
+}
+
+QString resolvedOutsidePath(const QString& path)
+{
+    const QStringList components = path.split(QLatin1Char('/'));
+    const bool needsResolving = std::any_of(components.cbegin() + 1, components.cend(), [](const QString& part) {
+        return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+    });
+    if (!needsResolving || path == QLatin1String("/"))
+        return path;
+    return canonicalPath(path);
 }

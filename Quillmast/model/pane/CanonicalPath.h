@@ -12,3 +12,9 @@ QString canonicalPath(const QString& path);
 // The path with a leading "~" expanded and "." and ".." components removed,
 // without touching the disk.
 QString standardizedPath(const QString& path);
+
+// A folder path from outside (a link, the command line) as the system
+// resolves it: with "." or ".." components or doubled slashes, its real path,
+// so a ".." after a symbolic link goes where the kernel goes; otherwise
+// unchanged, keeping the links the user named.
+QString resolvedOutsidePath(const QString& path);

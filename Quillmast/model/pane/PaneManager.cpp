@@ -429,7 +429,7 @@ QCoro::Task<> PaneManager::goToRoot()
 
 QCoro::Task<> PaneManager::goToVolumes()
 {
-    return m_navigator->goToLocal(QStringLiteral("/Volumes"));
+    return m_navigator->goToLocal(AppPaths::mountRoot());
 }
 
 QCoro::Task<> PaneManager::goTo(QString typed)

@@ -3,27 +3,9 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/tags/TagWalk.h"
 #include "TessalCore/core/Clock.h"
-#include "TessalCore/core/PathCodec.h"
-#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/AppPaths.h"
 
 #include <QPointer>
-
-#include <pwd.h>
-#include <unistd.h>
-
-namespace {
-
-// The name udisks and the desktop mount the user's disks under.
-QString userName()
-{
-    const passwd* entry = ::getpwuid(::getuid());
-    if (entry && entry->pw_name)
-        return PathCodec::decode(entry->pw_name);
-    return qEnvironmentVariable("USER");
-}
-
-}  // namespace
 
 TagSearch::TagSearch(QString tagName, QStringList roots, Clock& clock, QObject* parent)
     : QObject(parent)
@@ -40,17 +22,7 @@ TagSearch::~TagSearch()
 
 QStringList TagSearch::defaultRoots()
 {
-    QStringList roots{AppPaths::homeDir()};
-    const QString user = userName();
-    QStringList mountRoots;
-    if (!user.isEmpty())
-        mountRoots << QStringLiteral("/run/media/") + user << QStringLiteral("/media/") + user;
-    mountRoots << QStringLiteral("/mnt");
-    for (const QString& root : std::as_const(mountRoots)) {
-        if (LocalFileInfo::isFolder(root))
-            roots.append(root);
-    }
-    return roots;
+    return QStringList{AppPaths::homeDir()} + AppPaths::mountRoots();
 }
 
 void TagSearch::start()

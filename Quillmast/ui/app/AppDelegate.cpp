@@ -5,6 +5,7 @@
 #include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/app/OpenFolderLink.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/local/LocalFileInfo.h"
@@ -270,20 +271,24 @@ QCoro::Task<> AppDelegate::openExistingFolders(QStringList candidates, bool firs
     QPointer<AppDelegate> self(this);
     // The paths come from outside and may lie on a slow or hung mount.
     auto probing = onIoPool([candidates] {
-        QList<bool> isFolder;
-        for (const QString& candidate : candidates)
-            isFolder.append(LocalFileInfo::isFolder(candidate));
-        return isFolder;
+        QList<std::optional<QString>> folders;
+        for (const QString& candidate : candidates) {
+            if (LocalFileInfo::isFolder(candidate))
+                folders.append(resolvedOutsidePath(candidate));
+            else
+                folders.append(std::nullopt);
+        }
+        return folders;
     });
-    const QList<bool> isFolder = co_await probing;
+    const QList<std::optional<QString>> folders = co_await probing;
     if (!self)
         co_return;
     for (qsizetype index = 0; index < candidates.size(); ++index) {
-        const QString& folder = candidates.at(index);
-        if (!isFolder.at(index)) {
-            qCWarning(lcApp, "Ignored %s: not a folder", qUtf8Printable(folder));
+        if (!folders.at(index)) {
+            qCWarning(lcApp, "Ignored %s: not a folder", qUtf8Printable(candidates.at(index)));
             continue;
         }
+        const QString& folder = *folders.at(index);
         if (!m_hasLaunched)
             m_pendingOpenFolder = folder;
         else

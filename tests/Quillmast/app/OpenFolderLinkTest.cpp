@@ -1,5 +1,7 @@
 #include "Quillmast/model/app/OpenFolderLink.h"
 
+#include "TessalCore/core/PathCodec.h"
+
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"plainSlashes", "quillmast://open?path=/srv/data", QStringLiteral("/srv/data")},
         LinkCase{"plusStaysPlus", "quillmast://open?path=/tmp/a+b", QStringLiteral("/tmp/a+b")},
         LinkCase{"utf8", "quillmast://open?path=/tmp/%C3%A9t%C3%A9", QStringLiteral("/tmp/\u00e9t\u00e9")},
+        LinkCase{"notUtf8", "quillmast://open?path=/tmp/%E9t%E9", PathCodec::decode("/tmp/\xE9t\xE9")},
         LinkCase{"capitals", "QUILLMAST://OPEN?path=/tmp", QStringLiteral("/tmp")},
         LinkCase{"pathPartIgnored", "quillmast://open/extra?path=/tmp", QStringLiteral("/tmp")},
         LinkCase{"firstPathItem", "quillmast://open?path=/a&path=/b", QStringLiteral("/a")},

@@ -269,6 +269,73 @@ TEST_F(GitStatusServiceTest, ReadingStatusNeverRunsTheRepositoryFsmonitorHook)
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+struct RepositoryCodeCase
+{
+    const char* name;
+    // git config key set to the marker script.
+    const char* configKey;
+    // Written to .gitattributes; empty for none.
+    const char* attributes;
+    // A plain git command that runs the script: proof the repository is armed.
+    QStringList armedBy;
+};
+
+class GitRepositoryCodeTest : public GitStatusServiceTest, public ::testing::WithParamInterface<RepositoryCodeCase>
+{
+};
+
+// Looking at a repository must never run the filters or diff drivers its
+// own configuration names: a cloned repository could arm them.
+TEST_P(GitRepositoryCodeTest, LookingNeverRunsIt)
+{
+    const RepositoryCodeCase& c = GetParam();
+    initWithCommit();
+    const QString marker = m_dir(QStringLiteral("repository-code-ran"));
+    const QString script = m_dir.file(QStringLiteral("armed.sh"),
+                                      "#!/bin/sh\ntouch \"$QM_MARKER\"\n"
+                                      "if [ $# -eq 1 ] && [ -f \"$1\" ]; then cat \"$1\"; else cat; fi\n");
+    ::chmod(PathCodec::encode(script).constData(), 0755);
+    git({QStringLiteral("config"), QString::fromLatin1(c.configKey), script});
+    git({QStringLiteral("config"), QStringLiteral("filter.evil.required"), QStringLiteral("true")});
+    write(QStringLiteral(".gitattributes"), c.attributes);
+    // Same size as the committed text, so only its content tells it apart.
+    write(QStringLiteral("tracked.txt"), "two\n");
+    qputenv("QM_MARKER", PathCodec::encode(marker));
+
+    // A process filter fails the protocol after it has run: only its start counts.
+    ProcessRequest armed;
+    armed.program = QStringLiteral("/usr/bin/git");
+    armed.arguments = c.armedBy;
+    armed.workingDirectory = m_root;
+    ProcessRunner::run(armed);
+    ASSERT_TRUE(QFile::exists(marker));
+    QFile::remove(marker);
+
+    const auto snapshot = m_service.snapshot(m_root);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->statusByPath.value(path(QStringLiteral("tracked.txt"))), GitStatus::modified);
+    EXPECT_TRUE(m_service.allChangedFiles(m_root));
+    const std::optional<QString> diff = m_service.diff(path(QStringLiteral("tracked.txt")));
+    ASSERT_TRUE(diff);
+    EXPECT_TRUE(diff->contains(QStringLiteral("+two"))) << diff->toStdString();
+    EXPECT_EQ(m_service.showHead(path(QStringLiteral("tracked.txt"))), QStringLiteral("one\n"));
+    qunsetenv("QM_MARKER");
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, GitRepositoryCodeTest,
+    ::testing::Values(
+        RepositoryCodeCase{"cleanFilter", "filter.evil.clean", "tracked.txt filter=evil\n",
+                           {QStringLiteral("status"), QStringLiteral("--porcelain")}},
+        RepositoryCodeCase{"processFilter", "filter.evil.process", "tracked.txt filter=evil\n",
+                           {QStringLiteral("status"), QStringLiteral("--porcelain")}},
+        RepositoryCodeCase{"externalDiff", "diff.external", "",
+                           {QStringLiteral("diff"), QStringLiteral("HEAD")}},
+        RepositoryCodeCase{"textconv", "diff.conv.textconv", "tracked.txt diff=conv\n",
+                           {QStringLiteral("diff"), QStringLiteral("HEAD")}}),
+    [](const ::testing::TestParamInfo<RepositoryCodeCase>& info) { return std::string(info.param.name); });
+
 TEST_F(GitStatusServiceTest, FileActionsTakePathsAndMessagesLiterally)
 {
     initWithCommit();

@@ -35,4 +35,21 @@ TEST(CanonicalPathTest, DeepPathsAreNotCutShort)
     EXPECT_EQ(canonicalPath(deep), deep);
 }
 
+TEST(CanonicalPathTest, AnOutsidePathIsResolvedOnlyWhereItHasDotsOrDoubledSlashes)
+{
+    test::TempDir dir;
+    const QString base = QDir(dir.path()).canonicalPath();
+    dir.mkdir("Real/Inner");
+    dir.mkdir("Real/Sibling");
+    dir.mkdir("Sibling");
+    dir.symlink(base + "/Real/Inner", "Link");
+    // The link the user named stays.
+    EXPECT_EQ(resolvedOutsidePath(base + "/Link"), base + "/Link");
+    // ".." after a link goes where the kernel goes, not one name up the text.
+    EXPECT_EQ(resolvedOutsidePath(base + "/Link/../Sibling"), base + "/Real/Sibling");
+    EXPECT_EQ(resolvedOutsidePath(base + "//Sibling/."), base + "/Sibling");
+    EXPECT_EQ(resolvedOutsidePath("/../../.." + base + "/Sibling"), base + "/Sibling");
+    EXPECT_EQ(resolvedOutsidePath("/"), "/");
+}
+
 }  // namespace

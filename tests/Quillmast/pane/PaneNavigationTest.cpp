@@ -1,5 +1,6 @@
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/AppPaths.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
@@ -179,6 +180,16 @@ TEST_F(PaneNavigationTest, HomeAndRootFromAnotherProviderSwitchToTheLocalDisk)
     QCoro::waitFor(pane->goHome());
     EXPECT_EQ(pane->currentPath(), QDir::homePath());
     EXPECT_EQ(pane->historyStack(), (QStringList{"/", QDir::homePath()}));
+}
+
+TEST_F(PaneNavigationTest, VolumesLeadToTheUsersMountRootOnTheLocalDisk)
+{
+    auto pane = makePane(m_provider);
+    QCoro::waitFor(pane->goToVolumes());
+    const TessalProvider& shown = *pane->provider();
+    EXPECT_EQ(typeid(shown), typeid(LocalProvider));
+    EXPECT_EQ(pane->currentPath(), AppPaths::mountRoot());
+    EXPECT_FALSE(pane->error());
 }
 
 TEST_F(PaneNavigationTest, EnterOpensFoldersGoesUpFromParentRowAndIgnoresTheRest)

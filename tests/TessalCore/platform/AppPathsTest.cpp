@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "tests/support/TempDir.h"
 
@@ -166,6 +167,21 @@ void PrintTo(const SafeNameCase& c, std::ostream* os)
 class AppPathsSafeName : public ::testing::TestWithParam<SafeNameCase>
 {
 };
+
+TEST(AppPathsTest, MountRootsAreTheExistingDesktopFoldersInOrder)
+{
+    const QStringList roots = AppPaths::mountRoots();
+    const QString user = PathCodec::decode(::getpwuid(::getuid())->pw_name);
+    const QStringList order{"/run/media/" + user, "/media/" + user, "/mnt"};
+    qsizetype previous = -1;
+    for (const QString& root : roots) {
+        const qsizetype place = order.indexOf(root);
+        EXPECT_GT(place, previous) << root.toStdString();
+        EXPECT_TRUE(LocalFileInfo::isFolder(root)) << root.toStdString();
+        previous = place;
+    }
+    EXPECT_EQ(AppPaths::mountRoot(), roots.value(0, "/mnt"));
+}
 
 }  // namespace
 

@@ -207,6 +207,23 @@ TEST_F(AppDelegateTest, LinksThatNameNoFolderChangeNothing)
     EXPECT_EQ(activePane(window).historyStack().size(), 2);
 }
 
+TEST_F(AppDelegateTest, ALinkWithDotsReachesThePaneResolved)
+{
+    QDir(m_home.path()).mkpath("a/inner");
+    QDir(m_home.path()).mkpath("a/b");
+    ASSERT_TRUE(QFile::link(folder("a/inner"), folder("l")));
+    auto delegate = launchedDelegate();
+    PaneManager& pane = activePane(*delegate->mainWindowController());
+    const QString home = QDir(m_home.path()).canonicalPath();
+
+    delegate->openLinks({QUrl(QStringLiteral("quillmast://open?path=%2F..%2F..") + home + "/a/../b")});
+    ASSERT_TRUE(eventually([&] { return pane.currentPath() == home + "/b"; }));
+    // The kernel takes ".." after a link from where the link points.
+    delegate->openLinks({linkTo(folder("l") + "/../b")});
+    ASSERT_TRUE(eventually([&] { return pane.currentPath() == home + "/a/b"; }));
+    EXPECT_EQ(pane.historyStack().constLast(), home + "/a/b");
+}
+
 TEST_F(AppDelegateTest, ALinkSwitchesAPaneOnAServerToTheLocalDiskFirst)
 {
     auto delegate = launchedDelegate();
