@@ -101,7 +101,8 @@ struct PaneServices
 // the rows shown, cursor, selection, sort, filter and grouping, and its tabs.
 // Every property has its own change signal, emitted only when the value
 // changes; a property's follow-up runs after every write, equal or not.
-// Lives and is used on the GUI thread.
+// The state itself lives in parts (PaneLocation, PaneRowState,
+// PaneLoadState) that the pane publishes. Lives and is used on the GUI thread.
 class PaneManager : public QObject
 {
     Q_OBJECT

@@ -8,6 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <ostream>
+
 namespace {
 
 using Outcome = PaneListingPipeline::Outcome;
@@ -26,6 +28,11 @@ struct OutcomeCase
     Outcome outcome;
     qsizetype itemCount = 0;
 };
+
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PaneListingPipelineOutcome : public ::testing::TestWithParam<OutcomeCase>
 {
