@@ -9,9 +9,11 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,47 @@ void syncFolder(const QByteArray& folder)
     const FileDescriptor handle(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (handle.isValid())
         ::fsync(handle.get());
+}
+
+// Marks the temporary files of a replace; a name a user would not give a
+// backup of their own.
+const QByteArray kTemporaryTag = QByteArrayLiteral(".qm-write-");
+
+// Whether name is the file's name, the tag and mkostemp's six letters or digits.
+bool isTemporaryOf(const QByteArray& name, const QByteArray& fileName)
+{
+    constexpr qsizetype kRandomLength = 6;
+    const QByteArray prefix = fileName + kTemporaryTag;
+    if (name.size() != prefix.size() + kRandomLength || !name.startsWith(prefix))
+        return false;
+    return std::all_of(name.cend() - kRandomLength, name.cend(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// A process killed between making its temporary file and renaming it leaves
+// the file behind. One older than this is no other writer's write in flight.
+constexpr std::chrono::seconds kStaleTemporaryAge(60);
+
+void removeStaleTemporaries(const QByteArray& target)
+{
+    const QByteArray folder = folderOf(target);
+    const QByteArray fileName = target.mid(target.lastIndexOf('/') + 1);
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing)
+        return;
+    const FileDescriptor handle(::dup(::dirfd(listing)));
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        struct stat status = {};
+        if (!isTemporaryOf(name, fileName)
+            || ::fstatat(handle.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(status.st_mode) || status.st_uid != ::getuid())
+            continue;
+        if (now - std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec) > kStaleTemporaryAge)
+            ::unlinkat(handle.get(), name.constData(), 0);
+    }
+    ::closedir(listing);
 }
 
 }  // namespace
@@ -101,6 +144,7 @@ qint64 CoalescingFileWriter::writeCount() const
 
 void CoalescingFileWriter::run()
 {
+    removeStaleTemporaries(PathCodec::encode(m_filePath));
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_writtenChanges == m_changes) {
@@ -149,7 +193,7 @@ void CoalescingFileWriter::replaceAtomically(const QString& filePath, const QByt
     const QByteArray target = PathCodec::encode(filePath);
     const QByteArray folder = folderOf(target);
     makeFolders(folder);
-    QByteArray temporary = target + ".XXXXXX";
+    QByteArray temporary = target + kTemporaryTag + "XXXXXX";
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.isValid())
         throw LocalErrorMapper::writeError(errno, filePath);

@@ -17,7 +17,8 @@
 // so a crash loses at most that short while. Each write replaces the file
 // atomically (see replaceAtomically), and writes run one after another, each
 // with contents taken after the previous write began, so the file never goes
-// back to older contents. Thread-safe.
+// back to older contents. Temporary files that a killed writer left beside
+// the file are removed when the thread starts. Thread-safe.
 class CoalescingFileWriter
 {
 public:

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -226,4 +227,25 @@ TEST(CoalescingFileWriterReplace, AFolderItCannotWriteFailsNamingTheFileAndKeeps
     }
     EXPECT_EQ(readAll(path), "old");
     ::chmod(PathCodec::encode(folder).constData(), 0700);
+}
+
+TEST_F(CoalescingFileWriterTest, TemporaryFilesThatAKilledWriterLeftAreRemovedOnceStale)
+{
+    const auto makeFile = [this](const char* name, std::chrono::seconds age) {
+        const QString path = m_dir.file(QString::fromLatin1(name), "left");
+        const timespec stamp{::time(nullptr) - age.count(), 0};
+        const timespec times[2] = {stamp, stamp};
+        ::utimensat(AT_FDCWD, PathCodec::encode(path).constData(), times, 0);
+        return path;
+    };
+    const QString stale = makeFile("file.qm-write-Ab12Cd", 3600s);
+    const QString inFlight = makeFile("file.qm-write-Xy34Zw", 0s);
+    const QString backup = makeFile("file.backup", 3600s);
+    const QString otherFile = makeFile("other.qm-write-Ab12Cd", 3600s);
+
+    makeWriter(kNever).reset();
+
+    EXPECT_FALSE(QFile::exists(stale));
+    for (const QString& kept : {inFlight, backup, otherFile})
+        EXPECT_TRUE(QFile::exists(kept)) << kept.toStdString();
 }
