@@ -4,7 +4,7 @@
 # the home folder included, lives in a fresh temp folder removed at the end.
 #   smoke.sh NAME BUILD_DIR
 # NAME: quillmast-list-pane, quillmast-list-folder, quillmast-copy-item,
-# quillmast-bench, or a script name such as compare-listing.sh.
+# quillmast-quick-open, quillmast-bench, or a script name such as compare-listing.sh.
 set -euo pipefail
 
 name=$1
@@ -37,6 +37,11 @@ case "$name" in
     "$tool" --create-tree "$tmp/tree" 2 3 100
     "$tool" "$tmp/file" "$tmp/file-copy"
     "$tool" "$tmp/tree" "$tmp/tree-copy"
+    ;;
+  quillmast-quick-open)
+    "$tool" --create "$tmp/tree" 40
+    "$tool" --queries "$tmp/queries"
+    "$tool" "$tmp/tree" "$tmp/queries"
     ;;
   quillmast-bench)
     "$tool" --benchmark_min_time=0.001

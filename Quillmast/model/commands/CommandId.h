@@ -3,7 +3,7 @@
 #include <iosfwd>
 
 // Every command of the application, whatever starts it: a key, a menu item,
-// a function key, later the command palette or a plug-in.
+// a function key, the command palette or later a plug-in.
 //
 // The first 81 are the commands the user can bind to keys, in the order and
 // with the names of KeyboardAction, which is a view of this range: the
@@ -170,6 +170,12 @@ enum class CommandId {
     submitBug,
     requestFeature,
     sendDiagnosticLog,
+    // --- the command palette and the panes' Git actions ---
+    gitStage,
+    gitUnstage,
+    gitShowDiff,
+    gitCommit,
+    copyPath,
 };
 
 void PrintTo(CommandId command, std::ostream* os);

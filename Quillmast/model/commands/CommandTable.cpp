@@ -21,7 +21,7 @@ struct Row
 constexpr int kBindableCount = int(KeyboardAction::help) + 1;
 
 // Indexed by CommandId, so it follows the declaration order.
-constexpr std::array<Row, int(CommandId::sendDiagnosticLog) + 1> kRows{{
+constexpr std::array<Row, int(CommandId::copyPath) + 1> kRows{{
     {"move_up", "Move Up", "Navigation", "", ""},
     {"move_down", "Move Down", "Navigation", "", ""},
     {"go_parent", "Go to Parent", "Navigation", "goUp", ""},
@@ -174,6 +174,11 @@ constexpr std::array<Row, int(CommandId::sendDiagnosticLog) + 1> kRows{{
     {"submit_bug", "Submit a Bug", "", "submitBug", ""},
     {"request_feature", "Request a Feature", "", "requestFeature", ""},
     {"send_diagnostic_log", "Send Diagnostic Log to Developer", "", "sendDiagnosticLog", ""},
+    {"git_stage", "Git Stage", "", "", ""},
+    {"git_unstage", "Git Unstage", "", "", ""},
+    {"git_show_diff", "Git Show Diff", "", "", ""},
+    {"git_commit", "Git Commit", "", "", ""},
+    {"copy_path", "Copy Path", "", "", ""},
 }};
 
 static_assert(kBindableCount == 81);

@@ -2,8 +2,10 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
+#include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
@@ -92,6 +94,11 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_keyboard = new MainViewKeyboard(
         *m_dualPane, *m_commands, [this] { requestQuit(); },
         {m_services.shortcuts, m_services.typedSequence, &m_defaults, m_services.paneViews.themes}, this);
+    m_palettes = new WindowPalettes(
+        *m_dualPane, *m_commands,
+        {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), &m_defaults,
+         m_services.paneViews.themes, m_services.openFile},
+        this);
     restoreFrame();
     applyTheme();
     updateToolbar();
@@ -199,7 +206,7 @@ void MainWindow::buildToolbar()
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toolbar->setMovable(false);
 
-    // The sidebar, preview and search open from here once they exist.
+    // The sidebar and preview open from here once they exist.
     addButton(m_toolbar, QStringLiteral("Sidebar"), QStringLiteral("Toggle sidebar (Ctrl+Alt+S)"),
               themedIcon("view-sidebar", QStyle::SP_FileDialogInfoView))
         ->setEnabled(false);
@@ -227,9 +234,9 @@ void MainWindow::buildToolbar()
     addButton(m_toolbar, QStringLiteral("Preview"), QStringLiteral("Toggle preview panel (Ctrl+Alt+P)"),
               themedIcon("document-preview", QStyle::SP_FileDialogContentsView))
         ->setEnabled(false);
-    addButton(m_toolbar, QStringLiteral("Search"), QStringLiteral("Search files (Ctrl+F)"),
-              themedIcon("edit-find", QStyle::SP_FileDialogStart))
-        ->setEnabled(false);
+    connect(addButton(m_toolbar, QStringLiteral("Search"), QStringLiteral("Search files (Ctrl+F)"),
+                      themedIcon("edit-find", QStyle::SP_FileDialogStart)),
+            &QAction::triggered, this, [this] { m_commands->run(CommandId::quickSearch); });
     addToolBar(Qt::TopToolBarArea, m_toolbar);
 }
 

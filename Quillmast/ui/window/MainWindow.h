@@ -20,6 +20,7 @@ class QActionGroup;
 class QToolBar;
 class TypedSequence;
 class WindowFrameAutosave;
+class WindowPalettes;
 
 // What a main window takes from the application; tests pass their own.
 struct MainWindowServices
@@ -35,6 +36,8 @@ struct MainWindowServices
     // The shared shortcut store and typed sequence when null.
     KeyboardShortcutSettings* shortcuts = nullptr;
     TypedSequence* typedSequence = nullptr;
+    // Opens a file chosen in Quick Open with its default application; the desktop's opener when empty.
+    std::function<void(const QString& path)> openFile;
 
     static MainWindowServices shared();
 };
@@ -59,6 +62,8 @@ public:
     DualPaneViewController& dualPaneController() const { return *m_dualPane; }
     // The key dispatcher and the function-key bar of the body.
     MainViewKeyboard& keyboard() const { return *m_keyboard; }
+    // Quick Open, Quick Search and the keyboard cheat sheet.
+    WindowPalettes& palettes() const { return *m_palettes; }
     // What this window's commands do, for its keys, its function keys and
     // the menu acting on it.
     CommandRegistry& commands() const { return *m_commands; }
@@ -101,6 +106,7 @@ private:
     DualPaneViewController* m_dualPane;
     CommandRegistry* m_commands;
     MainViewKeyboard* m_keyboard = nullptr;
+    WindowPalettes* m_palettes = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;
     QActionGroup* m_viewModeGroup = nullptr;

@@ -71,7 +71,6 @@ protected:
         QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, start + QPoint(dx, 0));
     }
 
-
     test::ScopedHome m_home;
     ActivityManager m_activities{m_clock};
     QuitAnswer m_answer = QuitAnswer::keepRunning;
@@ -235,8 +234,9 @@ TEST_F(MainWindowTest, TheViewModeControlActsOnTheActivePane)
     body.toggleActivePane();
     EXPECT_EQ(window->selectedViewMode(), ViewMode::icon);
 
-    for (const char* placeholder : {"Sidebar", "Preview", "Search"})
+    for (const char* placeholder : {"Sidebar", "Preview"})
         EXPECT_FALSE(window->toolbarAction(placeholder)->isEnabled()) << placeholder;
+    EXPECT_TRUE(window->toolbarAction("Search")->isEnabled());
 }
 
 TEST_F(MainWindowTest, F10AsksBeforeStoppingRunningOperations)

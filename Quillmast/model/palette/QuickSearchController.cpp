@@ -1,0 +1,199 @@
+#include "Quillmast/model/palette/QuickSearchController.h"
+
+#include "TessalCore/core/AsyncStream.h"
+#include "TessalCore/core/IoPool.h"
+#include "TessalCore/core/TessalProvider.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <mutex>
+
+// The running search's stream, handed from the worker that opened it to
+// the GUI thread that may cancel it.
+class QuickSearchController::SearchStream
+{
+public:
+    // Keeps the stream; false, cancelling it, when the search was cancelled first.
+    bool begin(AsyncStream<FileItem> stream)
+    {
+        std::lock_guard lock(m_mutex);
+        m_stream.emplace(std::move(stream));
+        if (m_cancelled)
+            m_stream->cancel();
+        return !m_cancelled;
+    }
+
+    // The stream never goes once begun, so reading it needs no lock.
+    std::optional<FileItem> next() { return m_stream->next(); }
+
+    void cancel()
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        if (m_stream)
+            m_stream->cancel();
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_cancelled = false;
+    std::optional<AsyncStream<FileItem>> m_stream;
+};
+
+namespace {
+
+// Providers that list hidden names anyway do not get them into the results.
+bool isVisibleBelow(const FileItem& item, const QString& folder)
+{
+    const QString path = item.path();
+    const QString below = path.startsWith(folder) ? path.mid(folder.size()) : item.name();
+    return !item.isHidden() && !item.name().startsWith(QLatin1Char('.'))
+        && !below.contains(QStringLiteral("/."));
+}
+
+}  // namespace
+
+QuickSearchController::QuickSearchController(QList<FileItem> items, QString searchPath,
+                                             std::shared_ptr<TessalProvider> provider, QObject* parent)
+    : QObject(parent)
+    , m_allItems(std::move(items))
+    , m_searchPath(std::move(searchPath))
+    , m_provider(std::move(provider))
+    , m_filteredItems(m_allItems)
+{
+    updateStatus();
+}
+
+QuickSearchController::~QuickSearchController()
+{
+    cancelSearch();
+}
+
+void QuickSearchController::setQuery(const QString& query)
+{
+    m_query = query;
+    filter();
+}
+
+void QuickSearchController::setCaseSensitive(bool caseSensitive)
+{
+    m_caseSensitive = caseSensitive;
+    filter();
+}
+
+void QuickSearchController::setSearchSubfolders(bool searchSubfolders)
+{
+    m_searchSubfolders = searchSubfolders;
+    filter();
+}
+
+void QuickSearchController::filter()
+{
+    cancelSearch();
+    if (m_query.isEmpty()) {
+        showResults(m_allItems);
+        return;
+    }
+    if (m_searchSubfolders) {
+        searchSubtree();
+        return;
+    }
+    const Qt::CaseSensitivity sensitivity = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    QList<FileItem> matches;
+    for (const FileItem& item : m_allItems) {
+        if (item.name().contains(m_query, sensitivity))
+            matches.append(item);
+    }
+    showResults(std::move(matches));
+}
+
+void QuickSearchController::searchSubtree()
+{
+    m_statusText = QStringLiteral("Searching subfolders…");
+    m_filteredItems.clear();
+    Q_EMIT resultsChanged();
+
+    SearchOptions options;
+    options.recursive = true;
+    options.caseSensitive = m_caseSensitive;
+    options.maxResults = maxResults;
+    m_stream = std::make_shared<SearchStream>();
+    m_search = new QFutureWatcher<QList<FileItem>>(this);
+    connect(m_search, &QFutureWatcherBase::finished, this, [this] {
+        QList<FileItem> found = m_search->result();
+        m_search->deleteLater();
+        m_search = nullptr;
+        m_stream.reset();
+        showResults(std::move(found));
+    });
+    m_search->setFuture(QtConcurrent::run(
+        ioPool(),
+        [provider = m_provider, stream = m_stream, query = m_query, folder = m_searchPath, options] {
+            QList<FileItem> found;
+            try {
+                // Asked for on the pool: a provider may block before its stream exists.
+                if (!stream->begin(provider->search(query, folder, options)))
+                    return found;
+                while (std::optional<FileItem> item = stream->next()) {
+                    if (isVisibleBelow(*item, folder))
+                        found.append(std::move(*item));
+                    if (found.size() == maxResults)
+                        break;
+                }
+            } catch (const std::exception&) {
+                // A folder the provider cannot search has no matches.
+            }
+            return found;
+        }));
+}
+
+void QuickSearchController::cancelSearch()
+{
+    if (!m_search)
+        return;
+    m_search->disconnect(this);
+    m_search->deleteLater();
+    m_search = nullptr;
+    m_stream->cancel();
+    m_stream.reset();
+}
+
+void QuickSearchController::showResults(QList<FileItem> items)
+{
+    m_filteredItems = std::move(items);
+    updateStatus();
+    Q_EMIT resultsChanged();
+}
+
+void QuickSearchController::updateStatus()
+{
+    if (m_query.isEmpty()) {
+        m_statusText = QStringLiteral("%1 items").arg(m_allItems.size());
+    } else if (m_searchSubfolders) {
+        const qsizetype count = m_filteredItems.size();
+        m_statusText = (count >= maxResults ? QStringLiteral("%1+").arg(maxResults) : QString::number(count))
+            + QStringLiteral(" matches in subfolders");
+    } else {
+        m_statusText = QStringLiteral("%1 of %2 items").arg(m_filteredItems.size()).arg(m_allItems.size());
+    }
+}
+
+bool QuickSearchController::choose(int row)
+{
+    if (m_closed || row < 0 || row >= m_filteredItems.size())
+        return false;
+    const FileItem chosen = m_filteredItems[row];
+    Q_EMIT resultChosen(chosen);
+    close();
+    return true;
+}
+
+void QuickSearchController::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    cancelSearch();
+    Q_EMIT closed();
+}

@@ -1,0 +1,134 @@
+#include "Quillmast/ui/palette/WindowPalettes.h"
+
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/menu/MainMenuLayout.h"
+#include "Quillmast/model/palette/QuickOpenController.h"
+#include "Quillmast/model/palette/QuickOpenSources.h"
+#include "Quillmast/model/palette/QuickSearchController.h"
+#include "Quillmast/model/palette/ShortcutSheet.h"
+#include "Quillmast/ui/palette/KeyboardShortcutsPanel.h"
+#include "Quillmast/ui/palette/QuickOpenPanel.h"
+#include "Quillmast/ui/palette/QuickSearchPanel.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/core/PathCodec.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+QPointer<QuickOpenPanel>& currentQuickOpen()
+{
+    static QPointer<QuickOpenPanel> panel;
+    return panel;
+}
+
+QPointer<QuickSearchPanel>& currentQuickSearch()
+{
+    static QPointer<QuickSearchPanel> panel;
+    return panel;
+}
+
+QPointer<KeyboardShortcutsPanel>& currentShortcuts()
+{
+    static QPointer<KeyboardShortcutsPanel> panel;
+    return panel;
+}
+
+// The name's exact bytes, so a name that is not UTF-8 opens the file it names.
+void openWithDesktop(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromEncoded("file://" + PathCodec::encode(path).toPercentEncoding("/")));
+}
+
+template <typename Panel> void closeCurrent(QPointer<Panel>& panel)
+{
+    if (panel)
+        panel->close();
+    panel = nullptr;
+}
+
+}  // namespace
+
+WindowPalettes::WindowPalettes(DualPaneViewController& view, CommandRegistry& commands,
+                               WindowPalettesServices services, QObject* parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_services(std::move(services))
+{
+    if (!m_services.openFile)
+        m_services.openFile = openWithDesktop;
+    m_actions = std::make_unique<PaletteActions>(view.controller(), commands, m_services.openFile);
+    commands.add(CommandId::quickOpen, [this](const CommandContext&) { showQuickOpen(); });
+    commands.add(CommandId::quickSearch, [this](const CommandContext&) { showQuickSearch(); });
+    commands.add(CommandId::help, [this](const CommandContext&) { toggleShortcuts(); });
+}
+
+WindowPalettes::~WindowPalettes() = default;
+
+void WindowPalettes::showQuickOpen()
+{
+    closeCurrent(currentQuickOpen());
+    PaneManager& pane = m_view.activePaneManager();
+    QuickOpenSources sources;
+    sources.recentFolders = QuickOpenSources::recentFoldersIn(*m_services.defaults);
+    sources.currentItems = pane.listedItems();
+    auto* controller
+        = new QuickOpenController(sources.items(*m_services.shortcuts), PaletteActions::searchRoot(pane));
+    auto* panel = new QuickOpenPanel(*controller, *m_services.themes, m_view.window());
+    controller->setParent(panel);
+    connect(controller, &QuickOpenController::commandChosen, this,
+            [this](const QString& action) { m_actions->runCommand(action); });
+    connect(controller, &QuickOpenController::pathChosen, this,
+            [this](const QString& path) { m_actions->goToFolder(path); });
+    connect(controller, &QuickOpenController::fileChosen, this,
+            [this](const FileItem& item) { m_actions->showFile(item); });
+    currentQuickOpen() = panel;
+    panel->showOver(m_view.window());
+}
+
+void WindowPalettes::showQuickSearch()
+{
+    closeCurrent(currentQuickSearch());
+    PaneManager& pane = m_view.activePaneManager();
+    auto* controller = new QuickSearchController(pane.listedItems(), pane.currentPath(), pane.provider());
+    const std::optional<CustomKeyboardShortcut> fullSearch
+        = m_services.shortcuts->primaryShortcut(KeyboardAction::fullSearch);
+    auto* panel = new QuickSearchPanel(*controller, fullSearch ? fullSearch->displayString() : QString(),
+                                       m_view.window());
+    controller->setParent(panel);
+    connect(controller, &QuickSearchController::resultChosen, this,
+            [this](const FileItem& item) { m_actions->revealPath(item.path()); });
+    currentQuickSearch() = panel;
+    panel->showCentred();
+}
+
+void WindowPalettes::toggleShortcuts()
+{
+    QPointer<KeyboardShortcutsPanel>& current = currentShortcuts();
+    if (current && current->isVisible()) {
+        closeCurrent(current);
+        return;
+    }
+    closeCurrent(current);
+    current = new KeyboardShortcutsPanel(
+        ShortcutSheet::build(*m_services.shortcuts, MainMenuLayout::menus({})), m_view.window());
+    current->showCentred();
+}
+
+QuickOpenPanel* WindowPalettes::quickOpenPanel()
+{
+    return currentQuickOpen();
+}
+
+QuickSearchPanel* WindowPalettes::quickSearchPanel()
+{
+    return currentQuickSearch();
+}
+
+KeyboardShortcutsPanel* WindowPalettes::shortcutsPanel()
+{
+    return currentShortcuts();
+}

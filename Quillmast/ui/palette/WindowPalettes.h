@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Quillmast/model/palette/PaletteActions.h"
+
+#include <QObject>
+
+#include <memory>
+
+class CommandRegistry;
+class DualPaneViewController;
+class KeyboardShortcutSettings;
+class KeyboardShortcutsPanel;
+class QuickOpenPanel;
+class QuickSearchPanel;
+class ThemeManager;
+class UserDefaults;
+
+// What a window's palettes take from the application; tests pass their own.
+struct WindowPalettesServices
+{
+    KeyboardShortcutSettings* shortcuts = nullptr;
+    UserDefaults* defaults = nullptr;
+    ThemeManager* themes = nullptr;
+    // Opens a file with its default application; the desktop's opener when empty.
+    PaletteActions::OpenFile openFile;
+};
+
+// The palettes of a main window: Quick Open (the command palette), Quick
+// Search and the keyboard cheat sheet, reached through the window's
+// commands quickOpen, quickSearch and help. Each kind has one window at a
+// time in the whole application: opening one closes the one before. What a
+// palette reports acts on the window's pane active at that moment.
+class WindowPalettes : public QObject
+{
+    Q_OBJECT
+
+public:
+    WindowPalettes(DualPaneViewController& view, CommandRegistry& commands, WindowPalettesServices services,
+                   QObject* parent = nullptr);
+    ~WindowPalettes() override;
+
+    void showQuickOpen();
+    void showQuickSearch();
+    // Opens the sheet built from the bindings of now, or closes it when shown.
+    void toggleShortcuts();
+
+    // The open one of the application, or null.
+    static QuickOpenPanel* quickOpenPanel();
+    static QuickSearchPanel* quickSearchPanel();
+    static KeyboardShortcutsPanel* shortcutsPanel();
+
+private:
+    DualPaneViewController& m_view;
+    WindowPalettesServices m_services;
+    std::unique_ptr<PaletteActions> m_actions;
+};
