@@ -17,8 +17,11 @@ packages=(
   dbus-daemon dbus-bin gnome-keyring
   # run: the offscreen and X11 platform plugins draw with these fonts
   fonts-dejavu-core
-  # run-time tools: the Git status service runs the system git
-  git
+  # run-time tools: the Git status service runs the system git; the SFTP
+  # provider runs ssh, sftp and scp
+  git openssh-client
+  # SFTP tests: a private sshd; openssl hashes its test users' passwords
+  openssh-server openssl python3
 )
 
 missing=()

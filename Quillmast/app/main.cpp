@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmast"));
     QApplication::setOrganizationDomain(QStringLiteral("quillmast.com"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLMAST_VERSION));
 
     // QApplication has taken its own options out of argv; what is left are
     // links and paths, which are bytes.

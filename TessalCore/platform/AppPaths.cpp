@@ -135,6 +135,11 @@ QString dataDir()
     return join(xdgBase("XDG_DATA_HOME", QStringLiteral("/.local/share")), kAppFolder);
 }
 
+QString stateDir()
+{
+    return join(xdgBase("XDG_STATE_HOME", QStringLiteral("/.local/state")), kAppFolder);
+}
+
 QString logsDir()
 {
     return join(xdgBase("XDG_STATE_HOME", QStringLiteral("/.local/state")),

@@ -15,6 +15,8 @@ QString currentFolder();
 QString configDir();
 // $XDG_DATA_HOME/quillmast: plug-ins, themes, shell integration.
 QString dataDir();
+// $XDG_STATE_HOME/quillmast: history that outlives a run (the operation log).
+QString stateDir();
 // $XDG_STATE_HOME/quillmast/logs: the diagnostic and audit logs.
 QString logsDir();
 // $XDG_CACHE_HOME/quillmast.

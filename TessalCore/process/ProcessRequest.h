@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // A program to run with its argument vector. Nothing goes through a shell:
@@ -24,4 +25,19 @@ struct ProcessRequest
     std::optional<QByteArray> input;
     // Absent: the process may run as long as it likes.
     std::optional<std::chrono::milliseconds> timeout;
+    // Absent: no limit. Otherwise the run times out once the child has
+    // written nothing, on either stream, for this long: long work that keeps
+    // reporting runs on, a stalled one ends.
+    std::optional<std::chrono::milliseconds> idleTimeout;
+    // Standard input and output are a new pseudo-terminal that the child has
+    // as its controlling terminal (standard error stays a pipe): sftp and scp
+    // print their progress meters only to a terminal. What the child writes
+    // arrives with the terminal's line endings ("\r\n").
+    bool terminal = false;
+    // Called with each piece of standard output as it arrives, on the thread
+    // that runs the child.
+    std::function<void(const QByteArray&)> onOutput;
+    // False: standard output goes to onOutput only and the result holds none,
+    // so a tool that rewrites a meter for hours costs no memory.
+    bool keepOutput = true;
 };

@@ -29,7 +29,8 @@ constexpr qsizetype kReadChunk = 64 * 1024;
 
 enum class StopReason { none, timeout, cancelled };
 
-// Appends what fd has to offer; false once the writer closed it.
+// Appends what fd has to offer; false once the writer closed it (a
+// pseudo-terminal reports that with EIO).
 bool readAvailable(int fd, QByteArray& into)
 {
     char buffer[kReadChunk];
@@ -83,9 +84,13 @@ public:
         : m_child(child)
         , m_input(request.input.value_or(QByteArray()))
         , m_token(std::move(token))
+        , m_idleTimeout(request.idleTimeout)
+        , m_onOutput(request.onOutput)
+        , m_keepOutput(request.keepOutput)
     {
         if (request.timeout)
             m_deadline = SteadyClock::now() + *request.timeout;
+        m_lastActivity = SteadyClock::now();
     }
 
     ProcessResult wait()
@@ -96,9 +101,9 @@ public:
         result.standardOutput = std::move(m_output);
         result.standardError = std::move(m_error);
         if (m_stop == StopReason::timeout)
-            throw TessalError::timeout();
-        if (m_stop == StopReason::cancelled || (m_token && m_token->isCancelled()))
-            throw TessalError::operationCancelled();
+            result.stoppedBy = ProcessResult::Stop::timedOut;
+        else if (m_stop == StopReason::cancelled || (m_token && m_token->isCancelled()))
+            result.stoppedBy = ProcessResult::Stop::cancelled;
         return result;
     }
 
@@ -143,11 +148,17 @@ private:
                 if (!writeAvailable(fd, m_input, m_written))
                     m_child.input.reset();
             } else if (fd == m_child.output.get()) {
-                if (!readAvailable(fd, m_output))
+                QByteArray chunk;
+                const bool open = readAvailable(fd, chunk);
+                takeOutput(chunk);
+                if (!open)
                     m_child.output.reset();
             } else if (fd == m_child.error.get()) {
+                const qsizetype before = m_error.size();
                 if (!readAvailable(fd, m_error))
                     m_child.error.reset();
+                if (m_error.size() > before)
+                    m_lastActivity = SteadyClock::now();
             } else {
                 m_exited = true;
                 // Nobody reads any more bytes.
@@ -156,13 +167,36 @@ private:
         }
     }
 
+    void takeOutput(const QByteArray& chunk)
+    {
+        if (chunk.isEmpty())
+            return;
+        m_lastActivity = SteadyClock::now();
+        if (m_onOutput)
+            m_onOutput(chunk);
+        if (m_keepOutput)
+            m_output.append(chunk);
+    }
+
+    std::optional<SteadyClock::time_point> nextDeadline() const
+    {
+        if (!m_idleTimeout)
+            return m_deadline;
+        const auto idle = m_lastActivity + *m_idleTimeout;
+        return m_deadline ? std::min(*m_deadline, idle) : idle;
+    }
+
     void checkStop()
     {
         const auto now = SteadyClock::now();
+        // A paused child writes nothing; the pause is the user's, not a stall.
+        if (m_idleTimeout && m_token && m_token->isPaused())
+            m_lastActivity = now;
         if (m_stop == StopReason::none) {
+            const auto deadline = nextDeadline();
             if (m_token && m_token->isCancelled())
                 beginStop(StopReason::cancelled, now);
-            else if (m_deadline && now >= *m_deadline)
+            else if (deadline && now >= *deadline)
                 beginStop(StopReason::timeout, now);
         } else if (!m_killed && now >= m_killAt) {
             m_child.signalGroup(SIGKILL);
@@ -183,7 +217,7 @@ private:
     {
         std::optional<SteadyClock::time_point> wake;
         if (m_stop == StopReason::none)
-            wake = m_deadline;
+            wake = nextDeadline();
         else if (!m_killed)
             wake = m_killAt;
         auto timeout = std::chrono::milliseconds(-1);
@@ -198,6 +232,10 @@ private:
     const QByteArray m_input;
     std::shared_ptr<TransferCancellationToken> m_token;
     std::optional<SteadyClock::time_point> m_deadline;
+    const std::optional<std::chrono::milliseconds> m_idleTimeout;
+    const std::function<void(const QByteArray&)> m_onOutput;
+    const bool m_keepOutput;
+    SteadyClock::time_point m_lastActivity;
     SteadyClock::time_point m_killAt;
     qsizetype m_written = 0;
     QByteArray m_output;
@@ -233,9 +271,22 @@ private:
 
 ProcessResult ProcessRunner::run(const ProcessRequest& request)
 {
-    auto token = TransferCancellationToken::current();
-    if (token && token->isCancelled())
+    ProcessResult result = runToEnd(request);
+    if (result.stoppedBy == ProcessResult::Stop::timedOut)
+        throw TessalError::timeout();
+    if (result.stoppedBy == ProcessResult::Stop::cancelled)
         throw TessalError::operationCancelled();
+    return result;
+}
+
+ProcessResult ProcessRunner::runToEnd(const ProcessRequest& request)
+{
+    auto token = TransferCancellationToken::current();
+    if (token && token->isCancelled()) {
+        ProcessResult result;
+        result.stoppedBy = ProcessResult::Stop::cancelled;
+        return result;
+    }
     SpawnedChild child(request);
     TokenRegistration registration(token, child);
     ChildRun run(child, request, token);

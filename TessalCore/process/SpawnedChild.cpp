@@ -11,7 +11,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <vector>
@@ -127,15 +129,43 @@ private:
     posix_spawnattr_t m_attributes;
 };
 
+// The parent's side of a new pseudo-terminal and the name of the child's side.
+struct Terminal
+{
+    FileDescriptor parentSide;
+    QByteArray childSide;
+};
+
+Terminal openTerminal(const QString& program)
+{
+    FileDescriptor parentSide(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    char name[128];
+    if (!parentSide.isValid() || ::grantpt(parentSide.get()) != 0 || ::unlockpt(parentSide.get()) != 0
+        || ::ptsname_r(parentSide.get(), name, sizeof name) != 0)
+        throw TessalError::unknown(PlatformError::fromErrno(errno, program));
+    // Meters fit their line to the width; without one some tools assume none.
+    const winsize size{24, 80, 0, 0};
+    ::ioctl(parentSide.get(), TIOCSWINSZ, &size);
+    return {std::move(parentSide), QByteArray(name)};
+}
+
 class SpawnFileActions
 {
 public:
-    SpawnFileActions(int input, int output, int error, const QString& workingDirectory)
+    SpawnFileActions(int input, int output, int error, const QString& workingDirectory,
+                     const QByteArray& terminal)
         : m_directory(PathCodec::encode(workingDirectory))
     {
         posix_spawn_file_actions_init(&m_actions);
-        posix_spawn_file_actions_adddup2(&m_actions, input, STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&m_actions, output, STDOUT_FILENO);
+        if (terminal.isEmpty()) {
+            posix_spawn_file_actions_adddup2(&m_actions, input, STDIN_FILENO);
+            posix_spawn_file_actions_adddup2(&m_actions, output, STDOUT_FILENO);
+        } else {
+            // The child is a session leader by now: opening the terminal makes
+            // it its controlling terminal, with the child's group in front.
+            posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, terminal.constData(), O_RDWR, 0);
+            posix_spawn_file_actions_adddup2(&m_actions, STDIN_FILENO, STDOUT_FILENO);
+        }
         posix_spawn_file_actions_adddup2(&m_actions, error, STDERR_FILENO);
         if (!m_directory.isEmpty())
             posix_spawn_file_actions_addchdir_np(&m_actions, m_directory.constData());
@@ -159,22 +189,29 @@ SpawnedChild::SpawnedChild(const ProcessRequest& request)
     : program(request.program)
 {
     checkWorkingDirectory(request.workingDirectory);
+    Terminal terminal;
+    if (request.terminal)
+        terminal = openTerminal(program);
     Pipe inputPipe;
-    if (request.input && !request.input->isEmpty()) {
+    if (request.terminal) {
+        // Unused: the terminal is the child's standard input.
+    } else if (request.input && !request.input->isEmpty()) {
         inputPipe = makePipe(program);
     } else {
         inputPipe.read = FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
         if (!inputPipe.read.isValid())
             throw TessalError::unknown(PlatformError::fromErrno(errno, QStringLiteral("/dev/null")));
     }
-    Pipe outputPipe = makePipe(program);
+    Pipe outputPipe;
+    if (!request.terminal)
+        outputPipe = makePipe(program);
     Pipe errorPipe = makePipe(program);
 
     const CStringArray arguments = argumentVector(request);
     const CStringArray environment = environmentVector(request);
     const SpawnAttributes attributes;
     const SpawnFileActions actions(inputPipe.read.get(), outputPipe.write.get(), errorPipe.write.get(),
-                                   request.workingDirectory);
+                                   request.workingDirectory, terminal.childSide);
     const QByteArray path = PathCodec::encode(program);
     // A bare name is looked up in PATH, as a shell would; a path is taken as it is.
     const auto spawn = program.contains(QLatin1Char('/')) ? ::posix_spawn : ::posix_spawnp;
@@ -193,7 +230,7 @@ SpawnedChild::SpawnedChild(const ProcessRequest& request)
     handle = std::make_shared<ChildProcessHandle>(m_pid, pidfd);
     m_tree = std::make_unique<ProcessTree>(handle);
     input = std::move(inputPipe.write);
-    output = std::move(outputPipe.read);
+    output = request.terminal ? std::move(terminal.parentSide) : std::move(outputPipe.read);
     error = std::move(errorPipe.read);
     for (const FileDescriptor* fd : {&input, &output, &error}) {
         if (fd->isValid())

@@ -18,6 +18,15 @@ qint64 wholeDaysBetween(const QDateTime& date, const QDateTime& now)
     return days;
 }
 
+// The C locale's short time is "08:56:29"; there the list keeps to the
+// pattern the other dates of the list use.
+QString shortTimeText(const QLocale& locale, const QDateTime& date)
+{
+    if (locale.language() == QLocale::C)
+        return locale.toString(date, QStringLiteral("h:mm AP"));
+    return locale.toString(date.time(), QLocale::ShortFormat);
+}
+
 }  // namespace
 
 NaturalDateFormatter::NaturalDateFormatter(const Clock& clock, QLocale locale, QTimeZone zone)
@@ -31,11 +40,14 @@ QString NaturalDateFormatter::format(const QDateTime& date) const
 {
     const QDateTime local = date.toTimeZone(m_zone);
     const QDateTime now = m_clock.wallNow().toTimeZone(m_zone);
-    const QString shortTime = m_locale.toString(local.time(), QLocale::ShortFormat);
+    const QString shortTime = shortTimeText(m_locale, local);
     if (local.date() == now.date())
         return QStringLiteral("Today, ") + shortTime;
     if (local.date() == now.date().addDays(-1))
         return QStringLiteral("Yesterday, ") + shortTime;
+    // A weekday would name a day of this week for a date months ahead.
+    if (now.secsTo(local) > 24 * 60 * 60)
+        return m_locale.toString(local, QStringLiteral("MMM d, yyyy"));
     if (wholeDaysBetween(local, now) < 7)
         return m_locale.toString(local, QStringLiteral("dddd, h:mm AP"));
     if (local.date().year() == now.date().year())

@@ -108,6 +108,7 @@ enum class CommandId {
     makeAlias,
     makeSymlink,
     makeSymlinkInOtherPane,
+    copyPathToClipboard,
     // --- view ---
     toggleSizeBars,
     calculateFolderSizes,
@@ -175,7 +176,6 @@ enum class CommandId {
     gitUnstage,
     gitShowDiff,
     gitCommit,
-    copyPath,
 };
 
 void PrintTo(CommandId command, std::ostream* os);

@@ -21,7 +21,7 @@ struct Row
 constexpr int kBindableCount = int(KeyboardAction::help) + 1;
 
 // Indexed by CommandId, so it follows the declaration order.
-constexpr std::array<Row, int(CommandId::copyPath) + 1> kRows{{
+constexpr std::array<Row, int(CommandId::gitCommit) + 1> kRows{{
     {"move_up", "Move Up", "Navigation", "", ""},
     {"move_down", "Move Down", "Navigation", "", ""},
     {"go_parent", "Go to Parent", "Navigation", "goUp", ""},
@@ -114,9 +114,10 @@ constexpr std::array<Row, int(CommandId::copyPath) + 1> kRows{{
     {"open_folder", "Open Folder", "", "openFolder", ""},
     {"empty_trash", "Empty Trash", "", "emptyTrash:", ""},
     {"move_to_pane_as", "Move to Other Pane As", "", "moveToOtherPaneAs", ""},
-    {"make_alias", "Make Alias", "", "makeAlias", ""},
+    {"make_alias", "Make Link", "", "makeAlias", ""},
     {"make_symlink", "Make Symlink", "", "makeSymlink", ""},
     {"make_symlink_in_other_pane", "Make Symlink in Other Pane", "", "makeSymlinkInOtherPane", ""},
+    {"copy_path", "Copy Path", "", "copyPathToClipboard", ""},
     {"toggle_size_bars", "Show Size Bars", "", "toggleSizeBars", ""},
     {"calculate_folder_sizes", "Calculate Folder Sizes", "", "calculateFolderSizes", ""},
     {"set_view_mode_list", "List View", "", "setViewModeList", ""},
@@ -164,7 +165,7 @@ constexpr std::array<Row, int(CommandId::copyPath) + 1> kRows{{
     {"show_process_viewer", "Process Viewer", "", "showProcessViewer", ""},
     {"delete_selected_app", "Delete Application", "", "deleteSelectedApp", ""},
     {"miniaturize", "Minimize", "", "miniaturize:", ""},
-    {"zoom", "Zoom", "", "zoom:", ""},
+    {"zoom", "Maximize", "", "zoom:", ""},
     {"show_workspaces", "Workspaces", "", "showWorkspaces", ""},
     {"arrange_in_front", "Bring All to Front", "", "arrangeInFront:", ""},
     {"show_tips", "Tip of the Day", "", "showTips", ""},
@@ -178,7 +179,6 @@ constexpr std::array<Row, int(CommandId::copyPath) + 1> kRows{{
     {"git_unstage", "Git Unstage", "", "", ""},
     {"git_show_diff", "Git Show Diff", "", "", ""},
     {"git_commit", "Git Commit", "", "", ""},
-    {"copy_path", "Copy Path", "", "", ""},
 }};
 
 static_assert(kBindableCount == 81);

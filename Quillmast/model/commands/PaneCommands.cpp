@@ -51,6 +51,9 @@ void PaneCommands::registerNavigation(CommandRegistry& registry, DualPaneControl
     onActivePane(registry, panes, C::goVolumes, [](PaneManager& pane) { pane.goToVolumes(); });
     onActivePane(registry, panes, C::goBack, [](PaneManager& pane) { pane.goBack(); });
     onActivePane(registry, panes, C::goForward, [](PaneManager& pane) { pane.goForward(); });
+    // Both start their navigations and return; each pane shows its own outcome.
+    registry.add(C::swapPanes, [&panes](const CommandContext&) { panes.swapPanes(); });
+    registry.add(C::syncPanes, [&panes](const CommandContext&) { panes.syncPanes(); });
     // The listing reconnects a dropped server connection by itself.
     onActivePane(registry, panes, C::refresh, [](PaneManager& pane) { pane.refresh(); });
 }

@@ -1,5 +1,6 @@
 #include "Quillmast/model/keyboard/DefaultKeyboardShortcuts.h"
 
+#include "Quillmast/model/keyboard/DesktopReservedChords.h"
 #include "Quillmast/model/keyboard/KeyboardPreset.h"
 
 namespace {
@@ -240,16 +241,21 @@ Overrides ledgerCommanderOverrides()
     return overrides;
 }
 
-}  // namespace
-
-const KeyboardShortcutTable& DefaultKeyboardShortcuts::table()
+KeyboardShortcutTable withoutReservedChords(KeyboardShortcutTable table)
 {
-    static const KeyboardShortcutTable defaults = buildDefaults();
-    return defaults;
+    for (auto entry = table.begin(); entry != table.end(); ++entry)
+        *entry = DesktopReservedChords::adjusted(entry.key(), *entry);
+    return table;
 }
 
-QList<QPair<KeyboardAction, QList<CustomKeyboardShortcut>>>
-DefaultKeyboardShortcuts::presetOverrides(KeyboardPreset preset)
+Overrides withoutReservedChords(Overrides overrides)
+{
+    for (auto& [action, shortcuts] : overrides)
+        shortcuts = DesktopReservedChords::adjusted(action, shortcuts);
+    return overrides;
+}
+
+Overrides overridesOf(KeyboardPreset preset)
 {
     switch (preset) {
     case KeyboardPreset::orthodox: return {};
@@ -259,4 +265,18 @@ DefaultKeyboardShortcuts::presetOverrides(KeyboardPreset preset)
     case KeyboardPreset::ledgerCommander: return ledgerCommanderOverrides();
     }
     Q_UNREACHABLE();
+}
+
+}  // namespace
+
+const KeyboardShortcutTable& DefaultKeyboardShortcuts::table()
+{
+    static const KeyboardShortcutTable defaults = withoutReservedChords(buildDefaults());
+    return defaults;
+}
+
+QList<QPair<KeyboardAction, QList<CustomKeyboardShortcut>>>
+DefaultKeyboardShortcuts::presetOverrides(KeyboardPreset preset)
+{
+    return withoutReservedChords(overridesOf(preset));
 }

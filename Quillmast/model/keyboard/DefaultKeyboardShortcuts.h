@@ -13,7 +13,8 @@ enum class KeyboardPreset;
 // list unbinds the action; no entry means "no say".
 using KeyboardShortcutTable = QMap<KeyboardAction, QList<CustomKeyboardShortcut>>;
 
-// The built-in bindings and the overrides each preset writes.
+// The built-in bindings and the overrides each preset writes, both without
+// the chords the desktop keeps for itself (DesktopReservedChords).
 class DefaultKeyboardShortcuts
 {
 public:

@@ -59,17 +59,17 @@ QString description(KeyboardPreset preset)
             "Everything in Orthodox plus Vim verbs: y copy, p paste, d delete (single-key, no modifier).");
     case KeyboardPreset::emacs:
         return QStringLiteral(
-            "Emacs keys: Super+P/Super+N move, Super+B parent, Super+F open, Super+W/Alt+W/Super+Y "
-            "cut/copy/paste, Super+S/Super+R search, Super+Space mark, Super+G cancel, plus Super+X chords "
+            "Emacs keys: Alt+P/Alt+N move, Super+B parent, Super+F open, Super+W/Alt+W/Super+Y "
+            "cut/copy/paste, Alt+S/Super+R search, Ctrl+Alt+Space mark, Super+G cancel, plus Super+X chords "
             "(Super+X Super+F go to path, Super+X O switch pane, Super+X K close tab).");
     case KeyboardPreset::ledgerCommander:
         return QStringLiteral(
-            "Orthodox plus Ledger Commander's own keys: Super+R reread, Super+D hotlist, Super+U swap "
+            "Orthodox plus Ledger Commander's own keys: Super+R reread, Alt+D hotlist, Super+U swap "
             "panels, "
-            "Super+T/Super+W tabs, Super+Tab next tab, Super+Q Quick Look, Super+S quick filter, Alt+F7 "
+            "Super+T/Super+W tabs, Ctrl+Tab next tab, Super+Q Quick Look, Alt+S quick filter, Alt+F7 "
             "search, "
             "Shift+F6 rename, Shift+F5 copy as, Alt+F5 pack, Alt+F9 unpack, Alt+Return properties, "
-            "Super+\\ root, Super+PgUp parent.");
+            "Super+\\ root, Alt+Up parent.");
     }
     Q_UNREACHABLE();
 }

@@ -87,7 +87,7 @@ MenuEntry fileMenu()
          item("Move to Other Pane As…", Cmd::moveToPaneAs),
          bound("Duplicate", Cmd::duplicate, Key::duplicate),
          bound("New Folder with Selection…", Cmd::newFolderWithSelection, Key::newFolderWithSelection),
-         item("Make Alias", Cmd::makeAlias),
+         item("Make Link", Cmd::makeAlias),
          item("Make Symlink", Cmd::makeSymlink),
          item("Make Symlink in Other Pane", Cmd::makeSymlinkInOtherPane),
          separator(),
@@ -219,41 +219,40 @@ MenuEntry viewMenu(const QList<ThemeChoice>& themes)
                     dropstackMenu(),
                     separator(),
                     item("Toggle Activity", Cmd::toggleActivity, key(kCtrlAlt, Qt::Key_A)),
-                    item("Operation Log", Cmd::toggleLog, key(kCtrlAlt, Qt::Key_L))});
+                    item("Operation Log", Cmd::toggleLog, key(kCtrlAlt, Qt::Key_O))});
 }
 
 MenuEntry goMenu()
 {
-    return submenu(
-        "Go",
-        {bound("Quick Open...", Cmd::quickOpen, Key::quickOpen),
-         bound("Go to Path...", Cmd::goTo, Key::goTo),
-         separator(),
-         item("Back", Cmd::goBack, key(kCtrl, Qt::Key_BracketLeft)),
-         item("Forward", Cmd::goForward, key(kCtrl, Qt::Key_BracketRight)),
-         item("Enclosing Folder", Cmd::goParent),
-         separator(),
-         item("Home", Cmd::goHome),
-         item("Root (/)", Cmd::goRoot),
-         item("Volumes (External Drives)", Cmd::goVolumes),
-         separator(),
-         submenu("Cloud Services",
-                 {item("iCloud Drive", Cmd::goiCloudDrive), item("Google Drive", Cmd::goGoogleDrive),
-                  separator(), item("Dropbox", Cmd::goDropbox), item("OneDrive", Cmd::goOneDrive)}),
-         separator(),
-         bound("Connect to SFTP Server...", Cmd::sftpConnect, Key::sftpConnect),
-         item("Connect to FTP Server...", Cmd::connectFTP),
-         item("Connect to S3 Storage...", Cmd::connectS3),
-         separator(),
-         item("Connect to WebDAV...", Cmd::connectWebDAV),
-         item("Connect to SMB Share...", Cmd::connectSMB),
-         item("Connect to AFP Share...", Cmd::connectAFP),
-         item("Connect to NFS Export...", Cmd::connectNFS),
-         separator(),
-         item("Connect to Google Drive...", Cmd::connectGoogleDrive),
-         item("Connect to OneDrive...", Cmd::connectOneDrive),
-         item("Connect to Dropbox...", Cmd::connectDropbox),
-         item("Connect to Rackspace...", Cmd::connectRackspace)});
+    return submenu("Go",
+                   {bound("Quick Open...", Cmd::quickOpen, Key::quickOpen),
+                    bound("Go to Path...", Cmd::goTo, Key::goTo),
+                    separator(),
+                    item("Back", Cmd::goBack, key(kCtrl, Qt::Key_BracketLeft)),
+                    item("Forward", Cmd::goForward, key(kCtrl, Qt::Key_BracketRight)),
+                    item("Enclosing Folder", Cmd::goParent),
+                    separator(),
+                    item("Home", Cmd::goHome),
+                    item("Root (/)", Cmd::goRoot),
+                    item("Volumes (External Drives)", Cmd::goVolumes),
+                    separator(),
+                    submenu("Cloud Services",
+                            {item("Google Drive", Cmd::goGoogleDrive), separator(),
+                             item("Dropbox", Cmd::goDropbox), item("OneDrive", Cmd::goOneDrive)}),
+                    separator(),
+                    bound("Connect to SFTP Server...", Cmd::sftpConnect, Key::sftpConnect),
+                    item("Connect to FTP Server...", Cmd::connectFTP),
+                    item("Connect to S3 Storage...", Cmd::connectS3),
+                    separator(),
+                    item("Connect to WebDAV...", Cmd::connectWebDAV),
+                    item("Connect to SMB Share...", Cmd::connectSMB),
+                    item("Connect to AFP Share...", Cmd::connectAFP),
+                    item("Connect to NFS Export...", Cmd::connectNFS),
+                    separator(),
+                    item("Connect to Google Drive...", Cmd::connectGoogleDrive),
+                    item("Connect to OneDrive...", Cmd::connectOneDrive),
+                    item("Connect to Dropbox...", Cmd::connectDropbox),
+                    item("Connect to Rackspace...", Cmd::connectRackspace)});
 }
 
 MenuEntry toolsMenu()
@@ -272,9 +271,8 @@ MenuEntry toolsMenu()
 MenuEntry windowMenu()
 {
     return submenu("Window",
-                   {item("Minimize", Cmd::miniaturize, key(kCtrl, Qt::Key_M)), item("Zoom", Cmd::zoom),
-                    separator(), item("Workspaces...", Cmd::showWorkspaces), separator(),
-                    item("Bring All to Front", Cmd::arrangeInFront)});
+                   {item("Minimize", Cmd::miniaturize, key(kCtrl, Qt::Key_M)), item("Maximize", Cmd::zoom),
+                    separator(), item("Workspaces...", Cmd::showWorkspaces)});
 }
 
 MenuEntry helpMenu()

@@ -65,7 +65,7 @@ const QList<PaletteCommandTable::Row>& PaletteCommandTable::rows()
         {QStringLiteral("Extract Archive"), QStringLiteral("extractArchive"), C::extractArchive},
         {QStringLiteral("Open in External Terminal"), QStringLiteral("openInTerminal"),
          C::openInExternalTerminal},
-        {QStringLiteral("Copy Path"), QStringLiteral("copyPath"), C::copyPath},
+        {QStringLiteral("Copy Path"), QStringLiteral("copyPath"), C::copyPathToClipboard},
     };
     return rows;
 }

@@ -29,12 +29,28 @@ QString kindName(Type type)
     return StoredCredential::toRaw(type);
 }
 
+SFTPConnectionConfig sftpConfig(const StoredCredential& credential)
+{
+    SFTPConnectionConfig config;
+    config.host = credential.host;
+    config.port = credential.port;
+    config.username = credential.username;
+    config.password = credential.password;
+    config.privateKeyPath = credential.privateKeyPath;
+    config.nickname = credential.nickname;
+    config.jumpHost = credential.jumpHost;
+    config.jumpPort = credential.jumpPort;
+    config.jumpUsername = credential.jumpUsername;
+    config.jumpKeyPath = credential.jumpKeyPath;
+    return config;
+}
+
 }  // namespace
 
 std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential)
 {
     switch (credential.type) {
-    case Type::sftp: return std::make_shared<SFTPProvider>();
+    case Type::sftp: return std::make_shared<SFTPProvider>(sftpConfig(credential));
     case Type::ftp: return std::make_shared<FTPProvider>();
     default: break;
     }

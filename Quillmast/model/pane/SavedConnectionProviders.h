@@ -8,7 +8,9 @@ class TessalProvider;
 namespace SavedConnectionProviders {
 
 // A new, unconnected provider for a saved connection of any kind; it reads
-// no keychain and touches no network. Kinds whose provider has not landed
+// no keychain and touches no network. An SFTP connection gets an
+// SFTPProvider with the record's server, user, password, keys and jump host
+// (rooted at "~"). Kinds whose provider has not landed
 // yet get a provider that names the kind and fails every operation with
 // providerNotAvailable.
 std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential);

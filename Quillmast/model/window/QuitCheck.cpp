@@ -35,12 +35,8 @@ QCoro::Task<bool> QuitCheck::mayQuit()
 
 int QuitCheck::runningCount() const
 {
-    int count = 0;
-    for (const ActivityItem& activity : m_activities.activities()) {
-        if (activity.status == ActivityStatus::running)
-            ++count;
-    }
-    return count;
+    // Paused and queued operations are still under way: quitting stops them too.
+    return int(m_activities.activeCount());
 }
 
 void QuitCheck::cancelRunning()
@@ -48,7 +44,7 @@ void QuitCheck::cancelRunning()
     // Ids first: a cancel handler may change the list.
     QList<QUuid> running;
     for (const ActivityItem& activity : m_activities.activities()) {
-        if (activity.status == ActivityStatus::running)
+        if (activity.isActive())
             running.append(activity.id);
     }
     for (const QUuid& id : running)

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/app/AppDelegate.h"
 
+#include "Quillmast/ui/theme/ApplicationPalette.h"
+
 #include "Quillmast/model/app/AppLog.h"
 #include "Quillmast/model/app/LaunchRequest.h"
 #include "Quillmast/model/app/LocalFolderOpening.h"
@@ -8,11 +10,14 @@
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/core/IoPool.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/sftp/SFTPProvider.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <utility>
 
@@ -27,6 +32,7 @@ AppDelegate::AppDelegate(MainWindowServices windowServices, MainMenuServices men
     // Settings reach the file shortly after they change; quitting must not
     // drop the last ones, even when the exit then cannot wait for the I/O pool.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_defaults.flush(); });
+    new ApplicationPalette(*m_services.paneViews.themes, this);
 }
 
 AppDelegate::~AppDelegate()
@@ -75,9 +81,9 @@ void AppDelegate::startDebugOverlayIfEnabled()
 void AppDelegate::startBackgroundCleanup()
 {
     step(QStringLiteral("backgroundCleanup"));
-    // Nothing yet: neither the SFTP provider's stale temporary files nor the
-    // keychain relabelling exist; both will run on the I/O pool without
-    // holding up the launch.
+    // Off the launch path: a sweep of the temp folder waits for no one. The
+    // keychain relabelling joins it once it exists.
+    ioPool()->start([] { SFTPProvider::removeStaleTempFiles(); });
 }
 
 void AppDelegate::restoreFolderAccess()

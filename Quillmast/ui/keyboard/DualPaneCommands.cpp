@@ -41,7 +41,7 @@ DualPaneCommands::DualPaneCommands(DualPaneViewController& view)
 {
 }
 
-// Only quitting and the folder sizes exist so far; the file operations,
+// Quitting, the folder sizes and copying the folder path exist so far; the file operations,
 // terminal, sidebar, bookmarks, searches and dialogs arrive with their
 // subsystems.
 void DualPaneCommands::registerOn(CommandRegistry& registry, std::function<void()> quit)
@@ -50,6 +50,13 @@ void DualPaneCommands::registerOn(CommandRegistry& registry, std::function<void(
         registry.add(CommandId::quit, [quit = std::move(quit)](const CommandContext&) { quit(); });
     registry.add(CommandId::calculateFolderSizes,
                  [this](const CommandContext&) { m_view.activePaneController().calculateFolderSizes(); });
+    registry.add(CommandId::copyPathToClipboard, [this](const CommandContext&) { copyPathToClipboard(); });
+}
+
+// The folder shown, as its provider names it: a server path on a remote pane.
+void DualPaneCommands::copyPathToClipboard()
+{
+    QGuiApplication::clipboard()->setText(m_view.activePaneManager().currentPath());
 }
 
 DualPaneController& DualPaneCommands::panes() const

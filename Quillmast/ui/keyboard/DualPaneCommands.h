@@ -40,5 +40,7 @@ public:
     bool navigateToBookmark(const QString& shortcut) override;
 
 private:
+    void copyPathToClipboard();
+
     DualPaneViewController& m_view;
 };

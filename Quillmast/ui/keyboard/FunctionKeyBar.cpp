@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,16 @@ namespace {
 QString colorCode(const QColor& color)
 {
     return color.name(QColor::HexArgb);
+}
+
+// Disabled keys keep their layout and fade to this much of their colour.
+constexpr double disabledOpacity = 0.4;
+
+QColor faded(QColor color, bool enabled)
+{
+    if (!enabled)
+        color.setAlphaF(float(color.alphaF() * disabledOpacity));
+    return color;
 }
 
 QString span(const QString& text, const QColor& color, const std::optional<QColor>& background = {})
@@ -114,9 +125,55 @@ QString FunctionKeyBar::buttonTitle(int index) const
 void FunctionKeyBar::setCommandEnabled(FunctionKey key, bool enabled)
 {
     for (int index = 0; index < functionKeys().size(); ++index) {
-        if (functionKeys().at(index).command == key)
+        if (functionKeys().at(index).command == key && m_buttons.at(index)->isEnabled() != enabled) {
             m_buttons.at(index)->setEnabled(enabled);
+            updateTitle(index);
+        }
     }
+}
+
+bool FunctionKeyBar::showsWholeLabel(int index) const
+{
+    return fittingLabel(index, *m_themes.currentTheme()) == functionKeys().at(index).label;
+}
+
+void FunctionKeyBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    for (int index = 0; index < m_buttons.size(); ++index)
+        updateTitle(index);
+}
+
+void FunctionKeyBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    for (int index = 0; index < m_buttons.size(); ++index)
+        updateTitle(index);
+}
+
+void FunctionKeyBar::updateTitle(int index)
+{
+    const std::shared_ptr<const Theme> theme = m_themes.currentTheme();
+    m_titles[index]->setText(titleText(functionKeys().at(index), fittingLabel(index, *theme), *theme,
+                                       m_buttons[index]->isEnabled()));
+}
+
+// The label elided to what the button leaves beside its key, so a narrow
+// window shows "F2 Ren…" rather than a label cut off mid-letter.
+QString FunctionKeyBar::fittingLabel(int index, const Theme& theme) const
+{
+    const Entry& entry = functionKeys().at(index);
+    // Until the bar is laid out the buttons have no width of their own.
+    if (!isVisible())
+        return entry.label;
+    const QFont font = theme.functionKeyFont();
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics metrics(font);
+    const QMargins margins = m_buttons[index]->layout()->contentsMargins();
+    const int room = m_buttons[index]->width() - margins.left() - margins.right()
+        - QFontMetrics(bold).horizontalAdvance(entry.key) - metrics.horizontalAdvance(QStringLiteral("  "));
+    return metrics.elidedText(entry.label, Qt::ElideRight, std::max(room, 0));
 }
 
 void FunctionKeyBar::setAdminModeOn(bool on)
@@ -131,18 +188,22 @@ void FunctionKeyBar::setAdminModeOn(bool on)
 
 // Retro themes give the label a block of its own colour and drop the "F"
 // from the key ("5 Copy "); the others show "F5 Copy".
-QString FunctionKeyBar::titleText(const Entry& entry, const Theme& theme) const
+QString FunctionKeyBar::titleText(const Entry& entry, const QString& label, const Theme& theme,
+                                  bool enabled) const
 {
     const std::optional<QColor> labelBackground = theme.functionKeyLabelBackground();
     QString key = entry.key;
     if (labelBackground && key.startsWith(QLatin1Char('F')))
         key.remove(0, 1);
-    const QString keyRun = QStringLiteral("<b>%1</b>").arg(span(key, theme.functionKeyColor()));
+    const QString keyRun
+        = QStringLiteral("<b>%1</b>").arg(span(key, faded(theme.functionKeyColor(), enabled)));
+    if (label.isEmpty())
+        return keyRun;
     if (!labelBackground)
-        return keyRun + span(QLatin1Char(' ') + entry.label, theme.statusBarForeground());
+        return keyRun + span(QLatin1Char(' ') + label, faded(theme.statusBarForeground(), enabled));
     return keyRun
-        + span(QLatin1Char(' ') + entry.label + QLatin1Char(' '), theme.functionKeyLabelForeground(),
-               labelBackground);
+        + span(QLatin1Char(' ') + label + QLatin1Char(' '),
+               faded(theme.functionKeyLabelForeground(), enabled), faded(*labelBackground, enabled));
 }
 
 void FunctionKeyBar::applyTheme()
@@ -160,6 +221,6 @@ void FunctionKeyBar::applyTheme()
         m_buttons[index]->setFixedHeight(height);
         m_buttons[index]->setStyleSheet(buttonStyle);
         m_titles[index]->setFont(theme->functionKeyFont());
-        m_titles[index]->setText(titleText(functionKeys().at(index), *theme));
+        updateTitle(index);
     }
 }

@@ -43,8 +43,10 @@ public:
     const QList<QPushButton*>& buttons() const { return m_buttons; }
     // The text a button shows, as rich text.
     QString buttonTitle(int index) const;
-    // A key whose command cannot run has a disabled button.
+    // A key whose command cannot run has a disabled button, its title dimmed.
     void setCommandEnabled(FunctionKey key, bool enabled);
+    // Whether the button's whole label shows; a narrow bar shortens it.
+    bool showsWholeLabel(int index) const;
 
     QLabel* adminIndicator() const { return m_adminIndicator; }
     void setAdminModeOn(bool on);
@@ -52,10 +54,16 @@ public:
 Q_SIGNALS:
     void functionKeyPressed(FunctionKey key);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     QPushButton* makeButton(int index);
     void applyTheme();
-    QString titleText(const Entry& entry, const Theme& theme) const;
+    void updateTitle(int index);
+    QString titleText(const Entry& entry, const QString& label, const Theme& theme, bool enabled) const;
+    QString fittingLabel(int index, const Theme& theme) const;
 
     ThemeManager& m_themes;
     QList<QPushButton*> m_buttons;

@@ -13,6 +13,7 @@
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
+#include "Quillmast/ui/window/FocusHints.h"
 
 #include <QVBoxLayout>
 
@@ -35,6 +36,17 @@ MainViewKeyboard::MainViewKeyboard(DualPaneViewController& view, CommandRegistry
     m_filter->watch(view.rightPaneController().tableView());
     m_filter->watch(&view);
     placeFunctionKeyBar(view, *services.themes);
+    m_focusHints = new FocusHints(
+        view, services.shortcuts ? *services.shortcuts : KeyboardShortcutSettings::shared(),
+        [this] { m_commands.run(CommandId::help); }, this);
+    // A double-clicked file opens the way Enter opens it.
+    for (PaneViewController* pane : {&view.leftPaneController(), &view.rightPaneController()}) {
+        connect(pane, &PaneViewController::openRequested, this,
+                [this, pane](ItemOpening opening, const FileItem& item) {
+                    if (m_body->canOpen(opening))
+                        m_body->open(opening, item, pane->paneManager());
+                });
+    }
 }
 
 MainViewKeyboard::~MainViewKeyboard() = default;

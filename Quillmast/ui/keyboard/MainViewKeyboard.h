@@ -8,6 +8,7 @@
 class CommandRegistry;
 class DualPaneCommands;
 class DualPaneViewController;
+class FocusHints;
 class FunctionKeyBar;
 class KeyDispatchFilter;
 class KeyboardHandler;
@@ -47,6 +48,7 @@ public:
     KeyboardHandler& handler() const { return *m_handler; }
     ResponderActions& responderActions() const { return *m_actions; }
     FunctionKeyBar& functionKeyBar() const { return *m_bar; }
+    FocusHints& focusHints() const { return *m_focusHints; }
 
 private:
     void placeFunctionKeyBar(DualPaneViewController& view, ThemeManager& themes);
@@ -58,4 +60,5 @@ private:
     std::unique_ptr<ResponderActions> m_actions;
     KeyDispatchFilter* m_filter = nullptr;
     FunctionKeyBar* m_bar = nullptr;
+    FocusHints* m_focusHints = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
+#include "Quillmast/ui/menu/DesktopMenu.h"
 #include "Quillmast/ui/menu/TextEditing.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -28,6 +29,8 @@
 #include <algorithm>
 
 namespace {
+
+const QString themeMenuTitle = QStringLiteral("Theme");
 
 QList<ThemeChoice> themeChoices(const ThemeManager& themes)
 {
@@ -83,6 +86,7 @@ MainMenu::MainMenu(MainMenuServices services, QObject* parent)
     refreshMenuShortcuts();
     m_services.notifications->addObserver(this, KeyboardShortcutSettings::shortcutsChanged, nullptr,
                                           [this](const Notification&) { refreshMenuShortcuts(); });
+    connect(m_services.themes, &ThemeManager::availableThemesChanged, this, &MainMenu::rebuildThemeMenu);
 }
 
 MainMenu::~MainMenu() = default;
@@ -94,8 +98,7 @@ void MainMenu::registerApplicationCommands()
     CommandRegistry& commands = *m_commands;
     commands.add(CommandId::about, [this](const CommandContext&) {
         inform(targetWindow(), QStringLiteral("About Quillmast"),
-               QStringLiteral("Quillmast %1\nA keyboard-driven dual-pane file manager.")
-                   .arg(QCoreApplication::applicationVersion()));
+               QStringLiteral("Quillmast " QUILLMAST_VERSION "\nA keyboard-driven dual-pane file manager."));
     });
     commands.add(CommandId::checkForUpdates, [this](const CommandContext&) {
         if (m_services.checkForUpdates)
@@ -207,16 +210,11 @@ void MainMenu::install(MainWindow& window)
 
 QMenu* MainMenu::buildMenu(const MenuEntry& menu, QWidget* parent)
 {
-    auto* built = new QMenu(menu.title, parent);
+    auto* built = new DesktopMenu(menu.title, parent);
     built->setToolTipsVisible(true);
-    for (const MenuEntry& child : menu.children) {
-        if (child.isSeparator())
-            built->addSeparator();
-        else if (child.isSubmenu())
-            built->addMenu(buildMenu(child, built));
-        else
-            built->addAction(m_entries.key(&child));
-    }
+    fillMenu(built, menu);
+    if (&menu == MainMenuLayout::find(m_layout, themeMenuTitle))
+        m_themeMenus.append(built);
     connect(built, &QMenu::aboutToShow, this, [this, built] {
         m_openMenus.insert(built);
         validateMenu(built);
@@ -228,6 +226,45 @@ QMenu* MainMenu::buildMenu(const MenuEntry& menu, QWidget* parent)
     // A window may close with its menu open.
     connect(built, &QObject::destroyed, this, [this, built] { m_openMenus.remove(built); });
     return built;
+}
+
+void MainMenu::fillMenu(QMenu* built, const MenuEntry& menu)
+{
+    for (const MenuEntry& child : menu.children) {
+        if (child.isSeparator())
+            built->addSeparator();
+        else if (child.isSubmenu())
+            built->addMenu(buildMenu(child, built));
+        else
+            built->addAction(m_entries.key(&child));
+    }
+}
+
+// The themes folder and the user's own themes change the list while the
+// application runs; the menu lists what exists now.
+void MainMenu::rebuildThemeMenu()
+{
+    // The layout is this object's own; find answers const entries only.
+    auto* entry = const_cast<MenuEntry*>(MainMenuLayout::find(m_layout, themeMenuTitle));
+    if (!entry)
+        return;
+    for (const MenuEntry& child : std::as_const(entry->children)) {
+        if (QAction* action = m_entries.key(&child)) {
+            m_entries.remove(action);
+            m_actionList.removeOne(action);
+            delete action;
+        }
+    }
+    const QList<MenuEntry> fresh = MainMenuLayout::menus(themeChoices(*m_services.themes));
+    entry->children = MainMenuLayout::find(fresh, themeMenuTitle)->children;
+    createActions(entry->children);
+    m_themeMenus.removeAll(nullptr);
+    for (const QPointer<QMenu>& menu : std::as_const(m_themeMenus)) {
+        menu->clear();
+        fillMenu(menu, *entry);
+    }
+    refreshMenuShortcuts();
+    refreshAvailability();
 }
 
 QAction* MainMenu::action(const QString& title) const
@@ -437,8 +474,12 @@ void MainMenu::openNewWindow()
 
 void MainMenu::inform(QWidget* parent, const QString& title, const QString& text) const
 {
-    if (m_services.inform)
+    if (m_services.inform) {
         m_services.inform(parent, title, text);
-    else
-        QMessageBox::information(parent, title, text);
+        return;
+    }
+    // Window-modal and not waited for: nothing here runs a nested event loop.
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

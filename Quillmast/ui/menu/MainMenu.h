@@ -99,6 +99,8 @@ private:
     CommandRegistry& commandsOf(MainWindow* window) const;
     void reloadListsAfterSizeBars(CommandId command);
     QMenu* buildMenu(const MenuEntry& menu, QWidget* parent);
+    void fillMenu(QMenu* built, const MenuEntry& menu);
+    void rebuildThemeMenu();
     void validateMenu(QMenu* menu);
     void releaseMenu(QMenu* menu);
     MenuItemState stateOf(const MenuEntry& entry) const;
@@ -114,7 +116,9 @@ private:
     MainMenuServices m_services;
     MenuValidator m_validator;
     CommandRegistry* m_commands;
-    const QList<MenuEntry> m_layout;
+    QList<MenuEntry> m_layout;
+    // The Theme submenus of the windows' menu bars, refilled as themes come and go.
+    QList<QPointer<QMenu>> m_themeMenus;
     QHash<QAction*, const MenuEntry*> m_entries;
     // In menu order.
     QList<QAction*> m_actionList;

@@ -22,11 +22,12 @@ QIcon iconOf(const QuickOpenItem& entry)
 {
     if (!entry.iconName.isEmpty())
         return QIcon::fromTheme(entry.iconName);
+    const QColor tint = ThemeManager::shared().currentTheme()->directoryColor();
     if (entry.type == QuickOpenItem::Type::file)
-        return ListIcons::icon(entry.item);
+        return ListIcons::icon(entry.item, tint);
     FileItem folder;
     folder.setDirectory(true);
-    return ListIcons::icon(folder);
+    return ListIcons::icon(folder, tint);
 }
 
 }  // namespace

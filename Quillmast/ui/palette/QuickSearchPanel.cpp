@@ -2,6 +2,8 @@
 
 #include "Quillmast/model/palette/QuickSearchController.h"
 #include "Quillmast/ui/pane/ListIcons.h"
+#include "Quillmast/ui/theme/Theme.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/core/PathCodec.h"
 
 #include <QCheckBox>
@@ -77,9 +79,10 @@ void QuickSearchPanel::buildLayout(const QString& fullSearchKey)
 void QuickSearchPanel::reloadRows(bool selectFirst)
 {
     m_results->clear();
+    const QColor tint = ThemeManager::shared().currentTheme()->directoryColor();
     for (const FileItem& item : m_controller.filteredItems()) {
         const QString name = PathCodec::displayText(item.name());
-        new QListWidgetItem(ListIcons::icon(item), item.isDirectory() ? name + QLatin1Char('/') : name,
+        new QListWidgetItem(ListIcons::icon(item, tint), item.isDirectory() ? name + QLatin1Char('/') : name,
                             m_results);
     }
     if (selectFirst && m_results->count() > 0)

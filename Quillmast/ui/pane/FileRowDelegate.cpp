@@ -1,5 +1,7 @@
 #include "Quillmast/ui/pane/FileRowDelegate.h"
 
+#include "Quillmast/ui/theme/ColorCodes.h"
+
 #include "Quillmast/model/columns/ListCellText.h"
 #include "Quillmast/model/foldersize/FolderSizeColumn.h"
 #include "Quillmast/model/pane/PaneManager.h"
@@ -29,18 +31,6 @@ struct CellPaint
     bool isSelected;
     bool isActivePane;
 };
-
-QColor gitColor(GitStatus status)
-{
-    switch (status) {
-    case GitStatus::modified: return systemColor(SystemColor::systemBlue);
-    case GitStatus::added: return systemColor(SystemColor::systemGreen);
-    case GitStatus::deleted: return systemColor(SystemColor::systemRed);
-    case GitStatus::untracked: return systemColor(SystemColor::systemOrange);
-    case GitStatus::conflicted: return systemColor(SystemColor::systemPurple);
-    }
-    return systemColor(SystemColor::label);
-}
 
 bool isDosResolution(const Theme& theme)
 {
@@ -96,7 +86,7 @@ void paintIcon(QPainter& painter, const CellPaint& cell, const FileItem& item)
     const double side = cell.theme.iconSize().width() > 0 ? cell.theme.iconSize().width() : 16;
     QRectF square(0, 0, side, side);
     square.moveCenter(cell.rect.center());
-    ListIcons::icon(item).paint(&painter, square.toAlignedRect());
+    ListIcons::icon(item, cell.theme.directoryColor()).paint(&painter, square.toAlignedRect());
 }
 
 void paintMarker(QPainter& painter, const CellPaint& cell, const FileItem& item)
@@ -115,7 +105,7 @@ void paintGit(QPainter& painter, const CellPaint& cell, std::optional<GitStatus>
 {
     if (!status)
         return;
-    QColor color = gitColor(*status);
+    QColor color = FileRowDelegate::gitColor(*status, cell.theme);
     if (cell.isSelected && cell.isActivePane && !cell.theme.supportsRetroEffects())
         color = Qt::white;
     drawText(painter, cell.rect, ListCellText::gitText(status),
@@ -125,7 +115,8 @@ void paintGit(QPainter& painter, const CellPaint& cell, std::optional<GitStatus>
 void paintName(QPainter& painter, const CellPaint& cell, const FileItem& item,
                std::optional<GitStatus> status, const QColor& typeColor)
 {
-    const QColor color = onSelection(cell, status ? gitColor(*status) : typeColor);
+    const QColor color
+        = onSelection(cell, status ? FileRowDelegate::gitColor(*status, cell.theme) : typeColor);
     const QFont font = cell.fonts.listFont();
     const Qt::TextElideMode elide = cell.theme.supportsRetroEffects() ? Qt::ElideNone : Qt::ElideMiddle;
     const QStringList tags = item.tags().value_or(QStringList());
@@ -185,6 +176,21 @@ FileRowDelegate::FileRowDelegate(const PaneManager& pane, FolderSizeColumn& size
     , m_themes(themes)
     , m_defaults(defaults)
 {
+}
+
+// The signal hues are the desktop's; on a theme's own dark blue or black
+// they move towards white until they read.
+QColor FileRowDelegate::gitColor(GitStatus status, const Theme& theme)
+{
+    QColor hue = systemColor(SystemColor::label);
+    switch (status) {
+    case GitStatus::modified: hue = systemColor(SystemColor::systemBlue); break;
+    case GitStatus::added: hue = systemColor(SystemColor::systemGreen); break;
+    case GitStatus::deleted: hue = systemColor(SystemColor::systemRed); break;
+    case GitStatus::untracked: hue = systemColor(SystemColor::systemOrange); break;
+    case GitStatus::conflicted: hue = systemColor(SystemColor::systemPurple); break;
+    }
+    return ColorCodes::readable(hue, theme.backgroundColor(), 4.5);
 }
 
 void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -3,6 +3,8 @@
 #include <QStyledItemDelegate>
 
 class FolderSizeColumn;
+class Theme;
+enum class GitStatus;
 class PaneManager;
 class ThemeManager;
 class UserDefaults;
@@ -25,6 +27,10 @@ public:
     // The room a cell's content keeps from the column edges, on each side:
     // half the gap between two columns.
     static constexpr double kCellPadding = 3;
+
+    // The colour of a Git letter and of a changed file's name, readable on
+    // the theme's background.
+    static QColor gitColor(GitStatus status, const Theme& theme);
 
 private:
     const PaneManager& m_pane;

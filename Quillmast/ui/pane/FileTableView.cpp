@@ -82,6 +82,7 @@ FileTableView::FileTableView(const ThemeManager& themes, QWidget* parent)
     : QTableView(parent)
     , m_themes(themes)
 {
+    setSelectionMode(QAbstractItemView::NoSelection);
 }
 
 void FileTableView::setContentOpacity(double opacity)
@@ -124,7 +125,49 @@ void FileTableView::paintRowBackgrounds(const QRect& area)
 
 void FileTableView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_announceClick)
+    if (event->button() != Qt::LeftButton) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    if (m_announceClick)
         m_announceClick();
-    QTableView::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    const int row = rowAt(event->position().toPoint().y());
+    constexpr Qt::KeyboardModifiers chordKeys
+        = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (!(event->modifiers() & chordKeys) && m_inMultiRowSelection && m_inMultiRowSelection(row)) {
+        m_pendingPlainRow = row;
+        return;
+    }
+    m_pendingPlainRow = -1;
+    Q_EMIT rowClicked(row, event->modifiers(), event->timestamp());
+}
+
+void FileTableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_pendingPlainRow >= 0) {
+        const int row = std::exchange(m_pendingPlainRow, -1);
+        Q_EMIT plainRowClicked(row, event->timestamp());
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void FileTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QTableView::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_pendingPlainRow = -1;
+    Q_EMIT rowDoubleClicked(rowAt(event->position().toPoint().y()), event->timestamp());
+}
+
+// A drag with the left button would move Qt's current index; the pane's
+// cursor is the only one.
+void FileTableView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        return;
+    QTableView::mouseMoveEvent(event);
 }

@@ -8,9 +8,13 @@ class ThemeManager;
 
 // The list of a pane in list mode. It keeps no file state: its model holds
 // the rows as last drawn, and it paints each row's background, selection and
-// cursor from the current theme before the cells are painted over them.
+// cursor from the current theme before the cells are painted over them. Qt's
+// own selection is off, so the pane's highlight is the only one.
+//
 // A left press first tells the pane that it was clicked, so the main window
-// can make it the active pane, and then does what it always does.
+// can make it the active pane; the press itself goes to the pane as a row
+// click. A plain press inside a selection of several rows waits for the
+// release, so the selection survives until the click is complete.
 class FileTableView : public QTableView
 {
     Q_OBJECT
@@ -28,15 +32,33 @@ public:
 
     // Run on every left press, before the table handles it.
     void setClickAnnouncer(std::function<void()> announce) { m_announceClick = std::move(announce); }
+    // Whether the row belongs to a selection of several rows, as the pane
+    // holds it now.
+    void setMultiRowSelectionTest(std::function<bool(int row)> test)
+    {
+        m_inMultiRowSelection = std::move(test);
+    }
+
+Q_SIGNALS:
+    // A left press on row (-1 for none); time is the event's, in ms.
+    void rowClicked(int row, Qt::KeyboardModifiers modifiers, quint64 time);
+    // The release of a plain press inside a selection of several rows.
+    void plainRowClicked(int row, quint64 time);
+    void rowDoubleClicked(int row, quint64 time);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void paintRowBackgrounds(const QRect& area);
 
     const ThemeManager& m_themes;
     std::function<void()> m_announceClick;
+    std::function<bool(int row)> m_inMultiRowSelection;
     double m_contentOpacity = 1;
+    int m_pendingPlainRow = -1;
 };

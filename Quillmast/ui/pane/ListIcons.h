@@ -3,13 +3,19 @@
 #include <QIcon>
 
 class FileItem;
+class QColor;
 
-// The small icon of a list row, from the desktop's icon theme by the item's
-// type, with the style's folder and file icons where the theme has none.
-// Icons are cached per type name for the life of the process. GUI thread
-// only.
+// The small icon of a list row: files by their MIME type from the desktop's
+// icon theme (its icon name, then its generic one, then the style's page),
+// folders as the theme's folder drawn in the given tint. Outside a desktop
+// session Qt knows only "hicolor", which holds no types; then the first
+// complete icon theme installed serves. Icons are cached for the life of the
+// process. GUI thread only.
 namespace ListIcons {
 
-QIcon icon(const FileItem& item);
+QIcon icon(const FileItem& item, const QColor& folderTint);
+
+// The icon theme the list draws from.
+QString themeName();
 
 }  // namespace ListIcons

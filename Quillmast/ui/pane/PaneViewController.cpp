@@ -1,10 +1,12 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 
 #include "Quillmast/model/columns/ColumnConfiguration.h"
+#include "Quillmast/model/commands/CursorCommands.h"
 #include "Quillmast/model/feedback/PerfInterval.h"
 #include "Quillmast/model/feedback/PerfStats.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/foldersize/FolderSizeColumn.h"
+#include "Quillmast/model/keyboard/dispatch/EnterItemRule.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
@@ -22,6 +24,7 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -90,7 +93,6 @@ void PaneViewController::buildTable()
     m_table->setItemDelegate(
         new FileRowDelegate(m_pane, *m_sizes, *m_services.themes, *m_services.defaults, m_table));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setShowGrid(false);
     m_table->setAlternatingRowColors(false);
     m_table->setFrameShape(QFrame::NoFrame);
@@ -103,6 +105,12 @@ void PaneViewController::buildTable()
     m_table->verticalHeader()->setMinimumSectionSize(1);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->setClickAnnouncer([this] { announceClick(); });
+    m_table->setMultiRowSelectionTest([this](int row) {
+        return m_pane.selectedIndices().size() > 1 && m_pane.selectedIndices().contains(row);
+    });
+    connect(m_table, &FileTableView::rowClicked, this, &PaneViewController::tableViewClicked);
+    connect(m_table, &FileTableView::plainRowClicked, this, &PaneViewController::handlePlainRowClick);
+    connect(m_table, &FileTableView::rowDoubleClicked, this, &PaneViewController::tableViewDoubleClicked);
     m_table->viewport()->installEventFilter(this);
     m_fileViews->addWidget(m_table);
 
@@ -382,6 +390,74 @@ void PaneViewController::folderSizeDidUpdate(const Notification& notification)
     case FolderSizeColumn::Redraw::Scope::oneRow: m_model->refreshCell(redraw.row, FileColumn::size); break;
     case FolderSizeColumn::Redraw::Scope::nothing: break;
     }
+}
+
+// --- mouse ---
+
+void PaneViewController::tableViewClicked(int row, Qt::KeyboardModifiers modifiers, quint64 time)
+{
+    m_lastFirstClick = row >= 0 ? std::optional<FirstClick>(FirstClick{row, time}) : std::nullopt;
+    if (row < 0 || isGroupHeaderRow(row))
+        return;
+    if (modifiers & Qt::ShiftModifier)
+        m_pane.selectRange(m_pane.cursorIndex(), row);
+    else if (modifiers & Qt::ControlModifier)
+        m_pane.toggleSelection(row);
+    else
+        selectOnly(row);
+    m_pane.setCursorIndex(row);
+    refreshCursorAndSelection();
+}
+
+void PaneViewController::handlePlainRowClick(int row, quint64 time)
+{
+    m_lastFirstClick = FirstClick{row, time};
+    if (isGroupHeaderRow(row))
+        return;
+    selectOnly(row);
+    m_pane.setCursorIndex(row);
+    refreshCursorAndSelection();
+}
+
+void PaneViewController::tableViewDoubleClicked(int row, quint64 time)
+{
+    const QList<FileItem>& rows = m_pane.filteredItems();
+    if (row < 0 || row >= rows.size() || isGroupHeaderRow(row))
+        return;
+    // A list that scrolled or reloaded between the clicks opens nothing.
+    if (!m_lastFirstClick || m_lastFirstClick->row != row)
+        return;
+    if (time - m_lastFirstClick->time > quint64(QApplication::doubleClickInterval() + 300))
+        return;
+    openItem(rows.at(row));
+}
+
+void PaneViewController::openItem(const FileItem& item)
+{
+    const bool archivesAsFolders
+        = m_services.defaults->boolValue(CursorCommands::openArchivesAsFoldersKey).value_or(true);
+    switch (EnterItemRule::step(item, archivesAsFolders)) {
+    case EnterStep::goUp:
+    case EnterStep::openFolder: m_pane.navigate(item.path()); break;
+    case EnterStep::openArchive: Q_EMIT openRequested(ItemOpening::openArchive, item); break;
+    case EnterStep::extractArchive: Q_EMIT openRequested(ItemOpening::extractArchive, item); break;
+    case EnterStep::openWithDefaultApp: Q_EMIT openRequested(ItemOpening::openWithDefaultApp, item); break;
+    }
+}
+
+bool PaneViewController::isGroupHeaderRow(int row) const
+{
+    const QList<FileItem>& rows = m_pane.filteredItems();
+    return row >= 0 && row < rows.size() && rows.at(row).isGroupHeader();
+}
+
+void PaneViewController::selectOnly(int row)
+{
+    const QList<FileItem>& rows = m_pane.filteredItems();
+    if (row >= 0 && row < rows.size() && !rows.at(row).isParentDirectoryEntry())
+        m_pane.setSelectedIndices({row});
+    else
+        m_pane.setSelectedIndices({});
 }
 
 // --- scrolling ---

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/columns/ListCellText.h"
+#include "Quillmast/model/keyboard/dispatch/MainViewCommands.h"
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "Quillmast/model/pane/ViewMode.h"
 #include "Quillmast/ui/pane/PaneViewServices.h"
@@ -95,7 +96,22 @@ public:
     // Measures the selected folders, or every listed folder, anew.
     void calculateFolderSizes();
 
+    // --- mouse ---
+    // A left click on row (-1 for none): Shift adds the range from the
+    // cursor, Ctrl toggles the row, a plain click selects just that row
+    // (nothing on the parent entry); the cursor follows. Group headers take
+    // no clicks. time is the event's, in ms.
+    void tableViewClicked(int row, Qt::KeyboardModifiers modifiers, quint64 time);
+    // The release of a plain press inside a selection of several rows.
+    void handlePlainRowClick(int row, quint64 time);
+    // Opens the row, when its first click was on the same row and recent.
+    void tableViewDoubleClicked(int row, quint64 time);
+    // Folders are entered; files go to whoever opens them.
+    void openItem(const FileItem& item);
+
 Q_SIGNALS:
+    // A file to open as the opening asks, in this pane.
+    void openRequested(ItemOpening opening, const FileItem& item);
     // A message for the main window's status bar, shown for that long.
     void temporaryMessageRequested(const QString& message, std::chrono::milliseconds duration);
 
@@ -118,6 +134,8 @@ private:
     QRect cursorRowRect() const;
     QString cellText(const FileItem& item, FileColumn column, bool isCursor);
     bool isOnLocalProvider() const;
+    bool isGroupHeaderRow(int row) const;
+    void selectOnly(int row);
 
     PaneManager& m_pane;
     const PaneViewServices m_services;
@@ -136,4 +154,11 @@ private:
     bool m_focusElsewhere = false;
     FlatViewMode m_lastFlatViewMode = FlatViewMode::off;
     std::optional<QString> m_lastSortIndicatorState;
+
+    struct FirstClick
+    {
+        int row;
+        quint64 time;
+    };
+    std::optional<FirstClick> m_lastFirstClick;
 };

@@ -18,6 +18,25 @@ void ThemedTableHeaderView::setContentOpacity(double opacity)
     viewport()->update();
 }
 
+QStyleOptionHeader::SortIndicator ThemedTableHeaderView::sortArrow(int logicalIndex) const
+{
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    return option.sortIndicator;
+}
+
+// Qt draws ascending as a down arrow, the Windows way; on this desktop an
+// ascending column points up, as the other file managers show it.
+void ThemedTableHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (option->sortIndicator == QStyleOptionHeader::SortDown)
+        option->sortIndicator = QStyleOptionHeader::SortUp;
+    else if (option->sortIndicator == QStyleOptionHeader::SortUp)
+        option->sortIndicator = QStyleOptionHeader::SortDown;
+}
+
 void ThemedTableHeaderView::paintEvent(QPaintEvent* event)
 {
     QHeaderView::paintEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QStyleOptionHeader>
 
 class ThemeManager;
 
@@ -18,7 +19,11 @@ public:
     // The opacity of the whole header: the list's, when it is dimmed.
     void setContentOpacity(double opacity);
 
+    // The arrow the style draws on the section: up for ascending.
+    QStyleOptionHeader::SortIndicator sortArrow(int logicalIndex) const;
+
 protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
     void paintEvent(QPaintEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 

@@ -70,6 +70,16 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QString hexString(const QColor& color)
+{
+    const QColor rgb = color.toRgb();
+    if (!rgb.isValid())
+        return QStringLiteral("000000");
+    const auto channel
+        = [](float value) { return QStringLiteral("%1").arg(int(value * 255), 2, 16, QLatin1Char('0')); };
+    return (channel(rgb.redF()) + channel(rgb.greenF()) + channel(rgb.blueF())).toUpper();
+}
+
 QColor readable(const QColor& candidate, const QColor& background, double minimumRatio)
 {
     if (background.alphaF() <= 0.9)

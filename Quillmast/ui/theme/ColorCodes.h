@@ -13,6 +13,9 @@ namespace ColorCodes {
 // stops at the first character that is no hex digit ("12G456" reads 0x12).
 QColor colorFromHex(const QString& code);
 
+// Six upper-case hexadecimal digits without "#", each channel cut to 0-255.
+QString hexString(const QColor& color);
+
 // The candidate, or where it lacks the contrast ratio against an opaque
 // background, the first of twenty blends towards black or white that reaches
 // it (the end colour itself when none does). A translucent background keeps

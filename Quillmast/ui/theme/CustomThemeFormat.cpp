@@ -2,6 +2,7 @@
 
 #include "Quillmast/ui/theme/ColorCodes.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -82,23 +83,9 @@ FontChain customFont(bool monospaced, double size, QFont::Weight weight)
     return monospaced ? FontChain::monospaced(size, weight) : FontChain::system(size, weight);
 }
 
-}  // namespace
-
-namespace CustomThemeFormat {
-
-Decoded decode(const QByteArray& json)
+CustomThemeFormat::Decoded decodeObject(const QJsonObject& object)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return {std::nullopt,
-                QStringLiteral("not JSON (%1 at offset %2)")
-                    .arg(parseError.errorString())
-                    .arg(parseError.offset)};
-    if (!document.isObject())
-        return {std::nullopt, QStringLiteral("not a JSON object")};
-
-    ObjectReader reader(document.object());
+    ObjectReader reader(object);
     ThemeRecord theme;
     theme.id = reader.text("id");
     theme.name = reader.text("name");
@@ -124,7 +111,69 @@ Decoded decode(const QByteArray& json)
     theme.font = customFont(monospaced, fontSize, QFont::Normal);
     theme.headerFont = customFont(monospaced, smallSize, QFont::DemiBold);
     theme.statusFont = customFont(monospaced, smallSize, QFont::Normal);
+    theme.isCustom = true;
     return {std::move(theme), QString()};
+}
+
+}  // namespace
+
+namespace CustomThemeFormat {
+
+Decoded decode(const QByteArray& json)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return {std::nullopt,
+                QStringLiteral("not JSON (%1 at offset %2)")
+                    .arg(parseError.errorString())
+                    .arg(parseError.offset)};
+    if (!document.isObject())
+        return {std::nullopt, QStringLiteral("not a JSON object")};
+    return decodeObject(document.object());
+}
+
+QJsonObject encode(const ThemeRecord& theme)
+{
+    QJsonObject object{{QStringLiteral("id"), theme.id}, {QStringLiteral("name"), theme.name}};
+    for (const ColorKey& color : colorKeys)
+        object.insert(QLatin1String(color.key), ColorCodes::hexString((theme.*color.member).resolve()));
+    if (theme.alternateRow)
+        object.insert(QStringLiteral("alternateRowHex"),
+                      ColorCodes::hexString(theme.alternateRow->resolve()));
+    object.insert(QStringLiteral("rowHeightValue"), theme.rowHeight);
+    object.insert(QStringLiteral("usesAlternatingRowsValue"), theme.usesAlternatingRows);
+    object.insert(QStringLiteral("cornerRadiusValue"), theme.cornerRadius);
+    object.insert(QStringLiteral("borderWidthValue"), theme.borderWidth);
+    object.insert(QStringLiteral("showsFileIconsValue"), theme.showsFileIcons);
+    object.insert(QStringLiteral("iconSizeValue"), theme.iconSize.width());
+    object.insert(QStringLiteral("fontSizeValue"), theme.font.size);
+    object.insert(QStringLiteral("useMonospacedFont"),
+                  theme.font.family == FontChain::SystemFamily::monospaced);
+    return object;
+}
+
+std::optional<QList<ThemeRecord>> decodeList(const QByteArray& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isArray())
+        return std::nullopt;
+    QList<ThemeRecord> themes;
+    for (const QJsonValue& value : document.array()) {
+        Decoded decoded = decodeObject(value.toObject());
+        if (!decoded.theme)
+            return std::nullopt;
+        themes.append(std::move(*decoded.theme));
+    }
+    return themes;
+}
+
+QByteArray encodeList(const QList<ThemeRecord>& themes)
+{
+    QJsonArray array;
+    for (const ThemeRecord& theme : themes)
+        array.append(encode(theme));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 }  // namespace CustomThemeFormat

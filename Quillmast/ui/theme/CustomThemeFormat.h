@@ -3,6 +3,8 @@
 #include "Quillmast/ui/theme/ThemeRecord.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -28,5 +30,14 @@ struct Decoded
 // reads them. The theme has no retro flags and takes the defaults for every
 // property the object does not name.
 Decoded decode(const QByteArray& json);
+
+// The object decode reads back: colours as their codes, the list font's size
+// and family kind as the two font members.
+QJsonObject encode(const ThemeRecord& theme);
+
+// The stored list of a user's themes: a JSON array of such objects. Absent
+// for bytes that are no such array or hold an object that does not decode.
+std::optional<QList<ThemeRecord>> decodeList(const QByteArray& json);
+QByteArray encodeList(const QList<ThemeRecord>& themes);
 
 }  // namespace CustomThemeFormat

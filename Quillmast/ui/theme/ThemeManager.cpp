@@ -1,6 +1,7 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 
 #include "Quillmast/ui/theme/BuiltInThemes.h"
+#include "Quillmast/ui/theme/CustomThemeFormat.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeFolder.h"
 #include "TessalCore/core/DiagnosticLog.h"
@@ -36,8 +37,8 @@ ThemeManager::ThemeManager(UserDefaults& defaults, NotificationCenter& notificat
     : QObject(parent)
     , m_defaults(defaults)
     , m_notifications(notifications)
-    , m_availableThemes(BuiltInThemes::all() + loadDiskThemes())
 {
+    m_availableThemes = loadThemes();
     m_appearanceOverride
         = appearanceOverrideFromRaw(m_defaults.string(appearanceOverrideKey).value_or(QString()))
               .value_or(AppearanceOverride::system);
@@ -94,19 +95,68 @@ QList<std::shared_ptr<const Theme>> ThemeManager::loadDiskThemes()
     return themes;
 }
 
-void ThemeManager::reloadDiskThemes()
+// Built-in, then stored custom themes whose id no file has, then the files.
+QList<std::shared_ptr<const Theme>> ThemeManager::loadThemes() const
 {
     const QList<std::shared_ptr<const Theme>> diskThemes = loadDiskThemes();
-    setAvailableThemes(BuiltInThemes::all() + diskThemes);
-    const QString currentId = m_current->id();
-    const auto sameId
-        = [&currentId](const std::shared_ptr<const Theme>& theme) { return theme->id() == currentId; };
-    if (!findTheme(currentId)) {
-        setCurrentTheme(m_availableThemes.first());
-    } else if (const auto reread = std::find_if(diskThemes.begin(), diskThemes.end(), sameId);
-               reread != diskThemes.end()) {
-        setCurrentTheme(*reread);
+    QList<std::shared_ptr<const Theme>> themes = BuiltInThemes::all();
+    const std::optional<QByteArray> stored = m_defaults.data(customThemesKey);
+    const QList<ThemeRecord> custom = stored
+        ? CustomThemeFormat::decodeList(*stored).value_or(QList<ThemeRecord>())
+        : QList<ThemeRecord>();
+    for (const ThemeRecord& record : custom) {
+        const bool onDisk = std::any_of(diskThemes.begin(), diskThemes.end(),
+                                        [&record](const auto& disk) { return disk->id() == record.id; });
+        if (!onDisk)
+            themes.append(std::make_shared<const Theme>(record));
     }
+    return themes + diskThemes;
+}
+
+void ThemeManager::storeCustomThemes()
+{
+    QList<ThemeRecord> custom;
+    for (const std::shared_ptr<const Theme>& theme : std::as_const(m_availableThemes)) {
+        if (theme->record().isCustom)
+            custom.append(theme->record());
+    }
+    m_defaults.set(customThemesKey, CustomThemeFormat::encodeList(custom));
+}
+
+void ThemeManager::saveCustomTheme(ThemeRecord theme)
+{
+    theme.isCustom = true;
+    auto saved = std::make_shared<const Theme>(std::move(theme));
+    const QString id = saved->id();
+    m_availableThemes.removeIf(
+        [&id](const std::shared_ptr<const Theme>& listed) { return listed->id() == id; });
+    m_availableThemes.append(saved);
+    storeCustomThemes();
+    Q_EMIT availableThemesChanged();
+    if (m_current->id() == id)
+        setCurrentTheme(saved);
+}
+
+void ThemeManager::deleteCustomTheme(const QString& id)
+{
+    m_availableThemes.removeIf(
+        [&id](const std::shared_ptr<const Theme>& listed) { return listed->id() == id; });
+    if (m_current->id() == id)
+        setCurrentTheme(m_availableThemes.isEmpty() ? BuiltInThemes::make(BuiltInThemes::modernId)
+                                                    : m_availableThemes.first());
+    storeCustomThemes();
+    Q_EMIT availableThemesChanged();
+}
+
+void ThemeManager::reloadDiskThemes()
+{
+    setAvailableThemes(loadThemes());
+    // A user's theme read anew replaces the current one of its id; a
+    // built-in one is the same value anyway.
+    if (const std::shared_ptr<const Theme> listed = findTheme(m_current->id()); !listed)
+        setCurrentTheme(m_availableThemes.first());
+    else if (listed->record().isCustom)
+        setCurrentTheme(listed);
     announceThemeChange();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Quillmast/ui/theme/AppearanceOverride.h"
 #include "Quillmast/ui/theme/RetroEffectSettings.h"
+#include "Quillmast/ui/theme/ThemeRecord.h"
 
 #include <QList>
 #include <QObject>
@@ -12,7 +13,6 @@ class NotificationCenter;
 class QColor;
 class Theme;
 class UserDefaults;
-enum class Appearance;
 class FileItem;
 
 // Which themes exist, which one is current, the user's light/dark choice,
@@ -35,6 +35,7 @@ public:
     static inline const QString appearanceOverrideKey = QStringLiteral("appearanceOverride");
     static inline const QString retroEffectsKey = QStringLiteral("retroEffects");
     static inline const QString dosResolutionKey = QStringLiteral("dosResolutionEnabled");
+    static inline const QString customThemesKey = QStringLiteral("customThemes");
 
     // The application's manager, on the standard defaults and the default center.
     static ThemeManager& shared();
@@ -57,11 +58,21 @@ public:
     // $XDG_DATA_HOME/quillmast/themes, made when missing: the user's theme
     // files, listed after the built-in themes in the order the folder gives.
     static QString themesDirectory();
-    // Lists the built-in themes and the folder's themes afresh, dropping
-    // registered ones. A current theme whose id is gone gives way to the
-    // first theme; one whose file was re-read is replaced by the new value.
-    // Always announces themeDidChange.
+    // Lists the built-in themes, the stored custom themes and the folder's
+    // themes afresh, dropping registered ones; a folder theme wins over a
+    // stored one of the same id. A current theme whose id is gone gives way
+    // to the first theme; one whose file was re-read is replaced by the new
+    // value. Always announces themeDidChange.
     void reloadDiskThemes();
+
+    // Adds the user's theme at the end of the list, in place of any theme of
+    // its id, and stores every custom theme listed (the folder's too, so a
+    // removed file's theme lives on); the current theme of that id is
+    // re-applied at once.
+    void saveCustomTheme(ThemeRecord theme);
+    // Removes every theme of that id and stores the custom themes left; no
+    // file is deleted. The first listed theme replaces a deleted current one.
+    void deleteCustomTheme(const QString& id);
 
     // Never null; need not be in the list.
     std::shared_ptr<const Theme> currentTheme() const { return m_current; }
@@ -111,6 +122,8 @@ Q_SIGNALS:
 
 private:
     static QList<std::shared_ptr<const Theme>> loadDiskThemes();
+    QList<std::shared_ptr<const Theme>> loadThemes() const;
+    void storeCustomThemes();
     std::shared_ptr<const Theme> findTheme(const QString& id) const;
     void announceThemeChange();
     RetroEffectSettings loadRetroEffects() const;

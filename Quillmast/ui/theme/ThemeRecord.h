@@ -95,4 +95,6 @@ struct ThemeRecord
     std::optional<QString> fileMarker;
     // Absent: the system decides.
     std::optional<Appearance> preferredAppearance;
+    // A user's theme (stored or from the themes folder), not a built-in one.
+    bool isCustom = false;
 };

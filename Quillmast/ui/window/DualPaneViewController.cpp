@@ -73,7 +73,7 @@ void DualPaneViewController::buildPanels()
     m_sidebarSlot = makeSlot(QStringLiteral("sidebarSlot"), this);
     m_sidebarSlot->setMinimumWidth(int(SplitLayout::minimumSidebarWidth));
     m_sidebarSlot->setMaximumWidth(int(SplitLayout::maximumSidebarWidth));
-    m_sidebarSlot->setVisible(m_isSidebarVisible);
+    m_sidebarSlot->hide();
     m_previewSlot = makeSlot(QStringLiteral("previewSlot"), this);
     m_previewSlot->setMinimumWidth(int(SplitLayout::minimumPreviewWidth));
     m_previewSlot->hide();
@@ -209,7 +209,7 @@ void DualPaneViewController::centrePanes()
 void DualPaneViewController::placeSidebarDivider()
 {
     const int width = m_mainSplit->width();
-    if (width <= 0 || !m_isSidebarVisible)
+    if (width <= 0 || !isSidebarVisible())
         return;
     if (m_hasSetInitialSidebarPosition && width == m_lastMainSplitWidth)
         return;
@@ -227,7 +227,7 @@ void DualPaneViewController::onMainSplitterMoved(int index)
     if (!m_hasSetInitialSidebarPosition || m_mainSplit->width() != m_lastMainSplitWidth)
         return;
     const QList<int> sizes = m_mainSplit->sizes();
-    if (index == 1 && m_isSidebarVisible && sizes.value(0) > 0)
+    if (index == 1 && isSidebarVisible() && sizes.value(0) > 0)
         m_defaults.set(SplitLayout::sidebarWidthKey, double(sizes.value(0)));
     else if (index == 2 && sizes.value(2) > 0)
         m_defaults.set(SplitLayout::previewWidthKey, double(sizes.value(2)));
@@ -256,6 +256,17 @@ void DualPaneViewController::showEvent(QShowEvent* event)
 }
 
 // --- keyboard focus ---
+
+void DualPaneViewController::setSidebarView(QWidget* view)
+{
+    auto* layout = new QVBoxLayout(m_sidebarSlot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    m_hasSidebarView = true;
+    m_sidebarSlot->setVisible(m_isSidebarVisible);
+    m_hasSetInitialSidebarPosition = false;
+    placeSidebarDivider();
+}
 
 QWidget* DualPaneViewController::sidebarSlot() const
 {

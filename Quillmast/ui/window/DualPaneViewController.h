@@ -21,7 +21,8 @@ class Theme;
 //
 // Both pane models and both pane views are made here, in the constructor,
 // so the accessors answer from the start. The sidebar, preview, terminal
-// and function-key bar are empty slots until their views arrive.
+// and function-key bar are slots for views that arrive with their
+// subsystems; an empty panel slot stays hidden, so the panes get its room.
 class DualPaneViewController : public QWidget
 {
     Q_OBJECT
@@ -62,7 +63,10 @@ public:
     QSplitter* panesSplitView() const { return m_panesSplit; }
 
     // --- panels ---
-    bool isSidebarVisible() const { return m_isSidebarVisible; }
+    // The sidebar takes room only once its view is placed, and then only
+    // while the user wants it shown.
+    bool isSidebarVisible() const { return m_isSidebarVisible && m_hasSidebarView; }
+    void setSidebarView(QWidget* view);
     // The terminal has no view yet, so it is never shown.
     bool isTerminalVisible() const { return false; }
     QWidget* sidebarSlot() const;
@@ -114,6 +118,7 @@ private:
     StatusBarView* m_statusBar = nullptr;
 
     bool m_isSidebarVisible = true;
+    bool m_hasSidebarView = false;
     bool m_hasSetInitialDividerPosition = false;
     bool m_hasSetInitialSidebarPosition = false;
     int m_lastMainSplitWidth = 0;

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/window/MainWindow.h"
 
+#include "Quillmast/ui/theme/ColorCodes.h"
+
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
@@ -178,10 +180,19 @@ void MainWindow::saveFrame()
 void MainWindow::applyTheme()
 {
     const std::shared_ptr<const Theme> theme = m_services.paneViews.themes->currentTheme();
-    QPalette colors = palette();
-    colors.setColor(QPalette::Window,
-                    theme->preferredAppearance() ? theme->backgroundColor()
-                                                 : systemColor(SystemColor::windowBackground));
+    // Roles left unset follow the application palette as it changes.
+    QPalette colors;
+    if (theme->preferredAppearance()) {
+        // The menu bar and the toolbar stand on the theme's own background.
+        const QPalette application = QApplication::palette();
+        const QColor background = theme->backgroundColor();
+        colors.setColor(QPalette::Window, background);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+                colors.setColor(group, role,
+                                ColorCodes::readable(application.color(group, role), background, 4.5));
+        }
+    }
     setPalette(colors);
 }
 

@@ -23,7 +23,10 @@ StatusBarView::StatusBarView(QWidget* parent)
     setAutoFillBackground(true);
     m_folderInfoLabel->hide();
     m_freeSpaceLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_separator->setFrameShape(QFrame::VLine);
+    // A thin line in the bar's own text colour; the style's sunken line
+    // showed as a black bar on most themes.
+    m_separator->setFrameShape(QFrame::NoFrame);
+    m_separator->setAutoFillBackground(true);
     m_separator->setFixedSize(1, 14);
 
     auto* layout = new QHBoxLayout(this);
@@ -96,6 +99,16 @@ void StatusBarView::applyTheme(const Theme& theme)
     setLabelColor(m_freeSpaceLabel, dimmed);
     for (QLabel* label : {m_itemCountLabel, m_selectionLabel, m_folderInfoLabel, m_freeSpaceLabel})
         label->setFont(theme.statusFont());
+    QColor line = m_foreground;
+    line.setAlphaF(float(line.alphaF() * 0.3));
+    QPalette separator = m_separator->palette();
+    separator.setColor(QPalette::Window, line);
+    m_separator->setPalette(separator);
+}
+
+QColor StatusBarView::separatorColor() const
+{
+    return m_separator->palette().color(QPalette::Window);
 }
 
 void StatusBarView::setLabelColor(QLabel* label, const QColor& color)

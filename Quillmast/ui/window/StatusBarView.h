@@ -39,6 +39,8 @@ public:
     QString freeSpaceText() const;
     bool showsFolderInfo() const;
     bool showsFreeSpace() const;
+    // The line before the free space: the bar's text colour, faint.
+    QColor separatorColor() const;
 
 private:
     QLabel* makeLabel();

@@ -67,11 +67,22 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"januaryFirst", at(2024, 1, 1, 8, 0), "Jan 1, 8:00 AM"},
                       DateCase{"earlierYear", at(2023, 12, 30, 10, 0), "Dec 30, 2023"},
                       DateCase{"tomorrow", at(2024, 3, 15, 10, 0), "Friday, 10:00 AM"},
-                      DateCase{"nextYear", at(2025, 6, 1, 10, 0), "Sunday, 10:00 AM"},
+                      DateCase{"dayAfterTomorrow", at(2024, 3, 16, 10, 0), "Mar 16, 2024"},
+                      DateCase{"nextYear", at(2025, 6, 1, 10, 0), "Jun 1, 2025"},
+                      DateCase{"farFuture", at(2030, 1, 1, 0, 0), "Jan 1, 2030"},
                       // 23:30 UTC on the 13th is already the 14th in kZone.
                       DateCase{"otherZone", QDateTime(QDate(2024, 3, 13), QTime(23, 30), Qt::UTC),
                                "Today, 12:30 AM"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(NaturalDateFormatterTest, TheCLocaleShowsTodayInTheListsOwnTimeForm)
+{
+    const ManualClock clock(now().toUTC());
+    const NaturalDateFormatter formatter(clock, QLocale::c(), kZone);
+    EXPECT_EQ(formatter.format(at(2024, 3, 14, 8, 56)), "Today, 8:56 AM");
+    EXPECT_EQ(formatter.format(at(2024, 3, 13, 21, 36)), "Yesterday, 9:36 PM");
+    EXPECT_EQ(formatter.format(at(2024, 3, 1, 21, 36)), "Mar 1, 9:36 PM");
+}
 
 TEST(NaturalDateFormatterTest, WholeDaysCountAcrossADaylightSavingChange)
 {

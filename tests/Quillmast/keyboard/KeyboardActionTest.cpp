@@ -35,7 +35,7 @@ const ActionCase kActions[] = {
     {A::goParent, "go_parent", "Go to Parent", "Navigation", u"Left, H, Backspace"},
     {A::enterItem, "enter_item", "Enter/Open", "Navigation", u"Right, L, Return"},
     {A::pageUp, "page_up", "Page Up", "Navigation", u"PgUp, Super+U"},
-    {A::pageDown, "page_down", "Page Down", "Navigation", u"PgDown, Super+D"},
+    {A::pageDown, "page_down", "Page Down", "Navigation", u"PgDown"},
     {A::jumpToTop, "jump_top", "Jump to Top", "Navigation", u"gg, Home, Alt+G"},
     {A::jumpToBottom, "jump_bottom", "Jump to Bottom", "Navigation", u"End, Shift+G"},
     {A::jumpToVisibleTop, "jump_visible_top", "Jump to Top of Screen", "Navigation", u"Shift+H"},
@@ -64,7 +64,7 @@ const ActionCase kActions[] = {
     {A::moveToPane, "move_to_pane", "Move to Other Pane", "File Operations", u"F6, Ctrl+Shift+M"},
     {A::deleteFiles, "delete_files", "Delete", "File Operations", u"F8, Ctrl+Backspace"},
     {A::deleteImmediately, "delete_immediately", "Delete Immediately", "File Operations",
-     u"Ctrl+Alt+Backspace, Shift+F8, Shift+Del"},
+     u"Shift+Del, Shift+F8"},
     {A::makeDirectory, "make_directory", "Make Directory", "File Operations", u"F7, Ctrl+Shift+N"},
     {A::rename, "rename", "Rename", "File Operations", u"F2"},
     {A::batchRename, "batch_rename", "Batch Rename", "File Operations", u"Ctrl+Shift+R"},
@@ -84,9 +84,9 @@ const ActionCase kActions[] = {
     {A::scrollCursorToCenter, "scroll_cursor_center", "Scroll Cursor to Center", "View", u"zz"},
     {A::scrollCursorToTop, "scroll_cursor_top", "Scroll Cursor to Top", "View", u"zt"},
     {A::scrollCursorToBottom, "scroll_cursor_bottom", "Scroll Cursor to Bottom", "View", u"zb"},
-    {A::scrollLineDown, "scroll_line_down", "Scroll Down", "View", u"Super+E"},
+    {A::scrollLineDown, "scroll_line_down", "Scroll Down", "View", u"Ctrl+E"},
     {A::scrollLineUp, "scroll_line_up", "Scroll Up", "View", u"Super+Y"},
-    {A::cycleTheme, "cycle_theme", "Next Theme", "View", u"Ctrl+Alt+T"},
+    {A::cycleTheme, "cycle_theme", "Next Theme", "View", u"Ctrl+Alt+Shift+T"},
     {A::createArchive, "create_archive", "Create Archive", "Archives", u"Ctrl+Shift+A"},
     {A::extractArchive, "extract_archive", "Extract Archive", "Archives", u"Ctrl+Shift+E"},
     {A::quickFilter, "quick_filter", "Quick Filter", "Search", u"/"},
@@ -97,7 +97,7 @@ const ActionCase kActions[] = {
     {A::goRoot, "go_root", "Go to Root", "Navigation", u"Ctrl+/"},
     {A::goTo, "go_to", "Go to Path", "Navigation", u"Ctrl+G"},
     {A::toggleTerminal, "toggle_terminal", "Toggle Terminal", "Terminal", u"`, Ctrl+`"},
-    {A::focusTerminal, "focus_terminal", "Focus Terminal", "Terminal", u"Super+`"},
+    {A::focusTerminal, "focus_terminal", "Focus Terminal", "Terminal", u"Ctrl+Alt+`"},
     {A::increaseTerminalFont, "increase_terminal_font", "Increase Terminal Font", "Terminal", u"Ctrl+Alt+="},
     {A::decreaseTerminalFont, "decrease_terminal_font", "Decrease Terminal Font", "Terminal", u"Ctrl+Alt+-"},
     {A::increaseListText, "increase_list_text", "Increase List Text Size", "View", u"Ctrl+="},
@@ -175,7 +175,7 @@ TEST(DefaultKeyboardShortcuts, CarryTheStoredKeyCodes)
     EXPECT_EQ(defaults.value(A::toggleSelect).last(), CustomKeyboardShortcut(114));
     EXPECT_EQ(defaults.value(A::jumpToTop).first(), CustomKeyboardShortcut::typed(QStringLiteral("gg")));
     EXPECT_EQ(defaults.value(A::focusTerminal),
-              (QList<CustomKeyboardShortcut>{{50, ModifierFlags::control}}));
+              (QList<CustomKeyboardShortcut>{{50, ModifierFlags::command | ModifierFlags::option}}));
     EXPECT_EQ(defaults.value(A::toggleSplit), QList<CustomKeyboardShortcut>{});
 }
 

@@ -111,11 +111,14 @@ TEST_F(PaletteActionsTest, ASearchResultIsRevealedWithoutOpening)
 TEST_F(PaletteActionsTest, RunsBuiltInIdsThroughTheRegistryAndNothingElse)
 {
     QList<CommandId> ran;
-    for (const CommandId command : {CommandId::goParent, CommandId::toggleHidden, CommandId::copyPath})
+    for (const CommandId command :
+         {CommandId::goParent, CommandId::toggleHidden, CommandId::copyPathToClipboard})
         m_commands.add(command, [&ran, command](const CommandContext&) { ran.append(command); });
     for (const char* action : {"goUp", "toggleHidden", "copyPath", "", "GoUp", "nothing", "plugin:"})
         m_actions.runCommand(QString::fromUtf8(action));
-    EXPECT_EQ(ran, (QList<CommandId>{CommandId::goParent, CommandId::toggleHidden, CommandId::copyPath}));
+    EXPECT_EQ(
+        ran,
+        (QList<CommandId>{CommandId::goParent, CommandId::toggleHidden, CommandId::copyPathToClipboard}));
     EXPECT_TRUE(m_plugins.isEmpty());
 }
 

@@ -208,7 +208,8 @@ TEST_F(PaneReconnectionTest, SwitchingAwayDuringAPauseStopsWithoutTouchingTheSer
 
 TEST_F(PaneReconnectionTest, OnlyServerConnectionsReconnectByThemselves)
 {
-    EXPECT_TRUE(PaneReconnector::isServerConnection(SFTPProvider()));
+    EXPECT_TRUE(PaneReconnector::isServerConnection(
+        SFTPProvider(SFTPConnectionConfig{QStringLiteral("h"), 22, QStringLiteral("u")})));
     EXPECT_FALSE(PaneReconnector::isServerConnection(*m_server));
     EXPECT_FALSE(PaneReconnector::isServerConnection(LocalProvider(QStringLiteral("/"))));
 }

@@ -47,14 +47,45 @@ TEST_P(MakeProviderTable, EveryKindYieldsAnHonestProvider)
     EXPECT_THROW(listing.next(), TessalError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SavedConnections, MakeProviderTable,
-    ::testing::Values(KindCase{Type::sftp, "SFTP", "~"}, KindCase{Type::s3, "S3", "/"},
-                      KindCase{Type::ftp, "FTP", "/"}, KindCase{Type::webdav, "WebDAV", "/"},
-                      KindCase{Type::smb, "SMB", "/"}, KindCase{Type::afp, "AFP", "/"},
-                      KindCase{Type::nfs, "NFS", "/"}, KindCase{Type::googleDrive, "Google Drive", "/"},
-                      KindCase{Type::oneDrive, "OneDrive", "/"}, KindCase{Type::dropbox, "Dropbox", "/"},
-                      KindCase{Type::rackspace, "Rackspace", "/"}));
+INSTANTIATE_TEST_SUITE_P(SavedConnections, MakeProviderTable,
+                         ::testing::Values(KindCase{Type::s3, "S3", "/"}, KindCase{Type::ftp, "FTP", "/"},
+                                           KindCase{Type::webdav, "WebDAV", "/"},
+                                           KindCase{Type::smb, "SMB", "/"}, KindCase{Type::afp, "AFP", "/"},
+                                           KindCase{Type::nfs, "NFS", "/"},
+                                           KindCase{Type::googleDrive, "Google Drive", "/"},
+                                           KindCase{Type::oneDrive, "OneDrive", "/"},
+                                           KindCase{Type::dropbox, "Dropbox", "/"},
+                                           KindCase{Type::rackspace, "Rackspace", "/"}));
+
+// SFTP has landed: a saved connection opens the real provider with everything
+// the record says about the server, unconnected until the pane connects.
+TEST(MakeProvider, SftpConnectionGetsTheRealProviderWithTheRecordsServer)
+{
+    StoredCredential record(Type::sftp, QStringLiteral("n"), QStringLiteral("h"), 2222, QStringLiteral("u"));
+    record.password = QStringLiteral("pw");
+    record.privateKeyPath = QStringLiteral("/keys/id");
+    record.nickname = QStringLiteral("Office");
+    record.jumpHost = QStringLiteral("bastion");
+    record.jumpPort = 2200;
+    record.jumpUsername = QStringLiteral("j");
+    record.jumpKeyPath = QStringLiteral("/keys/jump");
+    const ProviderRef provider = PaneManager::makeProvider(record);
+    const auto* sftp = dynamic_cast<const SFTPProvider*>(provider.get());
+    ASSERT_TRUE(sftp);
+    EXPECT_EQ(sftp->providerID(), QStringLiteral("sftp"));
+    EXPECT_EQ(sftp->displayName(), QStringLiteral("SFTP: Office"));
+    EXPECT_EQ(sftp->rootPath(), QStringLiteral("~"));
+    EXPECT_FALSE(sftp->isConnected());
+    SFTPConnectionConfig expected{QStringLiteral("h"), 2222, QStringLiteral("u")};
+    expected.password = QStringLiteral("pw");
+    expected.privateKeyPath = QStringLiteral("/keys/id");
+    expected.nickname = QStringLiteral("Office");
+    expected.jumpHost = QStringLiteral("bastion");
+    expected.jumpPort = 2200;
+    expected.jumpUsername = QStringLiteral("j");
+    expected.jumpKeyPath = QStringLiteral("/keys/jump");
+    EXPECT_EQ(sftp->connectionConfig(), expected);
+}
 
 TEST(MakeProvider, ServerKindsTheReconnectionKnowsGetTheirOwnClasses)
 {

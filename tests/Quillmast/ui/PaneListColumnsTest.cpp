@@ -1,6 +1,7 @@
 #include "Quillmast/ui/pane/PaneListColumns.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
+#include "Quillmast/ui/pane/ThemedTableHeaderView.h"
 #include "tests/Quillmast/ui/PaneViewFixture.h"
 
 #include <QAction>
@@ -192,6 +193,18 @@ TEST_F(PaneListColumnsTest, HeaderClicksSortAndMoveTheArrow)
     m_pane->setSort(SortKey::owner, SortOrder::ascending);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !header().isSortIndicatorShown(); }))
         << "no arrow for a column not shown";
+}
+
+TEST_F(PaneListColumnsTest, TheArrowPointsUpForAscendingAndDownForDescending)
+{
+    auto& themed = static_cast<ThemedTableHeaderView&>(header());
+    clickHeader(FileColumn::size);
+    ASSERT_EQ(m_pane->sortOrder(), SortOrder::ascending);
+    EXPECT_EQ(themed.sortArrow(section(FileColumn::size)), QStyleOptionHeader::SortUp);
+    EXPECT_EQ(themed.sortArrow(section(FileColumn::name)), QStyleOptionHeader::None);
+
+    clickHeader(FileColumn::size);
+    EXPECT_EQ(themed.sortArrow(section(FileColumn::size)), QStyleOptionHeader::SortDown);
 }
 
 }  // namespace

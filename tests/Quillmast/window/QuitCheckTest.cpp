@@ -67,4 +67,19 @@ TEST_F(QuitCheckTest, QuitAndStopCancelsEveryRunningOperation)
     EXPECT_EQ(handlersRun, 2);
 }
 
+TEST_F(QuitCheckTest, PausedAndQueuedOperationsCountAndAreStoppedToo)
+{
+    const QUuid paused = start("Copy");
+    const QUuid queued = start("Move");
+    m_activities.pauseActivity(paused);
+    m_activities.markQueued(queued);
+
+    EXPECT_TRUE(mayQuit(QuitAnswer::quitAndStop));
+
+    ASSERT_EQ(m_asked.size(), 1);
+    EXPECT_EQ(m_asked[0].message, "2 file operations are still running");
+    EXPECT_EQ(m_activities.activity(paused)->status, ActivityStatus::cancelled);
+    EXPECT_EQ(m_activities.activity(queued)->status, ActivityStatus::cancelled);
+}
+
 }  // namespace

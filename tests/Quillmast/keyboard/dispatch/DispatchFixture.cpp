@@ -44,11 +44,14 @@ std::unique_ptr<DualPaneController> makePanes(const PaneServices& services, cons
 
 DispatchFixture::DispatchFixture()
     : m_panes(makePanes(servicesWithManualPauses(), m_home.path()))
-    , m_view(std::make_unique<FakeMainView>(*m_panes, m_commands))
+    , m_view(std::make_unique<FakeMainView>(*m_panes))
     , m_handler(*m_view, m_commands, m_shortcuts, m_sequence, m_defaults)
 {
     PaneCommands::registerOn(m_commands, *m_panes);
     CursorCommands::registerOn(m_commands, *m_view, m_defaults);
+    // The fake records the window's commands, the pane pair's among them,
+    // instead of running them.
+    m_view->recordOn(m_commands);
 }
 
 PaneServices DispatchFixture::servicesWithManualPauses()

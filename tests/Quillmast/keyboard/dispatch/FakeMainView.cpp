@@ -60,8 +60,12 @@ const QList<CommandId>& FakeMainView::recordedCommands()
     return commands;
 }
 
-FakeMainView::FakeMainView(DualPaneController& panes, CommandRegistry& registry)
+FakeMainView::FakeMainView(DualPaneController& panes)
     : m_panes(panes)
+{
+}
+
+void FakeMainView::recordOn(CommandRegistry& registry)
 {
     for (const CommandId command : recordedCommands()) {
         registry.add(

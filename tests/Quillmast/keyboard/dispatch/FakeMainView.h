@@ -24,7 +24,9 @@ public:
     // The commands it records, registered on registry.
     static const QList<CommandId>& recordedCommands();
 
-    FakeMainView(DualPaneController& panes, CommandRegistry& registry);
+    explicit FakeMainView(DualPaneController& panes);
+    // Registers recordedCommands() on registry, replacing their handlers there.
+    void recordOn(CommandRegistry& registry);
 
     DualPaneController& panes() const override { return m_panes; }
 

@@ -82,13 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"K", P::orthodox, press(keys::k), true, {}, Cursor::up},
         KeyCase{"UpArrowWithShift", P::orthodox, press(keys::up, shift), true, {}, Cursor::up},
         KeyCase{"MacOSLeavesJToTypeAhead", P::macOS, press(keys::j), true, {}, Cursor::stays},
-        KeyCase{"EmacsSuperN", P::emacs, press(keys::n, ctl), true, {}, Cursor::down},
+        KeyCase{"EmacsAltN", P::emacs, press(keys::n, opt), true, {}, Cursor::down},
         KeyCase{"Home", P::orthodox, press(keys::home), true, {}, Cursor::first},
         KeyCase{"MacOSCtrlUp", P::macOS, press(keys::up, cmd), true, {}, Cursor::first},
         KeyCase{"End", P::orthodox, press(keys::end), true, {}, Cursor::last},
         KeyCase{"ShiftG", P::orthodox, press(keys::g, shift), true, {}, Cursor::last},
         KeyCase{"PageDown", P::orthodox, press(keys::pageDown), true, {}, Cursor::pageDown},
-        KeyCase{"SuperD", P::orthodox, press(keys::d, ctl), true, {}, Cursor::pageDown},
+        KeyCase{"EmacsCtrlAltV", P::emacs, press(keys::v, cmd | opt), true, {}, Cursor::pageDown},
         KeyCase{"PageUp", P::orthodox, press(keys::pageUp), true, {}, Cursor::pageUp},
         KeyCase{"LedgerSuperUSwapsInstead", P::ledgerCommander, press(keys::u, ctl), true, C::swapPanes},
         KeyCase{"Tab", P::orthodox, press(keys::tab), true, {}, Cursor::stays, PaneSide::right},
@@ -98,8 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F6", P::orthodox, press(keys::f6), true, C::moveToPane},
         KeyCase{"F8", P::orthodox, press(keys::f8), true, C::deleteFiles},
         KeyCase{"ShiftF8", P::orthodox, press(keys::f8, shift), true, C::deleteImmediately},
-        KeyCase{"CtrlAltBackspace", P::orthodox, press(keys::backspace, cmd | opt), true,
-                C::deleteImmediately},
+        KeyCase{"ShiftDelete", P::orthodox, press(keys::forwardDelete, shift), true, C::deleteImmediately},
         KeyCase{"F7", P::orthodox, press(keys::f7), true, C::makeDirectory},
         KeyCase{"F2", P::orthodox, press(keys::f2), true, C::rename},
         KeyCase{"F3", P::orthodox, press(keys::f3), true, C::viewFile},
@@ -284,7 +283,7 @@ TEST_F(KeyboardHandlerTest, ScrollKeysScrollTheActiveView)
 {
     handle(press(keys::z));
     handle(press(keys::z));
-    handle(press(keys::e, ctl));
+    handle(press(keys::e, cmd));
     handle(press(keys::y, ctl));
     EXPECT_EQ(m_view->m_scrolls, (QStringList{"center", "1", "-1"}));
 }

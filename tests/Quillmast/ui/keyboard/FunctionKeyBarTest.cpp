@@ -71,6 +71,41 @@ TEST_F(FunctionKeyBarTest, ADisabledCommandsButtonAnnouncesNothing)
     EXPECT_EQ(pressed.size(), 0);
 }
 
+TEST_F(FunctionKeyBarTest, ADisabledKeyLooksDimmedUntilItsCommandReturns)
+{
+    const QString enabled = m_bar.buttonTitle(4);
+    m_bar.setCommandEnabled(FunctionKey::f5Copy, false);
+    const QString disabled = m_bar.buttonTitle(4);
+    EXPECT_EQ(plain(disabled), "F5 Copy");
+    EXPECT_NE(disabled, enabled);
+    const QColor key = m_themes.currentTheme()->functionKeyColor();
+    QColor faint = key;
+    faint.setAlphaF(key.alphaF() * 0.4f);
+    EXPECT_TRUE(disabled.contains(faint.name(QColor::HexArgb))) << disabled.toStdString();
+
+    m_bar.setCommandEnabled(FunctionKey::f5Copy, true);
+    EXPECT_EQ(m_bar.buttonTitle(4), enabled);
+}
+
+TEST_F(FunctionKeyBarTest, ANarrowBarShortensLabelsInsteadOfCuttingThem)
+{
+    m_bar.resize(600, m_bar.height());
+    m_bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_bar));
+    for (int index = 0; index < 10; ++index) {
+        QLabel* title = m_bar.buttons()[index]->findChild<QLabel*>();
+        const int room = m_bar.buttons()[index]->width() - 4;  // the title's margins
+        EXPECT_LE(title->sizeHint().width(), room) << plain(m_bar.buttonTitle(index)).toStdString();
+    }
+    EXPECT_FALSE(m_bar.showsWholeLabel(1));
+    EXPECT_TRUE(plain(m_bar.buttonTitle(1)).startsWith("F2 "));
+
+    m_bar.resize(1400, m_bar.height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_bar.showsWholeLabel(1));
+    EXPECT_EQ(plain(m_bar.buttonTitle(1)), "F2 Rename");
+}
+
 TEST_F(FunctionKeyBarTest, LabelBlocksDropTheFAndFollowTheTheme)
 {
     const std::shared_ptr<const Theme> cobalt = BuiltInThemes::make(QStringLiteral("cobalt-commander"));

@@ -8,10 +8,13 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
+#include "Quillmast/ui/window/FocusHintBadge.h"
+#include "Quillmast/ui/window/FocusHints.h"
 #include "Quillmast/ui/window/MainWindow.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,8 +51,8 @@ protected:
 
     DualPaneViewController& body() const { return m_window->dualPaneController(); }
     PaneManager& left() const { return body().leftPaneManager(); }
+    PaneManager& right() const { return body().rightPaneManager(); }
     FileTableView* leftList() const { return body().leftPaneController().tableView(); }
-
 
     test::ScopedHome m_home;
     ActivityManager m_activities{m_clock};
@@ -137,7 +140,8 @@ TEST_F(MainWindowKeyboardTest, TypingJumpsToTheFirstMatchingName)
 
 TEST_F(MainWindowKeyboardTest, KeysATextFieldLeavesReachTheActivePaneOnce)
 {
-    auto* field = new QLineEdit(body().sidebarSlot());
+    auto* field = new QLineEdit;
+    body().setSidebarView(field);
     field->show();
     field->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), field);
@@ -205,6 +209,83 @@ TEST_F(MainWindowKeyboardTest, FunctionKeysFollowTheCommandsAsTheyComeAndGo)
     allowed = false;
     m_window->commands().announceAvailabilityChange();
     EXPECT_FALSE(copy->isEnabled());
+}
+
+TEST_F(MainWindowKeyboardTest, CtrlUSwapsTheFoldersOfThePanes)
+{
+    const QString docs = m_home.path() + "/docs";
+    QCoro::waitFor(left().navigate(docs));
+    QCoro::waitFor(right().navigate(m_home.path()));
+
+    QTest::keyClick(leftList(), Qt::Key_U, Qt::ControlModifier);
+
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return left().currentPath() == m_home.path() && !left().isLoading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right().currentPath() == docs && !right().isLoading(); }));
+    EXPECT_EQ(body().activePaneSide(), PaneSide::left);
+}
+
+TEST_F(MainWindowKeyboardTest, EqualsSendsTheOtherPaneToTheActiveFolder)
+{
+    const QString docs = m_home.path() + "/docs";
+    QCoro::waitFor(left().navigate(docs));
+    QCoro::waitFor(right().navigate(m_home.path()));
+
+    QTest::keyClick(leftList(), Qt::Key_Equal);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right().currentPath() == docs && !right().isLoading(); }));
+    EXPECT_EQ(left().currentPath(), docs);
+}
+
+TEST_F(MainWindowKeyboardTest, CopyPathPutsTheShownFolderOnTheClipboard)
+{
+    const QString docs = m_home.path() + "/docs";
+    QCoro::waitFor(left().navigate(docs));
+    left().setCursorIndex(0);
+
+    EXPECT_TRUE(m_window->commands().run(CommandId::copyPathToClipboard));
+
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), docs);
+}
+
+TEST_F(MainWindowKeyboardTest, HoldingF1ShowsWhereEachKeyTakesTheKeyboard)
+{
+    FocusHints& hints = m_window->keyboard().focusHints();
+    QTest::keyPress(leftList(), Qt::Key_F1);
+    EXPECT_TRUE(hints.isShowPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hints.badges().isEmpty(); }));
+    const QList<FocusHintBadge*> badges = hints.badges();
+    ASSERT_EQ(badges.size(), 2);  // no sidebar and no terminal yet
+    EXPECT_EQ(badges[0]->parentWidget(), &body().leftPaneController());
+    EXPECT_EQ(badges[1]->parentWidget(), &body().rightPaneController());
+    for (FocusHintBadge* badge : badges) {
+        EXPECT_EQ(badge->shortcut(), "Tab");
+        EXPECT_EQ(badge->caption(), "Switch Pane");
+        const QPoint offset = badge->geometry().center() - badge->parentWidget()->rect().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << "centred on its pane";
+    }
+    // Key repeats while F1 is held add nothing.
+    QTest::keyPress(leftList(), Qt::Key_F1);
+    EXPECT_EQ(hints.badges().size(), 2);
+
+    QTest::keyRelease(leftList(), Qt::Key_F1);
+    EXPECT_TRUE(hints.badges().isEmpty());
+}
+
+TEST_F(MainWindowKeyboardTest, TappingF1TogglesTheShortcutSheetWithoutHints)
+{
+    int sheets = 0;
+    m_window->commands().add(CommandId::help, [&sheets](const CommandContext&) { ++sheets; });
+    FocusHints& hints = m_window->keyboard().focusHints();
+    QTest::keyClick(leftList(), Qt::Key_F1);
+    EXPECT_EQ(sheets, 1);
+    EXPECT_FALSE(hints.isShowPending());
+    EXPECT_TRUE(hints.badges().isEmpty());
+
+    // With a modifier F1 is an ordinary key.
+    QTest::keyPress(leftList(), Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_FALSE(hints.isShowPending());
+    QTest::keyRelease(leftList(), Qt::Key_F1, Qt::ControlModifier);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(MainMenuLayoutTest, MenusStandInTheirOrderWithTheApplicationItemsWhereLin
               (QStringList{"-", "Send Diagnostic Log to Developer...", "-", "Check for Updates...",
                            "About Quillmast"}));
     EXPECT_EQ(titlesOf(topMenu(m_menus, "Window").children),
-              (QStringList{"Minimize", "Zoom", "-", "Workspaces...", "-", "Bring All to Front"}));
+              (QStringList{"Minimize", "Maximize", "-", "Workspaces..."}));
 }
 
 TEST_F(MainMenuLayoutTest, SubmenusCarryTheirValuesInTheRepresentedObject)
@@ -149,13 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"New Tab", "Ctrl+T"}, KeyCase{"Close Tab", "Ctrl+W"}, KeyCase{"View", "F3"},
                       KeyCase{"Copy to Other Pane", "F5"}, KeyCase{"Rename", "F2"},
                       KeyCase{"Empty Trash…", "Ctrl+Shift+Backspace"}, KeyCase{"Redo", "Ctrl+Shift+Z"},
-                      KeyCase{"Deselect All", "Meta+Ctrl+A"}, KeyCase{"Next Theme", "Ctrl+Alt+T"},
+                      KeyCase{"Deselect All", "Meta+Ctrl+A"}, KeyCase{"Next Theme", "Ctrl+Alt+Shift+T"},
                       KeyCase{"Toggle Hidden Files", "Ctrl+."}, KeyCase{"Column Browser", "Meta+Ctrl+4"},
                       KeyCase{"Calculate Folder Sizes", "Alt+Shift+Return"},
                       KeyCase{"Keyboard Shortcuts", "F1"}, KeyCase{"Back", "Ctrl+["},
                       // Actions without a default, and items without a key.
                       KeyCase{"Copy to Other Pane As…", ""}, KeyCase{"Move to Other Pane As…", ""},
-                      KeyCase{"Zoom", ""}));
+                      KeyCase{"Maximize", ""}));
 
 TEST_F(MainMenuLayoutTest, KeysFollowAChangeOfTheShortcuts)
 {

@@ -6,8 +6,10 @@
 #include "Quillmast/model/window/SyncBrowsing.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
+#include "Quillmast/ui/menu/DesktopMenu.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/theme/BuiltInThemes.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -295,6 +297,71 @@ TEST_F(MainMenuTest, ApplicationCommandsRunFromAWindowsKeysThroughItsFallback)
     EXPECT_NE(m_themes.currentTheme()->id(), before);
     EXPECT_TRUE(window->commands().run(CommandId::increaseListText));
     EXPECT_EQ(m_defaults.integer("listFontSize"), 14);
+}
+
+// The menu of the window's bar whose items include the action.
+DesktopMenu* menuHolding(const MainWindow& window, const QAction* action)
+{
+    for (DesktopMenu* menu : window.menuBar()->findChildren<DesktopMenu*>()) {
+        if (menu->actions().contains(action))
+            return menu;
+    }
+    return nullptr;
+}
+
+TEST_F(MainMenuTest, KeysReadInTheDesktopsOrder)
+{
+    auto window = openWindow();
+    QAction* deselect = m_menu.action("Deselect All");
+    ASSERT_NE(deselect, nullptr);
+    DesktopMenu* edit = menuHolding(*window, deselect);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->shownText(deselect), "Deselect All\tCtrl+Super+A");
+    QAction* list = m_menu.action("List");
+    EXPECT_EQ(menuHolding(*window, list)->shownText(list), "List\tCtrl+Super+1");
+    QAction* rename = m_menu.action("Rename");
+    EXPECT_EQ(menuHolding(*window, rename)->shownText(rename), "Rename\tF2");
+}
+
+TEST_F(MainMenuTest, ItemsUseTheLinuxWordsAndLeaveOutWhatHasNoMeaningHere)
+{
+    auto window = openWindow();
+    EXPECT_NE(m_menu.action("Make Link"), nullptr);
+    EXPECT_NE(m_menu.action("Maximize"), nullptr);
+    for (const char* foreign : {"Make Alias", "Zoom", "Bring All to Front", "iCloud Drive"})
+        EXPECT_EQ(m_menu.action(QString::fromUtf8(foreign)), nullptr) << foreign;
+    for (QAction* action : window->menuBar()->findChildren<QAction*>())
+        EXPECT_FALSE(action->text().contains("Meta")) << action->text().toStdString();
+}
+
+TEST_F(MainMenuTest, AboutNamesTheVersion)
+{
+    EXPECT_TRUE(m_menu.applicationCommands().run(CommandId::about));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.first().startsWith("About Quillmast: Quillmast " QUILLMAST_VERSION "\n"))
+        << m_messages.first().toStdString();
+    EXPECT_FALSE(QStringLiteral(QUILLMAST_VERSION).isEmpty());
+}
+
+TEST_F(MainMenuTest, TheThemeMenuListsThemesAddedWhileRunning)
+{
+    auto window = openWindow();
+    ThemeRecord record = BuiltInThemes::make(BuiltInThemes::modernId)->record();
+    record.id = "dusk";
+    record.name = "Dusk";
+    m_themes.registerTheme(std::make_shared<const Theme>(record));
+
+    QAction* dusk = m_menu.action("Dusk");
+    ASSERT_NE(dusk, nullptr);
+    EXPECT_NE(menuHolding(*window, dusk), nullptr);
+    EXPECT_EQ(dusk->data().toString(), "dusk");
+    dusk->trigger();
+    EXPECT_EQ(m_themes.currentTheme()->id(), "dusk");
+    // Next Theme kept its place and its key.
+    QAction* next = m_menu.action("Next Theme");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(menuHolding(*window, next)->actions().first(), next);
+    EXPECT_EQ(next->shortcut(), QKeySequence("Ctrl+Alt+Shift+T"));
 }
 
 }  // namespace

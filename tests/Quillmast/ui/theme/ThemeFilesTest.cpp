@@ -1,6 +1,7 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/ui/menu/MainMenu.h"
 #include "Quillmast/ui/theme/BuiltInThemes.h"
+#include "Quillmast/ui/theme/CustomThemeFormat.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/core/NotificationCenter.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QSignalSpy>
 
 #include <sys/stat.h>
 
@@ -145,6 +147,72 @@ TEST_F(ThemeFilesTest, ReloadingListsTheFolderAfreshAndAppliesAChangedCurrentThe
     themes->registerTheme(BuiltInThemes::make(QStringLiteral("paper")));
     themes->reloadDiskThemes();
     EXPECT_EQ(idsOf(themes->availableThemes()), BuiltInThemes::ids() + QStringList{"custom-0000da3e"});
+}
+
+ThemeRecord userTheme(const QString& id, const QString& name, const QString& background)
+{
+    return *CustomThemeFormat::decode(test::customThemeJson(id, name, background)).theme;
+}
+
+TEST_F(ThemeFilesTest, SavedThemesAreStoredAndListedAfterTheBuiltInOnesAtTheNextStart)
+{
+    auto themes = makeManager();
+    QSignalSpy listChanged(themes.get(), &ThemeManager::availableThemesChanged);
+    themes->saveCustomTheme(userTheme("dusk", "Dusk", "202020"));
+    themes->saveCustomTheme(userTheme("dawn", "Dawn", "F0E0D0"));
+    EXPECT_EQ(listChanged.size(), 2);
+    EXPECT_EQ(idsOf(themes->availableThemes()).last(2), (QStringList{"dusk", "dawn"}));
+
+    // Saved again it moves to the end; the current theme of its id takes the new colours.
+    ASSERT_TRUE(themes->setTheme("dusk"));
+    const int posts = m_themePosts;
+    themes->saveCustomTheme(userTheme("dusk", "Dusk", "303030"));
+    EXPECT_EQ(idsOf(themes->availableThemes()).last(2), (QStringList{"dawn", "dusk"}));
+    EXPECT_EQ(themes->currentTheme()->backgroundColor(), QColor(0x30, 0x30, 0x30));
+    EXPECT_GT(m_themePosts, posts);
+
+    UserDefaults reread(m_dir(QStringLiteral("defaults.json")));
+    ThemeManager restarted(reread, m_center);
+    const QStringList ids = idsOf(restarted.availableThemes());
+    EXPECT_EQ(ids.size(), BuiltInThemes::all().size() + 2);
+    EXPECT_EQ(ids.last(2), (QStringList{"dawn", "dusk"}));
+    EXPECT_EQ(restarted.currentTheme()->id(), "dusk");
+    EXPECT_EQ(restarted.currentTheme()->backgroundColor(), QColor(0x30, 0x30, 0x30));
+}
+
+TEST_F(ThemeFilesTest, AFileWinsOverAStoredThemeOfItsId)
+{
+    auto themes = makeManager();
+    themes->saveCustomTheme(userTheme("dusk", "Stored Dusk", "202020"));
+    writeTheme("dusk.json", "dusk", "File Dusk", "404040");
+    themes->reloadDiskThemes();
+    const QList<std::shared_ptr<const Theme>> listed = themes->availableThemes();
+    EXPECT_EQ(idsOf(listed).count("dusk"), 1);
+    EXPECT_EQ(listed.last()->name(), "File Dusk");
+}
+
+TEST_F(ThemeFilesTest, DeletingTheCurrentThemeFallsBackToTheFirstAndKeepsTheFile)
+{
+    ThemeManager::themesDirectory();
+    writeTheme("dusk.json", "dusk", "Dusk", "404040");
+    auto themes = makeManager();
+    themes->saveCustomTheme(userTheme("dawn", "Dawn", "F0E0D0"));
+    ASSERT_TRUE(themes->setTheme("dusk"));
+
+    themes->deleteCustomTheme("dusk");
+    EXPECT_FALSE(idsOf(themes->availableThemes()).contains("dusk"));
+    EXPECT_EQ(themes->currentTheme()->id(), BuiltInThemes::modernId);
+    EXPECT_TRUE(QFile::exists(themesFolder() + "/dusk.json"));
+
+    // The stored list holds what is left, the folder's theme saved with it before.
+    const std::optional<QList<ThemeRecord>> stored = CustomThemeFormat::decodeList(
+        m_defaults.data(ThemeManager::customThemesKey).value_or(QByteArray()));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1);
+    EXPECT_EQ(stored->first().id, "dawn");
+
+    themes->reloadDiskThemes();
+    EXPECT_TRUE(idsOf(themes->availableThemes()).contains("dusk"));
 }
 
 }  // namespace

@@ -185,6 +185,8 @@ TEST_F(MainWindowTest, DividersStayWithinTheirLimits)
     m_defaults.set(SplitLayout::sidebarWidthKey, 260.0);
     auto window = openWindow();
     DualPaneViewController& body = window->dualPaneController();
+    body.setSidebarView(new QWidget);
+    QCoreApplication::processEvents();
     QSplitter* main = body.mainSplitView();
     QSplitter* panes = body.panesSplitView();
     EXPECT_EQ(main->objectName(), "mainSplit");
@@ -218,6 +220,17 @@ TEST_F(MainWindowTest, DividersStayWithinTheirLimits)
     QCoreApplication::processEvents();
     EXPECT_EQ(main->sizes()[0], dragged);
     EXPECT_EQ(m_defaults.doubleValue(SplitLayout::sidebarWidthKey), dragged);
+}
+
+TEST_F(MainWindowTest, PanelsWithoutAViewTakeNoRoom)
+{
+    m_defaults.set(SplitLayout::sidebarWidthKey, 260.0);
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    EXPECT_FALSE(body.isSidebarVisible());
+    EXPECT_EQ(body.mainSplitView()->sizes().value(0), 0);
+    EXPECT_EQ(body.panesSplitView()->width(), body.mainSplitView()->width());
+    EXPECT_FALSE(window->toolbarAction("Sidebar")->isEnabled());
 }
 
 TEST_F(MainWindowTest, TheViewModeControlActsOnTheActivePane)

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+enum class AlertStyle { informational, warning, critical };
+
+struct AlertButton
+{
+    QString title;
+    // The key that clicks it; none in alerts with a text field.
+    std::optional<QChar> letter;
+    QString toolTip;
+
+    bool operator==(const AlertButton&) const = default;
+};
+
+struct AlertCheckBox
+{
+    QString title;
+    bool checked = false;
+    std::optional<QChar> letter;
+
+    bool operator==(const AlertCheckBox&) const = default;
+};
+
+struct AlertTextField
+{
+    QString initialText;
+    // Selects the text before its last extension, so typing keeps it.
+    bool selectBaseName = false;
+
+    bool operator==(const AlertTextField&) const = default;
+};
+
+// A question that model code asks through a UserPrompter. Every text is
+// plain text: the prompter shows it as such, never as markup, and names
+// from outside come in through DisplayName.
+struct Alert
+{
+    // Answers number the buttons from here, in the order they were added.
+    static constexpr int firstButtonResponse = 1000;
+
+    AlertStyle style = AlertStyle::warning;
+    QString title;
+    QString informativeText;
+    QList<AlertButton> buttons;
+    // The button that Return presses.
+    std::optional<int> defaultButton;
+    std::optional<AlertCheckBox> checkBox;
+    std::optional<AlertTextField> textField;
+    // The window it is a sheet of; application-modal when none.
+    QPointer<QObject> parentWindow;
+
+    void addButton(const QString& title, const QString& toolTip = {})
+    {
+        buttons.append({title, {}, toolTip});
+    }
+    QStringList buttonTitles() const;
+
+    bool operator==(const Alert& other) const;
+};
+
+// How the user closed an alert.
+struct AlertAnswer
+{
+    // Alert::firstButtonResponse + the button's index; anything else for a
+    // dismissal that no button made.
+    int response = 0;
+    bool checkBoxChecked = false;
+    QString text;
+
+    static AlertAnswer button(int index, bool checked = false, const QString& text = {})
+    {
+        return {Alert::firstButtonResponse + index, checked, text};
+    }
+    static AlertAnswer dismissed() { return {}; }
+};

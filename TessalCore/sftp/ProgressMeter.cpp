@@ -1,0 +1,54 @@
+#include "TessalCore/sftp/ProgressMeter.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace ProgressMeter {
+
+QList<double> fractions(const QByteArray& chunk, qint64 total)
+{
+    const QString text = QString::fromUtf8(chunk);
+    if (text.toUtf8() != chunk)
+        return {};
+    static const QRegularExpression percentage(QStringLiteral("([0-9]{1,3})%"));
+    static const QRegularExpression breaks(QStringLiteral("[\r\n]"));
+    QList<double> values;
+    for (const QString& piece : text.split(breaks)) {
+        std::optional<double> value;
+        for (const QRegularExpressionMatch& match : percentage.globalMatch(piece)) {
+            const int number = match.captured(1).toInt();
+            if (number <= 100)
+                value = number / 100.0;
+        }
+        if (total > 0) {
+            if (const std::optional<qint64> bytes = meterBytes(piece))
+                value = double(*bytes) / double(total);
+        }
+        if (value)
+            values.append(std::min(1.0, *value));
+    }
+    return values;
+}
+
+std::optional<qint64> meterBytes(const QString& text)
+{
+    static const QRegularExpression meter(QStringLiteral("[0-9]{1,3}%\\s+([0-9]+)([KMGT]?)B?"));
+    QRegularExpressionMatch last;
+    for (const QRegularExpressionMatch& match : meter.globalMatch(text))
+        last = match;
+    if (!last.hasMatch())
+        return std::nullopt;
+    bool fits = false;
+    const qint64 count = last.captured(1).toLongLong(&fits);
+    if (!fits)
+        return std::nullopt;
+    static const QString units = QStringLiteral("KMGT");
+    const qsizetype unit = units.indexOf(last.captured(2));
+    if (last.captured(2).isEmpty() || unit < 0)
+        return count;
+    // Bits shifted out are dropped, as the meter's own arithmetic would.
+    return qint64(quint64(count) << (10 * (unit + 1)));
+}
+
+}  // namespace ProgressMeter

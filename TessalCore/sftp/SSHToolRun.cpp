@@ -1,0 +1,107 @@
+#include "TessalCore/sftp/SSHToolRun.h"
+
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/process/ProcessRunner.h"
+#include "TessalCore/sftp/AskpassFile.h"
+#include "TessalCore/sftp/FailureText.h"
+#include "TessalCore/sftp/LineSplitter.h"
+#include "TessalCore/sftp/ProgressMeter.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
+#include "TessalCore/transfer/TransferThrottle.h"
+
+namespace {
+
+const QString kCancelled = QStringLiteral("Cancelled");
+
+std::optional<QString> decodeStrictly(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        return std::nullopt;
+    return text;
+}
+
+CommandResult failure(const QString& reason)
+{
+    return CommandResult{std::nullopt, reason, -1};
+}
+
+}  // namespace
+
+CommandResult SSHToolRun::run() const
+{
+    const auto runToken = token ? token : TransferCancellationToken::current();
+    if (runToken && runToken->isCancelled())
+        return failure(kCancelled);
+
+    ProcessRequest request;
+    request.program = program;
+    request.arguments = arguments;
+    request.idleTimeout = idleTimeout;
+    request.terminal = terminal;
+
+    std::unique_ptr<AskpassFile> askpass;
+    if (secret) {
+        if (askpassProgram.isEmpty())
+            return failure(
+                QStringLiteral("The password helper qm-askpass is missing beside the application"));
+        try {
+            askpass = std::make_unique<AskpassFile>(tempFolder, *secret, promptTarget, keyPaths);
+        } catch (const TessalError& error) {
+            return failure(error.errorDescription());
+        }
+        request.environment = askpass->environment(askpassProgram);
+    }
+
+    LineSplitter lines;
+    LineSplitter segments(true);
+    QByteArray kept;
+    if (onLine || progress || onSegment) {
+        request.keepOutput = false;
+        request.onOutput = [&](const QByteArray& chunk) {
+            if (onLine) {
+                kept.append(chunk);
+                for (const QString& line : lines.append(chunk))
+                    onLine(line);
+            }
+            if (onSegment) {
+                for (const QString& segment : segments.append(chunk)) {
+                    if (!segment.isEmpty())
+                        onSegment(segment);
+                }
+            }
+            if (progress) {
+                for (double fraction : ProgressMeter::fractions(chunk, progressTotalBytes))
+                    progress(fraction);
+            }
+        };
+    }
+
+    ProcessResult finished;
+    try {
+        TransferScope scope(runToken, TransferThrottle::current());
+        finished = ProcessRunner::runToEnd(request);
+    } catch (const TessalError& error) {
+        return failure(error.errorDescription());
+    }
+    if (onLine) {
+        if (const std::optional<QString> rest = lines.flush(); rest && !rest->isEmpty())
+            onLine(*rest);
+    }
+    if (progress)
+        progress(1.0);
+    if (finished.stoppedBy == ProcessResult::Stop::cancelled)
+        return failure(kCancelled);
+
+    CommandResult result;
+    const QByteArray& output = onLine ? kept : finished.standardOutput;
+    result.output = decodeStrictly(output);
+    result.error = decodeStrictly(finished.standardError);
+    result.status = finished.terminatingSignal != 0 ? -1 : finished.exitCode;
+    if (finished.stoppedBy == ProcessResult::Stop::timedOut)
+        result.status = 124;
+    if (result.status != 0 && (!result.error || result.error->trimmed().isEmpty()))
+        result.error = FailureText::summarizeSSHFailure(result.output);
+    return result;
+}
