@@ -66,7 +66,11 @@ protected:
         m_sftp->connect();
         ASSERT_EQ(m_sftp->shellExecWorks(), GetParam().shell);
 
-        m_folder = m_peer.homeOf(user) + QStringLiteral("/listing");
+        // One folder per test: ctest runs the tests of one server account at once.
+        m_folderName = QStringLiteral("listing-")
+            + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                  .replace(QLatin1Char('/'), QLatin1Char('-'));
+        m_folder = m_peer.homeOf(user) + QLatin1Char('/') + m_folderName;
         ASSERT_EQ(::system(("rm -rf '" + PathCodec::encode(m_folder) + "'").constData()), 0);
         ASSERT_EQ(::mkdir(PathCodec::encode(m_folder).constData(), 0755), 0);
         for (const QString& name : awkwardNames())
@@ -105,6 +109,7 @@ protected:
     UserDefaults m_defaults{m_files(QStringLiteral("defaults.json"))};
     DiagnosticLog m_log{m_files(QStringLiteral("diagnostic.log")), &m_defaults};
     std::unique_ptr<SFTPProvider> m_sftp;
+    QString m_folderName;
     QString m_folder;
 };
 
@@ -146,7 +151,7 @@ TEST_P(SFTPServerListingTest, HiddenEntriesOnlyWhenAsked)
 
 TEST_P(SFTPServerListingTest, ListsTheLoginFolder)
 {
-    EXPECT_TRUE(namesOf(list(QStringLiteral("~"), false)).contains(QStringLiteral("listing")));
+    EXPECT_TRUE(namesOf(list(QStringLiteral("~"), false)).contains(m_folderName));
 }
 
 TEST_P(SFTPServerListingTest, StatDescribesEachName)
