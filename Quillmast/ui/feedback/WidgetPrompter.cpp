@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
 #include "Quillmast/ui/feedback/AlertDialog.h"
+#include "Quillmast/ui/feedback/DialogWait.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
 
@@ -17,29 +17,29 @@ QCoro::Task<AlertAnswer> WidgetPrompter::ask(Alert alert)
 {
     AlertLetterKeys::attach(alert);
     QWidget* window = windowOf(alert.parentWindow);
-    QPointer<AlertDialog> dialog = new AlertDialog(alert, window);
+    auto* dialog = new AlertDialog(alert, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    auto finished = qCoro(dialog.data(), &QDialog::finished);
-    dialog->open();
-    co_await finished;
-    // Deletion on close is deferred, so the answer is still there to read.
-    co_return dialog ? dialog->answer() : AlertAnswer::dismissed();
+    AlertAnswer answer = AlertAnswer::dismissed();
+    auto waiting = openAndWait(dialog, [dialog, &answer](int) { answer = dialog->answer(); });
+    co_await waiting;
+    co_return answer;
 }
 
 QCoro::Task<std::optional<QString>> WidgetPrompter::chooseFolder(FolderRequest request)
 {
     QWidget* window = windowOf(request.parentWindow);
     const QString start = request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder;
-    QPointer<QFileDialog> dialog = new QFileDialog(window, request.title, start);
+    auto* dialog = new QFileDialog(window, request.title, start);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    auto finished = qCoro(dialog.data(), &QDialog::finished);
-    dialog->open();
-    const int result = co_await finished;
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return dialog->selectedFiles().constFirst();
+    std::optional<QString> chosen;
+    auto waiting = openAndWait(dialog, [dialog, &chosen](int result) {
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            chosen = dialog->selectedFiles().constFirst();
+    });
+    co_await waiting;
+    co_return chosen;
 }

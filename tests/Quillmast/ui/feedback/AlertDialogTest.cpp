@@ -171,6 +171,19 @@ TEST(AlertDialogTest, textsAreShownAsPlainText)
     EXPECT_TRUE(plain);
 }
 
+TEST(AlertDialogTest, aDialogWhoseWindowClosesAnswersDismissed)
+{
+    auto* window = new QWidget;
+    window->show();
+    Alert alert = twoButtons();
+    alert.parentWindow = window;
+    WidgetPrompter prompter;
+    auto answer = prompter.ask(alert);
+    ASSERT_NE(shownDialog(), nullptr);
+    delete window;
+    EXPECT_EQ(QCoro::waitFor(answer).response, AlertAnswer::dismissed().response);
+}
+
 class NamePromptTest : public ::testing::Test
 {
 protected:
@@ -215,6 +228,24 @@ TEST_F(NamePromptTest, renameSelectsTheBaseNameSoTypingKeepsTheExtension)
     EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("summary.txt"));
     QTest::keyClick(keyTarget(dialog), Qt::Key_Return);
     EXPECT_EQ(QCoro::waitFor(name), QStringLiteral("summary.txt"));
+}
+
+// The warning is asked from the rename dialog's finish: it must come up as
+// a dialog of its own once the first has gone.
+TEST_F(NamePromptTest, anExtensionChangeAsksAgainAndKeepYieldsNothing)
+{
+    auto name = FileOperationConfirmationDialog::showRenameDialog(m_prompter, m_defaults, item("report.txt"));
+    AlertDialog* rename = shownDialog();
+    ASSERT_NE(rename, nullptr);
+    rename->nameField()->setText("report.md");
+    QTest::keyClick(rename->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([rename] { return shownDialog() != rename; }, 5000));
+    AlertDialog* warning = shownDialog();
+    ASSERT_NE(warning, nullptr);
+    ASSERT_EQ(warning->buttons().size(), 2);
+    EXPECT_EQ(warning->buttons().at(0)->text(), QStringLiteral("&Keep .txt"));
+    QTest::keyClick(keyTarget(warning), 'k');
+    EXPECT_EQ(QCoro::waitFor(name), std::nullopt);
 }
 
 }  // namespace
