@@ -1,5 +1,6 @@
 #include "Quillmast/ui/feedback/AlertDialog.h"
 
+#include "Quillmast/model/alerts/AlertLiveText.h"
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 
 #include <QCheckBox>
@@ -45,8 +46,13 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
     bold.setBold(true);
     title->setFont(bold);
     texts->addWidget(title);
-    if (!alert.informativeText.isEmpty())
+    if (alert.liveText) {
+        QLabel* informative = plainLabel(alert.liveText->text(), this);
+        connect(alert.liveText.get(), &AlertLiveText::textChanged, informative, &QLabel::setText);
+        texts->addWidget(informative);
+    } else if (!alert.informativeText.isEmpty()) {
         texts->addWidget(plainLabel(alert.informativeText, this));
+    }
     if (alert.textField) {
         m_nameField = new QLineEdit(alert.textField->initialText, this);
         m_nameField->setMinimumWidth(300);

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/feedback/AlertDialog.h"
 
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
+#include "Quillmast/model/alerts/AlertLiveText.h"
 #include "Quillmast/model/alerts/ConflictResolutionDialog.h"
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
@@ -182,6 +183,22 @@ TEST(AlertDialogTest, aDialogWhoseWindowClosesAnswersDismissed)
     ASSERT_NE(shownDialog(), nullptr);
     delete window;
     EXPECT_EQ(QCoro::waitFor(answer).response, AlertAnswer::dismissed().response);
+}
+
+TEST(AlertDialogTest, aLiveTextChangesTheOpenDialogInPlace)
+{
+    Alert alert = *FileOperationConfirmationDialog::confirmationAlert(
+        FileOperationType::copy, {item("d", true)}, QStringLiteral("/to/Target"),
+        QStringLiteral("calculating…"), false);
+    alert.liveText = std::make_shared<AlertLiveText>(alert.informativeText);
+    AlertDialog dialog(alert);
+    dialog.show();
+    alert.liveText->setText(QStringLiteral("Destination: Target\nTotal size: 3 MB"));
+    QStringList texts;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Destination: Target\nTotal size: 3 MB")));
+    EXPECT_FALSE(texts.contains(alert.informativeText));
 }
 
 class NamePromptTest : public ::testing::Test
