@@ -4,8 +4,12 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/FileCommands.h"
+#include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
+#include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
@@ -101,6 +105,15 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), &m_defaults,
          m_services.paneViews.themes, m_services.openFile},
         this);
+    if (!m_services.prompter) {
+        m_ownPrompter = std::make_unique<WidgetPrompter>();
+        m_services.prompter = m_ownPrompter.get();
+    }
+    m_fileCommands = new FileCommands(m_dualPane->controller(),
+                                      {m_services.prompter, &m_defaults, &FolderSizeCache::shared(),
+                                       &FileOperationUndoManager::shared(), this},
+                                      this);
+    m_fileCommands->registerOn(*m_commands);
     restoreFrame();
     applyTheme();
     updateToolbar();
