@@ -69,8 +69,8 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::installAlertLetterKeys()
 {
     step(QStringLiteral("alertLetterKeys"));
-    // Nothing yet: the one-letter alert button keys arrive with the
-    // operation dialogs.
+    // Nothing to hook here: every question reaches the screen through the
+    // window's prompter, which gives its buttons their letters as it shows it.
 }
 
 void AppDelegate::startDebugOverlayIfEnabled()
