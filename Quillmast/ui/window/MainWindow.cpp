@@ -9,6 +9,7 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
+#include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
@@ -17,6 +18,7 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/QuitAlert.h"
+#include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QAction>
@@ -109,10 +111,15 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         m_ownPrompter = std::make_unique<WidgetPrompter>();
         m_services.prompter = m_ownPrompter.get();
     }
-    m_fileCommands = new FileCommands(m_dualPane->controller(),
-                                      {m_services.prompter, &m_defaults, &FolderSizeCache::shared(),
-                                       &FileOperationUndoManager::shared(), this},
-                                      this);
+    if (!m_services.progress) {
+        m_ownProgress = std::make_unique<PanelProgressPresenter>();
+        m_services.progress = m_ownProgress.get();
+    }
+    m_fileCommands
+        = new FileCommands(m_dualPane->controller(),
+                           {m_services.prompter, m_services.progress, &m_defaults, &FolderSizeCache::shared(),
+                            &FileOperationUndoManager::shared(), &DiagnosticLog::shared(), this},
+                           this);
     m_fileCommands->registerOn(*m_commands);
     restoreFrame();
     applyTheme();

@@ -15,6 +15,7 @@ class CommandRegistry;
 class DualPaneViewController;
 class FileCommands;
 class KeyboardShortcutSettings;
+class ProgressPresenter;
 class MainViewKeyboard;
 class QAction;
 class QActionGroup;
@@ -42,6 +43,8 @@ struct MainWindowServices
     std::function<void(const QString& path)> openFile;
     // Where the window's commands ask the user; dialogs over the window when null.
     UserPrompter* prompter = nullptr;
+    // Where they show their progress; panels over the window when null.
+    ProgressPresenter* progress = nullptr;
 
     static MainWindowServices shared();
 };
@@ -114,6 +117,7 @@ private:
     MainViewKeyboard* m_keyboard = nullptr;
     WindowPalettes* m_palettes = nullptr;
     std::unique_ptr<UserPrompter> m_ownPrompter;
+    std::unique_ptr<ProgressPresenter> m_ownProgress;
     FileCommands* m_fileCommands = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;

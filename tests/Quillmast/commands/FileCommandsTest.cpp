@@ -3,6 +3,8 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/feedback/OperationProgressView.h"
+#include "Quillmast/model/feedback/ProgressPresenter.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "TessalCore/core/PathCodec.h"
@@ -12,6 +14,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +26,55 @@ bool exists(const QString& path)
     return ::lstat(PathCodec::encode(path).constData(), &info) == 0;
 }
 
+// Keeps what a progress window was told; cancels while the item named
+// cancelDuring is being handled, as a user pressing Cancel then would.
+class RecordingProgress : public ProgressPresenter
+{
+public:
+    struct Report
+    {
+        QString currentFile;
+        int filesCompleted;
+        int filesTotal;
+    };
+
+    QList<Report> reports;
+    int shown = 0;
+    int dismissed = 0;
+    QString cancelDuring;
+
+    std::unique_ptr<OperationProgressView> show(FileOperationType operation, int itemCount,
+                                                std::optional<qint64>, QPointer<QObject>) override
+    {
+        EXPECT_EQ(operation, FileOperationType::delete_);
+        EXPECT_GT(itemCount, 0);
+        ++shown;
+        return std::make_unique<View>(*this);
+    }
+
+private:
+    class View : public OperationProgressView
+    {
+    public:
+        explicit View(RecordingProgress& owner)
+            : m_owner(owner)
+        {
+        }
+        void updateProgress(const QString& currentFile, qint64, qint64, int filesCompleted,
+                            int filesTotal) override
+        {
+            m_owner.reports.append({currentFile, filesCompleted, filesTotal});
+            m_cancelled = m_cancelled || currentFile == m_owner.cancelDuring;
+        }
+        bool isCancelled() const override { return m_cancelled; }
+        void dismiss() override { ++m_owner.dismissed; }
+
+    private:
+        RecordingProgress& m_owner;
+        bool m_cancelled = false;
+    };
+};
+
 // The window's commands over a private home: "a.txt", "b.txt", "sub"
 // holding "inner.txt", and "empty".
 class FileCommandsTest : public MenuFixture
@@ -30,21 +82,30 @@ class FileCommandsTest : public MenuFixture
 protected:
     FileCommandsTest()
         : m_window(makeWindow())
-        , m_commands(*m_window, {&m_prompter, &m_defaults, &m_sizes, &m_undo, nullptr})
+        , m_commands(*m_window, {&m_prompter, &m_progress, &m_defaults, &m_sizes, &m_undo, nullptr, nullptr})
     {
         m_commands.registerOn(m_registry);
     }
 
     PaneManager& pane() { return m_window->activePaneManager(); }
     QString home(const QString& name) const { return m_home.path() + QLatin1Char('/') + name; }
-    // Runs the command and waits until every scripted answer was used and the pane shows the result.
+    void cursorOn(const QString& name) { pane().setCursorIndex(rowOf(pane(), name)); }
+    // Runs the command until every scripted answer was used and done() holds.
     void run(CommandId command, const std::function<bool()>& done)
     {
         ASSERT_TRUE(m_registry.run(command));
         ASSERT_TRUE(QTest::qWaitFor([this, &done] { return m_prompter.isDone() && done(); }));
     }
+    // Runs a delete until its progress window is dismissed.
+    void runToTheEnd(CommandId command)
+    {
+        const int dismissed = m_progress.dismissed;
+        run(command, [this, dismissed] { return m_progress.dismissed > dismissed; });
+    }
+    QString cursorName() { return pane().cursorItem() ? pane().cursorItem()->name() : QString(); }
 
     test::ScriptedPrompter m_prompter;
+    RecordingProgress m_progress;
     ActivityManager m_activities{m_clock};
     FolderSizeCache m_sizes{m_center, m_clock, m_activities};
     FileOperationUndoManager m_undo{m_clock};
@@ -53,23 +114,27 @@ protected:
     FileCommands m_commands;
 };
 
-TEST_F(FileCommandsTest, aNewFolderTakesTheTrimmedNameAndCanBeUndone)
+TEST_F(FileCommandsTest, aNewFolderTakesTheTrimmedNameTheCursorAndAnUndoEntry)
 {
     m_prompter.expect("Create New Directory", AlertAnswer::button(0, false, "  Reports \n"));
-    run(CommandId::makeDirectory, [this] { return rowOf(pane(), "Reports") >= 0; });
+    run(CommandId::makeDirectory, [this] { return cursorName() == "Reports"; });
     EXPECT_TRUE(exists(home("Reports")));
     EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Create folder Reports"));
 }
 
-TEST_F(FileCommandsTest, aFailedNewFolderOffersRetryAndSkip)
+TEST_F(FileCommandsTest, aNewFolderNamedWithASlashGoesIntoTheSubfolder)
+{
+    m_prompter.expect("Create New Directory", AlertAnswer::button(0, false, "sub/deeper"));
+    run(CommandId::makeDirectory, [this] { return exists(home("sub/deeper")); });
+}
+
+TEST_F(FileCommandsTest, aNewFolderThatCannotBeMadeSaysWhy)
 {
     m_prompter.expect("Create New Directory", AlertAnswer::button(0, false, "sub"))
-        .expect("Create Directory Failed", AlertAnswer::button(0))
-        .expect("Create Directory Failed", AlertAnswer::button(1));
+        .expect("Cannot Create Directory", AlertAnswer::button(0));
     run(CommandId::makeDirectory, [] { return true; });
-    ASSERT_EQ(m_prompter.asked().size(), 3);
-    EXPECT_EQ(m_prompter.asked().at(1).informativeText,
-              QStringLiteral("Could not create \"sub\".\n\nError: File already exists"));
+    EXPECT_EQ(m_prompter.asked().at(1).style, AlertStyle::critical);
+    EXPECT_TRUE(m_prompter.asked().at(1).informativeText.contains(home("sub")));
     EXPECT_FALSE(m_undo.canUndo());
 }
 
@@ -83,72 +148,125 @@ class FileCommandNameTest : public ::testing::TestWithParam<NameCase>
 {
 };
 
-TEST_P(FileCommandNameTest, aNameNamesOneItemInTheFolder)
+TEST_P(FileCommandNameTest, aRenameKeepsTheItemInItsFolder)
 {
     EXPECT_EQ(FileCommands::isUsableName(QString::fromUtf8(GetParam().name)), GetParam().usable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FileCommandNameTest,
-                         ::testing::Values(NameCase{"report.txt", true}, NameCase{".env", true},
-                                           NameCase{"...", true}, NameCase{".", false}, NameCase{"..", false},
+                         ::testing::Values(NameCase{"report.txt", true}, NameCase{"...", true},
+                                           NameCase{" .", true}, NameCase{".", false}, NameCase{"..", false},
                                            NameCase{"../x", false}, NameCase{"a/b", false}));
 
-TEST_F(FileCommandsTest, aNameThatLeavesTheFolderIsRefused)
+TEST_F(FileCommandsTest, renameAsksForTheNameAndTheExtensionChangeAndFollowsTheItem)
 {
-    m_prompter.expect("Create New Directory", AlertAnswer::button(0, false, "../escaped"))
-        .expect("The name \"../escaped\" cannot be used.", AlertAnswer::button(0));
-    run(CommandId::makeDirectory, [] { return true; });
-    EXPECT_FALSE(exists(m_home.path() + QStringLiteral("/../escaped")));
-}
-
-TEST_F(FileCommandsTest, renameAsksForTheNameAndTheExtensionChange)
-{
-    pane().setCursorIndex(rowOf(pane(), "a.txt"));
+    cursorOn("a.txt");
     m_prompter.expect("Rename \"a.txt\"", AlertAnswer::button(0, false, "notes.md"))
         .expect({}, AlertAnswer::button(1));
-    run(CommandId::rename, [this] { return rowOf(pane(), "notes.md") >= 0; });
+    run(CommandId::rename, [this] { return cursorName() == "notes.md"; });
     EXPECT_FALSE(exists(home("a.txt")));
     EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Rename a.txt"));
 }
 
-TEST_F(FileCommandsTest, renameNeverReplacesAnItemOfTheNewName)
+TEST_F(FileCommandsTest, renameToATakenNameAsksBeforeReplacing)
 {
-    pane().setCursorIndex(rowOf(pane(), "a.txt"));
+    cursorOn("a.txt");
     m_prompter.expect("Rename \"a.txt\"", AlertAnswer::button(0, false, "b.txt"))
-        .expect("Rename Failed", AlertAnswer::button(3));
+        .expect("File Already Exists", AlertAnswer::button(1));
     run(CommandId::rename, [] { return true; });
+    EXPECT_EQ(m_prompter.asked().at(1).informativeText,
+              QStringLiteral("A file named 'b.txt' already exists. Do you want to replace it?"));
     EXPECT_TRUE(exists(home("a.txt")));
+
+    m_prompter.expect("Rename \"a.txt\"", AlertAnswer::button(0, false, "b.txt"))
+        .expect("File Already Exists", AlertAnswer::button(0));
+    run(CommandId::rename, [this] { return !exists(home("a.txt")); });
+    EXPECT_TRUE(exists(home("b.txt")));
+}
+
+TEST_F(FileCommandsTest, renameRefusesANameWithASlashAndReportsAFailedMove)
+{
+    cursorOn("a.txt");
+    m_prompter.expect("Rename \"a.txt\"", AlertAnswer::button(0, false, "../x.txt"))
+        .expect("Invalid Name", AlertAnswer::button(0));
+    run(CommandId::rename, [] { return true; });
+    EXPECT_EQ(m_prompter.asked().at(1).informativeText,
+              QStringLiteral("\"../x.txt\" can't be used as a file name. Names can't contain \"/\"."));
+
+    // Gone from the disk while still listed.
+    ASSERT_EQ(::unlink(PathCodec::encode(home("a.txt")).constData()), 0);
+    m_prompter.expect("Rename \"a.txt\"", AlertAnswer::button(0, false, "c.txt"))
+        .expect("Cannot Rename", AlertAnswer::button(0));
+    run(CommandId::rename, [] { return true; });
     EXPECT_FALSE(m_undo.canUndo());
 }
 
-TEST_F(FileCommandsTest, deletingTheSelectionAsksWithItsSizeAndMovesItToTheTrash)
+TEST_F(FileCommandsTest, deletingTheSelectionAsksWithItsSizeShowsProgressAndMovesItToTheTrash)
 {
     select(pane(), {"a.txt", "sub"});
     m_prompter.expect("Move 2 items to Trash?", AlertAnswer::button(0));
-    run(CommandId::deleteFiles, [this] { return rowOf(pane(), "a.txt") < 0 && rowOf(pane(), "sub") < 0; });
+    runToTheEnd(CommandId::deleteFiles);
     EXPECT_TRUE(
         m_prompter.asked().first().informativeText.endsWith(QStringLiteral("\n(1 files, 1 directories)")));
     EXPECT_TRUE(exists(m_home.path() + QStringLiteral("/.local/share/Trash/files/sub/inner.txt")));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return rowOf(pane(), "a.txt") < 0; }));
+    EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Delete 2 Items"));
+    ASSERT_EQ(m_progress.reports.size(), 2);
+    EXPECT_EQ(m_progress.reports.at(1).filesCompleted, 1);
+    EXPECT_EQ(m_progress.reports.at(1).filesTotal, 2);
+    EXPECT_EQ(m_progress.dismissed, 1);
+}
+
+TEST_F(FileCommandsTest, withConfirmationOffATrashDeleteAsksNothingButAPermanentOneDoes)
+{
+    m_defaults.set(FileCommands::confirmDeleteKey, false);
+    cursorOn("b.txt");
+    runToTheEnd(CommandId::deleteFiles);
+    EXPECT_FALSE(exists(home("b.txt")));
+
+    cursorOn("sub");
+    m_prompter.expect("Permanently delete \"sub\"?", AlertAnswer::button(0));
+    runToTheEnd(CommandId::deleteImmediately);
+    EXPECT_FALSE(exists(home("sub")));
+    EXPECT_EQ(m_undo.undoStack().size(), 1);
+}
+
+TEST_F(FileCommandsTest, cancellingTheConfirmationChangesNothing)
+{
+    cursorOn("b.txt");
+    m_prompter.expect("Move \"b.txt\" to Trash?", AlertAnswer::button(1));
+    run(CommandId::deleteFiles, [] { return true; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(exists(home("b.txt")));
+    EXPECT_EQ(m_progress.shown, 0);
+}
+
+TEST_F(FileCommandsTest, cancelFinishesTheItemInHandAndLeavesTheRest)
+{
+    select(pane(), {"a.txt", "b.txt", "empty"});
+    m_progress.cancelDuring = QStringLiteral("a.txt");
+    m_prompter.expect("Move 3 items to Trash?", AlertAnswer::button(0));
+    runToTheEnd(CommandId::deleteFiles);
+    // Folders list first: "empty", then "a.txt", during which Cancel came.
+    EXPECT_FALSE(exists(home("empty")));
+    EXPECT_FALSE(exists(home("a.txt")));
+    EXPECT_TRUE(exists(home("b.txt")));
     EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Delete 2 Items"));
 }
 
-TEST_F(FileCommandsTest, cancellingTheConfirmationDeletesNothing)
+TEST_F(FileCommandsTest, aFailedItemIsRetriedOrSkippedAsTheUserSays)
 {
-    pane().setCursorIndex(rowOf(pane(), "b.txt"));
-    m_prompter.expect("Move \"b.txt\" to Trash?", AlertAnswer::button(1));
-    run(CommandId::deleteFiles, [] { return true; });
-    QTest::qWait(0);
-    EXPECT_TRUE(exists(home("b.txt")));
-    EXPECT_FALSE(m_undo.canUndo());
-}
-
-TEST_F(FileCommandsTest, deleteImmediatelyRemovesAFolderWithItsContents)
-{
-    pane().setCursorIndex(rowOf(pane(), "sub"));
-    m_prompter.expect("Permanently delete \"sub\"?", AlertAnswer::button(0));
-    run(CommandId::deleteImmediately, [this] { return rowOf(pane(), "sub") < 0; });
-    EXPECT_FALSE(exists(home("sub")));
-    EXPECT_FALSE(m_undo.canUndo());
+    select(pane(), {"a.txt", "b.txt"});
+    // Gone from the disk while still listed.
+    ASSERT_EQ(::unlink(PathCodec::encode(home("a.txt")).constData()), 0);
+    m_prompter.expect("Move 2 items to Trash?", AlertAnswer::button(0))
+        .expect("Delete Failed", AlertAnswer::button(0))
+        .expect("Delete Failed", AlertAnswer::button(1));
+    runToTheEnd(CommandId::deleteFiles);
+    EXPECT_EQ(m_prompter.asked().at(1).informativeText,
+              QStringLiteral("Could not delete \"a.txt\".\n\nError: File not found"));
+    EXPECT_FALSE(exists(home("b.txt")));
+    EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Delete 1 Item"));
 }
 
 }  // namespace

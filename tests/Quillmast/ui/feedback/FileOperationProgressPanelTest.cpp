@@ -1,6 +1,8 @@
 #include "Quillmast/ui/feedback/FileOperationProgressPanel.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/feedback/OperationProgressView.h"
+#include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/local/FileStreamCopy.h"
@@ -209,6 +211,27 @@ TEST_F(ProgressPanelTest, fivePanelsCascadeOverOneWindowInsideTheScreen)
             EXPECT_EQ(origins.at(i) - origins.at(i - 1), QPoint(24, 24));
         EXPECT_TRUE(area.contains(QRect(origins.at(i), QSize(480, 170))));
     }
+}
+
+// How an operation of the model sees its panel: the cancel outlives the
+// panel, which deletes itself once cancelled.
+TEST_F(ProgressPanelTest, theModelsViewReportsToThePanelAndKeepsItsCancel)
+{
+    QWidget window;
+    window.show();
+    PanelProgressPresenter presenter({&m_activities, &m_clock, &m_defaults});
+    const auto view = presenter.show(FileOperationType::delete_, 2, std::nullopt, &window);
+    auto* panel = window.findChild<FileOperationProgressPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    view->updateProgress(QStringLiteral("a.txt"), 0, 10, 1, 2);
+    EXPECT_EQ(panel->currentFileLabel()->text(), QStringLiteral("a.txt"));
+    EXPECT_FALSE(view->isCancelled());
+    QPointer<FileOperationProgressPanel> watched = panel;
+    panel->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&watched] { return watched.isNull(); }));
+    EXPECT_TRUE(view->isCancelled());
+    view->dismiss();
 }
 
 TEST(ProgressPanelPlacementTest, theCascadeIsClampedIntoTheScreenArea)
