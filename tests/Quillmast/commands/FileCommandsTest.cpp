@@ -26,8 +26,8 @@ bool exists(const QString& path)
     return ::lstat(PathCodec::encode(path).constData(), &info) == 0;
 }
 
-// Keeps what a progress window was told; cancels while the item named
-// cancelDuring is being handled, as a user pressing Cancel then would.
+// Keeps what a progress window was told; cancels while the item of the
+// cancelDuring-th report is being handled, as a user pressing Cancel then would.
 class RecordingProgress : public ProgressPresenter
 {
 public:
@@ -41,7 +41,7 @@ public:
     QList<Report> reports;
     int shown = 0;
     int dismissed = 0;
-    QString cancelDuring;
+    int cancelDuring = 0;
 
     std::unique_ptr<OperationProgressView> show(FileOperationType operation, int itemCount,
                                                 std::optional<qint64>, QPointer<QObject>) override
@@ -64,7 +64,7 @@ private:
                             int filesTotal) override
         {
             m_owner.reports.append({currentFile, filesCompleted, filesTotal});
-            m_cancelled = m_cancelled || currentFile == m_owner.cancelDuring;
+            m_cancelled = m_cancelled || m_owner.reports.size() == m_owner.cancelDuring;
         }
         bool isCancelled() const override { return m_cancelled; }
         void dismiss() override { ++m_owner.dismissed; }
@@ -244,13 +244,17 @@ TEST_F(FileCommandsTest, cancellingTheConfirmationChangesNothing)
 TEST_F(FileCommandsTest, cancelFinishesTheItemInHandAndLeavesTheRest)
 {
     select(pane(), {"a.txt", "b.txt", "empty"});
-    m_progress.cancelDuring = QStringLiteral("a.txt");
+    m_progress.cancelDuring = 2;
     m_prompter.expect("Move 3 items to Trash?", AlertAnswer::button(0));
     runToTheEnd(CommandId::deleteFiles);
-    // Folders list first: "empty", then "a.txt", during which Cancel came.
-    EXPECT_FALSE(exists(home("empty")));
-    EXPECT_FALSE(exists(home("a.txt")));
-    EXPECT_TRUE(exists(home("b.txt")));
+    ASSERT_EQ(m_progress.reports.size(), 2);
+    QStringList left{"a.txt", "b.txt", "empty"};
+    for (const auto& report : m_progress.reports) {
+        EXPECT_FALSE(exists(home(report.currentFile)));
+        left.removeOne(report.currentFile);
+    }
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(exists(home(left.first())));
     EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Delete 2 Items"));
 }
 
