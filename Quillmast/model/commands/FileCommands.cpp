@@ -347,4 +347,15 @@ QCoro::Task<> FileCommands::deleteSelection(bool permanently)
         m_services.undo->registerDelete(trashed);
     auto refreshing = pane.refresh();
     co_await refreshing;
+    if (!self || trashed.isEmpty())
+        co_return;
+    // The other pane shows what just arrived when it shows a Trash's files.
+    PaneManager& other = m_panes.inactivePaneManager();
+    const bool showsTrash = std::any_of(trashed.begin(), trashed.end(), [&other](const TrashedPath& item) {
+        return LocalPath::parent(item.trash) == other.currentPath();
+    });
+    if (showsTrash) {
+        auto refreshingOther = other.refresh();
+        co_await refreshingOther;
+    }
 }

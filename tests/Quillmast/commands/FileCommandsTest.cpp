@@ -11,6 +11,7 @@
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -271,6 +272,17 @@ TEST_F(FileCommandsTest, aFailedItemIsRetriedOrSkippedAsTheUserSays)
               QStringLiteral("Could not delete \"a.txt\".\n\nError: File not found"));
     EXPECT_FALSE(exists(home("b.txt")));
     EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Delete 1 Item"));
+}
+
+TEST_F(FileCommandsTest, theOtherPaneShowingTheTrashShowsWhatArrived)
+{
+    const QString trash = m_home.path() + QStringLiteral("/.local/share/Trash/files");
+    ASSERT_TRUE(QDir().mkpath(trash));
+    QCoro::waitFor(m_window->inactivePaneManager().navigate(trash));
+    cursorOn("b.txt");
+    m_prompter.expect("Move \"b.txt\" to Trash?", AlertAnswer::button(0));
+    runToTheEnd(CommandId::deleteFiles);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return rowOf(m_window->inactivePaneManager(), "b.txt") >= 0; }));
 }
 
 }  // namespace
