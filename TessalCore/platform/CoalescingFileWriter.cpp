@@ -75,17 +75,17 @@ void removeStaleTemporaries(const QByteArray& target)
     DIR* listing = ::opendir(folder.constData());
     if (!listing)
         return;
-    const FileDescriptor handle(::dup(::dirfd(listing)));
+    const int folderHandle = ::dirfd(listing);
     const auto now = std::chrono::system_clock::now();
     while (const dirent* entry = ::readdir(listing)) {
         const QByteArray name(entry->d_name);
         struct stat status = {};
         if (!isTemporaryOf(name, fileName)
-            || ::fstatat(handle.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+            || ::fstatat(folderHandle, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(status.st_mode) || status.st_uid != ::getuid())
             continue;
         if (now - std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec) > kStaleTemporaryAge)
-            ::unlinkat(handle.get(), name.constData(), 0);
+            ::unlinkat(folderHandle, name.constData(), 0);
     }
     ::closedir(listing);
 }

@@ -1,13 +1,17 @@
 #include "TessalCore/sftp/SFTPProvider.h"
 
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/sftp/FailureText.h"
+#include "TessalCore/sftp/LsLineParser.h"
 #include "TessalCore/sftp/PrivateKeyFile.h"
+#include "TessalCore/sftp/SSHQuoting.h"
 #include "TessalCore/sftp/SSHToolRun.h"
 
 #include <QUuid>
@@ -50,6 +54,61 @@ bool mayPassForOption(const QString& name)
         return true;
     return std::any_of(name.begin(), name.end(),
                        [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+}
+
+// A path below the login folder keeps its "~" outside the quotes, where the
+// remote shell still expands it.
+QString shellOperand(const QString& path)
+{
+    if (path == QLatin1String("~"))
+        return path;
+    if (path.startsWith(QLatin1String("~/")))
+        return QStringLiteral("~/") + SSHQuoting::forShell(path.mid(2));
+    return SSHQuoting::forShell(path);
+}
+
+// One operand of an sftp batch line. A line break would end the line and
+// start a command of its own, so such a path is refused; one that could
+// pass for an option is made "./"-relative. A batch starts in the login
+// folder, so "~" is that folder.
+QString sftpOperand(const QString& path)
+{
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) || path.contains(QChar(0)))
+        throw TessalError::invalidPath(path);
+    QString operand = path;
+    if (operand == QLatin1String("~"))
+        operand = QStringLiteral(".");
+    else if (operand.startsWith(QLatin1String("~/")))
+        operand = operand.mid(2);
+    if (operand.startsWith(QLatin1Char('-')))
+        operand.prepend(QStringLiteral("./"));
+    return SSHQuoting::forSFTP(operand.isEmpty() ? QStringLiteral(".") : operand);
+}
+
+// The folder and the last component, a trailing slash ignored; "/" is its
+// own parent and name, and a bare name has an empty parent.
+std::pair<QString, QString> splitLast(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path == QLatin1String("/"))
+        return {path, path};
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {QString(), path};
+    return {slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+bool isListingLine(const QString& line)
+{
+    return !line.isEmpty() && !line.startsWith(QLatin1String("total"));
+}
+
+SFTPBatchOptions listingBatch(std::function<void(const QString&)> onLine = {})
+{
+    SFTPBatchOptions batch;
+    batch.onLine = std::move(onLine);
+    return batch;
 }
 
 }  // namespace
@@ -111,6 +170,122 @@ void SFTPProvider::disconnect()
 {
     m_isConnected = false;
     m_key->cleanup();
+}
+
+void SFTPProvider::requireConnection() const
+{
+    if (!m_isConnected)
+        throw TessalError::connectionFailed(QStringLiteral("Not connected"));
+}
+
+AsyncStream<FileItem> SFTPProvider::ls(const QString& path, bool includeHidden)
+{
+    if (!m_isConnected)
+        return AsyncStream<FileItem>::failed(TessalError::connectionFailed(QStringLiteral("Not connected")));
+    const bool shell = m_shellExecWorks;
+    return AsyncStream<FileItem>::run(ioPool(), [this, path, includeHidden, shell](const auto& continuation) {
+        const QString trimmed = path.trimmed();
+        const auto onLine = [&](const QString& line) {
+            if (!isListingLine(line))
+                return;
+            const std::optional<FileItem> item = LsLineParser::parse(line, path, std::nullopt, shell);
+            if (item && (includeHidden || !item->isHidden()))
+                continuation.yield(*item);
+        };
+        CommandResult result;
+        if (shell) {
+            // Times in UTC and the C locale's month names, whatever the
+            // server's own settings.
+            const QString command = QStringLiteral("export LC_ALL=C && cd -- ") + shellOperand(trimmed)
+                + QStringLiteral(" && env TZ=UTC0 ")
+                + (includeHidden ? QStringLiteral("ls -la") : QStringLiteral("ls -l"));
+            result = runSSHCommand(command, std::chrono::seconds(30), onLine);
+        } else {
+            result
+                = runSFTPCommands({QStringLiteral("cd ") + sftpOperand(trimmed), QStringLiteral("ls -lan")},
+                                  listingBatch(onLine));
+        }
+        if (result.status != 0)
+            throw listingError(result, path);
+    });
+}
+
+TessalError SFTPProvider::listingError(const CommandResult& result, const QString& path) const
+{
+    log(QStringLiteral("listing ") + path + QStringLiteral(" failed (exit ") + QString::number(result.status)
+        + QStringLiteral(", ") + (m_shellExecWorks ? QStringLiteral("shell") : QStringLiteral("sftp"))
+        + QStringLiteral("): ") + FailureText::logExcerpt(result));
+    const QString error = result.error.value_or(QString()).trimmed();
+    if (result.status == 124 || result.status == 255 || result.status < 0)
+        return TessalError::connectionFailed(
+            error.isEmpty() ? QStringLiteral("The connection to the server was lost.") : error);
+    if (error.contains(QLatin1String("permission denied"), Qt::CaseInsensitive))
+        return TessalError::permissionDenied(path);
+    return TessalError::notFound(path);
+}
+
+FileItem SFTPProvider::stat(const QString& path)
+{
+    requireConnection();
+    try {
+        return m_shellExecWorks ? statWithShell(path) : statWithSFTP(path);
+    } catch (const TessalError&) {
+        throw TessalError::notFound(path);
+    }
+}
+
+FileItem SFTPProvider::statWithShell(const QString& path) const
+{
+    const CommandResult result
+        = runSSHCommand(QStringLiteral("env LC_ALL=C TZ=UTC0 ls -ld -- ") + shellOperand(path));
+    if (result.status != 0 || !result.output)
+        throw TessalError::notFound(path);
+    const auto [parent, name] = splitLast(path);
+    for (const QString& line : result.output->split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (std::optional<FileItem> item = LsLineParser::parse(trimmed, parent, name, true))
+            return *item;
+    }
+    throw TessalError::notFound(path);
+}
+
+FileItem SFTPProvider::statWithSFTP(const QString& path) const
+{
+    const auto [parent, name] = splitLast(path);
+    const CommandResult result = runSFTPCommands(
+        {QStringLiteral("cd ") + sftpOperand(parent.isEmpty() ? QStringLiteral(".") : parent),
+         QStringLiteral("ls -lan")},
+        listingBatch());
+    if (result.status != 0)
+        throw TessalError::notFound(path);
+    for (const QString& line : result.output.value_or(QString()).split(QLatin1Char('\n'))) {
+        if (!isListingLine(line))
+            continue;
+        const std::optional<FileItem> item = LsLineParser::parse(line, parent, std::nullopt, false);
+        if (item && item->name() == name)
+            return *item;
+    }
+    throw TessalError::notFound(path);
+}
+
+bool SFTPProvider::exists(const QString& path)
+{
+    if (!m_isConnected)
+        return false;
+    try {
+        if (m_shellExecWorks) {
+            const CommandResult result = runSSHCommand(QStringLiteral("test -e ") + shellOperand(path)
+                                                       + QStringLiteral(" && echo yes"));
+            return result.status == 0 && result.output && result.output->contains(QLatin1String("yes"));
+        }
+        SFTPBatchOptions batch;
+        batch.idleTimeout = std::chrono::seconds(15);
+        return runSFTPCommands({QStringLiteral("ls -lan ") + sftpOperand(path)}, batch).status == 0;
+    } catch (const TessalError&) {
+        return false;
+    }
 }
 
 AsyncStream<FileSystemEvent> SFTPProvider::watch(const QString&)

@@ -14,6 +14,7 @@
 #include <memory>
 
 class DiagnosticLog;
+class TessalError;
 class PrivateKeyFile;
 class TransferCancellationToken;
 class UserDefaults;
@@ -23,8 +24,9 @@ struct SSHToolRun;
 // out whether the server runs shell commands (shell mode) or offers only the
 // SFTP subsystem (sftp-only mode); every later operation uses that mode.
 // A password (or key passphrase) reaches the tools only through qm-askpass,
-// answering ssh's own prompt for this connection, once. File operations
-// arrive with later work: until then they fail with providerNotAvailable.
+// answering ssh's own prompt for this connection, once. Listing, stat and
+// existence work in both modes; the operations that change the server
+// arrive with later work and until then fail with providerNotAvailable.
 class SFTPProvider : public UnavailableProvider
 {
 public:
@@ -47,6 +49,15 @@ public:
     // Marks the provider unconnected and removes the key copy; runs still
     // under way go on.
     void disconnect() override;
+
+    // Entries stream in as the server's ls (shell mode) or sftp's ls prints
+    // them; a failed run ends the stream with connectionFailed,
+    // permissionDenied or notFound.
+    AsyncStream<FileItem> ls(const QString& path, bool includeHidden) override;
+    // Every failure, a lost connection too, is notFound(path).
+    FileItem stat(const QString& path) override;
+    // Any failure answers false.
+    bool exists(const QString& path) override;
 
     // Servers are never watched: the stream ends at once.
     AsyncStream<FileSystemEvent> watch(const QString& path) override;
@@ -87,6 +98,10 @@ public:
     static void removeStaleTempFiles();
 
 private:
+    void requireConnection() const;
+    FileItem statWithShell(const QString& path) const;
+    FileItem statWithSFTP(const QString& path) const;
+    TessalError listingError(const CommandResult& result, const QString& path) const;
     // Throws connectionFailed when a name could pass for an option or holds
     // control characters.
     void checkNames() const;

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/keyboard/DesktopReservedChords.h"
 #include "Quillmast/model/keyboard/KeyboardPreset.h"
+#include "Quillmast/model/keyboard/UsKeyCode.h"
 
 namespace {
 
@@ -25,38 +26,7 @@ CustomKeyboardShortcut typed(const char* sequence)
     return CustomKeyboardShortcut::typed(QString::fromLatin1(sequence));
 }
 
-// Key codes by US key: the tables read better with names for the keys that
-// are not letters.
-enum Code : quint16 {
-    kReturn = 36,
-    kTab = 48,
-    kSpace = 49,
-    kBackspace = 51,
-    kEscape = 53,
-    kBacktick = 50,
-    kInsert = 114,
-    kHome = 115,
-    kPageUp = 116,
-    kForwardDelete = 117,
-    kEnd = 119,
-    kPageDown = 121,
-    kLeft = 123,
-    kRight = 124,
-    kDown = 125,
-    kUp = 126,
-    kF1 = 122,
-    kF2 = 120,
-    kF3 = 99,
-    kF4 = 118,
-    kF5 = 96,
-    kF6 = 97,
-    kF7 = 98,
-    kF8 = 100,
-    kF9 = 101,
-    kKeypadStar = 67,
-    kKeypadPlus = 69,
-    kKeypadMinus = 78,
-};
+using namespace UsKeyCode;
 
 KeyboardShortcutTable buildDefaults()
 {

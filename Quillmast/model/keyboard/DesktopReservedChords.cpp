@@ -1,5 +1,7 @@
 #include "Quillmast/model/keyboard/DesktopReservedChords.h"
 
+#include "Quillmast/model/keyboard/UsKeyCode.h"
+
 #include <algorithm>
 
 namespace {
@@ -11,36 +13,7 @@ constexpr ModifierFlags alt = ModifierFlags::option;
 constexpr ModifierFlags super = ModifierFlags::control;
 constexpr ModifierFlags shift = ModifierFlags::shift;
 
-// Key codes of the US layout, as the shortcut tables store them.
-enum Code : quint16 {
-    kA = 0,
-    kS = 1,
-    kD = 2,
-    kH = 4,
-    kG = 5,
-    kV = 9,
-    kQ = 12,
-    kE = 14,
-    kT = 17,
-    kP = 35,
-    kL = 37,
-    kN = 45,
-    kM = 46,
-    kTab = 48,
-    kSpace = 49,
-    kBacktick = 50,
-    kBackspace = 51,
-    kF4 = 118,
-    kHome = 115,
-    kPageUp = 116,
-    kForwardDelete = 117,
-    kEnd = 119,
-    kPageDown = 121,
-    kLeft = 123,
-    kRight = 124,
-    kDown = 125,
-    kUp = 126,
-};
+using namespace UsKeyCode;
 
 constexpr quint16 functionKeys[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};
 constexpr quint16 arrows[] = {kLeft, kRight, kDown, kUp};

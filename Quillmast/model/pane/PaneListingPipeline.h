@@ -1,54 +1,82 @@
 #pragma once
 
+#include "Quillmast/model/pane/PaneRecords.h"
 #include "TessalCore/core/AsyncStream.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/TessalError.h"
 
 #include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 
-class PaneManager;
+class Clock;
 class RefreshTask;
+class TessalProvider;
 
-// Fills a pane from its provider: lists the current folder (or, in the flat
-// view of the local disk, the tree below it), publishes growing portions
-// while a long listing arrives, sorts large listings off the GUI thread, and
-// at the end restores selection and cursor by path and posts
-// paneStateDidChange. A listing that a newer one overtook publishes nothing
-// more and leaves the pane to the newer one.
-class PaneListingPipeline
+// Reads one folder of a provider (or, in the flat view of the local disk,
+// the tree below it) for a listing generation: hands out growing portions
+// while a long listing arrives and returns what it read. A listing that a
+// newer generation overtook stops reading and comes back discarded.
+// GUI thread only.
+class PaneListingPipeline : public QObject
 {
-public:
-    explicit PaneListingPipeline(PaneManager& pane);
-    // Stops the streams still being read.
-    ~PaneListingPipeline();
-    PaneListingPipeline(const PaneListingPipeline&) = delete;
-    PaneListingPipeline& operator=(const PaneListingPipeline&) = delete;
+    Q_OBJECT
 
-    // Runs a listing under task without waiting, and marks the task
-    // finished at its end.
-    void start(std::shared_ptr<RefreshTask> task);
-    // One listing; a null task is stopped only by a newer listing. Never throws.
-    QCoro::Task<> run(std::shared_ptr<RefreshTask> task);
-    // One listing, then automatic reconnection when it lost its connection.
-    QCoro::Task<> runWithReconnection(std::shared_ptr<RefreshTask> task);
+public:
+    struct Request
+    {
+        std::shared_ptr<TessalProvider> provider;
+        QString path;
+        qint64 generation = 0;
+        bool showHiddenFiles = false;
+        FlatViewMode flatViewMode = FlatViewMode::off;
+        int flatViewMaxDepth = 0;
+        // Cancels the reading; none means only a newer generation stops it.
+        std::shared_ptr<RefreshTask> task;
+    };
+    // A listing stopped by its task or its publisher is cancelled; one
+    // overtaken by a newer generation is discarded, whatever else befell it.
+    enum class Outcome { finished, cancelled, discarded, failed };
+    struct Result
+    {
+        Outcome outcome = Outcome::finished;
+        // Everything read, also when the listing did not finish.
+        QList<FileItem> items;
+        qint64 totalSize = 0;
+        qint64 count = 0;
+        // Only for a failure.
+        std::optional<TessalError> error;
+    };
+    // The newest generation of the pane's listings.
+    using LatestGeneration = std::function<qint64()>;
+    // Shows a portion (all items read so far and their total size); false stops the reading.
+    using PortionSink = std::function<QCoro::Task<bool>(QList<FileItem> items, qint64 totalSize)>;
+
+    PaneListingPipeline(Clock& clock, LatestGeneration latestGeneration, QObject* parent = nullptr);
+    // Stops the streams still being read.
+    ~PaneListingPipeline() override;
+
+    QCoro::Task<Result> list(Request request, PortionSink publish);
+
+    // What a failure of a listing of path tells the user.
+    static TessalError describeFailure(std::exception_ptr failure, const QString& path);
 
 private:
-    struct Listing;
+    struct Reading;
 
-    AsyncStream<FileItem> openStream() const;
-    bool isCurrent(const Listing& listing) const;
-    bool isPublicationDue(const Listing& listing) const;
-    void startStaleRowsTimer(qint64 generation);
-    QCoro::Task<bool> publishPortion(Listing& listing);
-    QCoro::Task<> finish(Listing& listing);
-    void updateGitState();
-    void fail(const Listing& listing, std::exception_ptr failure);
-    void end(const Listing& listing);
+    static AsyncStream<FileItem> openStream(const Request& request);
+    bool isPublicationDue(const Reading& reading) const;
 
-    PaneManager& m_pane;
+    Clock& m_clock;
+    LatestGeneration m_latestGeneration;
     // The streams being read, by listing generation.
     QHash<qint64, AsyncStream<FileItem>> m_openStreams;
 };

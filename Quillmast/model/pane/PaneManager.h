@@ -4,12 +4,11 @@
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/git/GitStatusSnapshot.h"
 #include "Quillmast/model/pane/ArchiveFrame.h"
-#include "Quillmast/model/pane/PaneHistory.h"
-#include "Quillmast/model/pane/PaneNavigator.h"
+#include "Quillmast/model/pane/PaneLoadState.h"
+#include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneReconnector.h"
 #include "Quillmast/model/pane/PaneRecords.h"
-#include "Quillmast/model/pane/PaneTabs.h"
-#include "Quillmast/model/pane/ProviderSwitcher.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/SavedConnectionProviders.h"
 #include "Quillmast/model/pane/Tab.h"
 #include "Quillmast/model/pane/ViewMode.h"
@@ -42,12 +41,14 @@ class RestoredConnections;
 class NotificationCenter;
 class PaneDefaults;
 class PaneGroup;
-class PaneListingPipeline;
+class PaneNavigator;
+class PaneRefresher;
+class PaneTabs;
 class ProviderRegistry;
+class ProviderSwitcher;
 class RefreshTask;
 class TessalProvider;
 class UserDefaults;
-struct SortJob;
 
 using ProviderRef = std::shared_ptr<TessalProvider>;
 using ProviderMap = QHash<QUuid, ProviderRef>;
@@ -100,7 +101,8 @@ struct PaneServices
 // the rows shown, cursor, selection, sort, filter and grouping, and its tabs.
 // Every property has its own change signal, emitted only when the value
 // changes; a property's follow-up runs after every write, equal or not.
-// Lives and is used on the GUI thread.
+// The state itself lives in parts (PaneLocation, PaneRowState,
+// PaneLoadState) that the pane publishes. Lives and is used on the GUI thread.
 class PaneManager : public QObject
 {
     Q_OBJECT
@@ -157,71 +159,74 @@ public:
     PaneSide side() const { return m_side; }
 
     // --- observed state ---
-    const QString& currentPath() const { return m_currentPath; }
+    const QString& currentPath() const { return m_location->currentPath(); }
     void setCurrentPath(const QString& path);
-    const QStringList& historyStack() const { return m_historyStack; }
-    int historyIndex() const { return m_historyIndex; }
-    const ProviderRef& provider() const { return m_provider; }
+    const QStringList& historyStack() const { return m_location->historyStack(); }
+    int historyIndex() const { return m_location->historyIndex(); }
+    const ProviderRef& provider() const { return m_location->provider(); }
     // Announced on every assignment: providers are not compared.
-    void setProvider(ProviderRef provider);
-    const ProviderMap& providers() const { return m_providers; }
+    void setProvider(ProviderRef provider) { m_location->setProvider(std::move(provider)); }
+    const ProviderMap& providers() const { return m_location->providers(); }
     // The raw listing, in the order the provider delivered it.
-    const QList<FileItem>& items() const { return m_items; }
-    void setItems(QList<FileItem> items);
+    const QList<FileItem>& items() const { return m_rows->items(); }
+    void setItems(QList<FileItem> items) { m_rows->setItems(std::move(items)); }
     // The rows shown: items sorted, filtered and grouped, with the ".." row.
-    const QList<FileItem>& filteredItems() const { return m_filteredItems; }
-    bool isLoading() const { return m_isLoading; }
-    double loadingProgress() const { return m_loadingProgress; }
-    const OptionalError& error() const { return m_error; }
-    qint64 totalSize() const { return m_totalSize; }
-    const RefreshTaskRef& refreshTask() const { return m_refreshTask; }
-    const QSet<int>& selectedIndices() const { return m_selectedIndices; }
-    void setSelectedIndices(QSet<int> indices);
-    bool isVisualMode() const { return m_isVisualMode; }
-    int visualModeAnchor() const { return m_visualModeAnchor; }
-    int cursorIndex() const { return m_cursorIndex; }
-    void setCursorIndex(int index);
-    const OptionalItems& columnBrowserSelection() const { return m_columnBrowserSelection; }
-    void setColumnBrowserSelection(OptionalItems selection);
-    qint64 selectedTotalSize() const { return m_selectedTotalSize; }
-    int selectedDirectoryCount() const { return m_selectedDirectoryCount; }
-    int selectedFileCount() const { return m_selectedFileCount; }
-    GroupBy groupBy() const { return m_groupBy; }
+    const QList<FileItem>& filteredItems() const { return m_rows->filteredItems(); }
+    bool isLoading() const { return m_load->isLoading(); }
+    double loadingProgress() const { return m_load->loadingProgress(); }
+    const OptionalError& error() const { return m_load->error(); }
+    qint64 totalSize() const { return m_rows->totalSize(); }
+    const RefreshTaskRef& refreshTask() const { return m_load->refreshTask(); }
+    const QSet<int>& selectedIndices() const { return m_rows->selectedIndices(); }
+    void setSelectedIndices(QSet<int> indices) { m_rows->setSelectedIndices(std::move(indices)); }
+    bool isVisualMode() const { return m_rows->isVisualMode(); }
+    int visualModeAnchor() const { return m_rows->visualModeAnchor(); }
+    int cursorIndex() const { return m_rows->cursorIndex(); }
+    void setCursorIndex(int index) { m_rows->setCursorIndex(index); }
+    const OptionalItems& columnBrowserSelection() const { return m_rows->columnBrowserSelection(); }
+    void setColumnBrowserSelection(OptionalItems selection)
+    {
+        m_rows->setColumnBrowserSelection(std::move(selection));
+    }
+    qint64 selectedTotalSize() const { return m_rows->selectedTotalSize(); }
+    int selectedDirectoryCount() const { return m_rows->selectedDirectoryCount(); }
+    int selectedFileCount() const { return m_rows->selectedFileCount(); }
+    GroupBy groupBy() const { return m_rows->groupBy(); }
     void setGroupBy(GroupBy groupBy);
-    int groupHeaderCount() const { return m_groupHeaderCount; }
-    SortKey sortKey() const { return m_sortKey; }
+    int groupHeaderCount() const { return m_rows->groupHeaderCount(); }
+    SortKey sortKey() const { return m_rows->sortKey(); }
     void setSortKey(SortKey key);
-    SortOrder sortOrder() const { return m_sortOrder; }
+    SortOrder sortOrder() const { return m_rows->sortOrder(); }
     void setSortOrder(SortOrder order);
-    ViewMode viewMode() const { return m_viewMode; }
+    ViewMode viewMode() const { return m_rows->viewMode(); }
     void setViewMode(ViewMode mode);
-    const QString& filterText() const { return m_filterText; }
+    const QString& filterText() const { return m_rows->filterText(); }
     void setFilterText(const QString& text);
     bool showHiddenFiles() const { return m_showHiddenFiles; }
     void setShowHiddenFiles(bool show);
-    FolderPlacement folderPlacement() const { return m_folderPlacement; }
+    FolderPlacement folderPlacement() const { return m_rows->folderPlacement(); }
     void setFolderPlacement(FolderPlacement placement);
     FlatViewMode flatViewMode() const { return m_flatViewMode; }
     void setFlatViewMode(FlatViewMode mode);
     int flatViewMaxDepth() const { return m_flatViewMaxDepth; }
     void setFlatViewMaxDepth(int depth);
-    const QList<Tab>& tabs() const { return m_tabs; }
-    int activeTabIndex() const { return m_activeTabIndex; }
-    qint64 listingGeneration() const { return m_listingGeneration; }
+    const QList<Tab>& tabs() const { return m_location->tabs(); }
+    int activeTabIndex() const { return m_location->activeTabIndex(); }
+    qint64 listingGeneration() const { return m_load->listingGeneration(); }
     // The Git state of the repository around the shown local folder.
-    const OptionalGitSnapshot& gitSnapshot() const { return m_gitSnapshot; }
+    const OptionalGitSnapshot& gitSnapshot() const { return m_rows->gitSnapshot(); }
     // The label of the virtual listing shown; none for a folder.
-    const OptionalText& virtualPath() const { return m_virtualPath; }
+    const OptionalText& virtualPath() const { return m_load->virtualPath(); }
     // What type-ahead has gathered since the last pause.
     const QString& quickSearchBuffer() const { return m_quickSearchBuffer; }
 
     // --- plain counters ---
     // One more on every assignment of items, equal or not.
-    qint64 itemsVersion() const { return m_itemsVersion; }
+    qint64 itemsVersion() const { return m_rows->itemsVersion(); }
     // One more on every assignment of the rows, equal or not.
-    qint64 filteredItemsVersion() const { return m_filteredItemsVersion; }
+    qint64 filteredItemsVersion() const { return m_rows->filteredItemsVersion(); }
     // Sort jobs made so far.
-    qint64 sortPassCount() const { return m_sortPassCount; }
+    qint64 sortPassCount() const { return m_rows->sortPassCount(); }
 
     // --- listing ---
     // Cancels the previous refresh and lists the folder anew; the handle may
@@ -234,10 +239,10 @@ public:
     // --- sorting, filtering, grouping ---
     // Rebuilds the rows from items and the settings, keeping cursor and
     // selection on the same paths.
-    void applySortAndFilter();
+    void applySortAndFilter() { m_rows->applySortAndFilter(); }
     // Re-sorts after a sort setting changed: large listings in the
     // background, showing the previous rows until the sort is done.
-    void applySortChange();
+    void applySortChange() { m_rows->applySortChange(); }
     // The column header's click: a new key starts ascending, the same key
     // flips the order.
     void toggleSort(SortKey key);
@@ -247,44 +252,50 @@ public:
     void persistSort();
 
     // --- cursor ---
-    void moveCursor(int delta, bool extending);
-    void moveCursorPageUp(int pageSize);
-    void moveCursorPageDown(int pageSize);
-    void moveCursorToStart();
-    void moveCursorToEnd();
-    void moveCursorTo(int index);
+    void moveCursor(int delta, bool extending) { m_rows->moveCursor(delta, extending); }
+    void moveCursorPageUp(int pageSize) { m_rows->moveCursorPageUp(pageSize); }
+    void moveCursorPageDown(int pageSize) { m_rows->moveCursorPageDown(pageSize); }
+    void moveCursorToStart() { m_rows->moveCursorToStart(); }
+    void moveCursorToEnd() { m_rows->moveCursorToEnd(); }
+    void moveCursorTo(int index) { m_rows->moveCursorTo(index); }
 
     // --- selection ---
-    void selectAll();
-    void invertSelection();
-    void deselectAll();
-    void toggleSelection(int index);
+    void selectAll() { m_rows->selectAll(); }
+    void invertSelection() { m_rows->invertSelection(); }
+    void deselectAll() { m_rows->deselectAll(); }
+    void toggleSelection(int index) { m_rows->toggleSelection(index); }
     // Adds the selectable rows between the two, inclusive.
-    void selectRange(int from, int to);
+    void selectRange(int from, int to) { m_rows->selectRange(from, to); }
     // Adds the rows matching the pattern text; answers how many match,
     // already selected ones included.
-    int selectByPattern(const QString& pattern, bool includeFolders);
+    int selectByPattern(const QString& pattern, bool includeFolders)
+    {
+        return m_rows->selectByPattern(pattern, includeFolders);
+    }
     // Removes the matching rows; answers how many were selected before.
-    int deselectByPattern(const QString& pattern, bool includeFolders);
+    int deselectByPattern(const QString& pattern, bool includeFolders)
+    {
+        return m_rows->deselectByPattern(pattern, includeFolders);
+    }
 
     // --- visual mode ---
-    void toggleVisualMode();
-    void enterVisualMode();
-    void exitVisualMode();
+    void toggleVisualMode() { m_rows->toggleVisualMode(); }
+    void enterVisualMode() { m_rows->enterVisualMode(); }
+    void exitVisualMode() { m_rows->exitVisualMode(); }
     // In visual mode, the range from the anchor to row replaces the selection.
-    void updateVisualSelection(int row);
+    void updateVisualSelection(int row) { m_rows->updateVisualSelection(row); }
 
     // --- views of the rows ---
     // The column browser's first choice, else the cursor row when selectable.
-    std::optional<FileItem> cursorItem() const;
+    std::optional<FileItem> cursorItem() const { return m_rows->cursorItem(); }
     // The cursor row unless it is a header; the ".." row included.
-    std::optional<FileItem> currentItem() const;
+    std::optional<FileItem> currentItem() const { return m_rows->currentItem(); }
     // The column browser's choice when present, else the selected rows.
-    QList<FileItem> selectedItems() const;
+    QList<FileItem> selectedItems() const { return m_rows->selectedItems(); }
     // The rows without group headers.
-    QList<FileItem> listedItems() const;
+    QList<FileItem> listedItems() const { return m_rows->listedItems(); }
     // What a command on "the items" acts on: the selection, else the cursor row.
-    QList<FileItem> itemsForOperation() const;
+    QList<FileItem> itemsForOperation() const { return m_rows->itemsForOperation(); }
 
     // --- type-ahead, filter matches, status line ---
     // Moves the cursor to the first row whose name begins with what was
@@ -304,12 +315,12 @@ public:
     void restoreDefaultViewSettings();
 
     // --- Git ---
-    std::optional<QString> gitBranch() const;
+    std::optional<QString> gitBranch() const { return m_rows->gitBranch(); }
     // The entry's own state, or for a folder the strongest state below it.
-    std::optional<GitStatus> gitStatus(const FileItem& item) const;
+    std::optional<GitStatus> gitStatus(const FileItem& item) const { return m_rows->gitStatus(item); }
 
     // --- virtual listings ---
-    bool isVirtualView() const { return m_virtualPath.has_value(); }
+    bool isVirtualView() const { return virtualPath().has_value(); }
     void loadVirtualResults(const QString& label, QList<FileItem> items);
     // Lists the local items that carry the tag, whatever the provider.
     void searchByTag(const QString& name);
@@ -323,77 +334,64 @@ public:
 
     // --- navigation and history ---
     // Each completes after the refresh or provider switch it started; none fails.
-    QCoro::Task<> navigate(QString path) { return m_navigator->navigate(std::move(path)); }
-    QCoro::Task<> goBack() { return m_navigator->goBack(); }
-    QCoro::Task<> goForward() { return m_navigator->goForward(); }
+    QCoro::Task<> navigate(QString path);
+    QCoro::Task<> goBack();
+    QCoro::Task<> goForward();
     // The parent folder; at an archive's root, back where it was opened.
-    QCoro::Task<> goUp() { return m_navigator->goUp(); }
-    QCoro::Task<> goHome() { return m_navigator->goToLocal(AppPaths::homeDir()); }
-    QCoro::Task<> goToRoot() { return m_navigator->goToLocal(QStringLiteral("/")); }
-    QCoro::Task<> goToVolumes() { return m_navigator->goToLocal(AppPaths::mountRoot()); }
+    QCoro::Task<> goUp();
+    QCoro::Task<> goHome();
+    QCoro::Task<> goToRoot();
+    QCoro::Task<> goToVolumes();
     // A typed location: a "scheme://" address of a registered provider, a
     // local folder when leaving a plug-in or archive, else a path here.
-    QCoro::Task<> goTo(QString typed) { return m_navigator->goTo(std::move(typed)); }
+    QCoro::Task<> goTo(QString typed);
     // Opens the row as a folder; ".." goes up.
-    QCoro::Task<> enter(int index) { return m_navigator->enter(index); }
+    QCoro::Task<> enter(int index);
     // Back and forward reach only entries of the provider shown.
-    bool canGoBack() const { return m_history.backIndex(m_provider).has_value(); }
-    bool canGoForward() const { return m_history.forwardIndex(m_provider).has_value(); }
-    QStringList breadcrumbs() const { return PaneNavigator::breadcrumbs(m_currentPath); }
+    bool canGoBack() const { return m_location->history().backIndex(provider()).has_value(); }
+    bool canGoForward() const { return m_location->history().forwardIndex(provider()).has_value(); }
+    QStringList breadcrumbs() const;
 
     // --- tabs ---
-    std::optional<Tab> activeTab() const;
-    void addTab(const std::optional<QString>& path = std::nullopt) { m_tabOperations->addTab(path); }
-    void closeTab(int index) { m_tabOperations->closeTab(index); }
-    void closeCurrentTab() { m_tabOperations->closeTab(m_activeTabIndex); }
-    void moveTab(int from, int to) { m_tabOperations->moveTab(from, to); }
-    void switchTab(int index) { m_tabOperations->switchTab(index); }
-    void nextTab() { m_tabOperations->nextTab(); }
-    void previousTab() { m_tabOperations->previousTab(); }
-    QString tabTitle(const QString& path) const { return m_tabOperations->tabTitle(path); }
-    bool hasCachedListing(const QUuid& tab) const { return m_tabOperations->hasCachedListing(tab); }
+    std::optional<Tab> activeTab() const { return m_location->activeTab(); }
+    void addTab(const std::optional<QString>& path = std::nullopt);
+    void closeTab(int index);
+    void closeCurrentTab() { closeTab(activeTabIndex()); }
+    void moveTab(int from, int to);
+    void switchTab(int index);
+    void nextTab();
+    void previousTab();
+    QString tabTitle(const QString& path) const { return m_location->tabTitle(path); }
+    bool hasCachedListing(const QUuid& tab) const;
 
     // --- providers ---
     // The saved connection of what the pane shows; none for the local disk.
-    const OptionalCredential& activeCredential() const { return m_activeCredential; }
-    const QHash<QUuid, OptionalCredential>& credentials() const { return m_credentials; }
+    const OptionalCredential& activeCredential() const { return m_location->activeCredential(); }
+    const QHash<QUuid, OptionalCredential>& credentials() const { return m_location->credentials(); }
     // Puts an already connected provider into the active tab at initialPath.
     QCoro::Task<> switchProvider(ProviderRef provider, QString initialPath, OptionalCredential credential,
-                                 bool disconnectOld)
-    {
-        return m_switcher->switchProvider(std::move(provider), std::move(initialPath), std::move(credential),
-                                          disconnectOld);
-    }
+                                 bool disconnectOld);
     // Enters a connected archive provider that works on a copy in tempDir
     // (see ArchiveFrame::makeTempDir); innerName is the archive's row here.
-    QCoro::Task<> enterNestedArchive(ProviderRef archive, QString innerName, QString tempDir)
-    {
-        return m_switcher->enterNestedArchive(std::move(archive), std::move(innerName), std::move(tempDir));
-    }
+    QCoro::Task<> enterNestedArchive(ProviderRef archive, QString innerName, QString tempDir);
     // Shows provider at path in the active tab as a fresh start: new history,
     // no filter, selection or rows. Lists nothing.
     void showProvider(ProviderRef provider, const QString& path, OptionalCredential credential);
     // The tab stops waiting for its saved connection; true when it waited.
-    bool forgetPendingConnection(const QUuid& tab) { return m_pendingConnections.remove(tab) > 0; }
-    const QList<ArchiveFrame>& archiveStack() const { return m_switcher->archiveStack(); }
+    bool forgetPendingConnection(const QUuid& tab) { return m_location->forgetPendingConnection(tab); }
+    const QList<ArchiveFrame>& archiveStack() const;
     bool isInArchive() const;
     // Whether the provider shown is the local disk.
-    bool isLocalProvider() const;
+    bool isLocalProvider() const { return m_location->isLocalProvider(); }
     bool isInNestedArchive() const { return !archiveStack().isEmpty(); }
     // Whether a tab of this pane, other than except, holds provider.
-    bool holdsForAnyTab(const TessalProvider* provider, const std::optional<QUuid>& except = {}) const
-    {
-        return m_switcher->holdsForAnyTab(provider, except);
-    }
+    bool holdsForAnyTab(const TessalProvider* provider, const std::optional<QUuid>& except = {}) const;
 
     // --- reconnection ---
     static inline const QString autoReconnectKey = PaneReconnector::autoReconnectKey;
     // Connects the shown connection again, then lists; failures are thrown.
     // The password serves only a restored tab that never connected.
-    QCoro::Task<> reconnect(std::optional<QString> password = std::nullopt)
-    {
-        return m_reconnector->reconnect(std::move(password));
-    }
+    QCoro::Task<> reconnect(std::optional<QString> password = std::nullopt);
 
     // --- saved tabs and restored connections ---
     // Writes the tabs under the side's keys; connection records without passwords.
@@ -449,80 +447,14 @@ Q_SIGNALS:
     void quickSearchBufferChanged();
 
 private:
-    friend class PaneVirtualListing;
-    friend class PaneListingPipeline;
-    friend class RestoredConnections;
-    friend class PaneNavigator;
-    friend class PaneTabs;
-
-    // From this many entries a listing is sorted off the GUI thread.
-    static constexpr qsizetype kBackgroundSortThreshold = 2000;
-
-    struct SortCache
-    {
-        QString key;
-        // Indices into items.
-        QList<int> order;
-    };
-    struct Presorted
-    {
-        QList<int> order;
-        QString settings;
-    };
-
+    void forwardChangeSignals();
     void restorePerSideSettings();
-
-    // --- observed private state ---
-    void setHistory(PaneHistory history);
-    void pushHistory(const QString& path);
-    void resetHistory(const QString& path);
-    void setActiveTabIndex(int index);
-    void setActiveCredential(OptionalCredential credential);
-    // Follows the shown folder in the active tab; false without one.
-    bool updateActiveTab();
-    std::optional<ArchiveFrame> popArchiveFrame() { return m_switcher->popArchiveFrame(); }
-    // Disconnects provider unless a tab (other than except) or another pane holds it.
-    QCoro::Task<> disconnectIfUnheld(ProviderRef provider, std::optional<QUuid> except = {})
-    {
-        return m_switcher->disconnectIfUnheld(std::move(provider), except);
-    }
-    void setFilteredItems(QList<FileItem> rows);
-    void setIsLoading(bool loading);
-    void setLoadingProgress(double progress);
-    void setError(OptionalError error);
-    void setTotalSize(qint64 size);
-    void setRefreshTask(RefreshTaskRef task);
-    void setIsVisualMode(bool on);
-    void setVisualModeAnchor(int anchor);
-    void setSelectionTotals(qint64 size, int directories, int files);
-    void setGroupHeaderCount(int count);
-    void setTabs(QList<Tab> tabs);
-    void setListingGeneration(qint64 generation);
-    void setActiveTabLoading(bool loading);
-    // Also forgets a cached Git order while sorting by Git state.
-    void setGitSnapshot(OptionalGitSnapshot snapshot);
-    void setVirtualPath(OptionalText label);
-    void setQuickSearchBuffer(const QString& buffer);
-    QCoro::Task<> clearQuickSearchAfterPause(quint64 token);
-
-    // --- follow-ups ---
-    void onSelectedIndicesStored();
     void onSortSettingStored();
     void postStateDidChange();
-
-    // --- sorting ---
-    QString sortSettingsText() const;
-    QString currentSortCacheKey() const;
-    SortJob makeSortJob(const QList<FileItem>& items);
-    QList<int> sortedOrder();
-    QCoro::Task<> sortInBackground(QString key, std::shared_ptr<SortJob> job, quint64 token);
-    // Nothing for a small list.
-    QCoro::Task<std::optional<Presorted>> presortInBackground(QList<FileItem> items);
-    void cancelBackgroundSort();
-    void placeCursorAfterRebuild(const std::optional<QString>& cursorPath);
-    std::optional<QString> cursorRowPath() const;
-
-    bool isRow(int index) const { return index >= 0 && index < m_filteredItems.size(); }
+    // One listing, then automatic reconnection when it lost its connection.
+    QCoro::Task<> runWithReconnection(RefreshTaskRef task);
+    void setQuickSearchBuffer(const QString& buffer);
+    QCoro::Task<> clearQuickSearchAfterPause(quint64 token);
 
     const PaneSide m_side;
     // Declared before every member that uses the services.
@@ -530,70 +462,29 @@ private:
     std::unique_ptr<FallbackServices> m_fallbacks;
     NotificationCenter* m_notifications;
     Clock* m_clock;
-    std::chrono::milliseconds m_staleRowsDelay;
     std::unique_ptr<PaneDefaults> m_paneDefaults;
-    ProviderRegistry* m_registry;
     PaneGroup* m_group;
-    std::unique_ptr<PaneListingPipeline> m_pipeline;
-    std::unique_ptr<PaneNavigator> m_navigator;
-    std::unique_ptr<PaneTabs> m_tabOperations;
-    std::unique_ptr<RestoredConnections> m_restored;
-    std::unique_ptr<PaneReconnector> m_reconnector;
-    std::unique_ptr<PaneViewSettings> m_viewSettings;
+    Pause m_pause;
+
+    // The parts that own the pane's state.
+    std::unique_ptr<PaneLocation> m_location;
+    std::unique_ptr<PaneRowState> m_rows;
+    std::unique_ptr<PaneLoadState> m_load;
+    // The parts that act on them.
     std::unique_ptr<PaneLiveRefresh> m_liveRefresh;
     std::unique_ptr<PaneVirtualListing> m_virtualListing;
+    std::unique_ptr<RestoredConnections> m_restored;
+    std::unique_ptr<PaneRefresher> m_refresher;
+    std::unique_ptr<PaneReconnector> m_reconnector;
+    std::unique_ptr<PaneViewSettings> m_viewSettings;
     std::unique_ptr<ProviderSwitcher> m_switcher;
-    Pause m_pause;
-    std::function<ProviderRef(const StoredCredential&)> m_providerFactory;
+    std::unique_ptr<PaneNavigator> m_navigator;
+    std::unique_ptr<PaneTabs> m_tabOperations;
 
-    QString m_currentPath;
-    std::optional<QString> m_listedFolder;
-    PaneHistory m_history;
-    QStringList m_historyStack;
-    int m_historyIndex = -1;
-    ProviderRef m_provider;
-    ProviderMap m_providers;
-    OptionalCredential m_activeCredential;
-    QHash<QUuid, OptionalCredential> m_credentials;
-    // Restored tabs whose saved connection has not connected yet.
-    QHash<QUuid, StoredCredential> m_pendingConnections;
-    QList<FileItem> m_items;
-    qint64 m_itemsVersion = 0;
-    std::optional<SortCache> m_sortCache;
-    qint64 m_sortPassCount = 0;
-    QList<FileItem> m_filteredItems;
-    qint64 m_filteredItemsVersion = 0;
-    bool m_isLoading = false;
-    double m_loadingProgress = 0;
-    OptionalError m_error;
-    qint64 m_totalSize = 0;
-    RefreshTaskRef m_refreshTask;
-    QSet<int> m_selectedIndices;
-    bool m_isVisualMode = false;
-    int m_visualModeAnchor = 0;
-    int m_cursorIndex = 0;
-    OptionalItems m_columnBrowserSelection;
-    qint64 m_selectedTotalSize = 0;
-    int m_selectedDirectoryCount = 0;
-    int m_selectedFileCount = 0;
-    GroupBy m_groupBy = GroupBy::none;
-    int m_groupHeaderCount = 0;
-    SortKey m_sortKey = SortKey::name;
-    SortOrder m_sortOrder = SortOrder::ascending;
     bool m_isSettingSortPair = false;
-    ViewMode m_viewMode = ViewMode::list;
-    QString m_filterText;
     bool m_showHiddenFiles = false;
-    FolderPlacement m_folderPlacement = FolderPlacement::top;
     FlatViewMode m_flatViewMode = FlatViewMode::off;
     int m_flatViewMaxDepth = 0;
-    QList<Tab> m_tabs;
-    int m_activeTabIndex = 0;
-    qint64 m_listingGeneration = 0;
-    // Bumped to cancel the background sort under way.
-    quint64 m_backgroundSortToken = 0;
-    OptionalGitSnapshot m_gitSnapshot;
-    OptionalText m_virtualPath;
     QString m_quickSearchBuffer;
     // Bumped to cancel the pending clearing of the type-ahead buffer.
     quint64 m_quickSearchToken = 0;

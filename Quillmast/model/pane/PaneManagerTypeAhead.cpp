@@ -22,8 +22,9 @@ void PaneManager::quickSearch(QChar character)
     ++m_quickSearchToken;
     setQuickSearchBuffer(m_quickSearchBuffer + character);
     const QString prefix = m_quickSearchBuffer.toLower();
-    for (qsizetype row = 0; row < m_filteredItems.size(); ++row) {
-        const FileItem& item = m_filteredItems.at(row);
+    const QList<FileItem>& rows = filteredItems();
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const FileItem& item = rows.at(row);
         if (!item.isGroupHeader() && item.name().toLower().startsWith(prefix)) {
             setCursorIndex(int(row));
             break;
@@ -59,13 +60,14 @@ void PaneManager::setQuickSearchBuffer(const QString& buffer)
 
 void PaneManager::nextFilterMatch()
 {
-    if (m_filterText.isEmpty() || m_filteredItems.isEmpty())
+    const QList<FileItem>& rows = filteredItems();
+    if (filterText().isEmpty() || rows.isEmpty())
         return;
-    const QString needle = m_filterText.toLower();
-    const int count = int(m_filteredItems.size());
+    const QString needle = filterText().toLower();
+    const int count = int(rows.size());
     for (int step = 1; step <= count; ++step) {
-        const int row = (m_cursorIndex + step) % count;
-        if (containsNeedle(m_filteredItems.at(row), needle)) {
+        const int row = (cursorIndex() + step) % count;
+        if (containsNeedle(rows.at(row), needle)) {
             setCursorIndex(row);
             return;
         }
@@ -74,13 +76,14 @@ void PaneManager::nextFilterMatch()
 
 void PaneManager::previousFilterMatch()
 {
-    if (m_filterText.isEmpty() || m_filteredItems.isEmpty())
+    const QList<FileItem>& rows = filteredItems();
+    if (filterText().isEmpty() || rows.isEmpty())
         return;
-    const QString needle = m_filterText.toLower();
-    const int count = int(m_filteredItems.size());
+    const QString needle = filterText().toLower();
+    const int count = int(rows.size());
     for (int step = 1; step <= count; ++step) {
-        const int row = ((m_cursorIndex - step) % count + count) % count;
-        if (containsNeedle(m_filteredItems.at(row), needle)) {
+        const int row = ((cursorIndex() - step) % count + count) % count;
+        if (containsNeedle(rows.at(row), needle)) {
             setCursorIndex(row);
             return;
         }
@@ -89,12 +92,12 @@ void PaneManager::previousFilterMatch()
 
 QString PaneManager::statusLine() const
 {
-    const qsizetype rows = m_filteredItems.size() - m_groupHeaderCount;
-    if (!m_selectedIndices.isEmpty()) {
+    const qsizetype rows = filteredItems().size() - groupHeaderCount();
+    if (!selectedIndices().isEmpty()) {
         return QStringLiteral("%1 of %2 selected, %3")
-            .arg(m_selectedIndices.size())
+            .arg(selectedIndices().size())
             .arg(rows)
-            .arg(formatByteCount(m_selectedTotalSize));
+            .arg(formatByteCount(selectedTotalSize()));
     }
-    return QStringLiteral("%1 items, %2").arg(rows).arg(formatByteCount(m_totalSize));
+    return QStringLiteral("%1 items, %2").arg(rows).arg(formatByteCount(totalSize()));
 }

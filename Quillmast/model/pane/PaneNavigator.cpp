@@ -2,8 +2,11 @@
 
 #include "Quillmast/model/pane/ArchiveFrame.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
+#include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/PaneVirtualListing.h"
+#include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/plugins/JSPluginProvider.h"
 #include "TessalCore/archive/ArchiveProvider.h"
@@ -32,8 +35,9 @@ QCoro::Task<> awaitRefresh(PaneManager& pane)
 
 }  // namespace
 
-PaneNavigator::PaneNavigator(PaneManager& pane)
+PaneNavigator::PaneNavigator(PaneManager& pane, Parts parts)
     : m_pane(pane)
+    , m_parts(parts)
 {
 }
 
@@ -59,7 +63,7 @@ QCoro::Task<> PaneNavigator::navigate(QString path)
     // Going to the folder behind a virtual listing shows that folder again,
     // as it was, without a new history entry.
     if (pane.isVirtualView()) {
-        pane.m_virtualListing->leaveWithoutRefresh();
+        m_parts.virtualListing.leaveWithoutRefresh();
         if (resolved == pane.currentPath()) {
             auto refreshing = awaitRefresh(pane);
             co_await refreshing;
@@ -68,9 +72,9 @@ QCoro::Task<> PaneNavigator::navigate(QString path)
     }
     if (resolved == pane.currentPath())
         co_return;
-    pane.pushHistory(resolved);
+    m_parts.location.pushHistory(resolved);
     pane.setCurrentPath(resolved);
-    if (pane.updateActiveTab())
+    if (m_parts.location.updateActiveTab())
         pane.persistTabs();
     pane.setFilterText(QString());
     pane.setCursorIndex(0);
@@ -81,7 +85,7 @@ QCoro::Task<> PaneNavigator::navigate(QString path)
 
 QCoro::Task<> PaneNavigator::goBack()
 {
-    const auto index = m_pane.m_history.backIndex(m_pane.provider());
+    const auto index = m_parts.location.history().backIndex(m_pane.provider());
     if (!index)
         co_return;
     auto stepping = step(*index, true);
@@ -90,7 +94,7 @@ QCoro::Task<> PaneNavigator::goBack()
 
 QCoro::Task<> PaneNavigator::goForward()
 {
-    const auto index = m_pane.m_history.forwardIndex(m_pane.provider());
+    const auto index = m_parts.location.history().forwardIndex(m_pane.provider());
     if (!index)
         co_return;
     auto stepping = step(*index, false);
@@ -100,18 +104,15 @@ QCoro::Task<> PaneNavigator::goForward()
 QCoro::Task<> PaneNavigator::step(int index, bool selectLeftFolder)
 {
     QPointer<PaneManager> pane(&m_pane);
-    pane->m_virtualListing->leaveWithoutRefresh();
+    m_parts.virtualListing.leaveWithoutRefresh();
     const QString left = PathComponents::last(pane->currentPath());
-    PaneHistory history = pane->m_history;
-    history.moveTo(index);
-    pane->setHistory(std::move(history));
-    pane->setCurrentPath(pane->m_history.pathAt(index));
+    pane->setCurrentPath(m_parts.location.moveInHistory(index));
     pane->setFilterText(QString());
-    pane->updateActiveTab();
+    m_parts.location.updateActiveTab();
     auto refreshing = awaitRefresh(*pane);
     co_await refreshing;
     if (pane && selectLeftFolder)
-        pane->m_navigator->selectItemByName(left);
+        m_parts.rows.selectItemByName(left);
 }
 
 QCoro::Task<> PaneNavigator::goUp()
@@ -132,14 +133,14 @@ QCoro::Task<> PaneNavigator::goUp()
     const QString up = PathComponents::deletingLast(current);
     if (up == current)
         co_return;
-    pane->pushHistory(up);
+    m_parts.location.pushHistory(up);
     pane->setCurrentPath(up);
     pane->setFilterText(QString());
-    pane->updateActiveTab();
+    m_parts.location.updateActiveTab();
     auto refreshing = awaitRefresh(*pane);
     co_await refreshing;
     if (pane)
-        pane->m_navigator->selectItemByName(left);
+        m_parts.rows.selectItemByName(left);
 }
 
 // The replaced provider is disconnected by the switch, and only when no
@@ -149,12 +150,12 @@ QCoro::Task<> PaneNavigator::leaveArchive()
 {
     QPointer<PaneManager> pane(&m_pane);
     const ProviderRef archive = pane->provider();
-    if (std::optional<ArchiveFrame> frame = pane->popArchiveFrame()) {
+    if (std::optional<ArchiveFrame> frame = m_parts.switcher.popArchiveFrame()) {
         auto switching = pane->switchProvider(frame->provider, frame->returnPath, std::nullopt, true);
         co_await switching;
         if (!pane)
             co_return;
-        pane->m_navigator->selectItemByName(frame->selectName);
+        m_parts.rows.selectItemByName(frame->selectName);
         ArchiveFrame::removeTempDir(frame->tempDir);
         co_return;
     }
@@ -163,7 +164,7 @@ QCoro::Task<> PaneNavigator::leaveArchive()
     auto switching = switchToLocal(PathComponents::deletingLast(archivePath));
     co_await switching;
     if (pane)
-        pane->m_navigator->selectItemByName(PathComponents::last(archivePath));
+        m_parts.rows.selectItemByName(PathComponents::last(archivePath));
 }
 
 QCoro::Task<> PaneNavigator::goToLocal(QString folder)
@@ -192,7 +193,7 @@ QCoro::Task<> PaneNavigator::goTo(QString typed)
         const QString scheme = typed.left(separator).toLower();
         ProviderRef provider;
         if (scheme != QLatin1String("file"))
-            provider = m_pane.m_registry->providerForScheme(scheme);
+            provider = m_parts.registry.providerForScheme(scheme);
         if (provider) {
             QString rest = typed.mid(separator + 3);
             while (rest.startsWith(QLatin1Char('/')))
@@ -226,17 +227,5 @@ QCoro::Task<> PaneNavigator::enter(int index)
     } else if (row.isDirectory()) {
         auto navigating = navigate(row.path());
         co_await navigating;
-    }
-}
-
-void PaneNavigator::selectItemByName(const QString& name)
-{
-    const QList<FileItem>& rows = m_pane.filteredItems();
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).name() == name) {
-            m_pane.setCursorIndex(i);
-            m_pane.setSelectedIndices({i});
-            return;
-        }
     }
 }

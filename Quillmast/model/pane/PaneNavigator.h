@@ -5,7 +5,12 @@
 
 #include <qcoro/qcorotask.h>
 
+class PaneLocation;
 class PaneManager;
+class PaneRowState;
+class PaneVirtualListing;
+class ProviderRegistry;
+class ProviderSwitcher;
 
 // Moves a pane from folder to folder on its provider and keeps its history:
 // the pane's navigation operations, which it forwards here. Each completes
@@ -13,7 +18,17 @@ class PaneManager;
 class PaneNavigator
 {
 public:
-    explicit PaneNavigator(PaneManager& pane);
+    struct Parts
+    {
+        PaneLocation& location;
+        PaneRowState& rows;
+        PaneVirtualListing& virtualListing;
+        ProviderSwitcher& switcher;
+        // Where typed "scheme://" addresses find their providers.
+        ProviderRegistry& registry;
+    };
+
+    PaneNavigator(PaneManager& pane, Parts parts);
 
     QCoro::Task<> navigate(QString path);
     QCoro::Task<> goBack();
@@ -23,8 +38,6 @@ public:
     QCoro::Task<> goToLocal(QString folder);
     QCoro::Task<> goTo(QString typed);
     QCoro::Task<> enter(int index);
-    // Puts the cursor, and the selection, on the first row named name.
-    void selectItemByName(const QString& name);
 
     // The path's non-empty components: "/" gives none.
     static QStringList breadcrumbs(const QString& path);
@@ -36,4 +49,5 @@ private:
     QCoro::Task<> switchToLocal(QString folder);
 
     PaneManager& m_pane;
+    Parts m_parts;
 };

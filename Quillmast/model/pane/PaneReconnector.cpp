@@ -1,7 +1,6 @@
 #include "Quillmast/model/pane/PaneReconnector.h"
 
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/pane/PaneListingPipeline.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/pane/RestoredConnections.h"
@@ -37,11 +36,11 @@ bool startsSequence(const OptionalError& error)
 
 }  // namespace
 
-PaneReconnector::PaneReconnector(PaneManager& pane, PaneListingPipeline& pipeline,
-                                 RestoredConnections& restored, std::function<void(bool)> setLoading,
-                                 UserDefaults& defaults, Pause pause, Eligibility eligibility)
+PaneReconnector::PaneReconnector(PaneManager& pane, Relist relist, RestoredConnections& restored,
+                                 std::function<void(bool)> setLoading, UserDefaults& defaults, Pause pause,
+                                 Eligibility eligibility)
     : m_pane(pane)
-    , m_pipeline(pipeline)
+    , m_relist(std::move(relist))
     , m_restored(restored)
     , m_setLoading(std::move(setLoading))
     , m_defaults(defaults)
@@ -108,7 +107,7 @@ QCoro::Task<> PaneReconnector::autoReconnectIfDropped(std::shared_ptr<RefreshTas
         if (!pane)
             co_return;
         if (connected) {
-            auto listing = m_pipeline.run(refresh);
+            auto listing = m_relist(refresh);
             co_await listing;
             if (!pane)
                 co_return;

@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-class PaneListingPipeline;
 class PaneManager;
 class RefreshTask;
 class RestoredConnections;
@@ -29,10 +28,13 @@ public:
     // Whether a provider reconnects by itself.
     using Eligibility = std::function<bool(const TessalProvider&)>;
 
+    // One listing of the pane's folder under the refresh.
+    using Relist = std::function<QCoro::Task<>(std::shared_ptr<RefreshTask>)>;
+
     static inline const QString autoReconnectKey = QStringLiteral("autoReconnectServers");
 
     // setLoading shows the pane loading while the sequence waits and connects.
-    PaneReconnector(PaneManager& pane, PaneListingPipeline& pipeline, RestoredConnections& restored,
+    PaneReconnector(PaneManager& pane, Relist relist, RestoredConnections& restored,
                     std::function<void(bool)> setLoading, UserDefaults& defaults, Pause pause,
                     Eligibility eligibility);
 
@@ -52,7 +54,7 @@ private:
     bool shouldStart() const;
 
     PaneManager& m_pane;
-    PaneListingPipeline& m_pipeline;
+    Relist m_relist;
     RestoredConnections& m_restored;
     std::function<void(bool)> m_setLoading;
     UserDefaults& m_defaults;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/pane/PaneRecords.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <QHash>
@@ -9,7 +10,11 @@
 
 #include <optional>
 
+class PaneDefaults;
+class PaneLocation;
 class PaneManager;
+class PaneRowState;
+class ProviderSwitcher;
 
 // A pane's tab operations, which the pane forwards here: adding, closing,
 // moving and switching tabs, and the listing each inactive tab was left
@@ -17,7 +22,16 @@ class PaneManager;
 class PaneTabs
 {
 public:
-    explicit PaneTabs(PaneManager& pane);
+    struct Parts
+    {
+        PaneLocation& location;
+        PaneRowState& rows;
+        ProviderSwitcher& switcher;
+        // Where the tabs are written, under the side's keys.
+        PaneDefaults& defaults;
+    };
+
+    PaneTabs(PaneManager& pane, Parts parts);
 
     void addTab(const std::optional<QString>& path);
     void closeTab(int index);
@@ -25,7 +39,6 @@ public:
     void switchTab(int index);
     void nextTab();
     void previousTab();
-    QString tabTitle(const QString& path) const;
     // Shows the active tab's folder: a refresh when the pane shows it
     // already, else a navigation there.
     void showActiveTab();
@@ -47,8 +60,8 @@ private:
 
     void cacheLeavingTab();
     void showCachedListing(const QUuid& tab, const QString& path);
-    void adoptTabProvider(const QUuid& tab);
 
     PaneManager& m_pane;
+    Parts m_parts;
     QHash<QUuid, Listing> m_listings;
 };

@@ -1,8 +1,13 @@
 #include "Quillmast/model/pane/PaneVirtualListing.h"
 
+#include "Quillmast/model/pane/PaneLoadState.h"
+#include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneNotifications.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/tags/TagSearch.h"
+#include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/local/LocalFileInfo.h"
 
 #include <algorithm>
@@ -27,8 +32,9 @@ bool stillExists(const FileItem& item)
 
 }  // namespace
 
-PaneVirtualListing::PaneVirtualListing(PaneManager& pane, SearchRoots searchRoots)
+PaneVirtualListing::PaneVirtualListing(PaneManager& pane, Parts parts, SearchRoots searchRoots)
     : m_pane(pane)
+    , m_parts(parts)
     , m_searchRoots(searchRoots ? std::move(searchRoots) : &TagSearch::defaultRoots)
 {
 }
@@ -37,49 +43,48 @@ PaneVirtualListing::~PaneVirtualListing() = default;
 
 void PaneVirtualListing::loadVirtualResults(const QString& label, QList<FileItem> items)
 {
-    PaneManager& pane = m_pane;
+    PaneLoadState& load = m_parts.load;
+    PaneRowState& rows = m_parts.rows;
     stopTagSearch();
     m_activeTagSearchName.reset();
     cancelRunningListing();
-    pane.setIsLoading(false);
-    pane.setError(std::nullopt);
-    pane.setLoadingProgress(1);
-    pane.setVirtualPath(label);
-    pane.setGitSnapshot(std::nullopt);
-    pane.setSelectedIndices({});
-    pane.setCursorIndex(0);
+    load.setIsLoading(false);
+    load.setError(std::nullopt);
+    load.setLoadingProgress(1);
+    load.setVirtualPath(label);
+    rows.setGitSnapshot(std::nullopt);
+    rows.setSelectedIndices({});
+    rows.setCursorIndex(0);
     const qint64 total = sizeSum(items);
-    pane.setItems(std::move(items));
-    pane.setTotalSize(total);
-    pane.applySortAndFilter();
-    pane.postStateDidChange();
+    rows.setItems(std::move(items));
+    rows.setTotalSize(total);
+    rows.applySortAndFilter();
+    postStateDidChange();
 }
 
 void PaneVirtualListing::searchByTag(const QString& name)
 {
-    PaneManager& pane = m_pane;
+    PaneLoadState& load = m_parts.load;
+    PaneRowState& rows = m_parts.rows;
     stopTagSearch();
     cancelRunningListing();
-    pane.setIsLoading(true);
-    pane.setError(std::nullopt);
-    pane.setItems({});
-    pane.setFilteredItems({});
-    pane.setGroupHeaderCount(0);
-    pane.setTotalSize(0);
-    pane.setLoadingProgress(0);
-    pane.setVirtualPath(QStringLiteral("Tag: ") + name);
-    pane.setGitSnapshot(std::nullopt);
-    pane.setSelectedIndices({});
-    pane.setCursorIndex(0);
+    load.setIsLoading(true);
+    load.setError(std::nullopt);
+    rows.clearRows();
+    load.setLoadingProgress(0);
+    load.setVirtualPath(QStringLiteral("Tag: ") + name);
+    rows.setGitSnapshot(std::nullopt);
+    rows.setSelectedIndices({});
+    rows.setCursorIndex(0);
 
-    m_tagSearchQuery = std::make_unique<TagSearch>(name, m_searchRoots(), *pane.m_clock);
+    m_tagSearchQuery = std::make_unique<TagSearch>(name, m_searchRoots(), m_parts.clock);
     m_activeTagSearchName = name;
     // Queued: the results are taken in a turn of their own, so whatever
     // reacts to the new rows may start another search, which deletes this one.
     const auto process = [this] { processTagSearchResults(); };
-    QObject::connect(m_tagSearchQuery.get(), &TagSearch::gatheringProgressed, &pane, process,
+    QObject::connect(m_tagSearchQuery.get(), &TagSearch::gatheringProgressed, &m_pane, process,
                      Qt::QueuedConnection);
-    QObject::connect(m_tagSearchQuery.get(), &TagSearch::gatheringFinished, &pane, process,
+    QObject::connect(m_tagSearchQuery.get(), &TagSearch::gatheringFinished, &m_pane, process,
                      Qt::QueuedConnection);
     m_tagSearchQuery->start();
 }
@@ -89,16 +94,16 @@ void PaneVirtualListing::processTagSearchResults()
 {
     if (!m_tagSearchQuery)
         return;
-    PaneManager& pane = m_pane;
+    PaneRowState& rows = m_parts.rows;
     const QList<FileItem>& results = m_tagSearchQuery->results();
-    pane.setItems(results);
-    pane.setTotalSize(sizeSum(results));
-    pane.applySortAndFilter();
+    rows.setItems(results);
+    rows.setTotalSize(sizeSum(results));
+    rows.applySortAndFilter();
     if (m_tagSearchQuery->isGathering())
         return;
-    pane.setIsLoading(false);
-    pane.setLoadingProgress(1);
-    pane.postStateDidChange();
+    m_parts.load.setIsLoading(false);
+    m_parts.load.setLoadingProgress(1);
+    postStateDidChange();
 }
 
 void PaneVirtualListing::refreshVirtualView()
@@ -107,26 +112,21 @@ void PaneVirtualListing::refreshVirtualView()
         searchByTag(*m_activeTagSearchName);
         return;
     }
-    PaneManager& pane = m_pane;
-    if (!pane.isLocalProvider())
+    if (!m_parts.location.isLocalProvider())
         return;
+    PaneRowState& rows = m_parts.rows;
     QList<FileItem> kept;
-    std::copy_if(pane.m_items.cbegin(), pane.m_items.cend(), std::back_inserter(kept), stillExists);
-    if (kept.size() == pane.m_items.size())
+    std::copy_if(rows.items().cbegin(), rows.items().cend(), std::back_inserter(kept), stillExists);
+    if (kept.size() == rows.items().size())
         return;
     const qint64 total = sizeSum(kept);
-    pane.setItems(std::move(kept));
-    pane.setTotalSize(total);
-    pane.applySortAndFilter();
-    const int rowCount = int(pane.m_filteredItems.size());
-    QSet<int> selected;
-    for (const int index : std::as_const(pane.m_selectedIndices)) {
-        if (index < rowCount)
-            selected.insert(index);
-    }
-    pane.setSelectedIndices(std::move(selected));
-    pane.setCursorIndex(std::min(pane.m_cursorIndex, std::max(rowCount - 1, 0)));
-    pane.postStateDidChange();
+    rows.setItems(std::move(kept));
+    rows.setTotalSize(total);
+    rows.applySortAndFilter();
+    rows.dropSelectionPastRows();
+    const int rowCount = int(rows.filteredItems().size());
+    rows.setCursorIndex(std::min(rows.cursorIndex(), std::max(rowCount - 1, 0)));
+    postStateDidChange();
 }
 
 void PaneVirtualListing::clearVirtualPath()
@@ -139,7 +139,7 @@ void PaneVirtualListing::leaveWithoutRefresh()
 {
     stopTagSearch();
     m_activeTagSearchName.reset();
-    m_pane.setVirtualPath(std::nullopt);
+    m_parts.load.setVirtualPath(std::nullopt);
 }
 
 void PaneVirtualListing::stopTagSearch()
@@ -156,14 +156,19 @@ void PaneVirtualListing::stopTagSearch()
 // gathering. A newer generation makes it stale, so it leaves the pane alone.
 void PaneVirtualListing::cancelRunningListing()
 {
-    PaneManager& pane = m_pane;
-    const RefreshTaskRef task = pane.m_refreshTask;
+    PaneLoadState& load = m_parts.load;
+    const RefreshTaskRef task = load.refreshTask();
     if (!task)
         return;
-    const bool listingRuns = !task->isFinished() && !pane.m_virtualPath;
+    const bool listingRuns = !task->isFinished() && !load.virtualPath();
     task->cancel();
     if (!listingRuns)
         return;
-    pane.setListingGeneration(pane.m_listingGeneration + 1);
-    pane.setActiveTabLoading(false);
+    load.setListingGeneration(load.listingGeneration() + 1);
+    m_parts.location.setActiveTabLoading(false);
+}
+
+void PaneVirtualListing::postStateDidChange()
+{
+    m_parts.notifications.post(PaneNotifications::paneStateDidChange, &m_pane);
 }

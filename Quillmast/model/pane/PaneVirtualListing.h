@@ -10,7 +10,12 @@
 #include <memory>
 #include <optional>
 
+class Clock;
+class NotificationCenter;
+class PaneLoadState;
+class PaneLocation;
 class PaneManager;
+class PaneRowState;
 class TagSearch;
 
 // A pane's virtual listings: items handed over by a caller (search results)
@@ -22,7 +27,16 @@ public:
     // Where tag searches look; TagSearch::defaultRoots() when empty.
     using SearchRoots = std::function<QStringList()>;
 
-    explicit PaneVirtualListing(PaneManager& pane, SearchRoots searchRoots = {});
+    struct Parts
+    {
+        PaneLocation& location;
+        PaneRowState& rows;
+        PaneLoadState& load;
+        NotificationCenter& notifications;
+        Clock& clock;
+    };
+
+    PaneVirtualListing(PaneManager& pane, Parts parts, SearchRoots searchRoots = {});
     ~PaneVirtualListing();
     PaneVirtualListing(const PaneVirtualListing&) = delete;
     PaneVirtualListing& operator=(const PaneVirtualListing&) = delete;
@@ -44,8 +58,10 @@ private:
     void stopTagSearch();
     void cancelRunningListing();
     void processTagSearchResults();
+    void postStateDidChange();
 
     PaneManager& m_pane;
+    Parts m_parts;
     SearchRoots m_searchRoots;
     std::unique_ptr<TagSearch> m_tagSearchQuery;
     std::optional<QString> m_activeTagSearchName;

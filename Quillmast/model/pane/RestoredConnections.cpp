@@ -3,7 +3,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/pane/PaneGroup.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
@@ -53,18 +53,21 @@ TessalError asConnectionFailure(std::exception_ptr failure)
 
 }  // namespace
 
-RestoredConnections::RestoredConnections(PaneManager& pane, KeychainConnectionStore* store)
-    : m_pane(pane)
+RestoredConnections::RestoredConnections(PaneLocation& location, PaneGroup& group,
+                                         KeychainConnectionStore* store, ProviderFactory makeProvider)
+    : m_location(location)
+    , m_group(group)
     , m_store(store)
+    , m_makeProvider(std::move(makeProvider))
 {
 }
 
 QCoro::Task<> RestoredConnections::connectActiveTabIfNeeded(std::shared_ptr<RefreshTask> listing)
 {
-    const std::optional<Tab> active = m_pane.activeTab();
-    if (!active || (!m_pane.m_pendingConnections.contains(active->id) && !m_attempts.contains(active->id)))
+    const std::optional<Tab> active = m_location.activeTab();
+    if (!active || (!m_location.pendingConnection(active->id) && !m_attempts.contains(active->id)))
         co_return;
-    QPointer<PaneManager> pane(&m_pane);
+    QPointer<PaneLocation> location(&m_location);
     std::exception_ptr failure;
     try {
         auto connecting = connectTab(active->id, std::nullopt);
@@ -74,7 +77,7 @@ QCoro::Task<> RestoredConnections::connectActiveTabIfNeeded(std::shared_ptr<Refr
     }
     if (failure)
         throw asConnectionFailure(failure);
-    const bool stillShown = pane && pane->activeTab() && pane->activeTab()->id == active->id;
+    const bool stillShown = location && location->activeTab() && location->activeTab()->id == active->id;
     if (!stillShown || (listing && listing->isCancelled()))
         throw TessalError::operationCancelled();
 }
@@ -88,18 +91,18 @@ QCoro::Task<> RestoredConnections::connectTab(QUuid tab, std::optional<QString> 
             std::rethrow_exception(running->failure);
         co_return;
     }
-    const auto pending = m_pane.m_pendingConnections.constFind(tab);
-    if (pending == m_pane.m_pendingConnections.cend())
+    const std::optional<StoredCredential> pending = m_location.pendingConnection(tab);
+    if (!pending)
         co_return;
     const StoredCredential record = *pending;
-    const ProviderRef placeholder = m_pane.m_providers.value(tab);
+    const std::shared_ptr<TessalProvider> placeholder = m_location.providers().value(tab);
     auto running = std::make_shared<Attempt>();
     m_attempts.insert(tab, running);
-    QPointer<PaneManager> pane(&m_pane);
+    QPointer<PaneLocation> location(&m_location);
     auto attempting = attempt(running, record, std::move(password), placeholder);
     co_await attempting;
-    // This object lives exactly as long as its pane.
-    if (pane)
+    // This object lives exactly as long as its pane's location.
+    if (location)
         m_attempts.remove(tab);
     running->done.markFinished();
     if (running->failure)
@@ -107,12 +110,13 @@ QCoro::Task<> RestoredConnections::connectTab(QUuid tab, std::optional<QString> 
 }
 
 QCoro::Task<> RestoredConnections::attempt(std::shared_ptr<Attempt> attempt, StoredCredential record,
-                                           std::optional<QString> password, ProviderRef placeholder)
+                                           std::optional<QString> password,
+                                           std::shared_ptr<TessalProvider> placeholder)
 {
-    QPointer<PaneManager> pane(&m_pane);
+    QPointer<PaneLocation> location(&m_location);
     KeychainConnectionStore* store = m_store;
-    PaneGroup* group = m_pane.m_group;
-    const auto makeProvider = m_pane.m_providerFactory;
+    PaneGroup* group = &m_group;
+    const ProviderFactory makeProvider = m_makeProvider;
     try {
         const QUuid id = record.id;
         // Without a connection store only the saved record, without a password, is known.
@@ -127,10 +131,10 @@ QCoro::Task<> RestoredConnections::attempt(std::shared_ptr<Attempt> attempt, Sto
         StoredCredential used = loaded.value_or(record);
         if (password && !password->isEmpty())
             used.password = password;
-        const ProviderRef provider = makeProvider(used);
+        const std::shared_ptr<TessalProvider> provider = makeProvider(used);
         auto connecting = onIoPool([provider] { provider->connect(); });
         co_await connecting;
-        if (!pane || !group->adoptRestoredConnection(provider, used, placeholder)) {
+        if (!location || !group->adoptRestoredConnection(provider, used, placeholder)) {
             auto disconnecting = onIoPool([provider] { provider->disconnect(); });
             co_await disconnecting;
         }
@@ -141,7 +145,9 @@ QCoro::Task<> RestoredConnections::attempt(std::shared_ptr<Attempt> attempt, Sto
 
 QCoro::Task<bool> RestoredConnections::canAskForPassword()
 {
-    const std::optional<StoredCredential> pending = m_pane.pendingRestoredConnection();
+    const std::optional<Tab> active = m_location.activeTab();
+    const std::optional<StoredCredential> pending
+        = active ? m_location.pendingConnection(active->id) : std::nullopt;
     if (!pending)
         co_return false;
     KeychainConnectionStore* store = m_store;
@@ -159,39 +165,12 @@ QCoro::Task<bool> RestoredConnections::canAskForPassword()
 
 std::shared_ptr<TessalProvider> RestoredConnections::placeholderFor(const QUuid& recordId) const
 {
-    const PaneManager& pane = m_pane;
-    for (auto it = pane.m_pendingConnections.cbegin(); it != pane.m_pendingConnections.cend(); ++it) {
-        if (it.value().id == recordId)
-            return pane.m_providers.value(it.key());
-    }
-    return nullptr;
+    return m_location.placeholderFor(recordId);
 }
 
 bool RestoredConnections::adopt(const std::shared_ptr<TessalProvider>& provider,
                                 const StoredCredential& record,
                                 const std::shared_ptr<TessalProvider>& placeholder)
 {
-    PaneManager& pane = m_pane;
-    bool adopted = false;
-    for (const Tab& tab : std::as_const(pane.m_tabs)) {
-        if (!pane.m_pendingConnections.contains(tab.id))
-            continue;
-        const auto held = pane.m_providers.constFind(tab.id);
-        const bool waits = held != pane.m_providers.cend() ? *held == placeholder : !placeholder;
-        if (!waits)
-            continue;
-        pane.m_providers.insert(tab.id, provider);
-        pane.m_credentials.insert(tab.id, record);
-        pane.m_pendingConnections.remove(tab.id);
-        adopted = true;
-    }
-    if (!adopted)
-        return false;
-    Q_EMIT pane.providersChanged();
-    const std::optional<Tab> active = pane.activeTab();
-    if (active && pane.m_providers.value(active->id) == provider) {
-        pane.setProvider(provider);
-        pane.setActiveCredential(record);
-    }
-    return true;
+    return m_location.adoptConnection(provider, record, placeholder);
 }

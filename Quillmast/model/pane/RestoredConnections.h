@@ -7,11 +7,13 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class KeychainConnectionStore;
-class PaneManager;
+class PaneGroup;
+class PaneLocation;
 class RefreshTask;
 struct StoredCredential;
 class TessalProvider;
@@ -24,8 +26,11 @@ class TessalProvider;
 class RestoredConnections
 {
 public:
+    using ProviderFactory = std::function<std::shared_ptr<TessalProvider>(const StoredCredential&)>;
+
     // Without a store, tabs connect with their saved record and no password.
-    RestoredConnections(PaneManager& pane, KeychainConnectionStore* store);
+    RestoredConnections(PaneLocation& location, PaneGroup& group, KeychainConnectionStore* store,
+                        ProviderFactory makeProvider);
 
     // Before a listing: connects the active tab when it still waits. A
     // failure of the connection-loss kind passes unchanged, any other
@@ -51,7 +56,9 @@ private:
     QCoro::Task<> attempt(std::shared_ptr<Attempt> attempt, StoredCredential record,
                           std::optional<QString> password, std::shared_ptr<TessalProvider> placeholder);
 
-    PaneManager& m_pane;
+    PaneLocation& m_location;
+    PaneGroup& m_group;
     KeychainConnectionStore* m_store;
+    ProviderFactory m_makeProvider;
     QHash<QUuid, std::shared_ptr<Attempt>> m_attempts;
 };

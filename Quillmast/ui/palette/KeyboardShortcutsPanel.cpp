@@ -1,12 +1,12 @@
 #include "Quillmast/ui/palette/KeyboardShortcutsPanel.h"
 
+#include "Quillmast/ui/palette/PanelPlacement.h"
+
 #include <QFontDatabase>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -85,12 +85,5 @@ void KeyboardShortcutsPanel::keyPressEvent(QKeyEvent* event)
 
 void KeyboardShortcutsPanel::showCentred()
 {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    show();
-    raise();
-    activateWindow();
+    showPanelCentred(*this);
 }

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/palette/QuickOpenPanel.h"
 
+#include "Quillmast/ui/palette/PanelPlacement.h"
+
 #include "Quillmast/model/palette/QuickOpenController.h"
 #include "Quillmast/ui/palette/PaletteRowDelegate.h"
 #include "Quillmast/ui/pane/ListIcons.h"
@@ -8,12 +10,10 @@
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -156,15 +156,11 @@ void QuickOpenPanel::closeEvent(QCloseEvent* event)
 
 void QuickOpenPanel::showOver(QWidget* parentWindow)
 {
-    QRect frame = geometry();
     if (parentWindow) {
-        frame.moveCenter(parentWindow->frameGeometry().center() - QPoint(0, 100));
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        frame.moveCenter(screen->availableGeometry().center());
+        const QPoint centre = parentWindow->frameGeometry().center() - QPoint(0, 100);
+        showPanelCentred(*this, &centre);
+    } else {
+        showPanelCentred(*this);
     }
-    move(frame.topLeft());
-    show();
-    raise();
-    activateWindow();
     m_searchField->setFocus();
 }

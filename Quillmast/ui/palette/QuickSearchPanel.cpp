@@ -1,5 +1,7 @@
 #include "Quillmast/ui/palette/QuickSearchPanel.h"
 
+#include "Quillmast/ui/palette/PanelPlacement.h"
+
 #include "Quillmast/model/palette/QuickSearchController.h"
 #include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -8,13 +10,11 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScreen>
 #include <QVBoxLayout>
 
 QuickSearchPanel::QuickSearchPanel(QuickSearchController& controller, const QString& fullSearchKey,
@@ -131,13 +131,6 @@ void QuickSearchPanel::closeEvent(QCloseEvent* event)
 
 void QuickSearchPanel::showCentred()
 {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    show();
-    raise();
-    activateWindow();
+    showPanelCentred(*this);
     m_searchField->setFocus();
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+
+class Clock;
+class NotificationCenter;
+class PaneListingPipeline;
+class PaneLiveRefresh;
+class PaneLoadState;
+class PaneLocation;
+class PaneManager;
+class PaneRowState;
+class PaneVirtualListing;
+class RefreshTask;
+class RestoredConnections;
+class TessalError;
+
+// Lists a pane's folder into its rows: starts a new listing generation,
+// connects a restored tab first, shows the portions the pipeline reads,
+// and at the end restores selection and cursor by path, follows the Git
+// state and the folder watch, and posts paneStateDidChange. A listing that a
+// newer one overtook leaves the pane to the newer one. GUI thread only.
+class PaneRefresher
+{
+public:
+    struct Parts
+    {
+        PaneLocation& location;
+        PaneRowState& rows;
+        PaneLoadState& load;
+        RestoredConnections& restored;
+        PaneVirtualListing& virtualListing;
+        PaneLiveRefresh& liveRefresh;
+    };
+
+    // The previous folder's rows stay for staleRowsDelay while a new folder lists.
+    PaneRefresher(PaneManager& pane, Parts parts, NotificationCenter& notifications, Clock& clock,
+                  std::chrono::milliseconds staleRowsDelay);
+    ~PaneRefresher();
+    PaneRefresher(const PaneRefresher&) = delete;
+    PaneRefresher& operator=(const PaneRefresher&) = delete;
+
+    // One listing of path, the folder shown; a null task is stopped only by
+    // a newer listing. Never throws.
+    QCoro::Task<> run(std::shared_ptr<RefreshTask> task, QString path);
+
+private:
+    struct Listing;
+
+    bool isCurrent(const Listing& listing) const;
+    void startStaleRowsTimer(qint64 generation);
+    QCoro::Task<> finish(Listing& listing);
+    void updateGitState();
+    void fail(const Listing& listing, const TessalError& error);
+    void end(const Listing& listing);
+
+    PaneManager& m_pane;
+    Parts m_parts;
+    NotificationCenter& m_notifications;
+    std::chrono::milliseconds m_staleRowsDelay;
+    std::unique_ptr<PaneListingPipeline> m_pipeline;
+};
