@@ -5,6 +5,7 @@ namespace {
 class NoPlaceholders : public PlaceholderDetector
 {
 public:
+    bool mayFindAny() const override { return false; }
     bool isPlaceholder(const QString&) const override { return false; }
     void requestDownload(const QString&) override { }
 };

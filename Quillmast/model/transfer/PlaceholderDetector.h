@@ -10,6 +10,9 @@ class PlaceholderDetector
 public:
     virtual ~PlaceholderDetector() = default;
 
+    // False where no file can be a placeholder, so no folder is walked to look.
+    virtual bool mayFindAny() const { return true; }
+
     // A regular file whose data is not on the disk; blocking.
     virtual bool isPlaceholder(const QString& path) const = 0;
     // Starts the download; a refusal is ignored.

@@ -19,18 +19,22 @@ QStringList PlaceholderDownload::scan(const QList<Source>& sources) const
 {
     namespace fs = std::filesystem;
     QStringList found;
+    if (!m_detector.mayFindAny())
+        return found;
     for (const Source& source : sources) {
         if (!source.isDirectory) {
             if (m_detector.isPlaceholder(source.path))
                 found << source.path;
             continue;
         }
-        // Links are not followed and unreadable folders are passed over.
+        // Links are not followed; unreadable folders and entries that vanish
+        // meanwhile are passed over.
         std::error_code error;
         fs::recursive_directory_iterator it(PathCodec::encode(source.path).toStdString(),
                                             fs::directory_options::skip_permission_denied, error);
         for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
-            if (!fs::is_regular_file(it->symlink_status(error)))
+            std::error_code entryError;
+            if (!fs::is_regular_file(it->symlink_status(entryError)))
                 continue;
             const QString path = PathCodec::decode(QByteArrayView(it->path().native()));
             if (m_detector.isPlaceholder(path))

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -78,6 +79,13 @@ bool RetryRules::isTransient(const std::exception_ptr& error)
         return isTransient(network.toPlatformError());
     } catch (const PlatformException& platform) {
         return isTransient(platform.error());
+    } catch (const std::system_error& system) {
+        // The standard library's file and thread errors carry an errno.
+        const std::error_category& category = system.code().category();
+        if (category != std::generic_category() && category != std::system_category())
+            return false;
+        return isTransient(PlatformError{
+            PlatformError::posixDomain, system.code().value(), QString::fromLocal8Bit(system.what()), {}});
     } catch (...) {
         // No domain and no code: nothing marks it as temporary.
         return false;
@@ -90,10 +98,11 @@ bool RetryRules::isTransient(const TessalError& error)
     case TessalError::Kind::connectionFailed: return !looksPermanent(error.reason());
     case TessalError::Kind::networkError: {
         // A network failure is worth another try unless it says otherwise.
-        const PlatformError& underlying = *error.underlying();
-        return !looksPermanent(underlying.localizedDescription()) && !isPermanentCode(underlying);
+        const std::optional<PlatformError>& underlying = error.underlying();
+        return !underlying
+            || (!looksPermanent(underlying->localizedDescription()) && !isPermanentCode(*underlying));
     }
-    case TessalError::Kind::unknown: return isTransient(*error.underlying());
+    case TessalError::Kind::unknown: return error.underlying() && isTransient(*error.underlying());
     case TessalError::Kind::timeout: return true;
     default: return false;
     }

@@ -5,9 +5,12 @@
 #include "Quillmast/model/transfer/LocalTreeSizeWalk.h"
 #include "TessalCore/core/BatchTreeSizing.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/MountBackedProvider.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
+#include <sys/stat.h>
 #include <typeinfo>
 
 TotalSizeMeasurement::TotalSizeMeasurement(std::shared_ptr<TessalProvider> provider, IsCancelled isCancelled,
@@ -91,8 +94,11 @@ std::optional<BatchSizes> TotalSizeMeasurement::measureInOnePass(const QList<Fil
 
 SizeTotals TotalSizeMeasurement::folderSize(const QString& path, const SizeTotals& before) const
 {
-    if (typeid(*m_provider) != typeid(LocalProvider))
-        return listingWalk(path, before);
+    const TessalProvider& provider = *m_provider;
+    if (typeid(provider) != typeid(LocalProvider)) {
+        Visited visited;
+        return listingWalk(path, before, visited);
+    }
     LocalTreeSizeWalk::OnProgress progress;
     if (m_onProgress) {
         progress = [this, before](const SizeTotals& found) {
@@ -103,11 +109,15 @@ SizeTotals TotalSizeMeasurement::folderSize(const QString& path, const SizeTotal
     return LocalTreeSizeWalk(m_isCancelled, progress).measure(path);
 }
 
-// A provider may report a link to a folder as a folder; links are not
-// entered, so a folder that reaches itself through one still ends.
-SizeTotals TotalSizeMeasurement::listingWalk(const QString& path, const SizeTotals& before) const
+// A link to a folder is not entered, as the copy writes the link and
+// nothing below it; where the paths lie on this machine each folder is also
+// entered once, so a loop that a provider lists as plain folders still ends.
+SizeTotals TotalSizeMeasurement::listingWalk(const QString& path, const SizeTotals& before,
+                                             Visited& visited) const
 {
     SizeTotals level;
+    if (!enterOnce(path, visited))
+        return level;
     qint64 ownFiles = 0;
     try {
         AsyncStream<FileItem> listing = m_provider->ls(path, true);
@@ -117,7 +127,7 @@ SizeTotals TotalSizeMeasurement::listingWalk(const QString& path, const SizeTota
             if (entry->isDirectory()) {
                 if (!entry->isSymlink()) {
                     SizeTotals above = before;
-                    level += listingWalk(entry->path(), above += level);
+                    level += listingWalk(entry->path(), above += level, visited);
                 }
                 continue;
             }
@@ -131,4 +141,17 @@ SizeTotals TotalSizeMeasurement::listingWalk(const QString& path, const SizeTota
         // An unreadable folder makes the measurement smaller, not failed.
     }
     return level;
+}
+
+bool TotalSizeMeasurement::enterOnce(const QString& path, Visited& visited) const
+{
+    std::optional<QString> local;
+    if (dynamic_cast<const LocalProvider*>(m_provider.get()))
+        local = path;
+    else if (const auto* mounted = dynamic_cast<const MountBackedProvider*>(m_provider.get()))
+        local = mounted->resolvedLocalPath(path);
+    struct stat info;
+    if (!local || ::stat(PathCodec::encode(*local).constData(), &info) != 0)
+        return true;
+    return visited.insert({quint64(info.st_dev), quint64(info.st_ino)}).second;
 }

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 
 class CancellationBox;
 class FileItem;
@@ -41,7 +43,11 @@ private:
     std::optional<BatchSizes> measureInOnePass(const QList<FileItem>& items, CancellationBox* box) const;
     // Blocking; runs on a worker.
     SizeTotals folderSize(const QString& path, const SizeTotals& before) const;
-    SizeTotals listingWalk(const QString& path, const SizeTotals& before) const;
+    // Folders already entered, by (device, inode), where the provider's
+    // paths lie on this machine.
+    using Visited = std::set<std::pair<quint64, quint64>>;
+    SizeTotals listingWalk(const QString& path, const SizeTotals& before, Visited& visited) const;
+    bool enterOnce(const QString& path, Visited& visited) const;
 
     std::shared_ptr<TessalProvider> m_provider;
     IsCancelled m_isCancelled;

@@ -1,42 +1,27 @@
 #include "Quillmast/model/transfer/TransferSettings.h"
 
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/MountBackedProvider.h"
+#include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/sftp/SFTPProvider.h"
 
 #include <algorithm>
 #include <typeinfo>
 
 namespace {
 
-// Values of the wrong type are treated as absent; a note in the log tells
-// whoever edited the file why their value had no effect.
-void reportWrongType(const UserDefaults& defaults, const QString& key, UserDefaults::StoredType expected)
+// A value of the wrong type reads as absent; the log tells whoever edited
+// the file why their value had no effect.
+void reportWrongType(const UserDefaults& defaults, DiagnosticLog& log, const QString& key,
+                     UserDefaults::StoredType expected)
 {
     const UserDefaults::StoredType stored = defaults.typeOf(key);
     if (stored == UserDefaults::StoredType::absent || stored == expected)
         return;
-    DiagnosticLog::shared().log(
-        QStringLiteral("settings"),
-        QStringLiteral("%1 holds a value of the wrong type; using its default").arg(key));
-}
-
-std::optional<bool> storedBool(const UserDefaults& defaults, const QString& key)
-{
-    reportWrongType(defaults, key, UserDefaults::StoredType::boolean);
-    return defaults.boolValue(key);
-}
-
-std::optional<qint64> storedInteger(const UserDefaults& defaults, const QString& key)
-{
-    reportWrongType(defaults, key, UserDefaults::StoredType::integer);
-    return defaults.integer(key);
-}
-
-QString storedText(const UserDefaults& defaults, const QString& key)
-{
-    reportWrongType(defaults, key, UserDefaults::StoredType::string);
-    return defaults.string(key).value_or(QString());
+    log.log(QStringLiteral("settings"),
+            QStringLiteral("%1 holds a value of the wrong type; using its default").arg(key));
 }
 
 int clampedSimultaneous(qint64 count)
@@ -54,6 +39,26 @@ bool isLocal(const TessalProvider& provider)
     return typeid(provider) == typeid(LocalProvider);
 }
 
+// The servers that keep names exactly as sent. Tested by exact class: cloud
+// drives, plug-ins and mounted shares settle the form themselves. The WebDAV,
+// S3 and Rackspace providers join this list as they land.
+bool keepsNamesAsSent(const TessalProvider& provider)
+{
+    const std::type_info& type = typeid(provider);
+    return type == typeid(SFTPProvider) || type == typeid(FTPProvider);
+}
+
+// Names from elsewhere are already in the form their server keeps.
+bool namesComeFromThisMachine(const TessalProvider& source)
+{
+    return isLocal(source) || dynamic_cast<const MountBackedProvider*>(&source) != nullptr;
+}
+
+QString childPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 }  // namespace
 
 const std::vector<TransferSettings::SpeedLimitOption>& TransferSettings::speedLimitOptions()
@@ -68,15 +73,20 @@ const std::vector<TransferSettings::SpeedLimitOption>& TransferSettings::speedLi
     return options;
 }
 
-TransferSettings::TransferSettings(UserDefaults& defaults)
+TransferSettings::TransferSettings(UserDefaults& defaults, DiagnosticLog& log)
     : m_defaults(defaults)
+    , m_log(log)
 {
+}
+
+DiagnosticLog& TransferSettings::defaultLog()
+{
+    return DiagnosticLog::shared();
 }
 
 FileConflictPolicy TransferSettings::fileConflictPolicy() const
 {
-    return fileConflictPolicyFromRaw(storedText(m_defaults, fileConflictPolicyKey))
-        .value_or(FileConflictPolicy::ask);
+    return fileConflictPolicyFromRaw(storedText(fileConflictPolicyKey)).value_or(FileConflictPolicy::ask);
 }
 
 void TransferSettings::setFileConflictPolicy(FileConflictPolicy policy)
@@ -86,7 +96,7 @@ void TransferSettings::setFileConflictPolicy(FileConflictPolicy policy)
 
 FolderConflictPolicy TransferSettings::folderConflictPolicy() const
 {
-    return folderConflictPolicyFromRaw(storedText(m_defaults, folderConflictPolicyKey))
+    return folderConflictPolicyFromRaw(storedText(folderConflictPolicyKey))
         .value_or(FolderConflictPolicy::ask);
 }
 
@@ -97,7 +107,7 @@ void TransferSettings::setFolderConflictPolicy(FolderConflictPolicy policy)
 
 bool TransferSettings::resumeInterruptedTransfers() const
 {
-    return storedBool(m_defaults, resumeInterruptedKey).value_or(false);
+    return storedBool(resumeInterruptedKey).value_or(false);
 }
 
 void TransferSettings::setResumeInterruptedTransfers(bool on)
@@ -107,7 +117,7 @@ void TransferSettings::setResumeInterruptedTransfers(bool on)
 
 bool TransferSettings::normalizeUploadNames() const
 {
-    return storedBool(m_defaults, normalizeUploadNamesKey).value_or(true);
+    return storedBool(normalizeUploadNamesKey).value_or(true);
 }
 
 void TransferSettings::setNormalizeUploadNames(bool on)
@@ -117,7 +127,7 @@ void TransferSettings::setNormalizeUploadNames(bool on)
 
 int TransferSettings::maxSimultaneousTransfers() const
 {
-    return clampedSimultaneous(storedInteger(m_defaults, maxSimultaneousKey).value_or(0));
+    return clampedSimultaneous(storedInteger(maxSimultaneousKey).value_or(0));
 }
 
 void TransferSettings::setMaxSimultaneousTransfers(int count)
@@ -127,7 +137,7 @@ void TransferSettings::setMaxSimultaneousTransfers(int count)
 
 bool TransferSettings::autoRetryEnabled() const
 {
-    return storedBool(m_defaults, autoRetryKey).value_or(false);
+    return storedBool(autoRetryKey).value_or(false);
 }
 
 void TransferSettings::setAutoRetryEnabled(bool on)
@@ -137,7 +147,7 @@ void TransferSettings::setAutoRetryEnabled(bool on)
 
 int TransferSettings::maxRetries() const
 {
-    const std::optional<qint64> stored = storedInteger(m_defaults, maxRetriesKey);
+    const std::optional<qint64> stored = storedInteger(maxRetriesKey);
     return stored ? clampedRetries(*stored) : defaultMaxRetries;
 }
 
@@ -227,6 +237,56 @@ qint64 TransferSettings::defaultLimit(const TessalProvider& source, const Tessal
     return defaultLimit(direction(source, destination));
 }
 
+QString TransferSettings::uploadName(const QString& name, const TessalProvider& destination) const
+{
+    if (!normalizeUploadNames() || !keepsNamesAsSent(destination))
+        return name;
+    return name.normalized(QString::NormalizationForm_C);
+}
+
+QString TransferSettings::uploadName(const QString& name, const TessalProvider& source,
+                                     const TessalProvider& destination) const
+{
+    return namesComeFromThisMachine(source) ? uploadName(name, destination) : name;
+}
+
+QString TransferSettings::uploadName(const QString& name, TessalProvider& destination, const QString& folder,
+                                     bool folderExists) const
+{
+    return reconciledUploadName(name, uploadName(name, destination), destination, folder, folderExists);
+}
+
+QString TransferSettings::uploadName(const QString& name, const TessalProvider& source,
+                                     TessalProvider& destination, const QString& folder,
+                                     bool folderExists) const
+{
+    if (!namesComeFromThisMachine(source))
+        return name;
+    return uploadName(name, destination, folder, folderExists);
+}
+
+QString TransferSettings::reconciledUploadName(const QString& requested, const QString& candidate,
+                                               TessalProvider& destination, const QString& folder,
+                                               bool folderExists)
+{
+    // Code unit by code unit: composed and decomposed forms differ here.
+    if (!folderExists || candidate == requested)
+        return candidate;
+    const QString candidatePath = childPath(folder, candidate);
+    if (destination.exists(candidatePath))
+        return candidate;
+    const QString requestedPath = childPath(folder, requested);
+    if (!destination.exists(requestedPath))
+        return candidate;
+    try {
+        destination.mv(requestedPath, candidatePath, false, {});
+        return candidate;
+    } catch (...) {
+        // The upload then goes to the item that is there.
+        return requested;
+    }
+}
+
 void TransferSettings::setBool(const QString& key, bool on)
 {
     m_defaults.set(key, on);
@@ -234,6 +294,23 @@ void TransferSettings::setBool(const QString& key, bool on)
 
 qint64 TransferSettings::limitOrZero(const QString& key) const
 {
-    reportWrongType(m_defaults, key, UserDefaults::StoredType::integer);
-    return m_defaults.integer(key).value_or(0);
+    return storedInteger(key).value_or(0);
+}
+
+std::optional<bool> TransferSettings::storedBool(const QString& key) const
+{
+    reportWrongType(m_defaults, m_log, key, UserDefaults::StoredType::boolean);
+    return m_defaults.boolValue(key);
+}
+
+std::optional<qint64> TransferSettings::storedInteger(const QString& key) const
+{
+    reportWrongType(m_defaults, m_log, key, UserDefaults::StoredType::integer);
+    return m_defaults.integer(key);
+}
+
+QString TransferSettings::storedText(const QString& key) const
+{
+    reportWrongType(m_defaults, m_log, key, UserDefaults::StoredType::string);
+    return m_defaults.string(key).value_or(QString());
 }

@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
+class DiagnosticLog;
 class TessalProvider;
 class UserDefaults;
 
@@ -41,7 +43,8 @@ public:
     };
     static const std::vector<SpeedLimitOption>& speedLimitOptions();
 
-    explicit TransferSettings(UserDefaults& defaults);
+    // Values of the wrong type are reported to log.
+    explicit TransferSettings(UserDefaults& defaults, DiagnosticLog& log = defaultLog());
 
     FileConflictPolicy fileConflictPolicy() const;
     void setFileConflictPolicy(FileConflictPolicy policy);
@@ -81,9 +84,38 @@ public:
     qint64 defaultLimit(TransferDirection direction);
     qint64 defaultLimit(const TessalProvider& source, const TessalProvider& destination);
 
+    // The name an uploaded item gets: its composed Unicode form (NFC) when
+    // normalising is on and the destination is an SFTP, FTP, WebDAV, S3 or
+    // Rackspace server, else the name as it is. The form with a source
+    // changes only names that come from the local disk or a mounted share.
+    QString uploadName(const QString& name, const TessalProvider& destination) const;
+    QString uploadName(const QString& name, const TessalProvider& source,
+                       const TessalProvider& destination) const;
+    // As above, reconciled with what the destination folder already holds
+    // (see reconciledUploadName). Blocking: it may ask the server; never fails.
+    QString uploadName(const QString& name, TessalProvider& destination, const QString& folder,
+                       bool folderExists) const;
+    QString uploadName(const QString& name, const TessalProvider& source, TessalProvider& destination,
+                       const QString& folder, bool folderExists) const;
+    // Of the requested name and its normalised candidate, the one an upload
+    // into folder should use. An item that exists only under the requested
+    // form is renamed on the server to the candidate, so the upload replaces
+    // it instead of making a twin; when the server refuses, the requested
+    // name is kept. No server call when the names are the same code points
+    // or the folder is new. Blocking; never fails.
+    static QString reconciledUploadName(const QString& requested, const QString& candidate,
+                                        TessalProvider& destination, const QString& folder,
+                                        bool folderExists);
+
 private:
+    static DiagnosticLog& defaultLog();
+
     void setBool(const QString& key, bool on);
     qint64 limitOrZero(const QString& key) const;
+    std::optional<bool> storedBool(const QString& key) const;
+    std::optional<qint64> storedInteger(const QString& key) const;
+    QString storedText(const QString& key) const;
 
     UserDefaults& m_defaults;
+    DiagnosticLog& m_log;
 };

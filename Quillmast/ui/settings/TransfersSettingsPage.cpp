@@ -1,6 +1,9 @@
 #include "Quillmast/ui/settings/TransfersSettingsPage.h"
 
+#include "Quillmast/model/keyboard/KeyboardShortcutFormatter.h"
+#include "Quillmast/model/keyboard/UsKeyCode.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
+#include "Quillmast/ui/theme/SystemColors.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/platform/UserDefaults.h"
 
@@ -30,7 +33,9 @@ QLabel* noteLabel(const QString& text)
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     label->setMaximumWidth(680);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, systemColor(SystemColor::secondaryLabel, palette));
+    label->setPalette(palette);
     QFont font = label->font();
     font.setPointSize(11);
     label->setFont(font);
@@ -202,9 +207,15 @@ void TransfersSettingsPage::addQueueSection(QVBoxLayout* page)
         TransferSettings(m_defaults).setMaxSimultaneousTransfers(simultaneous->currentData().toInt());
     });
     page->addWidget(row(QStringLiteral("Max. simultaneous transfers:"), simultaneous));
-    page->addWidget(noteLabel(QStringLiteral(
-        "Copies and moves beyond this number wait their turn and show as Queued in the Activity panel (⌥⌘A), "
-        "where they can be cancelled. Moves within the same disk are instant renames and never wait.")));
+    // The Activity panel's key, written the way this desktop writes keys.
+    const QString activityKey
+        = KeyboardShortcutFormatter::chord(UsKeyCode::kA, ModifierFlags::command | ModifierFlags::option);
+    page->addWidget(noteLabel(
+        QStringLiteral(
+            "Copies and moves beyond this number wait their turn and show as Queued in the Activity "
+            "panel (%1), where they can be cancelled. Moves within the same disk are instant renames "
+            "and never wait.")
+            .arg(activityKey)));
 }
 
 void TransfersSettingsPage::addSpeedSection(QVBoxLayout* page)

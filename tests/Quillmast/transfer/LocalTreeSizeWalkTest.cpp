@@ -105,13 +105,15 @@ TEST_F(LocalTreeSizeWalkTest, AMissingFolderMeasuresNothing)
 TEST_F(LocalTreeSizeWalkTest, CancellingStopsWithThePartialTotals)
 {
     makeFolder("tree");
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 1000; ++i)
         makeFile(QStringLiteral("tree/f%1").arg(i), 1);
-    int checks = 0;
-    const SizeTotals found
-        = LocalTreeSizeWalk([&checks] { return ++checks > 2; }, nullptr).measure(m_dir("tree"));
+    // Cancelled from the first progress report: the walk had really started.
+    bool cancelled = false;
+    const SizeTotals found = LocalTreeSizeWalk([&cancelled] { return cancelled; },
+                                               [&cancelled](const SizeTotals&) { cancelled = true; })
+                                 .measure(m_dir("tree"));
 
-    EXPECT_LE(found.files, 2);
+    EXPECT_EQ(found, (SizeTotals{512, 512}));
 }
 
 TEST_F(LocalTreeSizeWalkTest, AnUnreadableFolderIsPassedOver)

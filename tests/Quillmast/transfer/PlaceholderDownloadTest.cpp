@@ -70,8 +70,9 @@ protected:
             m_detector.add(path);
         Pause pause = [this](std::chrono::milliseconds duration) -> QCoro::Task<> {
             m_clock.advance(duration);
+            ++m_polls;
             if (m_onPoll)
-                m_onPoll(++m_polls);
+                m_onPoll(m_polls);
             co_return;
         };
         PlaceholderDownload download(m_detector, m_clock, pause);
@@ -157,11 +158,15 @@ TEST_F(PlaceholderDownloadTest, TheScanFindsPlaceholdersInFoldersAndNotThroughLi
     EXPECT_EQ(found, (QStringList{dir("tree/p1"), dir("single")}));
 }
 
-TEST(PlaceholderDetectorTest, ThisSystemHasNoPlaceholders)
+TEST(PlaceholderDetectorTest, ThisSystemHasNoPlaceholdersSoTheScanFindsNone)
 {
     test::TempDir dir;
     close(open(PathCodec::encode(dir("file")).constData(), O_WRONLY | O_CREAT, 0644));
     EXPECT_FALSE(PlaceholderDetector::standard().isPlaceholder(dir("file")));
+
+    ManualClock clock;
+    PlaceholderDownload download(PlaceholderDetector::standard(), clock);
+    EXPECT_TRUE(download.scan({{dir("file"), false}, {dir.path(), true}}).isEmpty());
 }
 
 }  // namespace

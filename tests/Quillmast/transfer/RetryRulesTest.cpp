@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <future>
 
 namespace {
 
@@ -78,6 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         TransientCase{"otherDomain", as(PlatformException(PlatformError{"JSPlugin", 5, "plugin failed", {}})),
                       false},
+        TransientCase{"systemErrorIo", as(std::system_error(EIO, std::generic_category())), true},
+        TransientCase{
+            "filesystemNoSuchFile",
+            as(std::filesystem::filesystem_error("copy", std::error_code(ENOENT, std::generic_category()))),
+            false},
+        TransientCase{"systemErrorOtherCategory",
+                      as(std::system_error(std::make_error_code(std::future_errc::broken_promise))), false},
         TransientCase{"plainException", as(std::runtime_error("boom")), false}),
     [](const auto& info) { return std::string(info.param.name); });
 

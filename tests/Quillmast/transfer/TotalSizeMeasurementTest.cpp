@@ -3,6 +3,7 @@
 #include "Quillmast/model/transfer/CancellationBox.h"
 #include "TessalCore/core/BatchTreeSizing.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
@@ -44,6 +45,20 @@ public:
     }
 };
 
+// A mounted share whose folders lie where the test maps them.
+class MountedShare : public test::FakeListingProvider, public MountBackedProvider
+{
+public:
+    QHash<QString, QString> localPaths;
+
+    std::optional<QString> resolvedLocalPath(const QString& path) const override
+    {
+        if (!localPaths.contains(path))
+            return std::nullopt;
+        return localPaths.value(path);
+    }
+};
+
 class TotalSizeMeasurementTest : public ::testing::Test
 {
 protected:
@@ -52,7 +67,7 @@ protected:
     {
         TotalSizeMeasurement measurement(
             std::move(provider), std::move(isCancelled),
-            [this](const SizeTotals& s) { m_progressCalls.fetchAndAddOrdered(1); });
+            [this](const SizeTotals&) { m_progressCalls.fetchAndAddOrdered(1); });
         return QCoro::waitFor(measurement.measure(items, std::make_shared<CancellationBox>()));
     }
 
@@ -107,6 +122,23 @@ TEST_F(TotalSizeMeasurementTest, AListedLinkToAFolderIsNotEntered)
     remote->setFolder("/r", {{entry("/r/a", 5), loop}, nullptr, 0, nullptr});
 
     EXPECT_EQ(measure(remote, {entry("/r", 0, true)}).total, (SizeTotals{5, 1}));
+}
+
+TEST_F(TotalSizeMeasurementTest, AFolderListedAgainThroughALoopIsEnteredOnce)
+{
+    for (const char* folder : {"real", "real/sub"})
+        ASSERT_EQ(mkdir(PathCodec::encode(m_dir(folder)).constData(), 0755), 0);
+    auto share = std::make_shared<MountedShare>();
+    // "/r/again" is "/r" itself, reached through a link the share lists as a folder.
+    share->localPaths = {{"/r", m_dir("real")}, {"/r/sub", m_dir("real/sub")}, {"/r/again", m_dir("real")}};
+    share->setFolder(
+        "/r",
+        {{entry("/r/a", 5), entry("/r/sub", 0, true), entry("/r/again", 0, true)}, nullptr, 0, nullptr});
+    share->setFolder("/r/sub", {{entry("/r/sub/b", 6)}, nullptr, 0, nullptr});
+    share->setFolder("/r/again",
+                     {{entry("/r/again/a", 5), entry("/r/again/again", 0, true)}, nullptr, 0, nullptr});
+
+    EXPECT_EQ(measure(share, {entry("/r", 0, true)}).total, (SizeTotals{11, 2}));
 }
 
 TEST_F(TotalSizeMeasurementTest, AOnePassTableSizesTheFoldersAndMissingOnesCountZero)

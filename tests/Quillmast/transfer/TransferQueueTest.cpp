@@ -132,6 +132,24 @@ TEST_F(TransferQueueTest, ACancelledWaiterLeavesItsPlace)
     EXPECT_EQ(m_queue.runningCount(), 1);
 }
 
+TEST_F(TransferQueueTest, ACancelledWaiterBehindTheFirstLeavesTheFirstInPlace)
+{
+    setLimit(1);
+    ask("a");
+    Caller& c = ask("c");
+    Caller& b = ask("b");
+
+    b.cancelled = true;
+    pollOnce();
+    EXPECT_EQ(b.result, false);
+    EXPECT_FALSE(c.result.has_value());
+
+    m_queue.release();
+    pollOnce();
+    EXPECT_EQ(c.result, true);
+    EXPECT_EQ(m_queue.waitingCount(), 0);
+}
+
 TEST_F(TransferQueueTest, ACallerCancelledBeforeQueueingIsToldOnceAndRefused)
 {
     setLimit(1);

@@ -1,13 +1,58 @@
 #include "Quillmast/model/transfer/TransferSettings.h"
 
+#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/MountBackedProvider.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/SFTPProvider.h"
+#include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/support/TempDir.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// "é" as one code point and as "e" with a combining accent.
+const QString composed = QStringLiteral("caf\u00e9.txt");
+const QString decomposed = QStringLiteral("cafe\u0301.txt");
+
+// A mounted share: its paths lie under a local folder.
+class MountedShare : public test::FakeListingProvider, public MountBackedProvider
+{
+public:
+    std::optional<QString> resolvedLocalPath(const QString& path) const override
+    {
+        return QStringLiteral("/mnt/share") + path;
+    }
+};
+
+// A server folder that holds the items the test names, and records what it is asked.
+class ServerFolder : public test::FakeListingProvider
+{
+public:
+    QSet<QString> items;
+    bool refusesMoves = false;
+    QStringList calls;
+
+    bool exists(const QString& path) override
+    {
+        calls << QStringLiteral("exists ") + path;
+        return items.contains(path);
+    }
+    void mv(const QString& source, const QString& destination, bool overwrite,
+            const ProgressCallback&) override
+    {
+        calls << QStringLiteral("mv %1 %2 %3").arg(source, destination, overwrite ? "over" : "keep");
+        if (refusesMoves)
+            throw TessalError::permissionDenied(source);
+        items.remove(source);
+        items.insert(destination);
+    }
+};
 
 class TransferSettingsTest : public ::testing::Test
 {
@@ -171,6 +216,115 @@ TEST_F(TransferSettingsTest, DirectionCountsOnlyTheLocalProviderAsLocal)
     EXPECT_EQ(TransferSettings::direction(home, server), TransferDirection::upload);
     EXPECT_EQ(TransferSettings::direction(server, home), TransferDirection::download);
     EXPECT_EQ(TransferSettings::direction(server, server), TransferDirection::remoteToRemote);
+}
+
+TEST_F(TransferSettingsTest, UploadNamesAreComposedOnlyForServersThatKeepNamesAsSent)
+{
+    LocalProvider local(m_dir.path());
+    FTPProvider ftp;
+    SFTPProvider sftp(SFTPConnectionConfig{});
+    MountedShare share;
+
+    EXPECT_EQ(m_settings.uploadName(decomposed, ftp), composed);
+    EXPECT_EQ(m_settings.uploadName(decomposed, sftp), composed);
+    EXPECT_EQ(m_settings.uploadName(decomposed, local), decomposed);
+    EXPECT_EQ(m_settings.uploadName(decomposed, share), decomposed);
+    EXPECT_EQ(m_settings.uploadName(decomposed, local, ftp), composed);
+    EXPECT_EQ(m_settings.uploadName(decomposed, share, ftp), composed);
+    // Names that come from another server are already in that server's form.
+    EXPECT_EQ(m_settings.uploadName(decomposed, sftp, ftp), decomposed);
+    EXPECT_EQ(m_settings.uploadName(decomposed, sftp, ftp, QStringLiteral("/up"), true), decomposed);
+
+    m_settings.setNormalizeUploadNames(false);
+    EXPECT_EQ(m_settings.uploadName(decomposed, ftp), decomposed);
+    EXPECT_EQ(m_settings.uploadName(decomposed, local, ftp, QStringLiteral("/up"), true), decomposed);
+}
+
+TEST_F(TransferSettingsTest, TheFolderFormComposesTheNameWhenTheServerHoldsNeitherForm)
+{
+    LocalProvider local(m_dir.path());
+    FTPProvider ftp;
+    EXPECT_EQ(m_settings.uploadName(decomposed, local, ftp, QStringLiteral("/up"), true), composed);
+}
+
+struct ReconcileCase
+{
+    const char* name;
+    QString requested;
+    bool folderExists;
+    QSet<QString> items;
+    bool refusesMoves;
+    QString expected;
+    QStringList calls;
+};
+
+class UploadNameReconcileTest : public ::testing::TestWithParam<ReconcileCase>
+{
+};
+
+TEST_P(UploadNameReconcileTest, ChoosesTheNameAgainstWhatTheFolderHolds)
+{
+    ServerFolder server;
+    server.items = GetParam().items;
+    server.refusesMoves = GetParam().refusesMoves;
+    const QString candidate = GetParam().requested.normalized(QString::NormalizationForm_C);
+
+    EXPECT_EQ(TransferSettings::reconciledUploadName(GetParam().requested, candidate, server,
+                                                     QStringLiteral("/up"), GetParam().folderExists),
+              GetParam().expected);
+    EXPECT_EQ(server.calls, GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UploadNameReconcileTest,
+    ::testing::Values(
+        ReconcileCase{"alreadyComposed", composed, true, {"/up/" + composed}, false, composed, {}},
+        ReconcileCase{"newFolder", decomposed, false, {"/up/" + decomposed}, false, composed, {}},
+        ReconcileCase{"composedFormThere",
+                      decomposed,
+                      true,
+                      {"/up/" + composed, "/up/" + decomposed},
+                      false,
+                      composed,
+                      {"exists /up/" + composed}},
+        ReconcileCase{"neitherFormThere",
+                      decomposed,
+                      true,
+                      {},
+                      false,
+                      composed,
+                      {"exists /up/" + composed, "exists /up/" + decomposed}},
+        ReconcileCase{"decomposedFormRenamed",
+                      decomposed,
+                      true,
+                      {"/up/" + decomposed},
+                      false,
+                      composed,
+                      {"exists /up/" + composed, "exists /up/" + decomposed,
+                       "mv /up/" + decomposed + " /up/" + composed + " keep"}},
+        ReconcileCase{"renameRefused",
+                      decomposed,
+                      true,
+                      {"/up/" + decomposed},
+                      true,
+                      decomposed,
+                      {"exists /up/" + composed, "exists /up/" + decomposed,
+                       "mv /up/" + decomposed + " /up/" + composed + " keep"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransferSettingsTest, AValueOfTheWrongTypeIsReportedInTheDiagnosticLog)
+{
+    DiagnosticLog log(m_dir(QStringLiteral("diagnostic.log")), &m_defaults);
+    m_defaults.set(TransferSettings::maxRetriesKey, QStringLiteral("seven"));
+    m_defaults.set(TransferSettings::autoRetryKey, true);
+
+    EXPECT_EQ(TransferSettings(m_defaults, log).automaticRetryBudget(), 3);
+    log.flush();
+    QFile file(m_dir(QStringLiteral("diagnostic.log")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray lines = file.readAll();
+    EXPECT_TRUE(lines.contains("transferMaxRetries holds a value of the wrong type")) << lines.constData();
+    EXPECT_FALSE(lines.contains("transferAutoRetry"));
 }
 
 TEST(TransferPoliciesTest, TitlesAndRawValuesFollowTheCaseOrder)

@@ -94,9 +94,9 @@ TEST_F(QuitCheckTest, QuitAndStopWaitsForTheTransfersToReleaseTheirSlots)
                                         heldSlots = 0;
                                     co_return;
                                 }};
-    QuitCheck check(m_activities, [](const QuitQuestion&) -> QCoro::Task<QuitAnswer> {
-        co_return QuitAnswer::quitAndStop;
-    }, wait);
+    QuitCheck check(
+        m_activities,
+        [](const QuitQuestion&) -> QCoro::Task<QuitAnswer> { co_return QuitAnswer::quitAndStop; }, wait);
 
     EXPECT_TRUE(QCoro::waitFor(check.mayQuit()));
     EXPECT_EQ(pauses, 3);
@@ -106,14 +106,15 @@ TEST_F(QuitCheckTest, TheWaitForReleasedSlotsGivesUpAfterFifteenSeconds)
 {
     start("Copy");
     int pauses = 0;
-    QuitCheck::ReleaseWait wait{[] { return 1; }, &m_clock, [&](std::chrono::milliseconds duration) -> QCoro::Task<> {
+    QuitCheck::ReleaseWait wait{[] { return 1; }, &m_clock,
+                                [&](std::chrono::milliseconds duration) -> QCoro::Task<> {
                                     m_clock.advance(duration);
                                     ++pauses;
                                     co_return;
                                 }};
-    QuitCheck check(m_activities, [](const QuitQuestion&) -> QCoro::Task<QuitAnswer> {
-        co_return QuitAnswer::quitAndStop;
-    }, wait);
+    QuitCheck check(
+        m_activities,
+        [](const QuitQuestion&) -> QCoro::Task<QuitAnswer> { co_return QuitAnswer::quitAndStop; }, wait);
 
     EXPECT_TRUE(QCoro::waitFor(check.mayQuit()));
     EXPECT_EQ(pauses, 150);
