@@ -292,9 +292,11 @@ void TransferSettings::setBool(const QString& key, bool on)
     m_defaults.set(key, on);
 }
 
+// A negative limit means no limit, as 0 does; it reads as 0 so the pop-ups
+// and the throttles see one value for it.
 qint64 TransferSettings::limitOrZero(const QString& key) const
 {
-    return storedInteger(key).value_or(0);
+    return std::max<qint64>(0, storedInteger(key).value_or(0));
 }
 
 std::optional<bool> TransferSettings::storedBool(const QString& key) const

@@ -68,7 +68,7 @@ public:
     // How many automatic attempts one failed item may have.
     int automaticRetryBudget() const;
 
-    // Bytes per second; 0 or less means no limit. The local limit is written
+    // Bytes per second, never negative; 0 means no limit. The local limit is written
     // by the general page's throttle menu, not here.
     qint64 localLimit() const;
     qint64 uploadLimit();

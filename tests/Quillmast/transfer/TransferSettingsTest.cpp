@@ -125,6 +125,18 @@ INSTANTIATE_TEST_SUITE_P(
         ClampCase{"retriesBoolean", TransferSettings::maxRetriesKey, true, 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TransferSettingsTest, ANegativeStoredLimitReadsAsNoLimit)
+{
+    m_defaults.set(TransferSettings::limitsMigratedKey, true);
+    for (const QString& key : {TransferSettings::localLimitKey, TransferSettings::uploadLimitKey,
+                               TransferSettings::downloadLimitKey})
+        m_defaults.set(key, qint64(-5));
+
+    EXPECT_EQ(m_settings.localLimit(), 0);
+    EXPECT_EQ(m_settings.uploadLimit(), 0);
+    EXPECT_EQ(m_settings.defaultLimit(TransferDirection::remoteToRemote), 0);
+}
+
 TEST_F(TransferSettingsTest, SettersStoreClampedValues)
 {
     m_settings.setMaxSimultaneousTransfers(25);
