@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,16 @@ TEST_F(TransfersSettingsPageTest, OutOfRangeAndUnlistedValuesShowAsKept)
 
     choose(control<QComboBox>(*page, "maxSimultaneous"), "Unlimited");
     EXPECT_EQ(m_defaults.integer(TransferSettings::maxSimultaneousKey), 0);
+}
+
+TEST_F(TransfersSettingsPageTest, TheQueueNoteNamesTheActivityKeyAsThisDesktopWritesIt)
+{
+    auto page = build();
+    QStringList notes;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        notes << label->text();
+    const QString expected = "show as Queued in the Activity panel (Ctrl+Alt+A), where they can be cancelled";
+    EXPECT_EQ(notes.filter(expected).size(), 1) << notes.join('\n').toStdString();
 }
 
 }  // namespace
