@@ -7,6 +7,7 @@
 #include "Quillmast/model/commands/FileCommands.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
@@ -318,7 +319,8 @@ QuitCheck MainWindow::quitCheck() const
         QPointer<QWidget> parent(const_cast<MainWindow*>(this));
         ask = [parent](const QuitQuestion& question) { return askQuitQuestion(parent, question); };
     }
-    return QuitCheck(*m_services.activities, std::move(ask));
+    return QuitCheck(*m_services.activities, std::move(ask),
+                     {[] { return TransferQueue::shared().runningCount(); }, nullptr, {}});
 }
 
 void MainWindow::requestQuit()
