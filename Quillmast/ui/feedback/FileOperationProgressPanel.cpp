@@ -1,8 +1,8 @@
 #include "Quillmast/ui/feedback/FileOperationProgressPanel.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/Clock.h"
-#include "TessalCore/local/FileStreamCopy.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/transfer/TransferThrottle.h"
 
@@ -23,11 +23,9 @@ namespace {
 constexpr int kWidth = 480;
 constexpr int kCascadeStep = 24;
 
-qint64 startingCap(std::optional<qint64> given, const UserDefaults& defaults)
+qint64 startingCap(std::optional<qint64> given, UserDefaults& defaults)
 {
-    if (given)
-        return *given;
-    return defaults.integer(FileStreamCopy::maxBytesPerSecondKey).value_or(0);
+    return given ? *given : TransferSettings(defaults).localLimit();
 }
 
 QLabel* label(QWidget* parent, int pointSize, QPalette::ColorRole role = QPalette::WindowText)

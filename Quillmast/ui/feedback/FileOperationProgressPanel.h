@@ -27,7 +27,7 @@ struct ProgressPanelServices
 {
     ActivityManager* activities = nullptr;
     const Clock* clock = nullptr;
-    const UserDefaults* defaults = nullptr;
+    UserDefaults* defaults = nullptr;
 };
 
 // The small floating window of one long file operation: title, bar, the
@@ -42,8 +42,8 @@ class FileOperationProgressPanel : public QWidget
     Q_OBJECT
 
 public:
-    // The cap starts at defaultBytesPerSecond, else at the local copy limit
-    // of the settings ("localCopyMaxBytesPerSec").
+    // The cap starts at defaultBytesPerSecond, else at the transfer
+    // settings' local copy limit.
     FileOperationProgressPanel(FileOperationType operation, int itemCount,
                                std::optional<qint64> defaultBytesPerSecond,
                                ProgressPanelServices services = {});

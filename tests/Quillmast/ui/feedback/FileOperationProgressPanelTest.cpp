@@ -4,8 +4,8 @@
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 
+#include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/Clock.h"
-#include "TessalCore/local/FileStreamCopy.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferThrottle.h"
@@ -109,7 +109,7 @@ class ProgressPanelCapTest : public ProgressPanelTest, public ::testing::WithPar
 TEST_P(ProgressPanelCapTest, theCapStartsAsGivenOrAsTheLocalLimit)
 {
     if (GetParam().stored)
-        m_defaults.set(FileStreamCopy::maxBytesPerSecondKey, *GetParam().stored);
+        m_defaults.set(TransferSettings::localLimitKey, *GetParam().stored);
     std::unique_ptr<FileOperationProgressPanel> shown(panel(FileOperationType::copy, GetParam().given));
     EXPECT_EQ(shown->throttle()->bytesPerSecond(), GetParam().cap);
     EXPECT_EQ(shown->throttlePopup()->currentIndex(), GetParam().shownIndex);
