@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
@@ -68,6 +69,18 @@ protected:
     QStringList m_messages;
     MainMenu m_menu{menuServices()};
 };
+
+TEST_F(MainMenuTest, KeysOfWindowTogglesWorkInEveryWindowAndPaneKeysOnlyInTheirs)
+{
+    for (CommandId command : {CommandId::closeTab, CommandId::showPreferences, CommandId::toggleActivity,
+                              CommandId::toggleLog, CommandId::toggleDebugOverlay}) {
+        SCOPED_TRACE(CommandTable::info(command).menuSelector.toStdString());
+        ASSERT_FALSE(m_menu.actions(command).isEmpty());
+        EXPECT_EQ(m_menu.actions(command).first()->shortcutContext(), Qt::ApplicationShortcut);
+    }
+    for (CommandId command : {CommandId::copyToPane, CommandId::refresh})
+        EXPECT_EQ(m_menu.actions(command).first()->shortcutContext(), Qt::WindowShortcut);
+}
 
 TEST_F(MainMenuTest, EachWindowShowsTheMenusOverTheSharedActions)
 {
