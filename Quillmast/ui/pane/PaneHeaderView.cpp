@@ -21,7 +21,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -129,6 +128,10 @@ void PaneHeaderView::setupUI()
     m_breadcrumbScroll->setFixedHeight(22);
     m_breadcrumbScroll->setFocusPolicy(Qt::NoFocus);
     m_breadcrumbScroll->viewport()->setAutoFillBackground(false);
+    // The trail's width is known only once laid out, and changes with the
+    // header's: its end, the folder shown, stays in view.
+    connect(m_breadcrumbScroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            &PaneHeaderView::scrollBreadcrumbsToEnd);
     trail->setAutoFillBackground(false);
 
     m_row = new QHBoxLayout(this);
@@ -317,8 +320,7 @@ void PaneHeaderView::updateBreadcrumbs(const QString& path)
         m_breadcrumbStack->addWidget(
             createBreadcrumbButton(components.at(index), running, *theme, index == components.size() - 1));
     }
-    // After layout, so the trail's width is known.
-    QTimer::singleShot(0, this, &PaneHeaderView::scrollBreadcrumbsToEnd);
+    scrollBreadcrumbsToEnd();
 }
 
 QToolButton* PaneHeaderView::createBreadcrumbButton(const QString& title, const QString& path,

@@ -19,7 +19,6 @@ RetroPathLine::RetroPathLine(QWidget* parent)
     m_label->setWordWrap(false);
     // Clips: the fitted text already dropped what does not fit.
     m_label->setMinimumWidth(1);
-    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 1, 8, 1);

@@ -48,7 +48,7 @@ std::optional<StatusOverlayState> StatusOverlayState::of(const PaneManager& pane
                                   {}};
     }
     return StatusOverlayState{Kind::cantOpen,
-                              QStringLiteral("folder-warning"),
+                              QStringLiteral("folder"),
                               cantOpenTitle,
                               cantOpenTitle,
                               cantOpenMessage(*error),

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -129,6 +131,15 @@ TEST_F(PaneHeaderViewTest, ClicksReachTheDelegate)
     QTest::mouseClick(m_header.tabViews().at(1), Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseClick(m_header.tabViews().at(0)->closeButton(), Qt::LeftButton);
     EXPECT_EQ(m_delegate.log, QStringList({"crumb /home", "up", "new", "select 1", "close 0"}));
+}
+
+TEST_F(PaneHeaderViewTest, ATrailWiderThanItsRoomShowsItsEnd)
+{
+    m_header.resize(260, 28);
+    m_header.show();
+    show("/a/rather/long/path/whose/last/folder/must/stay/visible");
+    QScrollBar* bar = static_cast<QScrollArea*>(m_header.breadcrumbArea())->horizontalScrollBar();
+    EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
 }
 
 TEST_F(PaneHeaderViewTest, AnUnchangedUpdateRebuildsNothingUntilTheNextTheme)

@@ -105,7 +105,8 @@ TEST_F(RetroHeaderTest, ATextModeThemeShowsOnlyThePathLine)
                             static_cast<QWidget*>(m_header.branchLabel()),
                             static_cast<QWidget*>(m_header.providerBadgeLabel())})
         EXPECT_FALSE(normal->isVisible());
-    // Centred in the header.
+    // Centred in the header, as wide as its text.
+    EXPECT_GE(line->width(), line->label()->fontMetrics().horizontalAdvance(line->shownText()));
     EXPECT_NEAR(line->geometry().center().x(), m_header.width() / 2, 1);
 
     apply(QStringLiteral("nightjar-commander"));
