@@ -341,9 +341,11 @@ QToolButton* PaneHeaderView::createBreadcrumbButton(const QString& title, const 
     });
     button->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(button, &QToolButton::customContextMenuRequested, this, [button, path](const QPoint& at) {
-        QMenu menu;
-        menu.addAction(QStringLiteral("Copy Path"), [path] { QGuiApplication::clipboard()->setText(path); });
-        menu.exec(button->mapToGlobal(at));
+        // Shown without a nested event loop.
+        auto* menu = new QMenu(button);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("Copy Path"), [path] { QGuiApplication::clipboard()->setText(path); });
+        menu->popup(button->mapToGlobal(at));
     });
     m_breadcrumbs.append({button, path});
     return button;
