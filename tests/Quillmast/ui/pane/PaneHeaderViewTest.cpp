@@ -11,7 +11,9 @@
 #include "tests/Quillmast/ui/PaneViewFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -131,6 +133,21 @@ TEST_F(PaneHeaderViewTest, ClicksReachTheDelegate)
     QTest::mouseClick(m_header.tabViews().at(1), Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseClick(m_header.tabViews().at(0)->closeButton(), Qt::LeftButton);
     EXPECT_EQ(m_delegate.log, QStringList({"crumb /home", "up", "new", "select 1", "close 0"}));
+}
+
+TEST_F(PaneHeaderViewTest, ABreadcrumbsMenuCopiesItsPath)
+{
+    show("/home/ann");
+    m_header.show();
+    QToolButton* crumb = m_header.breadcrumbButtons().at(1);
+    Q_EMIT crumb->customContextMenuRequested(QPoint(2, 2));
+    QMenu* menu = crumb->findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), "Copy Path");
+    menu->actions().first()->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/home");
+    menu->close();
 }
 
 TEST_F(PaneHeaderViewTest, ATrailWiderThanItsRoomShowsItsEnd)
