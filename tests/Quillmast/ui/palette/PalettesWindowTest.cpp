@@ -217,9 +217,9 @@ TEST_F(PalettesWindowTest, QuickSearchFiltersTheFolderAndRevealsAResult)
     QuickSearchPanel* panel = WindowPalettes::quickSearchPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->windowTitle(), "Quick Search");
-    // The parent row is neither listed nor counted.
-    const QList<FileItem> rows = pane().listedItems();
-    const auto listed = std::count_if(rows.begin(), rows.end(),
+    // The parent row is no search result: it is neither listed nor counted.
+    const QList<FileItem> items = pane().listedItems();
+    const auto listed = std::count_if(items.begin(), items.end(),
                                       [](const FileItem& item) { return !item.isParentDirectoryEntry(); });
     EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("%1 items").arg(listed));
     EXPECT_EQ(panel->resultsList()->currentRow(), -1);
