@@ -10,7 +10,6 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
-#include "Quillmast/ui/pane/ConnectionSecretPrompt.h"
 #include "Quillmast/ui/pane/FileRowDelegate.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
@@ -21,6 +20,7 @@
 #include "Quillmast/ui/pane/PaneListColumns.h"
 #include "Quillmast/ui/pane/PaneStatusOverlay.h"
 #include "Quillmast/ui/pane/QuickFilterBar.h"
+#include "Quillmast/ui/pane/StatusOverlayAction.h"
 #include "Quillmast/ui/pane/StatusOverlayState.h"
 #include "Quillmast/ui/pane/ThemedTableHeaderView.h"
 #include "Quillmast/ui/theme/ColorCodes.h"
@@ -35,12 +35,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
-
-#include <qcoro/qcorosignal.h>
 
 #include <typeinfo>
 
@@ -712,88 +709,5 @@ void PaneViewController::updateStatusOverlay()
 
 void PaneViewController::statusOverlayPrimaryAction()
 {
-    runStatusOverlayPrimaryAction();
-}
-
-QCoro::Task<> PaneViewController::runStatusOverlayPrimaryAction()
-{
-    if (!m_pane.error())
-        co_return;
-    QPointer<PaneViewController> self(this);
-    const TessalError error = *m_pane.error();
-    const OptionalCredential pending = m_pane.pendingRestoredConnection();
-    m_statusOverlay->setBusy(true);
-    if (pending || StatusOverlayState::isConnectionLoss(error)) {
-        std::optional<QString> secret;
-        if (pending) {
-            auto asking = m_pane.pendingConnectionCanAskForPassword();
-            const bool canAsk = co_await asking;
-            if (!self)
-                co_return;
-            if (canAsk) {
-                auto prompt = promptForConnectionPassword(*pending);
-                secret = co_await prompt;
-                if (!self)
-                    co_return;
-                if (!secret) {
-                    m_statusOverlay->setBusy(false);
-                    co_return;
-                }
-            }
-        }
-        std::optional<QString> failure;
-        try {
-            auto reconnecting = m_pane.reconnect(secret);
-            co_await reconnecting;
-        } catch (const TessalError& thrown) {
-            failure = thrown.errorDescription();
-        } catch (const std::exception& thrown) {
-            failure = QString::fromUtf8(thrown.what());
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            auto alert = showConnectionFailure(secret.has_value(), *failure);
-            co_await alert;
-            if (!self)
-                co_return;
-        }
-    } else {
-        auto listing = m_pane.refresh();
-        co_await listing;
-        if (!self)
-            co_return;
-    }
-    m_statusOverlay->setBusy(false);
-}
-
-QCoro::Task<std::optional<QString>>
-PaneViewController::promptForConnectionPassword(StoredCredential credential)
-{
-    QPointer<ConnectionSecretPrompt> prompt = new ConnectionSecretPrompt(credential, window());
-    prompt->setWindowModality(Qt::WindowModal);
-    auto closed = qCoro(prompt.data(), &QDialog::finished);
-    prompt->open();
-    co_await closed;
-    if (!prompt)
-        co_return std::nullopt;
-    // The secret goes to this one attempt only.
-    const std::optional<QString> secret = prompt->secret();
-    prompt->deleteLater();
-    co_return secret;
-}
-
-QCoro::Task<> PaneViewController::showConnectionFailure(bool typedSecret, QString description)
-{
-    auto* alert = new QMessageBox(
-        QMessageBox::Warning,
-        typedSecret ? QStringLiteral("Couldn\u2019t Connect") : QStringLiteral("Couldn\u2019t Reconnect"),
-        typedSecret ? QStringLiteral("Couldn\u2019t Connect") : QStringLiteral("Couldn\u2019t Reconnect"),
-        QMessageBox::Ok, window());
-    alert->setInformativeText(description);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    auto closed = qCoro(alert, &QDialog::finished);
-    alert->open();
-    co_await closed;
+    StatusOverlayAction::run(m_pane, *m_statusOverlay, window());
 }

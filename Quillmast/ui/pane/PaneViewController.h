@@ -24,8 +24,6 @@ class PaneBorderView;
 class PaneHeaderView;
 class PaneStatusOverlay;
 class QuickFilterBar;
-struct StoredCredential;
-class TessalError;
 class PaneListColumns;
 class PaneManager;
 class PaneViewUpdater;
@@ -165,9 +163,6 @@ private:
     void leaveQuickFilter(bool reload);
     void goToPathDialogFinished(int result);
     QCoro::Task<> navigateToBreadcrumb(QString path);
-    QCoro::Task<> runStatusOverlayPrimaryAction();
-    QCoro::Task<std::optional<QString>> promptForConnectionPassword(StoredCredential credential);
-    QCoro::Task<> showConnectionFailure(bool typedSecret, QString description);
     void buildTable();
     void observe();
     void layoutViews();

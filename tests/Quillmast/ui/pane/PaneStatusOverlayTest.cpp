@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -21,6 +22,13 @@
 namespace {
 
 const QString cantOpen = QStringLiteral("Can\u2019t open this folder");
+
+// A server that refuses every connection; its listings are scripted as usual.
+class RefusingServer : public test::FakeListingProvider
+{
+public:
+    void connect() override { throw TessalError::connectionFailed(QStringLiteral("Host is down")); }
+};
 
 // A server whose folders list as scripted: "/ok" with one file, "/empty",
 // "/lost" losing its connection, "/denied" refused, "/full" over quota,
@@ -190,6 +198,34 @@ TEST_F(PaneStatusOverlayTest, TryAgainListsAgainAndTheOverlayGoesOnceTheFolderIs
     EXPECT_TRUE(overlay->spinner()->isHidden());
 }
 
+TEST_F(PaneStatusOverlayTest, AFailedReconnectSaysSoAndGivesTheButtonsBack)
+{
+    auto server = std::make_shared<RefusingServer>();
+    server->setFolder("/lost",
+                      test::FakeFolder{{},
+                                       nullptr,
+                                       0,
+                                       std::make_exception_ptr(TessalError::networkError(
+                                           PlatformError::fromErrno(ECONNRESET, QStringLiteral("/lost"))))});
+    auto pane = makePane(server, "/lost");
+    QCoro::waitFor(pane->refresh());
+    auto view = shownView(*pane);
+    PaneStatusOverlay* overlay = view->statusOverlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isVisible(); }));
+    ASSERT_EQ(overlay->primaryButton()->text(), "Reconnect");
+
+    QTest::mouseClick(overlay->primaryButton(), Qt::LeftButton);
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (alert = view->window()->findChild<QMessageBox*>()) != nullptr; }));
+    EXPECT_EQ(alert->text(), QStringLiteral("Couldn\u2019t Reconnect"));
+    EXPECT_FALSE(alert->informativeText().isEmpty());
+    EXPECT_FALSE(overlay->primaryButton()->isEnabled());
+    alert->accept();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay->primaryButton()->isEnabled(); }));
+    EXPECT_TRUE(overlay->spinner()->isHidden());
+}
+
 // A restored server tab whose saved connection could not connect yet.
 class RestoredTabOverlayTest : public PaneStatusOverlayTest
 {
@@ -202,12 +238,6 @@ protected:
         m_providerFactory
             = [](const StoredCredential&) -> ProviderRef { return std::make_shared<RefusingServer>(); };
     }
-
-    class RefusingServer : public test::FakeListingProvider
-    {
-    public:
-        void connect() override { throw TessalError::connectionFailed(QStringLiteral("Host is down")); }
-    };
 
     void saveServerTab(const StoredCredential& record)
     {
