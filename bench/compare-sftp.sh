@@ -24,6 +24,11 @@ peer="$(mktemp -d /tmp/qm-bench-sftp-XXXXXX)"
 local_folder="$peer/local"
 [[ -d /dev/shm && -w /dev/shm ]] && local_folder="$(mktemp -d /dev/shm/qm-bench-sftp-XXXXXX)"
 mkdir -p "$local_folder"
+# The provider's settings and log go to a home of the run's own.
+export HOME="$peer/bench-home" XDG_CONFIG_HOME="$peer/bench-home/.config" \
+  XDG_DATA_HOME="$peer/bench-home/.local/share" XDG_CACHE_HOME="$peer/bench-home/.cache" \
+  XDG_STATE_HOME="$peer/bench-home/.local/state"
+mkdir -p "$HOME"
 cleanup() {
   bash "$repo/tests/peers/sshd.sh" stop "$peer" > /dev/null 2>&1 || true
   rm -rf -- "$peer" "$local_folder"

@@ -7,12 +7,13 @@
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileDescriptor.h"
-#include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/LsLineParser.h"
 #include "TessalCore/sftp/PrivateKeyFile.h"
+#include "TessalCore/sftp/PrivateTempFile.h"
+#include "TessalCore/sftp/RemoteSearch.h"
 #include "TessalCore/sftp/SSHPipe.h"
 #include "TessalCore/sftp/SSHQuoting.h"
 #include "TessalCore/sftp/SSHToolRun.h"
@@ -45,16 +46,6 @@ QString optionalText(const std::optional<QString>& text)
     return text.value_or(QString());
 }
 
-// The private temp folder, or nothing when it cannot be had.
-std::optional<QString> tempFolder()
-{
-    try {
-        return AppPaths::tempRoot();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 bool mayPassForOption(const QString& name)
 {
     if (name.trimmed().startsWith(QLatin1Char('-')))
@@ -77,54 +68,6 @@ std::pair<QString, QString> splitLast(QString path)
     return {slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
 }
 
-// A new file in the private temp folder, readable by the user only;
-// content written when given. Throws permissionDenied(subject) when it
-// cannot be made.
-QString privateTempFile(const QString& prefix, const QString& subject,
-                        const std::optional<QByteArray>& content = std::nullopt)
-{
-    const std::optional<QString> folder = tempFolder();
-    if (!folder)
-        throw TessalError::permissionDenied(subject);
-    const QString path
-        = *folder + QLatin1Char('/') + prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QByteArray encoded = PathCodec::encode(path);
-    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool written = fd >= 0;
-    if (written && content) {
-        qsizetype offset = 0;
-        while (written && offset < content->size()) {
-            const ssize_t wrote
-                = ::write(fd, content->constData() + offset, size_t(content->size() - offset));
-            written = wrote > 0 || (wrote < 0 && errno == EINTR);
-            offset += std::max<ssize_t>(wrote, 0);
-        }
-    }
-    if (fd >= 0)
-        ::close(fd);
-    if (!written) {
-        ::unlink(encoded.constData());
-        throw TessalError::permissionDenied(subject);
-    }
-    return path;
-}
-
-// Removes a local file when it goes out of scope.
-class RemovedLater
-{
-public:
-    explicit RemovedLater(QString path)
-        : m_path(std::move(path))
-    {
-    }
-    ~RemovedLater() { ::unlink(PathCodec::encode(m_path).constData()); }
-    RemovedLater(const RemovedLater&) = delete;
-    RemovedLater& operator=(const RemovedLater&) = delete;
-
-private:
-    QString m_path;
-};
-
 // A pasted path may bring a line break along; blanks at either end belong
 // to the name.
 QString withoutLineBreaksAround(QString path)
@@ -141,18 +84,6 @@ QString withoutLineBreaksAround(QString path)
 QString childPath(const QString& folder, const QString& name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-// The query as a find pattern that matches it literally anywhere in a name.
-QString containsPattern(const QString& query)
-{
-    QString escaped;
-    for (const QChar c : query) {
-        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[') || c == QLatin1Char('\\'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('*') + escaped + QLatin1Char('*');
 }
 
 void throwTransferFailure(const CommandResult& result,
@@ -507,8 +438,8 @@ void SFTPProvider::removeTreeWithSFTP(const QString& path) const
 QByteArray SFTPProvider::read(const QString& path)
 {
     requireConnection();
-    const QString local = privateTempFile(QStringLiteral("qm_read_"), path);
-    const RemovedLater removed(local);
+    const PrivateTempFile temporary(QStringLiteral("qm_read_"), path);
+    const QString& local = temporary.path();
     download(path, local);
     const FileDescriptor file(::open(PathCodec::encode(local).constData(), O_RDONLY | O_CLOEXEC));
     if (!file.isValid())
@@ -536,9 +467,8 @@ void SFTPProvider::write(const QString& path, const QByteArray& data, bool overw
         requireSuccess(pipeUpload(path, data, {}, {}, {}), path);
         return;
     }
-    const QString local = privateTempFile(QStringLiteral("qm_write_"), path, data);
-    const RemovedLater removed(local);
-    upload(local, path);
+    const PrivateTempFile temporary(QStringLiteral("qm_write_"), path, data);
+    upload(temporary.path(), path);
 }
 
 void SFTPProvider::chmod(const QString& path, quint16 permissions, bool recursive)
@@ -582,10 +512,9 @@ void SFTPProvider::cp(const QString& source, const QString& destination, bool ov
                        source);
         return;
     }
-    const QString local = privateTempFile(QStringLiteral("qm_cp_"), source);
-    const RemovedLater removed(local);
-    download(source, local);
-    upload(local, destination);
+    const PrivateTempFile temporary(QStringLiteral("qm_cp_"), source);
+    download(source, temporary.path());
+    upload(temporary.path(), destination);
 }
 
 void SFTPProvider::mv(const QString& source, const QString& destination, bool overwrite,
@@ -705,15 +634,7 @@ CommandResult SFTPProvider::pipeUpload(const QString& remotePath, const std::opt
             return {std::nullopt, QStringLiteral("Cannot open local file: ") + localPath, -1};
         size = status.st_size;
     }
-    // The old file is replaced only once every byte arrived: a cut
-    // connection or a cancel ends cat early, and the count then differs.
-    const QString target = SSHQuoting::shellPath(remotePath);
-    const QString temporary
-        = SSHQuoting::shellPath(SSHPipe::temporarySibling(remotePath, QStringLiteral("upload")));
-    const QString command = QStringLiteral("[ ! -d ") + target + QStringLiteral(" ] && cat > ") + temporary
-        + QStringLiteral(" && [ \"$(wc -c < ") + temporary + QStringLiteral(")\" -eq ")
-        + QString::number(size) + QStringLiteral(" ] && mv -f -- ") + temporary + QLatin1Char(' ') + target
-        + QStringLiteral(" || { rm -f -- ") + temporary + QStringLiteral("; exit 1; }");
+    const QString command = SSHPipe::replacingCommand(remotePath, size);
     SSHToolRun run = sshRun(command);
     run.token = token;
     if (!data)
@@ -732,22 +653,12 @@ AsyncStream<FileItem> SFTPProvider::search(const QString& query, const QString& 
     return AsyncStream<FileItem>::run(ioPool(), [this, query, in, options, shell](const auto& continuation) {
         if (!shell || options.maxResults <= 0)
             return;
-        // Run from inside the folder, so each hit starts with "./" and the
-        // folder keeps the caller's form ("~" included) when joined back.
-        const QString command = QStringLiteral("cd -- ") + SSHQuoting::shellPath(in)
-            + QStringLiteral(" && find . -mindepth 1")
-            + (options.recursive ? QString() : QStringLiteral(" -maxdepth 1"))
-            + (options.caseSensitive ? QStringLiteral(" -name ") : QStringLiteral(" -iname "))
-            + SSHQuoting::forShell(containsPattern(query));
         QStringList hits;
-        const CommandResult result = runSSHCommand(command, 30s, [&](const QString& line) {
-            QString hit = line;
-            while (hit.endsWith(QLatin1Char('\r')))
-                hit.chop(1);
-            // What follows a line break inside a name is no hit of its own.
-            if (hit.startsWith(QLatin1String("./")))
-                hits << childPath(in, hit.mid(2));
-        });
+        const CommandResult result
+            = runSSHCommand(RemoteSearch::command(query, in, options), 30s, [&](const QString& line) {
+                  if (std::optional<QString> hit = RemoteSearch::hitPath(line, in))
+                      hits << *hit;
+              });
         if (result.status != 0 && result.status != 1)
             return;
         for (const QString& hit : hits.first(std::min<qsizetype>(hits.size(), options.maxResults))) {
@@ -809,23 +720,13 @@ SFTPProvider::treeSizes(const QStringList& directories,
 {
     if (!m_isConnected || !m_shellExecWorks || directories.isEmpty())
         return std::nullopt;
-    QStringList parts{QStringLiteral("export LC_ALL=C"),
-                      QStringLiteral("find . -maxdepth 0 -ls >/dev/null 2>&1 || exit 9"),
-                      QStringLiteral("echo ") + TreeSizeParser::kProbeMarker};
-    for (qsizetype i = 0; i < directories.size(); ++i) {
-        QString folder;
-        try {
-            folder = SSHQuoting::findStart(directories[i].trimmed());
-        } catch (const TessalError&) {
-            return std::nullopt;
-        }
-        parts << QStringLiteral("find ") + folder + QStringLiteral(" -type f -ls 2>/dev/null")
-              << QStringLiteral("echo ") + TreeSizeParser::kEndMarker + QString::number(i);
-    }
+    const std::optional<QString> command = TreeSizeParser::command(directories);
+    if (!command)
+        return std::nullopt;
     TreeSizeParser parser;
     const CommandResult result = runSSHCommand(
-        parts.join(QStringLiteral("; ")), 3600s,
-        [&](const QString& line) { parser.consume(line, onProgress); }, std::move(cancellationToken));
+        *command, 3600s, [&](const QString& line) { parser.consume(line, onProgress); },
+        std::move(cancellationToken));
     if (result.status != 0) {
         log(QStringLiteral("treeSizes fast scan unavailable (status ") + QString::number(result.status)
             + QStringLiteral("); falling back to recursive ls"));
@@ -864,7 +765,7 @@ QStringList SFTPProvider::commonArgs(bool forSFTP) const
     args << QStringLiteral("-o") << QStringLiteral("NumberOfPasswordPrompts=1");
     args << QStringLiteral("-o") << kServerAlive;
     args << m_config.jumpHostArgs(hostKeyCheckingValue(), m_tools.ssh, m_tools.leadingOptions);
-    if (const std::optional<QString> folder = tempFolder()) {
+    if (const std::optional<QString> folder = PrivateTempFile::folder()) {
         if (const std::optional<QString> key = m_key->effectivePath(*folder))
             args << QStringLiteral("-i") << *key;
     } else if (m_config.privateKeyPath && !m_config.privateKeyPath->isEmpty()) {
@@ -946,7 +847,7 @@ CommandResult SFTPProvider::runSSHCommand(const QString& command,
 
 CommandResult SFTPProvider::runSFTPCommands(const QStringList& commands, const SFTPBatchOptions& batch) const
 {
-    const std::optional<QString> folder = tempFolder();
+    const std::optional<QString> folder = PrivateTempFile::folder();
     if (!folder)
         return {std::nullopt, QStringLiteral("Failed to create sftp batch file: no private temporary folder"),
                 -1};
@@ -989,7 +890,7 @@ CommandResult SFTPProvider::runSFTPCommands(const QStringList& commands, const S
 
 void SFTPProvider::removeStaleTempFiles()
 {
-    if (const std::optional<QString> folder = tempFolder())
+    if (const std::optional<QString> folder = PrivateTempFile::folder())
         PrivateKeyFile::removeStaleTempFiles(*folder, QDateTime::currentDateTimeUtc());
 }
 
@@ -1023,7 +924,7 @@ SSHToolRun SFTPProvider::toolRun(const QString& program, const QStringList& argu
         return run;
     run.secret = *m_config.password;
     run.askpassProgram = m_tools.askpass.isEmpty() ? SSHTools::bundledAskpass() : m_tools.askpass;
-    run.tempFolder = tempFolder().value_or(QString());
+    run.tempFolder = PrivateTempFile::folder().value_or(QString());
     run.promptTarget = passwordPromptTarget();
     // The keys ssh is given: the main one (as passed with -i) and the jump key.
     const qsizetype key = arguments.indexOf(QStringLiteral("-i"), m_tools.leadingOptions.size());

@@ -3,6 +3,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/sftp/SSHQuoting.h"
 #include "TessalCore/sftp/SSHToolRun.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferPacer.h"
@@ -60,6 +61,16 @@ QString SSHPipe::temporarySibling(const QString& path, const QString& tag)
     const QString folder = trimmed.left(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
     return folder + QStringLiteral(".qm-") + tag + QLatin1Char('-')
         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+}
+
+QString SSHPipe::replacingCommand(const QString& remotePath, qint64 size)
+{
+    const QString target = SSHQuoting::shellPath(remotePath);
+    const QString temporary = SSHQuoting::shellPath(temporarySibling(remotePath, QStringLiteral("upload")));
+    return QStringLiteral("[ ! -d ") + target + QStringLiteral(" ] && cat > ") + temporary
+        + QStringLiteral(" && [ \"$(wc -c < ") + temporary + QStringLiteral(")\" -eq ")
+        + QString::number(size) + QStringLiteral(" ] && mv -f -- ") + temporary + QLatin1Char(' ') + target
+        + QStringLiteral(" || { rm -f -- ") + temporary + QStringLiteral("; exit 1; }");
 }
 
 CommandResult SSHPipe::receive(SSHToolRun run, const QString& localPath, std::optional<qint64> expectedSize,

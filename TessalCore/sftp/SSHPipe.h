@@ -29,6 +29,13 @@ public:
     // Feeds localPath's content to the run's standard input.
     static CommandResult send(SSHToolRun run, const QString& localPath, const Progress& progress);
 
+    // The remote shell command that takes a file of size bytes on its
+    // standard input into a temporary sibling of remotePath and replaces
+    // remotePath with it only once every byte arrived: a cut connection or a
+    // cancel ends cat early, and the count then differs. A folder at
+    // remotePath is refused. Throws invalidPath for a path with a NUL.
+    static QString replacingCommand(const QString& remotePath, qint64 size);
+
     // "<folder>/.qm-<tag>-<8 hex digits>" beside path: the same folder, so a
     // rename never crosses a volume, and a short name whatever path's is.
     static QString temporarySibling(const QString& path, const QString& tag);

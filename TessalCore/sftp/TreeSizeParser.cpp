@@ -1,5 +1,26 @@
 #include "TessalCore/sftp/TreeSizeParser.h"
 
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/sftp/SSHQuoting.h"
+
+std::optional<QString> TreeSizeParser::command(const QStringList& directories)
+{
+    // The C locale gives find's "-ls" columns a fixed shape.
+    QStringList parts{QStringLiteral("export LC_ALL=C"),
+                      QStringLiteral("find . -maxdepth 0 -ls >/dev/null 2>&1 || exit 9"),
+                      QStringLiteral("echo ") + kProbeMarker};
+    try {
+        for (qsizetype i = 0; i < directories.size(); ++i) {
+            parts << QStringLiteral("find ") + SSHQuoting::findStart(directories[i].trimmed())
+                    + QStringLiteral(" -type f -ls 2>/dev/null")
+                  << QStringLiteral("echo ") + kEndMarker + QString::number(i);
+        }
+    } catch (const TessalError&) {
+        return std::nullopt;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 void TreeSizeParser::consume(const QString& line, const BatchTreeSizing::ProgressCallback& onProgress)
 {
     BatchTreeSizing::TreeSize total;

@@ -19,6 +19,12 @@ public:
     static inline const QString kProbeMarker = QStringLiteral("QMTREE_PROBE_OK");
     static inline const QString kEndMarker = QStringLiteral("QMTREE_END_");
 
+    // The one command line that sizes every folder (blanks around each path
+    // trimmed): a probe that the server's find takes "-maxdepth" and "-ls",
+    // then per folder its files and its end marker. A folder that cannot be
+    // read only silences its own find. Nothing for a path with a NUL.
+    static std::optional<QString> command(const QStringList& directories);
+
     // Takes one output line. onProgress gets the running totals after every
     // 64th counted file, outside the lock.
     void consume(const QString& line, const BatchTreeSizing::ProgressCallback& onProgress);

@@ -1,5 +1,7 @@
+#include "TessalCore/core/SearchOptions.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/process/ProcessRunner.h"
+#include "TessalCore/sftp/RemoteSearch.h"
 #include "TessalCore/sftp/RemoteWatchdog.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "TessalCore/sftp/SSHPipe.h"
@@ -75,6 +77,32 @@ TEST(SSHPipe, TemporarySiblingIsShortAndInTheSameFolder)
                     .startsWith(QStringLiteral(".qm-x-")));
     EXPECT_NE(SSHPipe::temporarySibling(QStringLiteral("/a"), QStringLiteral("x")),
               SSHPipe::temporarySibling(QStringLiteral("/a"), QStringLiteral("x")));
+}
+
+TEST(RemoteSearch, QueryIsTextAndFolderKeepsItsForm)
+{
+    SearchOptions options;
+    options.caseSensitive = true;
+    EXPECT_EQ(RemoteSearch::command(QStringLiteral("it's [1]*"), QStringLiteral("~/a b"), options),
+              QStringLiteral("cd -- ~/'a b' && find . -mindepth 1 -maxdepth 1 -name '*it'\\''s \\[1]\\**'"));
+    options.recursive = true;
+    options.caseSensitive = false;
+    EXPECT_EQ(RemoteSearch::command(QStringLiteral("x"), QStringLiteral("-d"), options),
+              QStringLiteral("cd -- '-d' && find . -mindepth 1 -iname '*x*'"));
+    EXPECT_EQ(RemoteSearch::hitPath(QStringLiteral("./a b\r"), QStringLiteral("~/f")),
+              QStringLiteral("~/f/a b"));
+    EXPECT_EQ(RemoteSearch::hitPath(QStringLiteral("./x"), QStringLiteral("/")), QStringLiteral("/x"));
+    // The rest of a name that held a line break is no hit.
+    EXPECT_EQ(RemoteSearch::hitPath(QStringLiteral("rest"), QStringLiteral("/f")), std::nullopt);
+}
+
+TEST(TreeSizeParser, CommandTrimsAndGuardsEachFolder)
+{
+    EXPECT_EQ(TreeSizeParser::command({QStringLiteral(" /a b "), QStringLiteral("-x")}),
+              QStringLiteral("export LC_ALL=C; find . -maxdepth 0 -ls >/dev/null 2>&1 || exit 9; "
+                             "echo QMTREE_PROBE_OK; find '/a b' -type f -ls 2>/dev/null; echo QMTREE_END_0; "
+                             "find './-x' -type f -ls 2>/dev/null; echo QMTREE_END_1"));
+    EXPECT_FALSE(TreeSizeParser::command({QStringLiteral("a") + QChar(0)}));
 }
 
 struct WatchdogCase
