@@ -1,5 +1,7 @@
 #include "Quillmast/ui/menu/MainMenu.h"
 
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/activity/OperationHistoryManager.h"
 #include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/CommandTable.h"
@@ -8,10 +10,12 @@
 #include "Quillmast/model/keyboard/dispatch/ResponderActions.h"
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
 #include "Quillmast/model/window/DualPaneController.h"
+#include "Quillmast/ui/feedback/FeedbackWindows.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/menu/DesktopMenu.h"
 #include "Quillmast/ui/menu/TextEditing.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/settings/PreferencesWindow.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -89,7 +93,10 @@ MainMenu::MainMenu(MainMenuServices services, QObject* parent)
     connect(m_services.themes, &ThemeManager::availableThemesChanged, this, &MainMenu::rebuildThemeMenu);
 }
 
-MainMenu::~MainMenu() = default;
+MainMenu::~MainMenu()
+{
+    delete m_preferences;
+}
 
 // --- the commands that need no window ---
 
@@ -113,11 +120,16 @@ void MainMenu::registerApplicationCommands()
             window->requestQuit();
     });
     commands.add(CommandId::newWindow, [this](const CommandContext&) { openNewWindow(); });
+    commands.add(CommandId::showPreferences, [this](const CommandContext&) { showPreferences(); });
     commands.add(CommandId::openFolder, [this](const CommandContext&) { openFolder(); });
     commands.add(CommandId::cycleTheme, [this](const CommandContext&) { m_services.themes->cycleTheme(); });
     commands.add(CommandId::selectTheme,
                  [this](const CommandContext& context) { m_services.themes->setTheme(context.argument); });
     ListAppearanceCommands::registerOn(commands, *m_services.defaults, *m_services.notifications);
+    auto* feedback = new FeedbackWindows(
+        ActivityManager::shared(), OperationHistoryManager::shared(), *m_services.defaults,
+        [this]() -> QWidget* { return targetWindow(); }, this);
+    feedback->registerOn(commands);
     connect(m_commands, &CommandRegistry::commandRan, this, &MainMenu::reloadListsAfterSizeBars);
     registerWindowArrangement();
 }
@@ -482,4 +494,18 @@ void MainMenu::inform(QWidget* parent, const QString& title, const QString& text
     auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+PreferencesWindow* MainMenu::preferencesWindow() const
+{
+    return m_preferences;
+}
+
+void MainMenu::showPreferences()
+{
+    if (!m_preferences)
+        m_preferences = new PreferencesWindow(*m_services.defaults);
+    m_preferences->show();
+    m_preferences->raise();
+    m_preferences->activateWindow();
 }

@@ -144,7 +144,6 @@ TEST_F(MainMenuTest, MenusValidateAsTheyOpenAndItemsAgainAsTheyFire)
     EXPECT_EQ(pane.groupBy(), GroupBy::kind);
 
     // A missing subsystem's item is disabled at any time.
-    EXPECT_FALSE(m_menu.action("Preferences...")->isEnabled());
     EXPECT_FALSE(m_menu.action("Toggle Terminal")->isEnabled());
 }
 
@@ -255,12 +254,12 @@ TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
         m_menu.validate(action);
         return action->isEnabled();
     };
-    for (const char* title : {"View", "Preferences...", "Toggle Terminal", "Go to Path...", "Folder Sync...",
+    for (const char* title : {"View", "Toggle Terminal", "Go to Path...", "Folder Sync...",
                               "Connect to SFTP Server...", "Tip of the Day", "Get Info"})
         EXPECT_FALSE(enabled(title)) << title;
-    for (const char* title :
-         {"New Tab", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",
-          "Increase List Text Size", "Check for Updates...", "Quick Open...", "Keyboard Shortcuts"})
+    for (const char* title : {"New Tab", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",
+                              "Increase List Text Size", "Check for Updates...", "Quick Open...",
+                              "Keyboard Shortcuts", "Preferences..."})
         EXPECT_TRUE(enabled(title)) << title;
 }
 
@@ -362,6 +361,59 @@ TEST_F(MainMenuTest, TheThemeMenuListsThemesAddedWhileRunning)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(menuHolding(*window, next)->actions().first(), next);
     EXPECT_EQ(next->shortcut(), QKeySequence("Ctrl+Alt+Shift+T"));
+}
+
+}  // namespace
+
+namespace {
+
+QWidget* visibleWindowTitled(const QString& title)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle() == title)
+            return widget;
+    }
+    return nullptr;
+}
+
+TEST_F(MainMenuTest, OperationLogItemOpensAndClosesTheLogWindow)
+{
+    auto window = openWindow();
+    QAction* log = m_menu.action("Operation Log");
+    m_menu.trigger(log);
+    EXPECT_NE(visibleWindowTitled("Operation Log"), nullptr);
+    m_menu.trigger(log);
+    EXPECT_EQ(visibleWindowTitled("Operation Log"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMenuTest, ToggleActivityOpensAndClosesTheActivityWindow)
+{
+    auto window = openWindow();
+    QAction* activity = m_menu.action("Toggle Activity");
+    m_menu.trigger(activity);
+    EXPECT_NE(visibleWindowTitled("Activity"), nullptr);
+    m_menu.trigger(activity);
+    EXPECT_EQ(visibleWindowTitled("Activity"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMenuTest, DebugOverlayItemSwitchesTheOverlayAndItsSetting)
+{
+    auto window = openWindow();
+    QAction* overlay = m_menu.action("Debug Overlay");
+    m_menu.trigger(overlay);
+    EXPECT_TRUE(m_defaults.boolForKey("debugOverlayEnabled"));
+    EXPECT_NE(visibleWindowTitled("Debug Overlay"), nullptr);
+    m_menu.trigger(overlay);
+    EXPECT_FALSE(m_defaults.boolForKey("debugOverlayEnabled"));
+    EXPECT_EQ(visibleWindowTitled("Debug Overlay"), nullptr);
 }
 
 }  // namespace
