@@ -23,6 +23,11 @@ struct ProcessRequest
     QList<QPair<QString, QString>> environment;
     // Bytes for standard input; absent: standard input is /dev/null.
     std::optional<QByteArray> input;
+    // Standard input in pieces, for input too large to hold at once: asked
+    // for the next piece (on the thread that runs the child) whenever the
+    // child has taken all given so far; an empty piece ends the input. Used
+    // instead of input when set.
+    std::function<QByteArray()> inputSource;
     // Absent: the process may run as long as it likes.
     std::optional<std::chrono::milliseconds> timeout;
     // Absent: no limit. Otherwise the run times out once the child has

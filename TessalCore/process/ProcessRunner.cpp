@@ -83,6 +83,7 @@ public:
              std::shared_ptr<TransferCancellationToken> token)
         : m_child(child)
         , m_input(request.input.value_or(QByteArray()))
+        , m_inputSource(request.inputSource)
         , m_token(std::move(token))
         , m_idleTimeout(request.idleTimeout)
         , m_onOutput(request.onOutput)
@@ -145,7 +146,7 @@ private:
                 continue;
             const int fd = entries[i].fd;
             if (fd == m_child.input.get()) {
-                if (!writeAvailable(fd, m_input, m_written))
+                if (!feedInput(fd))
                     m_child.input.reset();
             } else if (fd == m_child.output.get()) {
                 QByteArray chunk;
@@ -165,6 +166,20 @@ private:
                 m_child.input.reset();
             }
         }
+    }
+
+    // False once no more input can or will be written.
+    bool feedInput(int fd)
+    {
+        if (m_inputSource && m_written == m_input.size()) {
+            m_input = m_inputSource();
+            m_written = 0;
+            if (m_input.isEmpty())
+                return false;
+        }
+        const bool more = writeAvailable(fd, m_input, m_written);
+        // A piece written whole leaves the pipe open for the next one.
+        return more || (m_inputSource && m_written == m_input.size());
     }
 
     void takeOutput(const QByteArray& chunk)
@@ -229,7 +244,8 @@ private:
     }
 
     SpawnedChild& m_child;
-    const QByteArray m_input;
+    QByteArray m_input;
+    const std::function<QByteArray()> m_inputSource;
     std::shared_ptr<TransferCancellationToken> m_token;
     std::optional<SteadyClock::time_point> m_deadline;
     const std::optional<std::chrono::milliseconds> m_idleTimeout;

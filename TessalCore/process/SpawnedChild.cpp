@@ -195,7 +195,7 @@ SpawnedChild::SpawnedChild(const ProcessRequest& request)
     Pipe inputPipe;
     if (request.terminal) {
         // Unused: the terminal is the child's standard input.
-    } else if (request.input && !request.input->isEmpty()) {
+    } else if (request.inputSource || (request.input && !request.input->isEmpty())) {
         inputPipe = makePipe(program);
     } else {
         inputPipe.read = FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));

@@ -4,15 +4,22 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/LsLineParser.h"
 #include "TessalCore/sftp/PrivateKeyFile.h"
+#include "TessalCore/sftp/PrivateTempFile.h"
+#include "TessalCore/sftp/RemoteSearch.h"
+#include "TessalCore/sftp/SSHPipe.h"
 #include "TessalCore/sftp/SSHQuoting.h"
 #include "TessalCore/sftp/SSHToolRun.h"
+#include "TessalCore/sftp/TreeSizeParser.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferThrottle.h"
 
 #include <QUuid>
 
@@ -20,6 +27,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,51 +46,12 @@ QString optionalText(const std::optional<QString>& text)
     return text.value_or(QString());
 }
 
-// The private temp folder, or nothing when it cannot be had.
-std::optional<QString> tempFolder()
-{
-    try {
-        return AppPaths::tempRoot();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 bool mayPassForOption(const QString& name)
 {
     if (name.trimmed().startsWith(QLatin1Char('-')))
         return true;
     return std::any_of(name.begin(), name.end(),
                        [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
-}
-
-// A path below the login folder keeps its "~" outside the quotes, where the
-// remote shell still expands it.
-QString shellOperand(const QString& path)
-{
-    if (path == QLatin1String("~"))
-        return path;
-    if (path.startsWith(QLatin1String("~/")))
-        return QStringLiteral("~/") + SSHQuoting::forShell(path.mid(2));
-    return SSHQuoting::forShell(path);
-}
-
-// One operand of an sftp batch line. A line break would end the line and
-// start a command of its own, so such a path is refused; one that could
-// pass for an option is made "./"-relative. A batch starts in the login
-// folder, so "~" is that folder.
-QString sftpOperand(const QString& path)
-{
-    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) || path.contains(QChar(0)))
-        throw TessalError::invalidPath(path);
-    QString operand = path;
-    if (operand == QLatin1String("~"))
-        operand = QStringLiteral(".");
-    else if (operand.startsWith(QLatin1String("~/")))
-        operand = operand.mid(2);
-    if (operand.startsWith(QLatin1Char('-')))
-        operand.prepend(QStringLiteral("./"));
-    return SSHQuoting::forSFTP(operand.isEmpty() ? QStringLiteral(".") : operand);
 }
 
 // The folder and the last component, a trailing slash ignored; "/" is its
@@ -97,6 +66,46 @@ std::pair<QString, QString> splitLast(QString path)
     if (slash < 0)
         return {QString(), path};
     return {slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+// A pasted path may bring a line break along; blanks at either end belong
+// to the name.
+QString withoutLineBreaksAround(QString path)
+{
+    const auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    while (!path.isEmpty() && isBreak(path.back()))
+        path.chop(1);
+    while (!path.isEmpty() && isBreak(path.front()))
+        path.remove(0, 1);
+    return path;
+}
+
+// A path below folder, one slash between.
+QString childPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+void throwTransferFailure(const CommandResult& result,
+                          const std::shared_ptr<TransferCancellationToken>& token, const QString& fallback)
+{
+    if ((token && token->isCancelled())
+        || (result.status == -1 && result.error == QLatin1String("Cancelled")))
+        throw TessalError::operationCancelled();
+    if (result.status == 0)
+        return;
+    const QString reason = result.error.value_or(QString()).trimmed();
+    throw TessalError::connectionFailed(reason.isEmpty() ? fallback : reason);
+}
+
+// Whether a listing by sftp's "ls -lan" shows the folder's own "." entry.
+// sftp lists a folder it may enter but not read as empty, without a
+// failure: only the missing "." tells.
+bool listsItself(const QStringList& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return RemoteNames::trailingField(line, 8) == QLatin1String(".");
+    });
 }
 
 bool isListingLine(const QString& line)
@@ -192,21 +201,28 @@ AsyncStream<FileItem> SFTPProvider::ls(const QString& path, bool includeHidden)
             if (item && (includeHidden || !item->isHidden()))
                 continuation.yield(*item);
         };
+        bool listedItself = false;
         CommandResult result;
         if (shell) {
             // Times in UTC and the C locale's month names, whatever the
             // server's own settings.
-            const QString command = QStringLiteral("export LC_ALL=C && cd -- ") + shellOperand(trimmed)
-                + QStringLiteral(" && env TZ=UTC0 ")
+            const QString command = QStringLiteral("export LC_ALL=C && cd -- ")
+                + SSHQuoting::shellPath(trimmed) + QStringLiteral(" && env TZ=UTC0 ")
                 + (includeHidden ? QStringLiteral("ls -la") : QStringLiteral("ls -l"));
             result = runSSHCommand(command, std::chrono::seconds(30), onLine);
         } else {
-            result
-                = runSFTPCommands({QStringLiteral("cd ") + sftpOperand(trimmed), QStringLiteral("ls -lan")},
-                                  listingBatch(onLine));
+            const auto onSFTPLine = [&](const QString& line) {
+                listedItself = listedItself || listsItself({line});
+                onLine(line);
+            };
+            result = runSFTPCommands(
+                {QStringLiteral("cd ") + SSHQuoting::sftpPath(trimmed), QStringLiteral("ls -lan")},
+                listingBatch(onSFTPLine));
         }
         if (result.status != 0)
             throw listingError(result, path);
+        if (!shell && !listedItself)
+            throw TessalError::permissionDenied(path);
     });
 }
 
@@ -237,7 +253,7 @@ FileItem SFTPProvider::stat(const QString& path)
 FileItem SFTPProvider::statWithShell(const QString& path) const
 {
     const CommandResult result
-        = runSSHCommand(QStringLiteral("env LC_ALL=C TZ=UTC0 ls -ld -- ") + shellOperand(path));
+        = runSSHCommand(QStringLiteral("env LC_ALL=C TZ=UTC0 ls -ld -- ") + SSHQuoting::shellPath(path));
     if (result.status != 0 || !result.output)
         throw TessalError::notFound(path);
     const auto [parent, name] = splitLast(path);
@@ -255,7 +271,7 @@ FileItem SFTPProvider::statWithSFTP(const QString& path) const
 {
     const auto [parent, name] = splitLast(path);
     const CommandResult result = runSFTPCommands(
-        {QStringLiteral("cd ") + sftpOperand(parent.isEmpty() ? QStringLiteral(".") : parent),
+        {QStringLiteral("cd ") + SSHQuoting::sftpPath(parent.isEmpty() ? QStringLiteral(".") : parent),
          QStringLiteral("ls -lan")},
         listingBatch());
     if (result.status != 0)
@@ -276,16 +292,447 @@ bool SFTPProvider::exists(const QString& path)
         return false;
     try {
         if (m_shellExecWorks) {
-            const CommandResult result = runSSHCommand(QStringLiteral("test -e ") + shellOperand(path)
-                                                       + QStringLiteral(" && echo yes"));
+            const CommandResult result = runSSHCommand(
+                QStringLiteral("test -e ") + SSHQuoting::shellPath(path) + QStringLiteral(" && echo yes"));
             return result.status == 0 && result.output && result.output->contains(QLatin1String("yes"));
         }
         SFTPBatchOptions batch;
         batch.idleTimeout = std::chrono::seconds(15);
-        return runSFTPCommands({QStringLiteral("ls -lan ") + sftpOperand(path)}, batch).status == 0;
+        return runSFTPCommands({QStringLiteral("ls -lan ") + SSHQuoting::sftpPath(path)}, batch).status == 0;
     } catch (const TessalError&) {
         return false;
     }
+}
+
+void SFTPProvider::requireAbsent(const QString& path)
+{
+    if (exists(path))
+        throw TessalError::alreadyExists(path);
+}
+
+void SFTPProvider::requireSuccess(const CommandResult& result, const QString& path)
+{
+    if (result.status != 0)
+        throw TessalError::permissionDenied(path);
+}
+
+CommandResult SFTPProvider::runBatch(const QStringList& commands, std::chrono::seconds idleTimeout) const
+{
+    SFTPBatchOptions batch;
+    batch.idleTimeout = idleTimeout;
+    return runSFTPCommands(commands, batch);
+}
+
+void SFTPProvider::mkdir(const QString& path, bool recursive)
+{
+    requireConnection();
+    if (m_shellExecWorks) {
+        const QString command = recursive ? QStringLiteral("mkdir -p -- ") : QStringLiteral("mkdir -- ");
+        requireSuccess(runSSHCommand(command + SSHQuoting::shellPath(path)), path);
+        return;
+    }
+    if (!recursive) {
+        requireSuccess(runBatch({QStringLiteral("mkdir ") + SSHQuoting::sftpPath(path)}, 30s), path);
+        return;
+    }
+    // Each level in its own line whose failure (a level that exists) does
+    // not end the batch; the outcome is checked afterwards.
+    const QString prefix = path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList lines;
+    for (qsizetype count = 1; count <= names.size(); ++count)
+        lines << QStringLiteral("-mkdir ")
+                + SSHQuoting::sftpPath(prefix + names.first(count).join(QLatin1Char('/')));
+    runBatch(lines, 30s);
+    // A file in the way fails as the shell's mkdir -p does.
+    if (!isFolderWithSFTP(path))
+        throw TessalError::permissionDenied(path);
+}
+
+bool SFTPProvider::isFolderWithSFTP(const QString& path) const
+{
+    return runBatch({QStringLiteral("cd ") + SSHQuoting::sftpPath(path)}, 30s).status == 0;
+}
+
+void SFTPProvider::removeEmptyDirectory(const QString& path)
+{
+    requireConnection();
+    if (m_shellExecWorks)
+        requireSuccess(runSSHCommand(QStringLiteral("rmdir -- ") + SSHQuoting::shellPath(path)), path);
+    else
+        requireSuccess(runBatch({QStringLiteral("rmdir ") + SSHQuoting::sftpPath(path)}, 30s), path);
+}
+
+void SFTPProvider::rm(const QString& path, bool recursive)
+{
+    requireConnection();
+    if (!m_shellExecWorks) {
+        if (recursive)
+            removeTreeWithSFTP(path);
+        else
+            requireSuccess(runBatch({QStringLiteral("rm ") + SSHQuoting::sftpPath(path)}, 30s), path);
+        return;
+    }
+    const QString operand = SSHQuoting::shellPath(path);
+    CommandResult result = runSSHCommand(
+        (recursive ? QStringLiteral("rm -rf -- ") : QStringLiteral("rm -- ")) + operand, 600s);
+    if (result.status != 0 && recursive) {
+        // Folders without write or search rights for the owner stop rm -rf.
+        result = runSSHCommand(QStringLiteral("chmod -R u+rwX -- ") + operand
+                                   + QStringLiteral(" 2>/dev/null; rm -rf -- ") + operand,
+                               600s);
+    }
+    if (result.status == 0)
+        return;
+    const QString error = result.error.value_or(QString()).trimmed();
+    if (error.isEmpty())
+        throw TessalError::permissionDenied(path);
+    throw TessalError::unknown(PlatformError{QStringLiteral("SFTPProvider"), result.status, error, {}});
+}
+
+std::optional<QStringList>
+SFTPProvider::sftpTreeCommands(const QString& folder,
+                               const std::function<QString(const QString&, const FileItem&)>& lineFor) const
+{
+    const CommandResult listing
+        = runBatch({QStringLiteral("cd ") + SSHQuoting::sftpPath(folder), QStringLiteral("ls -lan")}, 60s);
+    const QStringList lines = listing.output.value_or(QString()).split(QLatin1Char('\n'));
+    if (listing.status != 0 || !listsItself(lines))
+        return std::nullopt;
+    QStringList commands;
+    for (const QString& line : lines) {
+        if (!isListingLine(line))
+            continue;
+        const std::optional<FileItem> item = LsLineParser::parse(line, folder, std::nullopt, false);
+        if (!item)
+            continue;
+        const QString child = childPath(folder, item->name());
+        // Only real folders are entered: a link is never followed.
+        if (item->isDirectory() && !item->isSymlink()) {
+            const std::optional<QStringList> inner = sftpTreeCommands(child, lineFor);
+            if (!inner)
+                return std::nullopt;
+            commands << *inner;
+        }
+        const QString own = lineFor(child, *item);
+        if (!own.isEmpty())
+            commands << own;
+    }
+    return commands;
+}
+
+void SFTPProvider::removeTreeWithSFTP(const QString& path) const
+{
+    const QString operand = SSHQuoting::sftpPath(path);
+    if (runBatch({QStringLiteral("rm ") + operand}, 30s).status == 0)
+        return;
+    std::optional<QStringList> lines = sftpTreeCommands(path, [](const QString& child, const FileItem& item) {
+        const bool isFolder = item.isDirectory() && !item.isSymlink();
+        return (isFolder ? QStringLiteral("rmdir ") : QStringLiteral("rm ")) + SSHQuoting::sftpPath(child);
+    });
+    if (!lines)
+        throw TessalError::permissionDenied(path);
+    requireSuccess(runBatch(*lines << QStringLiteral("rmdir ") + operand, 600s), path);
+}
+
+QByteArray SFTPProvider::read(const QString& path)
+{
+    requireConnection();
+    const PrivateTempFile temporary(QStringLiteral("qm_read_"), path);
+    const QString& local = temporary.path();
+    download(path, local);
+    const FileDescriptor file(::open(PathCodec::encode(local).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.isValid())
+        throw TessalError::unknown(PlatformError::fromErrno(errno, local));
+    QByteArray content;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw TessalError::unknown(PlatformError::fromErrno(errno, local));
+        if (got == 0)
+            return content;
+        content.append(buffer, got);
+    }
+}
+
+void SFTPProvider::write(const QString& path, const QByteArray& data, bool overwrite)
+{
+    requireConnection();
+    if (!overwrite)
+        requireAbsent(path);
+    if (m_shellExecWorks) {
+        requireSuccess(pipeUpload(path, data, {}, {}, {}), path);
+        return;
+    }
+    const PrivateTempFile temporary(QStringLiteral("qm_write_"), path, data);
+    upload(temporary.path(), path);
+}
+
+void SFTPProvider::chmod(const QString& path, quint16 permissions, bool recursive)
+{
+    requireConnection();
+    const QString mode = QString::number(permissions, 8);
+    if (m_shellExecWorks) {
+        requireSuccess(runSSHCommand(QStringLiteral("chmod ")
+                                     + (recursive ? QStringLiteral("-R ") : QString()) + mode
+                                     + QStringLiteral(" -- ") + SSHQuoting::shellPath(path)),
+                       path);
+        return;
+    }
+    const QString own = QStringLiteral("chmod ") + mode + QLatin1Char(' ') + SSHQuoting::sftpPath(path);
+    QStringList lines;
+    if (recursive && isFolderWithSFTP(path)) {
+        // Links inside are left alone, as chmod -R does: sftp's chmod would
+        // change what they point to.
+        const std::optional<QStringList> inner
+            = sftpTreeCommands(path, [&](const QString& child, const FileItem& item) {
+                  if (item.isSymlink())
+                      return QString();
+                  return QStringLiteral("chmod ") + mode + QLatin1Char(' ') + SSHQuoting::sftpPath(child);
+              });
+        if (!inner)
+            throw TessalError::permissionDenied(path);
+        lines = *inner;
+    }
+    requireSuccess(runBatch(lines << own, 600s), path);
+}
+
+void SFTPProvider::cp(const QString& source, const QString& destination, bool overwrite,
+                      const ::ProgressCallback&)
+{
+    requireConnection();
+    if (!overwrite)
+        requireAbsent(destination);
+    if (m_shellExecWorks) {
+        requireSuccess(runSSHCommand(QStringLiteral("cp -r -- ") + SSHQuoting::shellPath(source)
+                                     + QLatin1Char(' ') + SSHQuoting::shellPath(destination)),
+                       source);
+        return;
+    }
+    const PrivateTempFile temporary(QStringLiteral("qm_cp_"), source);
+    download(source, temporary.path());
+    upload(temporary.path(), destination);
+}
+
+void SFTPProvider::mv(const QString& source, const QString& destination, bool overwrite,
+                      const ::ProgressCallback&)
+{
+    requireConnection();
+    if (!overwrite)
+        requireAbsent(destination);
+    if (m_shellExecWorks) {
+        requireSuccess(runSSHCommand(QStringLiteral("mv -- ") + SSHQuoting::shellPath(source)
+                                     + QLatin1Char(' ') + SSHQuoting::shellPath(destination)),
+                       source);
+        return;
+    }
+    // sftp's rename replaces a file at the destination in one step (the
+    // server's POSIX rename); "-l" asks for the plain rename, which keeps an
+    // item that appeared at the destination meanwhile.
+    const QString rename = overwrite ? QStringLiteral("rename ") : QStringLiteral("rename -l ");
+    requireSuccess(runBatch({rename + SSHQuoting::sftpPath(source) + QLatin1Char(' ')
+                             + SSHQuoting::sftpPath(destination)},
+                            60s),
+                   source);
+}
+
+void SFTPProvider::download(const QString& remotePath, const QString& localPath,
+                            const FractionCallback& progress,
+                            std::shared_ptr<TransferCancellationToken> token, std::optional<qint64> sizeHint)
+{
+    requireConnection();
+    const QString remote = withoutLineBreaksAround(remotePath);
+    if (!token)
+        token = TransferCancellationToken::current();
+    if (m_shellExecWorks) {
+        SSHToolRun run = sshRun(QStringLiteral("cat -- ") + SSHQuoting::shellPath(remote));
+        run.token = token;
+        throwTransferFailure(SSHPipe::receive(std::move(run), localPath, sizeHint, progress), token,
+                             QStringLiteral("Download failed"));
+        return;
+    }
+    const QString temporary = SSHPipe::temporarySibling(localPath, QStringLiteral("download"));
+    const QByteArray encoded = PathCodec::encode(temporary);
+    try {
+        transferWithSFTP({QStringLiteral("get ") + SSHQuoting::sftpPath(remote) + QLatin1Char(' ')
+                          + SSHQuoting::sftpPath(temporary)},
+                         sizeHint.value_or(0), progress, token, QStringLiteral("Download failed"));
+    } catch (const TessalError&) {
+        ::unlink(encoded.constData());
+        throw;
+    }
+    if (::rename(encoded.constData(), PathCodec::encode(localPath).constData()) != 0) {
+        const int error = errno;
+        ::unlink(encoded.constData());
+        throw TessalError::connectionFailed(QStringLiteral("IO error: ")
+                                            + PlatformError::fromErrno(error, localPath).message);
+    }
+}
+
+void SFTPProvider::upload(const QString& localPath, const QString& remotePath,
+                          const FractionCallback& progress, std::shared_ptr<TransferCancellationToken> token)
+{
+    requireConnection();
+    const QString remote = withoutLineBreaksAround(remotePath);
+    if (!token)
+        token = TransferCancellationToken::current();
+    if (m_shellExecWorks) {
+        throwTransferFailure(pipeUpload(remote, std::nullopt, localPath, progress, token), token,
+                             QStringLiteral("Upload failed"));
+        return;
+    }
+    struct stat status;
+    const bool sized = ::stat(PathCodec::encode(localPath).constData(), &status) == 0;
+    const QString temporary = SSHPipe::temporarySibling(remote, QStringLiteral("upload"));
+    try {
+        transferWithSFTP({QStringLiteral("put ") + SSHQuoting::sftpPath(localPath) + QLatin1Char(' ')
+                              + SSHQuoting::sftpPath(temporary),
+                          QStringLiteral("rename ") + SSHQuoting::sftpPath(temporary) + QLatin1Char(' ')
+                              + SSHQuoting::sftpPath(remote)},
+                         sized ? status.st_size : 0, progress, token, QStringLiteral("Upload failed"));
+    } catch (const TessalError&) {
+        // A fresh token: the transfer's own may be the cancelled one.
+        SFTPBatchOptions cleanup;
+        cleanup.token = std::make_shared<TransferCancellationToken>();
+        runSFTPCommands({QStringLiteral("-rm ") + SSHQuoting::sftpPath(temporary)}, cleanup);
+        throw;
+    }
+}
+
+void SFTPProvider::transferWithSFTP(const QStringList& commands, qint64 totalBytes,
+                                    const FractionCallback& progress,
+                                    const std::shared_ptr<TransferCancellationToken>& token,
+                                    const QString& failure) const
+{
+    SFTPBatchOptions batch;
+    batch.idleTimeout = 86400s;
+    batch.token = token;
+    if (const auto throttle = TransferThrottle::current())
+        batch.limitBytesPerSec = throttle->bytesPerSecond();
+    QStringList lines = commands;
+    if (progress) {
+        // The meter shows only on a terminal; "progress" turns it on in a batch.
+        lines.prepend(QStringLiteral("progress"));
+        batch.usePTY = true;
+        batch.progress = progress;
+        batch.progressTotalBytes = totalBytes;
+    }
+    throwTransferFailure(runSFTPCommands(lines, batch), token, failure);
+}
+
+CommandResult SFTPProvider::pipeUpload(const QString& remotePath, const std::optional<QByteArray>& data,
+                                       const QString& localPath, const FractionCallback& progress,
+                                       const std::shared_ptr<TransferCancellationToken>& token) const
+{
+    qint64 size = data ? data->size() : 0;
+    if (!data) {
+        struct stat status;
+        if (::stat(PathCodec::encode(localPath).constData(), &status) != 0 || S_ISDIR(status.st_mode))
+            return {std::nullopt, QStringLiteral("Cannot open local file: ") + localPath, -1};
+        size = status.st_size;
+    }
+    const QString command = SSHPipe::replacingCommand(remotePath, size);
+    SSHToolRun run = sshRun(command);
+    run.token = token;
+    if (!data)
+        return SSHPipe::send(std::move(run), localPath, progress);
+    if (!data->isEmpty())
+        run.input = data;
+    return run.run();
+}
+
+AsyncStream<FileItem> SFTPProvider::search(const QString& query, const QString& in,
+                                           const SearchOptions& options)
+{
+    if (!m_isConnected)
+        return AsyncStream<FileItem>::failed(TessalError::connectionFailed(QStringLiteral("Not connected")));
+    const bool shell = m_shellExecWorks;
+    return AsyncStream<FileItem>::run(ioPool(), [this, query, in, options, shell](const auto& continuation) {
+        if (!shell || options.maxResults <= 0)
+            return;
+        QStringList hits;
+        const CommandResult result
+            = runSSHCommand(RemoteSearch::command(query, in, options), 30s, [&](const QString& line) {
+                  if (std::optional<QString> hit = RemoteSearch::hitPath(line, in))
+                      hits << *hit;
+              });
+        if (result.status != 0 && result.status != 1)
+            return;
+        for (const QString& hit : hits.first(std::min<qsizetype>(hits.size(), options.maxResults))) {
+            if (continuation.isCancelled())
+                return;
+            try {
+                continuation.yield(stat(hit));
+            } catch (const TessalError&) {
+                // Gone since the find: the next hit still counts.
+            }
+        }
+    });
+}
+
+SFTPProvider::RemoteResult
+SFTPProvider::runRemoteCommand(const QString& command, std::chrono::seconds timeout,
+                               const std::function<void(const QString&)>& onLine) const
+{
+    requireConnection();
+    return runSSHCommand(command, timeout, onLine);
+}
+
+SFTPProvider::RemoteResult
+SFTPProvider::runRemoteScript(const QString& script, std::chrono::seconds timeout,
+                              const std::function<void(const QString&)>& onLine) const
+{
+    return runRemoteCommand(QStringLiteral("echo ") + QString::fromLatin1(script.toUtf8().toBase64())
+                                + QStringLiteral(" | base64 -d | bash"),
+                            timeout, onLine);
+}
+
+QString SFTPProvider::escapedShellArgument(const QString& text)
+{
+    return SSHQuoting::forShell(text);
+}
+
+bool SFTPProvider::remoteToolAvailable(const QString& tool)
+{
+    {
+        const std::lock_guard lock(m_toolsMutex);
+        const auto known = m_availableTools.constFind(tool);
+        if (known != m_availableTools.constEnd())
+            return *known;
+    }
+    // Asked outside the lock: one slow server answer holds up no other probe.
+    const CommandResult result = runSSHCommand(QStringLiteral("command -v ") + escapedShellArgument(tool)
+                                               + QStringLiteral(" >/dev/null 2>&1 && echo yes"));
+    const bool available
+        = result.status == 0 && result.output && result.output->contains(QLatin1String("yes"));
+    const std::lock_guard lock(m_toolsMutex);
+    m_availableTools.insert(tool, available);
+    return available;
+}
+
+std::optional<QHash<QString, BatchTreeSizing::TreeSize>>
+SFTPProvider::treeSizes(const QStringList& directories,
+                        std::shared_ptr<TransferCancellationToken> cancellationToken,
+                        const BatchTreeSizing::ProgressCallback& onProgress)
+{
+    if (!m_isConnected || !m_shellExecWorks || directories.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> command = TreeSizeParser::command(directories);
+    if (!command)
+        return std::nullopt;
+    TreeSizeParser parser;
+    const CommandResult result = runSSHCommand(
+        *command, 3600s, [&](const QString& line) { parser.consume(line, onProgress); },
+        std::move(cancellationToken));
+    if (result.status != 0) {
+        log(QStringLiteral("treeSizes fast scan unavailable (status ") + QString::number(result.status)
+            + QStringLiteral("); falling back to recursive ls"));
+        return std::nullopt;
+    }
+    return parser.result(directories);
 }
 
 AsyncStream<FileSystemEvent> SFTPProvider::watch(const QString&)
@@ -318,7 +765,7 @@ QStringList SFTPProvider::commonArgs(bool forSFTP) const
     args << QStringLiteral("-o") << QStringLiteral("NumberOfPasswordPrompts=1");
     args << QStringLiteral("-o") << kServerAlive;
     args << m_config.jumpHostArgs(hostKeyCheckingValue(), m_tools.ssh, m_tools.leadingOptions);
-    if (const std::optional<QString> folder = tempFolder()) {
+    if (const std::optional<QString> folder = PrivateTempFile::folder()) {
         if (const std::optional<QString> key = m_key->effectivePath(*folder))
             args << QStringLiteral("-i") << *key;
     } else if (m_config.privateKeyPath && !m_config.privateKeyPath->isEmpty()) {
@@ -379,14 +826,19 @@ QString SFTPProvider::passwordPromptTarget() const
     return user + QLatin1Char('@') + host;
 }
 
+SSHToolRun SFTPProvider::sshRun(const QString& command) const
+{
+    QStringList arguments = sshArgs();
+    arguments << QStringLiteral("--") << m_config.sshTarget() << command;
+    return toolRun(m_tools.ssh, arguments);
+}
+
 CommandResult SFTPProvider::runSSHCommand(const QString& command,
                                           std::optional<std::chrono::milliseconds> idleTimeout,
                                           const std::function<void(const QString&)>& onLine,
                                           std::shared_ptr<TransferCancellationToken> token) const
 {
-    QStringList arguments = sshArgs();
-    arguments << QStringLiteral("--") << m_config.sshTarget() << command;
-    SSHToolRun run = toolRun(m_tools.ssh, arguments);
+    SSHToolRun run = sshRun(command);
     run.idleTimeout = idleTimeout;
     run.onLine = onLine;
     run.token = std::move(token);
@@ -395,7 +847,7 @@ CommandResult SFTPProvider::runSSHCommand(const QString& command,
 
 CommandResult SFTPProvider::runSFTPCommands(const QStringList& commands, const SFTPBatchOptions& batch) const
 {
-    const std::optional<QString> folder = tempFolder();
+    const std::optional<QString> folder = PrivateTempFile::folder();
     if (!folder)
         return {std::nullopt, QStringLiteral("Failed to create sftp batch file: no private temporary folder"),
                 -1};
@@ -438,7 +890,7 @@ CommandResult SFTPProvider::runSFTPCommands(const QStringList& commands, const S
 
 void SFTPProvider::removeStaleTempFiles()
 {
-    if (const std::optional<QString> folder = tempFolder())
+    if (const std::optional<QString> folder = PrivateTempFile::folder())
         PrivateKeyFile::removeStaleTempFiles(*folder, QDateTime::currentDateTimeUtc());
 }
 
@@ -472,7 +924,7 @@ SSHToolRun SFTPProvider::toolRun(const QString& program, const QStringList& argu
         return run;
     run.secret = *m_config.password;
     run.askpassProgram = m_tools.askpass.isEmpty() ? SSHTools::bundledAskpass() : m_tools.askpass;
-    run.tempFolder = tempFolder().value_or(QString());
+    run.tempFolder = PrivateTempFile::folder().value_or(QString());
     run.promptTarget = passwordPromptTarget();
     // The keys ssh is given: the main one (as passed with -i) and the jump key.
     const qsizetype key = arguments.indexOf(QStringLiteral("-i"), m_tools.leadingOptions.size());

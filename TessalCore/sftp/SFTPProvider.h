@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessalCore/core/BatchTreeSizing.h"
 #include "TessalCore/core/UnavailableProvider.h"
 #include "TessalCore/sftp/CommandResult.h"
 #include "TessalCore/sftp/SFTPBatchOptions.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class DiagnosticLog;
 class TessalError;
@@ -24,13 +26,19 @@ struct SSHToolRun;
 // out whether the server runs shell commands (shell mode) or offers only the
 // SFTP subsystem (sftp-only mode); every later operation uses that mode.
 // A password (or key passphrase) reaches the tools only through qm-askpass,
-// answering ssh's own prompt for this connection, once. Listing, stat and
-// existence work in both modes; the operations that change the server
-// arrive with later work and until then fail with providerNotAvailable.
-class SFTPProvider : public UnavailableProvider
+// answering ssh's own prompt for this connection, once. Every operation
+// first needs a connection ("Not connected" otherwise); a failing command or
+// batch of the operations that change the server is permissionDenied
+// naming the path, unless said otherwise. Watching is not offered.
+class SFTPProvider : public UnavailableProvider, public BatchTreeSizing
 {
 public:
     static const QString kProviderID;
+
+    // The outcome of a remote command or script.
+    using RemoteResult = CommandResult;
+    // A fraction done, 0 to 1, called on the thread that runs the transfer.
+    using FractionCallback = std::function<void(double)>;
 
     // Runs nothing and does not connect. defaults and log: the shared ones
     // when null.
@@ -58,6 +66,78 @@ public:
     FileItem stat(const QString& path) override;
     // Any failure answers false.
     bool exists(const QString& path) override;
+
+    // In sftp-only mode a recursive mkdir creates each missing level and then
+    // checks that the folder is there.
+    void mkdir(const QString& path, bool recursive) override;
+    // Removes a folder that must be empty (what a move left of its source).
+    void removeEmptyDirectory(const QString& path);
+    // Shell mode: a failing removal that printed an error is unknown with that
+    // text. sftp-only mode: a recursive removal lists the whole tree first
+    // and removes nothing when any folder of it cannot be listed; links are
+    // removed, never followed.
+    void rm(const QString& path, bool recursive) override;
+    // The whole file; a failure is the download's.
+    QByteArray read(const QString& path) override;
+    // Without overwrite, an existing item is alreadyExists. The data goes
+    // to a temporary sibling first and replaces the old file in one rename,
+    // so a failed write leaves the old content whole.
+    void write(const QString& path, const QByteArray& data, bool overwrite) override;
+    // Sets the mode bits, special bits included. Recursive in sftp-only
+    // mode walks the tree as rm does.
+    void chmod(const QString& path, quint16 permissions, bool recursive);
+    // Without overwrite, an existing destination is alreadyExists and
+    // nothing is sent. Shell mode copies on the server (folders with their
+    // contents); sftp-only mode copies one file through this machine, its
+    // failure being the download's or the upload's. progress is never called.
+    void cp(const QString& source, const QString& destination, bool overwrite,
+            const ::ProgressCallback& progress) override;
+    // A rename on the server; with overwrite, an existing file at the
+    // destination is replaced in the same step. Failures name the source.
+    void mv(const QString& source, const QString& destination, bool overwrite,
+            const ::ProgressCallback& progress) override;
+
+    // One file from the server to the local disk, through a temporary
+    // sibling of localPath renamed into place once complete. Line breaks
+    // around remotePath are dropped; blanks belong to the name. token absent:
+    // the thread's current one; the rate cap is the thread's throttle, read
+    // once. sizeHint scales the progress of a shell-mode download. Throws
+    // operationCancelled, or connectionFailed with the tools' words
+    // ("Download failed" when they said nothing).
+    void download(const QString& remotePath, const QString& localPath, const FractionCallback& progress = {},
+                  std::shared_ptr<TransferCancellationToken> token = {},
+                  std::optional<qint64> sizeHint = std::nullopt);
+    // One local file to the server, through a temporary sibling of the
+    // remote path renamed into place once complete ("Upload failed").
+    void upload(const QString& localPath, const QString& remotePath, const FractionCallback& progress = {},
+                std::shared_ptr<TransferCancellationToken> token = {});
+
+    // Names containing query below (recursive) or in the folder, one stat
+    // each, at most maxResults; case-insensitive unless asked otherwise.
+    // Finds nothing in sftp-only mode; a failing find ends the stream
+    // without hits. Only a missing connection is an error.
+    AsyncStream<FileItem> search(const QString& query, const QString& in,
+                                 const SearchOptions& options) override;
+
+    // Runs one command line in the server's shell; throws only "Not connected".
+    RemoteResult runRemoteCommand(const QString& command, std::chrono::seconds timeout,
+                                  const std::function<void(const QString&)>& onLine = {}) const;
+    // Runs a script of any number of lines in the server's bash; the command
+    // line carries it in Base64, so it needs no quoting.
+    RemoteResult runRemoteScript(const QString& script, std::chrono::seconds timeout,
+                                 const std::function<void(const QString&)>& onLine = {}) const;
+    // The one quoting rule for words of remote commands (single quotes).
+    static QString escapedShellArgument(const QString& text);
+    // Whether the server has the command; asked once per provider, the
+    // answer (a failure reads as false) remembered for its life.
+    bool remoteToolAvailable(const QString& tool);
+
+    // The sizes of all regular files below each folder, in one ssh run.
+    // Nothing when not connected, in sftp-only mode, for an empty list, or
+    // when the run or the server's find fails: the caller sizes another way.
+    std::optional<QHash<QString, TreeSize>>
+    treeSizes(const QStringList& directories, std::shared_ptr<TransferCancellationToken> cancellationToken,
+              const BatchTreeSizing::ProgressCallback& onProgress) override;
 
     // Servers are never watched: the stream ends at once.
     AsyncStream<FileSystemEvent> watch(const QString& path) override;
@@ -99,6 +179,29 @@ public:
 
 private:
     void requireConnection() const;
+    void requireAbsent(const QString& path);
+    // One run of ssh executing command on the server, its secret included.
+    SSHToolRun sshRun(const QString& command) const;
+    CommandResult runBatch(const QStringList& commands, std::chrono::seconds idleTimeout) const;
+    // Status 0, else permissionDenied(path).
+    static void requireSuccess(const CommandResult& result, const QString& path);
+    // The sftp batch lines that do lineFor to everything inside folder,
+    // contents before their folder; nothing when a folder cannot be listed.
+    std::optional<QStringList>
+    sftpTreeCommands(const QString& folder,
+                     const std::function<QString(const QString&, const FileItem&)>& lineFor) const;
+    void removeTreeWithSFTP(const QString& path) const;
+    // Whether sftp can enter path (a folder, or a link to one).
+    bool isFolderWithSFTP(const QString& path) const;
+    void transferWithSFTP(const QStringList& commands, qint64 totalBytes, const FractionCallback& progress,
+                          const std::shared_ptr<TransferCancellationToken>& token,
+                          const QString& failure) const;
+    // Shell mode: the bytes (data, else localPath's) through ssh into a
+    // temporary sibling of remotePath, renamed into place only when all
+    // arrived.
+    CommandResult pipeUpload(const QString& remotePath, const std::optional<QByteArray>& data,
+                             const QString& localPath, const FractionCallback& progress,
+                             const std::shared_ptr<TransferCancellationToken>& token) const;
     FileItem statWithShell(const QString& path) const;
     FileItem statWithSFTP(const QString& path) const;
     TessalError listingError(const CommandResult& result, const QString& path) const;
@@ -122,4 +225,6 @@ private:
     const std::unique_ptr<PrivateKeyFile> m_key;
     std::atomic<bool> m_isConnected = false;
     std::atomic<bool> m_shellExecWorks = true;
+    std::mutex m_toolsMutex;
+    QHash<QString, bool> m_availableTools;
 };

@@ -40,6 +40,8 @@ CommandResult SSHToolRun::run() const
     request.arguments = arguments;
     request.idleTimeout = idleTimeout;
     request.terminal = terminal;
+    request.input = input;
+    request.inputSource = inputSource;
 
     std::unique_ptr<AskpassFile> askpass;
     if (secret) {
@@ -57,9 +59,11 @@ CommandResult SSHToolRun::run() const
     LineSplitter lines;
     LineSplitter segments(true);
     QByteArray kept;
-    if (onLine || progress || onSegment) {
+    if (onLine || progress || onSegment || onBytes) {
         request.keepOutput = false;
         request.onOutput = [&](const QByteArray& chunk) {
+            if (onBytes)
+                onBytes(chunk);
             if (onLine) {
                 kept.append(chunk);
                 for (const QString& line : lines.append(chunk))

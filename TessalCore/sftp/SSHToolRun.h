@@ -44,6 +44,13 @@ struct SSHToolRun
     // Each non-empty piece of output between line feeds or carriage returns
     // (one meter update each).
     std::function<void(const QString&)> onSegment;
+    // Each piece of standard output as it comes, bytes unchanged; the output
+    // is then not kept in the result. For a file's content.
+    std::function<void(const QByteArray&)> onBytes;
+    // Standard input: these bytes, or the pieces the source hands out (see
+    // ProcessRequest::inputSource); neither: /dev/null.
+    std::optional<QByteArray> input;
+    std::function<QByteArray()> inputSource;
     // Absent: the thread's current token.
     std::shared_ptr<TransferCancellationToken> token;
 

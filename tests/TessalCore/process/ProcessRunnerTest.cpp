@@ -119,6 +119,34 @@ TEST(ProcessRunner, DeliversInputBytesAndOtherwiseReadsDevNull)
     EXPECT_TRUE(empty.standardOutput.isEmpty());
 }
 
+TEST(ProcessRunner, TakesInputPieceByPieceFromASource)
+{
+    QByteArray expected;
+    int asked = 0;
+    ProcessRequest request;
+    request.program = QStringLiteral("cat");
+    request.inputSource = [&]() -> QByteArray {
+        // Pieces larger than the pipe holds, then the end.
+        if (++asked > 5)
+            return {};
+        const QByteArray piece(300 * 1024, char('a' + asked));
+        expected += piece;
+        return piece;
+    };
+    EXPECT_EQ(ProcessRunner::run(request).standardOutput, expected);
+    EXPECT_EQ(asked, 6);
+
+    // A child that stops reading ends the asking.
+    int given = 0;
+    ProcessRequest quitter = shell(QStringLiteral("head -c 10 >/dev/null; exit 3"));
+    quitter.inputSource = [&] {
+        ++given;
+        return QByteArray(1024 * 1024, 'x');
+    };
+    EXPECT_EQ(ProcessRunner::run(quitter).exitCode, 3);
+    EXPECT_LT(given, 100);
+}
+
 TEST(ProcessRunner, ChildThatIgnoresItsInputDoesNotHurtTheCaller)
 {
     ProcessRequest request = shell(QStringLiteral("exit 4"));

@@ -189,9 +189,8 @@ TEST_P(SFTPServerListingTest, MissingPathsAreNotFound)
 
 TEST_P(SFTPServerListingTest, UnreadableFolderIsPermissionDenied)
 {
-    if (!GetParam().shell)
-        GTEST_SKIP() << "sftp's ls of an unreadable folder ends with status 0 and no lines";
-    // Entered but not readable: the listing itself is refused.
+    // Entered but not readable: the listing itself is refused (sftp's ls
+    // ends with status 0 there, but without the folder's own entry).
     const QString locked = m_folder + QStringLiteral("/locked");
     ASSERT_EQ(::mkdir(PathCodec::encode(locked).constData(), 0), 0);
     ASSERT_EQ(::chmod(PathCodec::encode(locked).constData(), 0111), 0);

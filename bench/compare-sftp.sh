@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Sets single-file transfers through the SFTP provider (quillmast-sftp-transfer)
+# beside the system's sftp, against a private sshd on 127.0.0.1
+# (tests/peers/sshd.sh, needs root), runs taken in turn, and prints:
+#   sftp_get_ratio R        a download in shell mode (the provider's ssh pipe)
+#   sftp_put_ratio R        an upload in shell mode
+#   sftp_only_get_ratio R   a download from an sftp-only account
+#   sftp_only_put_ratio R   an upload to an sftp-only account
+# each the median time of ours over the median time of `sftp -b` moving the
+# same file with the same client configuration and key. Our side counts the
+# transfer call (one ssh or sftp connection and the bytes), not the
+# provider's connect probe; sftp's side is its whole run (one connection and
+# the bytes). Local copies go to /dev/shm where there is one.
+# Builds nothing: expects the target quillmast-sftp-transfer in $BUILD_DIR/bin
+# (default <repo>/build).
+#   RUNS=N               runs of each side (default 3)
+#   QM_BENCH_FILE_BYTES  size of the file (default 256 MiB)
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+runs="${RUNS:-3}"
+tool="$(bench_tool quillmast-sftp-transfer)"
+peer="$(mktemp -d /tmp/qm-bench-sftp-XXXXXX)"
+local_folder="$peer/local"
+[[ -d /dev/shm && -w /dev/shm ]] && local_folder="$(mktemp -d /dev/shm/qm-bench-sftp-XXXXXX)"
+mkdir -p "$local_folder"
+# The provider's settings and log go to a home of the run's own.
+export HOME="$peer/bench-home" XDG_CONFIG_HOME="$peer/bench-home/.config" \
+  XDG_DATA_HOME="$peer/bench-home/.local/share" XDG_CACHE_HOME="$peer/bench-home/.cache" \
+  XDG_STATE_HOME="$peer/bench-home/.local/state"
+mkdir -p "$HOME"
+cleanup() {
+  bash "$repo/tests/peers/sshd.sh" stop "$peer" > /dev/null 2>&1 || true
+  rm -rf -- "$peer" "$local_folder"
+}
+trap cleanup EXIT
+
+bash "$repo/tests/peers/sshd.sh" start "$peer" > /dev/null
+port="$(sed -n 's/^PORT=//p' "$peer/peer.env")"
+bytes="${QM_BENCH_FILE_BYTES:-$((256 * 1024 * 1024))}"
+head -c "$bytes" /dev/urandom > "$local_folder/source.bin"
+
+# Prints "<prefix>_get_ratio R" and "<prefix>_put_ratio R" for one account.
+measure() {
+  local prefix=$1 user=$2 key="$peer/keys/$2"
+  local home="$peer/home/$user"
+  cp -- "$local_folder/source.bin" "$home/remote.bin"
+  chown "$(stat -c %u "$home"):$(stat -c %g "$home")" "$home/remote.bin"
+  local sftp_command=(sftp -q -F "$peer/ssh_config" -i "$key" -P "$port" -b "$peer/batch" "$user@127.0.0.1")
+  local ours_get=() theirs_get=() ours_put=() theirs_put=()
+  for ((i = 0; i < runs; i++)); do
+    rm -f -- "$local_folder/got.bin"
+    ours_get+=("$("$tool" "$peer/ssh_config" "$key" "$port" "$user" get "$home/remote.bin" "$local_folder/got.bin")")
+    if ((i == 0)) && ! cmp -s "$local_folder/got.bin" "$local_folder/source.bin"; then
+      echo "compare-sftp.sh: the provider's download differs from the file on the server" >&2
+      exit 1
+    fi
+    rm -f -- "$local_folder/got.bin"
+    printf 'get "%s" "%s"\n' "$home/remote.bin" "$local_folder/got.bin" > "$peer/batch"
+    theirs_get+=("$(elapsed "${sftp_command[@]}")")
+
+    ours_put+=("$("$tool" "$peer/ssh_config" "$key" "$port" "$user" put "$local_folder/source.bin" "$home/put.bin")")
+    if ((i == 0)) && ! cmp -s "$home/put.bin" "$local_folder/source.bin"; then
+      echo "compare-sftp.sh: the provider's upload differs from the local file" >&2
+      exit 1
+    fi
+    printf 'put "%s" "%s"\n' "$local_folder/source.bin" "$home/put.bin" > "$peer/batch"
+    theirs_put+=("$(elapsed "${sftp_command[@]}")")
+  done
+  awk -v prefix="$prefix" -v ours="$(median "${ours_get[@]}")" -v theirs="$(median "${theirs_get[@]}")" \
+    'BEGIN { printf "%s_get_ratio %.2f\n", prefix, ours / theirs }'
+  awk -v prefix="$prefix" -v ours="$(median "${ours_put[@]}")" -v theirs="$(median "${theirs_put[@]}")" \
+    'BEGIN { printf "%s_put_ratio %.2f\n", prefix, ours / theirs }'
+}
+
+# qmjump logs in with a key that needs no passphrase and has a shell.
+measure sftp qmjump
+measure sftp_only qmsftp

@@ -1,0 +1,45 @@
+// One download or upload through SFTPProvider, after connecting; prints the
+// nanoseconds the transfer alone took, so compare-sftp.sh can set it beside
+// the system's sftp moving the same file over the same options.
+//   quillmast-sftp-transfer SSH_CONFIG KEY PORT USER get REMOTE LOCAL
+//   quillmast-sftp-transfer SSH_CONFIG KEY PORT USER put LOCAL REMOTE
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+
+#include <QByteArrayView>
+
+#include <chrono>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 8 || (QByteArrayView(argv[5]) != "get" && QByteArrayView(argv[5]) != "put")) {
+        std::fprintf(stderr, "usage: quillmast-sftp-transfer SSH_CONFIG KEY PORT USER get|put FROM TO\n");
+        return 2;
+    }
+    SFTPConnectionConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = QByteArray(argv[3]).toLongLong();
+    config.username = PathCodec::decode(argv[4]);
+    config.privateKeyPath = PathCodec::decode(argv[2]);
+    SSHTools tools;
+    tools.leadingOptions = {QStringLiteral("-F"), PathCodec::decode(argv[1])};
+    const QString from = PathCodec::decode(argv[6]);
+    const QString to = PathCodec::decode(argv[7]);
+    try {
+        SFTPProvider provider(config, QStringLiteral("~"), tools);
+        provider.connect();
+        const auto start = std::chrono::steady_clock::now();
+        if (QByteArrayView(argv[5]) == "get")
+            provider.download(from, to);
+        else
+            provider.upload(from, to);
+        const auto took = std::chrono::steady_clock::now() - start;
+        std::printf("%lld\n", static_cast<long long>(std::chrono::nanoseconds(took).count()));
+    } catch (const TessalError& error) {
+        std::fprintf(stderr, "quillmast-sftp-transfer: %s\n", error.errorDescription().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,256 @@
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "tests/TessalCore/sftp/SFTPPeerSession.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The provider contract, written once and run against every provider that
+// serves a pane: the local disk and an SSH server in shell and sftp-only
+// modes. Where the contract lets providers answer differently, the target
+// says how it answers.
+
+namespace {
+
+// A provider and an empty folder of its own, reachable here by the same path.
+class ConformanceSession
+{
+public:
+    virtual ~ConformanceSession() = default;
+    virtual QString failure() const { return {}; }
+    virtual TessalProvider& provider() = 0;
+    virtual QString folder() const = 0;
+    // Gives what the test made here to the account the provider acts as.
+    virtual void handOver() { }
+};
+
+class LocalSession : public ConformanceSession
+{
+public:
+    TessalProvider& provider() override { return m_provider; }
+    QString folder() const override { return m_folder.path(); }
+
+private:
+    test::TempDir m_folder;
+    LocalProvider m_provider{m_folder.path()};
+};
+
+class SFTPSession : public ConformanceSession
+{
+public:
+    explicit SFTPSession(bool shell)
+        : m_session(shell, test::currentTestFolderName(QStringLiteral("contract-")))
+    {
+    }
+    QString failure() const override { return m_session.failure(); }
+    TessalProvider& provider() override { return m_session.provider(); }
+    QString folder() const override { return m_session.folder(); }
+    void handOver() override { m_session.handOver(); }
+
+private:
+    test::SFTPPeerSession m_session;
+};
+
+using Kind = TessalError::Kind;
+
+struct Target
+{
+    const char* name;
+    std::function<std::unique_ptr<ConformanceSession>()> open;
+    // The answers the contract leaves to each provider.
+    Kind mkdirOfExistingFolder;
+    Kind rmOfFolderWithEntries;
+    Kind readOfMissingFile;
+    Kind mvOfMissingSource;
+    bool searches;
+};
+
+// Quotes, a backslash, blanks, brackets, a leading dash, non-ASCII and the
+// longest name a folder takes.
+const QStringList kNames{
+    QStringLiteral("it's \"quoted\""), QStringLiteral("back\\slash"), QStringLiteral(" two  spaces"),
+    QStringLiteral("a[1].txt"),        QStringLiteral("-x"),          QStringLiteral("ünïcödé ✓"),
+    QString(255, QLatin1Char('n'))};
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    const int fd = ::open(PathCodec::encode(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+    ::close(fd);
+}
+
+template <typename Work> TessalError failureOf(Work work)
+{
+    try {
+        work();
+    } catch (const TessalError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no failure";
+    return TessalError::operationCancelled();
+}
+
+class ProviderConformanceTest : public ::testing::TestWithParam<Target>
+{
+protected:
+    void SetUp() override
+    {
+        m_session = GetParam().open();
+        if (!m_session->failure().isEmpty())
+            GTEST_SKIP() << m_session->failure().toStdString();
+    }
+
+    TessalProvider& provider() { return m_session->provider(); }
+    QString at(const QString& name) const { return m_session->folder() + QLatin1Char('/') + name; }
+
+    // The names of the folder's entries, hidden ones included.
+    QSet<QString> namesIn(const QString& folder)
+    {
+        QSet<QString> names;
+        AsyncStream<FileItem> listing = provider().ls(folder, true);
+        while (std::optional<FileItem> item = listing.next())
+            names.insert(item->name());
+        return names;
+    }
+
+    std::unique_ptr<ConformanceSession> m_session;
+};
+
+TEST_P(ProviderConformanceTest, ListsStatsAndFindsEveryName)
+{
+    for (const QString& name : kNames)
+        writeFile(at(name), name.toUtf8());
+    m_session->handOver();
+    EXPECT_EQ(namesIn(m_session->folder()), QSet<QString>(kNames.begin(), kNames.end()));
+    for (const QString& name : kNames) {
+        const FileItem item = provider().stat(at(name));
+        EXPECT_EQ(item.name(), name);
+        EXPECT_EQ(item.path(), at(name));
+        EXPECT_EQ(item.size(), name.toUtf8().size());
+        EXPECT_FALSE(item.isDirectory());
+        EXPECT_TRUE(provider().exists(at(name))) << name.toStdString();
+    }
+    EXPECT_FALSE(provider().exists(at(QStringLiteral("a[12].txt"))));
+    const TessalError missing = failureOf([&] { provider().stat(at(QStringLiteral("missing"))); });
+    EXPECT_EQ(missing.kind(), Kind::notFound);
+    EXPECT_EQ(missing.path(), at(QStringLiteral("missing")));
+    EXPECT_EQ(failureOf([&] { namesIn(at(QStringLiteral("missing"))); }).kind(), Kind::notFound);
+}
+
+TEST_P(ProviderConformanceTest, WritesAndReadsEveryName)
+{
+    for (const QString& name : kNames) {
+        provider().write(at(name), "v1 " + name.toUtf8(), false);
+        EXPECT_EQ(provider().read(at(name)), "v1 " + name.toUtf8()) << name.toStdString();
+        const TessalError refused = failureOf([&] { provider().write(at(name), "v2", false); });
+        EXPECT_EQ(refused.kind(), Kind::alreadyExists);
+        EXPECT_EQ(refused.path(), at(name));
+        provider().write(at(name), "v2", true);
+        EXPECT_EQ(provider().read(at(name)), "v2");
+    }
+    EXPECT_EQ(failureOf([&] { provider().read(at(QStringLiteral("missing"))); }).kind(),
+              GetParam().readOfMissingFile);
+}
+
+TEST_P(ProviderConformanceTest, MakesAndRemovesEveryName)
+{
+    for (const QString& name : kNames) {
+        provider().mkdir(at(name), false);
+        EXPECT_TRUE(provider().stat(at(name)).isDirectory()) << name.toStdString();
+        provider().write(at(name) + QStringLiteral("/inner"), "x", false);
+        EXPECT_EQ(failureOf([&] { provider().mkdir(at(name), false); }).kind(),
+                  GetParam().mkdirOfExistingFolder);
+        provider().mkdir(at(name), true);
+        EXPECT_EQ(failureOf([&] { provider().rm(at(name), false); }).kind(),
+                  GetParam().rmOfFolderWithEntries);
+        provider().rm(at(name) + QStringLiteral("/inner"), false);
+        provider().mkdir(at(name) + QStringLiteral("/a/b"), true);
+        provider().rm(at(name), true);
+        EXPECT_FALSE(provider().exists(at(name))) << name.toStdString();
+    }
+    EXPECT_TRUE(namesIn(m_session->folder()).isEmpty());
+}
+
+TEST_P(ProviderConformanceTest, CopiesAndMovesEveryName)
+{
+    provider().mkdir(at(QStringLiteral("to")), false);
+    for (const QString& name : kNames) {
+        provider().write(at(name), name.toUtf8(), false);
+        const QString copy = at(QStringLiteral("to/") + name);
+        provider().cp(at(name), copy, false, {});
+        EXPECT_EQ(provider().read(copy), name.toUtf8()) << name.toStdString();
+        const TessalError refused = failureOf([&] { provider().mv(at(name), copy, false, {}); });
+        EXPECT_EQ(refused.kind(), Kind::alreadyExists);
+        EXPECT_EQ(refused.path(), copy);
+        provider().write(at(name), "newer", true);
+        provider().mv(at(name), copy, true, {});
+        EXPECT_EQ(provider().read(copy), "newer");
+        EXPECT_FALSE(provider().exists(at(name)));
+    }
+    EXPECT_EQ(namesIn(at(QStringLiteral("to"))), QSet<QString>(kNames.begin(), kNames.end()));
+    EXPECT_EQ(failureOf([&] {
+                  provider().mv(at(QStringLiteral("missing")), at(QStringLiteral("y")), false, {});
+              }).kind(),
+              GetParam().mvOfMissingSource);
+}
+
+TEST_P(ProviderConformanceTest, SearchesNamesAsText)
+{
+    for (const QString& name : kNames)
+        writeFile(at(name), "x");
+    writeFile(at(QStringLiteral("a1.txt")), "x");
+    m_session->handOver();
+    SearchOptions options;
+    options.recursive = true;
+    options.maxResults = 50;
+    QStringList hits;
+    AsyncStream<FileItem> found = provider().search(QStringLiteral("A[1]"), m_session->folder(), options);
+    while (std::optional<FileItem> hit = found.next())
+        hits << hit->path();
+    EXPECT_EQ(hits, GetParam().searches ? QStringList{at(QStringLiteral("a[1].txt"))} : QStringList());
+}
+
+std::unique_ptr<ConformanceSession> openLocal()
+{
+    return std::make_unique<LocalSession>();
+}
+
+std::unique_ptr<ConformanceSession> openShell()
+{
+    return std::make_unique<SFTPSession>(true);
+}
+
+std::unique_ptr<ConformanceSession> openSFTPOnly()
+{
+    return std::make_unique<SFTPSession>(false);
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Target>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, ProviderConformanceTest,
+                         ::testing::Values(Target{"LocalDisk", openLocal, Kind::alreadyExists, Kind::notAFile,
+                                                  Kind::notFound, Kind::notFound, true}),
+                         nameOf);
+
+// Named for the SFTP server tests, which share one private sshd.
+INSTANTIATE_TEST_SUITE_P(SFTPServer, ProviderConformanceTest,
+                         ::testing::Values(Target{"Shell", openShell, Kind::permissionDenied, Kind::unknown,
+                                                  Kind::connectionFailed, Kind::permissionDenied, true},
+                                           Target{"SftpOnly", openSFTPOnly, Kind::permissionDenied,
+                                                  Kind::permissionDenied, Kind::connectionFailed,
+                                                  Kind::permissionDenied, false}),
+                         nameOf);
+
+}  // namespace
