@@ -135,7 +135,7 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
         *this,
         PaneNavigator::Parts{*m_location, *m_rows, *m_virtualListing, *m_switcher, *services.registry});
     m_tabOperations = std::make_unique<PaneTabs>(
-        *this, PaneTabs::Parts{*m_location, *m_rows, *m_switcher, *m_paneDefaults});
+        *this, PaneTabs::Parts{*m_location, *m_rows, *m_switcher, *m_virtualListing, *m_paneDefaults});
     forwardChangeSignals();
 
     m_viewSettings->restoring([this] { restorePerSideSettings(); });

@@ -2,6 +2,8 @@
 
 #include "Quillmast/model/pane/PaneManager.h"
 
+#include "Quillmast/model/pane/PaneText.h"
+
 #include "TessalCore/core/ByteCountFormatter.h"
 
 #include <QPointer>
@@ -12,7 +14,7 @@ constexpr std::chrono::milliseconds kTypeAheadPause{1000};
 
 bool containsNeedle(const FileItem& row, const QString& needle)
 {
-    return row.name().toLower().contains(needle);
+    return foldedForMatching(row.name()).contains(needle);
 }
 
 }  // namespace
@@ -21,11 +23,11 @@ void PaneManager::quickSearch(QChar character)
 {
     ++m_quickSearchToken;
     setQuickSearchBuffer(m_quickSearchBuffer + character);
-    const QString prefix = m_quickSearchBuffer.toLower();
+    const QString prefix = foldedForMatching(m_quickSearchBuffer);
     const QList<FileItem>& rows = filteredItems();
     for (qsizetype row = 0; row < rows.size(); ++row) {
         const FileItem& item = rows.at(row);
-        if (!item.isGroupHeader() && item.name().toLower().startsWith(prefix)) {
+        if (!item.isGroupHeader() && foldedForMatching(item.name()).startsWith(prefix)) {
             setCursorIndex(int(row));
             break;
         }
@@ -63,7 +65,7 @@ void PaneManager::nextFilterMatch()
     const QList<FileItem>& rows = filteredItems();
     if (filterText().isEmpty() || rows.isEmpty())
         return;
-    const QString needle = filterText().toLower();
+    const QString needle = foldedForMatching(filterText());
     const int count = int(rows.size());
     for (int step = 1; step <= count; ++step) {
         const int row = (cursorIndex() + step) % count;
@@ -79,7 +81,7 @@ void PaneManager::previousFilterMatch()
     const QList<FileItem>& rows = filteredItems();
     if (filterText().isEmpty() || rows.isEmpty())
         return;
-    const QString needle = filterText().toLower();
+    const QString needle = foldedForMatching(filterText());
     const int count = int(rows.size());
     for (int step = 1; step <= count; ++step) {
         const int row = ((cursorIndex() - step) % count + count) % count;

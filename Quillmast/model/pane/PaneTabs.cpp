@@ -4,6 +4,7 @@
 #include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/PaneRowState.h"
+#include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "TessalCore/local/LocalProvider.h"
 
@@ -80,6 +81,9 @@ void PaneTabs::switchTab(int index)
     if (index < 0 || index >= location.tabs().size() || index == location.activeTabIndex())
         return;
     cacheLeavingTab();
+    // Search results and the repository state belong to the tab left: the
+    // arriving tab lists its own folder.
+    m_parts.virtualListing.leaveWithoutRefresh();
     location.setActiveTabIndex(index);
     m_parts.rows.setSelectedIndices({});
     const Tab arriving = location.tabs().at(index);
@@ -130,6 +134,7 @@ void PaneTabs::showCachedListing(const QUuid& tab, const QString& path)
     const std::optional<Listing> cached
         = m_listings.contains(tab) ? std::optional<Listing>(m_listings.take(tab)) : std::nullopt;
     rows.cancelBackgroundSort();
+    rows.setGitSnapshot(std::nullopt);
     if (cached && cached->path == path) {
         rows.showListing(cached->items, cached->totalSize, cached->path);
         return;

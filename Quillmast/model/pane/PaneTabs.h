@@ -14,6 +14,7 @@ class PaneDefaults;
 class PaneLocation;
 class PaneManager;
 class PaneRowState;
+class PaneVirtualListing;
 class ProviderSwitcher;
 
 // A pane's tab operations, which the pane forwards here: adding, closing,
@@ -27,6 +28,7 @@ public:
         PaneLocation& location;
         PaneRowState& rows;
         ProviderSwitcher& switcher;
+        PaneVirtualListing& virtualListing;
         // Where the tabs are written, under the side's keys.
         PaneDefaults& defaults;
     };
