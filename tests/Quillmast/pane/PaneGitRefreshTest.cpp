@@ -126,7 +126,6 @@ TEST_F(PaneGitRefreshTest, SwitchingTabsDropsTheSnapshot)
     auto shown = pane(m_root);
     QCoro::waitFor(shown->refresh());
     shown->addTab(m_root);
-    QCoro::waitFor(shown->refreshTask()->waitUntilFinished());
     ASSERT_TRUE(waitForSnapshot(*shown));
     shown->switchTab(0);
     EXPECT_EQ(shown->gitSnapshot(), std::nullopt);
