@@ -64,17 +64,25 @@ void PaneLiveRefresh::updateDirectoryWatch()
     };
     // A folder that cannot be watched stays unwatched until the pane lists another.
     m_dirWatchSource = FolderChangeWatcher::create(path, std::move(onChange));
-    if (m_dirWatchSource)
-        m_dirWatchPath = path;
+    if (!m_dirWatchSource)
+        return;
+    Q_EMIT dirWatchSourceChanged();
+    m_dirWatchPath = path;
+    Q_EMIT dirWatchPathChanged();
 }
 
 void PaneLiveRefresh::stopDirectoryWatch()
 {
     cancelWatchDebounce();
-    if (m_dirWatchSource)
+    if (m_dirWatchSource) {
         m_dirWatchSource->stop();
-    m_dirWatchSource.reset();
-    m_dirWatchPath.reset();
+        m_dirWatchSource.reset();
+        Q_EMIT dirWatchSourceChanged();
+    }
+    if (m_dirWatchPath) {
+        m_dirWatchPath.reset();
+        Q_EMIT dirWatchPathChanged();
+    }
 }
 
 bool PaneLiveRefresh::isEnabled() const
@@ -101,14 +109,22 @@ void PaneLiveRefresh::scheduleWatchRefresh(const QString& path)
     m_watchRefreshPath = path;
     if (m_isWatchDebounceArmed)
         return;
-    m_isWatchDebounceArmed = true;
+    setWatchDebounceArmed(true);
     relistWhenDue(m_watchDebounceToken);
 }
 
 void PaneLiveRefresh::cancelWatchDebounce()
 {
     ++m_watchDebounceToken;
-    m_isWatchDebounceArmed = false;
+    setWatchDebounceArmed(false);
+}
+
+void PaneLiveRefresh::setWatchDebounceArmed(bool armed)
+{
+    if (m_isWatchDebounceArmed == armed)
+        return;
+    m_isWatchDebounceArmed = armed;
+    Q_EMIT watchDebounceTaskChanged();
 }
 
 QCoro::Task<> PaneLiveRefresh::relistWhenDue(quint64 token)
@@ -125,7 +141,7 @@ QCoro::Task<> PaneLiveRefresh::relistWhenDue(quint64 token)
         now = m_clock.now();
     } while (now < m_watchRefreshDue);
 
-    m_isWatchDebounceArmed = false;
+    setWatchDebounceArmed(false);
     m_firstPendingWatchEvent.reset();
     const QString path = m_watchRefreshPath;
     // A relisting due while the pane lists anyway is dropped, not queued.

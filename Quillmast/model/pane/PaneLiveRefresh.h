@@ -3,6 +3,7 @@
 #include "Quillmast/model/async/Pause.h"
 #include "TessalCore/core/Clock.h"
 
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -21,8 +22,10 @@ class UserDefaults;
 // again, debounced, when its entries change, and loads the Git state of the
 // repository around it. Belongs to its pane and lives as long as it; GUI
 // thread only.
-class PaneLiveRefresh
+class PaneLiveRefresh : public QObject
 {
+    Q_OBJECT
+
 public:
     // Off only when stored as the Boolean false.
     static inline const QString liveRefreshEnabledKey = QStringLiteral("liveRefreshEnabled");
@@ -52,8 +55,17 @@ public:
 
     // The folder watched, as the pane spelled it.
     const std::optional<QString>& dirWatchPath() const { return m_dirWatchPath; }
+    bool isWatching() const { return m_dirWatchSource != nullptr; }
+    // A relisting after reported changes is waiting to be due.
+    bool isWatchRefreshPending() const { return m_isWatchDebounceArmed; }
+
+Q_SIGNALS:
+    void dirWatchSourceChanged();
+    void dirWatchPathChanged();
+    void watchDebounceTaskChanged();
 
 private:
+    void setWatchDebounceArmed(bool armed);
     bool isEnabled() const;
     bool mayWatch() const;
     void cancelWatchDebounce();

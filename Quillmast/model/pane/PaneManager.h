@@ -331,6 +331,8 @@ public:
     // --- live refresh ---
     // The folder watched for changes, as currentPath spelled it.
     const OptionalText& watchedPath() const;
+    // Whether per-folder settings are being applied (and not written back).
+    bool isRestoringPerFolder() const;
 
     // --- navigation and history ---
     // Each completes after the refresh or provider switch it started; none fails.
@@ -368,6 +370,11 @@ public:
     // The saved connection of what the pane shows; none for the local disk.
     const OptionalCredential& activeCredential() const { return m_location->activeCredential(); }
     const QHash<QUuid, OptionalCredential>& credentials() const { return m_location->credentials(); }
+    // The restored server tabs still waiting to connect, with their records.
+    const QHash<QUuid, StoredCredential>& pendingConnections() const
+    {
+        return m_location->pendingConnections();
+    }
     // Puts an already connected provider into the active tab at initialPath.
     QCoro::Task<> switchProvider(ProviderRef provider, QString initialPath, OptionalCredential credential,
                                  bool disconnectOld);
@@ -445,6 +452,18 @@ Q_SIGNALS:
     void gitSnapshotChanged();
     void virtualPathChanged();
     void quickSearchBufferChanged();
+    void credentialsChanged();
+    void pendingConnectionsChanged();
+    void restoreConnectsChanged();
+    void tagSearchQueryChanged();
+    void activeTagSearchNameChanged();
+    void dirWatchSourceChanged();
+    void dirWatchPathChanged();
+    void watchDebounceTaskChanged();
+    void isRestoringPerFolderChanged();
+    void tabListingsChanged();
+    void quickSearchTaskChanged();
+    void archiveStackChanged();
 
 private:
     void forwardChangeSignals();
@@ -488,4 +507,5 @@ private:
     QString m_quickSearchBuffer;
     // Bumped to cancel the pending clearing of the type-ahead buffer.
     quint64 m_quickSearchToken = 0;
+    bool m_hasQuickSearchTask = false;
 };

@@ -32,7 +32,10 @@ void PaneManager::quickSearch(QChar character)
             break;
         }
     }
+    m_hasQuickSearchTask = true;
     clearQuickSearchAfterPause(m_quickSearchToken);
+    // Each character starts a wait of its own.
+    Q_EMIT quickSearchTaskChanged();
 }
 
 // A character typed during the pause bumped the token first, so its
@@ -50,6 +53,8 @@ void PaneManager::clearQuickSearch()
 {
     ++m_quickSearchToken;
     setQuickSearchBuffer(QString());
+    if (std::exchange(m_hasQuickSearchTask, false))
+        Q_EMIT quickSearchTaskChanged();
 }
 
 void PaneManager::setQuickSearchBuffer(const QString& buffer)

@@ -38,7 +38,8 @@ void PaneTabs::closeTab(int index)
         return;
     const Tab closed = tabs.takeAt(index);
     location.setTabs(tabs);
-    m_listings.remove(closed.id);
+    if (m_listings.remove(closed.id) > 0)
+        Q_EMIT tabListingsChanged();
     if (const ProviderRef provider = location.forgetTab(closed.id))
         m_parts.switcher.disconnectIfUnheld(provider, std::nullopt);
 
@@ -126,6 +127,7 @@ void PaneTabs::cacheLeavingTab()
     if (!leaving || pane.isLoading() || pane.error() || pane.isVirtualView())
         return;
     m_listings.insert(leaving->id, Listing{pane.currentPath(), pane.items(), pane.totalSize()});
+    Q_EMIT tabListingsChanged();
 }
 
 void PaneTabs::showCachedListing(const QUuid& tab, const QString& path)
@@ -133,6 +135,8 @@ void PaneTabs::showCachedListing(const QUuid& tab, const QString& path)
     PaneRowState& rows = m_parts.rows;
     const std::optional<Listing> cached
         = m_listings.contains(tab) ? std::optional<Listing>(m_listings.take(tab)) : std::nullopt;
+    if (cached)
+        Q_EMIT tabListingsChanged();
     rows.cancelBackgroundSort();
     rows.setGitSnapshot(std::nullopt);
     if (cached && cached->path == path) {
