@@ -66,6 +66,7 @@ Q_SIGNALS:
 
 private:
     void setWatchDebounceArmed(bool armed);
+    void relistIfGone(const QString& path);
     bool isEnabled() const;
     bool mayWatch() const;
     void cancelWatchDebounce();

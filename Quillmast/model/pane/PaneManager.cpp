@@ -389,6 +389,19 @@ QCoro::Task<> PaneManager::runWithReconnection(RefreshTaskRef task)
     co_await reconnecting;
 }
 
+QString PaneManager::errorMessage() const
+{
+    if (!error())
+        return {};
+    switch (error()->kind()) {
+    case TessalError::Kind::notFound:
+        return QStringLiteral("This folder doesn’t exist any more, or the path is wrong.");
+    case TessalError::Kind::permissionDenied:
+        return QStringLiteral("You don’t have permission to view this folder.");
+    default: return error()->errorDescription();
+    }
+}
+
 // --- virtual listings, live refresh ---
 
 void PaneManager::loadVirtualResults(const QString& label, QList<FileItem> items)

@@ -220,6 +220,13 @@ public:
     // What type-ahead has gathered since the last pause.
     const QString& quickSearchBuffer() const { return m_quickSearchBuffer; }
 
+    // --- the error state: a listing failed, no rows, the error kept ---
+    // What the pane tells the user about its error: why the folder cannot be
+    // opened, else the error's own description; empty without an error.
+    QString errorMessage() const;
+    // Whether "Go Back" leads anywhere from the error state.
+    bool hasHistory() const { return historyIndex() >= 1; }
+
     // --- plain counters ---
     // One more on every assignment of items, equal or not.
     qint64 itemsVersion() const { return m_rows->itemsVersion(); }
