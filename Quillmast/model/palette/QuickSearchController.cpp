@@ -52,12 +52,19 @@ bool isVisibleBelow(const FileItem& item, const QString& folder)
         && !below.contains(QStringLiteral("/."));
 }
 
+// The pane's ".." row is a way up, not an item of the folder.
+QList<FileItem> withoutParentRow(QList<FileItem> items)
+{
+    items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
+    return items;
+}
+
 }  // namespace
 
 QuickSearchController::QuickSearchController(QList<FileItem> items, QString searchPath,
                                              std::shared_ptr<TessalProvider> provider, QObject* parent)
     : QObject(parent)
-    , m_allItems(std::move(items))
+    , m_allItems(withoutParentRow(std::move(items)))
     , m_searchPath(std::move(searchPath))
     , m_provider(std::move(provider))
     , m_filteredItems(m_allItems)

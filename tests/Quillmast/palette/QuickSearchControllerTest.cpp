@@ -69,6 +69,19 @@ private:
 
 const QList<FileItem> kFolder = itemsNamed({"README.md", "readme-old.txt", "main.cpp", "Makefile"});
 
+TEST(QuickSearchControllerTest, ThePaneParentRowIsNeitherShownNorCounted)
+{
+    QList<FileItem> rows = kFolder;
+    FileItem up = test::fileItem("..", 0, true, QStringLiteral("/"));
+    up.setParentDirectoryEntry(true);
+    rows.prepend(up);
+    QuickSearchController search(rows, "/data", std::make_shared<SearchingServer>());
+    EXPECT_EQ(search.statusText(), "4 items");
+    EXPECT_EQ(namesOf(search.filteredItems()), namesOf(kFolder));
+    search.setQuery(".");
+    EXPECT_FALSE(namesOf(search.filteredItems()).contains(".."));
+}
+
 TEST(QuickSearchControllerTest, FiltersTheFolderByNameAndSaysHowMany)
 {
     QuickSearchController search(kFolder, "/data", std::make_shared<SearchingServer>());

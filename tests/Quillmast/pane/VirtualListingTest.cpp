@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -89,6 +90,57 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_released;
     bool m_isReleased = false;
+};
+
+// A ticking clock whose readers off the GUI thread each wait for a permit
+// that the GUI thread's event loop hands out, at most one per turn: a walk
+// then never outruns the pane, so every batch it reports is taken before the
+// next one.
+class LockstepClock : public Clock
+{
+public:
+    explicit LockstepClock(std::chrono::milliseconds step)
+        : m_ticking(step)
+    {
+        QObject::connect(&m_turns, &QTimer::timeout, [this] { update([this] { m_hasPermit = true; }); });
+        m_turns.start(0);
+    }
+
+    ~LockstepClock() override
+    {
+        m_turns.stop();
+        update([this] { m_isOpen = true; });
+        ioPool()->waitForDone();
+    }
+
+    TimePoint now() const override
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_hasPermit || m_isOpen; });
+            m_hasPermit = false;
+        }
+        return m_ticking.now();
+    }
+
+    QDateTime wallNow() const override { return m_ticking.wallNow(); }
+
+private:
+    template <typename Change> void update(Change change)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            change();
+        }
+        m_changed.notify_all();
+    }
+
+    test::TickingClock m_ticking;
+    QTimer m_turns;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    mutable bool m_hasPermit = false;
+    bool m_isOpen = false;
 };
 
 class VirtualListingTest : public test::PaneFixture
@@ -207,7 +259,7 @@ TEST_F(VirtualListingTest, BatchesReplaceTheItemsAndLoadingEndsWithGathering)
     for (int i = 0; i < 5; ++i)
         tag(files.file(QStringLiteral("f%1/item%1.txt").arg(i)), QStringLiteral("Batch"));
     // Every read of the clock moves it half a batch interval: a batch after each entry.
-    test::TickingClock clock(std::chrono::milliseconds(100));
+    LockstepClock clock(std::chrono::milliseconds(100));
     auto pane = makeSearchingPane(m_remote, QStringLiteral("/data"), files.path(), &clock);
     QList<qsizetype> loadingBatches;
     QObject::connect(pane.get(), &PaneManager::itemsChanged, [&] {
