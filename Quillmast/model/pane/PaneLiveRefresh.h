@@ -55,9 +55,6 @@ public:
 
     // The folder watched, as the pane spelled it.
     const std::optional<QString>& dirWatchPath() const { return m_dirWatchPath; }
-    bool isWatching() const { return m_dirWatchSource != nullptr; }
-    // A relisting after reported changes is waiting to be due.
-    bool isWatchRefreshPending() const { return m_isWatchDebounceArmed; }
 
 Q_SIGNALS:
     void dirWatchSourceChanged();

@@ -56,7 +56,6 @@ public:
     void leaveWithoutRefresh();
 
     const std::optional<QString>& activeTagSearchName() const { return m_activeTagSearchName; }
-    bool isSearchingTags() const { return m_tagSearchQuery != nullptr; }
 
 Q_SIGNALS:
     void tagSearchQueryChanged();
