@@ -105,7 +105,7 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
                 result.totalSize += entry.size();
                 ++result.count;
                 result.items.append(std::move(entry));
-                if (result.count % kPortion == 0 && isPublicationDue(reading)) {
+                if (publish && result.count % kPortion == 0 && isPublicationDue(reading)) {
                     const auto started = std::chrono::steady_clock::now();
                     auto publication = publish(result.items, result.totalSize);
                     goingOn = co_await publication;

@@ -57,7 +57,8 @@ public:
     };
     // The newest generation of the pane's listings.
     using LatestGeneration = std::function<qint64()>;
-    // Shows a portion (all items read so far and their total size); false stops the reading.
+    // Shows a portion (all items read so far and their total size); false
+    // stops the reading. Without one the listing shows nothing until its end.
     using PortionSink = std::function<QCoro::Task<bool>(QList<FileItem> items, qint64 totalSize)>;
 
     PaneListingPipeline(Clock& clock, LatestGeneration latestGeneration, QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "Quillmast/model/git/GitStatusService.h"
 #include "Quillmast/model/pane/FolderChangeWatcher.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QMetaObject>
@@ -41,6 +42,12 @@ PaneLiveRefresh::~PaneLiveRefresh()
 
 void PaneLiveRefresh::updateDirectoryWatch()
 {
+    // A folder that failed to list has nothing to keep fresh, and a watch
+    // left on a folder that went would not see one made again in its place.
+    if (m_pane.error()) {
+        stopDirectoryWatch();
+        return;
+    }
     // Checked before the conditions below: a folder already watched keeps
     // its watch until the pane lists another folder.
     if (m_dirWatchSource && m_dirWatchPath == m_pane.currentPath())
@@ -64,17 +71,45 @@ void PaneLiveRefresh::updateDirectoryWatch()
     };
     // A folder that cannot be watched stays unwatched until the pane lists another.
     m_dirWatchSource = FolderChangeWatcher::create(path, std::move(onChange));
-    if (m_dirWatchSource)
-        m_dirWatchPath = path;
+    if (!m_dirWatchSource) {
+        relistIfGone(path);
+        return;
+    }
+    Q_EMIT dirWatchSourceChanged();
+    m_dirWatchPath = path;
+    Q_EMIT dirWatchPathChanged();
+}
+
+// The folder went while it was listed, before a watch could tell: its rows
+// are a picture of nothing. Listing it again ends in the error that says so.
+void PaneLiveRefresh::relistIfGone(const QString& path)
+{
+    if (LocalFileInfo::isFolder(path))
+        return;
+    const QPointer<PaneManager> pane(&m_pane);
+    // Queued: the listing that asked for the watch is still ending.
+    QMetaObject::invokeMethod(
+        &m_pane,
+        [pane, path] {
+            if (pane && pane->currentPath() == path && !pane->isLoading() && !pane->error()
+                && !pane->isVirtualView())
+                pane->startRefresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void PaneLiveRefresh::stopDirectoryWatch()
 {
     cancelWatchDebounce();
-    if (m_dirWatchSource)
+    if (m_dirWatchSource) {
         m_dirWatchSource->stop();
-    m_dirWatchSource.reset();
-    m_dirWatchPath.reset();
+        m_dirWatchSource.reset();
+        Q_EMIT dirWatchSourceChanged();
+    }
+    if (m_dirWatchPath) {
+        m_dirWatchPath.reset();
+        Q_EMIT dirWatchPathChanged();
+    }
 }
 
 bool PaneLiveRefresh::isEnabled() const
@@ -101,14 +136,22 @@ void PaneLiveRefresh::scheduleWatchRefresh(const QString& path)
     m_watchRefreshPath = path;
     if (m_isWatchDebounceArmed)
         return;
-    m_isWatchDebounceArmed = true;
+    setWatchDebounceArmed(true);
     relistWhenDue(m_watchDebounceToken);
 }
 
 void PaneLiveRefresh::cancelWatchDebounce()
 {
     ++m_watchDebounceToken;
-    m_isWatchDebounceArmed = false;
+    setWatchDebounceArmed(false);
+}
+
+void PaneLiveRefresh::setWatchDebounceArmed(bool armed)
+{
+    if (m_isWatchDebounceArmed == armed)
+        return;
+    m_isWatchDebounceArmed = armed;
+    Q_EMIT watchDebounceTaskChanged();
 }
 
 QCoro::Task<> PaneLiveRefresh::relistWhenDue(quint64 token)
@@ -125,7 +168,7 @@ QCoro::Task<> PaneLiveRefresh::relistWhenDue(quint64 token)
         now = m_clock.now();
     } while (now < m_watchRefreshDue);
 
-    m_isWatchDebounceArmed = false;
+    setWatchDebounceArmed(false);
     m_firstPendingWatchEvent.reset();
     const QString path = m_watchRefreshPath;
     // A relisting due while the pane lists anyway is dropped, not queued.

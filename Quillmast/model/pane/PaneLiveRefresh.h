@@ -3,6 +3,7 @@
 #include "Quillmast/model/async/Pause.h"
 #include "TessalCore/core/Clock.h"
 
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -21,8 +22,10 @@ class UserDefaults;
 // again, debounced, when its entries change, and loads the Git state of the
 // repository around it. Belongs to its pane and lives as long as it; GUI
 // thread only.
-class PaneLiveRefresh
+class PaneLiveRefresh : public QObject
 {
+    Q_OBJECT
+
 public:
     // Off only when stored as the Boolean false.
     static inline const QString liveRefreshEnabledKey = QStringLiteral("liveRefreshEnabled");
@@ -53,7 +56,14 @@ public:
     // The folder watched, as the pane spelled it.
     const std::optional<QString>& dirWatchPath() const { return m_dirWatchPath; }
 
+Q_SIGNALS:
+    void dirWatchSourceChanged();
+    void dirWatchPathChanged();
+    void watchDebounceTaskChanged();
+
 private:
+    void setWatchDebounceArmed(bool armed);
+    void relistIfGone(const QString& path);
     bool isEnabled() const;
     bool mayWatch() const;
     void cancelWatchDebounce();

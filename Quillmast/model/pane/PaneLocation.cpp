@@ -148,24 +148,31 @@ void PaneLocation::assignTab(const QUuid& tab, ProviderRef provider, OptionalCre
 {
     m_providers.insert(tab, std::move(provider));
     Q_EMIT providersChanged();
-    m_credentials.insert(tab, std::move(credential));
+    QHash<QUuid, OptionalCredential> credentials = m_credentials;
+    credentials.insert(tab, std::move(credential));
+    setCredentials(std::move(credentials));
 }
 
 void PaneLocation::assignLikeActive(const QUuid& tab)
 {
     const OptionalCredential pending = activeTab() ? pendingConnection(activeTab()->id) : std::nullopt;
     assignTab(tab, m_provider, m_activeCredential);
-    if (pending)
-        m_pendingConnections.insert(tab, *pending);
+    if (!pending)
+        return;
+    QHash<QUuid, StoredCredential> waiting = m_pendingConnections;
+    waiting.insert(tab, *pending);
+    setPendingConnections(std::move(waiting));
 }
 
 PaneLocation::ProviderRef PaneLocation::forgetTab(const QUuid& tab)
 {
     const ProviderRef provider = m_providers.take(tab);
     Q_EMIT providersChanged();
-    m_credentials.remove(tab);
+    QHash<QUuid, OptionalCredential> credentials = m_credentials;
+    credentials.remove(tab);
+    setCredentials(std::move(credentials));
     // A connection still pending never opened: there is nothing to close.
-    const bool wasPending = m_pendingConnections.remove(tab) > 0;
+    const bool wasPending = forgetPendingConnection(tab);
     return wasPending ? nullptr : provider;
 }
 
@@ -176,6 +183,32 @@ void PaneLocation::adoptTabProvider(const QUuid& tab)
         return;
     setProvider(*provider);
     setActiveCredential(m_credentials.value(tab));
+}
+
+bool PaneLocation::forgetPendingConnection(const QUuid& tab)
+{
+    if (!m_pendingConnections.contains(tab))
+        return false;
+    QHash<QUuid, StoredCredential> waiting = m_pendingConnections;
+    waiting.remove(tab);
+    setPendingConnections(std::move(waiting));
+    return true;
+}
+
+void PaneLocation::setCredentials(QHash<QUuid, OptionalCredential> credentials)
+{
+    if (m_credentials == credentials)
+        return;
+    m_credentials = std::move(credentials);
+    Q_EMIT credentialsChanged();
+}
+
+void PaneLocation::setPendingConnections(QHash<QUuid, StoredCredential> pending)
+{
+    if (m_pendingConnections == pending)
+        return;
+    m_pendingConnections = std::move(pending);
+    Q_EMIT pendingConnectionsChanged();
 }
 
 PaneLocation::OptionalCredential PaneLocation::pendingConnection(const QUuid& tab) const
@@ -197,21 +230,25 @@ bool PaneLocation::adoptConnection(const ProviderRef& provider, const StoredCred
                                    const ProviderRef& placeholder)
 {
     bool adopted = false;
+    QHash<QUuid, OptionalCredential> credentials = m_credentials;
+    QHash<QUuid, StoredCredential> waiting = m_pendingConnections;
     for (const Tab& tab : std::as_const(m_tabs)) {
-        if (!m_pendingConnections.contains(tab.id))
+        if (!waiting.contains(tab.id))
             continue;
         const auto held = m_providers.constFind(tab.id);
         const bool waits = held != m_providers.cend() ? *held == placeholder : !placeholder;
         if (!waits)
             continue;
         m_providers.insert(tab.id, provider);
-        m_credentials.insert(tab.id, record);
-        m_pendingConnections.remove(tab.id);
+        credentials.insert(tab.id, record);
+        waiting.remove(tab.id);
         adopted = true;
     }
     if (!adopted)
         return false;
     Q_EMIT providersChanged();
+    setCredentials(std::move(credentials));
+    setPendingConnections(std::move(waiting));
     const std::optional<Tab> active = activeTab();
     if (active && m_providers.value(active->id) == provider) {
         setProvider(provider);

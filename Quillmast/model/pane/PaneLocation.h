@@ -75,7 +75,8 @@ public:
     void adoptTabProvider(const QUuid& tab);
     // The saved connection the tab still waits to connect.
     OptionalCredential pendingConnection(const QUuid& tab) const;
-    bool forgetPendingConnection(const QUuid& tab) { return m_pendingConnections.remove(tab) > 0; }
+    bool forgetPendingConnection(const QUuid& tab);
+    const QHash<QUuid, StoredCredential>& pendingConnections() const { return m_pendingConnections; }
     // The provider the waiting tabs of the record hold, if any.
     ProviderRef placeholderFor(const QUuid& recordId) const;
     // Gives the connection to the tabs waiting on placeholder (or, without
@@ -92,9 +93,13 @@ Q_SIGNALS:
     void tabsChanged();
     void activeTabIndexChanged();
     void activeCredentialChanged();
+    void credentialsChanged();
+    void pendingConnectionsChanged();
 
 private:
     void setHistory(PaneHistory history);
+    void setCredentials(QHash<QUuid, OptionalCredential> credentials);
+    void setPendingConnections(QHash<QUuid, StoredCredential> pending);
 
     QString m_currentPath;
     ProviderRef m_provider;

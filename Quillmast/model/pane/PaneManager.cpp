@@ -135,7 +135,7 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
         *this,
         PaneNavigator::Parts{*m_location, *m_rows, *m_virtualListing, *m_switcher, *services.registry});
     m_tabOperations = std::make_unique<PaneTabs>(
-        *this, PaneTabs::Parts{*m_location, *m_rows, *m_switcher, *m_paneDefaults});
+        *this, PaneTabs::Parts{*m_location, *m_rows, *m_switcher, *m_virtualListing, *m_paneDefaults});
     forwardChangeSignals();
 
     m_viewSettings->restoring([this] { restorePerSideSettings(); });
@@ -164,6 +164,9 @@ void PaneManager::forwardChangeSignals()
     connect(location, &PaneLocation::tabsChanged, this, &PaneManager::tabsChanged);
     connect(location, &PaneLocation::activeTabIndexChanged, this, &PaneManager::activeTabIndexChanged);
     connect(location, &PaneLocation::activeCredentialChanged, this, &PaneManager::activeCredentialChanged);
+    connect(location, &PaneLocation::credentialsChanged, this, &PaneManager::credentialsChanged);
+    connect(location, &PaneLocation::pendingConnectionsChanged, this,
+            &PaneManager::pendingConnectionsChanged);
 
     const PaneRowState* rows = m_rows.get();
     connect(rows, &PaneRowState::itemsChanged, this, &PaneManager::itemsChanged);
@@ -199,6 +202,24 @@ void PaneManager::forwardChangeSignals()
     connect(load, &PaneLoadState::listingGenerationChanged, this, &PaneManager::listingGenerationChanged);
     connect(load, &PaneLoadState::refreshTaskChanged, this, &PaneManager::refreshTaskChanged);
     connect(load, &PaneLoadState::virtualPathChanged, this, &PaneManager::virtualPathChanged);
+
+    connect(m_restored.get(), &RestoredConnections::restoreConnectsChanged, this,
+            &PaneManager::restoreConnectsChanged);
+    const PaneVirtualListing* virtualListing = m_virtualListing.get();
+    connect(virtualListing, &PaneVirtualListing::tagSearchQueryChanged, this,
+            &PaneManager::tagSearchQueryChanged);
+    connect(virtualListing, &PaneVirtualListing::activeTagSearchNameChanged, this,
+            &PaneManager::activeTagSearchNameChanged);
+    const PaneLiveRefresh* liveRefresh = m_liveRefresh.get();
+    connect(liveRefresh, &PaneLiveRefresh::dirWatchSourceChanged, this, &PaneManager::dirWatchSourceChanged);
+    connect(liveRefresh, &PaneLiveRefresh::dirWatchPathChanged, this, &PaneManager::dirWatchPathChanged);
+    connect(liveRefresh, &PaneLiveRefresh::watchDebounceTaskChanged, this,
+            &PaneManager::watchDebounceTaskChanged);
+    connect(m_viewSettings.get(), &PaneViewSettings::isRestoringPerFolderChanged, this,
+            &PaneManager::isRestoringPerFolderChanged);
+    connect(m_tabOperations.get(), &PaneTabs::tabListingsChanged, this, &PaneManager::tabListingsChanged);
+    connect(m_switcher.get(), &ProviderSwitcher::archiveStackChanged, this,
+            &PaneManager::archiveStackChanged);
 }
 
 // All four are read before any is assigned: the sort setters persist the
@@ -368,6 +389,19 @@ QCoro::Task<> PaneManager::runWithReconnection(RefreshTaskRef task)
     co_await reconnecting;
 }
 
+QString PaneManager::errorMessage() const
+{
+    if (!error())
+        return {};
+    switch (error()->kind()) {
+    case TessalError::Kind::notFound:
+        return QStringLiteral("This folder doesn’t exist any more, or the path is wrong.");
+    case TessalError::Kind::permissionDenied:
+        return QStringLiteral("You don’t have permission to view this folder.");
+    default: return error()->errorDescription();
+    }
+}
+
 // --- virtual listings, live refresh ---
 
 void PaneManager::loadVirtualResults(const QString& label, QList<FileItem> items)
@@ -393,6 +427,11 @@ const OptionalText& PaneManager::activeTagSearchName() const
 const OptionalText& PaneManager::watchedPath() const
 {
     return m_liveRefresh->dirWatchPath();
+}
+
+bool PaneManager::isRestoringPerFolder() const
+{
+    return m_viewSettings->isRestoringPerFolder();
 }
 
 // --- navigation ---

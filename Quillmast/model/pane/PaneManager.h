@@ -220,6 +220,13 @@ public:
     // What type-ahead has gathered since the last pause.
     const QString& quickSearchBuffer() const { return m_quickSearchBuffer; }
 
+    // --- the error state: a listing failed, no rows, the error kept ---
+    // What the pane tells the user about its error: why the folder cannot be
+    // opened, else the error's own description; empty without an error.
+    QString errorMessage() const;
+    // Whether "Go Back" leads anywhere from the error state.
+    bool hasHistory() const { return historyIndex() >= 1; }
+
     // --- plain counters ---
     // One more on every assignment of items, equal or not.
     qint64 itemsVersion() const { return m_rows->itemsVersion(); }
@@ -331,6 +338,8 @@ public:
     // --- live refresh ---
     // The folder watched for changes, as currentPath spelled it.
     const OptionalText& watchedPath() const;
+    // Whether per-folder settings are being applied (and not written back).
+    bool isRestoringPerFolder() const;
 
     // --- navigation and history ---
     // Each completes after the refresh or provider switch it started; none fails.
@@ -368,6 +377,11 @@ public:
     // The saved connection of what the pane shows; none for the local disk.
     const OptionalCredential& activeCredential() const { return m_location->activeCredential(); }
     const QHash<QUuid, OptionalCredential>& credentials() const { return m_location->credentials(); }
+    // The restored server tabs still waiting to connect, with their records.
+    const QHash<QUuid, StoredCredential>& pendingConnections() const
+    {
+        return m_location->pendingConnections();
+    }
     // Puts an already connected provider into the active tab at initialPath.
     QCoro::Task<> switchProvider(ProviderRef provider, QString initialPath, OptionalCredential credential,
                                  bool disconnectOld);
@@ -445,6 +459,18 @@ Q_SIGNALS:
     void gitSnapshotChanged();
     void virtualPathChanged();
     void quickSearchBufferChanged();
+    void credentialsChanged();
+    void pendingConnectionsChanged();
+    void restoreConnectsChanged();
+    void tagSearchQueryChanged();
+    void activeTagSearchNameChanged();
+    void dirWatchSourceChanged();
+    void dirWatchPathChanged();
+    void watchDebounceTaskChanged();
+    void isRestoringPerFolderChanged();
+    void tabListingsChanged();
+    void quickSearchTaskChanged();
+    void archiveStackChanged();
 
 private:
     void forwardChangeSignals();
@@ -488,4 +514,5 @@ private:
     QString m_quickSearchBuffer;
     // Bumped to cancel the pending clearing of the type-ahead buffer.
     quint64 m_quickSearchToken = 0;
+    bool m_hasQuickSearchTask = false;
 };

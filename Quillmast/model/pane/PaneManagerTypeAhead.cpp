@@ -2,6 +2,8 @@
 
 #include "Quillmast/model/pane/PaneManager.h"
 
+#include "Quillmast/model/pane/PaneText.h"
+
 #include "TessalCore/core/ByteCountFormatter.h"
 
 #include <QPointer>
@@ -12,7 +14,7 @@ constexpr std::chrono::milliseconds kTypeAheadPause{1000};
 
 bool containsNeedle(const FileItem& row, const QString& needle)
 {
-    return row.name().toLower().contains(needle);
+    return foldedForMatching(row.name()).contains(needle);
 }
 
 }  // namespace
@@ -21,16 +23,19 @@ void PaneManager::quickSearch(QChar character)
 {
     ++m_quickSearchToken;
     setQuickSearchBuffer(m_quickSearchBuffer + character);
-    const QString prefix = m_quickSearchBuffer.toLower();
+    const QString prefix = foldedForMatching(m_quickSearchBuffer);
     const QList<FileItem>& rows = filteredItems();
     for (qsizetype row = 0; row < rows.size(); ++row) {
         const FileItem& item = rows.at(row);
-        if (!item.isGroupHeader() && item.name().toLower().startsWith(prefix)) {
+        if (!item.isGroupHeader() && foldedForMatching(item.name()).startsWith(prefix)) {
             setCursorIndex(int(row));
             break;
         }
     }
+    m_hasQuickSearchTask = true;
     clearQuickSearchAfterPause(m_quickSearchToken);
+    // Each character starts a wait of its own.
+    Q_EMIT quickSearchTaskChanged();
 }
 
 // A character typed during the pause bumped the token first, so its
@@ -48,6 +53,8 @@ void PaneManager::clearQuickSearch()
 {
     ++m_quickSearchToken;
     setQuickSearchBuffer(QString());
+    if (std::exchange(m_hasQuickSearchTask, false))
+        Q_EMIT quickSearchTaskChanged();
 }
 
 void PaneManager::setQuickSearchBuffer(const QString& buffer)
@@ -63,7 +70,7 @@ void PaneManager::nextFilterMatch()
     const QList<FileItem>& rows = filteredItems();
     if (filterText().isEmpty() || rows.isEmpty())
         return;
-    const QString needle = filterText().toLower();
+    const QString needle = foldedForMatching(filterText());
     const int count = int(rows.size());
     for (int step = 1; step <= count; ++step) {
         const int row = (cursorIndex() + step) % count;
@@ -79,7 +86,7 @@ void PaneManager::previousFilterMatch()
     const QList<FileItem>& rows = filteredItems();
     if (filterText().isEmpty() || rows.isEmpty())
         return;
-    const QString needle = filterText().toLower();
+    const QString needle = foldedForMatching(filterText());
     const int count = int(rows.size());
     for (int step = 1; step <= count; ++step) {
         const int row = ((cursorIndex() - step) % count + count) % count;

@@ -34,6 +34,16 @@ bool startsSequence(const OptionalError& error)
     }
 }
 
+// The server turned the login down: asked for credentials, or SSH said
+// "Permission denied". Another try would count one more failed login
+// against the account.
+bool isRefusedLogin(const TessalError& error)
+{
+    return error.kind() == Kind::authenticationRequired
+        || (error.kind() == Kind::connectionFailed
+            && error.reason().contains(QLatin1String("Permission denied")));
+}
+
 }  // namespace
 
 PaneReconnector::PaneReconnector(PaneManager& pane, Relist relist, RestoredConnections& restored,
@@ -98,9 +108,13 @@ QCoro::Task<> PaneReconnector::autoReconnectIfDropped(std::shared_ptr<RefreshTas
             co_return;
         const bool last = attempt + 1 == kPauses.size();
         bool connected = true;
+        bool refused = false;
         try {
             auto connecting = onIoPool([provider] { provider->connect(); });
             co_await connecting;
+        } catch (const TessalError& error) {
+            connected = false;
+            refused = isRefusedLogin(error);
         } catch (...) {
             connected = false;
         }
@@ -113,7 +127,11 @@ QCoro::Task<> PaneReconnector::autoReconnectIfDropped(std::shared_ptr<RefreshTas
                 co_return;
             if (!pane->error() || !pane->error()->isConnectionLoss())
                 co_return;
+            refused = isRefusedLogin(*pane->error());
         }
-        m_setLoading(!last);
+        // A refusal ends the sequence as the last failed attempt does.
+        m_setLoading(!last && !refused);
+        if (refused)
+            co_return;
     }
 }

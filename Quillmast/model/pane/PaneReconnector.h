@@ -19,8 +19,9 @@ class UserDefaults;
 
 // Reconnects a pane whose server connection dropped: after a listing that
 // lost an SFTP or FTP connection it connects again, up to three times with
-// pauses of 1, 2 and 4 s, and lists anew. It never retries a refused login
-// (repeating a wrong password locks accounts). GUI thread only.
+// pauses of 1, 2 and 4 s, and lists anew. It never retries a refused login,
+// neither at the start nor during the sequence (repeating a wrong password
+// locks accounts). GUI thread only.
 class PaneReconnector
 {
 public:

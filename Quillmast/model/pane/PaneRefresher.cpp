@@ -119,7 +119,11 @@ QCoro::Task<> PaneRefresher::run(std::shared_ptr<RefreshTask> task, QString path
             m_parts.rows.showListing(std::move(items), totalSize, listing.path, presorted);
             co_return true;
         };
-        auto reading = m_pipeline->list(std::move(request), publish);
+        // The folder shown is replaced once, when its new listing is complete:
+        // portions of it would drop rows that are still there for a moment.
+        const bool firstVisit = rows.listedFolder() != listing.path;
+        auto reading
+            = m_pipeline->list(std::move(request), firstVisit ? publish : PaneListingPipeline::PortionSink());
         listing.result = co_await reading;
         if (!listing.pane)
             co_return;

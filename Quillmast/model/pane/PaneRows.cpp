@@ -1,6 +1,7 @@
 #include "Quillmast/model/pane/PaneRows.h"
 
 #include "Quillmast/model/pane/GroupHeaders.h"
+#include "Quillmast/model/pane/PaneText.h"
 #include "TessalCore/core/PathComponents.h"
 
 #include <optional>
@@ -37,10 +38,10 @@ QList<int> filtered(const QList<FileItem>& items, const QList<int>& order, const
 {
     if (filterText.isEmpty())
         return order;
-    const QString needle = filterText.toLower();
+    const QString needle = foldedForMatching(filterText);
     QList<int> kept;
     for (int index : order) {
-        if (items.at(index).name().toLower().contains(needle))
+        if (foldedForMatching(items.at(index).name()).contains(needle))
             kept.append(index);
     }
     return kept;

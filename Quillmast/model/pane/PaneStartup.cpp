@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/PaneText.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/AppPaths.h"
 
@@ -59,6 +60,7 @@ PaneStart restoredTabs(const std::shared_ptr<TessalProvider>& provider, const QS
         if (!saved.connection) {
             start.tabs.append(Tab(saved.path));
             start.providers.insert(start.tabs.last().id, provider);
+            start.credentials.insert(start.tabs.last().id, std::nullopt);
             continue;
         }
         const std::optional<StoredCredential> record
@@ -71,6 +73,9 @@ PaneStart restoredTabs(const std::shared_ptr<TessalProvider>& provider, const QS
             placeholders.insert(record->id, placeholder);
         }
         start.tabs.append(Tab(saved.path));
+        // A server's root has no name of its own: the tab shows the server's.
+        if (saved.path.isEmpty() || saved.path == QLatin1String("/"))
+            start.tabs.last().title = placeholder->displayName();
         const QUuid id = start.tabs.last().id;
         start.providers.insert(id, placeholder);
         start.credentials.insert(id, *record);

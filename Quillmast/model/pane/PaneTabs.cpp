@@ -4,6 +4,7 @@
 #include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/PaneRowState.h"
+#include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "TessalCore/local/LocalProvider.h"
 
@@ -37,7 +38,8 @@ void PaneTabs::closeTab(int index)
         return;
     const Tab closed = tabs.takeAt(index);
     location.setTabs(tabs);
-    m_listings.remove(closed.id);
+    if (m_listings.remove(closed.id) > 0)
+        Q_EMIT tabListingsChanged();
     if (const ProviderRef provider = location.forgetTab(closed.id))
         m_parts.switcher.disconnectIfUnheld(provider, std::nullopt);
 
@@ -80,6 +82,9 @@ void PaneTabs::switchTab(int index)
     if (index < 0 || index >= location.tabs().size() || index == location.activeTabIndex())
         return;
     cacheLeavingTab();
+    // Search results and the repository state belong to the tab left: the
+    // arriving tab lists its own folder.
+    m_parts.virtualListing.leaveWithoutRefresh();
     location.setActiveTabIndex(index);
     m_parts.rows.setSelectedIndices({});
     const Tab arriving = location.tabs().at(index);
@@ -122,6 +127,7 @@ void PaneTabs::cacheLeavingTab()
     if (!leaving || pane.isLoading() || pane.error() || pane.isVirtualView())
         return;
     m_listings.insert(leaving->id, Listing{pane.currentPath(), pane.items(), pane.totalSize()});
+    Q_EMIT tabListingsChanged();
 }
 
 void PaneTabs::showCachedListing(const QUuid& tab, const QString& path)
@@ -129,7 +135,10 @@ void PaneTabs::showCachedListing(const QUuid& tab, const QString& path)
     PaneRowState& rows = m_parts.rows;
     const std::optional<Listing> cached
         = m_listings.contains(tab) ? std::optional<Listing>(m_listings.take(tab)) : std::nullopt;
+    if (cached)
+        Q_EMIT tabListingsChanged();
     rows.cancelBackgroundSort();
+    rows.setGitSnapshot(std::nullopt);
     if (cached && cached->path == path) {
         rows.showListing(cached->items, cached->totalSize, cached->path);
         return;

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUuid>
 
@@ -14,19 +15,23 @@ class PaneDefaults;
 class PaneLocation;
 class PaneManager;
 class PaneRowState;
+class PaneVirtualListing;
 class ProviderSwitcher;
 
 // A pane's tab operations, which the pane forwards here: adding, closing,
 // moving and switching tabs, and the listing each inactive tab was left
 // with, shown at once when the tab is entered again. GUI thread only.
-class PaneTabs
+class PaneTabs : public QObject
 {
+    Q_OBJECT
+
 public:
     struct Parts
     {
         PaneLocation& location;
         PaneRowState& rows;
         ProviderSwitcher& switcher;
+        PaneVirtualListing& virtualListing;
         // Where the tabs are written, under the side's keys.
         PaneDefaults& defaults;
     };
@@ -49,6 +54,10 @@ public:
 
     // Whether a tab has a listing kept from when it was left.
     bool hasCachedListing(const QUuid& tab) const { return m_listings.contains(tab); }
+
+Q_SIGNALS:
+    // A tab's listing was kept or let go.
+    void tabListingsChanged();
 
 private:
     struct Listing

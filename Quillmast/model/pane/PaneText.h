@@ -15,3 +15,11 @@ inline QString trimmedOfSpacesAndTabs(const QString& text)
         --end;
     return text.mid(begin, end - begin);
 }
+
+// The form names and typed text are matched in, case-insensitively: one
+// composition (a name stored decomposed still matches "ré" typed composed),
+// then case folding.
+inline QString foldedForMatching(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
+}

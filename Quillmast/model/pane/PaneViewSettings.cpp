@@ -21,6 +21,14 @@ PaneViewSettings::PaneViewSettings(PaneManager& pane, UserDefaults& defaults, Pa
 {
 }
 
+void PaneViewSettings::setRestoringPerFolder(bool restoring)
+{
+    if (m_isRestoringPerFolder == restoring)
+        return;
+    m_isRestoringPerFolder = restoring;
+    Q_EMIT isRestoringPerFolderChanged();
+}
+
 void PaneViewSettings::saveViewSettingsAsDefaults()
 {
     const ViewDefaults defaults{toRaw(m_pane.sortKey()), toRaw(m_pane.sortOrder()), toRaw(m_pane.viewMode()),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QScopeGuard>
 
 class PaneDefaults;
@@ -12,8 +13,10 @@ struct ViewDefaults;
 // and where they are remembered: the per-side keys, the view defaults and
 // the per-folder memory. While remembered settings are being applied
 // nothing is written back. GUI thread only.
-class PaneViewSettings
+class PaneViewSettings : public QObject
 {
+    Q_OBJECT
+
 public:
     PaneViewSettings(PaneManager& pane, UserDefaults& defaults, PaneDefaults& paneDefaults,
                      PerFolderSettingsStore& store);
@@ -39,13 +42,17 @@ public:
     template <typename F> void restoring(F&& f)
     {
         const bool was = m_isRestoringPerFolder;
-        m_isRestoringPerFolder = true;
-        const auto reset = qScopeGuard([this, was] { m_isRestoringPerFolder = was; });
+        setRestoringPerFolder(true);
+        const auto reset = qScopeGuard([this, was] { setRestoringPerFolder(was); });
         f();
     }
     bool isRestoringPerFolder() const { return m_isRestoringPerFolder; }
 
+Q_SIGNALS:
+    void isRestoringPerFolderChanged();
+
 private:
+    void setRestoringPerFolder(bool restoring);
     // Each setting that names a case and differs from the pane's; the rest
     // stay as they are.
     void apply(const ViewDefaults& defaults);

@@ -46,7 +46,7 @@ void PaneVirtualListing::loadVirtualResults(const QString& label, QList<FileItem
     PaneLoadState& load = m_parts.load;
     PaneRowState& rows = m_parts.rows;
     stopTagSearch();
-    m_activeTagSearchName.reset();
+    setActiveTagSearchName(std::nullopt);
     cancelRunningListing();
     load.setIsLoading(false);
     load.setError(std::nullopt);
@@ -78,7 +78,8 @@ void PaneVirtualListing::searchByTag(const QString& name)
     rows.setCursorIndex(0);
 
     m_tagSearchQuery = std::make_unique<TagSearch>(name, m_searchRoots(), m_parts.clock);
-    m_activeTagSearchName = name;
+    Q_EMIT tagSearchQueryChanged();
+    setActiveTagSearchName(name);
     // Queued: the results are taken in a turn of their own, so whatever
     // reacts to the new rows may start another search, which deletes this one.
     const auto process = [this] { processTagSearchResults(); };
@@ -138,8 +139,16 @@ void PaneVirtualListing::clearVirtualPath()
 void PaneVirtualListing::leaveWithoutRefresh()
 {
     stopTagSearch();
-    m_activeTagSearchName.reset();
+    setActiveTagSearchName(std::nullopt);
     m_parts.load.setVirtualPath(std::nullopt);
+}
+
+void PaneVirtualListing::setActiveTagSearchName(std::optional<QString> name)
+{
+    if (m_activeTagSearchName == name)
+        return;
+    m_activeTagSearchName = std::move(name);
+    Q_EMIT activeTagSearchNameChanged();
 }
 
 void PaneVirtualListing::stopTagSearch()
@@ -148,6 +157,7 @@ void PaneVirtualListing::stopTagSearch()
         return;
     m_tagSearchQuery->stop();
     m_tagSearchQuery.reset();
+    Q_EMIT tagSearchQueryChanged();
 }
 
 // A folder listing cut off by a virtual listing would, on noticing its

@@ -3,6 +3,7 @@
 #include "TessalCore/core/FileItem.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +22,10 @@ class TagSearch;
 // A pane's virtual listings: items handed over by a caller (search results)
 // or the local items that carry a tag, shown under a label while the pane's
 // provider and folder stay as they were. GUI thread only.
-class PaneVirtualListing
+class PaneVirtualListing : public QObject
 {
+    Q_OBJECT
+
 public:
     // Where tag searches look; TagSearch::defaultRoots() when empty.
     using SearchRoots = std::function<QStringList()>;
@@ -54,7 +57,12 @@ public:
 
     const std::optional<QString>& activeTagSearchName() const { return m_activeTagSearchName; }
 
+Q_SIGNALS:
+    void tagSearchQueryChanged();
+    void activeTagSearchNameChanged();
+
 private:
+    void setActiveTagSearchName(std::optional<QString> name);
     void stopTagSearch();
     void cancelRunningListing();
     void processTagSearchResults();

@@ -34,14 +34,19 @@ std::optional<ArchiveFrame> ProviderSwitcher::popArchiveFrame()
 {
     if (m_archiveStack.isEmpty())
         return std::nullopt;
-    return m_archiveStack.takeLast();
+    ArchiveFrame frame = m_archiveStack.takeLast();
+    Q_EMIT archiveStackChanged();
+    return frame;
 }
 
 void ProviderSwitcher::dropArchiveFrames()
 {
     for (const ArchiveFrame& frame : std::as_const(m_archiveStack))
         ArchiveFrame::removeTempDir(frame.tempDir);
+    if (m_archiveStack.isEmpty())
+        return;
     m_archiveStack.clear();
+    Q_EMIT archiveStackChanged();
 }
 
 QCoro::Task<> ProviderSwitcher::switchProvider(std::shared_ptr<TessalProvider> provider, QString initialPath,
@@ -77,6 +82,7 @@ QCoro::Task<> ProviderSwitcher::enterNestedArchive(std::shared_ptr<TessalProvide
                                                    QString tempDir)
 {
     m_archiveStack.append(ArchiveFrame{m_pane.provider(), m_pane.currentPath(), innerName, tempDir});
+    Q_EMIT archiveStackChanged();
     auto switching = switchProvider(std::move(archive), QStringLiteral("/"), std::nullopt, false);
     co_await switching;
 }

@@ -3,6 +3,7 @@
 #include "Quillmast/model/pane/ArchiveFrame.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUuid>
 
@@ -21,8 +22,10 @@ class TessalProvider;
 // for the active tab, closes the replaced one when asked and no other tab or
 // pane holds it, restarts the history and lists the new folder. Keeps the
 // stack of archives entered from inside other archives. GUI thread only.
-class ProviderSwitcher
+class ProviderSwitcher : public QObject
 {
+    Q_OBJECT
+
 public:
     ProviderSwitcher(PaneManager& pane, PaneGroup& group, PaneVirtualListing& virtualListing);
 
@@ -41,6 +44,10 @@ public:
 
     // Whether the provider is exactly one of the archive providers.
     static bool isArchive(const TessalProvider* provider);
+
+Q_SIGNALS:
+    // On every change of the stack: frames hold providers, which do not compare.
+    void archiveStackChanged();
 
 private:
     void dropArchiveFrames();

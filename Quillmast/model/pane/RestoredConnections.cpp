@@ -98,12 +98,15 @@ QCoro::Task<> RestoredConnections::connectTab(QUuid tab, std::optional<QString> 
     const std::shared_ptr<TessalProvider> placeholder = m_location.providers().value(tab);
     auto running = std::make_shared<Attempt>();
     m_attempts.insert(tab, running);
+    Q_EMIT restoreConnectsChanged();
     QPointer<PaneLocation> location(&m_location);
     auto attempting = attempt(running, record, std::move(password), placeholder);
     co_await attempting;
     // This object lives exactly as long as its pane's location.
-    if (location)
+    if (location) {
         m_attempts.remove(tab);
+        Q_EMIT restoreConnectsChanged();
+    }
     running->done.markFinished();
     if (running->failure)
         std::rethrow_exception(running->failure);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QUuid>
 
@@ -23,8 +24,10 @@ class TessalProvider;
 // connected on a worker, and the connection taken over by every restored
 // tab, of this pane or the other, that waited on the same placeholder.
 // At most one attempt runs per tab. GUI thread only.
-class RestoredConnections
+class RestoredConnections : public QObject
 {
+    Q_OBJECT
+
 public:
     using ProviderFactory = std::function<std::shared_ptr<TessalProvider>(const StoredCredential&)>;
 
@@ -49,6 +52,10 @@ public:
     // one, to waiting tabs that hold no provider); true when one took it.
     bool adopt(const std::shared_ptr<TessalProvider>& provider, const StoredCredential& record,
                const std::shared_ptr<TessalProvider>& placeholder);
+
+Q_SIGNALS:
+    // An attempt to connect a tab started or ended.
+    void restoreConnectsChanged();
 
 private:
     struct Attempt;

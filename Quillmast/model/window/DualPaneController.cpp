@@ -1,5 +1,6 @@
 #include "Quillmast/model/window/DualPaneController.h"
 
+#include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/PaneNotifications.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
 #include "TessalCore/core/NotificationCenter.h"
@@ -33,6 +34,15 @@ DualPaneController::DualPaneController(const PaneServices& services, QObject* pa
                                 [this](const Notification& n) { onPaneClick(n); });
     m_notifications.addObserver(this, splitOrientationChanged, nullptr,
                                 [this](const Notification&) { restoreSplitOrientation(); });
+    m_notifications.addObserver(this, sortDirectoriesFirstChanged, nullptr,
+                                [this](const Notification&) { handleSortDirectoriesFirstChanged(); });
+}
+
+void DualPaneController::handleSortDirectoriesFirstChanged()
+{
+    const FolderPlacement placement = PaneDefaults(m_defaults).folderPlacement();
+    m_left->setFolderPlacement(placement);
+    m_right->setFolderPlacement(placement);
 }
 
 DualPaneController::~DualPaneController() = default;

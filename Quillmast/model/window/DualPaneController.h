@@ -36,6 +36,8 @@ public:
     // Posted by the settings after they wrote splitOrientationKey.
     static inline const QString splitOrientationChanged = QStringLiteral("SplitOrientationChanged");
     static inline const QString splitOrientationKey = QStringLiteral("splitOrientation");
+    // Posted by the settings after they wrote where folders sort.
+    static inline const QString sortDirectoriesFirstChanged = QStringLiteral("SortDirectoriesFirstChanged");
 
     // Restores the split orientation from the defaults.
     explicit DualPaneController(const PaneServices& services = PaneServices::shared(),
@@ -80,6 +82,8 @@ public:
     // Every assignment, also of the same value, re-applies and stores it.
     void setSplitOrientation(SplitOrientation orientation);
     void toggleSplitOrientation() { setSplitOrientation(toggled(m_splitOrientation)); }
+    // Both panes, left first, take the folder placement the defaults now hold.
+    void handleSortDirectoriesFirstChanged();
 
     // --- status bar ---
     StatusBarValues statusBarValues() const { return StatusBarValues::of(activePaneManager()); }

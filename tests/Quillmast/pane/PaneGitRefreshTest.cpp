@@ -1,4 +1,5 @@
 #include "Quillmast/model/git/GitStatusService.h"
+#include "Quillmast/model/pane/RefreshTask.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/process/ProcessRunner.h"
@@ -117,6 +118,18 @@ protected:
     const QString m_gitHome;
     const QString m_gitConfig;
 };
+
+// The arriving tab's repository state comes with its own listing.
+TEST_F(PaneGitRefreshTest, SwitchingTabsDropsTheSnapshot)
+{
+    commit({QStringLiteral("tracked.txt")});
+    auto shown = pane(m_root);
+    QCoro::waitFor(shown->refresh());
+    shown->addTab(m_root);
+    ASSERT_TRUE(waitForSnapshot(*shown));
+    shown->switchTab(0);
+    EXPECT_EQ(shown->gitSnapshot(), std::nullopt);
+}
 
 TEST_F(PaneGitRefreshTest, ShowsTheBranchAndTheStateOfEachEntryAndFolder)
 {

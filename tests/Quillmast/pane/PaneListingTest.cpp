@@ -106,6 +106,30 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PaneListingPortionTest,
                          ::testing::Values(PortionCase{63, {63}}, PortionCase{127, {127}},
                                            PortionCase{500, {128, 448, 500}}, PortionCase{448, {128, 448}}));
 
+// A live refresh of a large folder where one file changed: rows that
+// vanished for a moment would show a folder that never looked like that.
+TEST_F(PaneListingTest, ARefreshOfTheFolderShownReplacesTheRowsOnceKeepingCursorAndSelection)
+{
+    test::TickingClock clock(std::chrono::milliseconds(100));
+    serve("/data", numberedFiles(500));
+    auto pane = makePane(m_provider, "/data", PaneSide::left, &clock);
+    QCoro::waitFor(pane->refresh());
+    const int cursor = rowOf(*pane, "file300.txt");
+    pane->setCursorIndex(cursor);
+    pane->setSelectedIndices({rowOf(*pane, "file7.txt"), rowOf(*pane, "file450.txt")});
+    QList<qsizetype> published;
+    QObject::connect(pane.get(), &PaneManager::itemsChanged, [&] { published.append(pane->items().size()); });
+
+    serve("/data", numberedFiles(501));
+    QCoro::waitFor(pane->refresh());
+
+    EXPECT_EQ(published, QList<qsizetype>{501});
+    EXPECT_EQ(pane->currentItem()->name(), "file300.txt");
+    QStringList selected = names(pane->selectedItems());
+    selected.sort();
+    EXPECT_EQ(selected, (QStringList{"file450.txt", "file7.txt"}));
+}
+
 TEST_F(PaneListingTest, ANewerListingDiscardsAnOlderOne)
 {
     serve("/data", {fileItem("old")});

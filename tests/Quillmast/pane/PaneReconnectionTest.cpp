@@ -145,17 +145,48 @@ TEST_F(PaneReconnectionTest, AListingThatWorksAgainEndsTheSequence)
     EXPECT_EQ(test::names(pane->items()), QStringList{"back"});
 }
 
-TEST_F(PaneReconnectionTest, AListingRefusedDuringTheSequenceCountsAsAnAttempt)
+struct RefusalCase
 {
+    const char* name;
+    std::deque<std::optional<TessalError>> connects;
+    std::optional<TessalError> listing;
+    Kind keptError;
+};
+
+class RefusalDuringSequence : public PaneReconnectionTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(RefusalDuringSequence, StopsAtTheFirstRefusal)
+{
+    m_server->scriptConnects(GetParam().connects);
     m_onPause = [this] {
-        if (m_pauses.size() == 1)
-            m_server->setFolder(QStringLiteral("/srv"), failing(TessalError::authenticationRequired()));
+        if (m_pauses.size() == 1 && GetParam().listing)
+            m_server->setFolder(QStringLiteral("/srv"), failing(*GetParam().listing));
     };
     auto pane = serverPane();
     QCoro::waitFor(pane->refresh());
-    EXPECT_EQ(connectOffsets(), (std::vector<std::chrono::milliseconds>{1s, 3s, 7s}));
+
+    EXPECT_EQ(connectOffsets(), (std::vector<std::chrono::milliseconds>{1s}));
     EXPECT_FALSE(pane->isLoading());
+    ASSERT_TRUE(pane->error());
+    EXPECT_EQ(pane->error()->kind(), GetParam().keptError);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PaneReconnectionTest, RefusalDuringSequence,
+    ::testing::Values(
+        RefusalCase{"ListingAsksForCredentials",
+                    {},
+                    TessalError::authenticationRequired(),
+                    Kind::authenticationRequired},
+        RefusalCase{"ConnectAsksForCredentials", {TessalError::authenticationRequired()}, {}, Kind::timeout},
+        RefusalCase{"SshDeniesTheLogin",
+                    {TessalError::connectionFailed(
+                        QStringLiteral("user@host: Permission denied (publickey,password)."))},
+                    {},
+                    Kind::timeout}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct NoStartCase
 {

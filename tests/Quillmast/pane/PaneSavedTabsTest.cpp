@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 
 #include <future>
 
@@ -159,6 +160,28 @@ TEST_F(PaneSavedTabsTest, TwoPanesRestoreTheirTabsAndShareOneRestoredConnection)
     settle(*left);
     EXPECT_EQ(m_built.size(), 2);
     EXPECT_FALSE(left->pendingRestoredConnection());
+}
+
+// A server's root has no folder name: its tab shows the server's name.
+TEST_F(PaneSavedTabsTest, ARestoredServerTabAtTheRootIsTitledWithTheServerAndAnnouncesItsConnection)
+{
+    const StoredCredential record = sftpRecord();
+    saveTabs(PaneSide::left, {{m_dir.path(), std::nullopt}, {"/", record}, {"/srv", record}}, 2);
+    auto pane = makePane(m_local, m_dir.path());
+    ASSERT_EQ(pane->tabs().size(), 3);
+    EXPECT_EQ(pane->tabs().at(1).title, QStringLiteral("Fake"));
+    EXPECT_EQ(pane->tabs().at(2).title, QStringLiteral("srv"));
+    EXPECT_EQ(pane->credentials().size(), 3);
+    EXPECT_FALSE(pane->credentials().value(pane->tabs().at(0).id));
+    EXPECT_EQ(pane->pendingConnections().size(), 2);
+
+    QSignalSpy pending(pane.get(), &PaneManager::pendingConnectionsChanged);
+    QSignalSpy attempts(pane.get(), &PaneManager::restoreConnectsChanged);
+    QCoro::waitFor(pane->refresh());
+    ASSERT_FALSE(pane->error()) << pane->error()->errorDescription().toStdString();
+    EXPECT_TRUE(pane->pendingConnections().isEmpty());
+    EXPECT_EQ(pending.size(), 1);
+    EXPECT_EQ(attempts.size(), 2) << "the attempt began and ended";
 }
 
 TEST_F(PaneSavedTabsTest, PasswordComesFromTheKeychainAndNeverReachesTheDefaults)

@@ -174,6 +174,24 @@ TEST_F(PaneTabsTest, AVirtualListingIsNotCached)
     EXPECT_FALSE(pane->hasCachedListing(pane->tabs().first().id));
 }
 
+TEST_F(PaneTabsTest, AnotherTabAtTheSameFolderListsItInsteadOfTheResults)
+{
+    m_provider->setFolder(QStringLiteral("/a"), test::FakeFolder{{fileItem("one", 1, false, "/a")}});
+    auto pane = makePane(m_provider, QStringLiteral("/a"));
+    pane->addTab(QStringLiteral("/a"));
+    settle(*pane);
+    pane->loadVirtualResults(QStringLiteral("Results"), {fileItem("found", 1, false, "/x")});
+    pane->switchTab(0);
+    settle(*pane);
+    EXPECT_FALSE(pane->isVirtualView());
+    EXPECT_EQ(names(pane->items()), QStringList{"one"});
+
+    pane->switchTab(1);
+    settle(*pane);
+    EXPECT_FALSE(pane->isVirtualView());
+    EXPECT_EQ(names(pane->items()), QStringList{"one"});
+}
+
 TEST_F(PaneTabsTest, EachTabBringsBackItsOwnProvider)
 {
     auto remote = std::make_shared<test::FakeListingProvider>();

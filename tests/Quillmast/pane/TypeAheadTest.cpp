@@ -152,6 +152,27 @@ TEST_F(TypeAheadTest, FilterMatchesStepAndWrapBothWays)
     EXPECT_EQ(pane->filteredItems().size(), 5) << "an empty filter shows every row again";
 }
 
+// Names stored decomposed (as some servers and copied archives keep them)
+// match text typed composed, in either case.
+TEST_F(TypeAheadTest, ComposedTextFindsDecomposedNames)
+{
+    const QString decomposed = QStringLiteral("re\u0301sume\u0301.txt");
+    const QString upper = QStringLiteral("RE\u0301VE.md");
+    auto pane = paneWithRows({fileItem("alpha.txt"), fileItem(decomposed), fileItem(upper)});
+    type(*pane, QStringLiteral("R\u00E9s"));
+    EXPECT_EQ(cursorName(*pane), decomposed);
+
+    pane->setFilterText(QStringLiteral("\u00E9"));
+    const QStringList shown = test::names(pane->filteredItems());
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown.contains(decomposed) && shown.contains(upper));
+    pane->setCursorIndex(0);
+    pane->nextFilterMatch();
+    EXPECT_EQ(pane->cursorIndex(), 1);
+    pane->previousFilterMatch();
+    EXPECT_EQ(pane->cursorIndex(), 2);
+}
+
 TEST_F(TypeAheadTest, OnlyTheCursorRowMatchingKeepsTheCursor)
 {
     auto pane = paneWithRows({fileItem("one.txt"), fileItem("two.txt")});

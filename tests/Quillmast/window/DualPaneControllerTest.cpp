@@ -132,6 +132,26 @@ TEST_F(DualPaneControllerTest, TheOrientationIsRestoredStoredAndFollowsTheSettin
     EXPECT_EQ(controller.splitOrientation(), SplitOrientation::vertical);
 }
 
+// The settings wrote where folders sort: both panes re-sort under it.
+TEST_F(DualPaneControllerTest, BothPanesTakeTheFolderPlacementTheSettingsWrote)
+{
+    m_dir.mkdir("folder");
+    m_dir.file("file.txt");
+    DualPaneController controller(services());
+    PaneManager& left = controller.leftPaneManager();
+    PaneManager& right = controller.rightPaneManager();
+    left.setCurrentPath(m_dir.path());
+    QCoro::waitFor(left.refresh());
+    ASSERT_EQ(left.folderPlacement(), FolderPlacement::top);
+
+    m_defaults.set(QStringLiteral("folderSortPlacement"), "bottom");
+    m_center.post(DualPaneController::sortDirectoriesFirstChanged);
+
+    EXPECT_EQ(left.folderPlacement(), FolderPlacement::bottom);
+    EXPECT_EQ(right.folderPlacement(), FolderPlacement::bottom);
+    EXPECT_EQ(test::names(left.filteredItems()).mid(1), (QStringList{"file.txt", "folder"}));
+}
+
 TEST_F(DualPaneControllerTest, AnUnknownStoredOrientationLeavesThePanesSideBySide)
 {
     m_defaults.set(DualPaneController::splitOrientationKey, "Vertical");
