@@ -1,10 +1,17 @@
 #include "Quillmast/model/window/QuitCheck.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "TessalCore/core/Clock.h"
 
 QuitCheck::QuitCheck(ActivityManager& activities, Ask ask)
+    : QuitCheck(activities, std::move(ask), ReleaseWait{})
+{
+}
+
+QuitCheck::QuitCheck(ActivityManager& activities, Ask ask, ReleaseWait releaseWait)
     : m_activities(activities)
     , m_ask(std::move(ask))
+    , m_releaseWait(std::move(releaseWait))
 {
 }
 
@@ -30,6 +37,8 @@ QCoro::Task<bool> QuitCheck::mayQuit()
     if (answer != QuitAnswer::quitAndStop)
         co_return false;
     cancelRunning();
+    auto releasing = waitForRelease();
+    co_await releasing;
     co_return true;
 }
 
@@ -49,4 +58,19 @@ void QuitCheck::cancelRunning()
     }
     for (const QUuid& id : running)
         m_activities.cancelActivity(id);
+}
+
+QCoro::Task<> QuitCheck::waitForRelease()
+{
+    if (!m_releaseWait.heldSlots)
+        co_return;
+    const Clock& clock = m_releaseWait.clock ? *m_releaseWait.clock : Clock::system();
+    const Pause pause = pauseOrTimer(m_releaseWait.pause);
+    // The cancelled transfers remove or keep their partial files before
+    // they let go of their slots; quitting earlier would leave them behind.
+    const Clock::TimePoint deadline = clock.now() + releaseTimeout;
+    while (m_releaseWait.heldSlots() > 0 && clock.now() < deadline) {
+        auto pausing = pause(releasePoll);
+        co_await pausing;
+    }
 }

@@ -12,6 +12,7 @@
 #include "Quillmast/ui/menu/DesktopMenu.h"
 #include "Quillmast/ui/menu/TextEditing.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/settings/PreferencesWindow.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -89,7 +90,10 @@ MainMenu::MainMenu(MainMenuServices services, QObject* parent)
     connect(m_services.themes, &ThemeManager::availableThemesChanged, this, &MainMenu::rebuildThemeMenu);
 }
 
-MainMenu::~MainMenu() = default;
+MainMenu::~MainMenu()
+{
+    delete m_preferences;
+}
 
 // --- the commands that need no window ---
 
@@ -113,6 +117,7 @@ void MainMenu::registerApplicationCommands()
             window->requestQuit();
     });
     commands.add(CommandId::newWindow, [this](const CommandContext&) { openNewWindow(); });
+    commands.add(CommandId::showPreferences, [this](const CommandContext&) { showPreferences(); });
     commands.add(CommandId::openFolder, [this](const CommandContext&) { openFolder(); });
     commands.add(CommandId::cycleTheme, [this](const CommandContext&) { m_services.themes->cycleTheme(); });
     commands.add(CommandId::selectTheme,
@@ -482,4 +487,18 @@ void MainMenu::inform(QWidget* parent, const QString& title, const QString& text
     auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+PreferencesWindow* MainMenu::preferencesWindow() const
+{
+    return m_preferences;
+}
+
+void MainMenu::showPreferences()
+{
+    if (!m_preferences)
+        m_preferences = new PreferencesWindow(*m_services.defaults);
+    m_preferences->show();
+    m_preferences->raise();
+    m_preferences->activateWindow();
 }

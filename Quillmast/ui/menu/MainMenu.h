@@ -15,6 +15,7 @@ class CommandRegistry;
 class KeyboardShortcutSettings;
 class MainWindow;
 class NotificationCenter;
+class PreferencesWindow;
 class QAction;
 class QMenu;
 class QWidget;
@@ -80,6 +81,8 @@ public:
     const MenuEntry* entry(QAction* action) const { return m_entries.value(action); }
 
     MainWindow* targetWindow() const;
+    // The settings window while it is open; null otherwise.
+    PreferencesWindow* preferencesWindow() const;
     // The commands that need no window.
     CommandRegistry& applicationCommands() const { return *m_commands; }
 
@@ -110,6 +113,7 @@ private:
     bool closeOtherWindow();
     void openFolder();
     void openNewWindow();
+    void showPreferences();
     void inform(QWidget* parent, const QString& title, const QString& text) const;
     QString currentThemeId() const;
 
@@ -124,4 +128,6 @@ private:
     QList<QAction*> m_actionList;
     QList<QPointer<MainWindow>> m_windows;
     QSet<QMenu*> m_openMenus;
+    // One settings window at a time; it deletes itself when closed.
+    QPointer<PreferencesWindow> m_preferences;
 };

@@ -5,6 +5,7 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
@@ -298,7 +299,8 @@ QuitCheck MainWindow::quitCheck() const
         QPointer<QWidget> parent(const_cast<MainWindow*>(this));
         ask = [parent](const QuitQuestion& question) { return askQuitQuestion(parent, question); };
     }
-    return QuitCheck(*m_services.activities, std::move(ask));
+    return QuitCheck(*m_services.activities, std::move(ask),
+                     {[] { return TransferQueue::shared().runningCount(); }, nullptr, {}});
 }
 
 void MainWindow::requestQuit()

@@ -82,4 +82,42 @@ TEST_F(QuitCheckTest, PausedAndQueuedOperationsCountAndAreStoppedToo)
     EXPECT_EQ(m_activities.activity(queued)->status, ActivityStatus::cancelled);
 }
 
+TEST_F(QuitCheckTest, QuitAndStopWaitsForTheTransfersToReleaseTheirSlots)
+{
+    start("Copy");
+    int heldSlots = 2;
+    int pauses = 0;
+    QuitCheck::ReleaseWait wait{[&heldSlots] { return heldSlots; }, &m_clock,
+                                [&](std::chrono::milliseconds duration) -> QCoro::Task<> {
+                                    m_clock.advance(duration);
+                                    if (++pauses == 3)
+                                        heldSlots = 0;
+                                    co_return;
+                                }};
+    QuitCheck check(
+        m_activities,
+        [](const QuitQuestion&) -> QCoro::Task<QuitAnswer> { co_return QuitAnswer::quitAndStop; }, wait);
+
+    EXPECT_TRUE(QCoro::waitFor(check.mayQuit()));
+    EXPECT_EQ(pauses, 3);
+}
+
+TEST_F(QuitCheckTest, TheWaitForReleasedSlotsGivesUpAfterFifteenSeconds)
+{
+    start("Copy");
+    int pauses = 0;
+    QuitCheck::ReleaseWait wait{[] { return 1; }, &m_clock,
+                                [&](std::chrono::milliseconds duration) -> QCoro::Task<> {
+                                    m_clock.advance(duration);
+                                    ++pauses;
+                                    co_return;
+                                }};
+    QuitCheck check(
+        m_activities,
+        [](const QuitQuestion&) -> QCoro::Task<QuitAnswer> { co_return QuitAnswer::quitAndStop; }, wait);
+
+    EXPECT_TRUE(QCoro::waitFor(check.mayQuit()));
+    EXPECT_EQ(pauses, 150);
+}
+
 }  // namespace

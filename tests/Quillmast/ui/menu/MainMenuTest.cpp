@@ -144,7 +144,6 @@ TEST_F(MainMenuTest, MenusValidateAsTheyOpenAndItemsAgainAsTheyFire)
     EXPECT_EQ(pane.groupBy(), GroupBy::kind);
 
     // A missing subsystem's item is disabled at any time.
-    EXPECT_FALSE(m_menu.action("Preferences...")->isEnabled());
     EXPECT_FALSE(m_menu.action("Toggle Terminal")->isEnabled());
 }
 
@@ -255,12 +254,12 @@ TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
         m_menu.validate(action);
         return action->isEnabled();
     };
-    for (const char* title : {"View", "Preferences...", "Toggle Terminal", "Go to Path...", "Folder Sync...",
+    for (const char* title : {"View", "Toggle Terminal", "Go to Path...", "Folder Sync...",
                               "Connect to SFTP Server...", "Tip of the Day", "Get Info"})
         EXPECT_FALSE(enabled(title)) << title;
-    for (const char* title :
-         {"New Tab", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",
-          "Increase List Text Size", "Check for Updates...", "Quick Open...", "Keyboard Shortcuts"})
+    for (const char* title : {"New Tab", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",
+                              "Increase List Text Size", "Check for Updates...", "Quick Open...",
+                              "Keyboard Shortcuts", "Preferences..."})
         EXPECT_TRUE(enabled(title)) << title;
 }
 

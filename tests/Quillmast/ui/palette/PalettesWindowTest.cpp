@@ -25,6 +25,8 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 bool eventually(const std::function<bool()>& condition)
@@ -215,7 +217,10 @@ TEST_F(PalettesWindowTest, QuickSearchFiltersTheFolderAndRevealsAResult)
     QuickSearchPanel* panel = WindowPalettes::quickSearchPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->windowTitle(), "Quick Search");
-    const qsizetype listed = pane().listedItems().size();
+    // The parent row is no search result: it is neither listed nor counted.
+    const QList<FileItem> items = pane().listedItems();
+    const auto listed = std::count_if(items.begin(), items.end(),
+                                      [](const FileItem& item) { return !item.isParentDirectoryEntry(); });
     EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("%1 items").arg(listed));
     EXPECT_EQ(panel->resultsList()->currentRow(), -1);
 
