@@ -200,7 +200,7 @@ CurlResult FTPCurlRunner::download(const QString& path) const
 
 CurlResult FTPCurlRunner::upload(const QString& localPath, const QString& remotePath) const
 {
-    return transfer(Direction::upload, remotePath, localPath, 0, {});
+    return run(transferArguments(Direction::upload, remotePath, localPath, 0, false));
 }
 
 CurlResult FTPCurlRunner::commands(const QList<Command>& commands) const
@@ -224,7 +224,10 @@ QStringList FTPCurlRunner::transferArguments(Direction direction, const QString&
     else
         own << QStringLiteral("-s");
     own << kConnectTimeout << QStringLiteral("30") << QStringLiteral("-K") << QStringLiteral("-");
-    own << (direction == Direction::download ? QStringLiteral("-o") : QStringLiteral("-T")) << localPath;
+    // "-" would be standard output or input to curl.
+    const QString file
+        = localPath.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + localPath : localPath;
+    own << (direction == Direction::download ? QStringLiteral("-o") : QStringLiteral("-T")) << file;
     if (capBytesPerSecond >= 1)
         own << QStringLiteral("--limit-rate") << QString::number(capBytesPerSecond);
     own << tlsArgs() << fileURL(remotePath);

@@ -54,6 +54,8 @@ public:
     std::optional<QDateTime> fetchMDTM(const QString& path) const;
     // The whole file into output.
     CurlResult download(const QString& path) const;
+    // The whole local file, without progress; like the other runs, and
+    // unlike transfer(), not stopped by the thread's transfer token.
     CurlResult upload(const QString& localPath, const QString& remotePath) const;
     // Raw commands ("MKD ", "DELE ", "RMD ", "RNFR ", "RNTO " and a path)
     // sent in order after login; a command marked optional (curl's "*"

@@ -14,6 +14,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,6 +35,17 @@ QString commandPath(const QString& path)
     if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) || path.contains(QChar(0)))
         throw TessalError::invalidPath(path);
     return absolute(path);
+}
+
+// The host becomes part of a URL: a "/", "@", "?" or "#" in it would make
+// curl connect somewhere else than the text shows, and the password go there.
+bool isUsableHost(const QString& host)
+{
+    if (host.isEmpty() || host.startsWith(QLatin1Char('-')))
+        return false;
+    return std::none_of(host.begin(), host.end(), [](QChar c) {
+        return c.unicode() <= 32 || c.unicode() == 127 || QStringView(u"/@?#\\%").contains(c);
+    });
 }
 
 bool matches(const QString& name, const QString& query, bool caseSensitive)
@@ -159,6 +171,8 @@ void FTPProvider::requireConnection() const
 
 void FTPProvider::connect()
 {
+    if (!isUsableHost(m_config.host))
+        throw TessalError::connectionFailed(QStringLiteral("Not a usable host name: ") + m_config.host);
     const CurlResult result = m_runner->list(QStringLiteral("/"));
     if (!result.succeeded()) {
         const QString reason = result.errorText();

@@ -24,7 +24,7 @@ public:
 
     // Runs nothing. defaults: the shared ones when null; they hold the host's
     // file-name encoding and the hosts allowed credential uploads.
-    explicit FTPProvider(FTPConnectionConfig config, QString rootPath = QStringLiteral("/"),
+    explicit FTPProvider(FTPConnectionConfig config = {}, QString rootPath = QStringLiteral("/"),
                          FTPCurlTools tools = {}, UserDefaults* defaults = nullptr);
     ~FTPProvider() override;
 
@@ -38,7 +38,8 @@ public:
     FTPConnectionConfig connectionConfig() const { return m_config; }
 
     // Lists "/" as a login test. Throws connectionFailed with curl's message
-    // (or "FTP connection failed"); a failed connect changes nothing.
+    // (or "FTP connection failed"), or for a host name that a URL would
+    // read as more than a host; a failed connect changes nothing.
     void connect() override;
     // Only marks the provider unconnected.
     void disconnect() override;

@@ -172,6 +172,13 @@ TEST_F(FTPCurlRunnerTest, TransferArgumentsFollowCapAndProgress)
                            "/l", "--limit-rate", "1", "ftp://h:21/f"}));
 }
 
+TEST_F(FTPCurlRunnerTest, ALocalPathNamedDashIsAFileNotAStream)
+{
+    const QStringList args = runner().transferArguments(FTPCurlRunner::Direction::download,
+                                                        QStringLiteral("/f"), QStringLiteral("-"), 0, false);
+    EXPECT_EQ(args.at(args.indexOf(QStringLiteral("-o")) + 1), QStringLiteral("./-"));
+}
+
 TEST_F(FTPCurlRunnerTest, MdtmReadsLastModifiedInAnyLetterCase)
 {
     m_curl.answer(QStringLiteral("/a"), 0,

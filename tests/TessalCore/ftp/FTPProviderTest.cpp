@@ -93,6 +93,20 @@ TEST_F(FTPProviderTest, AFailedConnectChangesNothingAndDisconnectStopsWork)
     EXPECT_NO_THROW(drain(provider.ls(QStringLiteral("/"), false)));
 }
 
+// Such a host would send the login to another server than the one shown.
+TEST_F(FTPProviderTest, HostsThatAUrlWouldReadAsMoreAreRefusedBeforeCurlRuns)
+{
+    for (const char* host : {"evil.example/x@h", "u@h", "h h", "h#x", "h?x", "-h", "", "h\nx"}) {
+        FTPProvider provider(FTPConnectionConfig{QString::fromUtf8(host), 21, QStringLiteral("u"), {}, false},
+                             QStringLiteral("/"), FTPCurlTools{m_curl.program(), {}}, &m_defaults);
+        EXPECT_EQ(errorOf([&] { provider.connect(); }).kind(), Kind::connectionFailed) << host;
+    }
+    EXPECT_TRUE(m_curl.runs().isEmpty());
+    FTPProvider literal(FTPConnectionConfig{QStringLiteral("[::1]"), 21, QStringLiteral("u"), {}, false},
+                        QStringLiteral("/"), FTPCurlTools{m_curl.program(), {}}, &m_defaults);
+    EXPECT_NO_THROW(literal.connect());
+}
+
 struct StatusCase
 {
     int status;
