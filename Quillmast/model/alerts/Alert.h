@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class AlertLiveText;
 
 enum class AlertStyle { informational, warning, critical };
 
@@ -55,6 +58,9 @@ struct Alert
     std::optional<AlertTextField> textField;
     // The window it is a sheet of; application-modal when none.
     QPointer<QObject> parentWindow;
+    // Where the informative text changes while the alert is up; none for a
+    // text that stays. Not part of what the alert asks, so not compared.
+    std::shared_ptr<AlertLiveText> liveText;
 
     void addButton(const QString& title, const QString& toolTip = {})
     {

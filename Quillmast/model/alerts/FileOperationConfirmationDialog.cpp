@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
+#include "Quillmast/model/alerts/AlertLiveText.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "TessalCore/core/FileItem.h"
@@ -107,15 +108,28 @@ std::optional<Alert> FileOperationConfirmationDialog::confirmationAlert(
 }
 
 QCoro::Task<bool> FileOperationConfirmationDialog::showConfirmation(
-    UserPrompter& prompter, FileOperationType operation, QList<FileItem> items,
-    std::optional<QString> destination, QString sizeText, bool permanentDelete, QObject* parentWindow)
+    UserPrompter& prompter, FolderSizeCache& cache, FileOperationType operation, QList<FileItem> items,
+    std::optional<QString> destination, bool permanentDelete, bool sourceIsLocal, QObject* parentWindow,
+    SelectionSize::FolderWalk walk)
 {
-    const auto alert
-        = confirmationAlert(operation, items, destination, sizeText, permanentDelete, parentWindow);
-    if (!alert)
-        co_return answerWithoutAsking(operation, destination).value_or(false);
-    auto asking = prompter.ask(*alert);
+    if (const auto answer = answerWithoutAsking(operation, destination))
+        co_return *answer;
+    const SelectionSize size(items, sourceIsLocal, cache);
+    const QString sizeText = size.text();
+    Alert alert = *confirmationAlert(operation, items, destination, sizeText, permanentDelete, parentWindow);
+    alert.liveText = std::make_shared<AlertLiveText>(alert.informativeText);
+    // Weakly: a result that comes after the question has gone is dropped.
+    std::weak_ptr<AlertLiveText> live = alert.liveText;
+    const auto measurement = size.startMeasuring(
+        [live, sizeText](const QString& measured) {
+            if (const auto text = live.lock())
+                text->setText(text->text().replace(sizeText, measured));
+        },
+        std::move(walk));
+    auto asking = prompter.ask(alert);
     const AlertAnswer answer = co_await asking;
+    if (measurement)
+        measurement->cancel();
     co_return answer.response == Alert::firstButtonResponse;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/alerts/FileOperationType.h"
+#include "Quillmast/model/alerts/SelectionSize.h"
 
 #include <QList>
 #include <QString>
@@ -12,6 +13,7 @@
 struct Alert;
 struct AlertAnswer;
 class FileItem;
+class FolderSizeCache;
 class QObject;
 class UserDefaults;
 class UserPrompter;
@@ -42,11 +44,15 @@ public:
                                                   QObject* parentWindow = nullptr);
     // "\n(2 files, 1 directories)", "\n(3 directories)", or empty.
     static QString directoryNote(const QList<FileItem>& items);
-    // True for the first button only.
-    static QCoro::Task<bool> showConfirmation(UserPrompter& prompter, FileOperationType operation,
-                                              QList<FileItem> items, std::optional<QString> destination,
-                                              QString sizeText, bool permanentDelete,
-                                              QObject* parentWindow = nullptr);
+    // True for the first button only. The size comes from what is known of
+    // the items; folders on the local disk that the cache cannot answer for
+    // are walked while the question is up, and the size in its text is
+    // replaced when the walk ends. Answering stops the walk.
+    static QCoro::Task<bool> showConfirmation(UserPrompter& prompter, FolderSizeCache& cache,
+                                              FileOperationType operation, QList<FileItem> items,
+                                              std::optional<QString> destination, bool permanentDelete,
+                                              bool sourceIsLocal, QObject* parentWindow = nullptr,
+                                              SelectionSize::FolderWalk walk = {});
 
     static Alert nameInputAlert(const QString& title, const QString& message, const QString& initialValue,
                                 const QString& confirmTitle, bool selectBaseName,

@@ -176,6 +176,8 @@ enum class CommandId {
     gitUnstage,
     gitShowDiff,
     gitCommit,
+    // --- view, appended ---
+    toggleDebugOverlay,
 };
 
 void PrintTo(CommandId command, std::ostream* os);

@@ -219,7 +219,8 @@ MenuEntry viewMenu(const QList<ThemeChoice>& themes)
                     dropstackMenu(),
                     separator(),
                     item("Toggle Activity", Cmd::toggleActivity, key(kCtrlAlt, Qt::Key_A)),
-                    item("Operation Log", Cmd::toggleLog, key(kCtrlAlt, Qt::Key_O))});
+                    item("Operation Log", Cmd::toggleLog, key(kCtrlAlt, Qt::Key_O)),
+                    item("Debug Overlay", Cmd::toggleDebugOverlay)});
 }
 
 MenuEntry goMenu()

@@ -9,6 +9,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
+#include "Quillmast/ui/feedback/DebugOverlay.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/core/IoPool.h"
 #include "TessalCore/local/LocalFileInfo.h"
@@ -68,14 +69,14 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::installAlertLetterKeys()
 {
     step(QStringLiteral("alertLetterKeys"));
-    // Nothing yet: the one-letter alert button keys arrive with the
-    // operation dialogs.
+    // Nothing to hook here: every question reaches the screen through the
+    // window's prompter, which gives its buttons their letters as it shows it.
 }
 
 void AppDelegate::startDebugOverlayIfEnabled()
 {
     step(QStringLiteral("debugOverlay"));
-    // Nothing yet: there is no debug overlay to open.
+    DebugOverlay::startIfEnabled(m_defaults);
 }
 
 void AppDelegate::startBackgroundCleanup()

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/menu/MainMenu.h"
 
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/activity/OperationHistoryManager.h"
 #include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/CommandTable.h"
@@ -8,6 +10,7 @@
 #include "Quillmast/model/keyboard/dispatch/ResponderActions.h"
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
 #include "Quillmast/model/window/DualPaneController.h"
+#include "Quillmast/ui/feedback/FeedbackWindows.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/menu/DesktopMenu.h"
 #include "Quillmast/ui/menu/TextEditing.h"
@@ -123,6 +126,10 @@ void MainMenu::registerApplicationCommands()
     commands.add(CommandId::selectTheme,
                  [this](const CommandContext& context) { m_services.themes->setTheme(context.argument); });
     ListAppearanceCommands::registerOn(commands, *m_services.defaults, *m_services.notifications);
+    auto* feedback = new FeedbackWindows(
+        ActivityManager::shared(), OperationHistoryManager::shared(), *m_services.defaults,
+        [this]() -> QWidget* { return targetWindow(); }, this);
+    feedback->registerOn(commands);
     connect(m_commands, &CommandRegistry::commandRan, this, &MainMenu::reloadListsAfterSizeBars);
     registerWindowArrangement();
 }

@@ -4,9 +4,14 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/FileCommands.h"
+#include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
+#include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
+#include "Quillmast/ui/feedback/PanelProgressPresenter.h"
+#include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
@@ -14,6 +19,7 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/QuitAlert.h"
+#include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QAction>
@@ -102,6 +108,20 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), &m_defaults,
          m_services.paneViews.themes, m_services.openFile},
         this);
+    if (!m_services.prompter) {
+        m_ownPrompter = std::make_unique<WidgetPrompter>();
+        m_services.prompter = m_ownPrompter.get();
+    }
+    if (!m_services.progress) {
+        m_ownProgress = std::make_unique<PanelProgressPresenter>();
+        m_services.progress = m_ownProgress.get();
+    }
+    m_fileCommands
+        = new FileCommands(m_dualPane->controller(),
+                           {m_services.prompter, m_services.progress, &m_defaults, &FolderSizeCache::shared(),
+                            &FileOperationUndoManager::shared(), &DiagnosticLog::shared(), this},
+                           this);
+    m_fileCommands->registerOn(*m_commands);
     restoreFrame();
     applyTheme();
     updateToolbar();

@@ -13,12 +13,15 @@
 class ActivityManager;
 class CommandRegistry;
 class DualPaneViewController;
+class FileCommands;
 class KeyboardShortcutSettings;
+class ProgressPresenter;
 class MainViewKeyboard;
 class QAction;
 class QActionGroup;
 class QToolBar;
 class TypedSequence;
+class UserPrompter;
 class WindowFrameAutosave;
 class WindowPalettes;
 
@@ -38,6 +41,10 @@ struct MainWindowServices
     TypedSequence* typedSequence = nullptr;
     // Opens a file chosen in Quick Open with its default application; the desktop's opener when empty.
     std::function<void(const QString& path)> openFile;
+    // Where the window's commands ask the user; dialogs over the window when null.
+    UserPrompter* prompter = nullptr;
+    // Where they show their progress; panels over the window when null.
+    ProgressPresenter* progress = nullptr;
 
     static MainWindowServices shared();
 };
@@ -64,6 +71,8 @@ public:
     MainViewKeyboard& keyboard() const { return *m_keyboard; }
     // Quick Open, Quick Search and the keyboard cheat sheet.
     WindowPalettes& palettes() const { return *m_palettes; }
+    // New folder, rename and delete, asking through the window's prompter.
+    FileCommands& fileCommands() const { return *m_fileCommands; }
     // What this window's commands do, for its keys, its function keys and
     // the menu acting on it.
     CommandRegistry& commands() const { return *m_commands; }
@@ -107,6 +116,9 @@ private:
     CommandRegistry* m_commands;
     MainViewKeyboard* m_keyboard = nullptr;
     WindowPalettes* m_palettes = nullptr;
+    std::unique_ptr<UserPrompter> m_ownPrompter;
+    std::unique_ptr<ProgressPresenter> m_ownProgress;
+    FileCommands* m_fileCommands = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;
     QActionGroup* m_viewModeGroup = nullptr;

@@ -1,13 +1,13 @@
 #include "Quillmast/ui/window/QuitAlert.h"
 
-#include <QCoro/QCoroSignal>
+#include "Quillmast/ui/feedback/DialogWait.h"
+
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 QCoro::Task<QuitAnswer> askQuitQuestion(QWidget* parent, QuitQuestion question)
 {
-    QPointer<QMessageBox> box
+    auto* box
         = new QMessageBox(QMessageBox::Warning, QString(), question.message, QMessageBox::NoButton, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(question.informativeText);
@@ -16,11 +16,10 @@ QCoro::Task<QuitAnswer> askQuitQuestion(QWidget* parent, QuitQuestion question)
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
     box->setWindowModality(Qt::ApplicationModal);
-    QPointer<QAbstractButton> chosen;
-    QObject::connect(box, &QMessageBox::buttonClicked, box,
-                     [&chosen](QAbstractButton* button) { chosen = button; });
-    box->open();
-    auto finished = qCoro(box.data(), &QMessageBox::finished);
-    co_await finished;
-    co_return chosen&& chosen == stop ? QuitAnswer::quitAndStop : QuitAnswer::keepRunning;
+    // Read when it finishes: the box and its buttons are deleted soon after.
+    bool stopChosen = false;
+    auto waiting
+        = openAndWait(box, [box, stop, &stopChosen](int) { stopChosen = box->clickedButton() == stop; });
+    co_await waiting;
+    co_return stopChosen ? QuitAnswer::quitAndStop : QuitAnswer::keepRunning;
 }

@@ -364,3 +364,56 @@ TEST_F(MainMenuTest, TheThemeMenuListsThemesAddedWhileRunning)
 }
 
 }  // namespace
+
+namespace {
+
+QWidget* visibleWindowTitled(const QString& title)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle() == title)
+            return widget;
+    }
+    return nullptr;
+}
+
+TEST_F(MainMenuTest, OperationLogItemOpensAndClosesTheLogWindow)
+{
+    auto window = openWindow();
+    QAction* log = m_menu.action("Operation Log");
+    m_menu.trigger(log);
+    EXPECT_NE(visibleWindowTitled("Operation Log"), nullptr);
+    m_menu.trigger(log);
+    EXPECT_EQ(visibleWindowTitled("Operation Log"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMenuTest, ToggleActivityOpensAndClosesTheActivityWindow)
+{
+    auto window = openWindow();
+    QAction* activity = m_menu.action("Toggle Activity");
+    m_menu.trigger(activity);
+    EXPECT_NE(visibleWindowTitled("Activity"), nullptr);
+    m_menu.trigger(activity);
+    EXPECT_EQ(visibleWindowTitled("Activity"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMenuTest, DebugOverlayItemSwitchesTheOverlayAndItsSetting)
+{
+    auto window = openWindow();
+    QAction* overlay = m_menu.action("Debug Overlay");
+    m_menu.trigger(overlay);
+    EXPECT_TRUE(m_defaults.boolForKey("debugOverlayEnabled"));
+    EXPECT_NE(visibleWindowTitled("Debug Overlay"), nullptr);
+    m_menu.trigger(overlay);
+    EXPECT_FALSE(m_defaults.boolForKey("debugOverlayEnabled"));
+    EXPECT_EQ(visibleWindowTitled("Debug Overlay"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+#include "Quillmast/model/commands/FileCommands.h"
+
+#include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
+#include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/feedback/OperationProgressView.h"
+#include "Quillmast/model/feedback/ProgressPresenter.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/undo/FileOperationUndoManager.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/trash/Trash.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+namespace {
+
+bool isLocal(const ProviderRef& provider)
+{
+    if (!provider)
+        return false;
+    const TessalProvider& instance = *provider;
+    return typeid(instance) == typeid(LocalProvider);
+}
+
+// The provider's class name as the diagnostic log names it: "SFTPProvider".
+QString className(const TessalProvider& provider)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(provider).name(), nullptr, nullptr, &status);
+    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(provider).name());
+    std::free(demangled);
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+// The error's own message, with the path it is about; the error dialog's
+// short words leave the path out.
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TessalError& failure) {
+        return failure.errorDescription();
+    } catch (...) {
+        return FileOperationErrorDialog::errorText(error);
+    }
+}
+
+}  // namespace
+
+FileCommands::FileCommands(DualPaneController& panes, FileCommandServices services, QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_services(std::move(services))
+{
+}
+
+void FileCommands::registerOn(CommandRegistry& registry)
+{
+    registry.add(CommandId::makeDirectory, [this](const CommandContext&) { makeDirectory(); });
+    registry.add(
+        CommandId::rename, [this](const CommandContext&) { renameCursorItem(); },
+        [this](const CommandContext&) {
+            const auto item = m_panes.activePaneManager().cursorItem();
+            return item && !item->isParentDirectoryEntry();
+        });
+    const auto anythingToDelete
+        = [this](const CommandContext&) { return !itemsToDelete(m_panes.activePaneManager()).isEmpty(); };
+    registry.add(
+        CommandId::deleteFiles, [this](const CommandContext&) { deleteSelection(false); }, anythingToDelete);
+    registry.add(
+        CommandId::deleteImmediately, [this](const CommandContext&) { deleteSelection(true); },
+        anythingToDelete);
+}
+
+bool FileCommands::isUsableName(const QString& name)
+{
+    return name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'));
+}
+
+QList<FileItem> FileCommands::itemsToDelete(const PaneManager& pane)
+{
+    QList<FileItem> items = pane.itemsForOperation();
+    items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
+    return items;
+}
+
+void FileCommands::placeCursor(PaneManager& pane, const QString& name)
+{
+    const QList<FileItem>& rows = pane.filteredItems();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows.at(row).name() == name) {
+            pane.setCursorIndex(row);
+            return;
+        }
+    }
+}
+
+void FileCommands::log(const QString& message) const
+{
+    if (m_services.log)
+        m_services.log->log(QStringLiteral("delete"), message);
+}
+
+QCoro::Task<> FileCommands::tell(AlertStyle style, QString title, QString text)
+{
+    Alert alert;
+    alert.style = style;
+    alert.title = title;
+    alert.informativeText = text;
+    alert.addButton(QStringLiteral("OK"));
+    alert.defaultButton = 0;
+    auto asking = m_services.prompter->ask(alert);
+    co_await asking;
+}
+
+QCoro::Task<> FileCommands::makeDirectory()
+{
+    QPointer<FileCommands> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    const ProviderRef provider = pane.provider();
+    const QString folder = pane.currentPath();
+    auto asking = FileOperationConfirmationDialog::showNameInputDialog(
+        *m_services.prompter, FileOperationConfirmationDialog::mkdirAlert(m_services.window));
+    const std::optional<QString> name = co_await asking;
+    if (!self || !name || !provider)
+        co_return;
+    // The name is the user's own: "a/b" makes b inside a, as typed.
+    const QString path = LocalPath::child(folder, *name);
+    std::exception_ptr failure;
+    try {
+        auto creating = onIoPool([provider, path] { provider->mkdir(path, false); });
+        co_await creating;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        auto telling = tell(AlertStyle::critical, QStringLiteral("Cannot Create Directory"),
+                            DisplayName::shown(describe(failure)));
+        co_await telling;
+        co_return;
+    }
+    if (isLocal(provider))
+        m_services.undo->registerMkdir(path);
+    auto refreshing = pane.refresh();
+    co_await refreshing;
+    if (self)
+        placeCursor(pane, *name);
+}
+
+QCoro::Task<bool> FileCommands::shouldReplace(QString name)
+{
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.title = QStringLiteral("File Already Exists");
+    alert.informativeText = QStringLiteral("A file named '") + DisplayName::shown(name)
+        + QStringLiteral("' already exists. Do you want to replace it?");
+    alert.addButton(QStringLiteral("Replace"));
+    alert.addButton(QStringLiteral("Cancel"));
+    alert.defaultButton = 0;
+    auto asking = m_services.prompter->ask(alert);
+    const AlertAnswer answer = co_await asking;
+    co_return answer.response == Alert::firstButtonResponse;
+}
+
+QCoro::Task<> FileCommands::renameCursorItem()
+{
+    QPointer<FileCommands> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    const ProviderRef provider = pane.provider();
+    const std::optional<FileItem> item = pane.cursorItem();
+    if (!item || item->isParentDirectoryEntry() || !provider)
+        co_return;
+    auto asking = FileOperationConfirmationDialog::showRenameDialog(
+        *m_services.prompter, *m_services.defaults, *item, m_services.window);
+    const std::optional<QString> name = co_await asking;
+    if (!self || !name)
+        co_return;
+    if (!isUsableName(*name)) {
+        auto telling
+            = tell(AlertStyle::informational, QStringLiteral("Invalid Name"),
+                   DisplayName::quoted(*name)
+                       + QStringLiteral(" can't be used as a file name. Names can't contain \"/\"."));
+        co_await telling;
+        co_return;
+    }
+    const QString from = item->path();
+    const QString to = LocalPath::child(LocalPath::parent(from), *name);
+    const bool local = isLocal(provider);
+    // A change of letter case on a volume that ignores case reaches the item
+    // itself: that is no name taken by another item.
+    auto probing = onIoPool([provider, from, to, local] {
+        return !(local && LocalProvider::isSameFile(from, to)) && provider->exists(to);
+    });
+    std::exception_ptr failure;
+    bool replace = false;
+    try {
+        const bool taken = co_await probing;
+        if (!self)
+            co_return;
+        if (taken) {
+            auto confirming = shouldReplace(*name);
+            if (!co_await confirming || !self)
+                co_return;
+            replace = true;
+        }
+        auto moving = onIoPool([provider, from, to, replace] { provider->mv(from, to, replace, {}); });
+        co_await moving;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        auto telling = tell(AlertStyle::critical, QStringLiteral("Cannot Rename"),
+                            DisplayName::shown(describe(failure)));
+        co_await telling;
+        co_return;
+    }
+    if (local)
+        m_services.undo->registerRename(from, to);
+    auto refreshing = pane.refresh();
+    co_await refreshing;
+    if (self)
+        placeCursor(pane, *name);
+}
+
+QCoro::Task<FileCommands::Outcome> FileCommands::attemptDelete(std::function<void()> step, FileItem item,
+                                                               bool* skipAll)
+{
+    QPointer<FileCommands> self(this);
+    for (;;) {
+        std::exception_ptr failure;
+        try {
+            auto running = onIoPool(step);
+            co_await running;
+            co_return Outcome::done;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return Outcome::aborted;
+        if (*skipAll)
+            co_return Outcome::skipped;
+        auto asking = FileOperationErrorDialog::showError(*m_services.prompter, failure, item,
+                                                          FileOperationType::delete_, m_services.window);
+        const auto action = co_await asking;
+        if (!self)
+            co_return Outcome::aborted;
+        switch (action) {
+        case FileOperationErrorDialog::ErrorAction::retry: continue;
+        case FileOperationErrorDialog::ErrorAction::skipAll: *skipAll = true; [[fallthrough]];
+        case FileOperationErrorDialog::ErrorAction::skip: co_return Outcome::skipped;
+        case FileOperationErrorDialog::ErrorAction::abort: co_return Outcome::aborted;
+        }
+    }
+}
+
+QCoro::Task<> FileCommands::deleteSelection(bool permanently)
+{
+    QPointer<FileCommands> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    const ProviderRef provider = pane.provider();
+    const QList<FileItem> items = itemsToDelete(pane);
+    if (items.isEmpty() || !provider)
+        co_return;
+    const bool local = isLocal(provider);
+    bool trashSupported = false;
+    if (local && !permanently) {
+        // The first item's volume decides for all of them.
+        const QString first = items.first().path();
+        auto probing = onIoPool([first] { return Trash::volumeSupportsTrash(first); });
+        trashSupported = co_await probing;
+        if (!self)
+            co_return;
+    }
+    const bool toTrash = local && !permanently && trashSupported;
+    const bool confirm = !toTrash || m_services.defaults->boolValue(confirmDeleteKey) != std::optional(false);
+    if (confirm) {
+        auto confirming = FileOperationConfirmationDialog::showConfirmation(
+            *m_services.prompter, *m_services.folderSizes, FileOperationType::delete_, items, std::nullopt,
+            !toTrash, local, m_services.window);
+        if (!co_await confirming || !self)
+            co_return;
+    }
+
+    const std::unique_ptr<OperationProgressView> progress = m_services.progress->show(
+        FileOperationType::delete_, int(items.size()), std::nullopt, m_services.window);
+    qint64 totalBytes = 0;
+    for (const FileItem& item : items)
+        totalBytes += item.size();
+    qint64 bytesDone = 0;
+    bool skipAll = false;
+    QList<TrashedPath> trashed;
+    const QString providerName = className(*provider);
+    DiagnosticLog* diagnostics = m_services.log;
+    for (int i = 0; i < items.size(); ++i) {
+        if (progress->isCancelled())
+            break;
+        const FileItem& item = items.at(i);
+        const QString path = item.path();
+        progress->updateProgress(item.name(), bytesDone, totalBytes, i, int(items.size()));
+        auto trashPath = std::make_shared<QString>();
+        std::function<void()> step;
+        if (toTrash) {
+            step = [path, trashPath] { *trashPath = Trash::moveToTrash(path).trashPath; };
+        } else {
+            const QString line = local
+                ? QStringLiteral("permanent (local, volume has no Trash): ") + path
+                : QStringLiteral("permanent (remote ") + providerName + QStringLiteral("): ") + path;
+            // Written before every attempt, retries included.
+            step = [provider, path, diagnostics, line] {
+                if (diagnostics)
+                    diagnostics->log(QStringLiteral("delete"), line);
+                provider->rm(path, true);
+            };
+        }
+        auto deleting = attemptDelete(step, item, &skipAll);
+        const Outcome outcome = co_await deleting;
+        if (!self)
+            co_return;
+        if (outcome == Outcome::aborted)
+            break;
+        if (outcome == Outcome::done && toTrash) {
+            trashed.append({path, *trashPath});
+            log(QStringLiteral("trashed ") + path + QStringLiteral(" -> ") + *trashPath);
+        }
+        bytesDone += item.size();
+    }
+    progress->dismiss();
+    if (!trashed.isEmpty())
+        m_services.undo->registerDelete(trashed);
+    auto refreshing = pane.refresh();
+    co_await refreshing;
+    if (!self || trashed.isEmpty())
+        co_return;
+    // The other pane shows what just arrived when it shows a Trash's files.
+    PaneManager& other = m_panes.inactivePaneManager();
+    const bool showsTrash = std::any_of(trashed.begin(), trashed.end(), [&other](const TrashedPath& item) {
+        return LocalPath::parent(item.trash) == other.currentPath();
+    });
+    if (showsTrash) {
+        auto refreshingOther = other.refresh();
+        co_await refreshingOther;
+    }
+}

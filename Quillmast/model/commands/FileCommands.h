@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Quillmast/model/alerts/FileOperationType.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+
+enum class AlertStyle;
+class CommandRegistry;
+class DiagnosticLog;
+class DualPaneController;
+class FileItem;
+class FileOperationUndoManager;
+class FolderSizeCache;
+class PaneManager;
+class ProgressPresenter;
+class UserDefaults;
+class UserPrompter;
+
+// What the file commands use; the window is the one their questions and
+// progress windows belong to.
+struct FileCommandServices
+{
+    UserPrompter* prompter = nullptr;
+    ProgressPresenter* progress = nullptr;
+    UserDefaults* defaults = nullptr;
+    FolderSizeCache* folderSizes = nullptr;
+    FileOperationUndoManager* undo = nullptr;
+    DiagnosticLog* log = nullptr;
+    QPointer<QObject> window;
+};
+
+// New folder, rename and delete in the active pane. Each asks first (the
+// name, or the confirmation with the selection's size) and does the work on
+// the I/O pool through the pane's provider; a delete shows its progress and
+// asks Retry, Skip, Skip All or Abort for an item that fails. Undo is
+// recorded for the local disk only: undo acts on local paths, so an entry
+// for a server's folder would reach a local folder of the same path.
+// GUI thread only.
+class FileCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString confirmDeleteKey = QStringLiteral("confirmDelete");
+
+    FileCommands(DualPaneController& panes, FileCommandServices services, QObject* parent = nullptr);
+
+    // makeDirectory, rename, deleteFiles (to the Trash where the first
+    // item's volume has one) and deleteImmediately.
+    void registerOn(CommandRegistry& registry);
+
+    QCoro::Task<> makeDirectory();
+    QCoro::Task<> renameCursorItem();
+    QCoro::Task<> deleteSelection(bool permanently);
+
+    // Not "/", ".", ".." or a name holding "/".
+    static bool isUsableName(const QString& name);
+    // The selected items, else the cursor's; never the parent-folder row.
+    static QList<FileItem> itemsToDelete(const PaneManager& pane);
+
+private:
+    enum class Outcome { done, skipped, aborted };
+
+    QCoro::Task<> tell(AlertStyle style, QString title, QString text);
+    // Runs one delete attempt on the I/O pool until it succeeds or the user
+    // gives up on the item.
+    QCoro::Task<Outcome> attemptDelete(std::function<void()> step, FileItem item, bool* skipAll);
+    QCoro::Task<bool> shouldReplace(QString name);
+    void log(const QString& message) const;
+    static void placeCursor(PaneManager& pane, const QString& name);
+
+    DualPaneController& m_panes;
+    FileCommandServices m_services;
+};

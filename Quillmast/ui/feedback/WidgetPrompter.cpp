@@ -1,0 +1,45 @@
+#include "Quillmast/ui/feedback/WidgetPrompter.h"
+
+#include "Quillmast/model/alerts/AlertLetterKeys.h"
+#include "Quillmast/ui/feedback/AlertDialog.h"
+#include "Quillmast/ui/feedback/DialogWait.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+QWidget* WidgetPrompter::windowOf(const QPointer<QObject>& parent)
+{
+    auto* widget = qobject_cast<QWidget*>(parent.data());
+    return widget ? widget->window() : nullptr;
+}
+
+QCoro::Task<AlertAnswer> WidgetPrompter::ask(Alert alert)
+{
+    AlertLetterKeys::attach(alert);
+    QWidget* window = windowOf(alert.parentWindow);
+    auto* dialog = new AlertDialog(alert, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    AlertAnswer answer = AlertAnswer::dismissed();
+    auto waiting = openAndWait(dialog, [dialog, &answer](int) { answer = dialog->answer(); });
+    co_await waiting;
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> WidgetPrompter::chooseFolder(FolderRequest request)
+{
+    QWidget* window = windowOf(request.parentWindow);
+    const QString start = request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder;
+    auto* dialog = new QFileDialog(window, request.title, start);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    std::optional<QString> chosen;
+    auto waiting = openAndWait(dialog, [dialog, &chosen](int result) {
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            chosen = dialog->selectedFiles().constFirst();
+    });
+    co_await waiting;
+    co_return chosen;
+}
