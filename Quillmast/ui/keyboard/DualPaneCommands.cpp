@@ -41,7 +41,8 @@ DualPaneCommands::DualPaneCommands(DualPaneViewController& view)
 {
 }
 
-// Quitting, the folder sizes and copying the folder path exist so far; the file operations,
+// Quitting, the folder sizes, copying the folder path, the quick filter and
+// Go to Path exist so far; the file operations,
 // terminal, sidebar, bookmarks, searches and dialogs arrive with their
 // subsystems.
 void DualPaneCommands::registerOn(CommandRegistry& registry, std::function<void()> quit)
@@ -51,6 +52,10 @@ void DualPaneCommands::registerOn(CommandRegistry& registry, std::function<void(
     registry.add(CommandId::calculateFolderSizes,
                  [this](const CommandContext&) { m_view.activePaneController().calculateFolderSizes(); });
     registry.add(CommandId::copyPathToClipboard, [this](const CommandContext&) { copyPathToClipboard(); });
+    registry.add(CommandId::quickFilter,
+                 [this](const CommandContext&) { m_view.activePaneController().showQuickFilter(); });
+    registry.add(CommandId::goTo,
+                 [this](const CommandContext&) { m_view.activePaneController().showGoToPathDialog(); });
 }
 
 // The folder shown, as its provider names it: a server path on a remote pane.

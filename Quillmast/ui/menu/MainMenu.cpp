@@ -61,6 +61,21 @@ QString plainTitle(CommandId command)
     return command == CommandId::undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
 }
 
+// Their keys work wherever the application has focus: the windows they
+// open take the focus, and their key must close them again from there.
+// Close Tab closes a tab in a main window and closes any other window.
+bool keyWorksInAnyWindow(CommandId command)
+{
+    switch (command) {
+    case CommandId::closeTab:
+    case CommandId::showPreferences:
+    case CommandId::toggleActivity:
+    case CommandId::toggleLog:
+    case CommandId::toggleDebugOverlay: return true;
+    default: return false;
+    }
+}
+
 DualPaneController* panesOf(MainWindow* window)
 {
     return window ? &window->dualPaneController().controller() : nullptr;
@@ -192,10 +207,8 @@ void MainMenu::createActions(const QList<MenuEntry>& entries)
         action->setCheckable(entry.checkable);
         action->setChecked(entry.initiallyChecked);
         action->setEnabled(isBuilt(*entry.command));
-        if (entry.command == CommandId::closeTab) {
-            // Closes a tab in a main window and closes any other window.
+        if (keyWorksInAnyWindow(*entry.command))
             action->setShortcutContext(Qt::ApplicationShortcut);
-        }
         connect(action, &QAction::triggered, this, [this, action] { trigger(action); });
         m_entries.insert(action, &entry);
         m_actionList.append(action);

@@ -13,9 +13,15 @@
 #include "Quillmast/ui/pane/FileRowDelegate.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
+#include "Quillmast/ui/pane/GoToPathDialog.h"
 #include "Quillmast/ui/pane/ListFonts.h"
 #include "Quillmast/ui/pane/PaneBorderView.h"
+#include "Quillmast/ui/pane/PaneHeaderView.h"
 #include "Quillmast/ui/pane/PaneListColumns.h"
+#include "Quillmast/ui/pane/PaneStatusOverlay.h"
+#include "Quillmast/ui/pane/QuickFilterBar.h"
+#include "Quillmast/ui/pane/StatusOverlayAction.h"
+#include "Quillmast/ui/pane/StatusOverlayState.h"
 #include "Quillmast/ui/pane/ThemedTableHeaderView.h"
 #include "Quillmast/ui/theme/ColorCodes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
@@ -28,6 +34,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -57,6 +64,8 @@ QString sortIndicatorState(SortKey key, SortOrder order)
     return toRaw(key) + QLatin1Char('|') + toRaw(order);
 }
 
+constexpr int filterBarHeight = 28;
+
 }  // namespace
 
 PaneViewController::PaneViewController(PaneManager& pane, const PaneViewServices& services, QWidget* parent)
@@ -69,6 +78,7 @@ PaneViewController::PaneViewController(PaneManager& pane, const PaneViewServices
 {
     setAutoFillBackground(true);
     buildTable();
+    buildChrome();
     m_border = new PaneBorderView(this);
     m_columns->setupTableColumns();
     observe();
@@ -183,6 +193,7 @@ void PaneViewController::setFocusElsewhere(bool elsewhere)
 void PaneViewController::updateActiveAppearance()
 {
     m_model->setActivePane(m_isActive);
+    m_header->setActive(m_isActive);
     const std::shared_ptr<const Theme> theme = m_services.themes->currentTheme();
     const ListViewSettings settings(*m_services.defaults);
 
@@ -234,8 +245,12 @@ void PaneViewController::applyTheme(const Theme& theme)
     }
     header->viewport()->update();
 
+    m_header->applyTheme(theme);
+    m_filterBar->applyTheme(theme);
     updateActiveAppearance();
     layoutViews();
+    updateHeader();
+    updateStatusOverlay();
 
     const bool iconWanted = (theme.showsFileIcons() || theme.directoryMarker() || theme.fileMarker())
         && m_services.columns->isVisible(FileColumn::icon);
@@ -276,8 +291,17 @@ void PaneViewController::resizeEvent(QResizeEvent* event)
 
 void PaneViewController::layoutViews()
 {
-    const int inset = frameInset(*m_services.themes->currentTheme());
-    m_fileViews->setGeometry(inset, 0, std::max(0, width() - 2 * inset), std::max(0, height() - inset));
+    const Theme& theme = *m_services.themes->currentTheme();
+    const int inset = frameInset(theme);
+    const int innerWidth = std::max(0, width() - 2 * inset);
+    const int headerHeight = PaneHeaderView::preferredHeight(theme);
+    m_header->setGeometry(inset, 0, innerWidth, headerHeight);
+    const int filterHeight = m_filterBar->isHidden() ? 0 : filterBarHeight;
+    m_filterBar->setGeometry(inset, height() - inset - filterHeight, innerWidth, filterHeight);
+    const QRect files(inset, headerHeight, innerWidth,
+                      std::max(0, height() - inset - filterHeight - headerHeight));
+    m_fileViews->setGeometry(files);
+    m_statusOverlay->setGeometry(files);
     m_border->setGeometry(rect());
     m_border->raise();
 }
@@ -296,8 +320,20 @@ void PaneViewController::reloadTableView()
 {
     const double start = PerfStats::now();
     PerfInterval interval("Full reload");
+    updateHeader();
     if (m_pane.viewMode() != m_viewMode)
         setViewMode(m_pane.viewMode());
+    // A bar whose field has the focus stays: the user has just opened it, and
+    // a refresh that lands meanwhile must not take it away.
+    if (m_pane.filterText().isEmpty() && !m_filterBar->isHidden()
+        && !m_filterBar->filterField()->hasFocus()) {
+        m_filterBar->clear();
+        m_filterBar->hide();
+        layoutViews();
+    }
+    if (!m_filterBar->isHidden())
+        m_filterBar->updateResultCount();
+    updateStatusOverlay();
     m_sizes->recomputeSizeBarMax(false);
     if (m_pane.flatViewMode() != m_lastFlatViewMode) {
         m_lastFlatViewMode = m_pane.flatViewMode();
@@ -528,4 +564,150 @@ void PaneViewController::scrollByLines(int count)
 {
     scrollListTo(count * m_table->verticalHeader()->defaultSectionSize()
                  + m_table->verticalScrollBar()->value());
+}
+
+// --- chrome ---
+
+void PaneViewController::buildChrome()
+{
+    m_header = new PaneHeaderView(*m_services.themes, *m_services.defaults, this);
+    m_header->setDelegate(this);
+
+    m_filterBar = new QuickFilterBar(this);
+    m_filterBar->setPaneManager(&m_pane);
+    m_filterBar->hide();
+    connect(m_filterBar, &QuickFilterBar::leaveRequested, this, &PaneViewController::leaveQuickFilter);
+    connect(m_filterBar, &QuickFilterBar::cursorMoved, this, &PaneViewController::scrollToCursor);
+
+    m_statusOverlay = new PaneStatusOverlay(this);
+    m_statusOverlay->hide();
+    m_statusOverlay->onPrimary = [this] { statusOverlayPrimaryAction(); };
+    m_statusOverlay->onSecondary = [this] { m_pane.goBack(); };
+}
+
+void PaneViewController::updateHeader()
+{
+    std::optional<QString> remoteLabel;
+    std::optional<QString> remoteProtocol;
+    if (const TessalProvider* provider = m_pane.provider().get(); provider && !isOnLocalProvider()) {
+        // "SFTP: host" names the protocol and the connection.
+        const QString name = provider->displayName();
+        const qsizetype colon = name.indexOf(QStringLiteral(": "));
+        remoteProtocol = colon >= 0 ? name.left(colon) : name;
+        remoteLabel = colon >= 0 ? name.mid(colon + 2) : name;
+    }
+    std::optional<QString> branch;
+    if (const OptionalGitSnapshot& snapshot = m_pane.gitSnapshot())
+        branch = snapshot->branch;
+    m_header->update(m_pane.virtualPath().value_or(m_pane.currentPath()), m_pane.tabs(),
+                     m_pane.activeTabIndex(), branch, remoteLabel, remoteProtocol);
+}
+
+void PaneViewController::headerViewDidSelectTab(PaneHeaderView&, int index)
+{
+    m_pane.switchTab(index);
+}
+
+void PaneViewController::headerViewDidRequestNewTab(PaneHeaderView&)
+{
+    m_pane.addTab();
+}
+
+void PaneViewController::headerViewDidCloseTab(PaneHeaderView&, int index)
+{
+    m_pane.closeTab(index);
+}
+
+void PaneViewController::headerViewDidMoveTab(PaneHeaderView&, int from, int to)
+{
+    m_pane.moveTab(from, to);
+}
+
+void PaneViewController::headerViewDidRequestNavigateUp(PaneHeaderView&)
+{
+    m_pane.goUp();
+}
+
+void PaneViewController::headerViewDidClickPath(PaneHeaderView&)
+{
+    showGoToPathDialog();
+}
+
+void PaneViewController::headerViewDidSelectBreadcrumb(PaneHeaderView&, const QString& path)
+{
+    navigateToBreadcrumb(path);
+}
+
+QCoro::Task<> PaneViewController::navigateToBreadcrumb(QString path)
+{
+    QPointer<PaneViewController> self(this);
+    auto navigation = m_pane.navigate(std::move(path));
+    co_await navigation;
+    // The keyboard goes back to the list, not to the header.
+    if (self)
+        restoreFocusToFileView();
+}
+
+void PaneViewController::showQuickFilter()
+{
+    m_filterBar->show();
+    layoutViews();
+    m_filterBar->focus();
+}
+
+void PaneViewController::hideQuickFilter()
+{
+    m_filterBar->clear();
+    leaveQuickFilter(true);
+}
+
+void PaneViewController::leaveQuickFilter(bool reload)
+{
+    m_filterBar->hide();
+    layoutViews();
+    restoreFocusToFileView();
+    if (reload)
+        reloadTableView();
+}
+
+void PaneViewController::showGoToPathDialog()
+{
+    if (!isVisible() || m_goToPath)
+        return;
+    m_goToPath = new GoToPathDialog(m_pane.currentPath(), m_pane.provider(), window());
+    m_goToPath->setAttribute(Qt::WA_DeleteOnClose);
+    m_goToPath->setWindowModality(Qt::WindowModal);
+    connect(m_goToPath, &QDialog::finished, this, &PaneViewController::goToPathDialogFinished);
+    m_goToPath->open();
+}
+
+GoToPathDialog* PaneViewController::goToPathDialog() const
+{
+    return m_goToPath;
+}
+
+void PaneViewController::goToPathDialogFinished(int result)
+{
+    if (result != QDialog::Accepted || !m_goToPath)
+        return;
+    // goTo also leaves an archive or a plug-in's file system for an absolute path.
+    if (const std::optional<QString> destination = m_goToPath->destination())
+        m_pane.goTo(*destination);
+}
+
+// --- status overlay ---
+
+void PaneViewController::updateStatusOverlay()
+{
+    const std::optional<StatusOverlayState> state = StatusOverlayState::of(m_pane);
+    if (!state) {
+        m_statusOverlay->hide();
+        return;
+    }
+    m_statusOverlay->show(*state, *m_services.themes->currentTheme());
+}
+
+void PaneViewController::statusOverlayPrimaryAction()
+{
+    StatusOverlayAction::run(m_pane, *m_statusOverlay, window());
 }

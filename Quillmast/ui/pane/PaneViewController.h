@@ -4,9 +4,13 @@
 #include "Quillmast/model/keyboard/dispatch/MainViewCommands.h"
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "Quillmast/model/pane/ViewMode.h"
+#include "Quillmast/ui/pane/PaneHeaderViewDelegate.h"
 #include "Quillmast/ui/pane/PaneViewServices.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <memory>
@@ -15,7 +19,11 @@
 class FileTableModel;
 class FileTableView;
 class FolderSizeColumn;
+class GoToPathDialog;
 class PaneBorderView;
+class PaneHeaderView;
+class PaneStatusOverlay;
+class QuickFilterBar;
 class PaneListColumns;
 class PaneManager;
 class PaneViewUpdater;
@@ -31,8 +39,11 @@ struct Notification;
 // change of folder, cursor or selection is made on the model.
 //
 // The file views of the view modes share one stacked area; the list is the
-// view of every mode until the others join it.
-class PaneViewController : public QWidget
+// view of every mode until the others join it. Around it stand the pane's
+// chrome: the header with tabs and breadcrumbs above, the quick filter bar
+// below while filtering, and the status overlay over the list when the
+// folder cannot be shown.
+class PaneViewController : public QWidget, private PaneHeaderViewDelegate
 {
     Q_OBJECT
 
@@ -55,6 +66,24 @@ public:
     FileTableView* tableView() const { return m_table; }
     FileTableModel* tableModel() const { return m_model; }
     PaneListColumns& listColumns() const { return *m_columns; }
+    PaneHeaderView* headerView() const { return m_header; }
+    QuickFilterBar* filterBar() const { return m_filterBar; }
+    PaneStatusOverlay* statusOverlay() const { return m_statusOverlay; }
+    // The Go to Path dialog while it is open.
+    GoToPathDialog* goToPathDialog() const;
+
+    // --- chrome ---
+    // Shows the quick filter bar and gives its field the focus.
+    void showQuickFilter();
+    // Clears the filter, hides the bar and gives the list the focus again.
+    void hideQuickFilter();
+    // Asks for a path to go to, as a sheet of the pane's window; nothing
+    // without a window.
+    void showGoToPathDialog();
+    // Shows, fills or hides the overlay by the pane's listing state.
+    void updateStatusOverlay();
+    // The overlay's main button: connects, reconnects or lists again.
+    void statusOverlayPrimaryAction();
 
     // --- view mode ---
     ViewMode viewMode() const { return m_viewMode; }
@@ -120,6 +149,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // --- the header's requests ---
+    void headerViewDidSelectTab(PaneHeaderView& header, int index) override;
+    void headerViewDidRequestNewTab(PaneHeaderView& header) override;
+    void headerViewDidCloseTab(PaneHeaderView& header, int index) override;
+    void headerViewDidMoveTab(PaneHeaderView& header, int from, int to) override;
+    void headerViewDidRequestNavigateUp(PaneHeaderView& header) override;
+    void headerViewDidClickPath(PaneHeaderView& header) override;
+    void headerViewDidSelectBreadcrumb(PaneHeaderView& header, const QString& path) override;
+
+    void buildChrome();
+    void updateHeader();
+    void leaveQuickFilter(bool reload);
+    void goToPathDialogFinished(int result);
+    QCoro::Task<> navigateToBreadcrumb(QString path);
     void buildTable();
     void observe();
     void layoutViews();
@@ -148,6 +191,10 @@ private:
     PaneListColumns* m_columns = nullptr;
     PaneBorderView* m_border = nullptr;
     PaneViewUpdater* m_updater = nullptr;
+    PaneHeaderView* m_header = nullptr;
+    QuickFilterBar* m_filterBar = nullptr;
+    PaneStatusOverlay* m_statusOverlay = nullptr;
+    QPointer<GoToPathDialog> m_goToPath;
 
     ViewMode m_viewMode = ViewMode::list;
     bool m_isActive = false;

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
@@ -68,6 +69,18 @@ protected:
     QStringList m_messages;
     MainMenu m_menu{menuServices()};
 };
+
+TEST_F(MainMenuTest, KeysOfWindowTogglesWorkInEveryWindowAndPaneKeysOnlyInTheirs)
+{
+    for (CommandId command : {CommandId::closeTab, CommandId::showPreferences, CommandId::toggleActivity,
+                              CommandId::toggleLog, CommandId::toggleDebugOverlay}) {
+        SCOPED_TRACE(CommandTable::info(command).menuSelector.toStdString());
+        ASSERT_FALSE(m_menu.actions(command).isEmpty());
+        EXPECT_EQ(m_menu.actions(command).first()->shortcutContext(), Qt::ApplicationShortcut);
+    }
+    for (CommandId command : {CommandId::copyToPane, CommandId::refresh})
+        EXPECT_EQ(m_menu.actions(command).first()->shortcutContext(), Qt::WindowShortcut);
+}
 
 TEST_F(MainMenuTest, EachWindowShowsTheMenusOverTheSharedActions)
 {
@@ -254,12 +267,12 @@ TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
         m_menu.validate(action);
         return action->isEnabled();
     };
-    for (const char* title : {"View", "Toggle Terminal", "Go to Path...", "Folder Sync...",
-                              "Connect to SFTP Server...", "Tip of the Day", "Get Info"})
+    for (const char* title : {"View", "Toggle Terminal", "Folder Sync...", "Connect to SFTP Server...",
+                              "Tip of the Day", "Get Info"})
         EXPECT_FALSE(enabled(title)) << title;
-    for (const char* title : {"New Tab", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",
-                              "Increase List Text Size", "Check for Updates...", "Quick Open...",
-                              "Keyboard Shortcuts", "Preferences..."})
+    for (const char* title : {"New Tab", "Go to Path...", "Refresh", "Toggle Hidden Files", "Sync Browsing",
+                              "Back", "Home", "Increase List Text Size", "Check for Updates...",
+                              "Quick Open...", "Keyboard Shortcuts", "Preferences..."})
         EXPECT_TRUE(enabled(title)) << title;
 }
 

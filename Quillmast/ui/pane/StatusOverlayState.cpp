@@ -1,0 +1,75 @@
+#include "Quillmast/ui/pane/StatusOverlayState.h"
+
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/ui/pane/ConnectionSecretPrompt.h"
+
+#include <ostream>
+
+namespace {
+
+const QString cantOpenTitle = QStringLiteral("Can\u2019t open this folder");
+
+QString cantOpenMessage(const TessalError& error)
+{
+    switch (error.kind()) {
+    case TessalError::Kind::notFound:
+        return QStringLiteral("This folder doesn\u2019t exist any more, or the path is wrong.");
+    case TessalError::Kind::permissionDenied:
+        return QStringLiteral("You don\u2019t have permission to view this folder.");
+    default: return error.errorDescription();
+    }
+}
+
+}  // namespace
+
+std::optional<StatusOverlayState> StatusOverlayState::of(const PaneManager& pane)
+{
+    const std::optional<TessalError>& error = pane.error();
+    if (!error || pane.isLoading() || !pane.filteredItems().isEmpty())
+        return std::nullopt;
+    const QString connectionSymbol = QStringLiteral("network-offline");
+    if (const std::optional<StoredCredential> pending = pane.pendingRestoredConnection()) {
+        const QString name = ConnectionSecretPrompt::connectionName(*pending);
+        return StatusOverlayState{Kind::notConnected,
+                                  connectionSymbol,
+                                  QStringLiteral("Not Connected"),
+                                  QStringLiteral("Not Connected"),
+                                  name + QLatin1Char('\n') + error->errorDescription(),
+                                  QStringLiteral("Connect"),
+                                  {}};
+    }
+    if (isConnectionLoss(*error)) {
+        return StatusOverlayState{Kind::disconnected,
+                                  connectionSymbol,
+                                  QStringLiteral("Disconnected"),
+                                  QStringLiteral("Disconnected"),
+                                  error->errorDescription(),
+                                  QStringLiteral("Reconnect"),
+                                  {}};
+    }
+    return StatusOverlayState{Kind::cantOpen,
+                              QStringLiteral("folder"),
+                              cantOpenTitle,
+                              cantOpenTitle,
+                              cantOpenMessage(*error),
+                              QStringLiteral("Try Again"),
+                              pane.historyIndex() > 0 ? QStringLiteral("Go Back") : QString()};
+}
+
+bool StatusOverlayState::isConnectionLoss(const TessalError& error)
+{
+    switch (error.kind()) {
+    case TessalError::Kind::connectionFailed:
+    case TessalError::Kind::networkError:
+    case TessalError::Kind::providerNotAvailable:
+    case TessalError::Kind::authenticationRequired:
+    case TessalError::Kind::timeout: return true;
+    default: return false;
+    }
+}
+
+void PrintTo(const StatusOverlayState& state, std::ostream* os)
+{
+    *os << "{" << state.title.toStdString() << " | " << state.message.toStdString() << " | "
+        << state.primaryTitle.toStdString() << " | " << state.secondaryTitle.toStdString() << "}";
+}
