@@ -25,6 +25,9 @@ packages=(
   git openssh-client
   # SFTP tests: a private sshd; openssl hashes its test users' passwords
   openssh-server openssl python3
+  # FTP tests: a private vsftpd (FTP, FTPS) and pyftpdlib (MLSD); the FTP
+  # provider runs curl
+  vsftpd python3-pyftpdlib curl
 )
 
 missing=()

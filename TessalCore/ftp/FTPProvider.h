@@ -1,10 +1,107 @@
 #pragma once
 
-#include "TessalCore/core/UnavailableProvider.h"
+#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/ftp/FTPConnectionConfig.h"
+#include "TessalCore/ftp/FTPCurlTools.h"
 
-// A server reached over FTP or FTPS. Not available yet: every operation fails with providerNotAvailable.
-class FTPProvider : public UnavailableProvider
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class FTPCurlRunner;
+class FTPLister;
+class UserDefaults;
+
+// An FTP or FTPS server, reached by running curl once per request: no
+// connection stays open between operations, so a server that went away is
+// noticed by the next one. Every operation but exists, watch and unwatch
+// fails with connectionFailed("Not connected") until connect() succeeded.
+// Paths are absolute server paths.
+class FTPProvider : public TessalProvider
 {
 public:
-    FTPProvider();
+    static const QString kProviderID;
+
+    // Runs nothing. defaults: the shared ones when null; they hold the host's
+    // file-name encoding and the hosts allowed credential uploads.
+    explicit FTPProvider(FTPConnectionConfig config = {}, QString rootPath = QStringLiteral("/"),
+                         FTPCurlTools tools = {}, UserDefaults* defaults = nullptr);
+    ~FTPProvider() override;
+
+    QString providerID() const override { return kProviderID; }
+    // "FTP: " and the host.
+    QString displayName() const override;
+    QString rootPath() const override { return m_rootPath; }
+    bool isConnected() const override { return m_isConnected; }
+    QString scheme() const override { return kProviderID; }
+
+    FTPConnectionConfig connectionConfig() const { return m_config; }
+
+    // Lists "/" as a login test. Throws connectionFailed with curl's message
+    // (or "FTP connection failed"), or for a host name that a URL would
+    // read as more than a host; a failed connect changes nothing.
+    void connect() override;
+    // Only marks the provider unconnected.
+    void disconnect() override;
+
+    // The folder by MLSD or LIST. Ends with connectionFailed,
+    // permissionDenied, authenticationRequired or notFound(path).
+    AsyncStream<FileItem> ls(const QString& path, bool includeHidden) override;
+    // One MKD; with recursive, missing parents are made first. Any refusal
+    // is permissionDenied(path).
+    void mkdir(const QString& path, bool recursive) override;
+    // read() then write(): files only, through this computer's memory.
+    void cp(const QString& source, const QString& destination, bool overwrite,
+            const ProgressCallback& progress) override;
+    // RNFR/RNTO. Without overwrite, an existing destination is
+    // alreadyExists; a refusal is permissionDenied(source).
+    void mv(const QString& source, const QString& destination, bool overwrite,
+            const ProgressCallback& progress) override;
+    // DELE or RMD (depth-first with recursive); any refusal, also of a
+    // missing path, is permissionDenied(path).
+    void rm(const QString& path, bool recursive) override;
+    // The whole file; notFound(path) on any failure.
+    QByteArray read(const QString& path) override;
+    // Through a 0600 file in the private temp folder; a refusal is
+    // permissionDenied(path).
+    void write(const QString& path, const QByteArray& data, bool overwrite) override;
+    // From the parent's listing; notFound(path) on any failure, also for "/".
+    FileItem stat(const QString& path) override;
+    bool exists(const QString& path) override;
+    // Names containing the query, walked folder by folder; folders that
+    // cannot be listed are skipped.
+    AsyncStream<FileItem> search(const QString& query, const QString& in,
+                                 const SearchOptions& options) override;
+    // FTP has no change events: the stream ends at once.
+    AsyncStream<FileSystemEvent> watch(const QString& path) override;
+    void unwatch(const QString&) override { }
+
+    // The transfers of the transfer engine: curl streams between the local
+    // file and the server, under the thread's transfer token (pause, resume,
+    // cancel) and throttle (read once). progress gets fractions 0...1 on
+    // the calling thread, and a last 1.0.
+    //
+    // A download writes "<localPath>.qmpart" and renames it over localPath
+    // only once complete, so a failed or cancelled download leaves an
+    // existing file untouched (the partial file is removed). Throws
+    // connectionFailed ("Download failed"), operationCancelled.
+    void download(const QString& remotePath, const QString& localPath,
+                  const std::function<void(double)>& progress = {});
+    // Over plain FTP a file that looks like a credential is refused with
+    // permissionDenied (see FTPCredentialGuard) unless the host is allowed.
+    // Throws connectionFailed ("Upload failed"), operationCancelled.
+    void upload(const QString& localPath, const QString& remotePath,
+                const std::function<void(double)>& progress = {});
+
+private:
+    void requireConnection() const;
+    void removeRecursively(const QString& path, bool recursive);
+
+    const FTPConnectionConfig m_config;
+    const QString m_rootPath;
+    UserDefaults& m_defaults;
+    // Shared with the listing and search streams, which may outlive a call.
+    std::shared_ptr<FTPCurlRunner> m_runner;
+    std::shared_ptr<FTPLister> m_lister;
+    std::atomic<bool> m_isConnected = false;
 };

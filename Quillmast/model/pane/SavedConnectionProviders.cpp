@@ -45,13 +45,24 @@ SFTPConnectionConfig sftpConfig(const StoredCredential& credential)
     return config;
 }
 
+FTPConnectionConfig ftpConfig(const StoredCredential& credential)
+{
+    FTPConnectionConfig config;
+    config.host = credential.host;
+    config.port = credential.port;
+    config.username = credential.username;
+    config.password = credential.password;
+    config.useTLS = credential.privateKeyPath == QLatin1String("tls");
+    return config;
+}
+
 }  // namespace
 
 std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential)
 {
     switch (credential.type) {
     case Type::sftp: return std::make_shared<SFTPProvider>(sftpConfig(credential));
-    case Type::ftp: return std::make_shared<FTPProvider>();
+    case Type::ftp: return std::make_shared<FTPProvider>(ftpConfig(credential));
     default: break;
     }
     return std::make_shared<UnavailableProvider>(StoredCredential::toRaw(credential.type),

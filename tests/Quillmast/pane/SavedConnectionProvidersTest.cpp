@@ -47,15 +47,13 @@ TEST_P(MakeProviderTable, EveryKindYieldsAnHonestProvider)
     EXPECT_THROW(listing.next(), TessalError);
 }
 
-INSTANTIATE_TEST_SUITE_P(SavedConnections, MakeProviderTable,
-                         ::testing::Values(KindCase{Type::s3, "S3", "/"}, KindCase{Type::ftp, "FTP", "/"},
-                                           KindCase{Type::webdav, "WebDAV", "/"},
-                                           KindCase{Type::smb, "SMB", "/"}, KindCase{Type::afp, "AFP", "/"},
-                                           KindCase{Type::nfs, "NFS", "/"},
-                                           KindCase{Type::googleDrive, "Google Drive", "/"},
-                                           KindCase{Type::oneDrive, "OneDrive", "/"},
-                                           KindCase{Type::dropbox, "Dropbox", "/"},
-                                           KindCase{Type::rackspace, "Rackspace", "/"}));
+INSTANTIATE_TEST_SUITE_P(
+    SavedConnections, MakeProviderTable,
+    ::testing::Values(KindCase{Type::s3, "S3", "/"}, KindCase{Type::webdav, "WebDAV", "/"},
+                      KindCase{Type::smb, "SMB", "/"}, KindCase{Type::afp, "AFP", "/"},
+                      KindCase{Type::nfs, "NFS", "/"}, KindCase{Type::googleDrive, "Google Drive", "/"},
+                      KindCase{Type::oneDrive, "OneDrive", "/"}, KindCase{Type::dropbox, "Dropbox", "/"},
+                      KindCase{Type::rackspace, "Rackspace", "/"}));
 
 // SFTP has landed: a saved connection opens the real provider with everything
 // the record says about the server, unconnected until the pane connects.
@@ -85,6 +83,25 @@ TEST(MakeProvider, SftpConnectionGetsTheRealProviderWithTheRecordsServer)
     expected.jumpUsername = QStringLiteral("j");
     expected.jumpKeyPath = QStringLiteral("/keys/jump");
     EXPECT_EQ(sftp->connectionConfig(), expected);
+}
+
+// FTP has landed too: the record's server, with "tls" in the key-path field
+// meaning FTPS, unconnected until the pane connects.
+TEST(MakeProvider, FtpConnectionGetsTheRealProviderWithTheRecordsServer)
+{
+    StoredCredential record(Type::ftp, QStringLiteral("n"), QStringLiteral("h"), 2121, QStringLiteral("u"));
+    record.password = QStringLiteral("pw");
+    record.privateKeyPath = QStringLiteral("tls");
+    const ProviderRef provider = PaneManager::makeProvider(record);
+    const auto* ftp = dynamic_cast<const FTPProvider*>(provider.get());
+    ASSERT_TRUE(ftp);
+    EXPECT_EQ(ftp->providerID(), QStringLiteral("ftp"));
+    EXPECT_EQ(ftp->displayName(), QStringLiteral("FTP: h"));
+    EXPECT_EQ(ftp->rootPath(), QStringLiteral("/"));
+    EXPECT_FALSE(ftp->isConnected());
+    EXPECT_EQ(
+        ftp->connectionConfig(),
+        (FTPConnectionConfig{QStringLiteral("h"), 2121, QStringLiteral("u"), QStringLiteral("pw"), true}));
 }
 
 TEST(MakeProvider, ServerKindsTheReconnectionKnowsGetTheirOwnClasses)

@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""A private pyftpdlib server on 127.0.0.1 for the FTP tests that need MLSD,
+which vsftpd lacks. Run it with Debian's python3, which has the module.
+
+  ftpd.py start DIR   serves DIR/root (which the user sees as "/") on a free
+                      port in the background and writes DIR/peer.env with
+                      PORT=, PID= and ROOT= once it listens
+  ftpd.py stop DIR    stops the server started in DIR
+
+User: qmftp, password "S3cret pass".
+"""
+import os
+import signal
+import sys
+import time
+
+USER = "qmftp"
+PASSWORD = "S3cret pass"
+
+
+def serve(root, env_file):
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.servers import FTPServer
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(USER, PASSWORD, root, perm="elradfmwMT")
+
+    class Handler(FTPHandler):
+        pass
+
+    Handler.authorizer = authorizer
+    # A wrong password is answered at once, not after the default 3 s.
+    Handler.auth_failed_timeout = 0.2
+    Handler.passive_ports = None
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    port = server.socket.getsockname()[1]
+    with open(env_file + ".tmp", "w") as env:
+        env.write("PORT=%d\nPID=%d\nROOT=%s\n" % (port, os.getpid(), root))
+    os.rename(env_file + ".tmp", env_file)
+    server.serve_forever(handle_exit=True)
+
+
+def start(folder):
+    folder = os.path.abspath(folder)
+    root = os.path.join(folder, "root")
+    os.makedirs(root, exist_ok=True)
+    env_file = os.path.join(folder, "peer.env")
+    if os.path.exists(env_file):
+        os.remove(env_file)
+    if os.fork() == 0:
+        os.setsid()
+        log = os.open(os.path.join(folder, "server.log"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        null = os.open(os.devnull, os.O_RDONLY)
+        os.dup2(null, 0)
+        os.dup2(log, 1)
+        os.dup2(log, 2)
+        try:
+            serve(root, env_file)
+        finally:
+            os._exit(0)
+    for _ in range(1000):
+        if os.path.exists(env_file):
+            with open(env_file) as env:
+                sys.stdout.write(env.read())
+            return 0
+        time.sleep(0.01)
+    sys.stderr.write("ftpd: the server did not come up; see %s/server.log\n" % folder)
+    return 1
+
+
+def stop(folder):
+    env_file = os.path.join(folder, "peer.env")
+    try:
+        with open(env_file) as env:
+            for line in env:
+                if line.startswith("PID="):
+                    os.kill(int(line[4:]), signal.SIGTERM)
+        os.remove(env_file)
+    except (OSError, ValueError):
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop"):
+        sys.stderr.write("usage: ftpd.py start DIR | stop DIR\n")
+        sys.exit(2)
+    sys.exit(start(sys.argv[2]) if sys.argv[1] == "start" else stop(sys.argv[2]))
