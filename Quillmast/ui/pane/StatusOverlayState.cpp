@@ -9,17 +9,6 @@ namespace {
 
 const QString cantOpenTitle = QStringLiteral("Can\u2019t open this folder");
 
-QString cantOpenMessage(const TessalError& error)
-{
-    switch (error.kind()) {
-    case TessalError::Kind::notFound:
-        return QStringLiteral("This folder doesn\u2019t exist any more, or the path is wrong.");
-    case TessalError::Kind::permissionDenied:
-        return QStringLiteral("You don\u2019t have permission to view this folder.");
-    default: return error.errorDescription();
-    }
-}
-
 }  // namespace
 
 std::optional<StatusOverlayState> StatusOverlayState::of(const PaneManager& pane)
@@ -51,9 +40,9 @@ std::optional<StatusOverlayState> StatusOverlayState::of(const PaneManager& pane
                               QStringLiteral("folder"),
                               cantOpenTitle,
                               cantOpenTitle,
-                              cantOpenMessage(*error),
+                              pane.errorMessage(),
                               QStringLiteral("Try Again"),
-                              pane.historyIndex() > 0 ? QStringLiteral("Go Back") : QString()};
+                              pane.hasHistory() ? QStringLiteral("Go Back") : QString()};
 }
 
 bool StatusOverlayState::isConnectionLoss(const TessalError& error)
