@@ -11,7 +11,7 @@
 // connection.
 struct CommandResult
 {
-    // Standard output as UTF-8; nil when not valid UTF-8 or when no tool ran.
+    // Standard output through the path codec; nil when no tool ran.
     std::optional<QString> output;
     // Standard error as UTF-8; nil when not valid UTF-8.
     std::optional<QString> error;

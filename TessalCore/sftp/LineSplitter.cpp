@@ -1,16 +1,6 @@
 #include "TessalCore/sftp/LineSplitter.h"
 
-namespace {
-
-std::optional<QString> decodeStrictly(const QByteArray& bytes)
-{
-    const QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes)
-        return std::nullopt;
-    return text;
-}
-
-}  // namespace
+#include "TessalCore/core/PathCodec.h"
 
 QStringList LineSplitter::append(const QByteArray& chunk)
 {
@@ -26,8 +16,7 @@ QStringList LineSplitter::append(const QByteArray& chunk)
         start = i + 1;
         if (line.endsWith('\r'))
             line.chop(1);
-        if (std::optional<QString> text = decodeStrictly(line))
-            lines.append(*text);
+        lines.append(PathCodec::decode(line));
     }
     m_buffer.remove(0, start);
     return lines;
@@ -39,5 +28,5 @@ std::optional<QString> LineSplitter::flush()
     if (m_buffer.isEmpty())
         return std::nullopt;
     const QByteArray rest = std::exchange(m_buffer, QByteArray());
-    return decodeStrictly(rest);
+    return PathCodec::decode(rest);
 }

@@ -1,5 +1,6 @@
 #include "TessalCore/sftp/SSHToolRun.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/sftp/AskpassFile.h"
@@ -100,7 +101,8 @@ CommandResult SSHToolRun::run() const
 
     CommandResult result;
     const QByteArray& output = onLine ? kept : finished.standardOutput;
-    result.output = decodeStrictly(output);
+    // Output carries file names, which are bytes; the codec keeps them.
+    result.output = PathCodec::decode(output);
     result.error = decodeStrictly(finished.standardError);
     result.status = finished.terminatingSignal != 0 ? -1 : finished.exitCode;
     if (finished.stoppedBy == ProcessResult::Stop::timedOut)

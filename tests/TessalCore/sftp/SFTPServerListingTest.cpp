@@ -23,11 +23,18 @@ using test::SshdPeer;
 
 // The names every listing test meets: quotes, backslashes, blanks,
 // brackets, a leading dash, non-ASCII and the longest name a folder takes.
-QStringList awkwardNames()
+// A name that is not UTF-8 (written by a system in Latin-1) comes back as
+// its bytes in shell mode; sftp shows such bytes escaped, so an sftp-only
+// server leaves it out here.
+QStringList awkwardNames(bool shell)
 {
-    return {QStringLiteral("plain.txt"),    QStringLiteral("it's \"quoted\""), QStringLiteral("back\\slash"),
-            QStringLiteral(" two  spaces"), QStringLiteral("a[1].txt"),        QStringLiteral("-x"),
-            QStringLiteral("ünïcödé ✓"),    QString(255, QLatin1Char('n'))};
+    QStringList names{QStringLiteral("plain.txt"),   QStringLiteral("it's \"quoted\""),
+                      QStringLiteral("back\\slash"), QStringLiteral(" two  spaces"),
+                      QStringLiteral("a[1].txt"),    QStringLiteral("-x"),
+                      QStringLiteral("ünïcödé ✓"),   QString(255, QLatin1Char('n'))};
+    if (shell)
+        names.append(PathCodec::decode("caf\xe9.txt"));
+    return names;
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -73,7 +80,7 @@ protected:
         m_folder = m_peer.homeOf(user) + QLatin1Char('/') + m_folderName;
         ASSERT_EQ(::system(("rm -rf '" + PathCodec::encode(m_folder) + "'").constData()), 0);
         ASSERT_EQ(::mkdir(PathCodec::encode(m_folder).constData(), 0755), 0);
-        for (const QString& name : awkwardNames())
+        for (const QString& name : awkwardNames(GetParam().shell))
             writeFile(m_folder + QLatin1Char('/') + name, "12345");
         writeFile(m_folder + QStringLiteral("/.hidden"), "");
         ASSERT_EQ(::mkdir(PathCodec::encode(m_folder + QStringLiteral("/sub")).constData(), 0700), 0);
@@ -124,7 +131,7 @@ QSet<QString> namesOf(const QList<FileItem>& items)
 TEST_P(SFTPServerListingTest, ListsEveryNameExactly)
 {
     const QList<FileItem> items = list(m_folder, false);
-    const QStringList names = awkwardNames();
+    const QStringList names = awkwardNames(GetParam().shell);
     QSet<QString> expected(names.begin(), names.end());
     expected << QStringLiteral("sub") << QStringLiteral("lnk");
     EXPECT_EQ(namesOf(items), expected);
@@ -156,7 +163,7 @@ TEST_P(SFTPServerListingTest, ListsTheLoginFolder)
 
 TEST_P(SFTPServerListingTest, StatDescribesEachName)
 {
-    for (const QString& name : awkwardNames()) {
+    for (const QString& name : awkwardNames(GetParam().shell)) {
         const FileItem item = m_sftp->stat(m_folder + QLatin1Char('/') + name);
         EXPECT_EQ(item.name(), name);
         EXPECT_EQ(item.path(), m_folder + QLatin1Char('/') + name);
@@ -167,7 +174,7 @@ TEST_P(SFTPServerListingTest, StatDescribesEachName)
 
 TEST_P(SFTPServerListingTest, ExistsAnswersForEachName)
 {
-    for (const QString& name : awkwardNames())
+    for (const QString& name : awkwardNames(GetParam().shell))
         EXPECT_TRUE(m_sftp->exists(m_folder + QLatin1Char('/') + name)) << name.toStdString();
     EXPECT_FALSE(m_sftp->exists(m_folder + QStringLiteral("/missing")));
     // Only a name that does exist with brackets matches: no globbing.

@@ -1,3 +1,5 @@
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/sftp/CommandResult.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/LineSplitter.h"
@@ -25,11 +27,15 @@ TEST(LineSplitter, SplitsAtLineFeedsAndKeepsTheRestForFlush)
     EXPECT_FALSE(lines.flush());
 }
 
-TEST(LineSplitter, DropsLinesThatAreNotUtf8)
+// A file name in another encoding is listed, and names the same bytes again.
+TEST(LineSplitter, KeepsTheBytesOfLinesThatAreNotUtf8)
 {
     LineSplitter lines;
-    EXPECT_EQ(lines.append("ok\n\xff\xfe\nfine\n"),
-              (QStringList{QStringLiteral("ok"), QStringLiteral("fine")}));
+    const QStringList got = lines.append("ok\ncaf\xe9 \xff\nfine\n");
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got.at(0), QStringLiteral("ok"));
+    EXPECT_EQ(PathCodec::encode(got.at(1)), QByteArray("caf\xe9 \xff"));
+    EXPECT_EQ(got.at(2), QStringLiteral("fine"));
 }
 
 TEST(LineSplitter, CarriageReturnsEndSegmentsOfAMeter)
