@@ -2,16 +2,14 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/ui/feedback/ActivityRowView.h"
+#include "Quillmast/ui/feedback/TableWindowLayout.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 ActivityWindow::ActivityWindow(ActivityManager& activities, QWidget* parent)
     : QWidget(parent, Qt::Tool)
@@ -27,26 +25,13 @@ ActivityWindow::ActivityWindow(ActivityManager& activities, QWidget* parent)
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(60);
     m_table->setAlternatingRowColors(true);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, &ActivityWindow::showMenu);
-    m_emptyLabel->setAlignment(Qt::AlignCenter);
-    m_emptyLabel->setForegroundRole(QPalette::PlaceholderText);
 
     auto* clear = new QPushButton(QStringLiteral("Clear Completed"), this);
     connect(clear, &QPushButton::clicked, this, [this] { m_activities.clearCompleted(); });
-    auto* stack = new QGridLayout;
-    stack->addWidget(m_table, 0, 0);
-    stack->addWidget(m_emptyLabel, 0, 0, Qt::AlignCenter);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(clear);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addLayout(stack);
-    layout->addLayout(buttons);
+    layOutTableWindow(*this, *m_table, *m_emptyLabel, *clear);
 
     connect(&m_activities, &ActivityManager::activitiesChanged, this, &ActivityWindow::reload);
     reload();

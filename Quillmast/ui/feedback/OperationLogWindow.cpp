@@ -1,19 +1,17 @@
 #include "Quillmast/ui/feedback/OperationLogWindow.h"
 
 #include "Quillmast/model/activity/OperationHistoryManager.h"
+#include "Quillmast/ui/feedback/TableWindowLayout.h"
 
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/platform/AppPaths.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -67,24 +65,11 @@ OperationLogWindow::OperationLogWindow(OperationHistoryManager& history, QWidget
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(22);
     m_table->setAlternatingRowColors(true);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setTextElideMode(Qt::ElideMiddle);
-    m_emptyLabel->setAlignment(Qt::AlignCenter);
-    m_emptyLabel->setForegroundRole(QPalette::PlaceholderText);
 
     auto* clear = new QPushButton(QStringLiteral("Clear Log"), this);
     connect(clear, &QPushButton::clicked, this, [this] { m_history.clear(); });
-    auto* stack = new QGridLayout;
-    stack->addWidget(m_table, 0, 0);
-    stack->addWidget(m_emptyLabel, 0, 0, Qt::AlignCenter);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(clear);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addLayout(stack);
-    layout->addLayout(buttons);
+    layOutTableWindow(*this, *m_table, *m_emptyLabel, *clear);
 
     connect(&m_history, &OperationHistoryManager::entriesChanged, this, &OperationLogWindow::reload);
     reload();
