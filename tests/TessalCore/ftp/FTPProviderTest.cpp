@@ -3,6 +3,7 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/TessalCore/ftp/FakeCurl.h"
+#include "tests/support/ProviderResults.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -15,24 +16,8 @@ namespace {
 using test::FakeCurl;
 using Kind = TessalError::Kind;
 
-template <typename Work> TessalError errorOf(Work work)
-{
-    try {
-        work();
-    } catch (const TessalError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no error";
-    return TessalError::unknown({});
-}
-
-QList<FileItem> drain(AsyncStream<FileItem> stream)
-{
-    QList<FileItem> items;
-    while (std::optional<FileItem> item = stream.next())
-        items.append(*item);
-    return items;
-}
+using test::drain;
+using test::errorOf;
 
 QStringList namesOf(const QList<FileItem>& items)
 {

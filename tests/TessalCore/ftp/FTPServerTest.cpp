@@ -6,6 +6,7 @@
 #include "TessalCore/transfer/TransferScope.h"
 #include "TessalCore/transfer/TransferThrottle.h"
 #include "tests/support/FtpPeer.h"
+#include "tests/support/ProviderResults.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -22,24 +23,8 @@ namespace {
 using test::FtpPeer;
 using Kind = TessalError::Kind;
 
-template <typename Work> TessalError errorOf(Work work)
-{
-    try {
-        work();
-    } catch (const TessalError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no error";
-    return TessalError::unknown({});
-}
-
-QList<FileItem> drain(AsyncStream<FileItem> stream)
-{
-    QList<FileItem> items;
-    while (std::optional<FileItem> item = stream.next())
-        items.append(*item);
-    return items;
-}
+using test::drain;
+using test::errorOf;
 
 std::optional<FileItem> named(const QList<FileItem>& items, const QString& name)
 {
