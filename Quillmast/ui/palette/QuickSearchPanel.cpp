@@ -1,5 +1,6 @@
 #include "Quillmast/ui/palette/QuickSearchPanel.h"
 
+#include "Quillmast/ui/palette/ElidedLabel.h"
 #include "Quillmast/ui/palette/PanelPlacement.h"
 
 #include "Quillmast/model/palette/QuickSearchController.h"
@@ -50,12 +51,11 @@ void QuickSearchPanel::buildLayout(const QString& fullSearchKey)
     m_subfolders->setToolTip(QStringLiteral("Recursively search this folder and everything inside it"));
     m_results->setAlternatingRowColors(true);
     m_results->setUniformItemSizes(true);
-    auto* hint = new QLabel(hintText(fullSearchKey), this);
+    auto* hint = new ElidedLabel(hintText(fullSearchKey), this);
     QFont hintFont = hint->font();
     hintFont.setPointSizeF(10);
     hint->setFont(hintFont);
     hint->setForegroundRole(QPalette::PlaceholderText);
-    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont statusFont = m_status->font();
     statusFont.setPointSizeF(11);
     m_status->setFont(statusFont);
