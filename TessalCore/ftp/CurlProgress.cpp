@@ -1,5 +1,7 @@
 #include "TessalCore/ftp/CurlProgress.h"
 
+#include "TessalCore/core/StrictUtf8.h"
+
 #include <QRegularExpression>
 #include <QString>
 
@@ -9,13 +11,13 @@ namespace CurlProgress {
 
 QList<double> fractions(const QByteArray& chunk)
 {
-    const QString text = QString::fromUtf8(chunk);
-    if (text.toUtf8() != chunk)
+    const std::optional<QString> text = decodeStrictUtf8(chunk);
+    if (!text)
         return {};
     static const QRegularExpression percentage(QStringLiteral("(\\d+\\.?\\d*)%"));
     static const QRegularExpression breaks(QStringLiteral("[\r\n]"));
     QList<double> values;
-    for (const QString& piece : text.split(breaks)) {
+    for (const QString& piece : text->split(breaks)) {
         const QRegularExpressionMatch match = percentage.match(piece);
         if (!match.hasMatch())
             continue;

@@ -1,6 +1,7 @@
 #include "TessalCore/ftp/FTPCurlRunner.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/StrictUtf8.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/CurlProgress.h"
 #include "TessalCore/process/ProcessRunner.h"
@@ -27,10 +28,10 @@ bool isUnreserved(char c)
 // "Last-Modified: Tue, 15 Nov 1994 12:45:26 GMT" among curl's header lines.
 std::optional<QDateTime> lastModified(const QByteArray& output)
 {
-    const QString text = QString::fromUtf8(output);
-    if (text.toUtf8() != output)
+    const std::optional<QString> text = decodeStrictUtf8(output);
+    if (!text)
         return std::nullopt;
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line : text->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon <= 0 || colon == line.size() - 1)
             continue;

@@ -1,6 +1,7 @@
 #include "TessalCore/ftp/FTPFilenameEncoding.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/StrictUtf8.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QVariantMap>
@@ -72,14 +73,6 @@ std::optional<QByteArray> convert(const QByteArray& input, const char* from, con
     return output;
 }
 
-std::optional<QString> strictUtf8(const QByteArray& bytes)
-{
-    const QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes)
-        return std::nullopt;
-    return text;
-}
-
 }  // namespace
 
 QString toRaw(FTPFilenameEncoding encoding)
@@ -137,7 +130,7 @@ QString decode(const QByteArray& bytes, FTPFilenameEncoding encoding)
         if (const std::optional<QByteArray> utf8 = convert(bytes, rowOf(encoding).charset, "UTF-8"))
             return QString::fromUtf8(*utf8);
     }
-    if (const std::optional<QString> text = strictUtf8(bytes))
+    if (const std::optional<QString> text = decodeStrictUtf8(bytes))
         return *text;
     return PathCodec::decode(bytes);
 }

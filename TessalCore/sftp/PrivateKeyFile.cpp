@@ -1,6 +1,7 @@
 #include "TessalCore/sftp/PrivateKeyFile.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/StrictUtf8.h"
 #include "TessalCore/local/FileDescriptor.h"
 
 #include <QUuid>
@@ -57,11 +58,8 @@ bool isEncryptedOpenSSHKey(const QString& text)
         | (quint32(quint8(data[17])) << 8) | quint32(quint8(data[18]));
     if (length == 0 || qint64(length) > data.size() - 19)
         return false;
-    const QByteArray cipher = data.mid(19, length);
-    const QString name = QString::fromUtf8(cipher);
-    if (name.toUtf8() != cipher)
-        return false;
-    return name != QLatin1String("none");
+    const std::optional<QString> name = decodeStrictUtf8(data.mid(19, length));
+    return name && *name != QLatin1String("none");
 }
 
 }  // namespace
@@ -123,9 +121,10 @@ bool PrivateKeyFile::isEncrypted(const QString& path)
     const std::optional<QByteArray> bytes = readSmallFile(path);
     if (!bytes)
         return false;
-    const QString text = QString::fromUtf8(*bytes);
-    if (text.toUtf8() != *bytes)
+    const std::optional<QString> decoded = decodeStrictUtf8(*bytes);
+    if (!decoded)
         return false;
+    const QString& text = *decoded;
     if (text.contains(QStringLiteral("Proc-Type: 4,ENCRYPTED")) || text.contains(QStringLiteral("DEK-Info:")))
         return true;
     if (text.contains(QStringLiteral("BEGIN OPENSSH PRIVATE KEY")))

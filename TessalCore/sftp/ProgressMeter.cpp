@@ -1,5 +1,7 @@
 #include "TessalCore/sftp/ProgressMeter.h"
 
+#include "TessalCore/core/StrictUtf8.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -8,13 +10,13 @@ namespace ProgressMeter {
 
 QList<double> fractions(const QByteArray& chunk, qint64 total)
 {
-    const QString text = QString::fromUtf8(chunk);
-    if (text.toUtf8() != chunk)
+    const std::optional<QString> text = decodeStrictUtf8(chunk);
+    if (!text)
         return {};
     static const QRegularExpression percentage(QStringLiteral("([0-9]{1,3})%"));
     static const QRegularExpression breaks(QStringLiteral("[\r\n]"));
     QList<double> values;
-    for (const QString& piece : text.split(breaks)) {
+    for (const QString& piece : text->split(breaks)) {
         std::optional<double> value;
         for (const QRegularExpressionMatch& match : percentage.globalMatch(piece)) {
             const int number = match.captured(1).toInt();

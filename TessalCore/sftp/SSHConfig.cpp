@@ -1,6 +1,7 @@
 #include "TessalCore/sftp/SSHConfig.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/StrictUtf8.h"
 #include "TessalCore/platform/AppPaths.h"
 
 #include <QDir>
@@ -36,10 +37,9 @@ std::optional<QString> readUtf8File(const QString& path)
         bytes.append(buffer, qsizetype(got));
     const bool failed = std::ferror(stream);
     std::fclose(stream);
-    const QString text = QString::fromUtf8(bytes);
-    if (failed || text.toUtf8() != bytes)
+    if (failed)
         return std::nullopt;
-    return text;
+    return decodeStrictUtf8(bytes);
 }
 
 QString expandTilde(const QString& path)

@@ -1,6 +1,7 @@
 #include "TessalCore/sftp/SSHToolRun.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/StrictUtf8.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/sftp/AskpassFile.h"
@@ -14,14 +15,6 @@
 namespace {
 
 const QString kCancelled = QStringLiteral("Cancelled");
-
-std::optional<QString> decodeStrictly(const QByteArray& bytes)
-{
-    const QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes)
-        return std::nullopt;
-    return text;
-}
 
 CommandResult failure(const QString& reason)
 {
@@ -103,7 +96,7 @@ CommandResult SSHToolRun::run() const
     const QByteArray& output = onLine ? kept : finished.standardOutput;
     // Output carries file names, which are bytes; the codec keeps them.
     result.output = PathCodec::decode(output);
-    result.error = decodeStrictly(finished.standardError);
+    result.error = decodeStrictUtf8(finished.standardError);
     result.status = finished.terminatingSignal != 0 ? -1 : finished.exitCode;
     if (finished.stoppedBy == ProcessResult::Stop::timedOut)
         result.status = 124;
