@@ -3,6 +3,9 @@
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 
 #include "Quillmast/model/git/GitStatusService.h"
+#include "TessalCore/core/IoPool.h"
+
+#include <QThreadPool>
 
 namespace test {
 
@@ -29,6 +32,11 @@ NotificationCounter::NotificationCounter(NotificationCenter& center, const QStri
 PaneFixture::PaneFixture()
     : m_defaults(m_dir(QStringLiteral("defaults.json")))
 {
+}
+
+PaneFixture::~PaneFixture()
+{
+    ioPool()->waitForDone();
 }
 
 PaneServices PaneFixture::services(Clock* clock)

@@ -58,6 +58,9 @@ class PaneFixture : public ::testing::Test
 {
 protected:
     PaneFixture();
+    // Background work of the panes (tag walks, sizes) reads this fixture's
+    // clock and folders, so it ends before they go.
+    ~PaneFixture() override;
 
     // A main window's services over this fixture's panes, defaults,
     // notifications and clock, with the shared columns and folder sizes.
