@@ -76,7 +76,7 @@ QString singleFileWorkers(const QString& suffix, const QString& tool, int parall
 {
     QString workers = QStringLiteral(R"S(tr '\n' '\0' <<'@END@' | xargs -0 -P @N@ -n 1 sh -c '
   src=$1
-  case $src in /*) qmin=$src ;; *) qmin=$PWD/$src ;; esac
+  case $src in /*) qmin=$src ;; "~") qmin=$HOME ;; "~/"*) qmin=$HOME/${src#"~/"} ;; *) qmin=$PWD/$src ;; esac
   base=${src##*/}
   case $base in ?*@SUFFIX@) base=${base%@SUFFIX@} ;; esac
   qmw=$(mktemp -d "$qmtmp/w.XXXXXX") && mkdir "$qmw/x" || {
@@ -124,7 +124,7 @@ QString archiveLoop(RemoteArchiveFormat format, const QString& paths, const QStr
 {
     QString loop = QStringLiteral(R"S(
 while IFS= read -r src; do
-  case $src in /*) qmin=$src ;; *) qmin=$PWD/$src ;; esac
+  case $src in /*) qmin=$src ;; "~") qmin=$HOME ;; "~/"*) qmin=$HOME/${src#"~/"} ;; *) qmin=$PWD/$src ;; esac
   qmw=$(mktemp -d "$qmtmp/a.XXXXXX") && mkdir "$qmw/x" || {
     printf 'FAIL\t%s\tcannot create a private folder in %s\n' "$src" "$qmdest"; continue; }
   if (cd -- "$qmw" && @UNPACK@) >"$qmw/log" 2>&1 </dev/null && qm_movein "$qmw/x" 2>"$qmw/log"; then

@@ -28,8 +28,9 @@ public:
     // result line at all, with its error text ("Remote extraction failed
     // (exit N)" when there is none). Throws invalidPath for an archive path
     // with a line feed or NUL, which would cut the list. An empty list sends
-    // nothing. Relative archive paths are read from the destination for
-    // gzip and bzip2, from the login folder otherwise. onProgress runs on
+    // nothing. "~/" at the start of a path is the login folder; other
+    // relative archive paths are read from the destination for gzip and
+    // bzip2, from the login folder otherwise. onProgress runs on
     // the thread that reads the output. Blocking.
     static RemoteExtractResult run(SFTPProvider& provider, const QStringList& archivePaths,
                                    const QString& destinationPath, RemoteArchiveFormat format,

@@ -224,6 +224,31 @@ TEST_F(SFTPServerArchiveTest, ReportsEachArchiveOfABatch)
               (QStringList{QStringLiteral("[1]"), QStringLiteral("a file.txt")}));
 }
 
+TEST_F(SFTPServerArchiveTest, PathsBelowTheLoginFolderAndTheSingleArchiveForm)
+{
+    makeSources();
+    m_account.run(QStringLiteral("tar"),
+                  {QStringLiteral("-C"), QStringLiteral("src"), QStringLiteral("-cf"),
+                   m_account.path(QStringLiteral("a.tar")), QStringLiteral("[1]")});
+    m_account.write(QStringLiteral("bad.tar"), "not an archive");
+    m_account.handOver();
+    const QString home = QStringLiteral("~/") + m_account.folder().section(QLatin1Char('/'), -1);
+
+    sftp().extractArchiveRemote(home + QStringLiteral("/a.tar"), home + QStringLiteral("/out"),
+                                RemoteArchiveFormat::tar);
+    EXPECT_EQ(m_account.read(QStringLiteral("out/[1]")), "one");
+    try {
+        sftp().extractArchiveRemote(home + QStringLiteral("/bad.tar"), home + QStringLiteral("/out"),
+                                    RemoteArchiveFormat::tar);
+        ADD_FAILURE() << "unpacked";
+    } catch (const TessalError& error) {
+        EXPECT_EQ(error.kind(), TessalError::Kind::connectionFailed);
+        EXPECT_TRUE(error.errorDescription().contains(QStringLiteral("tar")))
+            << error.errorDescription().toStdString();
+    }
+    EXPECT_EQ(m_account.names(QStringLiteral("out")), QStringList{QStringLiteral("[1]")});
+}
+
 TEST_F(SFTPServerArchiveTest, ADestinationThatCannotBeMadeIsOneFailure)
 {
     m_account.write(QStringLiteral("file"), "x");
