@@ -106,7 +106,10 @@ void store(const QString& thumbnailPath, QImage image, const QString& uri, const
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, "png").write(image))
+    QImageWriter writer(&buffer, "png");
+    // zlib's fastest level: a thumbnail is small, and writing it is most of its cost.
+    writer.setQuality(80);
+    if (!writer.write(image))
         return;
 
     const QByteArray target = PathCodec::encode(thumbnailPath);
