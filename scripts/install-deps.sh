@@ -7,6 +7,8 @@ packages=(
   # build
   build-essential clang cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
+  # thumbnails of TIFF, WebP and icns pictures (Qt reads JPEG, PNG, GIF, ICO itself)
+  qt6-image-formats-plugins
   libssl-dev node-llhttp
   # the keychain: libsecret talks to the Secret Service over D-Bus
   libsecret-1-dev
