@@ -86,5 +86,13 @@ QCoro::Task<> UndoCommands::run(bool isUndo)
         if (!self)
             co_return;
     }
-    Q_EMIT m_panes.temporaryMessageRequested(outcome->statusMessage(), kStatusDuration);
+    // Queued behind the status bar update that the refresh scheduled, which
+    // would otherwise replace the message at once.
+    QMetaObject::invokeMethod(
+        &m_panes,
+        [panes = QPointer<DualPaneController>(&m_panes), message = outcome->statusMessage()] {
+            if (panes)
+                Q_EMIT panes->temporaryMessageRequested(message, kStatusDuration);
+        },
+        Qt::QueuedConnection);
 }
