@@ -15,6 +15,10 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   attr findutils util-linux
+  # rename tests make a FAT image (case-insensitive names) where the kernel mounts one
+  dosfstools
+  # the fuzz targets (cmake -DQM_FUZZ=ON): clang's libFuzzer and sanitizer runtimes
+  libclang-rt-dev
   # keychain tests: a private session bus with an unlocked gnome-keyring
   dbus-daemon dbus-bin gnome-keyring
   # HTTP client tests and bench: a private Apache with mod_ssl, its test CA

@@ -168,14 +168,18 @@ bool Trash::volumeSupportsTrash(const QString& path)
     return TrashLocation::isAvailable(path, MountTable::current());
 }
 
+bool Trash::isTrashRoot(const QString& folder)
+{
+    return folder == AppPaths::trashDir() || !topDirOf(folder).isEmpty();
+}
+
 std::optional<QString> Trash::infoPathFor(const QString& trashPath)
 {
     const QString files = LocalPath::parent(trashPath);
     if (LocalPath::lastComponent(files) != QLatin1String("files"))
         return std::nullopt;
     const QString root = LocalPath::parent(files);
-    const bool isTrashRoot = root == AppPaths::trashDir() || !topDirOf(root).isEmpty();
-    if (!isTrashRoot)
+    if (!isTrashRoot(root))
         return std::nullopt;
     const QString info = LocalPath::child(LocalPath::child(root, QStringLiteral("info")),
                                           LocalPath::lastComponent(trashPath) + kInfoSuffix);

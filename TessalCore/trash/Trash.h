@@ -46,6 +46,10 @@ public:
     // true when that cannot be told.
     static bool volumeSupportsTrash(const QString& path);
 
+    // Whether folder is a Trash (holding "files" and "info"): the home
+    // Trash, or one of another volume by its freedesktop.org name.
+    static bool isTrashRoot(const QString& folder);
+
     // The record that belongs to an item of a Trash's "files" folder;
     // nothing for a path elsewhere.
     static std::optional<QString> infoPathFor(const QString& trashPath);

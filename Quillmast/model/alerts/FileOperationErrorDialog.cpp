@@ -33,6 +33,17 @@ QString FileOperationErrorDialog::errorText(const std::exception_ptr& error)
     }
 }
 
+QString FileOperationErrorDialog::fullText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TessalError& failure) {
+        return failure.errorDescription();
+    } catch (...) {
+        return errorText(error);
+    }
+}
+
 Alert FileOperationErrorDialog::errorAlert(const std::exception_ptr& error, const FileItem& item,
                                            FileOperationType operation, QObject* parentWindow)
 {

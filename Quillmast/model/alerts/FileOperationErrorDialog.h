@@ -24,6 +24,9 @@ public:
     // The reason the alert gives: short words for the common provider
     // errors (the path they carry is left out), else the error's own text.
     static QString errorText(const std::exception_ptr& error);
+    // The error's own message with the path it is about, for the alerts
+    // that name no item of their own.
+    static QString fullText(const std::exception_ptr& error);
 
     // "Copy Failed" / "Could not copy "name".\n\nError: ..." with Retry,
     // Skip, Skip All and Abort.

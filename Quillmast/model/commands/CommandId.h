@@ -178,6 +178,9 @@ enum class CommandId {
     gitCommit,
     // --- view, appended ---
     toggleDebugOverlay,
+    // --- files, appended ---
+    newFile,
+    putBack,
 };
 
 void PrintTo(CommandId command, std::ostream* os);

@@ -14,16 +14,20 @@
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/MountBackedProvider.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/trash/Trash.h"
+#include "TessalCore/trash/TrashPutBack.h"
 
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <typeinfo>
 
 namespace {
@@ -46,17 +50,28 @@ QString className(const TessalProvider& provider)
     return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
 }
 
-// The error's own message, with the path it is about; the error dialog's
-// short words leave the path out.
-QString describe(const std::exception_ptr& error)
+// The item itself: a link counts even when what it leads to is gone.
+bool itemExists(const QString& path)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TessalError& failure) {
-        return failure.errorDescription();
-    } catch (...) {
-        return FileOperationErrorDialog::errorText(error);
-    }
+    struct stat status
+    {
+    };
+    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
+}
+
+// Whether the two paths of a rename name one item, as a change of letter
+// case does on a volume that ignores case: on the local disk, or on a share
+// mounted here. Blocking.
+bool renamesItself(const TessalProvider& provider, bool local, const QString& from, const QString& to)
+{
+    if (local)
+        return LocalProvider::isSameFile(from, to);
+    const auto* mounted = dynamic_cast<const MountBackedProvider*>(&provider);
+    if (!mounted)
+        return false;
+    const auto localFrom = mounted->resolvedLocalPath(from);
+    const auto localTo = mounted->resolvedLocalPath(to);
+    return localFrom && localTo && LocalProvider::isSameFile(*localFrom, *localTo);
 }
 
 }  // namespace
@@ -71,6 +86,7 @@ FileCommands::FileCommands(DualPaneController& panes, FileCommandServices servic
 void FileCommands::registerOn(CommandRegistry& registry)
 {
     registry.add(CommandId::makeDirectory, [this](const CommandContext&) { makeDirectory(); });
+    registry.add(CommandId::newFile, [this](const CommandContext&) { createFile(); });
     registry.add(
         CommandId::rename, [this](const CommandContext&) { renameCursorItem(); },
         [this](const CommandContext&) {
@@ -151,12 +167,72 @@ QCoro::Task<> FileCommands::makeDirectory()
         co_return;
     if (failure) {
         auto telling = tell(AlertStyle::critical, QStringLiteral("Cannot Create Directory"),
-                            DisplayName::shown(describe(failure)));
+                            DisplayName::shown(FileOperationErrorDialog::fullText(failure)));
         co_await telling;
         co_return;
     }
     if (isLocal(provider))
         m_services.undo->registerMkdir(path);
+    auto refreshing = pane.refresh();
+    co_await refreshing;
+    if (self)
+        placeCursor(pane, *name);
+}
+
+QCoro::Task<> FileCommands::createFile()
+{
+    QPointer<FileCommands> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    const ProviderRef provider = pane.provider();
+    const QString folder = pane.currentPath();
+    auto asking = FileOperationConfirmationDialog::showNameInputDialog(
+        *m_services.prompter, FileOperationConfirmationDialog::newFileAlert(m_services.window));
+    const std::optional<QString> name = co_await asking;
+    if (!self || !name || !provider)
+        co_return;
+    const QString path = LocalPath::child(folder, *name);
+    const bool local = isLocal(provider);
+    enum class Result { created, taken, failed };
+    // Through the pane's provider, so a server pane's file lands on the
+    // server and never on a local path of the same name. A link of that
+    // name counts as taken even when it leads nowhere: writing would
+    // create its target, wherever that is.
+    auto creating = onIoPool([provider, path, local] {
+        if (provider->exists(path) || (local && itemExists(path)))
+            return Result::taken;
+        try {
+            // A name holding "/" goes into an existing subfolder only.
+            if (!provider->exists(LocalPath::parent(path)))
+                return Result::failed;
+            provider->write(path, QByteArray(), false);
+            return Result::created;
+        } catch (const TessalError& failure) {
+            return failure.kind() == TessalError::Kind::alreadyExists ? Result::taken : Result::failed;
+        }
+    });
+    Result result = Result::failed;
+    try {
+        result = co_await creating;
+    } catch (...) {
+        result = Result::failed;
+    }
+    if (!self)
+        co_return;
+    const QString shown = DisplayName::shown(*name);
+    if (result == Result::taken) {
+        auto telling = tell(AlertStyle::warning, QStringLiteral("File Already Exists"),
+                            QStringLiteral("A file named '") + shown
+                                + QStringLiteral("' already exists in this location."));
+        co_await telling;
+        co_return;
+    }
+    if (result == Result::failed) {
+        auto telling = tell(AlertStyle::critical, QStringLiteral("Cannot Create File"),
+                            QStringLiteral("Failed to create '") + shown
+                                + QStringLiteral("'. You may not have write permission in this location."));
+        co_await telling;
+        co_return;
+    }
     auto refreshing = pane.refresh();
     co_await refreshing;
     if (self)
@@ -205,7 +281,7 @@ QCoro::Task<> FileCommands::renameCursorItem()
     // A change of letter case on a volume that ignores case reaches the item
     // itself: that is no name taken by another item.
     auto probing = onIoPool([provider, from, to, local] {
-        return !(local && LocalProvider::isSameFile(from, to)) && provider->exists(to);
+        return !renamesItself(*provider, local, from, to) && provider->exists(to);
     });
     std::exception_ptr failure;
     bool replace = false;
@@ -228,7 +304,7 @@ QCoro::Task<> FileCommands::renameCursorItem()
         co_return;
     if (failure) {
         auto telling = tell(AlertStyle::critical, QStringLiteral("Cannot Rename"),
-                            DisplayName::shown(describe(failure)));
+                            DisplayName::shown(FileOperationErrorDialog::fullText(failure)));
         co_await telling;
         co_return;
     }
@@ -318,7 +394,10 @@ QCoro::Task<> FileCommands::deleteSelection(bool permanently)
         auto trashPath = std::make_shared<QString>();
         std::function<void()> step;
         if (toTrash) {
-            step = [path, trashPath] { *trashPath = Trash::moveToTrash(path).trashPath; };
+            step = [path, trashPath] {
+                *trashPath = Trash::moveToTrash(path).trashPath;
+                TrashPutBack::recordOriginalPath(path, *trashPath);
+            };
         } else {
             const QString line = local
                 ? QStringLiteral("permanent (local, volume has no Trash): ") + path

@@ -36,10 +36,12 @@ struct FileCommandServices
     QPointer<QObject> window;
 };
 
-// New folder, rename and delete in the active pane. Each asks first (the
+// New folder, new file, rename and delete in the active pane. Each asks first (the
 // name, or the confirmation with the selection's size) and does the work on
 // the I/O pool through the pane's provider; a delete shows its progress and
-// asks Retry, Skip, Skip All or Abort for an item that fails. Undo is
+// asks Retry, Skip, Skip All or Abort for an item that fails. New files
+// and folders are made through the pane's provider, so on a server they
+// land on the server. Undo is
 // recorded for the local disk only: undo acts on local paths, so an entry
 // for a server's folder would reach a local folder of the same path.
 // GUI thread only.
@@ -52,11 +54,12 @@ public:
 
     FileCommands(DualPaneController& panes, FileCommandServices services, QObject* parent = nullptr);
 
-    // makeDirectory, rename, deleteFiles (to the Trash where the first
-    // item's volume has one) and deleteImmediately.
+    // makeDirectory, newFile, rename, deleteFiles (to the Trash where the
+    // first item's volume has one) and deleteImmediately.
     void registerOn(CommandRegistry& registry);
 
     QCoro::Task<> makeDirectory();
+    QCoro::Task<> createFile();
     QCoro::Task<> renameCursorItem();
     QCoro::Task<> deleteSelection(bool permanently);
 

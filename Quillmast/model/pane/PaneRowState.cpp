@@ -550,8 +550,11 @@ QList<FileItem> PaneRowState::selectedItems() const
 {
     if (m_columnBrowserSelection)
         return *m_columnBrowserSelection;
+    // In row order: the set keeps no order, and commands act in list order.
+    QList<int> indices(m_selectedIndices.cbegin(), m_selectedIndices.cend());
+    std::sort(indices.begin(), indices.end());
     QList<FileItem> selected;
-    for (int index : m_selectedIndices) {
+    for (int index : indices) {
         if (isRow(index) && PaneSelection::isSelectable(m_filteredItems.at(index)))
             selected.append(m_filteredItems.at(index));
     }

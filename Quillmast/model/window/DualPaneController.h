@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 class NotificationCenter;
@@ -113,6 +114,10 @@ Q_SIGNALS:
     void cursorFolderInfoDue();
     // A command could not run as asked; the window tells the user.
     void commandRefused(const QString& title, const QString& message);
+    // A command's outcome for the status bar, shown for duration.
+    void temporaryMessageRequested(const QString& message, std::chrono::milliseconds duration);
+    // A command found nothing to act on.
+    void beepRequested();
     void listingsLoaded();
 
 private:

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 
+#include "Quillmast/model/undo/FileOperationUndoManager.h"
+
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
@@ -36,8 +38,9 @@ bool lies(const QWidget* widget, const QWidget* area)
 
 }  // namespace
 
-DualPaneCommands::DualPaneCommands(DualPaneViewController& view)
+DualPaneCommands::DualPaneCommands(DualPaneViewController& view, const FileOperationUndoManager* undo)
     : m_view(view)
+    , m_undo(undo)
 {
 }
 
@@ -132,9 +135,13 @@ bool DualPaneCommands::clipboardHoldsFiles() const
 
 // --- what the window's commands act on ---
 
-QString DualPaneCommands::undoDescription(CommandId) const
+QString DualPaneCommands::undoDescription(CommandId undoOrRedo) const
 {
-    return {};
+    if (!m_undo)
+        return {};
+    const std::optional<QString> description
+        = undoOrRedo == CommandId::undo ? m_undo->undoDescription() : m_undo->redoDescription();
+    return description.value_or(QString());
 }
 
 // Archives and default applications open once the opening commands exist;

@@ -6,6 +6,7 @@
 
 class CommandRegistry;
 class DualPaneViewController;
+class FileOperationUndoManager;
 
 // A main window's body as its commands reach it, and the commands of the
 // body's widgets. Commands of subsystems the window does not have yet get
@@ -13,7 +14,8 @@ class DualPaneViewController;
 class DualPaneCommands : public MainViewCommands
 {
 public:
-    explicit DualPaneCommands(DualPaneViewController& view);
+    // undo titles Undo and Redo; without one they carry no description.
+    DualPaneCommands(DualPaneViewController& view, const FileOperationUndoManager* undo);
 
     // Registers the body's own commands; quit ends the application once the
     // usual questions allow it.
@@ -43,4 +45,5 @@ private:
     void copyPathToClipboard();
 
     DualPaneViewController& m_view;
+    const FileOperationUndoManager* m_undo;
 };

@@ -22,7 +22,7 @@ MainViewKeyboard::MainViewKeyboard(DualPaneViewController& view, CommandRegistry
                                    QObject* parent)
     : QObject(parent)
     , m_commands(commands)
-    , m_body(std::make_unique<DualPaneCommands>(view))
+    , m_body(std::make_unique<DualPaneCommands>(view, services.undo))
     , m_handler(std::make_unique<KeyboardHandler>(
           *m_body, commands, services.shortcuts ? *services.shortcuts : KeyboardShortcutSettings::shared(),
           services.typedSequence ? *services.typedSequence : TypedSequence::shared(), *services.defaults))

@@ -8,6 +8,7 @@
 class CommandRegistry;
 class DualPaneCommands;
 class DualPaneViewController;
+class FileOperationUndoManager;
 class FocusHints;
 class FunctionKeyBar;
 class KeyDispatchFilter;
@@ -27,6 +28,8 @@ struct MainViewKeyboardServices
     TypedSequence* typedSequence = nullptr;
     UserDefaults* defaults = nullptr;
     ThemeManager* themes = nullptr;
+    // Whose descriptions title Undo and Redo.
+    const FileOperationUndoManager* undo = nullptr;
 };
 
 // The keyboard of a main window's body: key presses in its panes and in the

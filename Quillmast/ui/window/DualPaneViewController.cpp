@@ -137,6 +137,9 @@ void DualPaneViewController::connectController()
         connect(pane, &PaneViewController::temporaryMessageRequested, m_statusBar,
                 &StatusBarView::showTemporaryMessage);
     }
+    connect(m_controller, &DualPaneController::temporaryMessageRequested, m_statusBar,
+            &StatusBarView::showTemporaryMessage);
+    connect(m_controller, &DualPaneController::beepRequested, this, [] { QApplication::beep(); });
     connect(m_viewServices.themes, &ThemeManager::themeDidChange, this,
             &DualPaneViewController::themeDidChange);
     connect(qApp, &QApplication::focusChanged, this, [this] {

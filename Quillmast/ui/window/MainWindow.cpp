@@ -5,6 +5,8 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/FileCommands.h"
+#include "Quillmast/model/commands/PutBackCommand.h"
+#include "Quillmast/model/commands/UndoCommands.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
@@ -97,12 +99,16 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
 {
     if (!m_services.activities)
         m_services.activities = &ActivityManager::shared();
+    if (!m_services.undo)
+        m_services.undo = &FileOperationUndoManager::shared();
     setWindowTitle(QStringLiteral("Quillmast"));
     setMinimumSize(600, 400);
     setCentralWidget(m_dualPane);
     m_keyboard = new MainViewKeyboard(
         *m_dualPane, *m_commands, [this] { requestQuit(); },
-        {m_services.shortcuts, m_services.typedSequence, &m_defaults, m_services.paneViews.themes}, this);
+        {m_services.shortcuts, m_services.typedSequence, &m_defaults, m_services.paneViews.themes,
+         m_services.undo},
+        this);
     m_palettes = new WindowPalettes(
         *m_dualPane, *m_commands,
         {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), &m_defaults,
@@ -119,9 +125,12 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_fileCommands
         = new FileCommands(m_dualPane->controller(),
                            {m_services.prompter, m_services.progress, &m_defaults, &FolderSizeCache::shared(),
-                            &FileOperationUndoManager::shared(), &DiagnosticLog::shared(), this},
+                            m_services.undo, &DiagnosticLog::shared(), this},
                            this);
     m_fileCommands->registerOn(*m_commands);
+    (new PutBackCommand(m_dualPane->controller(), *m_services.prompter, this, this))->registerOn(*m_commands);
+    (new UndoCommands(m_dualPane->controller(), *m_services.undo, *m_services.prompter, this, this))
+        ->registerOn(*m_commands);
     restoreFrame();
     applyTheme();
     updateToolbar();

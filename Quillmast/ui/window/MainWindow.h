@@ -14,6 +14,7 @@ class ActivityManager;
 class CommandRegistry;
 class DualPaneViewController;
 class FileCommands;
+class FileOperationUndoManager;
 class KeyboardShortcutSettings;
 class ProgressPresenter;
 class MainViewKeyboard;
@@ -45,6 +46,8 @@ struct MainWindowServices
     UserPrompter* prompter = nullptr;
     // Where they show their progress; panels over the window when null.
     ProgressPresenter* progress = nullptr;
+    // The undo and redo stacks; the shared ones when null.
+    FileOperationUndoManager* undo = nullptr;
 
     static MainWindowServices shared();
 };

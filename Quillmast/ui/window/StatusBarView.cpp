@@ -55,7 +55,11 @@ void StatusBarView::update(int itemCount, int selectedCount, qint64 selectedSize
                            qint64 freeSpace, const QString& filterText)
 {
     m_itemCountLabel->setText(StatusBarTexts::itemCount(itemCount, filterText));
-    m_selectionLabel->setText(StatusBarTexts::selection(selectedCount, selectedSize, totalSize));
+    const QString selection = StatusBarTexts::selection(selectedCount, selectedSize, totalSize);
+    if (m_heldSelection)
+        m_heldSelection = selection;
+    else
+        m_selectionLabel->setText(selection);
     const std::optional<QString> free = StatusBarTexts::freeSpace(freeSpace);
     m_freeSpaceLabel->setText(free.value_or(QString()));
     m_freeSpaceLabel->setVisible(free.has_value());
@@ -75,12 +79,16 @@ void StatusBarView::updateFolderInfo(const QString& text)
 
 void StatusBarView::showTemporaryMessage(const QString& message, std::chrono::milliseconds duration)
 {
-    const QString previous = m_selectionLabel->text();
+    if (!m_heldSelection)
+        m_heldSelection = m_selectionLabel->text();
     m_selectionLabel->setText(message);
     setLabelColor(m_selectionLabel, systemColor(SystemColor::systemGreen));
-    // Updates meanwhile replace the message early; the old text still returns.
-    QTimer::singleShot(duration, this, [this, previous] {
-        m_selectionLabel->setText(previous);
+    const int shown = ++m_messages;
+    QTimer::singleShot(duration, this, [this, shown] {
+        if (shown != m_messages || !m_heldSelection)
+            return;
+        m_selectionLabel->setText(*m_heldSelection);
+        m_heldSelection.reset();
         setLabelColor(m_selectionLabel, m_foreground);
     });
 }

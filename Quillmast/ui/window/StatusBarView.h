@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -29,7 +30,8 @@ public:
     // "· 17 items"; an empty text hides the folder information.
     void updateFolderInfo(const QString& text);
     // Shows message in green in place of the selection for duration, then
-    // puts back the text from before it.
+    // the selection as it stands by then: an update meanwhile waits for the
+    // message to end instead of replacing it at once.
     void showTemporaryMessage(const QString& message, std::chrono::milliseconds duration);
     void applyTheme(const Theme& theme);
 
@@ -52,4 +54,8 @@ private:
     QFrame* m_separator;
     QLabel* m_freeSpaceLabel;
     QColor m_foreground;
+    // The selection text to show once the message in its place ends.
+    std::optional<QString> m_heldSelection;
+    // Counts messages, so that only the last one's timer ends it.
+    int m_messages = 0;
 };

@@ -1,5 +1,8 @@
 #include "Quillmast/model/commands/FileCommands.h"
 
+#include "Quillmast/model/commands/PutBackCommand.h"
+#include "Quillmast/model/commands/UndoCommands.h"
+
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
@@ -8,12 +11,18 @@
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/trash/TrashPutBack.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 
 #include <QDir>
 #include <QTest>
 
+#include <QMutex>
+#include <QProcess>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +124,29 @@ protected:
     FileCommands m_commands;
 };
 
+// A server that keeps what it is asked to write.
+class RecordingServer : public test::FakeListingProvider
+{
+public:
+    bool exists(const QString& path) override { return path == QLatin1String("/srv"); }
+    void write(const QString& path, const QByteArray& data, bool overwrite) override
+    {
+        EXPECT_TRUE(data.isEmpty());
+        EXPECT_FALSE(overwrite);
+        QMutexLocker lock(&m_mutex);
+        m_written.append(path);
+    }
+    QStringList written() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_written;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_written;
+};
+
 TEST_F(FileCommandsTest, aNewFolderTakesTheTrimmedNameTheCursorAndAnUndoEntry)
 {
     m_prompter.expect("Create New Directory", AlertAnswer::button(0, false, "  Reports \n"));
@@ -137,6 +169,80 @@ TEST_F(FileCommandsTest, aNewFolderThatCannotBeMadeSaysWhy)
     EXPECT_EQ(m_prompter.asked().at(1).style, AlertStyle::critical);
     EXPECT_TRUE(m_prompter.asked().at(1).informativeText.contains(home("sub")));
     EXPECT_FALSE(m_undo.canUndo());
+}
+
+TEST_F(FileCommandsTest, aNewFileIsEmptyAndTakesTheCursor)
+{
+    m_prompter.expect("Create New File", AlertAnswer::button(0, false, " notes.txt "));
+    run(CommandId::newFile, [this] { return cursorName() == "notes.txt"; });
+    struct stat info;
+    ASSERT_EQ(::lstat(PathCodec::encode(home("notes.txt")).constData(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_size, 0);
+    EXPECT_EQ(m_prompter.asked().first().textField->initialText, QStringLiteral("untitled.txt"));
+    EXPECT_FALSE(m_undo.canUndo());
+}
+
+// A name that is taken, by anything: the file stays as it was.
+struct TakenCase
+{
+    const char* name;
+    std::function<void(const QString& home)> prepare;
+};
+
+void PrintTo(const TakenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NewFileTakenTest : public FileCommandsTest, public ::testing::WithParamInterface<TakenCase>
+{
+};
+
+TEST_P(NewFileTakenTest, saysTheNameIsTakenAndChangesNothing)
+{
+    GetParam().prepare(m_home.path());
+    m_prompter.expect("Create New File", AlertAnswer::button(0, false, "taken"))
+        .expect("File Already Exists", AlertAnswer::button(0));
+    run(CommandId::newFile, [] { return true; });
+    EXPECT_EQ(m_prompter.asked().at(1).informativeText,
+              QStringLiteral("A file named 'taken' already exists in this location."));
+    EXPECT_EQ(m_prompter.asked().at(1).style, AlertStyle::warning);
+    // What a link leads to is never created.
+    EXPECT_FALSE(exists(m_home.path() + "/target"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, NewFileTakenTest,
+    ::testing::Values(
+        TakenCase{"file", [](const QString& home) { QFile(home + "/taken").open(QIODevice::WriteOnly); }},
+        TakenCase{"folder", [](const QString& home) { QDir(home).mkdir("taken"); }},
+        TakenCase{"danglingLink",
+                  [](const QString& home) {
+                      ASSERT_EQ(::symlink("target", PathCodec::encode(home + "/taken").constData()), 0);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileCommandsTest, aNewFileThatCannotBeMadeSaysSo)
+{
+    m_prompter.expect("Create New File", AlertAnswer::button(0, false, "missing/x.txt"))
+        .expect("Cannot Create File", AlertAnswer::button(0));
+    run(CommandId::newFile, [] { return true; });
+    EXPECT_EQ(m_prompter.asked().at(1).informativeText,
+              QStringLiteral(
+                  "Failed to create 'missing/x.txt'. You may not have write permission in this location."));
+    EXPECT_FALSE(exists(home("missing")));
+}
+
+TEST_F(FileCommandsTest, aNewFileOnAServerIsWrittenThereAndNeverOnTheLocalDisk)
+{
+    auto server = std::make_shared<RecordingServer>();
+    server->setFolder("/srv", test::FakeFolder{});
+    QCoro::waitFor(pane().switchProvider(server, "/srv", std::nullopt, false));
+    m_prompter.expect("Create New File", AlertAnswer::button(0, false, "new.txt"));
+    run(CommandId::newFile, [&server] { return !server->written().isEmpty(); });
+    EXPECT_EQ(server->written(), QStringList{"/srv/new.txt"});
+    EXPECT_FALSE(exists("/srv/new.txt"));
 }
 
 struct NameCase
@@ -167,6 +273,14 @@ TEST_F(FileCommandsTest, renameAsksForTheNameAndTheExtensionChangeAndFollowsTheI
     run(CommandId::rename, [this] { return cursorName() == "notes.md"; });
     EXPECT_FALSE(exists(home("a.txt")));
     EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Rename a.txt"));
+}
+
+TEST_F(FileCommandsTest, aChangeOfLetterCaseOnAVolumeThatRespectsCaseAsksNothing)
+{
+    cursorOn("a.txt");
+    m_prompter.expect("Rename \"a.txt\"", AlertAnswer::button(0, false, "A.txt"));
+    run(CommandId::rename, [this] { return cursorName() == "A.txt"; });
+    EXPECT_FALSE(exists(home("a.txt")));
 }
 
 TEST_F(FileCommandsTest, renameToATakenNameAsksBeforeReplacing)
@@ -216,6 +330,22 @@ TEST_F(FileCommandsTest, deletingTheSelectionAsksWithItsSizeShowsProgressAndMove
     EXPECT_EQ(m_progress.reports.at(1).filesCompleted, 1);
     EXPECT_EQ(m_progress.reports.at(1).filesTotal, 2);
     EXPECT_EQ(m_progress.dismissed, 1);
+}
+
+TEST_F(FileCommandsTest, aTrashedItemCarriesItsOriginalPathAndUndoPutsItBack)
+{
+    m_defaults.set(FileCommands::confirmDeleteKey, false);
+    cursorOn("sub");
+    runToTheEnd(CommandId::deleteFiles);
+    const QString trashed = m_home.path() + QStringLiteral("/.local/share/Trash/files/sub");
+    ASSERT_TRUE(exists(trashed));
+    EXPECT_TRUE(exists(m_home.path() + QStringLiteral("/.local/share/Trash/info/sub.trashinfo")));
+    EXPECT_EQ(TrashPutBack::recordedOriginalPath(trashed), home("sub"));
+
+    QCoro::waitFor(m_undo.undo());
+    EXPECT_TRUE(exists(home("sub/inner.txt")));
+    EXPECT_FALSE(exists(trashed));
+    EXPECT_FALSE(exists(m_home.path() + QStringLiteral("/.local/share/Trash/info/sub.trashinfo")));
 }
 
 TEST_F(FileCommandsTest, withConfirmationOffATrashDeleteAsksNothingButAPermanentOneDoes)
@@ -283,6 +413,120 @@ TEST_F(FileCommandsTest, theOtherPaneShowingTheTrashShowsWhatArrived)
     m_prompter.expect("Move \"b.txt\" to Trash?", AlertAnswer::button(0));
     runToTheEnd(CommandId::deleteFiles);
     EXPECT_TRUE(QTest::qWaitFor([this] { return rowOf(m_window->inactivePaneManager(), "b.txt") >= 0; }));
+}
+
+// A volume of its own for the pane's folder: a tmpfs (another disk, a USB
+// stick), or a FAT image, whose names ignore letter case.
+class FileCommandsVolumeTest : public FileCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "Mounting a second volume needs root; the test runs as root in CI.";
+        m_volume = m_dir.mkdir("volume");
+    }
+
+    void TearDown() override
+    {
+        if (m_mounted)
+            ::umount2(PathCodec::encode(m_volume).constData(), MNT_DETACH);
+    }
+
+    void mountTmpfs()
+    {
+        if (::mount("tmpfs", PathCodec::encode(m_volume).constData(), "tmpfs", 0, "size=4m,mode=0755") != 0)
+            GTEST_SKIP() << "Could not mount a tmpfs here: " << strerror(errno);
+        m_mounted = true;
+    }
+
+    // Skips with the reason where no FAT image can be made or mounted.
+    void mountFatImage()
+    {
+        const QString image = m_dir("fat.img");
+        QProcess format;
+        format.start("mkfs.fat", {"-C", image, "1024"});
+        if (!format.waitForFinished(60'000) || format.exitStatus() != QProcess::NormalExit
+            || format.exitCode() != 0)
+            GTEST_SKIP() << "No FAT image: mkfs.fat (dosfstools) failed or is missing";
+        QProcess mounting;
+        mounting.start("mount", {"-t", "vfat", "-o", "loop", image, m_volume});
+        mounting.waitForFinished(60'000);
+        if (mounting.exitStatus() != QProcess::NormalExit || mounting.exitCode() != 0)
+            GTEST_SKIP() << "Could not mount a FAT image through a loop device here: "
+                         << mounting.readAllStandardError().trimmed().toStdString();
+        m_mounted = true;
+    }
+
+    void show(const QString& folder) { QCoro::waitFor(pane().navigate(folder)); }
+
+    QString m_volume;
+    bool m_mounted = false;
+};
+
+TEST_F(FileCommandsVolumeTest, anItemTrashedOnAnotherVolumeComesBackByUndoAndByPutBack)
+{
+    mountTmpfs();
+    if (IsSkipped())
+        return;
+    m_dir.file("volume/docs/report.txt", "data");
+    const QString original = m_volume + "/docs/report.txt";
+    const QString trash = m_volume + "/.Trash-" + QString::number(::getuid());
+    m_defaults.set(FileCommands::confirmDeleteKey, false);
+    UndoCommands undo(*m_window, m_undo, m_prompter, nullptr);
+    PutBackCommand putBack(*m_window, m_prompter, nullptr);
+    undo.registerOn(m_registry);
+    putBack.registerOn(m_registry);
+
+    show(m_volume + "/docs");
+    cursorOn("report.txt");
+    runToTheEnd(CommandId::deleteFiles);
+    EXPECT_FALSE(exists(original));
+    ASSERT_TRUE(exists(trash + "/info/report.txt.trashinfo"));
+    EXPECT_FALSE(exists(m_home.path() + "/.local/share/Trash/files/report.txt"));
+
+    ASSERT_TRUE(m_registry.run(CommandId::undo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exists(original) && rowOf(pane(), "report.txt") >= 0; }));
+    EXPECT_FALSE(exists(trash + "/info/report.txt.trashinfo"));
+
+    cursorOn("report.txt");
+    runToTheEnd(CommandId::deleteFiles);
+    show(trash + "/files");
+    cursorOn("report.txt");
+    ASSERT_TRUE(m_registry.run(CommandId::putBack));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exists(original); }));
+    EXPECT_FALSE(exists(trash + "/files/report.txt"));
+}
+
+TEST_F(FileCommandsVolumeTest, anItemTheTrashCannotTakeGoesToTheErrorDialogAndIsNeverDeleted)
+{
+    mountTmpfs();
+    if (IsSkipped())
+        return;
+    m_dir.file("volume/kept.txt", "kept");
+    show(m_dir.path());
+    // A mount point cannot move into the Trash on its own volume.
+    cursorOn("volume");
+    m_prompter.expect("Move \"volume\" to Trash?", AlertAnswer::button(0))
+        .expect("Delete Failed", AlertAnswer::button(1));
+    runToTheEnd(CommandId::deleteFiles);
+    EXPECT_TRUE(exists(m_volume + "/kept.txt"));
+    EXPECT_FALSE(m_undo.canUndo());
+}
+
+TEST_F(FileCommandsVolumeTest, aChangeOfLetterCaseOnAVolumeThatIgnoresCaseAsksNothing)
+{
+    mountFatImage();
+    if (IsSkipped())
+        return;
+    QFile file(m_volume + "/Notes.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    show(m_volume);
+    cursorOn("Notes.txt");
+    m_prompter.expect("Rename \"Notes.txt\"", AlertAnswer::button(0, false, "notes.txt"));
+    run(CommandId::rename, [this] { return cursorName() == "notes.txt"; });
+    EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Rename Notes.txt"));
 }
 
 }  // namespace

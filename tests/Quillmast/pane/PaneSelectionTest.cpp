@@ -221,6 +221,19 @@ TEST_F(PaneSelectionTest, VisualModeSelectsTheRangeFromItsAnchor)
     EXPECT_TRUE(pane->selectedIndices().isEmpty());
 }
 
+TEST_F(PaneSelectionTest, SelectedItemsComeInRowOrder)
+{
+    auto pane = paneWithRows(test::numberedFiles(40));
+    QSet<int> rows;
+    for (int row = 40; row >= 1; row -= 3)
+        rows.insert(row);
+    pane->setSelectedIndices(rows);
+    const QList<FileItem> selected = pane->selectedItems();
+    ASSERT_EQ(selected.size(), rows.size());
+    for (qsizetype i = 1; i < selected.size(); ++i)
+        EXPECT_LT(rowOf(*pane, selected.at(i - 1).name()), rowOf(*pane, selected.at(i).name()));
+}
+
 TEST_F(PaneSelectionTest, ViewsOfTheRowsSkipWhatCommandsMustNotTouch)
 {
     auto pane = groupedPane();

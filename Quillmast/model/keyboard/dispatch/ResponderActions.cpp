@@ -51,7 +51,9 @@ EditActionState ResponderActions::undoState(EditAction action) const
         return {false, verb};
     const QString description = m_view.undoDescription(command(action));
     const QString title = description.isEmpty() ? verb : verb + QLatin1Char(' ') + description;
-    return {m_commands.isAvailable(command(action)), title};
+    // With nothing to revert the item stays off; the key still reaches the
+    // command, which beeps.
+    return {!description.isEmpty() && m_commands.isAvailable(command(action)), title};
 }
 
 void ResponderActions::perform(EditAction action)

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/window/SplitLayout.h"
+#include "Quillmast/model/window/StatusBarTexts.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
@@ -159,6 +160,17 @@ TEST_F(MainWindowTest, AFlashedMessageGivesWayToThePreviousText)
     bar.showTemporaryMessage("Copied 3 items", std::chrono::milliseconds(1));
     EXPECT_EQ(bar.selectionText(), "Copied 3 items");
     ASSERT_TRUE(eventually([&] { return bar.selectionText() == before; }));
+}
+
+TEST_F(MainWindowTest, AnUpdateDuringAFlashedMessageWaitsForItAndIsWhatComesBack)
+{
+    auto window = openWindow();
+    StatusBarView& bar = window->dualPaneController().statusBar();
+    bar.showTemporaryMessage("Undid: Delete 1 Item", std::chrono::milliseconds(50));
+    bar.update(3, 1, 2000, 5000, 100000, QString());
+    EXPECT_EQ(bar.selectionText(), "Undid: Delete 1 Item");
+    ASSERT_TRUE(eventually([&] { return bar.selectionText() != "Undid: Delete 1 Item"; }));
+    EXPECT_EQ(bar.selectionText(), StatusBarTexts::selection(1, 2000, 5000));
 }
 
 TEST_F(MainWindowTest, TheSplitOrientationTogglesAndRecentresThePanes)

@@ -1,0 +1,119 @@
+#include "Quillmast/model/commands/PutBackCommand.h"
+
+#include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/FileCommands.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/trash/Trash.h"
+#include "TessalCore/trash/TrashPutBack.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+bool itemExists(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
+}
+
+}  // namespace
+
+PutBackCommand::PutBackCommand(DualPaneController& panes, UserPrompter& prompter, QPointer<QObject> window,
+                               QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_prompter(prompter)
+    , m_window(std::move(window))
+{
+}
+
+void PutBackCommand::registerOn(CommandRegistry& registry)
+{
+    registry.add(
+        CommandId::putBack, [this](const CommandContext&) { putBackSelected(); },
+        [this](const CommandContext&) { return isAvailable(); });
+}
+
+// Whether an item has a record is left to the run: reading records here
+// would touch the disk each time a menu opens.
+bool PutBackCommand::isAvailable() const
+{
+    const PaneManager& pane = m_panes.activePaneManager();
+    return m_panes.activePaneIsLocal() && TrashPutBack::isInTrash(pane.currentPath())
+        && !FileCommands::itemsToDelete(pane).isEmpty();
+}
+
+QList<PutBackCommand::Failure> PutBackCommand::putBack(const QList<FileItem>& items)
+{
+    QList<Failure> failures;
+    for (const FileItem& item : items) {
+        const auto original = TrashPutBack::originalPath(item.path());
+        if (!original)
+            continue;
+        if (itemExists(*original)) {
+            failures.append(
+                {item.name(), QStringLiteral("Something already exists at ") + *original + QLatin1Char('.')});
+            continue;
+        }
+        try {
+            Trash::restore(item.path(), *original);
+        } catch (const TessalError& error) {
+            failures.append({item.name(), error.errorDescription()});
+        } catch (const PlatformException& error) {
+            failures.append({item.name(), error.error().localizedDescription()});
+        }
+    }
+    return failures;
+}
+
+std::optional<Alert> PutBackCommand::failureAlert(const QList<Failure>& failures, QObject* parentWindow)
+{
+    if (failures.isEmpty())
+        return std::nullopt;
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.title = QStringLiteral("Couldn't Put Back ")
+        + (failures.size() == 1 ? DisplayName::shown(failures.first().name)
+                                : QString::number(failures.size()) + QStringLiteral(" Items"));
+    QStringList lines;
+    for (const Failure& failure : failures)
+        lines.append(DisplayName::shown(failure.name) + QStringLiteral(": ")
+                     + DisplayName::shown(failure.message));
+    alert.informativeText = lines.join(QLatin1Char('\n'));
+    alert.addButton(QStringLiteral("OK"));
+    alert.defaultButton = 0;
+    alert.parentWindow = parentWindow;
+    return alert;
+}
+
+QCoro::Task<> PutBackCommand::putBackSelected()
+{
+    QPointer<PutBackCommand> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    const QList<FileItem> items = FileCommands::itemsToDelete(pane);
+    if (items.isEmpty())
+        co_return;
+    auto working = onIoPool([items] { return putBack(items); });
+    const QList<Failure> failures = co_await working;
+    if (!self)
+        co_return;
+    auto refreshing = pane.refresh();
+    co_await refreshing;
+    if (!self)
+        co_return;
+    if (const auto alert = failureAlert(failures, m_window)) {
+        auto telling = m_prompter.ask(*alert);
+        co_await telling;
+    }
+}
