@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <deque>
 #include <set>
 
@@ -59,7 +60,9 @@ public:
 
     void operator()(double fraction) const
     {
-        m_batch(m_base + qint64(std::clamp(fraction, 0.0, 1.0) * double(m_size)), m_filesDone);
+        // Held to 0...1, so no reading can turn into a count outside the file.
+        const double share = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+        m_batch(m_base + qint64(share * double(m_size)), m_filesDone);
     }
 
 private:
