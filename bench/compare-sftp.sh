@@ -6,6 +6,9 @@
 #   sftp_put_ratio R        an upload in shell mode
 #   sftp_only_get_ratio R   a download from an sftp-only account
 #   sftp_only_put_ratio R   an upload to an sftp-only account
+#   sftp_tree_ratio R       a folder tree of small files uploaded as the
+#                           transfer engine does (one batch session), over
+#                           `sftp -b` running `put -r` of the same tree
 # each the median time of ours over the median time of `sftp -b` moving the
 # same file with the same client configuration and key. Our side counts the
 # transfer call (one ssh or sftp connection and the bytes), not the
@@ -15,6 +18,9 @@
 # (default <repo>/build).
 #   RUNS=N               runs of each side (default 3)
 #   QM_BENCH_FILE_BYTES  size of the file (default 256 MiB)
+#   QM_BENCH_TREE_FOLDERS, QM_BENCH_TREE_FILES, QM_BENCH_TREE_FILE_BYTES
+#                        the tree: folders, files in each, bytes of each
+#                        (default 20 x 100 files of 4 KiB)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
@@ -76,3 +82,29 @@ measure() {
 # qmjump logs in with a key that needs no passphrase and has a shell.
 measure sftp qmjump
 measure sftp_only qmsftp
+
+# Prints "sftp_tree_ratio R" for the account with a shell.
+measure_tree() {
+  local user=qmjump key="$peer/keys/qmjump" home="$peer/home/qmjump"
+  local folders="${QM_BENCH_TREE_FOLDERS:-20}" files="${QM_BENCH_TREE_FILES:-100}"
+  local file_bytes="${QM_BENCH_TREE_FILE_BYTES:-4096}" tree="$local_folder/tree"
+  for ((f = 0; f < folders; f++)); do
+    mkdir -p "$tree/folder $f"
+    head -c "$((files * file_bytes))" /dev/urandom | split -b "$file_bytes" -a 4 - "$tree/folder $f/file-"
+  done
+  printf 'put -r "%s" "%s"\n' "$tree" "$home/tree-sftp" > "$peer/tree-batch"
+  local sftp_command=(sftp -q -F "$peer/ssh_config" -i "$key" -P "$port" -b "$peer/tree-batch" "$user@127.0.0.1")
+  local ours=() theirs=()
+  for ((i = 0; i < runs; i++)); do
+    rm -rf -- "$home/tree-ours" "$home/tree-sftp"
+    ours+=("$("$tool" "$peer/ssh_config" "$key" "$port" "$user" tree-put "$tree" "$home/tree-ours")")
+    if ((i == 0)) && ! diff -r -q "$tree" "$home/tree-ours" > /dev/null; then
+      echo "compare-sftp.sh: the provider's folder upload differs from the local tree" >&2
+      exit 1
+    fi
+    theirs+=("$(elapsed "${sftp_command[@]}")")
+  done
+  awk -v ours="$(median "${ours[@]}")" -v theirs="$(median "${theirs[@]}")" \
+    'BEGIN { printf "sftp_tree_ratio %.2f\n", ours / theirs }'
+}
+measure_tree

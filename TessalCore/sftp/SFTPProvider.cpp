@@ -14,6 +14,8 @@
 #include "TessalCore/sftp/PrivateKeyFile.h"
 #include "TessalCore/sftp/PrivateTempFile.h"
 #include "TessalCore/sftp/RemoteSearch.h"
+#include "TessalCore/sftp/SFTPBatchTransfer.h"
+#include "TessalCore/sftp/SFTPResumableTransfer.h"
 #include "TessalCore/sftp/SSHPipe.h"
 #include "TessalCore/sftp/SSHQuoting.h"
 #include "TessalCore/sftp/SSHToolRun.h"
@@ -602,6 +604,33 @@ void SFTPProvider::upload(const QString& localPath, const QString& remotePath,
     }
 }
 
+void SFTPProvider::downloadResumable(const QString& remotePath, const QString& localPath, qint64 remoteSize,
+                                     const QDateTime& remoteModified, const FractionCallback& progress,
+                                     std::shared_ptr<TransferCancellationToken> token)
+{
+    requireConnection();
+    SFTPResumableTransfer(*this, m_defaults, m_log)
+        .download(withoutLineBreaksAround(remotePath), localPath, remoteSize, remoteModified, progress,
+                  std::move(token));
+}
+
+void SFTPProvider::uploadResumable(const QString& localPath, const QString& remotePath,
+                                   const FractionCallback& progress,
+                                   std::shared_ptr<TransferCancellationToken> token)
+{
+    requireConnection();
+    SFTPResumableTransfer(*this, m_defaults, m_log)
+        .upload(localPath, withoutLineBreaksAround(remotePath), progress, std::move(token));
+}
+
+void SFTPProvider::transferBatch(bool upload, const QList<BatchFile>& files,
+                                 const QStringList& remoteDirectories, const BatchProgress& progress,
+                                 std::shared_ptr<TransferCancellationToken> token)
+{
+    requireConnection();
+    SFTPBatchTransfer(*this, m_log).run(upload, files, remoteDirectories, progress, std::move(token));
+}
+
 void SFTPProvider::transferWithSFTP(const QStringList& commands, qint64 totalBytes,
                                     const FractionCallback& progress,
                                     const std::shared_ptr<TransferCancellationToken>& token,
@@ -854,7 +883,8 @@ CommandResult SFTPProvider::runSFTPCommands(const QStringList& commands, const S
     const QString batchPath = *folder + QStringLiteral("/qm_sftp_")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".batch");
     const QByteArray encodedPath = PathCodec::encode(batchPath);
-    const QByteArray content = commands.join(QLatin1Char('\n')).toUtf8() + '\n';
+    // Through the path codec: a name that is not UTF-8 keeps its bytes.
+    const QByteArray content = PathCodec::encode(commands.join(QLatin1Char('\n'))) + '\n';
     {
         // Created readable by the user only from the start: the lines name
         // remote paths.

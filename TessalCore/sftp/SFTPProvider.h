@@ -3,6 +3,7 @@
 #include "TessalCore/core/BatchTreeSizing.h"
 #include "TessalCore/core/UnavailableProvider.h"
 #include "TessalCore/sftp/CommandResult.h"
+#include "TessalCore/sftp/SFTPBatchFile.h"
 #include "TessalCore/sftp/SFTPBatchOptions.h"
 #include "TessalCore/sftp/SFTPConnectionConfig.h"
 #include "TessalCore/sftp/SSHTools.h"
@@ -16,6 +17,7 @@
 #include <mutex>
 
 class DiagnosticLog;
+class QDateTime;
 class TessalError;
 class PrivateKeyFile;
 class TransferCancellationToken;
@@ -116,6 +118,22 @@ public:
     // remote path renamed into place once complete ("Upload failed").
     void upload(const QString& localPath, const QString& remotePath, const FractionCallback& progress = {},
                 std::shared_ptr<TransferCancellationToken> token = {});
+
+    // One file through a partial file that a later attempt continues; see
+    // SFTPResumableTransfer. remoteSize and remoteModified as listed.
+    void downloadResumable(const QString& remotePath, const QString& localPath, qint64 remoteSize,
+                           const QDateTime& remoteModified, const FractionCallback& progress = {},
+                           std::shared_ptr<TransferCancellationToken> token = {});
+    void uploadResumable(const QString& localPath, const QString& remotePath,
+                         const FractionCallback& progress = {},
+                         std::shared_ptr<TransferCancellationToken> token = {});
+    // Many files one way in one sftp session, the remote folders made first;
+    // see SFTPBatchTransfer. progress: (bytes done, files done) over the batch.
+    using BatchFile = SFTPBatchFile;
+    using BatchProgress = std::function<void(qint64 bytesDone, int filesDone)>;
+    void transferBatch(bool upload, const QList<BatchFile>& files, const QStringList& remoteDirectories,
+                       const BatchProgress& progress = {},
+                       std::shared_ptr<TransferCancellationToken> token = {});
 
     // Names containing query below (recursive) or in the folder, one stat
     // each, at most maxResults; case-insensitive unless asked otherwise.

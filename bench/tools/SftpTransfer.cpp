@@ -3,8 +3,14 @@
 // the system's sftp moving the same file over the same options.
 //   quillmast-sftp-transfer SSH_CONFIG KEY PORT USER get REMOTE LOCAL
 //   quillmast-sftp-transfer SSH_CONFIG KEY PORT USER put LOCAL REMOTE
+//   quillmast-sftp-transfer SSH_CONFIG KEY PORT USER tree-put LOCAL_FOLDER REMOTE_FOLDER
+// tree-put uploads a whole folder as the transfer engine does (its walk,
+// one batch session for the small files), with the run's own settings.
+#include "Quillmast/model/transfer/SftpTreeTransfer.h"
+#include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
 #include <QByteArrayView>
@@ -14,8 +20,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 8 || (QByteArrayView(argv[5]) != "get" && QByteArrayView(argv[5]) != "put")) {
-        std::fprintf(stderr, "usage: quillmast-sftp-transfer SSH_CONFIG KEY PORT USER get|put FROM TO\n");
+    const QByteArrayView verb = argc == 8 ? QByteArrayView(argv[5]) : QByteArrayView();
+    if (verb != "get" && verb != "put" && verb != "tree-put") {
+        std::fprintf(stderr,
+                     "usage: quillmast-sftp-transfer SSH_CONFIG KEY PORT USER get|put|tree-put FROM TO\n");
         return 2;
     }
     SFTPConnectionConfig config;
@@ -31,10 +39,13 @@ int main(int argc, char** argv)
         SFTPProvider provider(config, QStringLiteral("~"), tools);
         provider.connect();
         const auto start = std::chrono::steady_clock::now();
-        if (QByteArrayView(argv[5]) == "get")
+        if (verb == "get")
             provider.download(from, to);
-        else
+        else if (verb == "put")
             provider.upload(from, to);
+        else
+            SftpTreeTransfer(provider, TransferSettings(UserDefaults::standard(), DiagnosticLog::shared()))
+                .upload(from, to, {}, nullptr);
         const auto took = std::chrono::steady_clock::now() - start;
         std::printf("%lld\n", static_cast<long long>(std::chrono::nanoseconds(took).count()));
     } catch (const TessalError& error) {

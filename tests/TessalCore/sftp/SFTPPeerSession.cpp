@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <sys/stat.h>
 
 namespace test {
@@ -51,6 +53,13 @@ SFTPPeerSession::SFTPPeerSession(bool shell, const QString& folderName)
         m_failure = QStringLiteral("cannot make ") + m_folder;
     else
         handOver();
+}
+
+QString SFTPPeerSession::logText()
+{
+    m_log.flush();
+    QFile file(m_files(QStringLiteral("diagnostic.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void SFTPPeerSession::handOver() const

@@ -22,6 +22,9 @@ public:
 
     const QString& failure() const { return m_failure; }
     SFTPProvider& provider() { return *m_provider; }
+    // The defaults and the diagnostic log the provider was given.
+    UserDefaults& defaults() { return m_defaults; }
+    QString logText();
     // An absolute path, the same on the server and here.
     const QString& folder() const { return m_folder; }
     QString path(const QString& name) const { return m_folder + QLatin1Char('/') + name; }

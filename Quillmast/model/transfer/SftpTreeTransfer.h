@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Quillmast/model/transfer/ItemTransfer.h"
+#include "Quillmast/model/transfer/TransferSettings.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <memory>
+
+class SFTPProvider;
+class TransferCancellationToken;
+
+// A whole folder between the local disk and an SFTP server. The walk builds
+// the folder tree and two lists: small files, which travel in one sftp batch
+// session, and, with resume on, large files, which go one by one through
+// partial files that a later transfer of the same tree continues. The first
+// failure ends the transfer; what arrived stays. progress receives
+// (fraction of the tree's bytes, files done) from any thread.
+class SftpTreeTransfer
+{
+public:
+    SftpTreeTransfer(SFTPProvider& sftp, TransferSettings settings);
+
+    // Blocking; the engine's coroutines below run them on the I/O pool.
+    // Folders are created on the server before any file is sent, a parent
+    // before its children; a folder that exists there is no failure.
+    // Special files (FIFOs, sockets, devices) are passed over, and a folder
+    // reached a second time through a link is not entered again.
+    void upload(const QString& localPath, const QString& remotePath, const TransferProgressFunction& progress,
+                const std::shared_ptr<TransferCancellationToken>& token);
+    // Every server name is checked before it names a local file: an unsafe
+    // one ends the download with invalidPath.
+    void download(const QString& remotePath, const QString& localPath,
+                  const TransferProgressFunction& progress,
+                  const std::shared_ptr<TransferCancellationToken>& token);
+
+private:
+    // Whether a download of size bytes to localPath goes through a partial file.
+    bool shouldResumeRemoteDownload(qint64 size, const QString& localPath) const;
+
+    SFTPProvider& m_sftp;
+    TransferSettings m_settings;
+};
+
+// On the GUI thread; the walk and the transfers run on the I/O pool, under
+// the caller's transfer binding.
+QCoro::Task<> uploadDirectoryToSFTP(QString localPath, QString remotePath, std::shared_ptr<SFTPProvider> sftp,
+                                    TransferSettings settings, TransferProgressFunction progress,
+                                    std::shared_ptr<TransferCancellationToken> cancellationToken);
+QCoro::Task<> downloadDirectoryFromSFTP(QString remotePath, QString localPath,
+                                        std::shared_ptr<SFTPProvider> sftp, TransferSettings settings,
+                                        TransferProgressFunction progress,
+                                        std::shared_ptr<TransferCancellationToken> cancellationToken);

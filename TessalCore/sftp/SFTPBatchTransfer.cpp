@@ -1,0 +1,78 @@
+#include "TessalCore/sftp/SFTPBatchTransfer.h"
+
+#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/sftp/FailureText.h"
+#include "TessalCore/sftp/SFTPBatchProgressTracker.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/sftp/SSHQuoting.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferThrottle.h"
+
+using namespace std::chrono_literals;
+
+SFTPBatchTransfer::SFTPBatchTransfer(const SFTPProvider& provider, DiagnosticLog& log)
+    : m_provider(provider)
+    , m_log(log)
+{
+}
+
+QStringList SFTPBatchTransfer::commands(bool upload, const QList<SFTPBatchFile>& files,
+                                        const QStringList& remoteDirectories)
+{
+    QStringList lines;
+    for (const QString& folder : remoteDirectories)
+        lines << QStringLiteral("-mkdir ") + SSHQuoting::sftpPath(folder);
+    if (files.isEmpty())
+        return lines;
+    lines << QStringLiteral("progress");
+    const QString verb = upload ? QStringLiteral("put ") : QStringLiteral("get ");
+    // The local side goes through the same quoting: sftp reads both operands
+    // of a line alike, and globs neither once quoted.
+    for (const SFTPBatchFile& file : files)
+        lines << verb + SSHQuoting::sftpPath(file.source) + QLatin1Char(' ')
+                + SSHQuoting::sftpPath(file.destination);
+    return lines;
+}
+
+void SFTPBatchTransfer::run(bool upload, const QList<SFTPBatchFile>& files,
+                            const QStringList& remoteDirectories, const Progress& progress,
+                            std::shared_ptr<TransferCancellationToken> token) const
+{
+    if (files.isEmpty() && remoteDirectories.isEmpty())
+        return;
+    if (!token)
+        token = TransferCancellationToken::current();
+    std::vector<qint64> sizes;
+    sizes.reserve(size_t(files.size()));
+    for (const SFTPBatchFile& file : files)
+        sizes.push_back(file.size);
+    SFTPBatchProgressTracker tracker(std::move(sizes), upload, progress);
+
+    SFTPBatchOptions batch;
+    batch.idleTimeout = 86400s;
+    batch.token = token;
+    if (const auto throttle = TransferThrottle::current())
+        batch.limitBytesPerSec = throttle->bytesPerSecond();
+    batch.usePTY = true;
+    batch.onSegment = [&tracker](const QString& segment) { tracker.consume(segment); };
+    const CommandResult result
+        = m_provider.runSFTPCommands(commands(upload, files, remoteDirectories), batch);
+
+    if ((token && token->isCancelled())
+        || (result.status == -1 && result.error == QLatin1String("Cancelled")))
+        throw TessalError::operationCancelled();
+    if (result.status == 0) {
+        tracker.finish();
+        return;
+    }
+    const QString verb = upload ? QStringLiteral("put") : QStringLiteral("get");
+    m_log.log(QStringLiteral("sftp"),
+              QStringLiteral("batch %1 of %2 files stopped (exit %3): %4")
+                  .arg(verb, QString::number(files.size()), QString::number(result.status),
+                       FailureText::logExcerpt(result)));
+    const QString reason = result.error.value_or(QString()).trimmed();
+    throw TessalError::connectionFailed(!reason.isEmpty() ? reason
+                                            : upload      ? QStringLiteral("Upload failed")
+                                                          : QStringLiteral("Download failed"));
+}
