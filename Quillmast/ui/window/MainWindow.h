@@ -14,6 +14,7 @@ class ActivityManager;
 class CommandRegistry;
 class DualPaneViewController;
 class FileCommands;
+class ItemTransfer;
 class KeyboardShortcutSettings;
 class ProgressPresenter;
 class MainViewKeyboard;
@@ -45,6 +46,9 @@ struct MainWindowServices
     UserPrompter* prompter = nullptr;
     // Where they show their progress; panels over the window when null.
     ProgressPresenter* progress = nullptr;
+    // The copy and move of one item between any two providers, for the
+    // transfers of the window; an engine over the panes' defaults when null.
+    std::shared_ptr<ItemTransfer> itemTransfer;
 
     static MainWindowServices shared();
 };
@@ -76,6 +80,8 @@ public:
     // What this window's commands do, for its keys, its function keys and
     // the menu acting on it.
     CommandRegistry& commands() const { return *m_commands; }
+    // What copies and moves one item for this window's transfers.
+    ItemTransfer& itemTransfer() const { return *m_services.itemTransfer; }
 
     // --- toolbar ---
     // Absent under a retro theme.
