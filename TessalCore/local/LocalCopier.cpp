@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,6 +62,35 @@ qint64 folderSize(int folderFd)
     return total;
 }
 
+// Whether the sibling name of a new file stays within NAME_MAX; a longer
+// name is copied straight to its place, as before.
+bool fitsBesideItself(const QString& destination)
+{
+    const QString sibling = LocalSiblings::siblingPath(destination, LocalSiblings::replaceTag);
+    return PathCodec::encode(sibling.mid(sibling.lastIndexOf(QLatin1Char('/')) + 1)).size() <= NAME_MAX;
+}
+
+// A failure of the copy built under a sibling name is about the destination:
+// the user never saw the temporary name.
+TessalError aboutDestination(const TessalError& error, const QString& built, const QString& destination)
+{
+    using Kind = TessalError::Kind;
+    if (error.kind() == Kind::unknown && error.underlying() && error.underlying()->path == built) {
+        PlatformError underlying = *error.underlying();
+        underlying.path = destination;
+        return TessalError::unknown(underlying);
+    }
+    if (error.path() != built)
+        return error;
+    switch (error.kind()) {
+    case Kind::notFound: return TessalError::notFound(destination);
+    case Kind::permissionDenied: return TessalError::permissionDenied(destination);
+    case Kind::notADirectory: return TessalError::notADirectory(destination);
+    case Kind::notAFile: return TessalError::notAFile(destination);
+    default: return error;
+    }
+}
+
 }  // namespace
 
 LocalCopier::LocalCopier()
@@ -94,7 +124,7 @@ void LocalCopier::cp(const QString& source, const QString& destination, bool ove
             throw TessalError::alreadyExists(destination);
         target = LocalSiblings::siblingPath(destination, LocalSiblings::replaceTag);
         staged = true;
-    } else if (!S_ISDIR(sourceStatus.st_mode)) {
+    } else if (!S_ISDIR(sourceStatus.st_mode) && fitsBesideItself(destination)) {
         // A new file is built under a sibling name too, so a copy killed
         // midway never leaves a partial file under the name of a whole one.
         target = LocalSiblings::siblingPath(destination, LocalSiblings::replaceTag);
@@ -111,7 +141,11 @@ void LocalCopier::cp(const QString& source, const QString& destination, bool ove
         else
             copyPlainOrStream(source, target, total);
     } catch (...) {
-        failCopy(std::current_exception(), target, staged || placedNew);
+        try {
+            failCopy(std::current_exception(), target, staged || placedNew);
+        } catch (const TessalError& error) {
+            throw aboutDestination(error, target, destination);
+        }
     }
     if (staged)
         swapIntoPlace(target, destination);
