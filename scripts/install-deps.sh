@@ -36,6 +36,8 @@ packages=(
   # FTP tests: a private vsftpd (FTP, FTPS) and pyftpdlib (MLSD); the FTP
   # provider runs curl
   vsftpd python3-pyftpdlib curl
+  # Transfer tests: a FAT image for names that differ only in case
+  dosfstools
 )
 
 missing=()

@@ -16,3 +16,30 @@ bool TessalProvider::exists(const QString& path)
         return false;
     }
 }
+
+Existence TessalProvider::existence(const QString& path)
+{
+    try {
+        stat(path);
+        return Existence::yes();
+    } catch (const TessalError& error) {
+        if (error.kind() == TessalError::Kind::notFound)
+            return Existence::no();
+        return Existence::unknown(error);
+    }
+}
+
+void TessalProvider::readStream(const QString& path, const ByteStream::Sink& sink)
+{
+    const QByteArray content = read(path);
+    for (qsizetype start = 0; start < content.size(); start += ByteStream::chunkBytes)
+        sink(content.mid(start, ByteStream::chunkBytes));
+}
+
+void TessalProvider::writeStream(const QString& path, const ByteStream::Source& source, bool overwrite)
+{
+    QByteArray content;
+    for (QByteArray piece = source(); !piece.isEmpty(); piece = source())
+        content.append(piece);
+    write(path, content, overwrite);
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "TessalCore/core/AsyncStream.h"
+#include "TessalCore/core/ByteStream.h"
+#include "TessalCore/core/Existence.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/FileSystemEvent.h"
 #include "TessalCore/core/OperationProgress.h"
@@ -31,9 +33,11 @@ public:
     virtual AsyncStream<FileItem> ls(const QString& path, bool includeHidden) = 0;
     virtual void mkdir(const QString& path, bool recursive) = 0;
     virtual void cp(const QString& source, const QString& destination, bool overwrite,
-                    const ProgressCallback& progress) = 0;
+                    const ProgressCallback& progress)
+        = 0;
     virtual void mv(const QString& source, const QString& destination, bool overwrite,
-                    const ProgressCallback& progress) = 0;
+                    const ProgressCallback& progress)
+        = 0;
     virtual void rm(const QString& path, bool recursive) = 0;
     virtual QByteArray read(const QString& path) = 0;
     virtual void write(const QString& path, const QByteArray& data, bool overwrite) = 0;
@@ -41,8 +45,21 @@ public:
     // By default whether stat() succeeds; any failure, a lost connection
     // included, reads as absence.
     virtual bool exists(const QString& path);
+    // Whether an item is at path, telling a failed look (unknown, with its
+    // error) from absence. By default from stat(): notFound is absence.
+    virtual Existence existence(const QString& path);
+    // The file's content handed to sink piece by piece, each at most
+    // ByteStream::chunkBytes. By default one read() cut into pieces; the
+    // local and SFTP providers never hold more than a piece.
+    virtual void readStream(const QString& path, const ByteStream::Sink& sink);
+    // A file filled from source until it gives an empty piece, with write()'s
+    // rules for overwrite. By default the pieces are gathered for one
+    // write(); the local and SFTP providers never hold more than a piece,
+    // and a failed or interrupted write leaves no partial file at path.
+    virtual void writeStream(const QString& path, const ByteStream::Source& source, bool overwrite);
     virtual AsyncStream<FileItem> search(const QString& query, const QString& in,
-                                         const SearchOptions& options) = 0;
+                                         const SearchOptions& options)
+        = 0;
     // A stream that never fails; it ends when unwatched or cancelled.
     virtual AsyncStream<FileSystemEvent> watch(const QString& path) = 0;
     virtual void unwatch(const QString& path) = 0;

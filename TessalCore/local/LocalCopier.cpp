@@ -15,6 +15,9 @@
 
 #include <QStringList>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +62,35 @@ qint64 folderSize(int folderFd)
     return total;
 }
 
+// Whether the sibling name of a new file stays within NAME_MAX; a longer
+// name is copied straight to its place, as before.
+bool fitsBesideItself(const QString& destination)
+{
+    const QString sibling = LocalSiblings::siblingPath(destination, LocalSiblings::replaceTag);
+    return PathCodec::encode(sibling.mid(sibling.lastIndexOf(QLatin1Char('/')) + 1)).size() <= NAME_MAX;
+}
+
+// A failure of the copy built under a sibling name is about the destination:
+// the user never saw the temporary name.
+TessalError aboutDestination(const TessalError& error, const QString& built, const QString& destination)
+{
+    using Kind = TessalError::Kind;
+    if (error.kind() == Kind::unknown && error.underlying() && error.underlying()->path == built) {
+        PlatformError underlying = *error.underlying();
+        underlying.path = destination;
+        return TessalError::unknown(underlying);
+    }
+    if (error.path() != built)
+        return error;
+    switch (error.kind()) {
+    case Kind::notFound: return TessalError::notFound(destination);
+    case Kind::permissionDenied: return TessalError::permissionDenied(destination);
+    case Kind::notADirectory: return TessalError::notADirectory(destination);
+    case Kind::notAFile: return TessalError::notAFile(destination);
+    default: return error;
+    }
+}
+
 }  // namespace
 
 LocalCopier::LocalCopier()
@@ -84,6 +116,7 @@ void LocalCopier::cp(const QString& source, const QString& destination, bool ove
     const ReplaceLeftovers folderHold(LocalPath::parent(destination), m_environment, kCopyCategory);
     QString target = destination;
     bool staged = false;
+    bool placedNew = false;
     // A link at the destination, even a dangling one, is an item there: it is
     // replaced, never written through.
     if (exists(destination)) {
@@ -91,6 +124,11 @@ void LocalCopier::cp(const QString& source, const QString& destination, bool ove
             throw TessalError::alreadyExists(destination);
         target = LocalSiblings::siblingPath(destination, LocalSiblings::replaceTag);
         staged = true;
+    } else if (!S_ISDIR(sourceStatus.st_mode) && fitsBesideItself(destination)) {
+        // A new file is built under a sibling name too, so a copy killed
+        // midway never leaves a partial file under the name of a whole one.
+        target = LocalSiblings::siblingPath(destination, LocalSiblings::replaceTag);
+        placedNew = true;
     }
     if (S_ISDIR(sourceStatus.st_mode) && LocalTreeCopier::isInside(destination, source))
         throw TessalError::invalidPath(destination);
@@ -103,10 +141,36 @@ void LocalCopier::cp(const QString& source, const QString& destination, bool ove
         else
             copyPlainOrStream(source, target, total);
     } catch (...) {
-        failCopy(std::current_exception(), target, staged);
+        try {
+            failCopy(std::current_exception(), target, staged || placedNew);
+        } catch (const TessalError& error) {
+            throw aboutDestination(error, target, destination);
+        }
     }
     if (staged)
         swapIntoPlace(target, destination);
+    if (placedNew)
+        placeNew(target, destination);
+}
+
+void LocalCopier::placeNew(const QString& built, const QString& destination) const
+{
+    const QByteArray from = PathCodec::encode(built);
+    const QByteArray to = PathCodec::encode(destination);
+    // Never replaces: an item that appeared at the destination meanwhile is kept.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    const int error = errno;
+    // EINVAL: a file system that cannot refuse; a hard link refuses as well.
+    if (error == EINVAL && ::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return;
+    }
+    TreeRemover::removeQuietly(built);
+    const int cause = error == EINVAL ? errno : error;
+    if (cause == EEXIST)
+        throw TessalError::alreadyExists(destination);
+    throw TessalError::unknown(PlatformError::fromErrno(cause, destination));
 }
 
 qint64 LocalCopier::calculateSize(const QString& path)

@@ -47,6 +47,7 @@ private:
     void copyPlainOrStream(const QString& source, const QString& target, qint64 totalSize) const;
     [[noreturn]] void failCopy(const std::exception_ptr& failure, const QString& target, bool staged) const;
     void swapIntoPlace(const QString& staged, const QString& destination) const;
+    void placeNew(const QString& built, const QString& destination) const;
     void cleanupFailedCopy(const QString& destination) const;
     void log(const QString& category, const QString& message) const;
 

@@ -6,20 +6,21 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/FileIdentity.h"
 #include "TessalCore/local/FolderListing.h"
 #include "TessalCore/local/FolderMaker.h"
-#include "TessalCore/local/FileIdentity.h"
 #include "TessalCore/local/LocalCopier.h"
 #include "TessalCore/local/LocalErrorMapper.h"
 #include "TessalCore/local/LocalMover.h"
+#include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalSearch.h"
 #include "TessalCore/local/LocalSiblings.h"
 #include "TessalCore/local/PartialFiles.h"
-#include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/local/SafeFileWriter.h"
 #include "TessalCore/local/TreeListing.h"
 #include "TessalCore/local/TreeRemover.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -201,7 +202,49 @@ QByteArray LocalProvider::read(const QString& path)
     return RegularFileReader::read(path);
 }
 
+namespace {
+
+// Between pieces of a streamed file: holds while the bound transfer is
+// paused and ends it once cancelled.
+void transferCheckpoint()
+{
+    const std::shared_ptr<TransferCancellationToken> token = TransferCancellationToken::current();
+    if (!token)
+        return;
+    token->waitWhilePaused();
+    if (token->isCancelled())
+        throw TessalError::operationCancelled();
+}
+
+}  // namespace
+
+void LocalProvider::readStream(const QString& path, const ByteStream::Sink& sink)
+{
+    RegularFileReader::readInPieces(path, [&](const QByteArray& piece) {
+        transferCheckpoint();
+        sink(piece);
+    });
+}
+
 void LocalProvider::write(const QString& path, const QByteArray& data, bool overwrite)
+{
+    prepareWrite(path, overwrite);
+    SafeFileWriter::write(path, data, overwrite);
+}
+
+void LocalProvider::writeStream(const QString& path, const ByteStream::Source& source, bool overwrite)
+{
+    prepareWrite(path, overwrite);
+    SafeFileWriter::write(
+        path,
+        [&] {
+            transferCheckpoint();
+            return source();
+        },
+        overwrite);
+}
+
+void LocalProvider::prepareWrite(const QString& path, bool overwrite)
 {
     struct stat status;
     if (!overwrite && ::stat(PathCodec::encode(path).constData(), &status) == 0)
@@ -214,7 +257,6 @@ void LocalProvider::write(const QString& path, const QByteArray& data, bool over
             throw LocalErrorMapper::writeError(int(failure.error().code), failure.error().path);
         }
     }
-    SafeFileWriter::write(path, data, overwrite);
 }
 
 FileItem LocalProvider::stat(const QString& path)
@@ -233,6 +275,16 @@ bool LocalProvider::exists(const QString& path)
 {
     struct stat status;
     return ::stat(PathCodec::encode(path).constData(), &status) == 0;
+}
+
+Existence LocalProvider::existence(const QString& path)
+{
+    struct stat status;
+    if (::lstat(PathCodec::encode(path).constData(), &status) == 0)
+        return Existence::yes();
+    if (errno == ENOENT)
+        return Existence::no();
+    return Existence::unknown(LocalErrorMapper::lookupError(errno, path));
 }
 
 AsyncStream<FileItem> LocalProvider::search(const QString& query, const QString& in,

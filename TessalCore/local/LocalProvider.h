@@ -80,12 +80,18 @@ public:
     void rm(const QString& path, bool recursive) override;
     // The whole content of a regular file.
     QByteArray read(const QString& path) override;
+    // A regular file in pieces, under the bound transfer token.
+    void readStream(const QString& path, const ByteStream::Sink& sink) override;
     // Creates the missing parent folders, then replaces the content safely
     // (SafeFileWriter).
     void write(const QString& path, const QByteArray& data, bool overwrite) override;
+    // As write(), piece by piece under the bound transfer token.
+    void writeStream(const QString& path, const ByteStream::Source& source, bool overwrite) override;
     FileItem stat(const QString& path) override;
     // Whether path names an item, links followed: a dangling link is absent.
     bool exists(const QString& path) override;
+    // Links are items here: a dangling link is there (yes), not absent.
+    Existence existence(const QString& path) override;
     AsyncStream<FileItem> search(const QString& query, const QString& in,
                                  const SearchOptions& options) override;
     AsyncStream<FileSystemEvent> watch(const QString& path) override;
@@ -93,6 +99,8 @@ public:
 
 private:
     static DiagnosticLog& defaultLog();
+    // Refuses an existing item without overwrite; creates missing parents.
+    static void prepareWrite(const QString& path, bool overwrite);
 
     const QString m_rootPath;
     DiagnosticLog& m_log;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -14,20 +15,64 @@ namespace {
 // Files that report no size (those of /proc, say) still have content.
 constexpr qsizetype kMinimumCapacity = 64 * 1024;
 
-}  // namespace
-
-QByteArray RegularFileReader::read(const QString& path)
+// The open regular file, with its status.
+FileDescriptor openRegular(const QString& path, struct stat& status)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-    const FileDescriptor file(
+    FileDescriptor file(
         ::open(PathCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file.isValid())
         throw errno == ENXIO ? TessalError::notAFile(path) : LocalErrorMapper::lookupError(errno, path);
-    struct stat status;
     if (::fstat(file.get(), &status) != 0)
         throw LocalErrorMapper::lookupError(errno, path);
     if (!S_ISREG(status.st_mode))
         throw TessalError::notAFile(path);
+    return file;
+}
+
+}  // namespace
+
+void RegularFileReader::readInPieces(const QString& path, const ByteStream::Sink& sink)
+{
+    struct stat status;
+    const FileDescriptor file = openRegular(path, status);
+    QByteArray piece;
+    for (;;) {
+        piece.resize(ByteStream::chunkBytes);
+        const ssize_t count = ::read(file.get(), piece.data(), size_t(piece.size()));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw TessalError::unknown(PlatformError::fromErrno(errno, path));
+        if (count == 0)
+            return;
+        piece.truncate(count);
+        sink(piece);
+    }
+}
+
+ByteStream::Source RegularFileReader::openSource(const QString& path)
+{
+    struct stat status;
+    auto file = std::make_shared<FileDescriptor>(openRegular(path, status));
+    return [file, path]() -> QByteArray {
+        QByteArray piece(ByteStream::chunkBytes, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t count = ::read(file->get(), piece.data(), size_t(piece.size()));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                throw TessalError::unknown(PlatformError::fromErrno(errno, path));
+            piece.truncate(count);
+            return piece;
+        }
+    };
+}
+
+QByteArray RegularFileReader::read(const QString& path)
+{
+    struct stat status;
+    const FileDescriptor file = openRegular(path, status);
 
     // One byte more than the size, so the read that finds the end needs no growth.
     const qsizetype capacity = status.st_size > 0 ? qsizetype(status.st_size) + 1 : kMinimumCapacity;

@@ -98,9 +98,49 @@ bool moveIntoPlace(const QByteArray& temporary, const QByteArray& target, bool o
     return ::rename(temporary.constData(), target.constData()) == 0;
 }
 
+int writeAll(int fd, const QByteArray& data)
+{
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        next += written;
+        left -= written;
+    }
+    return 0;
+}
+
+// Every piece written, then flushed: 0 or the errno of the failed call.
+int writeAllDurably(int fd, const ByteStream::Source& source)
+{
+    for (QByteArray piece = source(); !piece.isEmpty(); piece = source()) {
+        if (const int error = writeAll(fd, piece))
+            return error;
+    }
+    return writeAllDurably(fd, QByteArray());
+}
+
 }  // namespace
 
 void SafeFileWriter::write(const QString& path, const QByteArray& data, bool overwrite)
+{
+    bool given = false;
+    write(
+        path,
+        [&]() -> QByteArray {
+            if (given)
+                return {};
+            given = true;
+            return data;
+        },
+        overwrite);
+}
+
+void SafeFileWriter::write(const QString& path, const ByteStream::Source& source, bool overwrite)
 {
     const QByteArray target = resolvedTarget(PathCodec::encode(path));
     struct stat existing;
@@ -114,7 +154,14 @@ void SafeFileWriter::write(const QString& path, const QByteArray& data, bool ove
         throw LocalErrorMapper::writeError(errno, path);
     if (replacing)
         carryOver(existing, target, file.get());
-    int error = writeAllDurably(file.get(), data);
+    int error = 0;
+    try {
+        error = writeAllDurably(file.get(), source);
+    } catch (...) {
+        file.reset();
+        ::unlink(temporary.constData());
+        throw;
+    }
     if (error == 0 && ::close(file.release()) != 0)
         error = errno;
     if (error == 0 && !moveIntoPlace(temporary, target, overwrite))

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "TessalCore/core/ByteStream.h"
+
 // Writes a whole file through a hidden temporary sibling in the same folder
 // (".qm-write-<random>-<name>"), flushed to disk and then renamed into
 // place: a failed or interrupted write leaves the old content whole and no
@@ -17,4 +19,7 @@ public:
     // also permissionDenied, quotaExceeded, notADirectory, notAFile (a
     // folder, FIFO, socket or device is in the way) or unknown.
     static void write(const QString& path, const QByteArray& data, bool overwrite);
+    // The same, filled from source piece by piece; whatever source throws
+    // ends the write with the temporary removed and is rethrown.
+    static void write(const QString& path, const ByteStream::Source& source, bool overwrite);
 };

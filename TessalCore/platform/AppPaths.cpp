@@ -160,6 +160,13 @@ QString tempRoot()
     return root;
 }
 
+QString stagingDir()
+{
+    const QString folder = join(cacheDir(), QStringLiteral("staging"));
+    ensurePrivateFolder(folder);
+    return folder;
+}
+
 QString trashDir()
 {
     return join(xdgBase("XDG_DATA_HOME", QStringLiteral("/.local/share")), QStringLiteral("Trash"));

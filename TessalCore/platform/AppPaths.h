@@ -26,6 +26,10 @@ QString cacheDir();
 // mode repaired; throws PlatformException when it cannot be made, or when a link,
 // a file or another user's folder stands in its place.
 QString tempRoot();
+// $XDG_CACHE_HOME/quillmast/staging, mode 0700: whole files on their way
+// between two servers, on the disk rather than a small tmpfs. Created on
+// demand like tempRoot(), with the same refusals.
+QString stagingDir();
 // $XDG_DATA_HOME/Trash: the home Trash.
 QString trashDir();
 // $XDG_DATA_HOME/Trash/files: the folder a pane shows as the Trash.

@@ -22,8 +22,23 @@ std::optional<QString> PrivateTempFile::folder()
 
 PrivateTempFile::PrivateTempFile(const QString& prefix, const QString& subject,
                                  const std::optional<QByteArray>& content)
+    : PrivateTempFile(folder(), prefix, subject, content)
 {
-    const std::optional<QString> root = folder();
+}
+
+std::unique_ptr<PrivateTempFile> PrivateTempFile::inStaging(const QString& prefix, const QString& subject)
+{
+    std::optional<QString> root;
+    try {
+        root = AppPaths::stagingDir();
+    } catch (const std::exception&) {
+    }
+    return std::unique_ptr<PrivateTempFile>(new PrivateTempFile(root, prefix, subject, std::nullopt));
+}
+
+PrivateTempFile::PrivateTempFile(const std::optional<QString>& root, const QString& prefix,
+                                 const QString& subject, const std::optional<QByteArray>& content)
+{
     if (!root)
         throw TessalError::permissionDenied(subject);
     const QString path

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // A file of one operation in the user's private temp folder ("<prefix>"
@@ -16,6 +17,9 @@ public:
     PrivateTempFile(const QString& prefix, const QString& subject,
                     const std::optional<QByteArray>& content = std::nullopt);
     ~PrivateTempFile();
+    // An empty file in the staging folder on disk (AppPaths::stagingDir),
+    // for whole files that would not fit the temp folder's small tmpfs.
+    static std::unique_ptr<PrivateTempFile> inStaging(const QString& prefix, const QString& subject);
     PrivateTempFile(const PrivateTempFile&) = delete;
     PrivateTempFile& operator=(const PrivateTempFile&) = delete;
 
@@ -25,5 +29,8 @@ public:
     static std::optional<QString> folder();
 
 private:
+    PrivateTempFile(const std::optional<QString>& root, const QString& prefix, const QString& subject,
+                    const std::optional<QByteArray>& content);
+
     QString m_path;
 };

@@ -7,6 +7,8 @@
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/RegularFileReader.h"
+#include "TessalCore/local/SafeFileWriter.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/sftp/FailureText.h"
@@ -306,6 +308,51 @@ bool SFTPProvider::exists(const QString& path)
     }
 }
 
+Existence SFTPProvider::existence(const QString& path)
+{
+    if (!m_isConnected)
+        return Existence::unknown(TessalError::connectionFailed(QStringLiteral("Not connected")));
+    try {
+        if (m_shellExecWorks) {
+            // Links count as items, dangling ones too.
+            const CommandResult result = runSSHCommand(
+                QStringLiteral("if [ -e ") + SSHQuoting::shellPath(path) + QStringLiteral(" ] || [ -L ")
+                + SSHQuoting::shellPath(path) + QStringLiteral(" ]; then echo yes; else echo no; fi"));
+            const QString answer = result.output.value_or(QString()).trimmed();
+            if (result.status == 0 && answer == QLatin1String("yes"))
+                return Existence::yes();
+            if (result.status == 0 && answer == QLatin1String("no"))
+                return Existence::no();
+            return Existence::unknown(
+                TessalError::connectionFailed(result.error.value_or(QString()).trimmed().isEmpty()
+                                                  ? QStringLiteral("No answer about ") + path
+                                                  : result.error->trimmed()));
+        }
+        const auto [parent, name] = splitLast(path);
+        const CommandResult result = runSFTPCommands(
+            {QStringLiteral("cd ") + SSHQuoting::sftpPath(parent.isEmpty() ? QStringLiteral(".") : parent),
+             QStringLiteral("ls -lan")},
+            listingBatch());
+        if (result.status != 0) {
+            const TessalError failure = listingError(result, parent);
+            // No parent folder, no item.
+            if (failure.kind() == TessalError::Kind::notFound)
+                return Existence::no();
+            return Existence::unknown(failure);
+        }
+        for (const QString& line : result.output.value_or(QString()).split(QLatin1Char('\n'))) {
+            if (!isListingLine(line))
+                continue;
+            const std::optional<FileItem> item = LsLineParser::parse(line, parent, std::nullopt, false);
+            if (item && item->name() == name)
+                return Existence::yes();
+        }
+        return Existence::no();
+    } catch (const TessalError& error) {
+        return Existence::unknown(error);
+    }
+}
+
 void SFTPProvider::requireAbsent(const QString& path)
 {
     if (exists(path))
@@ -471,6 +518,26 @@ void SFTPProvider::write(const QString& path, const QByteArray& data, bool overw
     }
     const PrivateTempFile temporary(QStringLiteral("qm_write_"), path, data);
     upload(temporary.path(), path);
+}
+
+void SFTPProvider::readStream(const QString& path, const ByteStream::Sink& sink)
+{
+    requireConnection();
+    const std::unique_ptr<PrivateTempFile> staged
+        = PrivateTempFile::inStaging(QStringLiteral("qm_read_"), path);
+    download(path, staged->path());
+    RegularFileReader::readInPieces(staged->path(), sink);
+}
+
+void SFTPProvider::writeStream(const QString& path, const ByteStream::Source& source, bool overwrite)
+{
+    requireConnection();
+    if (!overwrite)
+        requireAbsent(path);
+    const std::unique_ptr<PrivateTempFile> staged
+        = PrivateTempFile::inStaging(QStringLiteral("qm_write_"), path);
+    SafeFileWriter::write(staged->path(), source, true);
+    upload(staged->path(), path);
 }
 
 void SFTPProvider::chmod(const QString& path, quint16 permissions, bool recursive)

@@ -73,6 +73,8 @@ public:
     FileItem stat(const QString& path) override;
     // Any failure answers false.
     bool exists(const QString& path) override;
+    // Unknown, with the failure, when the server could not be asked.
+    Existence existence(const QString& path) override;
 
     // In sftp-only mode a recursive mkdir creates each missing level and then
     // checks that the folder is there.
@@ -86,10 +88,14 @@ public:
     void rm(const QString& path, bool recursive) override;
     // The whole file; a failure is the download's.
     QByteArray read(const QString& path) override;
+    // Downloaded into the staging folder on disk, then handed over in pieces.
+    void readStream(const QString& path, const ByteStream::Sink& sink) override;
     // Without overwrite, an existing item is alreadyExists. The data goes
     // to a temporary sibling first and replaces the old file in one rename,
     // so a failed write leaves the old content whole.
     void write(const QString& path, const QByteArray& data, bool overwrite) override;
+    // Gathered in the staging folder on disk, then uploaded as upload() does.
+    void writeStream(const QString& path, const ByteStream::Source& source, bool overwrite) override;
     // Sets the mode bits, special bits included. Recursive in sftp-only
     // mode walks the tree as rm does.
     void chmod(const QString& path, quint16 permissions, bool recursive);

@@ -9,6 +9,7 @@
 #include "Quillmast/model/commands/UndoCommands.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
@@ -101,6 +102,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         m_services.activities = &ActivityManager::shared();
     if (!m_services.undo)
         m_services.undo = &FileOperationUndoManager::shared();
+    if (!m_services.itemTransfer)
+        m_services.itemTransfer = std::make_shared<TransferEngine>(m_defaults, DiagnosticLog::shared());
     setWindowTitle(QStringLiteral("Quillmast"));
     setMinimumSize(600, 400);
     setCentralWidget(m_dualPane);

@@ -15,6 +15,7 @@ class CommandRegistry;
 class DualPaneViewController;
 class FileCommands;
 class FileOperationUndoManager;
+class ItemTransfer;
 class KeyboardShortcutSettings;
 class ProgressPresenter;
 class MainViewKeyboard;
@@ -48,6 +49,9 @@ struct MainWindowServices
     ProgressPresenter* progress = nullptr;
     // The undo and redo stacks; the shared ones when null.
     FileOperationUndoManager* undo = nullptr;
+    // The copy and move of one item between any two providers, for the
+    // transfers of the window; an engine over the panes' defaults when null.
+    std::shared_ptr<ItemTransfer> itemTransfer;
 
     static MainWindowServices shared();
 };
@@ -79,6 +83,8 @@ public:
     // What this window's commands do, for its keys, its function keys and
     // the menu acting on it.
     CommandRegistry& commands() const { return *m_commands; }
+    // What copies and moves one item for this window's transfers.
+    ItemTransfer& itemTransfer() const { return *m_services.itemTransfer; }
 
     // --- toolbar ---
     // Absent under a retro theme.

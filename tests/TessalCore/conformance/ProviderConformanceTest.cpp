@@ -3,6 +3,7 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"
+#include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,15 @@
 
 namespace {
 
+void writeFile(const QString& path, const QByteArray& content);
+
 // A provider and an empty folder of its own, reachable here by the same path.
 class ConformanceSession
 {
 public:
     virtual ~ConformanceSession() = default;
+    // Puts a file there without the provider under test; on disk by default.
+    virtual void place(const QString& path, const QByteArray& content) { writeFile(path, content); }
     virtual QString failure() const { return {}; }
     virtual TessalProvider& provider() = 0;
     virtual QString folder() const = 0;
@@ -41,6 +46,19 @@ public:
 private:
     test::TempDir m_folder;
     LocalProvider m_provider{m_folder.path()};
+};
+
+// The in-memory provider the transfer tests use follows the same contract.
+class MemorySession : public ConformanceSession
+{
+public:
+    MemorySession() { m_provider.addFolder(folder()); }
+    TessalProvider& provider() override { return m_provider; }
+    QString folder() const override { return QStringLiteral("/contract"); }
+    void place(const QString& path, const QByteArray& content) override { m_provider.addFile(path, content); }
+
+private:
+    test::FaultyMemoryProvider m_provider;
 };
 
 class SFTPSession : public ConformanceSession
@@ -128,7 +146,7 @@ protected:
 TEST_P(ProviderConformanceTest, ListsStatsAndFindsEveryName)
 {
     for (const QString& name : kNames)
-        writeFile(at(name), name.toUtf8());
+        m_session->place(at(name), name.toUtf8());
     m_session->handOver();
     EXPECT_EQ(namesIn(m_session->folder()), QSet<QString>(kNames.begin(), kNames.end()));
     for (const QString& name : kNames) {
@@ -203,11 +221,52 @@ TEST_P(ProviderConformanceTest, CopiesAndMovesEveryName)
               GetParam().mvOfMissingSource);
 }
 
+TEST_P(ProviderConformanceTest, StreamsFilesInBoundedPiecesAndTellsAbsenceFromDoubt)
+{
+    const QByteArray content = QByteArray(ByteStream::chunkBytes + 17, 'x') + "end";
+    const QString path = at(kNames.at(5));
+    QList<QByteArray> pieces{content.left(10), content.mid(10)};
+    provider().writeStream(
+        path, [&] { return pieces.isEmpty() ? QByteArray() : pieces.takeFirst(); }, false);
+    QByteArray read;
+    qsizetype largest = 0;
+    provider().readStream(path, [&](const QByteArray& piece) {
+        read += piece;
+        largest = std::max(largest, piece.size());
+    });
+    EXPECT_EQ(read, content);
+    EXPECT_LE(largest, ByteStream::chunkBytes);
+    EXPECT_TRUE(provider().existence(path).isYes());
+    EXPECT_TRUE(provider().existence(at(QStringLiteral("missing"))).isNo());
+
+    const TessalError refused = failureOf([&] {
+        provider().writeStream(
+            path, [] { return QByteArray("other"); }, false);
+    });
+    EXPECT_EQ(refused.kind(), Kind::alreadyExists);
+    EXPECT_EQ(provider().read(path), content);
+    // A source that fails midway leaves nothing under the name.
+    const QString broken = at(QStringLiteral("broken"));
+    int calls = 0;
+    EXPECT_EQ(failureOf([&] {
+                  provider().writeStream(
+                      broken,
+                      [&]() -> QByteArray {
+                          if (++calls > 1)
+                              throw TessalError::operationCancelled();
+                          return "half";
+                      },
+                      false);
+              }).kind(),
+              Kind::operationCancelled);
+    EXPECT_TRUE(provider().existence(broken).isNo());
+}
+
 TEST_P(ProviderConformanceTest, SearchesNamesAsText)
 {
     for (const QString& name : kNames)
-        writeFile(at(name), "x");
-    writeFile(at(QStringLiteral("a1.txt")), "x");
+        m_session->place(at(name), "x");
+    m_session->place(at(QStringLiteral("a1.txt")), "x");
     m_session->handOver();
     SearchOptions options;
     options.recursive = true;
@@ -222,6 +281,11 @@ TEST_P(ProviderConformanceTest, SearchesNamesAsText)
 std::unique_ptr<ConformanceSession> openLocal()
 {
     return std::make_unique<LocalSession>();
+}
+
+std::unique_ptr<ConformanceSession> openMemory()
+{
+    return std::make_unique<MemorySession>();
 }
 
 std::unique_ptr<ConformanceSession> openShell()
@@ -241,7 +305,9 @@ std::string nameOf(const ::testing::TestParamInfo<Target>& info)
 
 INSTANTIATE_TEST_SUITE_P(Local, ProviderConformanceTest,
                          ::testing::Values(Target{"LocalDisk", openLocal, Kind::alreadyExists, Kind::notAFile,
-                                                  Kind::notFound, Kind::notFound, true}),
+                                                  Kind::notFound, Kind::notFound, true},
+                                           Target{"FaultyMemory", openMemory, Kind::alreadyExists,
+                                                  Kind::notAFile, Kind::notFound, Kind::notFound, true}),
                          nameOf);
 
 // Named for the SFTP server tests, which share one private sshd.

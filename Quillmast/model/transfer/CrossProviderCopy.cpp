@@ -1,0 +1,215 @@
+#include "Quillmast/model/transfer/CrossProviderCopy.h"
+
+#include "Quillmast/model/transfer/StagingItem.h"
+#include "Quillmast/model/transfer/TransferProgressAdapters.h"
+#include "Quillmast/model/transfer/TransferSettings.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/local/RegularFileReader.h"
+#include "TessalCore/local/StagedFileWriter.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+
+namespace {
+
+using Adapters = TransferProgressAdapters;
+
+// A size hint only for a size known to be real.
+std::optional<qint64> hintFor(qint64 size)
+{
+    return size > 0 ? std::optional<qint64>(size) : std::nullopt;
+}
+
+// Reports bytes through a fraction of the expected size as they pass.
+class ByteCounter
+{
+public:
+    ByteCounter(qint64 expected, std::function<void(double)> report)
+        : m_expected(expected)
+        , m_report(std::move(report))
+    {
+    }
+
+    void count(qint64 bytes)
+    {
+        m_done += bytes;
+        if (m_report && m_expected > 0)
+            m_report(double(m_done) / double(m_expected));
+    }
+
+private:
+    qint64 m_expected;
+    std::function<void(double)> m_report;
+    qint64 m_done = 0;
+};
+
+void requireAbsent(TessalProvider& provider, const QString& path)
+{
+    const Existence existence = provider.existence(path);
+    if (existence.isYes())
+        throw TessalError::alreadyExists(path);
+    // A destination that cannot be looked at is never written over blindly.
+    if (existence.isUnknown())
+        throw *existence.error;
+}
+
+}  // namespace
+
+CrossProviderCopy::CrossProviderCopy(const TransferSettings& settings)
+    : m_settings(settings)
+    , m_decisions(settings)
+    , m_walk(settings)
+{
+}
+
+void CrossProviderCopy::run(const ItemTransferRequest& request) const
+{
+    TessalProvider& source = *request.sourceProvider;
+    TessalProvider& destination = *request.destProvider;
+    const FileItem& item = request.item;
+    if (TransferDecisions::isSameStorageBackend(source, destination)) {
+        if (TransferDecisions::isLocalProvider(source))
+            copyLocally(request, item.path(), request.destPath);
+        else
+            source.cp(item.path(), request.destPath, request.overwrite,
+                      Adapters::operationReporter(request.progress));
+        return;
+    }
+    const std::optional<QString> sourceLocal = TransferDecisions::localPathOf(source, item.path());
+    const std::optional<QString> destinationLocal
+        = TransferDecisions::localPathOf(destination, request.destPath);
+    if (sourceLocal && destinationLocal) {
+        copyLocally(request, *sourceLocal, *destinationLocal);
+        return;
+    }
+    if (!request.overwrite)
+        requireAbsent(destination, request.destPath);
+    if (item.isDirectory())
+        copyFolder(request, sourceLocal, destinationLocal);
+    else
+        copyFile(request, sourceLocal, destinationLocal);
+}
+
+void CrossProviderCopy::transferSftpFolder(SftpDirection direction, const QString& localPath,
+                                           const QString& remotePath, SFTPProvider& sftp,
+                                           const TransferProgressFunction& progress,
+                                           const std::shared_ptr<TransferCancellationToken>& token) const
+{
+    // The generic walk reports no progress and finds the token bound to
+    // the thread; both arguments are for the batched transfer.
+    Q_UNUSED(progress);
+    Q_UNUSED(token);
+    if (direction == SftpDirection::upload)
+        m_walk.uploadDirectoryToProvider(localPath, remotePath, sftp, true, true);
+    else
+        m_walk.downloadDirectoryFromProvider(remotePath, localPath, sftp);
+}
+
+void CrossProviderCopy::copyLocally(const ItemTransferRequest& request, const QString& source,
+                                    const QString& destination) const
+{
+    LocalProvider local(QStringLiteral("/"));
+    const ProgressCallback reporter = Adapters::operationReporter(request.progress);
+    if (m_decisions.shouldResumeLocalCopy(request.item, destination))
+        local.copyFileResumable(source, destination, reporter);
+    else
+        local.cp(source, destination, request.overwrite, reporter, hintFor(request.sizeHint));
+}
+
+void CrossProviderCopy::copyFolder(const ItemTransferRequest& request,
+                                   const std::optional<QString>& sourceLocal,
+                                   const std::optional<QString>& destinationLocal) const
+{
+    TessalProvider& source = *request.sourceProvider;
+    TessalProvider& destination = *request.destProvider;
+    auto* sourceSftp = dynamic_cast<SFTPProvider*>(&source);
+    auto* destinationSftp = dynamic_cast<SFTPProvider*>(&destination);
+    if (sourceLocal && destinationSftp) {
+        transferSftpFolder(SftpDirection::upload, *sourceLocal, request.destPath, *destinationSftp,
+                           request.progress, request.cancellationToken);
+    } else if (sourceSftp && destinationLocal) {
+        transferSftpFolder(SftpDirection::download, *destinationLocal, request.item.path(), *sourceSftp,
+                           request.progress, request.cancellationToken);
+    } else if (auto* ftp = dynamic_cast<FTPProvider*>(&destination); ftp && sourceLocal) {
+        m_walk.uploadDirectoryToFTP(*sourceLocal, request.destPath, *ftp, true);
+    } else if (auto* ftp = dynamic_cast<FTPProvider*>(&source); ftp && destinationLocal) {
+        m_walk.downloadDirectoryFromFTP(request.item.path(), *destinationLocal, *ftp);
+    } else if (sourceLocal) {
+        m_walk.uploadDirectoryToProvider(*sourceLocal, request.destPath, destination, true, true);
+    } else if (destinationLocal) {
+        m_walk.downloadDirectoryFromProvider(request.item.path(), *destinationLocal, source);
+    } else {
+        // Every remote name arrives as the source listed it: no
+        // normalisation, so no probe either.
+        const StagingItem staging(request.item.name());
+        m_walk.downloadDirectoryFromProvider(request.item.path(), staging.path(), source);
+        m_walk.uploadDirectoryToProvider(staging.path(), request.destPath, destination, false, true);
+    }
+}
+
+void CrossProviderCopy::copyFile(const ItemTransferRequest& request,
+                                 const std::optional<QString>& sourceLocal,
+                                 const std::optional<QString>& destinationLocal) const
+{
+    if (sourceLocal) {
+        // A local source needs no staging copy: it is delivered from where it is.
+        deliver(request, *sourceLocal, Adapters::fractionReporter(request.progress));
+        return;
+    }
+    if (destinationLocal) {
+        fetch(request, *destinationLocal, request.overwrite, Adapters::fractionReporter(request.progress));
+        return;
+    }
+    const StagingItem staging(request.item.name());
+    fetch(request, staging.path(), true, Adapters::firstHalfReporter(request.progress));
+    if (request.progress)
+        Adapters::firstHalfReporter(request.progress)(1.0);
+    deliver(request, staging.path(), Adapters::secondHalfReporter(request.progress));
+}
+
+void CrossProviderCopy::fetch(const ItemTransferRequest& request, const QString& localPath, bool overwrite,
+                              const std::function<void(double)>& progress) const
+{
+    TessalProvider& source = *request.sourceProvider;
+    const FileItem& item = request.item;
+    // Each route writes under a temporary name and renames once complete.
+    if (auto* sftp = dynamic_cast<SFTPProvider*>(&source)) {
+        sftp->download(item.path(), localPath, progress, request.cancellationToken, hintFor(item.size()));
+        return;
+    }
+    if (auto* ftp = dynamic_cast<FTPProvider*>(&source)) {
+        ftp->download(item.path(), localPath, progress);
+        return;
+    }
+    StagedFileWriter file(localPath);
+    ByteCounter counter(item.size(), progress);
+    source.readStream(item.path(), [&](const QByteArray& piece) {
+        file.append(piece);
+        counter.count(piece.size());
+    });
+    file.commit(overwrite);
+}
+
+void CrossProviderCopy::deliver(const ItemTransferRequest& request, const QString& localPath,
+                                const std::function<void(double)>& progress) const
+{
+    TessalProvider& destination = *request.destProvider;
+    if (auto* sftp = dynamic_cast<SFTPProvider*>(&destination)) {
+        sftp->upload(localPath, request.destPath, progress, request.cancellationToken);
+        return;
+    }
+    if (auto* ftp = dynamic_cast<FTPProvider*>(&destination)) {
+        ftp->upload(localPath, request.destPath, progress);
+        return;
+    }
+    const ByteStream::Source file = RegularFileReader::openSource(localPath);
+    auto counter = std::make_shared<ByteCounter>(request.item.size(), progress);
+    destination.writeStream(
+        request.destPath,
+        [file, counter] {
+            QByteArray piece = file();
+            counter->count(piece.size());
+            return piece;
+        },
+        request.overwrite);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Quillmast/model/transfer/ItemTransfer.h"
+#include "Quillmast/model/transfer/ProviderTreeWalk.h"
+#include "Quillmast/model/transfer/TransferDecisions.h"
+
+#include <optional>
+
+class SFTPProvider;
+class TransferSettings;
+
+// The copy of one file or folder from one provider to another, by the first
+// route that applies: inside one backend; the local file system when both
+// ends have local paths; a provider's own upload or download; a folder
+// walk; else through a staging item on disk. Files stream in bounded pieces
+// and arrive under their final name only once complete. Decides no conflict
+// and retries nothing; throws alreadyExists(destPath) when overwrite is
+// false and the destination exists (and the error of a failed look, when it
+// cannot be told), and every other failure as it came. Blocking: runs on
+// the transfer pool under the transfer's binding.
+class CrossProviderCopy
+{
+public:
+    explicit CrossProviderCopy(const TransferSettings& settings);
+
+    void run(const ItemTransferRequest& request) const;
+
+    enum class SftpDirection { upload, download };
+    // Every folder between the local disk and an SFTP server goes through
+    // here, so a batched, resumable tree transfer can take it over in one place.
+    void transferSftpFolder(SftpDirection direction, const QString& localPath, const QString& remotePath,
+                            SFTPProvider& sftp, const TransferProgressFunction& progress,
+                            const std::shared_ptr<TransferCancellationToken>& token) const;
+
+private:
+    void copyLocally(const ItemTransferRequest& request, const QString& source,
+                     const QString& destination) const;
+    void copyFolder(const ItemTransferRequest& request, const std::optional<QString>& sourceLocal,
+                    const std::optional<QString>& destinationLocal) const;
+    void copyFile(const ItemTransferRequest& request, const std::optional<QString>& sourceLocal,
+                  const std::optional<QString>& destinationLocal) const;
+    void fetch(const ItemTransferRequest& request, const QString& localPath, bool overwrite,
+               const std::function<void(double)>& progress) const;
+    void deliver(const ItemTransferRequest& request, const QString& localPath,
+                 const std::function<void(double)>& progress) const;
+
+    const TransferSettings& m_settings;
+    TransferDecisions m_decisions;
+    ProviderTreeWalk m_walk;
+};

@@ -1,0 +1,65 @@
+#include "TessalCore/local/StagedFileWriter.h"
+
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/DurableWrite.h"
+#include "TessalCore/local/LocalErrorMapper.h"
+#include "TessalCore/local/LocalSiblings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+StagedFileWriter::StagedFileWriter(const QString& destination)
+    : m_destination(destination)
+    , m_sibling(LocalSiblings::siblingPath(destination, LocalSiblings::replaceTag))
+    , m_file(::open(PathCodec::encode(m_sibling).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666))
+{
+    if (!m_file.isValid())
+        throw LocalErrorMapper::writeError(errno, destination);
+}
+
+StagedFileWriter::~StagedFileWriter()
+{
+    if (!m_committed)
+        ::unlink(PathCodec::encode(m_sibling).constData());
+}
+
+void StagedFileWriter::append(const QByteArray& piece)
+{
+    const char* next = piece.constData();
+    qsizetype left = piece.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_file.get(), next, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            throw LocalErrorMapper::writeError(errno, m_destination);
+        next += written;
+        left -= written;
+        m_written += written;
+    }
+}
+
+void StagedFileWriter::commit(bool overwrite)
+{
+    if (const int error = writeAllDurably(m_file.get(), QByteArray()))
+        throw LocalErrorMapper::writeError(error, m_destination);
+    m_file.reset();
+    const QByteArray from = PathCodec::encode(m_sibling);
+    const QByteArray to = PathCodec::encode(m_destination);
+    int result = overwrite
+        ? ::rename(from.constData(), to.constData())
+        : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    if (result != 0 && !overwrite && errno == EINVAL && ::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        result = 0;
+    }
+    if (result != 0) {
+        if (errno == EEXIST)
+            throw TessalError::alreadyExists(m_destination);
+        throw LocalErrorMapper::writeError(errno, m_destination);
+    }
+    m_committed = true;
+}
