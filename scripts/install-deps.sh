@@ -25,6 +25,8 @@ packages=(
   git openssh-client
   # SFTP tests: a private sshd; openssl hashes its test users' passwords
   openssh-server openssl python3
+  # SFTP tests of archive work on the server: the tools it runs there
+  tar gzip bzip2 xz-utils zip unzip p7zip-full
   # FTP tests: a private vsftpd (FTP, FTPS) and pyftpdlib (MLSD); the FTP
   # provider runs curl
   vsftpd python3-pyftpdlib curl
