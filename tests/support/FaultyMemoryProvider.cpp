@@ -24,11 +24,6 @@ QString nameOf(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString childOf(const QString& folder, const QString& name)
-{
-    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 bool isBelow(const QString& path, const QString& folder)
 {
     return folder == QLatin1String("/") ? path != folder : path.startsWith(folder + QLatin1Char('/'));

@@ -1,5 +1,7 @@
 #include "Quillmast/model/transfer/CrossProviderCopy.h"
 
+#include "Quillmast/model/transfer/SftpTreeTransfer.h"
+
 #include "Quillmast/model/transfer/StagingItem.h"
 #include "Quillmast/model/transfer/TransferProgressAdapters.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
@@ -95,14 +97,11 @@ void CrossProviderCopy::transferSftpFolder(SftpDirection direction, const QStrin
                                            const TransferProgressFunction& progress,
                                            const std::shared_ptr<TransferCancellationToken>& token) const
 {
-    // The generic walk reports no progress and finds the token bound to
-    // the thread; both arguments are for the batched transfer.
-    Q_UNUSED(progress);
-    Q_UNUSED(token);
+    SftpTreeTransfer tree(sftp, m_settings);
     if (direction == SftpDirection::upload)
-        m_walk.uploadDirectoryToProvider(localPath, remotePath, sftp, true, true);
+        tree.upload(localPath, remotePath, progress, token);
     else
-        m_walk.downloadDirectoryFromProvider(remotePath, localPath, sftp);
+        tree.download(remotePath, localPath, progress, token);
 }
 
 void CrossProviderCopy::copyLocally(const ItemTransferRequest& request, const QString& source,

@@ -1,5 +1,8 @@
 #include "Quillmast/model/transfer/SftpTreeTransfer.h"
 
+#include "Quillmast/model/transfer/TransferDecisions.h"
+#include "Quillmast/model/transfer/TransferProgressAdapters.h"
+
 #include "Quillmast/model/async/Background.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
@@ -22,55 +25,7 @@
 
 namespace {
 
-// Turns (bytes done, files done) of the whole tree into the caller's
-// (fraction, files done): 0 for an empty total, never above 1.
-class BatchProgressAdapter
-{
-public:
-    BatchProgressAdapter(TransferProgressFunction progress, qint64 total)
-        : m_progress(std::move(progress))
-        , m_total(total)
-    {
-    }
-
-    void operator()(qint64 bytesDone, int filesDone) const
-    {
-        if (!m_progress)
-            return;
-        m_progress(m_total < 1 ? 0.0 : std::min(double(bytesDone) / double(m_total), 1.0), filesDone);
-    }
-
-private:
-    TransferProgressFunction m_progress;
-    qint64 m_total;
-};
-
-// One large file's own fraction as bytes of the tree: the files before it
-// (base) plus its share, truncated toward zero.
-class PerFileProgressAdapter
-{
-public:
-    PerFileProgressAdapter(const BatchProgressAdapter& batch, qint64 base, qint64 size, int filesDone)
-        : m_batch(batch)
-        , m_base(base)
-        , m_size(size)
-        , m_filesDone(filesDone)
-    {
-    }
-
-    void operator()(double fraction) const
-    {
-        // Held to 0...1, so no reading can turn into a count outside the file.
-        const double share = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-        m_batch(m_base + qint64(share * double(m_size)), m_filesDone);
-    }
-
-private:
-    const BatchProgressAdapter& m_batch;
-    qint64 m_base;
-    qint64 m_size;
-    int m_filesDone;
-};
+using Adapters = TransferProgressAdapters;
 
 bool isLarge(qint64 size)
 {
@@ -80,12 +35,6 @@ bool isLarge(qint64 size)
 QString childPath(const QString& folder, const QString& name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-bool existsHere(const QString& path)
-{
-    struct stat status;
-    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
 }
 
 // Plain code-point order of the composed forms: no locale, upper case first.
@@ -197,7 +146,7 @@ void SftpTreeTransfer::upload(const QString& localPath, const QString& remotePat
     for (const auto* list : {&batch, &resumable})
         for (const SFTPBatchFile& file : *list)
             total += file.size;
-    const BatchProgressAdapter report(progress, total);
+    const Adapters::BatchCallback report = Adapters::batchReporter(progress, total);
     qint64 bytesDone = 0;
     int filesDone = 0;
     m_sftp.transferBatch(true, batch, remoteDirectories, report, token);
@@ -205,7 +154,8 @@ void SftpTreeTransfer::upload(const QString& localPath, const QString& remotePat
         bytesDone += file.size;
     filesDone = int(batch.size());
     for (const SFTPBatchFile& file : resumable) {
-        const PerFileProgressAdapter fileProgress(report, bytesDone, file.size, filesDone);
+        const Adapters::FractionCallback fileProgress
+            = Adapters::perFileReporter(report, bytesDone, file.size, filesDone);
         // A file already on the server is replaced whole; resuming is for
         // the partial files of earlier attempts.
         if (m_settings.resumeInterruptedTransfers() && !m_sftp.exists(file.destination))
@@ -213,7 +163,9 @@ void SftpTreeTransfer::upload(const QString& localPath, const QString& remotePat
         else
             m_sftp.upload(file.source, file.destination, fileProgress, token);
         bytesDone += file.size;
-        report(bytesDone, ++filesDone);
+        ++filesDone;
+        if (report)
+            report(bytesDone, filesDone);
     }
 }
 
@@ -235,7 +187,7 @@ void SftpTreeTransfer::download(const QString& remotePath, const QString& localP
             const QString localChild = RemoteNames::localChild(localFolder, item.name());
             if (item.isDirectory())
                 work.emplace_back(item.path(), localChild);
-            else if (shouldResumeRemoteDownload(item.size(), localChild))
+            else if (TransferDecisions(m_settings).shouldResumeRemoteDownload(item.size(), localChild))
                 resumable.push_back({{item.path(), localChild, item.size()}, item});
             else
                 batch.append({item.path(), localChild, item.size()});
@@ -247,29 +199,25 @@ void SftpTreeTransfer::download(const QString& remotePath, const QString& localP
         total += file.size;
     for (const DownloadFile& entry : resumable)
         total += entry.file.size;
-    const BatchProgressAdapter report(progress, total);
+    const Adapters::BatchCallback report = Adapters::batchReporter(progress, total);
     qint64 bytesDone = 0;
     m_sftp.transferBatch(false, batch, {}, report, token);
     for (const SFTPBatchFile& file : batch)
         bytesDone += file.size;
     int filesDone = int(batch.size());
     for (const auto& [file, item] : resumable) {
-        const PerFileProgressAdapter fileProgress(report, bytesDone, file.size, filesDone);
-        if (shouldResumeRemoteDownload(file.size, file.destination))
+        const Adapters::FractionCallback fileProgress
+            = Adapters::perFileReporter(report, bytesDone, file.size, filesDone);
+        if (TransferDecisions(m_settings).shouldResumeRemoteDownload(file.size, file.destination))
             m_sftp.downloadResumable(file.source, file.destination, file.size, item.modificationDate(),
                                      fileProgress, token);
         else
             m_sftp.download(file.source, file.destination, fileProgress, token, file.size);
         bytesDone += file.size;
-        report(bytesDone, ++filesDone);
+        ++filesDone;
+        if (report)
+            report(bytesDone, filesDone);
     }
-}
-
-bool SftpTreeTransfer::shouldResumeRemoteDownload(qint64 size, const QString& localPath) const
-{
-    if (!m_settings.resumeInterruptedTransfers() || existsHere(localPath))
-        return false;
-    return isLarge(size) || existsHere(localPath + PartialFiles::partialSuffix);
 }
 
 QCoro::Task<> uploadDirectoryToSFTP(QString localPath, QString remotePath, std::shared_ptr<SFTPProvider> sftp,

@@ -37,9 +37,6 @@ public:
                   const std::shared_ptr<TransferCancellationToken>& token);
 
 private:
-    // Whether a download of size bytes to localPath goes through a partial file.
-    bool shouldResumeRemoteDownload(qint64 size, const QString& localPath) const;
-
     SFTPProvider& m_sftp;
     TransferSettings m_settings;
 };

@@ -11,7 +11,6 @@ using test::press;
 using test::typing;
 namespace keys = test::keys;
 
-constexpr ModifierFlags none{};
 constexpr ModifierFlags cmd = ModifierFlags::command;
 constexpr ModifierFlags opt = ModifierFlags::option;
 constexpr ModifierFlags ctl = ModifierFlags::control;
