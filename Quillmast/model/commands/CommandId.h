@@ -178,6 +178,8 @@ enum class CommandId {
     gitCommit,
     // --- view, appended ---
     toggleDebugOverlay,
+    // --- go, appended ---
+    disconnectServer,
 };
 
 void PrintTo(CommandId command, std::ostream* os);

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -80,6 +81,12 @@ public:
     // Asks for a path to go to, as a sheet of the pane's window; nothing
     // without a window.
     void showGoToPathDialog();
+    // Where Go to Path hands what was typed first; the handler answers
+    // whether it took the text (a server address), else the pane goes there.
+    void setServerAddressHandler(std::function<bool(const QString&)> handler)
+    {
+        m_serverAddressHandler = std::move(handler);
+    }
     // Shows, fills or hides the overlay by the pane's listing state.
     void updateStatusOverlay();
     // The overlay's main button: connects, reconnects or lists again.
@@ -195,6 +202,7 @@ private:
     QuickFilterBar* m_filterBar = nullptr;
     PaneStatusOverlay* m_statusOverlay = nullptr;
     QPointer<GoToPathDialog> m_goToPath;
+    std::function<bool(const QString&)> m_serverAddressHandler;
 
     ViewMode m_viewMode = ViewMode::list;
     bool m_isActive = false;
