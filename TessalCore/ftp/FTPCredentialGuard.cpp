@@ -35,11 +35,32 @@ bool FTPCredentialGuard::isAllowed(const UserDefaults& defaults, const QString& 
     return hosts.contains(QVariant(host));
 }
 
+QStringList FTPCredentialGuard::allowedHosts(const UserDefaults& defaults)
+{
+    QStringList hosts;
+    if (defaults.typeOf(allowedHostsKey) != UserDefaults::StoredType::array)
+        return hosts;
+    for (const QVariant& entry : defaults.value(allowedHostsKey).toList()) {
+        if (entry.typeId() == QMetaType::QString)
+            hosts.append(entry.toString());
+    }
+    return hosts;
+}
+
+void FTPCredentialGuard::setAllowedHosts(UserDefaults& defaults, const QStringList& hosts)
+{
+    if (hosts.isEmpty()) {
+        defaults.remove(allowedHostsKey);
+        return;
+    }
+    defaults.set(allowedHostsKey, QVariantList(hosts.cbegin(), hosts.cend()));
+}
+
 QString FTPCredentialGuard::refusalMessage(const QString& localPath, const QString& host)
 {
     return localPath
         + QStringLiteral(" \u2014 refused to upload over plain FTP (file looks like a credential). "
                          "If you really mean it, allow credential uploads to this server in "
-                         "Settings \u25B8 Transfers: '")
+                         "Preferences \u25B8 Transfers: '")
         + host + QLatin1Char('\'');
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class UserDefaults;
 
@@ -19,6 +20,10 @@ public:
     static bool looksLikeCredentialFile(const QString& localPath);
     // Whether the host (exact text) is in the allowed list.
     static bool isAllowed(const UserDefaults& defaults, const QString& host);
+    // The hosts the stored list names; entries that are not texts are left out.
+    static QStringList allowedHosts(const UserDefaults& defaults);
+    // Stores the list as an array of texts, or removes the key when empty.
+    static void setAllowedHosts(UserDefaults& defaults, const QStringList& hosts);
     // The refusal: the path, why, and where to allow it, ending with the
     // host between apostrophes.
     static QString refusalMessage(const QString& localPath, const QString& host);

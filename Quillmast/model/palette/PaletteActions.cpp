@@ -69,6 +69,13 @@ void PaletteActions::runCommand(const QString& action)
         m_runPluginCommand(plugin->first, plugin->second);
 }
 
+bool PaletteActions::offers(const QString& action) const
+{
+    if (const std::optional<CommandId> command = PaletteCommandTable::command(action))
+        return m_commands.isBuilt(*command);
+    return pluginAction(action) && m_runPluginCommand;
+}
+
 void PaletteActions::goToFolder(const QString& path)
 {
     m_panes.activePaneManager().navigate(path);

@@ -36,6 +36,9 @@ public:
     // A built-in palette id runs its command in the registry; "plugin:" ids
     // go to the plug-in runner; any other text does nothing.
     void runCommand(const QString& action);
+    // Whether runCommand would do something with this id: the palette lists
+    // no command that nothing in this window carries out.
+    bool offers(const QString& action) const;
     void goToFolder(const QString& path);
     // A folder opens in the pane. A file of the pane's folder gets the
     // cursor (when it is among the rows) and opens; a file elsewhere takes

@@ -474,15 +474,18 @@ bool MainMenu::closeOtherWindow()
 
 void MainMenu::openFolder()
 {
-    QFileDialog dialog(targetWindow(), QStringLiteral("Choose a folder to open"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    // The dialog ran its own event loop: the window in front may have changed or gone.
-    if (MainWindow* target = targetWindow())
-        openLocalFolder(target->dualPaneController().activePaneManager(), dialog.selectedFiles().first());
+    auto* dialog = new QFileDialog(targetWindow(), QStringLiteral("Choose a folder to open"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    // The window in front when the folder is chosen receives it; the one
+    // that was in front when the dialog opened may have gone meanwhile.
+    QObject::connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
+        if (MainWindow* target = targetWindow())
+            openLocalFolder(target->dualPaneController().activePaneManager(), folder);
+    });
+    dialog->open();
 }
 
 void MainMenu::openNewWindow()

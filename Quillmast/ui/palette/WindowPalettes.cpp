@@ -4,6 +4,7 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/menu/MainMenuLayout.h"
 #include "Quillmast/model/palette/QuickOpenController.h"
+#include "Quillmast/model/palette/QuickOpenItem.h"
 #include "Quillmast/model/palette/QuickOpenSources.h"
 #include "Quillmast/model/palette/QuickSearchController.h"
 #include "Quillmast/model/palette/ShortcutSheet.h"
@@ -75,8 +76,11 @@ void WindowPalettes::showQuickOpen()
     QuickOpenSources sources;
     sources.recentFolders = QuickOpenSources::recentFoldersIn(*m_services.defaults);
     sources.currentItems = pane.listedItems();
-    auto* controller
-        = new QuickOpenController(sources.items(*m_services.shortcuts), PaletteActions::searchRoot(pane));
+    QList<QuickOpenItem> items = sources.items(*m_services.shortcuts);
+    items.removeIf([this](const QuickOpenItem& item) {
+        return item.type == QuickOpenItem::Type::command && !m_actions->offers(item.action);
+    });
+    auto* controller = new QuickOpenController(std::move(items), PaletteActions::searchRoot(pane));
     auto* panel = new QuickOpenPanel(*controller, *m_services.themes, m_view.window());
     controller->setParent(panel);
     connect(controller, &QuickOpenController::commandChosen, this,

@@ -3,6 +3,7 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutFormatter.h"
 #include "Quillmast/model/keyboard/UsKeyCode.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
+#include "Quillmast/ui/settings/FtpCredentialHostsEditor.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -94,6 +95,8 @@ TransfersSettingsPage::TransfersSettingsPage(UserDefaults& defaults, QWidget* pa
     addQueueSection(page);
     page->addSpacing(8);
     addSpeedSection(page);
+    page->addSpacing(8);
+    addPlainFtpSection(page);
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(content);
@@ -241,6 +244,18 @@ void TransfersSettingsPage::addSpeedSection(QVBoxLayout* page)
                                              "use \"Throttle local copies to\" in General. The Throttle menu "
                                              "in a copy's progress window overrides "
                                              "these for that one operation.")));
+}
+
+void TransfersSettingsPage::addPlainFtpSection(QVBoxLayout* page)
+{
+    page->addWidget(sectionHeader(QStringLiteral("Plain FTP")));
+    auto* editor = new FtpCredentialHostsEditor(m_defaults);
+    editor->setMaximumWidth(680);
+    page->addWidget(editor);
+    page->addWidget(noteLabel(QStringLiteral(
+        "Files that look like keys or passwords (in .ssh or .aws, or named id_..., *.pem, *.key) are not "
+        "uploaded over FTP without TLS, where anyone on the way can read them. Servers listed here are "
+        "exempt; use their host name exactly as the connection gives it.")));
 }
 
 // A limit stored outside the list is shown as one more item, so it is kept.

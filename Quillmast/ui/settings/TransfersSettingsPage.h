@@ -28,6 +28,7 @@ private:
     void addErrorsSection(QVBoxLayout* page);
     void addQueueSection(QVBoxLayout* page);
     void addSpeedSection(QVBoxLayout* page);
+    void addPlainFtpSection(QVBoxLayout* page);
     QComboBox* speedPopup(qint64 current);
     QCheckBox* checkBox(const QString& title, bool on, const QString& objectName);
 

@@ -122,6 +122,18 @@ TEST_F(PaletteActionsTest, RunsBuiltInIdsThroughTheRegistryAndNothingElse)
     EXPECT_TRUE(m_plugins.isEmpty());
 }
 
+TEST_F(PaletteActionsTest, OffersOnlyWhatItCanRun)
+{
+    m_commands.add(CommandId::goParent, [](const CommandContext&) {});
+    EXPECT_TRUE(m_actions.offers(QStringLiteral("goUp")));
+    EXPECT_FALSE(m_actions.offers(QStringLiteral("toggleHidden")));
+    EXPECT_FALSE(m_actions.offers(QStringLiteral("nothing")));
+    EXPECT_TRUE(m_actions.offers(QStringLiteral("plugin:fmt\nformat")));
+
+    PaletteActions withoutPlugins(m_panes, m_commands, {});
+    EXPECT_FALSE(withoutPlugins.offers(QStringLiteral("plugin:fmt\nformat")));
+}
+
 struct PluginCase
 {
     const char* action;

@@ -49,13 +49,27 @@ TEST(FTPCredentialGuard, OnlyExactHostsInAListOfTextsAreAllowed)
     EXPECT_FALSE(FTPCredentialGuard::isAllowed(defaults, QStringLiteral("h")));
 }
 
+TEST(FTPCredentialGuard, TheEditableListKeepsTextsAndAnEmptyListRemovesTheKey)
+{
+    test::TempDir dir;
+    UserDefaults defaults(dir(QStringLiteral("defaults.json")));
+    const QString& key = FTPCredentialGuard::allowedHostsKey;
+    defaults.set(key, QVariantList{QStringLiteral("a"), 3, QStringLiteral("b")});
+    EXPECT_EQ(FTPCredentialGuard::allowedHosts(defaults), (QStringList{"a", "b"}));
+
+    FTPCredentialGuard::setAllowedHosts(defaults, {QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_TRUE(FTPCredentialGuard::isAllowed(defaults, QStringLiteral("b")));
+    FTPCredentialGuard::setAllowedHosts(defaults, {});
+    EXPECT_FALSE(defaults.contains(key));
+}
+
 TEST(FTPCredentialGuard, RefusalStartsWithThePathAndEndsWithTheHost)
 {
     const QString message
         = FTPCredentialGuard::refusalMessage(QStringLiteral("/k/id_rsa"), QStringLiteral("ftp.x"));
     EXPECT_TRUE(message.startsWith(QStringLiteral("/k/id_rsa \u2014 refused to upload over plain FTP")));
     EXPECT_TRUE(message.endsWith(QStringLiteral("'ftp.x'")));
-    EXPECT_TRUE(message.contains(QStringLiteral("Settings")));
+    EXPECT_TRUE(message.contains(QStringLiteral("Preferences \u25B8 Transfers")));
 }
 
 }  // namespace

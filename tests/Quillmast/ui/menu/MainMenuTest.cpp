@@ -19,10 +19,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -427,6 +429,23 @@ TEST_F(MainMenuTest, DebugOverlayItemSwitchesTheOverlayAndItsSetting)
     m_menu.trigger(overlay);
     EXPECT_FALSE(m_defaults.boolForKey("debugOverlayEnabled"));
     EXPECT_EQ(visibleWindowTitled("Debug Overlay"), nullptr);
+}
+
+TEST_F(MainMenuTest, OpenFolderAsksWithoutANestedLoopAndOpensTheChosenFolderInTheActivePane)
+{
+    auto window = openWindow();
+    const QString chosen = m_dir.mkdir("chosen");
+    m_menu.action("Open Folder...")->trigger();
+
+    auto* dialog = window->findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    PaneManager& pane = window->dualPaneController().activePaneManager();
+    QSignalSpy moved(&pane, &PaneManager::currentPathChanged);
+    Q_EMIT dialog->fileSelected(chosen);
+
+    ASSERT_TRUE(!moved.isEmpty() || moved.wait());
+    EXPECT_EQ(pane.currentPath(), chosen);
 }
 
 }  // namespace

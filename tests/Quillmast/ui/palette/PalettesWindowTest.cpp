@@ -3,7 +3,9 @@
 #include "Quillmast/model/keyboard/KeyboardPreset.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/TypedSequence.h"
+#include "Quillmast/model/palette/PaletteCommandTable.h"
 #include "Quillmast/model/palette/QuickOpenController.h"
+#include "Quillmast/model/palette/QuickOpenItem.h"
 #include "Quillmast/model/palette/QuickSearchController.h"
 #include "Quillmast/ui/palette/KeyboardShortcutsPanel.h"
 #include "Quillmast/ui/palette/PaletteRowDelegate.h"
@@ -76,6 +78,16 @@ protected:
         return panel && panel->isVisible() ? panel : nullptr;
     }
 
+    // Stands in for the handlers of palette commands this window does not
+    // carry out yet, so the palette lists every row.
+    void carryOutEveryPaletteCommand() const
+    {
+        for (const PaletteCommandTable::Row& row : PaletteCommandTable::rows()) {
+            if (!m_window->commands().isBuilt(row.command))
+                m_window->commands().add(row.command, [](const CommandContext&) {});
+        }
+    }
+
     bool cursorOn(const QString& name) const
     {
         return eventually([&] {
@@ -96,6 +108,7 @@ protected:
 
 TEST_F(PalettesWindowTest, CtrlPOpensThePaletteWithEveryEntryAndEscapeClosesIt)
 {
+    carryOutEveryPaletteCommand();
     QuickOpenPanel* panel = openQuickOpen();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->windowTitle(), "Quick Open");
@@ -166,10 +179,23 @@ TEST_F(PalettesWindowTest, ThePaletteRunsACommandOnThePanes)
     EXPECT_TRUE(body().rightPaneManager().showHiddenFiles());
 }
 
+TEST_F(PalettesWindowTest, ThePaletteListsNoCommandThatNothingCarriesOut)
+{
+    const PaletteCommandTable::Row& first = PaletteCommandTable::rows().first();
+    m_window->commands().remove(first.command);
+    QuickOpenPanel* panel = openQuickOpen();
+    ASSERT_NE(panel, nullptr);
+    const QList<QuickOpenItem>& items = panel->controller().allItems();
+    EXPECT_TRUE(std::none_of(items.cbegin(), items.cend(),
+                             [&](const QuickOpenItem& item) { return item.action == first.action; }));
+    EXPECT_NE(panel->resultsList()->item(0)->text(), first.title);
+}
+
 TEST_F(PalettesWindowTest, ThePaletteShowsTheKeysOfTheShortcutStore)
 {
     m_shortcuts.setShortcuts({*CustomKeyboardShortcut::fromQtKey(Qt::Key_F9, Qt::AltModifier)},
                              KeyboardAction::copyToPane);
+    carryOutEveryPaletteCommand();
     QuickOpenPanel* panel = openQuickOpen();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->resultsList()->item(0)->data(PaletteRowDelegate::shortcutRole).toString(), "Alt+F9");

@@ -1,12 +1,18 @@
 #include "Quillmast/ui/settings/TransfersSettingsPage.h"
 
 #include "Quillmast/model/transfer/TransferSettings.h"
+#include "Quillmast/ui/settings/FtpCredentialHostsEditor.h"
+#include "TessalCore/ftp/FTPCredentialGuard.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +125,30 @@ TEST_F(TransfersSettingsPageTest, TheQueueNoteNamesTheActivityKeyAsThisDesktopWr
         notes << label->text();
     const QString expected = "show as Queued in the Activity panel (Ctrl+Alt+A), where they can be cancelled";
     EXPECT_EQ(notes.filter(expected).size(), 1) << notes.join('\n').toStdString();
+}
+
+TEST_F(TransfersSettingsPageTest, PlainFtpServersAreAllowedAndRemovedAtOnce)
+{
+    m_defaults.set(FTPCredentialGuard::allowedHostsKey, QVariantList{QStringLiteral("old.example")});
+    auto page = build();
+    auto* editor = page->findChild<FtpCredentialHostsEditor*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->hostList()->count(), 1);
+    EXPECT_FALSE(editor->allowButton()->isEnabled());
+
+    QTest::keyClicks(editor->hostField(), "  ftp.Example.org ");
+    QTest::mouseClick(editor->allowButton(), Qt::LeftButton);
+    QTest::keyClicks(editor->hostField(), "ftp.Example.org");
+    QTest::keyClick(editor->hostField(), Qt::Key_Return);
+    EXPECT_EQ(FTPCredentialGuard::allowedHosts(m_defaults), (QStringList{"old.example", "ftp.Example.org"}));
+    EXPECT_TRUE(editor->hostField()->text().isEmpty());
+
+    editor->hostList()->item(0)->setSelected(true);
+    QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(FTPCredentialGuard::allowedHosts(m_defaults), QStringList{"ftp.Example.org"});
+    editor->hostList()->item(0)->setSelected(true);
+    QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_defaults.contains(FTPCredentialGuard::allowedHostsKey));
 }
 
 }  // namespace
