@@ -98,6 +98,7 @@ SFTPConnectionDialog::SFTPConnectionDialog(ConnectionDialogServices services, QW
         m_services.makeSFTPProvider
             = [](const SFTPConnectionConfig& config) { return std::make_shared<SFTPProvider>(config); };
     setWindowTitle(QStringLiteral("Connect to SFTP Server"));
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     m_password->setEchoMode(QLineEdit::Password);
     buildControls();
     SingleLineTextFields::apply(this);
@@ -125,7 +126,9 @@ void SFTPConnectionDialog::buildControls()
     int row = 0;
     for (const auto& [title, edit] : rows) {
         grid->addWidget(formLabel(QString::fromUtf8(title), this), row, 0);
-        grid->addWidget(edit, row, 1, edit == m_port ? Qt::AlignLeft : Qt::Alignment());
+        // Fields run to the right margin; the key's ends before its Browse button.
+        const int span = edit == m_privateKey ? 1 : 2;
+        grid->addWidget(edit, row, 1, 1, span, edit == m_port ? Qt::AlignLeft : Qt::Alignment());
         ++row;
     }
     grid->addWidget(m_browseKey, 5, 2);
