@@ -7,6 +7,8 @@ packages=(
   # build
   build-essential clang cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
+  # thumbnails of TIFF, WebP and icns pictures (Qt reads JPEG, PNG, GIF, ICO itself)
+  qt6-image-formats-plugins
   libssl-dev node-llhttp
   # the keychain: libsecret talks to the Secret Service over D-Bus
   libsecret-1-dev
@@ -25,6 +27,8 @@ packages=(
   git openssh-client
   # SFTP tests: a private sshd; openssl hashes its test users' passwords
   openssh-server openssl python3
+  # SFTP tests of archive work on the server: the tools it runs there
+  tar gzip bzip2 xz-utils zip unzip p7zip-full
   # FTP tests: a private vsftpd (FTP, FTPS) and pyftpdlib (MLSD); the FTP
   # provider runs curl
   vsftpd python3-pyftpdlib curl

@@ -21,6 +21,11 @@ class PrivateKeyFile;
 class TransferCancellationToken;
 class UserDefaults;
 struct SSHToolRun;
+struct RemoteExtractProgress;
+struct RemoteExtractResult;
+enum class RemoteArchiveFormat;
+enum class RemoteArchiveCreateFormat;
+enum class ServerCopyRoute;
 
 // A server reached through the system's ssh, sftp and scp. connect() finds
 // out whether the server runs shell commands (shell mode) or offers only the
@@ -176,6 +181,34 @@ public:
     // Removes what earlier runs left in the private temp folder more than an
     // hour ago. The application calls it once at launch, off the GUI thread.
     static void removeStaleTempFiles();
+
+    // Archive work on the server and copies between servers, all blocking;
+    // see SFTPArchiveExtraction, SFTPArchiveCreation, SFTPServerToServerCopy
+    // and SFTPStreamedRelay.
+    RemoteExtractResult
+    extractArchivesRemoteBatch(const QStringList& archivePaths, const QString& destinationPath,
+                               RemoteArchiveFormat format, int parallelism,
+                               const std::function<void(const RemoteExtractProgress&)>& onProgress = {});
+    // One archive; its failure is connectionFailed with the tool's words.
+    void extractArchiveRemote(const QString& archivePath, const QString& destinationPath, RemoteArchiveFormat format);
+    // The name of the archive made in directory.
+    QString createRemoteArchive(const QString& directory, const QStringList& itemNames,
+                                const QString& preferredBaseName, RemoteArchiveCreateFormat format,
+                                std::shared_ptr<TransferCancellationToken> token = {},
+                                const std::function<void(qint64)>& onProgress = {});
+    // From sourcePath here to destinationPath on toServer; nothing when the
+    // two cannot copy between themselves.
+    std::optional<ServerCopyRoute> copyFile(const QString& sourcePath, SFTPProvider& toServer,
+                                            const QString& destinationPath, std::optional<qint64> size = {},
+                                            const FractionCallback& progress = {},
+                                            std::shared_ptr<TransferCancellationToken> token = {});
+    // The bytes of sourcePath here into target on toServer, through this machine.
+    CommandResult streamThroughHere(const QString& sourcePath, const SFTPProvider& toServer, const QString& target,
+                                    std::optional<qint64> size, const FractionCallback& progress,
+                                    qint64 limitBytesPerSec, std::shared_ptr<TransferCancellationToken> token) const;
+    // A run of ssh executing command on this server, its secret included,
+    // for the caller to feed or drain.
+    SSHToolRun streamingSSH(const QString& command) const;
 
 private:
     void requireConnection() const;

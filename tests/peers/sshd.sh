@@ -12,7 +12,9 @@
 # Users: qmpass (password "S3cret pass"), qmkey (key keys/qmkey with
 # passphrase "key phrase", no password login), qmsftp (key keys/qmsftp,
 # only internal-sftp), qmjump (key keys/qmjump, the jump host's user),
-# qmlock (password "S3cret pass", for counting failed logins in DIR/sshd.log).
+# qmlock (password "S3cret pass", for counting failed logins in DIR/sshd.log),
+# qmcopy (password "S3cret pass"; also admits the key that qmpass keeps in its
+# own ~/.ssh, so the server can copy from qmpass to qmcopy by itself).
 set -euo pipefail
 
 start() {
@@ -36,7 +38,7 @@ start() {
   # The system's password hashes stay readable by root only.
   (umask 077; getent shadow > "$dir/shadow")
   local uid=4242 user
-  for user in qmpass qmkey qmsftp qmjump qmlock; do
+  for user in qmpass qmkey qmsftp qmjump qmlock qmcopy; do
     mkdir -p "$dir/home/$user"
     chown "$uid:$uid" "$dir/home/$user"
     echo "$user:x:$uid:$uid::$dir/home/$user:/bin/sh" >> "$dir/passwd"
@@ -44,6 +46,12 @@ start() {
     echo "$user:$(openssl passwd -6 'S3cret pass'):19000:0:99999:7:::" >> "$dir/shadow"
     uid=$((uid + 1))
   done
+
+  mkdir -p "$dir/home/qmpass/.ssh"
+  ssh-keygen -q -t ed25519 -N '' -C qmpass -f "$dir/home/qmpass/.ssh/id_ed25519"
+  cp "$dir/home/qmpass/.ssh/id_ed25519.pub" "$dir/authorized/qmcopy"
+  chown -R 4242:4242 "$dir/home/qmpass/.ssh"
+  chmod 700 "$dir/home/qmpass/.ssh"
 
   local port attempt
   for attempt in 1 2 3 4 5; do
@@ -58,7 +66,7 @@ UsePAM no
 PasswordAuthentication yes
 KbdInteractiveAuthentication no
 PermitRootLogin no
-AllowUsers qmpass qmkey qmsftp qmjump qmlock
+AllowUsers qmpass qmkey qmsftp qmjump qmlock qmcopy
 Subsystem sftp internal-sftp
 Match User qmkey,qmsftp,qmjump
   PasswordAuthentication no

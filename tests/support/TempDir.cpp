@@ -3,17 +3,26 @@
 #include "TessalCore/core/PathCodec.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace test {
 
 namespace {
 
-const char* const kHomeVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                      "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+const char* const kHomeVariables[]
+    = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+
+// Every folder above the path's last name, made through the path codec so
+// names that are not UTF-8 arrive with their exact bytes.
+void makeParents(const QString& path)
+{
+    const QByteArray bytes = PathCodec::encode(path);
+    for (qsizetype slash = bytes.indexOf('/', 1); slash > 0; slash = bytes.indexOf('/', slash + 1))
+        ::mkdir(bytes.left(slash).constData(), 0755);
+}
 
 }  // namespace
 
@@ -37,32 +46,41 @@ QString TempDir::operator()(const QString& relative) const
 QString TempDir::file(const QString& relative, const QByteArray& content)
 {
     const QString full = (*this)(relative);
-    QDir().mkpath(QFileInfo(full).path());
-    QFile f(full);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(content);
+    makeParents(full);
+    const int fd
+        = ::open(PathCodec::encode(full).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        qsizetype written = 0;
+        while (written < content.size()) {
+            const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        ::close(fd);
+    }
     return full;
 }
 
 QString TempDir::mkdir(const QString& relative)
 {
     const QString full = (*this)(relative);
-    QDir().mkpath(full);
+    makeParents(full + QStringLiteral("/."));
     return full;
 }
 
 QString TempDir::symlink(const QString& target, const QString& relative)
 {
     const QString full = (*this)(relative);
-    QDir().mkpath(QFileInfo(full).path());
-    QFile::link(target, full);
+    makeParents(full);
+    ::symlink(PathCodec::encode(target).constData(), PathCodec::encode(full).constData());
     return full;
 }
 
 QString TempDir::fifo(const QString& relative)
 {
     const QString full = (*this)(relative);
-    QDir().mkpath(QFileInfo(full).path());
+    makeParents(full);
     ::mkfifo(PathCodec::encode(full).constData(), 0644);
     return full;
 }

@@ -24,6 +24,7 @@
 #include "Quillmast/ui/pane/StatusOverlayAction.h"
 #include "Quillmast/ui/pane/StatusOverlayState.h"
 #include "Quillmast/ui/pane/ThemedTableHeaderView.h"
+#include "Quillmast/ui/paneview/PaneModeViews.h"
 #include "Quillmast/ui/theme/ColorCodes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -124,6 +125,13 @@ void PaneViewController::buildTable()
     connect(m_table, &FileTableView::rowDoubleClicked, this, &PaneViewController::tableViewDoubleClicked);
     m_table->viewport()->installEventFilter(this);
     m_fileViews->addWidget(m_table);
+    m_modeViews = new PaneModeViews(m_pane, *m_fileViews, *m_table,
+                                    {m_services.thumbnails, m_services.themes, m_services.defaults}, this);
+    connect(m_modeViews, &PaneModeViews::clicked, this, &PaneViewController::announceClick);
+    connect(m_modeViews, &PaneModeViews::openRequested, this, &PaneViewController::openItem);
+    connect(m_modeViews, &PaneModeViews::openWithDefaultAppRequested, this,
+            [this](const FileItem& item) { Q_EMIT openRequested(ItemOpening::openWithDefaultApp, item); });
+    connect(m_modeViews, &PaneModeViews::quickFilterRequested, this, &PaneViewController::showQuickFilter);
 
     m_columns = new PaneListColumns(*m_table, *m_model, m_pane, *m_services.columns, *m_services.themes,
                                     *m_services.defaults, this);
@@ -160,19 +168,37 @@ void PaneViewController::setViewMode(ViewMode mode)
     m_viewMode = mode;
     if (mode != ViewMode::columnBrowser && m_pane.columnBrowserSelection())
         m_pane.setColumnBrowserSelection(std::nullopt);
-    m_fileViews->setCurrentWidget(m_table);
     if (mode == ViewMode::list) {
         const ListViewSettings settings(*m_services.defaults);
         m_table->verticalHeader()->setDefaultSectionSize(
             int(ListFonts(*m_services.themes->currentTheme(), settings).rowHeight()));
         m_table->setAlternatingRowColors(false);
         rebuildColumns();
-    } else {
-        m_model->refreshAll();
     }
+    m_modeViews->show(mode, isOnLocalProvider());
     if (isVisible())
-        m_table->setFocus();
+        shownFileView()->setFocus();
     layoutViews();
+}
+
+QWidget* PaneViewController::shownFileView() const
+{
+    return m_fileViews->currentWidget();
+}
+
+IconCollectionView* PaneViewController::iconView() const
+{
+    return m_modeViews->iconView();
+}
+
+RetroColumnView* PaneViewController::retroView() const
+{
+    return m_modeViews->retroView();
+}
+
+ColumnBrowserView* PaneViewController::columnBrowser() const
+{
+    return m_modeViews->columnBrowser();
 }
 
 // --- active pane, theme and focus ---
@@ -253,6 +279,8 @@ void PaneViewController::applyTheme(const Theme& theme)
     updateHeader();
     updateStatusOverlay();
 
+    m_modeViews->applyTheme(theme);
+
     const bool iconWanted = (theme.showsFileIcons() || theme.directoryMarker() || theme.fileMarker())
         && m_services.columns->isVisible(FileColumn::icon);
     const bool iconPresent = m_model->section(FileColumn::icon) >= 0;
@@ -273,7 +301,7 @@ void PaneViewController::listAppearanceDidChange()
 void PaneViewController::restoreFocusToFileView()
 {
     if (isVisible())
-        m_table->setFocus();
+        shownFileView()->setFocus();
 }
 
 void PaneViewController::announceClick()
@@ -346,6 +374,7 @@ void PaneViewController::reloadTableView()
     applyGroupSpans();
     updateSortIndicatorsIfChanged();
     scrollToCursor();
+    m_modeViews->reload(m_viewMode, isOnLocalProvider());
     interval.end();
     PerfStats::recordReload(PerfStats::elapsedMs(start));
 }
@@ -353,7 +382,7 @@ void PaneViewController::reloadTableView()
 void PaneViewController::refreshCursorAndSelection()
 {
     const int rows = int(m_pane.filteredItems().size());
-    if (m_viewMode != ViewMode::list || m_model->rowCount() != rows) {
+    if (m_model->rowCount() != rows) {
         reloadTableView();
         return;
     }
@@ -361,6 +390,7 @@ void PaneViewController::refreshCursorAndSelection()
     PerfInterval interval("Row refresh");
     m_model->refreshRows(m_pane.cursorIndex(), m_pane.selectedIndices());
     scrollToCursor();
+    m_modeViews->refreshCursorAndSelection();
     interval.end();
     PerfStats::recordRowRefresh(PerfStats::elapsedMs(start));
 }

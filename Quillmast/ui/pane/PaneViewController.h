@@ -17,15 +17,19 @@
 #include <memory>
 #include <optional>
 
+class ColumnBrowserView;
 class FileTableModel;
 class FileTableView;
 class FolderSizeColumn;
 class GoToPathDialog;
+class IconCollectionView;
 class PaneBorderView;
 class PaneHeaderView;
 class PaneStatusOverlay;
 class QuickFilterBar;
+class RetroColumnView;
 class PaneListColumns;
+class PaneModeViews;
 class PaneManager;
 class PaneViewUpdater;
 class QStackedWidget;
@@ -39,8 +43,10 @@ struct Notification;
 // and applies the current theme. It holds no file-system logic: every
 // change of folder, cursor or selection is made on the model.
 //
-// The file views of the view modes share one stacked area; the list is the
-// view of every mode until the others join it. Around it stand the pane's
+// The file views of the view modes share one stacked area: the list, the
+// icon grid, the retro columns and the column browser, each made when its
+// mode is first shown; a pane that is not on the local disk shows the list
+// for the column browser. Around it stand the pane's
 // chrome: the header with tabs and breadcrumbs above, the quick filter bar
 // below while filtering, and the status overlay over the list when the
 // folder cannot be shown.
@@ -96,6 +102,12 @@ public:
     ViewMode viewMode() const { return m_viewMode; }
     // Shows the mode's file view; nothing when it is shown already.
     void setViewMode(ViewMode mode);
+    // The file view on screen.
+    QWidget* shownFileView() const;
+    // The views of the other modes; null until their mode was first shown.
+    IconCollectionView* iconView() const;
+    RetroColumnView* retroView() const;
+    ColumnBrowserView* columnBrowser() const;
 
     // --- active pane, theme and focus ---
     bool isActive() const { return m_isActive; }
@@ -203,6 +215,7 @@ private:
     PaneStatusOverlay* m_statusOverlay = nullptr;
     QPointer<GoToPathDialog> m_goToPath;
     std::function<bool(const QString&)> m_serverAddressHandler;
+    PaneModeViews* m_modeViews = nullptr;
 
     ViewMode m_viewMode = ViewMode::list;
     bool m_isActive = false;

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/ui/paneview/ThumbnailCache.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/NotificationCenter.h"
@@ -16,5 +17,6 @@ PaneViewServices PaneViewServices::shared()
     services.folderSizes = &FolderSizeCache::shared();
     services.themes = &ThemeManager::shared();
     services.clock = &Clock::system();
+    services.thumbnails = &ThumbnailCache::shared();
     return services;
 }

@@ -5,6 +5,7 @@ class ColumnConfiguration;
 class FolderSizeCache;
 class NotificationCenter;
 class ThemeManager;
+class ThumbnailCache;
 class UserDefaults;
 
 // What a pane view takes from the application; tests pass their own.
@@ -17,6 +18,8 @@ struct PaneViewServices
     ThemeManager* themes = nullptr;
     // Now, for the relative dates of the list.
     Clock* clock = nullptr;
+    // The icon grid's thumbnails; the shared cache when null.
+    ThumbnailCache* thumbnails = nullptr;
 
     // The application's shared instances.
     static PaneViewServices shared();

@@ -20,6 +20,7 @@ PaneViewServices PaneViewFixture::viewServices()
     services.folderSizes = &m_folderSizes;
     services.themes = &m_themes;
     services.clock = &m_clock;
+    services.thumbnails = &m_thumbnails;
     return services;
 }
 

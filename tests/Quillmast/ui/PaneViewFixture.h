@@ -4,6 +4,7 @@
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/paneview/ThumbnailCache.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
@@ -33,6 +34,8 @@ protected:
     ActivityManager m_activities{m_clock};
     FolderSizeCache m_folderSizes{m_center, m_clock, m_activities, &PaneViewFixture::sizeFromName};
     ThemeManager m_themes;
+    TempDir m_thumbnailRoot;
+    ThumbnailCache m_thumbnails{m_thumbnailRoot.path()};
 
 private:
     static qint64 sizeFromName(const QString& path);

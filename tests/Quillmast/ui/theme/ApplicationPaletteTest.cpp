@@ -7,6 +7,7 @@
 #include "Quillmast/ui/pane/FileRowDelegate.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/paneview/RetroColumnView.h"
 #include "Quillmast/ui/theme/BuiltInThemes.h"
 #include "Quillmast/ui/theme/ColorCodes.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -125,9 +126,18 @@ TEST_P(ThemedWindowTest, TheMenuBarAndAListRowReadOnScreen)
     const QRect file = bar->actionGeometry(bar->actions().first());
     EXPECT_GE(textContrast(shot, file.translated(bar->mapTo(m_window.get(), QPoint()))), 4.5) << "menu bar";
 
-    FileTableView* list = m_window->dualPaneController().leftPaneController().tableView();
+    const PaneViewController& pane = m_window->dualPaneController().leftPaneController();
     const int row = rowOf(m_window->dualPaneController().leftPaneManager(), "notes.txt");
     ASSERT_GE(row, 0);
+    // The text-mode themes show their panes in the retro columns.
+    if (RetroColumnView* columns = pane.retroView(); columns && pane.shownFileView() == columns) {
+        const QRect cell = columns->layout().frame(row).toAlignedRect();
+        EXPECT_GE(textContrast(shot, cell.translated(columns->mapTo(m_window.get(), QPoint()))), 4.5)
+            << "retro column row";
+        return;
+    }
+    FileTableView* list = pane.tableView();
+    ASSERT_EQ(pane.shownFileView(), list);
     const QRect rowArea(0, list->rowViewportPosition(row), list->viewport()->width(), list->rowHeight(row));
     EXPECT_GE(textContrast(shot, rowArea.translated(list->viewport()->mapTo(m_window.get(), QPoint()))), 4.5)
         << "list row";

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRect>
+
+#include <optional>
+
+// Where the icon grid puts its tiles: 100 x 100 tiles in rows from the top
+// left, at least 8 apart across and down, 8 from every edge. Rows hold as
+// many tiles as the width allows, at least one.
+namespace IconGridLayout {
+
+inline constexpr int tileSize = 100;
+inline constexpr int spacing = 8;
+inline constexpr int inset = 8;
+
+int tilesPerRow(int width);
+QRect frame(int index, int width);
+
+// The size of a tile's name: two below the list's size, 11 without one,
+// never below 9.
+int nameFontSize(std::optional<int> listFontSize);
+
+}  // namespace IconGridLayout

@@ -1,0 +1,136 @@
+#include "Quillmast/ui/paneview/ColumnBrowserView.h"
+
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/paneview/ColumnBrowserTree.h"
+#include "Quillmast/ui/paneview/ColumnBrowserModel.h"
+
+#include <QPointer>
+#include <QScopedValueRollback>
+
+ColumnBrowserView::ColumnBrowserView(PaneManager& pane, QWidget* parent)
+    : QColumnView(parent)
+    , m_pane(pane)
+    , m_tree(new ColumnBrowserTree(this))
+    , m_model(new ColumnBrowserModel(*m_tree, this))
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setResizeGripsVisible(true);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setModel(m_model);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        itemClicked(index.data(ColumnBrowserModel::PathRole).toString());
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        itemDoubleClicked(index.data(ColumnBrowserModel::PathRole).toString());
+    });
+}
+
+ColumnBrowserView::~ColumnBrowserView() = default;
+
+void ColumnBrowserView::rebuild()
+{
+    m_showedHidden = m_pane.showHiddenFiles();
+    m_tree->rebuild(m_showedHidden);
+    m_model->reset();
+    syncToCurrentPath();
+}
+
+void ColumnBrowserView::reloadIfNeeded()
+{
+    if (m_showedHidden != m_pane.showHiddenFiles()) {
+        rebuild();
+        return;
+    }
+    if (m_syncedPath == m_pane.currentPath())
+        return;
+    syncToCurrentPath();
+}
+
+QCoro::Task<> ColumnBrowserView::syncToCurrentPath()
+{
+    QPointer<ColumnBrowserView> self(this);
+    const quint64 generation = ++m_syncGeneration;
+    const QString path = m_pane.currentPath();
+    m_syncedPath = path;
+    // Each column's folder is read before the browser can select in it.
+    for (const QString& folder : ColumnBrowserTree::folderChain(path)) {
+        auto loading = m_tree->load(folder);
+        co_await loading;
+        if (!self || generation != m_syncGeneration)
+            co_return;
+        m_model->fetchMore(m_model->indexOf(folder));
+    }
+    {
+        const QScopedValueRollback<bool> suppress(m_suppressAction, true);
+        setCurrentIndex(m_model->indexOf(path));
+    }
+    if (m_pane.columnBrowserSelection())
+        m_pane.setColumnBrowserSelection(std::nullopt);
+    Q_EMIT synced();
+}
+
+std::optional<FileItem> ColumnBrowserView::itemAt(const QString& path) const
+{
+    const QModelIndex index = m_model->indexOf(path);
+    if (!index.isValid())
+        return std::nullopt;
+    return m_model->item(index);
+}
+
+void ColumnBrowserView::itemClicked(const QString& path)
+{
+    if (m_suppressAction)
+        return;
+    const std::optional<FileItem> item = itemAt(path);
+    if (!item)
+        return;
+    m_pane.setColumnBrowserSelection(QList<FileItem>{*item});
+    // The next view update must not pull the browser back to the old folder.
+    m_syncedPath = item->parentPath();
+    moveToParentAndSelect(*item);
+}
+
+QCoro::Task<> ColumnBrowserView::moveToParentAndSelect(FileItem item)
+{
+    QPointer<ColumnBrowserView> self(this);
+    const QString parent = item.parentPath();
+    if (m_pane.currentPath() != parent) {
+        auto navigation = m_pane.navigate(parent);
+        co_await navigation;
+        if (!self)
+            co_return;
+    }
+    selectLeafInPane(item.path());
+}
+
+void ColumnBrowserView::selectLeafInPane(const QString& path)
+{
+    const QList<FileItem>& rows = m_pane.filteredItems();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows.at(row).path() == path) {
+            m_pane.setCursorIndex(row);
+            m_pane.setSelectedIndices({row});
+            return;
+        }
+    }
+}
+
+void ColumnBrowserView::itemDoubleClicked(const QString& path)
+{
+    const std::optional<FileItem> item = itemAt(path);
+    if (!item)
+        return;
+    if (item->isDirectory()) {
+        m_syncedPath = item->path();
+        m_pane.navigate(item->path());
+        return;
+    }
+    for (const FileItem& row : m_pane.filteredItems()) {
+        if (row.path() == item->path()) {
+            Q_EMIT openRequested(row);
+            return;
+        }
+    }
+    Q_EMIT openWithDefaultAppRequested(*item);
+}

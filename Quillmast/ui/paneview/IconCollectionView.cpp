@@ -1,0 +1,119 @@
+#include "Quillmast/ui/paneview/IconCollectionView.h"
+
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/paneview/GridSelection.h"
+#include "Quillmast/model/paneview/IconGridLayout.h"
+#include "Quillmast/ui/paneview/FileIconCell.h"
+#include "Quillmast/ui/paneview/IconGridModel.h"
+
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+
+namespace {
+
+QList<int> rowsOf(const QItemSelection& selection)
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selection.indexes())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+}  // namespace
+
+IconCollectionView::IconCollectionView(PaneManager& pane, ThumbnailCache& thumbnails,
+                                       const ThemeManager& themes, const UserDefaults& defaults,
+                                       QWidget* parent)
+    : QListView(parent)
+    , m_pane(pane)
+    , m_model(new IconGridModel(this))
+    , m_cell(new FileIconCell(thumbnails, themes, defaults, this))
+{
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setSpacing(IconGridLayout::spacing);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setDragEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    viewport()->setAutoFillBackground(false);
+    setModel(m_model);
+    setItemDelegate(m_cell);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &IconCollectionView::gridSelectionChanged);
+    connect(m_cell, &FileIconCell::thumbnailArrived, m_model, &IconGridModel::refreshPath);
+}
+
+void IconCollectionView::reload()
+{
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
+    m_model->reload(m_pane.filteredItems(), m_pane.selectedIndices());
+    syncSelection();
+}
+
+void IconCollectionView::syncSelection()
+{
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
+    m_model->setSelected(m_pane.selectedIndices());
+    QItemSelection selection;
+    for (const int row : m_pane.selectedIndices()) {
+        if (row >= 0 && row < m_model->rowCount())
+            selection.select(m_model->index(row), m_model->index(row));
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const int cursor = m_pane.cursorIndex();
+    if (cursor >= 0 && cursor < m_model->rowCount()) {
+        selectionModel()->setCurrentIndex(m_model->index(cursor), QItemSelectionModel::NoUpdate);
+        scrollTo(m_model->index(cursor));
+    }
+}
+
+void IconCollectionView::gridSelectionChanged(const QItemSelection& selected,
+                                              const QItemSelection& deselected)
+{
+    if (m_syncing)
+        return;
+    GridSelection::apply(m_pane, rowsOf(selected), rowsOf(deselected));
+}
+
+void IconCollectionView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_announceClick)
+        m_announceClick();
+    QListView::mousePressEvent(event);
+}
+
+void IconCollectionView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    // The parent entry and group headers take the cursor but no selection.
+    syncSelection();
+}
+
+// The window's key dispatcher moves the pane's cursor, as in the list; the
+// grid's own cursor and focus keys would work beside the pane's.
+void IconCollectionView::keyPressEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+bool IconCollectionView::focusNextPrevChild(bool)
+{
+    return false;
+}
+
+void IconCollectionView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || index.row() >= m_pane.filteredItems().size()) {
+        event->accept();
+        return;
+    }
+    Q_EMIT itemDoubleClicked(m_pane.filteredItems().at(index.row()));
+}
