@@ -181,6 +181,8 @@ enum class CommandId {
     // --- files, appended ---
     newFile,
     putBack,
+    // --- go, appended ---
+    disconnectServer,
 };
 
 void PrintTo(CommandId command, std::ostream* os);

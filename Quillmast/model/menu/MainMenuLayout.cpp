@@ -255,7 +255,9 @@ MenuEntry goMenu()
                     item("Connect to Google Drive...", Cmd::connectGoogleDrive),
                     item("Connect to OneDrive...", Cmd::connectOneDrive),
                     item("Connect to Dropbox...", Cmd::connectDropbox),
-                    item("Connect to Rackspace...", Cmd::connectRackspace)});
+                    item("Connect to Rackspace...", Cmd::connectRackspace),
+                    separator(),
+                    item("Disconnect", Cmd::disconnectServer)});
 }
 
 MenuEntry toolsMenu()

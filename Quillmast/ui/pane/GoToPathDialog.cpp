@@ -18,7 +18,10 @@ GoToPathDialog::GoToPathDialog(const QString& currentPath, std::shared_ptr<Tessa
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    auto* info = new QLabel(QStringLiteral("Enter a path (Tab to autocomplete):"), this);
+    auto* info = new QLabel(
+        QStringLiteral(
+            "Enter a path (Tab to autocomplete), or a server address such as sftp://user@host/folder:"),
+        this);
 
     m_field->setFixedSize(400, 24);
     m_field->setFont(ThemeFonts::monospacedSystemFont(12, QFont::Normal));

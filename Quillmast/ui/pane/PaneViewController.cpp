@@ -19,6 +19,7 @@
 #include "Quillmast/ui/pane/PaneHeaderView.h"
 #include "Quillmast/ui/pane/PaneListColumns.h"
 #include "Quillmast/ui/pane/PaneStatusOverlay.h"
+#include "Quillmast/ui/pane/PathAutoCompleteTextField.h"
 #include "Quillmast/ui/pane/QuickFilterBar.h"
 #include "Quillmast/ui/pane/StatusOverlayAction.h"
 #include "Quillmast/ui/pane/StatusOverlayState.h"
@@ -719,6 +720,8 @@ GoToPathDialog* PaneViewController::goToPathDialog() const
 void PaneViewController::goToPathDialogFinished(int result)
 {
     if (result != QDialog::Accepted || !m_goToPath)
+        return;
+    if (m_serverAddressHandler && m_serverAddressHandler(m_goToPath->pathField()->text()))
         return;
     // goTo also leaves an archive or a plug-in's file system for an absolute path.
     if (const std::optional<QString> destination = m_goToPath->destination())

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -86,6 +87,12 @@ public:
     // Asks for a path to go to, as a sheet of the pane's window; nothing
     // without a window.
     void showGoToPathDialog();
+    // Where Go to Path hands what was typed first; the handler answers
+    // whether it took the text (a server address), else the pane goes there.
+    void setServerAddressHandler(std::function<bool(const QString&)> handler)
+    {
+        m_serverAddressHandler = std::move(handler);
+    }
     // Shows, fills or hides the overlay by the pane's listing state.
     void updateStatusOverlay();
     // The overlay's main button: connects, reconnects or lists again.
@@ -207,6 +214,7 @@ private:
     QuickFilterBar* m_filterBar = nullptr;
     PaneStatusOverlay* m_statusOverlay = nullptr;
     QPointer<GoToPathDialog> m_goToPath;
+    std::function<bool(const QString&)> m_serverAddressHandler;
     PaneModeViews* m_modeViews = nullptr;
 
     ViewMode m_viewMode = ViewMode::list;

@@ -13,6 +13,7 @@
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
+#include "Quillmast/ui/connect/ConnectionLaunchers.h"
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
@@ -134,6 +135,17 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     (new PutBackCommand(m_dualPane->controller(), *m_services.prompter, this, this))->registerOn(*m_commands);
     (new UndoCommands(m_dualPane->controller(), *m_services.undo, *m_services.prompter, this, this))
         ->registerOn(*m_commands);
+    ConnectionDialogServices connecting = m_services.connectionDialogs;
+    if (!connecting.connections)
+        connecting.connections = m_services.panes.connections;
+    if (!connecting.notifications)
+        connecting.notifications = m_services.panes.notifications;
+    if (!connecting.prompter)
+        connecting.prompter = m_services.prompter;
+    if (!connecting.makeProvider)
+        connecting.makeProvider = m_services.panes.providerFactory;
+    m_connections = new ConnectionLaunchers(*m_dualPane, std::move(connecting), this);
+    m_connections->registerOn(*m_commands);
     restoreFrame();
     applyTheme();
     updateToolbar();

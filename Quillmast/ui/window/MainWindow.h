@@ -3,6 +3,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/ViewMode.h"
 #include "Quillmast/model/window/QuitCheck.h"
+#include "Quillmast/ui/connect/ConnectionDialogServices.h"
 #include "Quillmast/ui/pane/PaneViewServices.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 
 class ActivityManager;
 class CommandRegistry;
+class ConnectionLaunchers;
 class DualPaneViewController;
 class FileCommands;
 class FileOperationUndoManager;
@@ -52,6 +54,9 @@ struct MainWindowServices
     // The copy and move of one item between any two providers, for the
     // transfers of the window; an engine over the panes' defaults when null.
     std::shared_ptr<ItemTransfer> itemTransfer;
+    // What the connection dialogs use; the panes' connection store and
+    // notification center, and the window's prompter, where left out.
+    ConnectionDialogServices connectionDialogs;
 
     static MainWindowServices shared();
 };
@@ -80,6 +85,8 @@ public:
     WindowPalettes& palettes() const { return *m_palettes; }
     // New folder, rename and delete, asking through the window's prompter.
     FileCommands& fileCommands() const { return *m_fileCommands; }
+    // The connection dialogs, typed server addresses and Disconnect.
+    ConnectionLaunchers& connectionLaunchers() const { return *m_connections; }
     // What this window's commands do, for its keys, its function keys and
     // the menu acting on it.
     CommandRegistry& commands() const { return *m_commands; }
@@ -128,6 +135,7 @@ private:
     std::unique_ptr<UserPrompter> m_ownPrompter;
     std::unique_ptr<ProgressPresenter> m_ownProgress;
     FileCommands* m_fileCommands = nullptr;
+    ConnectionLaunchers* m_connections = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;
     QActionGroup* m_viewModeGroup = nullptr;

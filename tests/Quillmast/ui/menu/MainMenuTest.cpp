@@ -269,12 +269,13 @@ TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
         m_menu.validate(action);
         return action->isEnabled();
     };
-    for (const char* title : {"View", "Toggle Terminal", "Folder Sync...", "Connect to SFTP Server...",
+    for (const char* title : {"View", "Toggle Terminal", "Folder Sync...", "Connect to FTP Server...",
                               "Tip of the Day", "Get Info"})
         EXPECT_FALSE(enabled(title)) << title;
-    for (const char* title : {"New Tab", "Go to Path...", "Refresh", "Toggle Hidden Files", "Sync Browsing",
-                              "Back", "Home", "Increase List Text Size", "Check for Updates...",
-                              "Quick Open...", "Keyboard Shortcuts", "Preferences..."})
+    for (const char* title :
+         {"New Tab", "Go to Path...", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",
+          "Increase List Text Size", "Check for Updates...", "Quick Open...", "Keyboard Shortcuts",
+          "Preferences...", "Connect to SFTP Server..."})
         EXPECT_TRUE(enabled(title)) << title;
 }
 

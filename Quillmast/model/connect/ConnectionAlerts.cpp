@@ -1,0 +1,57 @@
+#include "Quillmast/model/connect/ConnectionAlerts.h"
+
+#include "Quillmast/model/alerts/AlertLetterKeys.h"
+
+namespace ConnectionAlerts {
+
+namespace {
+
+Alert notice(AlertStyle style, const QString& title, const QString& info, QObject* window)
+{
+    Alert alert;
+    alert.style = style;
+    alert.title = title;
+    alert.informativeText = info;
+    alert.addButton(QStringLiteral("OK"));
+    alert.defaultButton = 0;
+    alert.parentWindow = window;
+    AlertLetterKeys::attach(alert);
+    return alert;
+}
+
+}  // namespace
+
+Alert connectionFailed(const QString& info, QObject* window)
+{
+    return notice(AlertStyle::warning, QStringLiteral("Connection Failed"), info, window);
+}
+
+Alert deleteSavedConnection(QObject* window)
+{
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.title = QStringLiteral("Delete Saved Connection?");
+    alert.informativeText = QStringLiteral("This will remove the saved credentials from your Keychain.");
+    alert.addButton(QStringLiteral("Delete"));
+    alert.addButton(QStringLiteral("Cancel"));
+    alert.defaultButton = 0;
+    alert.parentWindow = window;
+    AlertLetterKeys::attach(alert);
+    return alert;
+}
+
+Alert saveFailed(const QString& connection, const QString& reason, QObject* window)
+{
+    return notice(
+        AlertStyle::warning, QStringLiteral("Connection Not Saved"),
+        QStringLiteral("The connection to %1 is open, but it could not be saved to the keychain: %2")
+            .arg(connection, reason),
+        window);
+}
+
+Alert invalidServerAddress(const QString& reason, QObject* window)
+{
+    return notice(AlertStyle::warning, QStringLiteral("Invalid Server Address"), reason, window);
+}
+
+}  // namespace ConnectionAlerts

@@ -1,0 +1,351 @@
+#include "Quillmast/model/connect/PaneConnector.h"
+
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/connect/AccountName.h"
+#include "Quillmast/model/connect/ConnectionAlerts.h"
+#include "Quillmast/model/connect/UserMessage.h"
+#include "Quillmast/model/connect/Workspace.h"
+#include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/sftp/SSHConfig.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Type = StoredCredential::CredentialType;
+
+// Trimmed of spaces and tabs only: a line break belongs to the name.
+QString trimmedHorizontally(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool isLocalFolder(const QString& path)
+{
+    struct stat status;
+    return ::stat(PathCodec::encode(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool savedMatch(const StoredCredential& credential, const ServerAddress& address)
+{
+    return address.matches(credential.host, credential.port, credential.username,
+                           credential.privateKeyPath == QLatin1String("tls"));
+}
+
+}  // namespace
+
+PaneConnector::PaneConnector(DualPaneController& panes, PaneConnectorServices services, QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_services(std::move(services))
+{
+    if (m_services.sshConfigPath.isEmpty())
+        m_services.sshConfigPath = AppPaths::homeDir() + QStringLiteral("/.ssh/config");
+    if (m_services.loginName.isEmpty())
+        m_services.loginName = accountLoginName();
+    if (!m_services.makeSFTPProvider)
+        m_services.makeSFTPProvider = [](const SFTPConnectionConfig& config) -> ProviderRef {
+            return std::make_shared<SFTPProvider>(config);
+        };
+    if (!m_services.makeFTPProvider)
+        m_services.makeFTPProvider = [](const FTPConnectionConfig& config) -> ProviderRef {
+            return std::make_shared<FTPProvider>(config);
+        };
+}
+
+// --- a connected provider ---
+
+QCoro::Task<> PaneConnector::openRemoteConnection(ProviderRef provider,
+                                                  std::optional<StoredCredential> credential)
+{
+    QPointer<PaneManager> active = &m_panes.activePaneManager();
+    QPointer<PaneManager> other = &m_panes.inactivePaneManager();
+    const QString folder = co_await remoteStartPath(credential, provider);
+    if (!active)
+        co_return;
+    co_await active->switchProvider(provider, folder, credential, true);
+    co_await openPairedLocalFolder(credential, other);
+}
+
+QCoro::Task<QString> PaneConnector::remoteStartPath(std::optional<StoredCredential> credential,
+                                                    ProviderRef provider)
+{
+    if (!credential || !credential->initialPath)
+        co_return QStringLiteral("/");
+    QString path = trimmedHorizontally(*credential->initialPath);
+    if (path.isEmpty())
+        co_return QStringLiteral("/");
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    auto probe = onIoPool([provider, path] { return provider->exists(path); });
+    const bool exists = co_await probe;
+    co_return exists ? path : QStringLiteral("/");
+}
+
+QCoro::Task<> PaneConnector::openPairedLocalFolder(std::optional<StoredCredential> credential,
+                                                   QPointer<PaneManager> pane)
+{
+    if (!credential || !credential->localPath)
+        co_return;
+    QString path = credential->localPath->trimmed();
+    if (path.isEmpty())
+        co_return;
+    if (path.startsWith(QLatin1Char('~')))
+        path = AppPaths::homeDir() + path.mid(1);
+    auto probe = onIoPool([path] { return isLocalFolder(path); });
+    const bool isFolder = co_await probe;
+    if (!isFolder || !pane)
+        co_return;
+    const TessalProvider& shown = *pane->provider();
+    if (typeid(shown) == typeid(LocalProvider))
+        co_await pane->navigate(path);
+    else
+        co_await pane->switchProvider(localDisk(), path, std::nullopt, true);
+}
+
+// --- typed addresses ---
+
+bool PaneConnector::provider(const TessalProvider& provider, const ServerAddress& address)
+{
+    if (address.kind == ServerAddress::Kind::sftp) {
+        if (typeid(provider) != typeid(SFTPProvider))
+            return false;
+        const SFTPConnectionConfig config = static_cast<const SFTPProvider&>(provider).connectionConfig();
+        return address.matches(config.host, config.port, config.username, false);
+    }
+    if (typeid(provider) != typeid(FTPProvider))
+        return false;
+    const FTPConnectionConfig config = static_cast<const FTPProvider&>(provider).connectionConfig();
+    return address.matches(config.host, config.port, config.username, config.useTLS);
+}
+
+QCoro::Task<> PaneConnector::openServerAddress(ServerAddress address)
+{
+    QPointer<PaneManager> active = &m_panes.activePaneManager();
+    if (provider(*active->provider(), address)) {
+        co_await active->navigate(address.path);
+        co_return;
+    }
+
+    QList<StoredCredential> matches;
+    if (KeychainConnectionStore* store = m_services.connections) {
+        const Type type = address.kind == ServerAddress::Kind::sftp ? Type::sftp : Type::ftp;
+        auto load = onIoPool([store, type] { return store->loadCredentials(type); });
+        try {
+            matches = co_await load;
+        } catch (const std::exception&) {
+            // Without a keychain there are no saved connections to match.
+        }
+        matches.removeIf([&](const StoredCredential& saved) { return !savedMatch(saved, address); });
+        std::stable_sort(
+            matches.begin(), matches.end(),
+            [](const StoredCredential& a, const StoredCredential& b) { return a.lastUsedAt > b.lastUsedAt; });
+    }
+    if (!matches.isEmpty()) {
+        co_await openSavedMatch(matches.first(), address);
+        co_return;
+    }
+
+    if (address.kind == ServerAddress::Kind::sftp) {
+        SFTPConnectionConfig config;
+        config.host = address.host;
+        config.port = address.port;
+        config.username = sftpUser(address);
+        co_await connectNew(m_services.makeSFTPProvider(config), address);
+    } else if (!address.username) {
+        FTPConnectionConfig config;
+        config.host = address.host;
+        config.port = address.port;
+        config.username = QStringLiteral("anonymous");
+        config.useTLS = address.kind == ServerAddress::Kind::ftps;
+        co_await connectNew(m_services.makeFTPProvider(config), address);
+    } else if (m_services.showConnectionDialog) {
+        // No password is known for a named FTP user: the dialog asks for it.
+        m_services.showConnectionDialog(address);
+    }
+}
+
+QString PaneConnector::sftpUser(const ServerAddress& address) const
+{
+    if (address.username)
+        return *address.username;
+    for (const SSHConfigHost& host : SSHConfig::hosts(m_services.sshConfigPath)) {
+        if (host.alias == address.host) {
+            if (host.user)
+                return *host.user;
+            break;
+        }
+    }
+    return m_services.loginName;
+}
+
+QCoro::Task<> PaneConnector::openSavedMatch(StoredCredential credential, ServerAddress address)
+{
+    QPointer<PaneManager> active = &m_panes.activePaneManager();
+    QPointer<PaneManager> other = &m_panes.inactivePaneManager();
+    if (KeychainConnectionStore* store = m_services.connections) {
+        const QUuid id = credential.id;
+        auto load = onIoPool([store, id] { return store->loadCredential(id); });
+        try {
+            if (std::optional<StoredCredential> loaded = co_await load)
+                credential = *loaded;
+        } catch (const std::exception&) {
+            // The listed record, without its password, is still worth a try.
+        }
+    }
+    const ProviderRef provider = makeProvider(credential);
+    auto connecting = onIoPool([provider] { provider->connect(); });
+    std::exception_ptr failure;
+    try {
+        co_await connecting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await showFailure(userMessage(failure));
+        co_return;
+    }
+    QString folder = address.path;
+    if (folder == QLatin1String("/"))
+        folder = co_await remoteStartPath(credential, provider);
+    if (!active)
+        co_return;
+    co_await active->switchProvider(provider, folder, credential, true);
+    co_await openPairedLocalFolder(credential, other);
+}
+
+QCoro::Task<> PaneConnector::connectNew(ProviderRef provider, ServerAddress address)
+{
+    QPointer<PaneManager> active = &m_panes.activePaneManager();
+    auto connecting = onIoPool([provider] { provider->connect(); });
+    bool connected = true;
+    try {
+        co_await connecting;
+    } catch (...) {
+        connected = false;
+    }
+    if (!connected) {
+        // A new server usually wants a password or a key: the dialog offers both.
+        if (m_services.showConnectionDialog)
+            m_services.showConnectionDialog(address);
+        co_return;
+    }
+    if (active)
+        co_await active->switchProvider(provider, address.path, std::nullopt, true);
+}
+
+// --- disconnecting ---
+
+bool PaneConnector::canDisconnect() const
+{
+    const TessalProvider& shown = *m_panes.activePaneManager().provider();
+    return typeid(shown) == typeid(SFTPProvider) || typeid(shown) == typeid(FTPProvider);
+}
+
+QCoro::Task<> PaneConnector::disconnectActivePane()
+{
+    if (!canDisconnect())
+        co_return;
+    QPointer<PaneManager> pane = &m_panes.activePaneManager();
+    const ProviderRef provider = pane->provider();
+    auto disconnecting = onIoPool([provider] { provider->disconnect(); });
+    co_await disconnecting;
+    if (pane)
+        co_await pane->switchProvider(localDisk(), AppPaths::homeDir(), std::nullopt, true);
+}
+
+// --- workspaces ---
+
+QCoro::Task<> PaneConnector::restoreWorkspace(Workspace workspace)
+{
+    QPointer<PaneManager> right = &m_panes.rightPaneManager();
+    co_await restorePane(m_panes.leftPaneManager(), workspace.left);
+    if (right)
+        co_await restorePane(*right, workspace.right);
+}
+
+QCoro::Task<> PaneConnector::restorePane(PaneManager& target, WorkspacePane location)
+{
+    QPointer<PaneManager> pane = &target;
+    if (!location.connection) {
+        const TessalProvider& shown = *pane->provider();
+        if (typeid(shown) == typeid(LocalProvider))
+            co_await pane->navigate(location.path);
+        else
+            co_await pane->switchProvider(localDisk(), location.path, std::nullopt, true);
+        co_return;
+    }
+    const bool connected = co_await connectFromCredential(*location.connection, pane);
+    if (connected && pane && location.path != QLatin1String("/"))
+        co_await pane->navigate(location.path);
+}
+
+QCoro::Task<bool> PaneConnector::connectFromCredential(StoredCredential credential,
+                                                       QPointer<PaneManager> pane)
+{
+    StoredCredential record = credential;
+    if (KeychainConnectionStore* store = m_services.connections) {
+        const QUuid id = credential.id;
+        auto load = onIoPool([store, id] { return store->loadCredential(id); });
+        try {
+            // A connection deleted since the workspace was saved still tries its snapshot.
+            if (std::optional<StoredCredential> loaded = co_await load)
+                record = *loaded;
+        } catch (const std::exception&) {
+        }
+    }
+    const ProviderRef provider = makeProvider(record);
+    auto connecting = onIoPool([provider] { provider->connect(); });
+    std::exception_ptr failure;
+    try {
+        co_await connecting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await showFailure(QStringLiteral("Could not restore ") + record.displayString()
+                             + QStringLiteral(": ") + userMessage(failure));
+        co_return false;
+    }
+    const QString folder = co_await remoteStartPath(record, provider);
+    if (!pane)
+        co_return false;
+    co_await pane->switchProvider(provider, folder, record, true);
+    co_return true;
+}
+
+// --- shared steps ---
+
+PaneConnector::ProviderRef PaneConnector::makeProvider(const StoredCredential& credential) const
+{
+    return m_services.makeProvider ? m_services.makeProvider(credential)
+                                   : PaneManager::makeProvider(credential);
+}
+
+PaneConnector::ProviderRef PaneConnector::localDisk() const
+{
+    return std::make_shared<LocalProvider>(QStringLiteral("/"));
+}
+
+QCoro::Task<> PaneConnector::showFailure(const QString& info)
+{
+    co_await m_services.prompter->ask(ConnectionAlerts::connectionFailed(info, m_services.window));
+}

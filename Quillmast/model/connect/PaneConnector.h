@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Quillmast/model/connect/ServerAddress.h"
+#include "Quillmast/model/connections/StoredCredential.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DualPaneController;
+class KeychainConnectionStore;
+class PaneManager;
+class TessalProvider;
+class UserPrompter;
+struct FTPConnectionConfig;
+struct SFTPConnectionConfig;
+struct Workspace;
+struct WorkspacePane;
+
+// What connecting panes takes from the application; tests pass their own.
+struct PaneConnectorServices
+{
+    using ProviderRef = std::shared_ptr<TessalProvider>;
+
+    // Where typed addresses find saved connections; none are found without one.
+    KeychainConnectionStore* connections = nullptr;
+    // Where failures are reported. Required.
+    UserPrompter* prompter = nullptr;
+    // The window the alerts belong to.
+    QPointer<QObject> window;
+    // A new provider for a saved connection; PaneManager::makeProvider when empty.
+    std::function<ProviderRef(const StoredCredential&)> makeProvider;
+    // New providers for typed addresses: SFTP rooted at "~", FTP at "/", when empty.
+    std::function<ProviderRef(const SFTPConnectionConfig&)> makeSFTPProvider;
+    std::function<ProviderRef(const FTPConnectionConfig&)> makeFTPProvider;
+    // The user's ssh client configuration; ~/.ssh/config when empty.
+    QString sshConfigPath;
+    // The user a typed SFTP address logs in as when neither it nor the
+    // configuration names one; the account's login name when empty.
+    QString loginName;
+    // Opens the connection dialog filled in from an address the pane could
+    // not connect to by itself.
+    std::function<void(const ServerAddress&)> showConnectionDialog;
+};
+
+// Points the panes of one main window at servers: a provider a connection
+// dialog connected, a typed server address, a saved workspace's panes; and
+// back to the local disk. Every operation reads the active pane when it is
+// called. Keychain reads and connections run on the I/O pool; GUI thread only.
+class PaneConnector : public QObject
+{
+    Q_OBJECT
+
+public:
+    using ProviderRef = std::shared_ptr<TessalProvider>;
+
+    PaneConnector(DualPaneController& panes, PaneConnectorServices services, QObject* parent = nullptr);
+
+    // A connected provider from a connection dialog: the active pane shows
+    // it at the record's start folder, the other pane the record's paired
+    // local folder.
+    QCoro::Task<> openRemoteConnection(ProviderRef provider, std::optional<StoredCredential> credential);
+
+    // A typed address: navigates when the active pane already shows that
+    // server, else opens the most recently used matching saved connection,
+    // else connects afresh (SFTP as the configured or login user, anonymous
+    // FTP), falling back to the prefilled connection dialog.
+    QCoro::Task<> openServerAddress(ServerAddress address);
+    // Whether the provider is exactly the kind of server the address names,
+    // connected to that server.
+    static bool provider(const TessalProvider& provider, const ServerAddress& address);
+
+    // Whether the active pane shows a server it can be disconnected from.
+    bool canDisconnect() const;
+    // Disconnects the active pane's server and shows the home folder on the
+    // local disk; nothing on the local disk.
+    QCoro::Task<> disconnectActivePane();
+
+    // The left pane, then the right one; a pane whose connection fails says
+    // so and stays where it was.
+    QCoro::Task<> restoreWorkspace(Workspace workspace);
+    QCoro::Task<> restorePane(PaneManager& pane, WorkspacePane location);
+
+    // Where a new connection starts: the record's initial path when it
+    // exists on the server, else "/".
+    static QCoro::Task<QString> remoteStartPath(std::optional<StoredCredential> credential,
+                                                ProviderRef provider);
+
+private:
+    QCoro::Task<> openPairedLocalFolder(std::optional<StoredCredential> credential,
+                                        QPointer<PaneManager> pane);
+    QCoro::Task<bool> connectFromCredential(StoredCredential credential, QPointer<PaneManager> pane);
+    QCoro::Task<> openSavedMatch(StoredCredential credential, ServerAddress address);
+    QCoro::Task<> connectNew(ProviderRef provider, ServerAddress address);
+    ProviderRef makeProvider(const StoredCredential& credential) const;
+    QString sftpUser(const ServerAddress& address) const;
+    QCoro::Task<> showFailure(const QString& info);
+    ProviderRef localDisk() const;
+
+    DualPaneController& m_panes;
+    PaneConnectorServices m_services;
+};

@@ -1,0 +1,181 @@
+#include "Quillmast/ui/connect/ConnectionDialogForm.h"
+
+#include "Quillmast/ui/theme/SystemColors.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+
+namespace {
+
+void setLabelColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+int digitOf(const QKeyEvent& key)
+{
+    if (key.key() < Qt::Key_1 || key.key() > Qt::Key_9)
+        return 0;
+    return key.key() - Qt::Key_0;
+}
+
+}  // namespace
+
+ConnectionDialogForm::ConnectionDialogForm(QDialog& dialog, Pause pause)
+    : QObject(&dialog)
+    , m_dialog(dialog)
+    , m_pause(pauseOrTimer(std::move(pause)))
+    , m_savedRow(new QWidget(&dialog))
+    , m_statusRow(new QWidget(&dialog))
+    , m_buttonRow(new QWidget(&dialog))
+    , m_popup(new QComboBox(m_savedRow))
+    , m_delete(new QPushButton(QStringLiteral("Delete"), m_savedRow))
+    , m_save(new QCheckBox(QStringLiteral("Save to Keychain"), &dialog))
+    , m_status(new QLabel(m_statusRow))
+    , m_spinner(new QProgressBar(m_statusRow))
+    , m_cancel(new QPushButton(QStringLiteral("Cancel"), m_buttonRow))
+    , m_test(new QPushButton(QStringLiteral("Test"), m_buttonRow))
+    , m_connect(new QPushButton(QStringLiteral("Connect"), m_buttonRow))
+{
+    auto* saved = new QHBoxLayout(m_savedRow);
+    saved->setContentsMargins(0, 0, 0, 0);
+    saved->addWidget(new QLabel(QStringLiteral("Saved:"), m_savedRow));
+    saved->addWidget(m_popup, 1);
+    saved->addWidget(m_delete);
+    m_delete->setFixedWidth(60);
+    m_delete->setEnabled(false);
+    m_save->setChecked(true);
+
+    auto* status = new QHBoxLayout(m_statusRow);
+    status->setContentsMargins(20, 0, 20, 0);
+    status->addStretch();
+    status->addWidget(m_spinner);
+    status->addWidget(m_status);
+    status->addStretch();
+    m_spinner->setRange(0, 0);
+    m_spinner->setFixedSize(16, 16);
+    m_spinner->setTextVisible(false);
+    m_spinner->hide();
+    setLabelColor(m_status, systemColor(SystemColor::secondaryLabel));
+
+    auto* buttons = new QHBoxLayout(m_buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch();
+    buttons->addWidget(m_test);
+    buttons->addWidget(m_connect);
+    m_test->setFixedWidth(80);
+    m_connect->setFixedWidth(80);
+    m_connect->setDefault(true);
+    m_test->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
+
+    connect(m_popup, &QComboBox::activated, this, &ConnectionDialogForm::entryChosen);
+    // Ctrl+digit is the dialog's wherever its focus is, text fields included.
+    qApp->installEventFilter(this);
+    setMenu(SavedConnectionMenu());
+}
+
+ConnectionDialogForm::~ConnectionDialogForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+void ConnectionDialogForm::setMenu(SavedConnectionMenu menu)
+{
+    m_menu = std::move(menu);
+    m_popup->clear();
+    auto* model = qobject_cast<QStandardItemModel*>(m_popup->model());
+    for (const SavedConnectionMenu::Entry& entry : m_menu.entries) {
+        if (entry.kind == SavedConnectionMenu::Entry::Kind::separator) {
+            m_popup->insertSeparator(m_popup->count());
+            continue;
+        }
+        m_popup->addItem(entry.title);
+        if (entry.kind == SavedConnectionMenu::Entry::Kind::header && model)
+            model->item(m_popup->count() - 1)->setEnabled(false);
+    }
+    m_popup->setCurrentIndex(0);
+    m_delete->setEnabled(false);
+}
+
+void ConnectionDialogForm::chooseEntry(int index)
+{
+    m_popup->setCurrentIndex(index);
+    Q_EMIT entryChosen(index);
+}
+
+bool ConnectionDialogForm::selectSavedConnection(int digit)
+{
+    const std::optional<int> entry = m_menu.entryForDigit(digit);
+    if (!entry)
+        return false;
+    chooseEntry(*entry);
+    return true;
+}
+
+bool ConnectionDialogForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    if (static_cast<QWidget*>(watched)->window() != &m_dialog)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    // Exactly Ctrl: with Shift, Alt, Super or from the keypad the key is the field's.
+    if (key.modifiers() != Qt::ControlModifier)
+        return false;
+    const int digit = digitOf(key);
+    return digit != 0 && selectSavedConnection(digit);
+}
+
+void ConnectionDialogForm::showProgress(const QString& text, bool inSecondaryColor)
+{
+    m_status->setText(text);
+    if (inSecondaryColor)
+        setLabelColor(m_status, systemColor(SystemColor::secondaryLabel));
+}
+
+void ConnectionDialogForm::showSuccess(const QString& text)
+{
+    showTransient(text, systemColor(SystemColor::systemGreen));
+}
+
+void ConnectionDialogForm::showError(const QString& text)
+{
+    showTransient(text, systemColor(SystemColor::systemRed));
+}
+
+void ConnectionDialogForm::showTransient(const QString& text, const QColor& color)
+{
+    m_status->setText(text);
+    setLabelColor(m_status, color);
+    clearAfterDelay();
+}
+
+// Each message starts its own clearing: an earlier one may clear a later
+// message early, which keeps the line from holding stale news.
+QCoro::Task<> ConnectionDialogForm::clearAfterDelay()
+{
+    QPointer<ConnectionDialogForm> self(this);
+    co_await m_pause(statusClearDelay);
+    if (!self)
+        co_return;
+    m_status->clear();
+    setLabelColor(m_status, systemColor(SystemColor::secondaryLabel));
+}
+
+void ConnectionDialogForm::setBusy(bool busy)
+{
+    m_spinner->setVisible(busy);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Quillmast/model/async/Pause.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class KeychainConnectionStore;
+class NotificationCenter;
+class SFTPProvider;
+class TessalProvider;
+class UserPrompter;
+struct SFTPConnectionConfig;
+struct StoredCredential;
+
+// What the connection dialogs take from the application; tests pass their own.
+struct ConnectionDialogServices
+{
+    // Where connections are saved; the dialogs offer none without one.
+    KeychainConnectionStore* connections = nullptr;
+    // Where a change of the saved connections is announced.
+    NotificationCenter* notifications = nullptr;
+    // Asks before a delete and tells of a save that failed. Required.
+    UserPrompter* prompter = nullptr;
+    // The wait before a status message clears; a timer when empty.
+    Pause pause;
+    // The user's ssh client configuration; ~/.ssh/config when empty.
+    QString sshConfigPath;
+    // A new SFTP provider rooted at "~"; the plain one when empty.
+    std::function<std::shared_ptr<SFTPProvider>(const SFTPConnectionConfig&)> makeSFTPProvider;
+    // A new provider for a saved connection; PaneManager::makeProvider when empty.
+    std::function<std::shared_ptr<TessalProvider>(const StoredCredential&)> makeProvider;
+
+    // Posted after a saved connection was added or changed.
+    static inline const QString connectionsDidChange = QStringLiteral("Quillmast.ConnectionsDidChange");
+};

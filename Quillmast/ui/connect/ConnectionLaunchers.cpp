@@ -1,0 +1,110 @@
+#include "Quillmast/ui/connect/ConnectionLaunchers.h"
+
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/connect/ConnectionAlerts.h"
+#include "Quillmast/model/connect/PaneConnector.h"
+#include "Quillmast/ui/connect/SFTPConnectionDialog.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+
+ConnectionLaunchers::ConnectionLaunchers(DualPaneViewController& view, ConnectionDialogServices services,
+                                         QObject* parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_services(std::move(services))
+{
+    PaneConnectorServices connecting;
+    connecting.connections = m_services.connections;
+    connecting.prompter = m_services.prompter;
+    connecting.window = view.window();
+    connecting.sshConfigPath = m_services.sshConfigPath;
+    connecting.makeProvider = m_services.makeProvider;
+    if (m_services.makeSFTPProvider) {
+        connecting.makeSFTPProvider
+            = [make = m_services.makeSFTPProvider](const SFTPConnectionConfig& config) {
+                  return std::shared_ptr<TessalProvider>(make(config));
+              };
+    }
+    connecting.showConnectionDialog = [this](const ServerAddress& address) { showConnectionDialog(address); };
+    m_connector = new PaneConnector(view.controller(), std::move(connecting), this);
+    for (PaneViewController* pane : {&view.leftPaneController(), &view.rightPaneController()})
+        pane->setServerAddressHandler([this](const QString& typed) { return openTypedAddress(typed); });
+}
+
+ConnectionLaunchers::~ConnectionLaunchers()
+{
+    delete m_sftpDialog;
+}
+
+SFTPConnectionDialog* ConnectionLaunchers::sftpDialog() const
+{
+    return m_sftpDialog;
+}
+
+void ConnectionLaunchers::registerOn(CommandRegistry& registry)
+{
+    registry.add(CommandId::sftpConnect, [this](const CommandContext&) { connectSFTP(); });
+    registry.add(
+        CommandId::disconnectServer, [this](const CommandContext&) { m_connector->disconnectActivePane(); },
+        [this](const CommandContext&) { return m_connector->canDisconnect(); });
+}
+
+SFTPConnectionDialog* ConnectionLaunchers::makeSFTPDialog()
+{
+    // A new launch replaces the dialog of the last one.
+    delete m_sftpDialog;
+    auto* dialog = new SFTPConnectionDialog(m_services, m_view.window());
+    m_sftpDialog = dialog;
+    QPointer<ConnectionLaunchers> self(this);
+    dialog->setOnConnect(
+        [self, dialog](std::shared_ptr<SFTPProvider> provider, std::optional<StoredCredential> credential) {
+            if (!self)
+                return;
+            self->m_connector->openRemoteConnection(std::move(provider), std::move(credential));
+            // The dialog is still running the coroutine that called this.
+            dialog->deleteLater();
+        });
+    return dialog;
+}
+
+void ConnectionLaunchers::connectSFTP()
+{
+    if (!m_view.window()->isVisible())
+        return;
+    makeSFTPDialog()->showAsSheet(m_view.window());
+}
+
+void ConnectionLaunchers::showConnectionDialog(const ServerAddress& address)
+{
+    if (!m_view.window()->isVisible())
+        return;
+    const std::optional<QString> initialPath
+        = address.path == QLatin1String("/") ? std::nullopt : std::optional<QString>(address.path);
+    if (address.kind == ServerAddress::Kind::sftp) {
+        SFTPConnectionDialog* dialog = makeSFTPDialog();
+        dialog->prefill(address.host, address.port, address.username, initialPath);
+        dialog->showAsSheet(m_view.window());
+        return;
+    }
+    // Until the FTP dialog exists, say why nothing opens instead of staying silent.
+    m_services.prompter->ask(ConnectionAlerts::connectionFailed(
+        QStringLiteral("No saved FTP connection matches %1@%2, and FTP servers that need a password can be "
+                       "opened from a saved connection only.")
+            .arg(address.username.value_or(QString()), address.host),
+        m_view.window()));
+}
+
+bool ConnectionLaunchers::openTypedAddress(const QString& typed)
+{
+    const ServerAddress::Parsed parsed = ServerAddress::parse(typed);
+    if (!parsed.refusal.isEmpty()) {
+        m_services.prompter->ask(ConnectionAlerts::invalidServerAddress(parsed.refusal, m_view.window()));
+        return true;
+    }
+    if (!parsed.address)
+        return false;
+    m_connector->openServerAddress(*parsed.address);
+    return true;
+}

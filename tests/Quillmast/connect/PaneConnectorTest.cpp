@@ -1,0 +1,362 @@
+#include "Quillmast/model/connect/PaneConnector.h"
+
+#include "Quillmast/model/connect/Workspace.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/IoPool.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
+#include "tests/Quillmast/pane/FakeListingProvider.h"
+#include "tests/Quillmast/pane/PaneFixture.h"
+#include "tests/support/SecretServicePeer.h"
+
+#include <QDir>
+#include <QThreadPool>
+
+#include <future>
+
+namespace {
+
+using Type = StoredCredential::CredentialType;
+
+// A server whose folders exist when the test says so, and whose connect
+// fails when asked to.
+class ServerFake : public test::FakeListingProvider
+{
+public:
+    explicit ServerFake(QStringList folders = {}, bool refuses = false)
+        : m_folders(std::move(folders))
+        , m_refuses(refuses)
+    {
+        for (const QString& folder : m_folders)
+            setFolder(folder, {});
+    }
+
+    void connect() override
+    {
+        if (m_refuses)
+            throw TessalError::connectionFailed(QStringLiteral("refused"));
+    }
+    FileItem stat(const QString& path) override
+    {
+        if (!m_folders.contains(path))
+            throw TessalError::notFound(path);
+        FileItem item;
+        item.setPath(path);
+        item.setDirectory(true);
+        return item;
+    }
+
+private:
+    QStringList m_folders;
+    bool m_refuses;
+};
+
+const std::type_info& typeOf(const ProviderRef& provider)
+{
+    const TessalProvider& shown = *provider;
+    return typeid(shown);
+}
+
+class PaneConnectorTest : public test::PaneFixture
+{
+protected:
+    PaneConnectorTest()
+    {
+        // Nothing here may reach a real server behind the test's back.
+        m_paneServices.reconnectsAutomatically = [](const TessalProvider&) { return false; };
+        m_panes = std::make_unique<DualPaneController>(m_paneServices);
+        QCoro::waitFor(m_panes->loadListings());
+    }
+
+    ~PaneConnectorTest() override { ioPool()->waitForDone(); }
+
+    PaneConnector& connector()
+    {
+        if (!m_connector) {
+            PaneConnectorServices services;
+            services.connections = m_useStore ? &m_connections : nullptr;
+            services.prompter = &m_prompter;
+            services.makeProvider = [this](const StoredCredential& credential) -> ProviderRef {
+                m_built.append(credential);
+                return m_nextProvider;
+            };
+            services.makeSFTPProvider = [this](const SFTPConnectionConfig& config) -> ProviderRef {
+                m_sftpConfigs.append(config);
+                return m_nextProvider;
+            };
+            services.sshConfigPath = m_configPath;
+            services.loginName = QStringLiteral("login");
+            services.showConnectionDialog
+                = [this](const ServerAddress& address) { m_dialogs.append(address); };
+            m_connector = std::make_unique<PaneConnector>(*m_panes, std::move(services));
+        }
+        return *m_connector;
+    }
+
+    PaneManager& left() { return m_panes->leftPaneManager(); }
+    PaneManager& right() { return m_panes->rightPaneManager(); }
+
+    StoredCredential record(const QString& host = QStringLiteral("box"))
+    {
+        return StoredCredential(Type::sftp, QStringLiteral("ann@") + host, host, 22, QStringLiteral("ann"));
+    }
+
+    static ServerAddress address(const QString& typed) { return *ServerAddress::parse(typed).address; }
+
+    std::shared_ptr<SFTPProvider> sftp(const QString& host, const QString& user)
+    {
+        SFTPConnectionConfig config;
+        config.host = host;
+        config.username = user;
+        return std::make_shared<SFTPProvider>(config);
+    }
+
+    // Only the tests of saved connections read the keychain, so what other
+    // tests saved there cannot match their addresses.
+    bool m_useStore = false;
+    PaneServices m_paneServices = services();
+    std::unique_ptr<DualPaneController> m_panes;
+    test::ScriptedPrompter m_prompter;
+    QString m_configPath = m_dir(QStringLiteral("ssh_config"));
+    std::unique_ptr<PaneConnector> m_connector;
+    ProviderRef m_nextProvider = std::make_shared<ServerFake>(QStringList{QStringLiteral("/srv/www")});
+    QList<StoredCredential> m_built;
+    QList<SFTPConnectionConfig> m_sftpConfigs;
+    QList<ServerAddress> m_dialogs;
+};
+
+TEST_F(PaneConnectorTest, AConnectedProviderOpensAtItsInitialPathWithItsLocalFolderBeside)
+{
+    StoredCredential credential = record();
+    credential.initialPath = QStringLiteral("  /srv/www/ ");
+    credential.localPath = QStringLiteral("~/site");
+    QDir().mkpath(AppPaths::homeDir() + QStringLiteral("/site"));
+
+    QCoro::waitFor(connector().openRemoteConnection(m_nextProvider, credential));
+
+    EXPECT_EQ(left().provider(), m_nextProvider);
+    EXPECT_EQ(left().currentPath(), QStringLiteral("/srv/www"));
+    EXPECT_EQ(left().activeCredential()->id, credential.id);
+    EXPECT_EQ(right().currentPath(), AppPaths::homeDir() + QStringLiteral("/site"));
+}
+
+TEST_F(PaneConnectorTest, AnInitialPathMissingOnTheServerOpensAtTheRootAndAFileIsNoLocalFolder)
+{
+    StoredCredential credential = record();
+    credential.initialPath = QStringLiteral("/gone");
+    credential.localPath = m_dir.file(QStringLiteral("plain.txt"));
+    const QString rightBefore = right().currentPath();
+
+    QCoro::waitFor(connector().openRemoteConnection(m_nextProvider, credential));
+
+    EXPECT_EQ(left().currentPath(), QStringLiteral("/"));
+    EXPECT_EQ(right().currentPath(), rightBefore);
+}
+
+TEST_F(PaneConnectorTest, TheAddressOfTheShownServerOnlyNavigates)
+{
+    const std::shared_ptr<SFTPProvider> shown = sftp(QStringLiteral("Box.Example"), QStringLiteral("ann"));
+    QCoro::waitFor(left().switchProvider(shown, QStringLiteral("/"), std::nullopt, false));
+
+    QCoro::waitFor(connector().openServerAddress(address(QStringLiteral("sftp://box.example/srv/www"))));
+
+    EXPECT_EQ(left().provider(), shown);
+    EXPECT_EQ(left().currentPath(), QStringLiteral("/srv/www"));
+    EXPECT_TRUE(m_sftpConfigs.isEmpty());
+}
+
+TEST_F(PaneConnectorTest, AnotherUserOrKindOfServerIsNotTheShownOne)
+{
+    const std::shared_ptr<SFTPProvider> shown = sftp(QStringLiteral("box"), QStringLiteral("ann"));
+    EXPECT_FALSE(PaneConnector::provider(*shown, address(QStringLiteral("sftp://bob@box"))));
+    EXPECT_FALSE(PaneConnector::provider(*shown, address(QStringLiteral("ftp://box:22"))));
+    FTPConnectionConfig plain;
+    plain.host = QStringLiteral("box");
+    EXPECT_FALSE(PaneConnector::provider(FTPProvider(plain), address(QStringLiteral("ftps://box"))));
+    EXPECT_TRUE(PaneConnector::provider(FTPProvider(plain), address(QStringLiteral("ftp://box"))));
+}
+
+TEST_F(PaneConnectorTest, ANewSFTPAddressLogsInAsTheConfiguredUserAndOpensItsPath)
+{
+    m_dir.file(QStringLiteral("ssh_config"), "Host box\n  User carol\n");
+
+    QCoro::waitFor(connector().openServerAddress(address(QStringLiteral("sftp://box:2222/srv/www"))));
+
+    ASSERT_EQ(m_sftpConfigs.size(), 1);
+    EXPECT_EQ(m_sftpConfigs[0].username, QStringLiteral("carol"));
+    EXPECT_EQ(m_sftpConfigs[0].port, 2222);
+    EXPECT_FALSE(m_sftpConfigs[0].password);
+    EXPECT_EQ(left().provider(), m_nextProvider);
+    EXPECT_EQ(left().currentPath(), QStringLiteral("/srv/www"));
+    EXPECT_FALSE(left().activeCredential());
+
+    QCoro::waitFor(connector().openServerAddress(address(QStringLiteral("sftp://dave@box/"))));
+    EXPECT_EQ(m_sftpConfigs.last().username, QStringLiteral("dave"));
+    QCoro::waitFor(connector().openServerAddress(address(QStringLiteral("sftp://elsewhere/"))));
+    EXPECT_EQ(m_sftpConfigs.last().username, QStringLiteral("login"));
+}
+
+TEST_F(PaneConnectorTest, ANewServerThatRefusesOpensTheFilledInDialogInsteadOfAnAlert)
+{
+    m_nextProvider = std::make_shared<ServerFake>(QStringList{}, true);
+    const ProviderRef before = left().provider();
+
+    QCoro::waitFor(connector().openServerAddress(address(QStringLiteral("sftp://ann@box/x"))));
+
+    ASSERT_EQ(m_dialogs.size(), 1);
+    EXPECT_EQ(m_dialogs[0], address(QStringLiteral("sftp://ann@box/x")));
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+    EXPECT_EQ(left().provider(), before);
+}
+
+TEST_F(PaneConnectorTest, ANamedFTPUserWithoutSavedConnectionGoesToTheDialogWithoutConnecting)
+{
+    QCoro::waitFor(connector().openServerAddress(address(QStringLiteral("ftp://ann@files/pub"))));
+    EXPECT_EQ(m_dialogs.size(), 1);
+    EXPECT_TRUE(m_sftpConfigs.isEmpty());
+}
+
+TEST_F(PaneConnectorTest, DisconnectingReturnsTheActivePaneToTheHomeFolder)
+{
+    EXPECT_FALSE(connector().canDisconnect());
+    const std::shared_ptr<SFTPProvider> shown = sftp(QStringLiteral("box"), QStringLiteral("ann"));
+    QCoro::waitFor(left().switchProvider(shown, QStringLiteral("/srv"), record(), false));
+    ASSERT_TRUE(connector().canDisconnect());
+
+    QCoro::waitFor(connector().disconnectActivePane());
+
+    EXPECT_EQ(typeOf(left().provider()), typeid(LocalProvider));
+    EXPECT_EQ(left().currentPath(), AppPaths::homeDir());
+    EXPECT_FALSE(left().activeCredential());
+    EXPECT_FALSE(connector().canDisconnect());
+}
+
+TEST_F(PaneConnectorTest, DisconnectingALocalPaneChangesNothing)
+{
+    QCoro::waitFor(left().navigate(m_dir.path()));
+    const ProviderRef before = left().provider();
+    QCoro::waitFor(connector().disconnectActivePane());
+    EXPECT_EQ(left().provider(), before);
+    EXPECT_EQ(left().currentPath(), m_dir.path());
+}
+
+TEST_F(PaneConnectorTest, RestoringAWorkspaceReconnectsItsServerAndOpensItsPath)
+{
+    m_nextProvider = std::make_shared<ServerFake>(QStringList{QStringLiteral("/srv/www")});
+    StoredCredential saved = record();
+    saved.initialPath = QStringLiteral("/srv/www");
+    Workspace workspace{{QStringLiteral("/srv/www/logs"), saved}, {m_dir.path(), std::nullopt}};
+
+    QCoro::waitFor(connector().restoreWorkspace(workspace));
+
+    ASSERT_EQ(m_built.size(), 1);
+    EXPECT_EQ(m_built[0].id, saved.id);
+    EXPECT_EQ(left().provider(), m_nextProvider);
+    EXPECT_EQ(left().currentPath(), QStringLiteral("/srv/www/logs"));
+    EXPECT_EQ(left().activeCredential()->id, saved.id);
+    EXPECT_EQ(right().currentPath(), m_dir.path());
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+TEST_F(PaneConnectorTest, ARootPathRestoresAtTheConnectionsStartFolder)
+{
+    StoredCredential saved = record();
+    saved.initialPath = QStringLiteral("/srv/www");
+    QCoro::waitFor(connector().restorePane(left(), {QStringLiteral("/"), saved}));
+    EXPECT_EQ(left().currentPath(), QStringLiteral("/srv/www"));
+}
+
+TEST_F(PaneConnectorTest, AFailedRestoreSaysSoAndLeavesThatPaneWhereItWas)
+{
+    m_nextProvider = std::make_shared<ServerFake>(QStringList{}, true);
+    m_prompter.expect(QStringLiteral("Connection Failed"), AlertAnswer::button(0));
+    const ProviderRef before = left().provider();
+    const QString pathBefore = left().currentPath();
+    const QString folder = m_dir.mkdir(QStringLiteral("right"));
+
+    QCoro::waitFor(
+        connector().restoreWorkspace({{QStringLiteral("/srv"), record()}, {folder, std::nullopt}}));
+
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    EXPECT_EQ(m_prompter.asked()[0].informativeText,
+              QStringLiteral("Could not restore ann@box:22: Connection failed: refused"));
+    EXPECT_EQ(left().provider(), before);
+    EXPECT_EQ(left().currentPath(), pathBefore);
+    EXPECT_EQ(right().currentPath(), folder);
+}
+
+TEST_F(PaneConnectorTest, ALocalLocationTakesAServerPaneBackToTheLocalDisk)
+{
+    QCoro::waitFor(right().switchProvider(m_nextProvider, QStringLiteral("/srv/www"), record(), false));
+    QCoro::waitFor(connector().restorePane(right(), {m_dir.path(), std::nullopt}));
+    EXPECT_EQ(typeOf(right().provider()), typeid(LocalProvider));
+    EXPECT_EQ(right().currentPath(), m_dir.path());
+}
+
+// --- saved connections matching a typed address ---
+
+class PaneConnectorSavedTest : public PaneConnectorTest
+{
+protected:
+    void SetUp() override
+    {
+        test::SecretServicePeer& peer = test::SecretServicePeer::shared();
+        ASSERT_TRUE(peer.isRunning()) << peer.failure().toStdString();
+        peer.clearItems(KeychainConnectionStore::serviceName);
+        m_useStore = true;
+    }
+
+    void TearDown() override
+    {
+        test::SecretServicePeer::shared().clearItems(KeychainConnectionStore::serviceName);
+    }
+
+    StoredCredential save(const QString& name, const QString& host, qint64 port, const QString& initialPath)
+    {
+        return std::async(std::launch::async,
+                          [&] {
+                              return m_connections.saveSFTPCredential(
+                                  name, host, port, QStringLiteral("ann"), QStringLiteral("pw-") + name,
+                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt, initialPath);
+                          })
+            .get();
+    }
+};
+
+TEST_F(PaneConnectorSavedTest, TheMostRecentlyUsedMatchOpensWithItsPasswordAtItsStartFolder)
+{
+    save(QStringLiteral("older"), QStringLiteral("box"), 22, QStringLiteral("/srv"));
+    m_clock.advance(std::chrono::minutes(1));
+    save(QStringLiteral("newer"), QStringLiteral("BOX"), 22, QStringLiteral("/srv/www"));
+    m_clock.advance(std::chrono::minutes(1));
+    save(QStringLiteral("other port"), QStringLiteral("box"), 2222, QStringLiteral("/"));
+
+    QCoro::waitFor(connector().openServerAddress(address(QStringLiteral("sftp://box/"))));
+
+    ASSERT_EQ(m_built.size(), 1);
+    EXPECT_EQ(m_built[0].name, QStringLiteral("newer"));
+    EXPECT_EQ(m_built[0].password, QStringLiteral("pw-newer"));
+    EXPECT_EQ(left().currentPath(), QStringLiteral("/srv/www"));
+    EXPECT_EQ(left().activeCredential()->name, QStringLiteral("newer"));
+    EXPECT_TRUE(m_sftpConfigs.isEmpty());
+}
+
+TEST_F(PaneConnectorSavedTest, ASavedMatchThatFailsShowsTheFailure)
+{
+    save(QStringLiteral("box"), QStringLiteral("box"), 22, QStringLiteral("/"));
+    m_nextProvider = std::make_shared<ServerFake>(QStringList{}, true);
+    m_prompter.expect(QStringLiteral("Connection Failed"), AlertAnswer::button(0));
+
+    QCoro::waitFor(connector().openServerAddress(address(QStringLiteral("sftp://box/x"))));
+
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    EXPECT_EQ(m_prompter.asked()[0].informativeText, QStringLiteral("Connection failed: refused"));
+    EXPECT_TRUE(m_dialogs.isEmpty());
+}
+
+}  // namespace

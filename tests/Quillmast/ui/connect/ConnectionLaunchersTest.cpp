@@ -1,0 +1,131 @@
+#include "Quillmast/ui/connect/ConnectionLaunchers.h"
+
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/ui/connect/SFTPConnectionDialog.h"
+#include "Quillmast/ui/pane/FileTableView.h"
+#include "Quillmast/ui/pane/GoToPathDialog.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/pane/PathAutoCompleteTextField.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+#include "Quillmast/ui/window/MainWindow.h"
+#include "TessalCore/core/IoPool.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
+#include "tests/Quillmast/pane/PaneFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+namespace {
+
+class ConnectionLaunchersTest : public test::PaneFixture
+{
+protected:
+    ConnectionLaunchersTest()
+    {
+        MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
+        services.prompter = &m_prompter;
+        services.connectionDialogs.sshConfigPath = m_dir(QStringLiteral("ssh_config"));
+        // Typed addresses reach no real server: this one refuses at once.
+        services.connectionDialogs.makeSFTPProvider = [this](const SFTPConnectionConfig& config) {
+            SSHTools tools;
+            tools.ssh = QStringLiteral("/bin/false");
+            tools.sftp = QStringLiteral("/bin/false");
+            return std::make_shared<SFTPProvider>(config, QStringLiteral("~"), tools, &m_defaults);
+        };
+        m_window = std::make_unique<MainWindow>(std::move(services));
+        showListed(*m_window);
+    }
+
+    ~ConnectionLaunchersTest() override
+    {
+        m_window.reset();
+        ioPool()->waitForDone();
+    }
+
+    CommandRegistry& commands() { return m_window->commands(); }
+    ConnectionLaunchers& launchers() { return m_window->connectionLaunchers(); }
+
+    // Types text into Go to Path of the left pane and presses "Go".
+    void goTo(const QString& text)
+    {
+        PaneViewController& pane = m_window->dualPaneController().leftPaneController();
+        pane.showGoToPathDialog();
+        GoToPathDialog* dialog = pane.goToPathDialog();
+        ASSERT_TRUE(dialog);
+        dialog->pathField()->setText(text);
+        dialog->accept();
+    }
+
+    ActivityManager m_activities{m_clock};
+    test::ScriptedPrompter m_prompter;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+TEST_F(ConnectionLaunchersTest, CtrlKOpensTheSFTPDialogAsASheetOfTheWindow)
+{
+    QTest::keyClick(m_window->dualPaneController().activePaneController().tableView(), Qt::Key_K,
+                    Qt::ControlModifier);
+    SFTPConnectionDialog* dialog = launchers().sftpDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->parentWidget(), m_window.get());
+
+    // A second launch replaces the first dialog.
+    QPointer<SFTPConnectionDialog> first = dialog;
+    EXPECT_TRUE(commands().run(CommandId::sftpConnect));
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(launchers().sftpDialog());
+}
+
+TEST_F(ConnectionLaunchersTest, OnlyTheDialogsThatExistCanBeLaunched)
+{
+    EXPECT_TRUE(commands().isAvailable(CommandId::sftpConnect));
+    for (CommandId missing :
+         {CommandId::connectFTP, CommandId::connectS3, CommandId::connectWebDAV, CommandId::connectSMB,
+          CommandId::connectAFP, CommandId::connectNFS, CommandId::connectGoogleDrive,
+          CommandId::connectOneDrive, CommandId::connectDropbox, CommandId::connectRackspace})
+        EXPECT_FALSE(commands().isAvailable(missing)) << int(missing);
+    // The panes start on the local disk, where there is nothing to disconnect.
+    EXPECT_FALSE(commands().isAvailable(CommandId::disconnectServer));
+}
+
+TEST_F(ConnectionLaunchersTest, ATypedServerThatRefusesOpensTheFilledInDialog)
+{
+    goTo(QStringLiteral("sftp://ann@box.example:2222/srv/www"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return launchers().sftpDialog() != nullptr; }, 5000));
+    SFTPConnectionDialog* dialog = launchers().sftpDialog();
+    EXPECT_EQ(dialog->hostField()->text(), QStringLiteral("box.example"));
+    EXPECT_EQ(dialog->portField()->text(), QStringLiteral("2222"));
+    EXPECT_EQ(dialog->usernameField()->text(), QStringLiteral("ann"));
+    EXPECT_EQ(dialog->initialPathField()->text(), QStringLiteral("/srv/www"));
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+TEST_F(ConnectionLaunchersTest, AnIPv6AddressWithoutBracketsIsRefusedWithANotice)
+{
+    const QString before = m_window->dualPaneController().leftPaneManager().currentPath();
+    m_prompter.expect(QStringLiteral("Invalid Server Address"), AlertAnswer::button(0));
+    goTo(QStringLiteral("sftp://fe80::1/x"));
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    EXPECT_TRUE(m_prompter.asked()[0].informativeText.contains(QStringLiteral("square brackets")));
+    EXPECT_FALSE(launchers().sftpDialog());
+    EXPECT_EQ(m_window->dualPaneController().leftPaneManager().currentPath(), before);
+}
+
+TEST_F(ConnectionLaunchersTest, APathStillGoesToTheFolder)
+{
+    const QString folder = m_dir.mkdir(QStringLiteral("plain"));
+    goTo(folder);
+    PaneManager& pane = m_window->dualPaneController().leftPaneManager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.currentPath() == folder && !pane.isLoading(); }, 5000));
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+}  // namespace
