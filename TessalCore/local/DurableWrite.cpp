@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-int writeAllDurably(int fd, const QByteArray& data)
+int writeAll(int fd, const QByteArray& data)
 {
     const char* next = data.constData();
     qsizetype left = data.size();
@@ -16,6 +16,13 @@ int writeAllDurably(int fd, const QByteArray& data)
         next += written;
         left -= written;
     }
+    return 0;
+}
+
+int writeAllDurably(int fd, const QByteArray& data)
+{
+    if (const int error = writeAll(fd, data))
+        return error;
     if (::fdatasync(fd) != 0 && errno != EINVAL)
         return errno;
     return 0;

@@ -98,22 +98,6 @@ bool moveIntoPlace(const QByteArray& temporary, const QByteArray& target, bool o
     return ::rename(temporary.constData(), target.constData()) == 0;
 }
 
-int writeAll(int fd, const QByteArray& data)
-{
-    const char* next = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return errno;
-        next += written;
-        left -= written;
-    }
-    return 0;
-}
-
 // Every piece written, then flushed: 0 or the errno of the failed call.
 int writeAllDurably(int fd, const ByteStream::Source& source)
 {

@@ -4,6 +4,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connect/AccountName.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
+#include "Quillmast/model/connect/TrimmedBlanks.h"
 #include "Quillmast/model/connect/UserMessage.h"
 #include "Quillmast/model/connect/Workspace.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
@@ -24,19 +25,6 @@
 namespace {
 
 using Type = StoredCredential::CredentialType;
-
-// Trimmed of spaces and tabs only: a line break belongs to the name.
-QString trimmedHorizontally(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
 
 bool isLocalFolder(const QString& path)
 {
@@ -90,7 +78,7 @@ QCoro::Task<QString> PaneConnector::remoteStartPath(std::optional<StoredCredenti
 {
     if (!credential || !credential->initialPath)
         co_return QStringLiteral("/");
-    QString path = trimmedHorizontally(*credential->initialPath);
+    QString path = trimmedBlanks(*credential->initialPath);
     if (path.isEmpty())
         co_return QStringLiteral("/");
     if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -201,26 +189,11 @@ QCoro::Task<> PaneConnector::openSavedMatch(StoredCredential credential, ServerA
 {
     QPointer<PaneManager> active = &m_panes.activePaneManager();
     QPointer<PaneManager> other = &m_panes.inactivePaneManager();
-    if (KeychainConnectionStore* store = m_services.connections) {
-        const QUuid id = credential.id;
-        auto load = onIoPool([store, id] { return store->loadCredential(id); });
-        try {
-            if (std::optional<StoredCredential> loaded = co_await load)
-                credential = *loaded;
-        } catch (const std::exception&) {
-            // The listed record, without its password, is still worth a try.
-        }
-    }
+    // The listed record, without its password, is still worth a try.
+    credential = co_await storedVersionOf(std::move(credential));
     const ProviderRef provider = makeProvider(credential);
-    auto connecting = onIoPool([provider] { provider->connect(); });
-    std::exception_ptr failure;
-    try {
-        co_await connecting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await showFailure(userMessage(failure));
+    if (const std::optional<QString> failure = co_await connectionFailure(provider)) {
+        co_await showFailure(*failure);
         co_return;
     }
     QString folder = address.path;
@@ -235,14 +208,7 @@ QCoro::Task<> PaneConnector::openSavedMatch(StoredCredential credential, ServerA
 QCoro::Task<> PaneConnector::connectNew(ProviderRef provider, ServerAddress address)
 {
     QPointer<PaneManager> active = &m_panes.activePaneManager();
-    auto connecting = onIoPool([provider] { provider->connect(); });
-    bool connected = true;
-    try {
-        co_await connecting;
-    } catch (...) {
-        connected = false;
-    }
-    if (!connected) {
+    if (co_await connectionFailure(provider)) {
         // A new server usually wants a password or a key: the dialog offers both.
         if (m_services.showConnectionDialog)
             m_services.showConnectionDialog(address);
@@ -301,28 +267,12 @@ QCoro::Task<> PaneConnector::restorePane(PaneManager& target, WorkspacePane loca
 QCoro::Task<bool> PaneConnector::connectFromCredential(StoredCredential credential,
                                                        QPointer<PaneManager> pane)
 {
-    StoredCredential record = credential;
-    if (KeychainConnectionStore* store = m_services.connections) {
-        const QUuid id = credential.id;
-        auto load = onIoPool([store, id] { return store->loadCredential(id); });
-        try {
-            // A connection deleted since the workspace was saved still tries its snapshot.
-            if (std::optional<StoredCredential> loaded = co_await load)
-                record = *loaded;
-        } catch (const std::exception&) {
-        }
-    }
+    // A connection deleted since the workspace was saved still tries its snapshot.
+    const StoredCredential record = co_await storedVersionOf(std::move(credential));
     const ProviderRef provider = makeProvider(record);
-    auto connecting = onIoPool([provider] { provider->connect(); });
-    std::exception_ptr failure;
-    try {
-        co_await connecting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    if (const std::optional<QString> failure = co_await connectionFailure(provider)) {
         co_await showFailure(QStringLiteral("Could not restore ") + record.displayString()
-                             + QStringLiteral(": ") + userMessage(failure));
+                             + QStringLiteral(": ") + *failure);
         co_return false;
     }
     const QString folder = co_await remoteStartPath(record, provider);
@@ -333,6 +283,35 @@ QCoro::Task<bool> PaneConnector::connectFromCredential(StoredCredential credenti
 }
 
 // --- shared steps ---
+
+QCoro::Task<StoredCredential> PaneConnector::storedVersionOf(StoredCredential credential)
+{
+    KeychainConnectionStore* store = m_services.connections;
+    if (!store)
+        co_return credential;
+    const QUuid id = credential.id;
+    auto load = onIoPool([store, id] { return store->loadCredential(id); });
+    try {
+        if (std::optional<StoredCredential> loaded = co_await load)
+            co_return *loaded;
+    } catch (const std::exception&) {
+    }
+    co_return credential;
+}
+
+QCoro::Task<std::optional<QString>> PaneConnector::connectionFailure(ProviderRef provider)
+{
+    auto connecting = onIoPool([provider] { provider->connect(); });
+    std::exception_ptr failure;
+    try {
+        co_await connecting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return std::nullopt;
+    co_return userMessage(failure);
+}
 
 PaneConnector::ProviderRef PaneConnector::makeProvider(const StoredCredential& credential) const
 {

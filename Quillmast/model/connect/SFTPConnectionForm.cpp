@@ -1,24 +1,12 @@
 #include "Quillmast/model/connect/SFTPConnectionForm.h"
 
+#include "Quillmast/model/connect/TrimmedBlanks.h"
 #include "Quillmast/model/connect/UserMessage.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 
 namespace SFTPConnectionForm {
 
 namespace {
-
-// Spaces and tabs only: the form's fields never hold line breaks.
-QString trimmedBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
 
 qint64 portOf(const QString& text)
 {
