@@ -95,7 +95,7 @@ QImage scaledRead(const QString& path, int flavour)
 }
 
 // Written beside its place and renamed over it, so that a reader never sees
-// half a file; mode 0600 as the specification asks.
+// half a file; mode 0600 as the freedesktop thumbnail rules ask.
 void store(const QString& thumbnailPath, QImage image, const QString& uri, const SourceStamp& stamp)
 {
     // On the picture, not the writer, whose text option splits keys at their first colon.
