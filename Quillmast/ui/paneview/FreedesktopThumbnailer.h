@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QString>
 
-// Thumbnails shared with the other desktop applications, by the freedesktop
-// thumbnail specification: PNGs named by the MD5 of the file's URI under
+// Thumbnails shared with the other desktop applications, in the freedesktop
+// thumbnail format: PNGs named by the MD5 of the file's URI under
 // <root>/normal (up to 128 pixels) or <root>/large (up to 256), carrying the
 // URI and the file's modification time (and size) as text keys. A stored
 // thumbnail counts only while those keys match the file; otherwise a new one
