@@ -133,7 +133,8 @@ QCoro::Task<ItemTransferRun::Target> ItemTransferRun::settleConflict(FileItem it
         try {
             found.item = destination->stat(destPath);
         } catch (const TessalError&) {
-            found.item = FileItem::from(destPath);
+            // Known to exist, its details unreadable: the question names it all the same.
+            found.item.setNameInFolder(LocalPath::parent(destPath), LocalPath::lastComponent(destPath));
         }
         found.itself = (source == destination && from == destPath)
             || (isLocal(*source) && isLocal(*destination) && LocalProvider::isSameFile(from, destPath));

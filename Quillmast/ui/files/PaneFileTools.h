@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillmast/ui/files/VisualDiffWindow.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -15,7 +17,6 @@ class PermissionsPrompter;
 class ProgressPresenter;
 class UserDefaults;
 class UserPrompter;
-class VisualDiffWindow;
 
 // What the window's further file commands take from it.
 struct PaneFileToolServices

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/commands/CompareTool.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"
 
 #include <QDir>
@@ -113,7 +114,7 @@ TEST_F(CompareLaunchTest, WithoutAMarkedPairTheLeftPanesFileIsTheLeftSideWhichev
 struct RefusalCase
 {
     QStringList marked;
-    // The cursor of the other pane: a row name, or empty for the ".." row.
+    // The row under the other pane's cursor; the active pane's is on the folder "sub".
     const char* otherCursor;
     const char* text;
 };
@@ -124,10 +125,9 @@ class CompareRefusalTest : public CompareLaunchTest, public ::testing::WithParam
 
 TEST_P(CompareRefusalTest, WhatCannotBeComparedIsSaid)
 {
+    cursorOn(pane(), "sub");
     select(pane(), GetParam().marked);
-    other().setCursorIndex(QString::fromUtf8(GetParam().otherCursor).isEmpty()
-                               ? 0
-                               : rowOf(other(), QString::fromUtf8(GetParam().otherCursor)));
+    other().setCursorIndex(rowOf(other(), QString::fromUtf8(GetParam().otherCursor)));
     m_prompter.expect("Visual Diff", AlertAnswer::button(0));
     run(CommandId::compareFiles, [] { return true; });
     EXPECT_EQ(m_prompter.asked().first().informativeText, QString::fromUtf8(GetParam().text));

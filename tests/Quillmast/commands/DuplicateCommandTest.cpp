@@ -73,9 +73,9 @@ TEST_F(DuplicateCommandTest, FreeNamesSkipTakenOnesDanglingLinksAndNamesOfTheSam
 TEST_F(DuplicateCommandTest, DuplicatingCopiesBesideSelectsTheCopiesAndUndoesAsOneStep)
 {
     select(pane(), {"a.txt", "sub"});
-    run(CommandId::duplicate, [this] { return selectedNames(pane()).size() == 2; });
+    const QStringList copies{"a copy.txt", "sub copy"};
+    run(CommandId::duplicate, [this, &copies] { return selectedNames(pane()) == copies; });
 
-    EXPECT_EQ(selectedNames(pane()), (QStringList{"a copy.txt", "sub copy"}));
     EXPECT_TRUE(exists(home("a copy.txt")));
     EXPECT_TRUE(exists(home("sub copy/inner.txt")));
     EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Duplicate"));

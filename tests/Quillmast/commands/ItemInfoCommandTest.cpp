@@ -7,7 +7,8 @@ namespace {
 
 FileItem itemWith(const QString& name, bool folder, qint64 size)
 {
-    FileItem item = FileItem::from(QStringLiteral("/data/") + name);
+    FileItem item;
+    item.setNameInFolder(QStringLiteral("/data"), name);
     item.setDirectory(folder);
     item.setSize(size);
     return item;

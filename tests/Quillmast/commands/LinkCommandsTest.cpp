@@ -57,9 +57,9 @@ protected:
 TEST_F(LinkCommandsTest, LinksBesideTheItemHoldItsAbsolutePathAreSelectedAndUndoneTogether)
 {
     select(pane(), {"a.txt", "sub"});
-    run(CommandId::makeSymlink, [this] { return selectedNames(pane()).size() == 2; });
+    const QStringList links{"a.txt symlink", "sub symlink"};
+    run(CommandId::makeSymlink, [this, &links] { return selectedNames(pane()) == links; });
 
-    EXPECT_EQ(selectedNames(pane()), (QStringList{"a.txt symlink", "sub symlink"}));
     // Absolute even in the same folder, so the link still leads there when moved.
     EXPECT_EQ(linkTarget(home("a.txt symlink")), home("a.txt"));
     EXPECT_EQ(linkTarget(home("sub symlink")), home("sub"));

@@ -4,6 +4,7 @@
 #include "Quillmast/model/commands/PermissionsPrompter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"
+#include "tests/support/Unprivileged.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,7 +130,9 @@ TEST_F(PermissionsCommandTest, ApplyingChangesEveryItemAndListsTheOnesThatFailed
 {
     select(pane(), {"a.txt", "b.txt", "sub"});
     QList<FileItem> items = pane().selectedItems();
-    items.insert(1, FileItem::from(home("gone.txt")));
+    FileItem gone;
+    gone.setNameInFolder(m_home.path(), "gone.txt");
+    items.insert(1, gone);
     m_prompter.expect("Some permissions could not be changed", AlertAnswer::button(0));
 
     const QStringList failures = QCoro::waitFor(m_command.applyPermissions(0640, items, true));

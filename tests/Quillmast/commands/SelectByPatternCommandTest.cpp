@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"*.jpg", true, {".hidden.jpg", "data.jpg", "line\nbreak.jpg", "photo.JPG"}},
         PatternCase{"jpg", false, {".hidden.jpg", "line\nbreak.jpg", "photo.JPG", "photo.jpg.txt"}},
         PatternCase{"file?.txt", false, {"file1.txt"}},
-        PatternCase{"*.png, file1*", false, {"apple.png", "file1.txt"}},
+        PatternCase{"*.png, file1?.*", false, {"apple.png", "file10.txt"}},
         PatternCase{
             "[!a.]*", false, {"file1.txt", "file10.txt", "line\nbreak.jpg", "photo.JPG", "photo.jpg.txt"}},
         PatternCase{"line*jpg", false, {"line\nbreak.jpg"}}, PatternCase{".*", false, {".hidden.jpg"}},

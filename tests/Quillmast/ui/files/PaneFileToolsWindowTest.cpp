@@ -18,6 +18,7 @@
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -116,9 +117,15 @@ TEST_F(PaneFileToolsWindowTest, EachMenuItemReachesItsCommand)
     m_prompter.expect("Deselect by Pattern", AlertAnswer::button(0, false, "b*"));
     choose("Deselect by Pattern…", [this] { return left().selectedItems().size() == 1; });
 
-    choose("Duplicate", [this] { return exists(home("a copy.txt")); });
-    choose("Make Symlink", [this] { return exists(home("a copy.txt symlink")); });
-    choose("Make Link", [this] { return exists(home("a copy.txt symlink alias")); });
+    const auto selects = [this](const QString& name) {
+        return [this, name] {
+            const QList<FileItem> selected = left().selectedItems();
+            return selected.size() == 1 && selected.first().name() == name;
+        };
+    };
+    choose("Duplicate", selects("a copy.txt"));
+    choose("Make Symlink", selects("a copy.txt symlink"));
+    choose("Make Link", selects("a copy.txt symlink alias"));
     choose("Make Symlink in Other Pane", [this] { return exists(home("a copy.txt symlink alias symlink")); });
 
     left().deselectAll();
