@@ -70,7 +70,7 @@ QCoro::Task<> CopyUnderNewName::copyToOtherPaneAs(bool move)
         co_return;
     }
     ItemTransferRun run(m_services, move ? FileOperationType::move : FileOperationType::copy, sourceProvider,
-                        targetProvider);
+                        targetProvider, this);
     auto running = run.run({{item, LocalPath::child(folder, *name)}});
     const QStringList reached = co_await running;
     if (!self)

@@ -99,7 +99,7 @@ QCoro::Task<> DuplicateCommand::duplicateSelected()
     for (const FileItem& item : items)
         steps.append({item, LocalPath::child(folder, names.value(item.path()))});
     const auto marker = m_services.undo->undoMarker();
-    ItemTransferRun run(m_services, FileOperationType::copy, provider, provider);
+    ItemTransferRun run(m_services, FileOperationType::copy, provider, provider, this);
     auto running = run.run(steps);
     const QStringList created = co_await running;
     if (!self)
@@ -179,7 +179,7 @@ QCoro::Task<> DuplicateCommand::newFolderWithSelection()
     QList<ItemTransferRun::Step> steps;
     for (const FileItem& item : items)
         steps.append({item, LocalPath::child(path, item.name())});
-    ItemTransferRun run(m_services, FileOperationType::move, provider, provider);
+    ItemTransferRun run(m_services, FileOperationType::move, provider, provider, this);
     auto running = run.run(steps);
     co_await running;
     if (!self)

@@ -44,11 +44,12 @@ bool isCancellation(const std::exception_ptr& failure)
 
 ItemTransferRun::ItemTransferRun(ItemTransferRunServices services, FileOperationType operation,
                                  std::shared_ptr<TessalProvider> source,
-                                 std::shared_ptr<TessalProvider> destination)
+                                 std::shared_ptr<TessalProvider> destination, QObject* owner)
     : m_services(std::move(services))
     , m_operation(operation)
     , m_source(std::move(source))
     , m_destination(std::move(destination))
+    , m_owner(owner)
 {
 }
 
@@ -74,6 +75,8 @@ QCoro::Task<QStringList> ItemTransferRun::run(QList<Step> steps)
         progress->updateProgress(step.item.name(), bytesDone, totalBytes, i, int(steps.size()));
         auto settling = settleConflict(step.item, step.destPath);
         const Target target = co_await settling;
+        if (!m_owner)
+            co_return reached;
         if (target.settled == Settled::cancel)
             break;
         if (target.settled == Settled::skip) {
@@ -88,6 +91,8 @@ QCoro::Task<QStringList> ItemTransferRun::run(QList<Step> steps)
             } catch (...) {
                 failure = std::current_exception();
             }
+            if (!m_owner)
+                co_return reached;
             if (!failure) {
                 reached.append(target.path);
                 break;
@@ -101,6 +106,8 @@ QCoro::Task<QStringList> ItemTransferRun::run(QList<Step> steps)
             auto asking = FileOperationErrorDialog::showError(*m_services.prompter, failure, step.item,
                                                               m_operation, m_services.window);
             const auto action = co_await asking;
+            if (!m_owner)
+                co_return reached;
             if (action == FileOperationErrorDialog::ErrorAction::retry)
                 continue;
             if (action == FileOperationErrorDialog::ErrorAction::abort)
@@ -141,13 +148,18 @@ QCoro::Task<ItemTransferRun::Target> ItemTransferRun::settleConflict(FileItem it
         return found;
     });
     const std::optional<Existing> found = co_await probing;
-    if (!found)
+    if (!found || !m_owner)
         co_return target;
     const bool itself = found->itself;
     const FileItem* existing = &found->item;
     auto asking = ConflictResolutionDialog::showConflict(*m_services.prompter, item, *existing, m_operation,
                                                          m_services.window);
-    switch (co_await asking) {
+    const ConflictResolution answer = co_await asking;
+    if (!m_owner) {
+        target.settled = Settled::cancel;
+        co_return target;
+    }
+    switch (answer) {
     case ConflictResolution::overwrite:
     case ConflictResolution::overwriteAll: target.overwrite = true; break;
     case ConflictResolution::overwriteIfNewer:
@@ -162,6 +174,8 @@ QCoro::Task<ItemTransferRun::Target> ItemTransferRun::settleConflict(FileItem it
         auto naming = ConflictResolutionDialog::generateUniqueName(
             LocalPath::lastComponent(destPath), LocalPath::parent(destPath), m_destination);
         target.path = LocalPath::child(LocalPath::parent(destPath), co_await naming);
+        if (!m_owner)
+            target.settled = Settled::cancel;
         co_return target;
     }
     case ConflictResolution::skip:

@@ -48,8 +48,11 @@ public:
         QString destPath;
     };
 
+    // owner is the command that runs it: once it is gone (its window
+    // closed), the run stops at its next step and touches none of services.
     ItemTransferRun(ItemTransferRunServices services, FileOperationType operation,
-                    std::shared_ptr<TessalProvider> source, std::shared_ptr<TessalProvider> destination);
+                    std::shared_ptr<TessalProvider> source, std::shared_ptr<TessalProvider> destination,
+                    QObject* owner);
 
     // The destination paths made (copies) or reached (moves), in step order;
     // what was skipped or not reached is left out.
@@ -83,4 +86,5 @@ private:
     FileOperationType m_operation;
     std::shared_ptr<TessalProvider> m_source;
     std::shared_ptr<TessalProvider> m_destination;
+    QPointer<QObject> m_owner;
 };

@@ -141,7 +141,8 @@ TEST_F(PaneFileToolsWindowTest, EachMenuItemReachesItsCommand)
 
     cursorOn("b.txt");
     m_prompter.expect("New Folder with Selection", AlertAnswer::button(0, false, "Gathered"));
-    choose("New Folder with Selection…", [this] { return exists(home("Gathered/b.txt")); });
+    choose("New Folder with Selection…", selects("Gathered"));
+    EXPECT_TRUE(exists(home("Gathered/b.txt")));
 }
 
 TEST_F(PaneFileToolsWindowTest, CompareFilesOpensTheBuiltInDiffAndTheKeysReachPermissionsAndBatchRename)
