@@ -135,6 +135,8 @@ QCoro::Task<std::optional<QString>> CompareLaunch::localPathOf(Side side)
             return RemoteNames::localChild(makePrivateFolder(root), name);
         });
         localPath = co_await preparing;
+        if (!self)
+            co_return std::nullopt;
         ItemTransferRequest request;
         request.item = side.item;
         request.destPath = localPath;

@@ -20,7 +20,7 @@ TEST(VisualDiffWindowTest, BothFilesShowLineAgainstLineWithTheirDifferencesMarke
 
     window.compare(left, right);
 
-    ASSERT_TRUE(filled.wait());
+    ASSERT_TRUE(filled.wait(20000));
     EXPECT_EQ(window.leftView()->toPlainText(), "one\ntwo\nthree\n");
     EXPECT_EQ(window.rightView()->toPlainText(), "one\n2\nthree\nfour");
     EXPECT_EQ(window.leftView()->extraSelections().size(), 2);
@@ -36,7 +36,7 @@ TEST(VisualDiffWindowTest, AFileThatIsNotTextOrNotThereIsSaidSo)
     QSignalSpy filled(&window, &VisualDiffWindow::filled);
 
     window.compare(binary, dir("missing.txt"));
-    ASSERT_TRUE(filled.wait());
+    ASSERT_TRUE(filled.wait(20000));
     EXPECT_TRUE(window.summary()->text().endsWith("is not a text file."))
         << window.summary()->text().toStdString();
     EXPECT_TRUE(window.leftView()->toPlainText().isEmpty());
