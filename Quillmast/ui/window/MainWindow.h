@@ -12,8 +12,11 @@
 #include <memory>
 
 class ActivityManager;
+class ClipboardAccess;
 class CommandRegistry;
 class ConnectionLaunchers;
+class DropstackManager;
+class DropstackPanel;
 class DualPaneViewController;
 class FileCommands;
 class FileOperationUndoManager;
@@ -21,6 +24,7 @@ class ItemTransfer;
 class KeyboardShortcutSettings;
 class ProgressPresenter;
 class MainViewKeyboard;
+class PasteAndDrop;
 class QAction;
 class QActionGroup;
 class QToolBar;
@@ -54,6 +58,10 @@ struct MainWindowServices
     // The copy and move of one item between any two providers, for the
     // transfers of the window; an engine over the panes' defaults when null.
     std::shared_ptr<ItemTransfer> itemTransfer;
+    // The desktop's clipboard when null.
+    ClipboardAccess* clipboard = nullptr;
+    // The process's drop stack when null.
+    DropstackManager* dropstack = nullptr;
     // What the connection dialogs use; the panes' connection store and
     // notification center, and the window's prompter, where left out.
     ConnectionDialogServices connectionDialogs;
@@ -92,6 +100,9 @@ public:
     CommandRegistry& commands() const { return *m_commands; }
     // What copies and moves one item for this window's transfers.
     ItemTransfer& itemTransfer() const { return *m_services.itemTransfer; }
+    // Puts pasted and dropped items into a pane's folder.
+    PasteAndDrop& pasteAndDrop() const { return *m_paste; }
+    DropstackPanel& dropstackPanel() const { return *m_dropstackPanel; }
 
     // --- toolbar ---
     // Absent under a retro theme.
@@ -119,6 +130,7 @@ private:
     void buildToolbar();
     void viewModeChanged(ViewMode mode);
     void connectCommands();
+    void buildClipboardAndDropstack();
     void backForwardClicked(bool back);
     bool anotherMainWindowIsVisible() const;
     QCoro::Task<bool> passQuitCheck();
@@ -135,6 +147,9 @@ private:
     std::unique_ptr<UserPrompter> m_ownPrompter;
     std::unique_ptr<ProgressPresenter> m_ownProgress;
     FileCommands* m_fileCommands = nullptr;
+    std::unique_ptr<ClipboardAccess> m_ownClipboard;
+    PasteAndDrop* m_paste = nullptr;
+    DropstackPanel* m_dropstackPanel = nullptr;
     ConnectionLaunchers* m_connections = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;
