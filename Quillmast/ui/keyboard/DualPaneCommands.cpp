@@ -2,7 +2,9 @@
 
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 
+#include "Quillmast/model/clipboard/ClipboardCodec.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/ui/clipboard/MimeDataFormats.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -15,9 +17,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QUrl>
-
-#include <algorithm>
 
 namespace {
 
@@ -124,13 +123,11 @@ bool DualPaneCommands::isTerminalVisible() const
     return m_view.isTerminalVisible();
 }
 
+// Local files, or items of a connection of this process.
 bool DualPaneCommands::clipboardHoldsFiles() const
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasUrls())
-        return false;
-    const QList<QUrl> urls = data->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    return !ClipboardCodec::decode(MimeDataFormats::fromMimeData(data)).isEmpty();
 }
 
 // --- what the window's commands act on ---

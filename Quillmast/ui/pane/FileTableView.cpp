@@ -6,7 +6,10 @@
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -133,6 +136,7 @@ void FileTableView::mousePressEvent(QMouseEvent* event)
         m_announceClick();
     setFocus(Qt::MouseFocusReason);
     const int row = rowAt(event->position().toPoint().y());
+    m_pressPoint = row >= 0 ? std::optional(event->position().toPoint()) : std::nullopt;
     constexpr Qt::KeyboardModifiers chordKeys
         = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (!(event->modifiers() & chordKeys) && m_inMultiRowSelection && m_inMultiRowSelection(row)) {
@@ -145,6 +149,7 @@ void FileTableView::mousePressEvent(QMouseEvent* event)
 
 void FileTableView::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_pressPoint.reset();
     if (event->button() == Qt::LeftButton && m_pendingPlainRow >= 0) {
         const int row = std::exchange(m_pendingPlainRow, -1);
         Q_EMIT plainRowClicked(row, event->timestamp());
@@ -164,10 +169,23 @@ void FileTableView::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 // A drag with the left button would move Qt's current index; the pane's
-// cursor is the only one.
+// cursor is the only one. Past the drag distance it carries the items.
 void FileTableView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton)
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QTableView::mouseMoveEvent(event);
         return;
-    QTableView::mouseMoveEvent(event);
+    }
+    if (!m_pressPoint
+        || (event->position().toPoint() - *m_pressPoint).manhattanLength()
+            < QApplication::startDragDistance())
+        return;
+    m_pressPoint.reset();
+    // The press on a selection of several rows keeps that selection for the drag.
+    m_pendingPlainRow = -1;
+    if (QMimeData* data = dragData()) {
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    }
 }

@@ -3,7 +3,9 @@
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 
+class QMimeData;
 class ThemeManager;
 
 // The list of a pane in list mode. It keeps no file state: its model holds
@@ -39,6 +41,12 @@ public:
         m_inMultiRowSelection = std::move(test);
     }
 
+    // Run when a left press on a row moves past the drag distance: what the
+    // drag to another pane or application carries, null for no drag.
+    void setDragSource(std::function<QMimeData*()> source) { m_dragSource = std::move(source); }
+    // What a drag starting now would carry; null for none. The caller owns it.
+    QMimeData* dragData() const { return m_dragSource ? m_dragSource() : nullptr; }
+
 Q_SIGNALS:
     // A left press on row (-1 for none); time is the event's, in ms.
     void rowClicked(int row, Qt::KeyboardModifiers modifiers, quint64 time);
@@ -59,6 +67,9 @@ private:
     const ThemeManager& m_themes;
     std::function<void()> m_announceClick;
     std::function<bool(int row)> m_inMultiRowSelection;
+    std::function<QMimeData*()> m_dragSource;
+    // Where a left press on a row was, until a release or a drag.
+    std::optional<QPoint> m_pressPoint;
     double m_contentOpacity = 1;
     int m_pendingPlainRow = -1;
 };

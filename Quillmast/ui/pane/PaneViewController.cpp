@@ -1,5 +1,7 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 
+#include "Quillmast/model/clipboard/ClipboardCommands.h"
+#include "Quillmast/model/clipboard/ProviderInstances.h"
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 #include "Quillmast/model/commands/CursorCommands.h"
 #include "Quillmast/model/feedback/PerfInterval.h"
@@ -10,6 +12,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
+#include "Quillmast/ui/clipboard/MimeDataFormats.h"
 #include "Quillmast/ui/pane/FileRowDelegate.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
@@ -117,6 +120,15 @@ void PaneViewController::buildTable()
     m_table->verticalHeader()->setMinimumSectionSize(1);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->setClickAnnouncer([this] { announceClick(); });
+    m_table->setDragSource([this]() -> QMimeData* {
+        QList<FileItem> items = m_pane.itemsForOperation();
+        items.removeIf(
+            [](const FileItem& item) { return item.isParentDirectoryEntry() || item.isGroupHeader(); });
+        if (items.isEmpty())
+            return nullptr;
+        return MimeDataFormats::toMimeData(
+            ClipboardCommands::formatsFor(items, m_pane.provider(), false, ProviderInstances::shared()));
+    });
     m_table->setMultiRowSelectionTest([this](int row) {
         return m_pane.selectedIndices().size() > 1 && m_pane.selectedIndices().contains(row);
     });

@@ -3,17 +3,25 @@
 #include "Quillmast/ui/theme/ColorCodes.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/clipboard/ClipboardCommands.h"
+#include "Quillmast/model/clipboard/PasteAndDrop.h"
+#include "Quillmast/model/clipboard/ProviderInstances.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/FileCommands.h"
 #include "Quillmast/model/commands/PutBackCommand.h"
 #include "Quillmast/model/commands/UndoCommands.h"
+#include "Quillmast/model/dropstack/DropstackCommands.h"
+#include "Quillmast/model/dropstack/DropstackManager.h"
+#include "Quillmast/model/dropstack/DropstackTransfer.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
+#include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
+#include "Quillmast/ui/dropstack/DropstackPanel.h"
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/files/PaneFileTools.h"
@@ -142,6 +150,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     (new PutBackCommand(m_dualPane->controller(), *m_services.prompter, this, this))->registerOn(*m_commands);
     (new UndoCommands(m_dualPane->controller(), *m_services.undo, *m_services.prompter, this, this))
         ->registerOn(*m_commands);
+    buildClipboardAndDropstack();
     ConnectionDialogServices connecting = m_services.connectionDialogs;
     if (!connecting.connections)
         connecting.connections = m_services.panes.connections;
@@ -168,6 +177,40 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     quit->setContext(Qt::WindowShortcut);
     connect(quit, &QShortcut::activated, this, [this] { m_commands->run(CommandId::quit); });
     m_dualPane->syncViewModeControl();
+}
+
+void MainWindow::buildClipboardAndDropstack()
+{
+    if (!m_services.clipboard) {
+        m_ownClipboard = std::make_unique<SystemClipboard>();
+        m_services.clipboard = m_ownClipboard.get();
+    }
+    if (!m_services.dropstack)
+        m_services.dropstack = &DropstackManager::shared();
+    DualPaneController& panes = m_dualPane->controller();
+    m_paste = new PasteAndDrop(panes,
+                               {m_services.itemTransfer.get(),
+                                m_services.prompter,
+                                m_services.progress,
+                                &m_defaults,
+                                m_services.undo,
+                                {},
+                                this},
+                               this);
+    (new ClipboardCommands(panes, *m_services.clipboard, *m_paste, ProviderInstances::shared(), this))
+        ->registerOn(*m_commands);
+    auto* dropstackTransfer = new DropstackTransfer(panes, *m_services.dropstack, *m_services.itemTransfer,
+                                                    *m_services.prompter, this, this);
+    m_dropstackPanel = new DropstackPanel(
+        *m_services.dropstack, *m_services.prompter,
+        [dropstackTransfer](FileOperationType operation, const QStringList& paths,
+                            const QString& destination) {
+            dropstackTransfer->run(operation, paths, destination);
+        },
+        this);
+    (new DropstackCommands(
+         panes, *m_services.dropstack, [this] { m_dropstackPanel->toggle(); }, this))
+        ->registerOn(*m_commands);
 }
 
 void MainWindow::connectCommands()

@@ -12,8 +12,11 @@
 #include <memory>
 
 class ActivityManager;
+class ClipboardAccess;
 class CommandRegistry;
 class ConnectionLaunchers;
+class DropstackManager;
+class DropstackPanel;
 class DualPaneViewController;
 class FileCommands;
 class FileOperationUndoManager;
@@ -23,6 +26,7 @@ class ProgressPresenter;
 class MainViewKeyboard;
 class PaneFileTools;
 class PermissionsPrompter;
+class PasteAndDrop;
 class QAction;
 class QActionGroup;
 class QToolBar;
@@ -62,6 +66,10 @@ struct MainWindowServices
     std::function<void(const QString& localPath)> reveal;
     // Starts an external compare tool; a detached child when empty.
     std::function<void(const QString& program, const QStringList& arguments)> launchTool;
+    // The desktop's clipboard when null.
+    ClipboardAccess* clipboard = nullptr;
+    // The process's drop stack when null.
+    DropstackManager* dropstack = nullptr;
     // What the connection dialogs use; the panes' connection store and
     // notification center, and the window's prompter, where left out.
     ConnectionDialogServices connectionDialogs;
@@ -102,6 +110,9 @@ public:
     CommandRegistry& commands() const { return *m_commands; }
     // What copies and moves one item for this window's transfers.
     ItemTransfer& itemTransfer() const { return *m_services.itemTransfer; }
+    // Puts pasted and dropped items into a pane's folder.
+    PasteAndDrop& pasteAndDrop() const { return *m_paste; }
+    DropstackPanel& dropstackPanel() const { return *m_dropstackPanel; }
 
     // --- toolbar ---
     // Absent under a retro theme.
@@ -129,6 +140,7 @@ private:
     void buildToolbar();
     void viewModeChanged(ViewMode mode);
     void connectCommands();
+    void buildClipboardAndDropstack();
     void backForwardClicked(bool back);
     bool anotherMainWindowIsVisible() const;
     QCoro::Task<bool> passQuitCheck();
@@ -146,6 +158,9 @@ private:
     std::unique_ptr<ProgressPresenter> m_ownProgress;
     FileCommands* m_fileCommands = nullptr;
     PaneFileTools* m_fileTools = nullptr;
+    std::unique_ptr<ClipboardAccess> m_ownClipboard;
+    PasteAndDrop* m_paste = nullptr;
+    DropstackPanel* m_dropstackPanel = nullptr;
     ConnectionLaunchers* m_connections = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;

@@ -220,9 +220,9 @@ TEST_F(MainMenuTest, EditingCommandsGoToTheFocusedTextFieldElseToThePane)
     QCoreApplication::processEvents();
     m_menu.action("Select All")->trigger();
     EXPECT_EQ(pane.selectedIndices().size(), 4);
-    // File copying is not there yet: the pane offers no Copy.
+    // The pane's selection goes to the clipboard.
     m_menu.validate(m_menu.action("Copy"));
-    EXPECT_FALSE(m_menu.action("Copy")->isEnabled());
+    EXPECT_TRUE(m_menu.action("Copy")->isEnabled());
     // Nothing to undo in the panes yet.
     QAction* undo = m_menu.actions(CommandId::undo).first();
     m_menu.validate(undo);

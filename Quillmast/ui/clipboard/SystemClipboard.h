@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Quillmast/model/clipboard/ClipboardAccess.h"
+
+// The desktop's clipboard through QClipboard.
+class SystemClipboard : public ClipboardAccess
+{
+public:
+    ClipboardFormats read() const override;
+    void write(const ClipboardFormats& formats) override;
+    void clear() override;
+};
