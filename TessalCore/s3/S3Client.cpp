@@ -129,6 +129,8 @@ S3Client::Target S3Client::target(const QString& bucket, const QString& key) con
 {
     const QByteArray encodedKey = SigV4Signer::uriEncode(PathCodec::encode(key), true);
     const QByteArray encodedBucket = SigV4Signer::uriEncode(bucket.toUtf8(), false);
+    // Path-style requests of the bucket itself name it without a "/" after.
+    const QByteArray objectPath = key.isEmpty() ? QByteArray() : '/' + encodedKey;
     if (m_configuration.endpoint) {
         QUrl base = *m_configuration.endpoint;
         QByteArray basePath = base.path(QUrl::FullyEncoded).toUtf8();
@@ -136,14 +138,14 @@ S3Client::Target S3Client::target(const QString& bucket, const QString& key) con
             basePath.chop(1);
         base.setPath({});
         base.setQuery(QString());
-        return {base, basePath + '/' + encodedBucket + '/' + encodedKey};
+        return {base, basePath + '/' + encodedBucket + objectPath};
     }
     const QString regionalHost = QStringLiteral("s3.%1.amazonaws.com").arg(m_configuration.region);
     QUrl base;
     base.setScheme(QStringLiteral("https"));
     if (bucket.contains(QLatin1Char('.'))) {
         base.setHost(regionalHost);
-        return {base, '/' + encodedBucket + '/' + encodedKey};
+        return {base, '/' + encodedBucket + objectPath};
     }
     base.setHost(bucket + QLatin1Char('.') + regionalHost);
     return {base, '/' + encodedKey};

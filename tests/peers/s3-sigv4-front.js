@@ -128,6 +128,11 @@ async function serve(directory, key, secret, buckets) {
       refuse(ctx, error);
       return;
     }
+    // s3rver reads x-amz-copy-source with decodeURI, which leaves %2B, %3D,
+    // %26 and the other reserved escapes encoded, so it would look for the
+    // wrong source. Hand it the form decodeURI turns into the right key.
+    const copySource = ctx.req.headers['x-amz-copy-source'];
+    if (copySource !== undefined) ctx.req.headers['x-amz-copy-source'] = encodeURI(decode(copySource));
     await next();
   });
   const address = await server.run();

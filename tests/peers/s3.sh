@@ -25,7 +25,7 @@ install_modules() {
     && grep -q "\"version\": \"$s3rver_version\"" "$modules/node_modules/s3rver/package.json" && return
   mkdir -p "$modules"
   # npm's cache and log stay in the folder too, away from the home folder.
-  (cd "$modules" && [[ -f package.json ]] || echo '{"name":"qm-s3-peer","private":true}' > "$modules/package.json")
+  [[ -f "$modules/package.json" ]] || echo '{"name":"qm-s3-peer","private":true}' > "$modules/package.json"
   npm_config_cache="$modules/.npm-cache" npm --prefix "$modules" install --no-audit --no-fund \
     --loglevel=error "s3rver@$s3rver_version" >&2
 }

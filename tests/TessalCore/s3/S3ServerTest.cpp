@@ -2,6 +2,7 @@
 #include "TessalCore/http/HttpBufferSink.h"
 #include "TessalCore/http/HttpClient.h"
 #include "TessalCore/http/HttpRequest.h"
+#include "TessalCore/s3/S3Client.h"
 #include "TessalCore/s3/S3Error.h"
 #include "TessalCore/s3/S3Provider.h"
 
@@ -230,17 +231,36 @@ TEST_F(S3ServerTest, AWrongSecretOrAnUnknownKeyIsRefused)
     wrongSecret.secretAccessKey += QLatin1Char('x');
     S3ConnectionConfig unknownKey = peerConfig();
     unknownKey.accessKeyId = QStringLiteral("NOSUCHKEY");
-    S3ConnectionConfig missingBucket = peerConfig(QStringLiteral("no-such-bucket"));
 
-    for (const auto& [config, code] :
-         {std::pair{wrongSecret, "SignatureDoesNotMatch"}, std::pair{unknownKey, "InvalidAccessKeyId"},
-          std::pair{missingBucket, "NotFound"}}) {
+    // HeadBucket answers carry no body, so only the status tells why.
+    for (const auto& [config, words] :
+         {std::pair{wrongSecret, "Forbidden (HTTP 403)"}, std::pair{unknownKey, "Forbidden (HTTP 403)"},
+          std::pair{peerConfig(QStringLiteral("no-such-bucket")), "NotFound (HTTP 404)"}}) {
         S3Provider provider(config);
         const TessalError refused = tessalFailureOf([&] { provider.connect(); });
         EXPECT_EQ(refused.kind(), Kind::connectionFailed);
-        EXPECT_TRUE(refused.reason().startsWith(QStringLiteral("Failed to access bucket: "))) << code;
-        EXPECT_TRUE(refused.reason().contains(QString::fromUtf8(code))) << refused.reason().toStdString();
+        EXPECT_TRUE(refused.reason().startsWith(
+            QStringLiteral("Failed to access bucket: S3 refused the request for ")))
+            << refused.reason().toStdString();
+        EXPECT_TRUE(refused.reason().contains(QString::fromUtf8(words))) << refused.reason().toStdString();
         EXPECT_FALSE(provider.isConnected());
+    }
+    // Answers with a body name the check that refused.
+    for (const auto& [config, code] :
+         {std::pair{wrongSecret, "SignatureDoesNotMatch"}, std::pair{unknownKey, "InvalidAccessKeyId"}}) {
+        S3Client::Configuration configuration;
+        configuration.endpoint = QUrl(*config.endpoint);
+        configuration.credentials = [config = config] {
+            return AWSCredentials{config.accessKeyId, config.secretAccessKey, std::nullopt, std::nullopt};
+        };
+        try {
+            S3Client(configuration).listObjectsV2(config.bucket, {});
+            ADD_FAILURE() << "listed with " << code;
+        } catch (const S3Error& error) {
+            EXPECT_EQ(error.code(), QString::fromUtf8(code));
+            EXPECT_EQ(error.httpStatus(), 403);
+            EXPECT_EQ(error.bucket(), config.bucket);
+        }
     }
 }
 
