@@ -153,7 +153,7 @@ TEST_F(S3ServerConnectTest, AWrongSecretKeepsTheDialogOpenWithTheServersReason)
     EXPECT_TRUE(
         status.startsWith(QStringLiteral("Connection failed: Connection failed: Failed to access bucket: ")))
         << status.toStdString();
-    EXPECT_TRUE(status.contains(QStringLiteral("SignatureDoesNotMatch"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Forbidden (HTTP 403)"))) << status.toStdString();
     EXPECT_EQ(m_window->connectionLaunchers().s3Dialog(), dialog);
     EXPECT_EQ(dialog->bucketField()->text(), test::S3Peer::bucket());
     EXPECT_EQ(left().provider(), before);
