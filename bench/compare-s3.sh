@@ -37,29 +37,37 @@ printf 'user = "%s:%s"\n' "$key" "$QM_S3_SECRET" > "$folder/curl.conf"
 chmod 600 "$folder/curl.conf"
 
 # RFC 3986 encoding, as SigV4 signs the query: curl signs it as written.
+# Builtins only, so that the curl side is timed as curl, not as forks.
+# The result goes to $encoded: a command substitution would fork.
 encode() {
-  local text=$1 out="" c i
+  local text=$1 out="" c hex i
   for ((i = 0; i < ${#text}; i++)); do
     c=${text:i:1}
     case "$c" in
       [A-Za-z0-9._~-]) out+=$c ;;
-      *) out+=$(printf '%%%02X' "'$c") ;;
+      *) printf -v hex '%%%02X' "'$c"; out+=$hex ;;
     esac
   done
-  printf '%s' "$out"
+  encoded=$out
 }
 
 # Every page of the folder with curl; prints the entry count.
 curl_list() {
-  local token="" query page count=0
+  local token="" query page rest encoded count=0
+  local pattern='<NextContinuationToken>([^<]*)</NextContinuationToken>'
   while :; do
     query="delimiter=%2F&list-type=2&prefix=bench%2F"
-    [[ -n "$token" ]] && query="continuation-token=$(encode "$token")&$query"
-    page=$(curl -s --fail -K "$folder/curl.conf" --aws-sigv4 "aws:amz:us-east-1:s3" \
-      -H "x-amz-content-sha256: UNSIGNED-PAYLOAD" "$endpoint/$bucket?$query")
-    count=$((count + $(grep -o '<Key>' <<< "$page" | wc -l)))
-    token=$(sed -n 's:.*<NextContinuationToken>\([^<]*\)</NextContinuationToken>.*:\1:p' <<< "$page")
-    [[ -z "$token" ]] && break
+    if [[ -n "$token" ]]; then
+      encode "$token"
+      query="continuation-token=$encoded&$query"
+    fi
+    curl -s --fail -K "$folder/curl.conf" --aws-sigv4 "aws:amz:us-east-1:s3" \
+      -H "x-amz-content-sha256: UNSIGNED-PAYLOAD" -o "$folder/page" "$endpoint/$bucket?$query"
+    IFS= read -r -d '' page < "$folder/page" || true
+    rest=${page//<Key>/}
+    count=$((count + (${#page} - ${#rest}) / 5))
+    [[ $page =~ $pattern ]] || break
+    token=${BASH_REMATCH[1]}
   done
   echo "$count"
 }
