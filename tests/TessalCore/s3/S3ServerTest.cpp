@@ -108,13 +108,19 @@ TEST_F(S3ServerTest, ListsFolderLevelsByDelimiter)
 }
 
 // Names that SigV4 encoding and XML both have to carry exactly.
-class S3ServerNames : public S3ServerTest, public testing::WithParamInterface<const char*>
+struct SpecialName
+{
+    const char* label;
+    const char* name;
+};
+
+class S3ServerNames : public S3ServerTest, public testing::WithParamInterface<SpecialName>
 {
 };
 
 TEST_P(S3ServerNames, RoundTripThroughWriteListStatReadCopyAndLinks)
 {
-    const QString name = QString::fromUtf8(GetParam());
+    const QString name = QString::fromUtf8(GetParam().name);
     const QByteArray content = "content of " + name.toUtf8();
 
     m_provider.write(at(name), content, false);
@@ -135,9 +141,14 @@ TEST_P(S3ServerNames, RoundTripThroughWriteListStatReadCopyAndLinks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Special, S3ServerNames,
-                         testing::Values("with space.txt", "plus+sign.txt", "100% sure",
-                                         "caf\xc3\xa9 \xc3\xbc\xe2\x9c\x93", "a=b&c?d#e.txt",
-                                         "tilde~(1)!*'.txt", "semi;colon,comma@at$.txt"));
+                         testing::Values(SpecialName{"Space", "with space.txt"},
+                                         SpecialName{"Plus", "plus+sign.txt"},
+                                         SpecialName{"Percent", "100% sure"},
+                                         SpecialName{"NonAscii", "caf\xc3\xa9 \xc3\xbc\xe2\x9c\x93"},
+                                         SpecialName{"QueryCharacters", "a=b&c?d#e.txt"},
+                                         SpecialName{"SubDelimiters", "tilde~(1)!*'.txt"},
+                                         SpecialName{"MoreSubDelimiters", "semi;colon,comma@at$.txt"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(S3ServerTest, StatIsRememberedUntilTheObjectChanges)
 {
