@@ -38,7 +38,16 @@ packages=(
   vsftpd python3-pyftpdlib curl
   # Transfer tests: a FAT image for names that differ only in case
   dosfstools
+  # S3 bench: curl --aws-sigv4 to compare with
+  curl
 )
+
+# S3 tests and bench: s3rver (from npm, into the build folder) behind the
+# tests' own Signature V4 check runs on Node. A Node.js that brings its own
+# npm (as NodeSource's does) is kept: Debian's npm would conflict with it.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -183,6 +183,8 @@ enum class CommandId {
     putBack,
     // --- go, appended ---
     disconnectServer,
+    // --- files, appended ---
+    copyShareLink,
 };
 
 void PrintTo(CommandId command, std::ostream* os);

@@ -21,7 +21,7 @@ struct Row
 constexpr int kBindableCount = int(KeyboardAction::help) + 1;
 
 // Indexed by CommandId, so it follows the declaration order.
-constexpr std::array<Row, int(CommandId::disconnectServer) + 1> kRows{{
+constexpr std::array<Row, int(CommandId::copyShareLink) + 1> kRows{{
     {"move_up", "Move Up", "Navigation", "", ""},
     {"move_down", "Move Down", "Navigation", "", ""},
     {"go_parent", "Go to Parent", "Navigation", "goUp", ""},
@@ -183,6 +183,7 @@ constexpr std::array<Row, int(CommandId::disconnectServer) + 1> kRows{{
     {"new_file", "New File", "", "createFile", ""},
     {"put_back", "Put Back", "", "putBackSelected", ""},
     {"disconnect_server", "Disconnect", "", "disconnectServer", ""},
+    {"copy_share_link", "Copy Share Link", "", "copyShareLink", ""},
 }};
 
 static_assert(kBindableCount == 81);

@@ -92,6 +92,7 @@ MenuEntry fileMenu()
          item("Make Link", Cmd::makeAlias),
          item("Make Symlink", Cmd::makeSymlink),
          item("Make Symlink in Other Pane", Cmd::makeSymlinkInOtherPane),
+         item("Copy Share Link", Cmd::copyShareLink),
          separator(),
          bound("Create Archive…", Cmd::createArchive, Key::createArchive),
          separator(),

@@ -3,6 +3,7 @@
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "TessalCore/core/UnavailableProvider.h"
 #include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
 namespace SavedConnectionProviders {
@@ -56,6 +57,17 @@ FTPConnectionConfig ftpConfig(const StoredCredential& credential)
     return config;
 }
 
+S3ConnectionConfig s3Config(const StoredCredential& credential)
+{
+    S3ConnectionConfig config;
+    config.accessKeyId = credential.username;
+    config.secretAccessKey = credential.password.value_or(QString());
+    config.region = credential.region.value_or(QStringLiteral("us-east-1"));
+    config.bucket = credential.bucket.value_or(credential.name);
+    config.endpoint = credential.endpoint;
+    return config;
+}
+
 }  // namespace
 
 std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential)
@@ -63,6 +75,7 @@ std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential)
     switch (credential.type) {
     case Type::sftp: return std::make_shared<SFTPProvider>(sftpConfig(credential));
     case Type::ftp: return std::make_shared<FTPProvider>(ftpConfig(credential));
+    case Type::s3: return std::make_shared<S3Provider>(s3Config(credential));
     default: break;
     }
     return std::make_shared<UnavailableProvider>(StoredCredential::toRaw(credential.type),

@@ -2,12 +2,19 @@
 
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/ShareLinkCommand.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 #include "Quillmast/model/connect/PaneConnector.h"
+#include "Quillmast/ui/connect/S3ConnectionDialog.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
 
 ConnectionLaunchers::ConnectionLaunchers(DualPaneViewController& view, ConnectionDialogServices services,
                                          QObject* parent)
@@ -36,6 +43,7 @@ ConnectionLaunchers::ConnectionLaunchers(DualPaneViewController& view, Connectio
 ConnectionLaunchers::~ConnectionLaunchers()
 {
     delete m_sftpDialog;
+    delete m_s3Dialog;
 }
 
 SFTPConnectionDialog* ConnectionLaunchers::sftpDialog() const
@@ -43,9 +51,21 @@ SFTPConnectionDialog* ConnectionLaunchers::sftpDialog() const
     return m_sftpDialog;
 }
 
+S3ConnectionDialog* ConnectionLaunchers::s3Dialog() const
+{
+    return m_s3Dialog;
+}
+
 void ConnectionLaunchers::registerOn(CommandRegistry& registry)
 {
     registry.add(CommandId::sftpConnect, [this](const CommandContext&) { connectSFTP(); });
+    registry.add(CommandId::connectS3, [this](const CommandContext&) { connectS3(); });
+    ShareLinkCommand::Services sharing;
+    sharing.prompter = m_services.prompter;
+    sharing.window = m_view.window();
+    sharing.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    sharing.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    (new ShareLinkCommand(m_view.controller(), std::move(sharing), this))->registerOn(registry);
     registry.add(
         CommandId::disconnectServer, [this](const CommandContext&) { m_connector->disconnectActivePane(); },
         [this](const CommandContext&) { return m_connector->canDisconnect(); });
@@ -74,6 +94,26 @@ void ConnectionLaunchers::connectSFTP()
     if (!m_view.window()->isVisible())
         return;
     makeSFTPDialog()->showAsSheet(m_view.window());
+}
+
+void ConnectionLaunchers::connectS3()
+{
+    if (!m_view.window()->isVisible())
+        return;
+    // A new launch replaces the dialog of the last one.
+    delete m_s3Dialog;
+    auto* dialog = new S3ConnectionDialog(m_services, m_view.window());
+    m_s3Dialog = dialog;
+    QPointer<ConnectionLaunchers> self(this);
+    dialog->setOnConnect(
+        [self, dialog](std::shared_ptr<S3Provider> provider, std::optional<StoredCredential> credential) {
+            if (!self)
+                return;
+            self->m_connector->openRemoteConnection(std::move(provider), std::move(credential));
+            // The dialog is still running the coroutine that called this.
+            dialog->deleteLater();
+        });
+    dialog->showAsSheet(m_view.window());
 }
 
 void ConnectionLaunchers::showConnectionDialog(const ServerAddress& address)

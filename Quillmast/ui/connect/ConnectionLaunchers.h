@@ -9,14 +9,17 @@
 class CommandRegistry;
 class DualPaneViewController;
 class PaneConnector;
+class S3ConnectionDialog;
 class SFTPConnectionDialog;
 
 // The connection dialogs of one main window and what they lead to: Go >
 // Connect to SFTP Server... (Ctrl+K) opens its dialog as a sheet of the
 // window, and a connection it reports becomes the active pane's; a server
 // address typed in Go to Path opens through the window's PaneConnector;
-// Disconnect brings the active pane home. The other kinds' dialogs arrive
-// with their providers, so their commands have no handler yet.
+// Disconnect brings the active pane home. Go > Connect to S3 Storage... opens
+// the S3 dialog the same way, and Copy Share Link shares the cursor item of
+// a pane that can. The other kinds' dialogs arrive with their providers, so
+// their commands have no handler yet.
 class ConnectionLaunchers : public QObject
 {
     Q_OBJECT
@@ -27,14 +30,18 @@ public:
                         QObject* parent = nullptr);
     ~ConnectionLaunchers() override;
 
-    // sftpConnect and disconnectServer (while the active pane shows a server).
+    // sftpConnect, connectS3, copyShareLink and disconnectServer (while the
+    // active pane shows a server).
     void registerOn(CommandRegistry& registry);
 
     PaneConnector& connector() const { return *m_connector; }
     // The SFTP dialog while it is open or connecting.
     SFTPConnectionDialog* sftpDialog() const;
+    // The S3 dialog while it is open or connecting.
+    S3ConnectionDialog* s3Dialog() const;
 
     void connectSFTP();
+    void connectS3();
     // The dialog of the address's kind, filled in from it.
     void showConnectionDialog(const ServerAddress& address);
     // What Go to Path was given: true when it was a server address (opened,
@@ -48,4 +55,5 @@ private:
     ConnectionDialogServices m_services;
     PaneConnector* m_connector;
     QPointer<SFTPConnectionDialog> m_sftpDialog;
+    QPointer<S3ConnectionDialog> m_s3Dialog;
 };

@@ -2,6 +2,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +48,36 @@ TEST_P(MakeProviderTable, EveryKindYieldsAnHonestProvider)
     EXPECT_THROW(listing.next(), TessalError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SavedConnections, MakeProviderTable,
-    ::testing::Values(KindCase{Type::s3, "S3", "/"}, KindCase{Type::webdav, "WebDAV", "/"},
-                      KindCase{Type::smb, "SMB", "/"}, KindCase{Type::afp, "AFP", "/"},
-                      KindCase{Type::nfs, "NFS", "/"}, KindCase{Type::googleDrive, "Google Drive", "/"},
-                      KindCase{Type::oneDrive, "OneDrive", "/"}, KindCase{Type::dropbox, "Dropbox", "/"},
-                      KindCase{Type::rackspace, "Rackspace", "/"}));
+INSTANTIATE_TEST_SUITE_P(SavedConnections, MakeProviderTable,
+                         ::testing::Values(KindCase{Type::webdav, "WebDAV", "/"},
+                                           KindCase{Type::smb, "SMB", "/"}, KindCase{Type::afp, "AFP", "/"},
+                                           KindCase{Type::nfs, "NFS", "/"},
+                                           KindCase{Type::googleDrive, "Google Drive", "/"},
+                                           KindCase{Type::oneDrive, "OneDrive", "/"},
+                                           KindCase{Type::dropbox, "Dropbox", "/"},
+                                           KindCase{Type::rackspace, "Rackspace", "/"}));
+
+// S3 has landed: the access key is the record's user, the secret its password.
+TEST(MakeProvider, S3ConnectionGetsTheRealProviderWithTheRecordsBucket)
+{
+    StoredCredential record(Type::s3, QStringLiteral("photos"), QStringLiteral("http://127.0.0.1:9000"), 443,
+                            QStringLiteral("AKID"));
+    record.password = QStringLiteral("secret");
+    record.region = QStringLiteral("eu-west-1");
+    record.bucket = QStringLiteral("photos");
+    record.endpoint = QStringLiteral("http://127.0.0.1:9000");
+    const ProviderRef provider = PaneManager::makeProvider(record);
+    const auto* s3 = dynamic_cast<const S3Provider*>(provider.get());
+    ASSERT_TRUE(s3);
+    EXPECT_EQ(s3->displayName(), QStringLiteral("S3: photos"));
+    EXPECT_EQ(s3->rootPath(), QStringLiteral("/"));
+    EXPECT_FALSE(s3->isConnected());
+    S3ConnectionConfig expected
+        = S3ConnectionConfig::minio(QStringLiteral("http://127.0.0.1:9000"), QStringLiteral("AKID"),
+                                    QStringLiteral("secret"), QStringLiteral("photos"));
+    expected.region = QStringLiteral("eu-west-1");
+    EXPECT_EQ(s3->connectionConfig(), expected);
+}
 
 // SFTP has landed: a saved connection opens the real provider with everything
 // the record says about the server, unconnected until the pane connects.

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/ui/connect/S3ConnectionDialog.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/GoToPathDialog.h"
@@ -87,13 +88,30 @@ TEST_F(ConnectionLaunchersTest, CtrlKOpensTheSFTPDialogAsASheetOfTheWindow)
 TEST_F(ConnectionLaunchersTest, OnlyTheDialogsThatExistCanBeLaunched)
 {
     EXPECT_TRUE(commands().isAvailable(CommandId::sftpConnect));
+    EXPECT_TRUE(commands().isAvailable(CommandId::connectS3));
     for (CommandId missing :
-         {CommandId::connectFTP, CommandId::connectS3, CommandId::connectWebDAV, CommandId::connectSMB,
-          CommandId::connectAFP, CommandId::connectNFS, CommandId::connectGoogleDrive,
-          CommandId::connectOneDrive, CommandId::connectDropbox, CommandId::connectRackspace})
+         {CommandId::connectFTP, CommandId::connectWebDAV, CommandId::connectSMB, CommandId::connectAFP,
+          CommandId::connectNFS, CommandId::connectGoogleDrive, CommandId::connectOneDrive,
+          CommandId::connectDropbox, CommandId::connectRackspace})
         EXPECT_FALSE(commands().isAvailable(missing)) << int(missing);
     // The panes start on the local disk, where there is nothing to disconnect.
     EXPECT_FALSE(commands().isAvailable(CommandId::disconnectServer));
+}
+
+TEST_F(ConnectionLaunchersTest, ConnectToS3OpensItsDialogAsASheetOfTheWindow)
+{
+    EXPECT_TRUE(commands().run(CommandId::connectS3));
+    S3ConnectionDialog* dialog = launchers().s3Dialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->parentWidget(), m_window.get());
+
+    QPointer<S3ConnectionDialog> first = dialog;
+    EXPECT_TRUE(commands().run(CommandId::connectS3));
+    EXPECT_FALSE(first);
+    // The local disk shares nothing.
+    EXPECT_FALSE(commands().isAvailable(CommandId::copyShareLink));
 }
 
 TEST_F(ConnectionLaunchersTest, ATypedServerThatRefusesOpensTheFilledInDialog)

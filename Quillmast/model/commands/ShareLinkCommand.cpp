@@ -1,0 +1,135 @@
+#include "Quillmast/model/commands/ShareLinkCommand.h"
+
+#include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/ShareLinkProvider.h"
+#include "TessalCore/s3/S3Provider.h"
+
+#include <QLocale>
+
+namespace {
+
+struct Made
+{
+    QString link;
+    // Only presigned links say when they end.
+    std::optional<QDateTime> expiresAt;
+};
+
+Alert linkAlert(const QString& title, const QString& text, QObject* window)
+{
+    Alert alert;
+    alert.style = AlertStyle::informational;
+    alert.title = title;
+    alert.informativeText = text;
+    alert.addButton(QStringLiteral("OK"));
+    alert.addButton(QStringLiteral("Open in Browser"));
+    alert.defaultButton = 0;
+    alert.parentWindow = window;
+    return alert;
+}
+
+// Long date and short time, in the user's own time zone and words.
+QString expiryText(const QDateTime& expiresAt)
+{
+    const QLocale locale;
+    const QDateTime local = expiresAt.toLocalTime();
+    return locale.toString(local.date(), QLocale::LongFormat) + QStringLiteral(", ")
+        + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+}  // namespace
+
+ShareLinkCommand::ShareLinkCommand(DualPaneController& panes, Services services, QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_services(std::move(services))
+{
+}
+
+void ShareLinkCommand::registerOn(CommandRegistry& registry)
+{
+    registry.add(
+        CommandId::copyShareLink, [this](const CommandContext&) { copyShareLink(); },
+        [this](const CommandContext&) { return isAvailable(); });
+}
+
+bool ShareLinkCommand::isAvailable() const
+{
+    const PaneManager& pane = m_panes.activePaneManager();
+    const std::optional<FileItem> item = pane.cursorItem();
+    return dynamic_cast<ShareLinkProvider*>(pane.provider().get()) && item && !item->isParentDirectoryEntry();
+}
+
+Alert ShareLinkCommand::presignedAlert(const QString& link, const QDateTime& expiresAt, QObject* window)
+{
+    return linkAlert(QStringLiteral("Presigned URL Created"),
+                     QStringLiteral("Copied to clipboard. Expires ") + expiryText(expiresAt)
+                         + QStringLiteral(".\n\n") + link,
+                     window);
+}
+
+Alert ShareLinkCommand::sharedAlert(const QString& link, QObject* window)
+{
+    return linkAlert(QStringLiteral("Share Link Created"),
+                     QStringLiteral("The link has been copied to clipboard:\n\n") + link, window);
+}
+
+Alert ShareLinkCommand::failureAlert(const std::exception_ptr& error, QObject* window)
+{
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.title = QStringLiteral("Couldn't Create Share Link");
+    alert.informativeText = FileOperationErrorDialog::fullText(error);
+    alert.addButton(QStringLiteral("OK"));
+    alert.parentWindow = window;
+    return alert;
+}
+
+QCoro::Task<> ShareLinkCommand::copyShareLink()
+{
+    if (!isAvailable())
+        co_return;
+    QPointer<ShareLinkCommand> self(this);
+    const ProviderRef provider = m_panes.activePaneManager().provider();
+    const QString path = m_panes.activePaneManager().cursorItem()->path();
+    auto making = onIoPool([provider, path]() -> Made {
+        if (auto* s3 = dynamic_cast<S3Provider*>(provider.get())) {
+            const S3Provider::PresignedLink link
+                = s3->generatePresignedURL(path, double(S3Provider::defaultPresignedExpiration));
+            return {QString::fromUtf8(link.url.toEncoded()), link.expiresAt};
+        }
+        const ShareLink link
+            = dynamic_cast<ShareLinkProvider&>(*provider).createShareLink(path, ShareAccessLevel::viewer);
+        return {link.url, std::nullopt};
+    });
+    std::exception_ptr failure;
+    Made made;
+    try {
+        made = co_await making;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        co_await m_services.prompter->ask(failureAlert(failure, m_services.window));
+        co_return;
+    }
+    if (m_services.copyText)
+        m_services.copyText(made.link);
+    const Alert alert = made.expiresAt ? presignedAlert(made.link, *made.expiresAt, m_services.window)
+                                       : sharedAlert(made.link, m_services.window);
+    const AlertAnswer answer = co_await m_services.prompter->ask(alert);
+    if (!self || answer.response != Alert::firstButtonResponse + 1 || !m_services.openUrl)
+        co_return;
+    const QUrl url = QUrl::fromEncoded(made.link.toUtf8(), QUrl::StrictMode);
+    if (url.isValid())
+        m_services.openUrl(url);
+}

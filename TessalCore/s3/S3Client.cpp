@@ -1,0 +1,332 @@
+#include "TessalCore/s3/S3Client.h"
+
+#include "TessalCore/core/Clock.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/http/HttpBufferSink.h"
+#include "TessalCore/http/HttpClient.h"
+#include "TessalCore/http/HttpOrigin.h"
+#include "TessalCore/http/HttpRequest.h"
+#include "TessalCore/http/HttpResponse.h"
+#include "TessalCore/http/NetworkError.h"
+#include "TessalCore/http/SafeXmlReader.h"
+#include "TessalCore/s3/S3Error.h"
+#include "TessalCore/s3/SigV4Signer.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString kService = QStringLiteral("s3");
+
+QByteArray md5Base64(const QByteArray& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_md5(), nullptr);
+    return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toBase64();
+}
+
+QByteArray xmlEscaped(const QString& text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+std::optional<QDateTime> isoDate(const QString& text)
+{
+    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString statusCode(int status)
+{
+    switch (status) {
+    case 301: return QStringLiteral("PermanentRedirect");
+    case 400: return QStringLiteral("BadRequest");
+    case 403: return QStringLiteral("Forbidden");
+    case 404: return QStringLiteral("NotFound");
+    case 412: return QStringLiteral("PreconditionFailed");
+    default: return QStringLiteral("HTTP%1").arg(status);
+    }
+}
+
+S3Client::ListPage parseListPage(const QByteArray& body, const QString& bucket)
+{
+    S3Client::ListPage page;
+    SafeXmlReader xml(body);
+    QXmlStreamReader& reader = xml.reader();
+    if (xml.hasError() || reader.name() != QLatin1String("ListBucketResult"))
+        throw S3Error(QStringLiteral("MalformedListing"), 200, bucket, {}, xml.errorString());
+    while (reader.readNextStartElement()) {
+        const QStringView name = reader.name();
+        if (name == QLatin1String("Contents")) {
+            S3Client::ListedObject object;
+            while (reader.readNextStartElement()) {
+                if (reader.name() == QLatin1String("Key")) {
+                    object.key = reader.readElementText();
+                } else if (reader.name() == QLatin1String("Size")) {
+                    bool ok = false;
+                    const qint64 size = reader.readElementText().toLongLong(&ok);
+                    if (ok)
+                        object.size = size;
+                } else if (reader.name() == QLatin1String("LastModified")) {
+                    object.lastModified = isoDate(reader.readElementText());
+                } else {
+                    reader.skipCurrentElement();
+                }
+            }
+            if (!object.key.isNull())
+                page.contents.append(std::move(object));
+        } else if (name == QLatin1String("CommonPrefixes")) {
+            while (reader.readNextStartElement()) {
+                if (reader.name() == QLatin1String("Prefix"))
+                    page.commonPrefixes.append(reader.readElementText());
+                else
+                    reader.skipCurrentElement();
+            }
+        } else if (name == QLatin1String("NextContinuationToken")) {
+            const QString token = reader.readElementText();
+            if (!token.isEmpty())
+                page.nextContinuationToken = token;
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    if (reader.hasError())
+        throw S3Error(QStringLiteral("MalformedListing"), 200, bucket, {}, reader.errorString());
+    return page;
+}
+
+}  // namespace
+
+struct S3Client::Call
+{
+    QByteArray method;
+    QString bucket;
+    QString key;
+    QList<SigV4Signer::QueryItem> query;
+    HttpHeaders headers;
+    QByteArray body;
+    // API answers are XML and may be an <Error> under a 200; an object's
+    // body is the object's, whatever it holds.
+    bool answerIsApiXml = false;
+};
+
+S3Client::S3Client(Configuration configuration)
+    : m_configuration(std::move(configuration))
+{
+}
+
+QDateTime S3Client::now() const
+{
+    return (m_configuration.clock ? *m_configuration.clock : Clock::system()).wallNow().toUTC();
+}
+
+S3Client::Target S3Client::target(const QString& bucket, const QString& key) const
+{
+    const QByteArray encodedKey = SigV4Signer::uriEncode(PathCodec::encode(key), true);
+    const QByteArray encodedBucket = SigV4Signer::uriEncode(bucket.toUtf8(), false);
+    // Path-style requests of the bucket itself name it without a "/" after.
+    const QByteArray objectPath = key.isEmpty() ? QByteArray() : '/' + encodedKey;
+    if (m_configuration.endpoint) {
+        QUrl base = *m_configuration.endpoint;
+        QByteArray basePath = base.path(QUrl::FullyEncoded).toUtf8();
+        while (basePath.endsWith('/'))
+            basePath.chop(1);
+        base.setPath({});
+        base.setQuery(QString());
+        return {base, basePath + '/' + encodedBucket + objectPath};
+    }
+    const QString regionalHost = QStringLiteral("s3.%1.amazonaws.com").arg(m_configuration.region);
+    QUrl base;
+    base.setScheme(QStringLiteral("https"));
+    if (bucket.contains(QLatin1Char('.'))) {
+        base.setHost(regionalHost);
+        return {base, '/' + encodedBucket + objectPath};
+    }
+    base.setHost(bucket + QLatin1Char('.') + regionalHost);
+    return {base, '/' + encodedKey};
+}
+
+QUrl S3Client::objectUrl(const QString& bucket, const QString& key) const
+{
+    const Target where = target(bucket, key);
+    return QUrl::fromEncoded(where.base.toEncoded() + where.encodedPath, QUrl::StrictMode);
+}
+
+HttpResponse S3Client::send(Call& call, QByteArray* body) const
+{
+    const Target where = target(call.bucket, call.key);
+    const std::optional<HttpOrigin> origin = HttpOrigin::fromUrl(where.base);
+    if (!origin)
+        throw NetworkError(NetworkError::Code::invalidRequest, where.base.host(),
+                           QStringLiteral("The S3 endpoint is not an http or https address"));
+    const AWSCredentials credentials = m_configuration.credentials();
+
+    SigV4Signer::Request signing;
+    signing.method = call.method;
+    signing.encodedPath = where.encodedPath;
+    signing.query = call.query;
+    signing.host = origin->hostHeader();
+    signing.headers = call.headers;
+    signing.payloadHash = SigV4Signer::sha256Hex(call.body);
+    signing.headers.set(QByteArrayLiteral("x-amz-content-sha256"), signing.payloadHash);
+    SigV4Signer(m_configuration.region, kService).sign(signing, credentials, now());
+
+    HttpRequest request;
+    request.method = call.method;
+    QByteArray encoded = where.base.toEncoded() + where.encodedPath;
+    const QByteArray query = SigV4Signer::canonicalQuery(call.query);
+    if (!query.isEmpty())
+        encoded += '?' + query;
+    request.url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
+    request.headers = signing.headers;
+    request.body = call.body;
+
+    HttpBufferSink sink;
+    HttpClient& http = m_configuration.http ? *m_configuration.http : HttpClient::shared();
+    HttpResponse response = http.send(request, sink);
+    QByteArray received = sink.take();
+    const bool failed = response.statusCode < 200 || response.statusCode >= 300;
+    if (failed || call.answerIsApiXml) {
+        if (std::optional<S3Error> error
+            = S3Error::fromXml(received, response.statusCode, call.bucket, call.key))
+            throw *error;
+    }
+    if (failed)
+        throw S3Error(statusCode(response.statusCode), response.statusCode, call.bucket, call.key);
+    if (body)
+        *body = std::move(received);
+    return response;
+}
+
+void S3Client::headBucket(const QString& bucket) const
+{
+    Call call{"HEAD", bucket, {}, {}, {}, {}, false};
+    send(call, nullptr);
+}
+
+S3Client::ListPage S3Client::listObjectsV2(const QString& bucket, const ListRequest& request) const
+{
+    Call call{"GET", bucket, {}, {}, {}, {}, true};
+    call.query.append(SigV4Signer::QueryItem("list-type", "2"));
+    call.query.append(SigV4Signer::QueryItem("prefix", request.prefix.toUtf8()));
+    if (request.delimiter)
+        call.query.append(SigV4Signer::QueryItem("delimiter", request.delimiter->toUtf8()));
+    if (request.continuationToken)
+        call.query.append(SigV4Signer::QueryItem("continuation-token", request.continuationToken->toUtf8()));
+    if (request.maxKeys)
+        call.query.append(SigV4Signer::QueryItem("max-keys", QByteArray::number(*request.maxKeys)));
+    QByteArray body;
+    send(call, &body);
+    return parseListPage(body, bucket);
+}
+
+S3Client::ObjectHead S3Client::headObject(const QString& bucket, const QString& key) const
+{
+    Call call{"HEAD", bucket, key, {}, {}, {}, false};
+    const HttpResponse response = send(call, nullptr);
+    ObjectHead head;
+    bool ok = false;
+    const qint64 length = response.headers.value("Content-Length").toLongLong(&ok);
+    if (ok)
+        head.contentLength = length;
+    if (response.headers.contains("Content-Type"))
+        head.contentType = QString::fromUtf8(response.headers.value("Content-Type"));
+    if (response.headers.contains("ETag"))
+        head.etag = QString::fromUtf8(response.headers.value("ETag"));
+    const QDateTime modified = QDateTime::fromString(
+        QString::fromLatin1(response.headers.value("Last-Modified")), Qt::RFC2822Date);
+    if (modified.isValid())
+        head.lastModified = modified;
+    return head;
+}
+
+QByteArray S3Client::getObject(const QString& bucket, const QString& key) const
+{
+    Call call{"GET", bucket, key, {}, {}, {}, false};
+    QByteArray body;
+    send(call, &body);
+    return body;
+}
+
+void S3Client::putObject(const QString& bucket, const QString& key, const QByteArray& body) const
+{
+    Call call{"PUT", bucket, key, {}, {}, body, false};
+    send(call, nullptr);
+}
+
+void S3Client::copyObject(const QString& bucket, const QString& sourceKey,
+                          const QString& destinationKey) const
+{
+    Call call{"PUT", bucket, destinationKey, {}, {}, {}, true};
+    call.headers.add(QByteArrayLiteral("x-amz-copy-source"),
+                     SigV4Signer::uriEncode(bucket.toUtf8() + '/' + PathCodec::encode(sourceKey), true));
+    send(call, nullptr);
+}
+
+void S3Client::deleteObject(const QString& bucket, const QString& key) const
+{
+    Call call{"DELETE", bucket, key, {}, {}, {}, false};
+    send(call, nullptr);
+}
+
+void S3Client::deleteObjects(const QString& bucket, const QStringList& keys) const
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Delete>";
+    for (const QString& key : keys)
+        xml += "<Object><Key>" + xmlEscaped(key) + "</Key></Object>";
+    xml += "</Delete>";
+    Call call{"POST", bucket, {}, {{"delete", {}}}, {}, xml, true};
+    call.headers.add(QByteArrayLiteral("Content-MD5"), md5Base64(xml));
+    call.headers.add(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml"));
+    QByteArray body;
+    send(call, &body);
+    SafeXmlReader answer(body);
+    QXmlStreamReader& reader = answer.reader();
+    while (!answer.hasError() && reader.readNextStartElement()) {
+        if (reader.name() != QLatin1String("Error")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        QString key, code, message;
+        while (reader.readNextStartElement()) {
+            if (reader.name() == QLatin1String("Key"))
+                key = reader.readElementText();
+            else if (reader.name() == QLatin1String("Code"))
+                code = reader.readElementText();
+            else if (reader.name() == QLatin1String("Message"))
+                message = reader.readElementText();
+            else
+                reader.skipCurrentElement();
+        }
+        throw S3Error(code, 200, bucket, key, message);
+    }
+}
+
+S3Client::PresignedURL S3Client::presignGet(const QString& bucket, const QString& key,
+                                            qint64 expiresSeconds) const
+{
+    const AWSCredentials credentials = m_configuration.credentials();
+    const QDateTime signedAt = now();
+    qint64 lifetime = std::clamp<qint64>(expiresSeconds, 1, maxPresignSeconds);
+    if (credentials.expiration) {
+        const qint64 left = signedAt.secsTo(*credentials.expiration);
+        if (left < 1)
+            throw S3Error(QStringLiteral("ExpiredToken"), 0, bucket, key,
+                          QStringLiteral("The credentials that would sign the link have expired"));
+        lifetime = std::min(lifetime, left);
+    }
+    const Target where = target(bucket, key);
+    SigV4Signer::Request signing;
+    signing.method = "GET";
+    signing.encodedPath = where.encodedPath;
+    signing.host = HttpOrigin::fromUrl(where.base).value_or(HttpOrigin{}).hostHeader();
+    const QByteArray query = SigV4Signer(m_configuration.region, kService)
+                                 .presignedQuery(signing, credentials, signedAt, lifetime);
+    return {QUrl::fromEncoded(where.base.toEncoded() + where.encodedPath + '?' + query, QUrl::StrictMode),
+            signedAt.addSecs(lifetime)};
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "TessalCore/s3/AWSCredentials.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class HttpClient;
+class HttpHeaders;
+struct HttpResponse;
+
+// The library's S3 API client on its own HTTP client: every request signed
+// with Signature V4 (the body's SHA-256 included), keys encoded as SigV4
+// wants them. A custom endpoint is addressed path-style (the bucket is the
+// first path segment); AWS is addressed virtual-host style, except buckets
+// with dots, whose host names no certificate covers. Calls block, so they
+// run on workers; any number may run at once. Failures throw S3Error for
+// what the server refused (a 200 whose body is an <Error> included),
+// NetworkError for what never got an answer, and whatever the credential
+// source throws.
+class S3Client
+{
+public:
+    struct Configuration
+    {
+        QString region = QStringLiteral("us-east-1");
+        // An S3-compatible server (http or https, optionally with a base path).
+        std::optional<QUrl> endpoint;
+        // Asked before every request, so refreshed keys take effect.
+        std::function<AWSCredentials()> credentials;
+        // The process's shared client when null.
+        HttpClient* http = nullptr;
+        // The system clock when null; requests are signed with its wall time.
+        const Clock* clock = nullptr;
+    };
+
+    struct ListRequest
+    {
+        QString prefix;
+        std::optional<QString> delimiter;
+        std::optional<QString> continuationToken;
+        std::optional<int> maxKeys;
+    };
+
+    struct ListedObject
+    {
+        QString key;
+        std::optional<qint64> size;
+        std::optional<QDateTime> lastModified;
+    };
+
+    struct ListPage
+    {
+        QList<ListedObject> contents;
+        QStringList commonPrefixes;
+        std::optional<QString> nextContinuationToken;
+    };
+
+    struct ObjectHead
+    {
+        std::optional<qint64> contentLength;
+        std::optional<QString> contentType;
+        std::optional<QString> etag;
+        std::optional<QDateTime> lastModified;
+    };
+
+    struct PresignedURL
+    {
+        QUrl url;
+        // When the address stops working: the asked lifetime, cut short to
+        // when the signing credentials expire and to SigV4's seven days.
+        QDateTime expiresAt;
+    };
+
+    // The longest a presigned address may live under Signature V4.
+    static constexpr qint64 maxPresignSeconds = 7 * 24 * 3600;
+
+    explicit S3Client(Configuration configuration);
+
+    const Configuration& configuration() const { return m_configuration; }
+
+    void headBucket(const QString& bucket) const;
+    ListPage listObjectsV2(const QString& bucket, const ListRequest& request) const;
+    ObjectHead headObject(const QString& bucket, const QString& key) const;
+    QByteArray getObject(const QString& bucket, const QString& key) const;
+    void putObject(const QString& bucket, const QString& key, const QByteArray& body) const;
+    // Server-side copy; the source goes in x-amz-copy-source, SigV4-encoded.
+    void copyObject(const QString& bucket, const QString& sourceKey, const QString& destinationKey) const;
+    void deleteObject(const QString& bucket, const QString& key) const;
+    // At most 1,000 keys; the first key the server could not delete throws.
+    void deleteObjects(const QString& bucket, const QStringList& keys) const;
+
+    // A GET address anyone may use until it expires; nothing is sent.
+    // Credentials that have already expired throw S3Error "ExpiredToken".
+    PresignedURL presignGet(const QString& bucket, const QString& key, qint64 expiresSeconds) const;
+
+    // The address of a key: scheme, host and the encoded path.
+    QUrl objectUrl(const QString& bucket, const QString& key) const;
+
+private:
+    struct Call;
+    struct Target
+    {
+        QUrl base;
+        QByteArray encodedPath;
+    };
+
+    Target target(const QString& bucket, const QString& key) const;
+    HttpResponse send(Call& call, QByteArray* body) const;
+    QDateTime now() const;
+
+    Configuration m_configuration;
+};

@@ -1,0 +1,424 @@
+#include "TessalCore/s3/S3Provider.h"
+
+#include "TessalCore/core/Clock.h"
+#include "TessalCore/core/IoPool.h"
+#include "TessalCore/core/RemoteNames.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/http/NetworkError.h"
+#include "TessalCore/s3/AWSCredentialSource.h"
+#include "TessalCore/s3/AWSProfileLoader.h"
+#include "TessalCore/s3/S3Client.h"
+#include "TessalCore/s3/S3Error.h"
+
+#include <cmath>
+#include <set>
+
+const QString S3Provider::kProviderID = QStringLiteral("s3");
+
+namespace {
+
+const QString kSlash = QStringLiteral("/");
+
+QString keyOf(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
+}
+
+// The last component, a trailing "/" ignored; "/" for the root.
+QString lastComponent(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    if (trimmed == kSlash)
+        return kSlash;
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+FileItem entry(const QString& name, const QString& path, bool isDirectory, qint64 size,
+               const std::optional<QDateTime>& modified)
+{
+    FileItem item;
+    item.setName(name);
+    item.setPath(path);
+    item.setDirectory(isDirectory);
+    item.setSize(size);
+    const QDateTime date = modified.value_or(QDateTime::currentDateTimeUtc());
+    item.setModificationDate(date);
+    item.setCreationDate(date);
+    item.setPosixPermissions(0644);
+    return item;
+}
+
+bool isMissing(const S3Error& error)
+{
+    return error.httpStatus() == 404;
+}
+
+// What a listing or search ends with when a request fails.
+std::exception_ptr listingFailure()
+{
+    try {
+        throw;
+    } catch (const S3Error& error) {
+        return std::make_exception_ptr(TessalError::unknown(error.toPlatformError()));
+    } catch (const NetworkError& error) {
+        return std::make_exception_ptr(TessalError::networkError(error.toPlatformError()));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// The listing prefix of a folder path: its key with one "/" at the end.
+QString folderPrefix(const QString& path)
+{
+    if (path == kSlash)
+        return {};
+    QString key = keyOf(path);
+    if (!key.isEmpty() && !key.endsWith(QLatin1Char('/')))
+        key += QLatin1Char('/');
+    return key;
+}
+
+bool listsAnything(const S3Client& client, const QString& bucket, const QString& prefix)
+{
+    S3Client::ListRequest request;
+    request.prefix = prefix;
+    request.maxKeys = 1;
+    const S3Client::ListPage page = client.listObjectsV2(bucket, request);
+    return !page.contents.isEmpty() || !page.commonPrefixes.isEmpty();
+}
+
+}  // namespace
+
+S3Provider::S3Provider(S3ConnectionConfig config, QString rootPath, Environment environment)
+    : m_config(std::move(config))
+    , m_rootPath(std::move(rootPath))
+    , m_environment(std::move(environment))
+{
+}
+
+S3Provider::~S3Provider() = default;
+
+QString S3Provider::displayName() const
+{
+    return QStringLiteral("S3: ") + m_config.bucket;
+}
+
+bool S3Provider::isSSOProfile(const QString& name)
+{
+    return AWSProfileLoader::isSSOProfile(name);
+}
+
+std::shared_ptr<const S3Client> S3Provider::client() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_isConnected || !m_client)
+        throw TessalError::connectionFailed(QStringLiteral("Not connected"));
+    return m_client;
+}
+
+void S3Provider::connect()
+{
+    const std::optional<QString>& profile = m_config.profileName;
+    const bool sso = profile && isSSOProfile(*profile);
+    S3Client::Configuration configuration;
+    configuration.region = m_config.region;
+    if (m_config.endpoint)
+        configuration.endpoint = QUrl(*m_config.endpoint);
+    configuration.http = m_environment.http;
+    configuration.clock = m_environment.clock;
+    configuration.credentials = profile && !profile->isEmpty()
+        ? AWSCredentialSource::profile(*profile, m_environment.http, m_environment.ssoPortal)
+        : AWSCredentialSource::staticKeys(m_config.accessKeyId, m_config.secretAccessKey);
+    auto client = std::make_shared<const S3Client>(std::move(configuration));
+    try {
+        client->headBucket(m_config.bucket);
+    } catch (const std::exception& error) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_client.reset();
+        }
+        QString description;
+        if (const auto* s3 = dynamic_cast<const S3Error*>(&error))
+            description = s3->errorDescription();
+        else if (const auto* network = dynamic_cast<const NetworkError*>(&error))
+            description = network->errorDescription();
+        else if (const auto* tessal = dynamic_cast<const TessalError*>(&error))
+            description = tessal->errorDescription();
+        else
+            description = QString::fromUtf8(error.what());
+        if (sso)
+            throw TessalError::connectionFailed(
+                QStringLiteral(
+                    "Couldn't use the AWS SSO login for profile \"%1\". If it has expired, run: aws "
+                    "sso login --profile %1\n\n%2")
+                    .arg(*profile, description));
+        throw TessalError::connectionFailed(QStringLiteral("Failed to access bucket: ") + description);
+    }
+    std::lock_guard lock(m_mutex);
+    m_client = std::move(client);
+    m_isConnected = true;
+}
+
+void S3Provider::disconnect()
+{
+    std::lock_guard lock(m_mutex);
+    m_client.reset();
+    m_isConnected = false;
+}
+
+AsyncStream<FileItem> S3Provider::ls(const QString& path, bool includeHidden)
+{
+    std::shared_ptr<const S3Client> connection;
+    try {
+        connection = client();
+    } catch (const TessalError& error) {
+        return AsyncStream<FileItem>::failed(error);
+    }
+    const QString bucket = m_config.bucket;
+    const QString prefix = folderPrefix(path);
+    return AsyncStream<FileItem>::run(ioPool(), [connection, bucket, prefix, includeHidden](const auto& out) {
+        std::set<QString> folders;
+        S3Client::ListRequest request;
+        request.prefix = prefix;
+        request.delimiter = kSlash;
+        try {
+            do {
+                const S3Client::ListPage page = connection->listObjectsV2(bucket, request);
+                for (const QString& common : page.commonPrefixes) {
+                    QString name = common.startsWith(prefix) ? common.mid(prefix.size()) : common;
+                    if (name.endsWith(QLatin1Char('/')))
+                        name.chop(1);
+                    if (!RemoteNames::isSafeComponent(name)
+                        || (!includeHidden && name.startsWith(QLatin1Char('.')))
+                        || !folders.insert(name).second)
+                        continue;
+                    out.yield(entry(name, kSlash + common, true, 0, std::nullopt));
+                }
+                for (const S3Client::ListedObject& object : page.contents) {
+                    if (object.key == prefix)
+                        continue;
+                    const QString name
+                        = object.key.startsWith(prefix) ? object.key.mid(prefix.size()) : object.key;
+                    if (name.contains(QLatin1Char('/')) || !RemoteNames::isSafeComponent(name)
+                        || (!includeHidden && name.startsWith(QLatin1Char('.'))))
+                        continue;
+                    out.yield(entry(name, kSlash + object.key, false, object.size.value_or(0),
+                                    object.lastModified));
+                }
+                request.continuationToken = page.nextContinuationToken;
+            } while (request.continuationToken && !out.isCancelled());
+        } catch (...) {
+            out.finish(listingFailure());
+        }
+    });
+}
+
+void S3Provider::mkdir(const QString& path, bool)
+{
+    const auto connection = client();
+    QString key = keyOf(path);
+    if (!key.endsWith(QLatin1Char('/')))
+        key += QLatin1Char('/');
+    connection->putObject(m_config.bucket, key, {});
+    m_metadataCache.drop(key);
+}
+
+void S3Provider::cp(const QString& source, const QString& destination, bool overwrite,
+                    const ProgressCallback&)
+{
+    const auto connection = client();
+    if (!overwrite && exists(destination))
+        throw TessalError::alreadyExists(destination);
+    const QString destinationKey = keyOf(destination);
+    // Dropped before the copy too: a copy that fails midway may have replaced it.
+    m_metadataCache.drop(destinationKey);
+    connection->copyObject(m_config.bucket, keyOf(source), destinationKey);
+    m_metadataCache.drop(destinationKey);
+}
+
+void S3Provider::mv(const QString& source, const QString& destination, bool overwrite,
+                    const ProgressCallback& progress)
+{
+    cp(source, destination, overwrite, progress);
+    rm(source, false);
+}
+
+void S3Provider::rm(const QString& path, bool recursive)
+{
+    const auto connection = client();
+    const QString key = keyOf(path);
+    if (!recursive || !key.endsWith(QLatin1Char('/'))) {
+        m_metadataCache.drop(key);
+        connection->deleteObject(m_config.bucket, key);
+        m_metadataCache.drop(key);
+        return;
+    }
+    m_metadataCache.dropPrefix(key);
+    S3Client::ListRequest request;
+    request.prefix = key;
+    do {
+        const S3Client::ListPage page = connection->listObjectsV2(m_config.bucket, request);
+        QStringList keys;
+        for (const S3Client::ListedObject& object : page.contents)
+            keys.append(object.key);
+        if (!keys.isEmpty())
+            connection->deleteObjects(m_config.bucket, keys);
+        request.continuationToken = page.nextContinuationToken;
+    } while (request.continuationToken);
+    m_metadataCache.dropPrefix(key);
+}
+
+QByteArray S3Provider::read(const QString& path)
+{
+    const auto connection = client();
+    try {
+        return connection->getObject(m_config.bucket, keyOf(path));
+    } catch (const S3Error& error) {
+        if (isMissing(error))
+            throw TessalError::notFound(path);
+        throw;
+    }
+}
+
+void S3Provider::write(const QString& path, const QByteArray& data, bool overwrite)
+{
+    const auto connection = client();
+    if (!overwrite && exists(path))
+        throw TessalError::alreadyExists(path);
+    const QString key = keyOf(path);
+    m_metadataCache.drop(key);
+    connection->putObject(m_config.bucket, key, data);
+    m_metadataCache.drop(key);
+}
+
+FileItem S3Provider::stat(const QString& path)
+{
+    const auto connection = client();
+    const QString key = keyOf(path);
+    if (std::optional<FileItem> cached = m_metadataCache.lookup(key, path))
+        return *cached;
+    S3Client::ObjectHead head;
+    try {
+        head = connection->headObject(m_config.bucket, key);
+    } catch (const S3Error& error) {
+        if (isMissing(error))
+            throw TessalError::notFound(path);
+        throw;
+    }
+    const FileItem item = entry(lastComponent(path), path, path.endsWith(QLatin1Char('/')),
+                                head.contentLength.value_or(0), head.lastModified);
+    m_metadataCache.store(key, path, item);
+    return item;
+}
+
+Existence S3Provider::lookFor(const S3Client& connection, const QString& key)
+{
+    try {
+        if (key.endsWith(QLatin1Char('/')))
+            return listsAnything(connection, m_config.bucket, key) ? Existence::yes() : Existence::no();
+        try {
+            connection.headObject(m_config.bucket, key);
+            return Existence::yes();
+        } catch (const S3Error& error) {
+            if (!isMissing(error))
+                throw;
+        }
+        return listsAnything(connection, m_config.bucket, key + kSlash) ? Existence::yes() : Existence::no();
+    } catch (const S3Error& error) {
+        return Existence::unknown(TessalError::unknown(error.toPlatformError()));
+    } catch (const NetworkError& error) {
+        return Existence::unknown(TessalError::networkError(error.toPlatformError()));
+    }
+}
+
+bool S3Provider::exists(const QString& path)
+{
+    std::shared_ptr<const S3Client> connection;
+    try {
+        connection = client();
+    } catch (const TessalError&) {
+        return false;
+    }
+    return lookFor(*connection, keyOf(path)).answer == Existence::Answer::yes;
+}
+
+Existence S3Provider::existence(const QString& path)
+{
+    try {
+        return lookFor(*client(), keyOf(path));
+    } catch (const TessalError& error) {
+        return Existence::unknown(error);
+    }
+}
+
+AsyncStream<FileItem> S3Provider::search(const QString& query, const QString& in,
+                                         const SearchOptions& options)
+{
+    std::shared_ptr<const S3Client> connection;
+    try {
+        connection = client();
+    } catch (const TessalError& error) {
+        return AsyncStream<FileItem>::failed(error);
+    }
+    const QString bucket = m_config.bucket;
+    const QString prefix = in == kSlash ? QString() : keyOf(in);
+    const Qt::CaseSensitivity sensitivity = options.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const qint64 maxResults = options.maxResults;
+    return AsyncStream<FileItem>::run(ioPool(), [=](const auto& out) {
+        qint64 hits = 0;
+        S3Client::ListRequest request;
+        request.prefix = prefix;
+        try {
+            do {
+                const S3Client::ListPage page = connection->listObjectsV2(bucket, request);
+                for (const S3Client::ListedObject& object : page.contents) {
+                    const QString name = lastComponent(object.key);
+                    if (!name.contains(query, sensitivity))
+                        continue;
+                    out.yield(entry(name, kSlash + object.key, object.key.endsWith(QLatin1Char('/')),
+                                    object.size.value_or(0), object.lastModified));
+                    // Compared after the hit, so a limit of 0 still gives one.
+                    if (++hits >= maxResults)
+                        return;
+                }
+                request.continuationToken = page.nextContinuationToken;
+            } while (request.continuationToken && !out.isCancelled());
+        } catch (...) {
+            out.finish(listingFailure());
+        }
+    });
+}
+
+AsyncStream<FileSystemEvent> S3Provider::watch(const QString&)
+{
+    auto [stream, continuation] = AsyncStream<FileSystemEvent>::make();
+    continuation.finish();
+    return stream;
+}
+
+S3Provider::PresignedLink S3Provider::generatePresignedURL(const QString& path, double expiresIn)
+{
+    const auto connection = client();
+    if (!std::isfinite(expiresIn) || expiresIn < 1)
+        throw TessalError::invalidPath(path);
+    const auto seconds = qint64(std::min(expiresIn, double(S3Client::maxPresignSeconds)));
+    const S3Client::PresignedURL presigned = connection->presignGet(m_config.bucket, keyOf(path), seconds);
+    return {presigned.url, presigned.expiresAt};
+}
+
+ShareLink S3Provider::createShareLink(const QString& path, ShareAccessLevel accessLevel)
+{
+    if (accessLevel == ShareAccessLevel::editor)
+        throw TessalError::connectionFailed(
+            QStringLiteral("S3 share links are read-only. Editor access is not supported."));
+    const PresignedLink link = generatePresignedURL(path, double(defaultPresignedExpiration));
+    return {QString::fromUtf8(link.url.toEncoded()), ShareAccessLevel::viewer, link.expiresAt};
+}
+
+void S3Provider::revokeShareLink(const QString&)
+{
+    throw TessalError::connectionFailed(
+        QStringLiteral("Presigned URLs cannot be revoked. They expire automatically."));
+}

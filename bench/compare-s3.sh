@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Lists a folder of 10,000 keys of a private s3rver (tests/peers/s3.sh, with
+# its Signature V4 check) through the S3 provider (quillmast-s3-list), and
+# pages the same ListObjectsV2 requests (prefix, delimiter "/", the server's
+# page size) with curl --aws-sigv4, runs taken in turn, and prints
+#   s3_list_ratio R   the median time of ours over the median time of curl
+# Both sides are timed as whole runs: ours connects (one HeadBucket) and
+# lists every page over one kept-alive connection; curl runs once per page.
+# Builds nothing: expects quillmast-s3-list in $BUILD_DIR/bin (default
+# <repo>/build) and installs s3rver into $BUILD_DIR/peers/s3-node.
+#   RUNS=N              runs of each side (default 3: s3rver takes seconds
+#                       to page through 10,000 keys)
+#   QM_BENCH_S3_KEYS    keys in the folder (default 10000)
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+runs="${RUNS:-3}"
+tool="$(bench_tool quillmast-s3-list)"
+keys="${QM_BENCH_S3_KEYS:-${QM_BENCH_FILES:-10000}}"
+modules="$build/peers/s3-node"
+folder="$(mktemp -d /tmp/qm-bench-s3-XXXXXX)"
+cleanup() {
+  bash "$repo/tests/peers/s3.sh" stop "$folder/peer"
+  rm -rf -- "$folder"
+}
+trap cleanup EXIT
+
+bash "$repo/tests/peers/s3.sh" start "$folder/peer" "$modules" > /dev/null
+value() { sed -n "s/^$1=//p" "$folder/peer/peer.info"; }
+endpoint="http://127.0.0.1:$(value S3_PORT)"
+key="$(value S3_KEY)"
+bucket=qm-bench
+bash "$repo/tests/peers/s3.sh" seed "$folder/peer" "$modules" "$bucket" bench/k "$keys"
+export QM_S3_SECRET="$(value S3_SECRET)"
+# curl reads the key pair from a file of its own, not from its command line.
+printf 'user = "%s:%s"\n' "$key" "$QM_S3_SECRET" > "$folder/curl.conf"
+chmod 600 "$folder/curl.conf"
+
+# RFC 3986 encoding, as SigV4 signs the query: curl signs it as written.
+# Builtins only, so that the curl side is timed as curl, not as forks.
+# The result goes to $encoded: a command substitution would fork.
+encode() {
+  local text=$1 out="" c hex i
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    case "$c" in
+      [A-Za-z0-9._~-]) out+=$c ;;
+      *) printf -v hex '%%%02X' "'$c"; out+=$hex ;;
+    esac
+  done
+  encoded=$out
+}
+
+# Every page of the folder with curl; prints the entry count.
+curl_list() {
+  local token="" query page rest encoded count=0
+  local pattern='<NextContinuationToken>([^<]*)</NextContinuationToken>'
+  while :; do
+    query="delimiter=%2F&list-type=2&prefix=bench%2F"
+    if [[ -n "$token" ]]; then
+      encode "$token"
+      query="continuation-token=$encoded&$query"
+    fi
+    curl -s --fail -K "$folder/curl.conf" --aws-sigv4 "aws:amz:us-east-1:s3" \
+      -H "x-amz-content-sha256: UNSIGNED-PAYLOAD" -o "$folder/page" "$endpoint/$bucket?$query"
+    IFS= read -r -d '' page < "$folder/page" || true
+    rest=${page//<Key>/}
+    count=$((count + (${#page} - ${#rest}) / 5))
+    [[ $page =~ $pattern ]] || break
+    token=${BASH_REMATCH[1]}
+  done
+  echo "$count"
+}
+
+ours_count=$("$tool" "$endpoint" "$bucket" "$key" /bench/)
+theirs_count=$(curl_list)
+if [[ "$ours_count" != "$keys" || "$theirs_count" != "$keys" ]]; then
+  echo "compare-s3.sh: listed $ours_count keys through the provider and $theirs_count with curl, not $keys" >&2
+  exit 1
+fi
+
+ours=() theirs=()
+for ((i = 0; i < runs; i++)); do
+  ours+=("$(elapsed "$tool" "$endpoint" "$bucket" "$key" /bench/)")
+  theirs+=("$(elapsed curl_list)")
+done
+awk -v o="$(median "${ours[@]}")" -v t="$(median "${theirs[@]}")" 'BEGIN { printf "s3_list_ratio %.2f\n", o / t }'

@@ -1,0 +1,160 @@
+'use strict';
+// s3rver checks no Signature V4 at all: it takes any signature of a known
+// key. This front recomputes every signature (Authorization header and
+// presigned query) with the tests' own key and secret before s3rver sees the
+// request, so a client that signs wrongly is refused as real S3 would refuse it.
+//
+//   node --openssl-legacy-provider s3-sigv4-front.js serve DATA_DIR KEY SECRET BUCKET...
+//       serves on 127.0.0.1, port 0, and prints "S3_PORT=<port>" once listening
+//   node s3-sigv4-front.js seed DATA_DIR BUCKET PREFIX COUNT
+//       writes COUNT small objects PREFIX00000... straight into the store
+const crypto = require('crypto');
+const S3rver = require('s3rver');
+const AWSAccount = require('s3rver/lib/models/account');
+const FilesystemStore = require('s3rver/lib/stores/filesystem');
+const S3Object = require('s3rver/lib/models/object');
+
+const maxSkewMs = 15 * 60 * 1000;
+
+// RFC 3986 unreserved bytes stay, everything else is %XX in upper case.
+function uriEncode(text, keepSlash) {
+  let out = '';
+  for (const byte of Buffer.from(text, 'utf8')) {
+    const c = String.fromCharCode(byte);
+    if (/[A-Za-z0-9\-._~]/.test(c) || (keepSlash && c === '/')) out += c;
+    else out += '%' + byte.toString(16).toUpperCase().padStart(2, '0');
+  }
+  return out;
+}
+
+function decode(text) {
+  return Buffer.from(
+    text.replace(/%([0-9A-Fa-f]{2})/g, (m, hex) => String.fromCharCode(parseInt(hex, 16))),
+    'latin1').toString('utf8');
+}
+
+function hmac(key, text) { return crypto.createHmac('sha256', key).update(text, 'utf8').digest(); }
+function sha256(text) { return crypto.createHash('sha256').update(text, 'utf8').digest('hex'); }
+
+function amzDate(text) {
+  const m = /^(\d{4})(\d{2})(\d{2})T(\d{2})(\d{2})(\d{2})Z$/.exec(text || '');
+  return m ? Date.UTC(+m[1], +m[2] - 1, +m[3], +m[4], +m[5], +m[6]) : NaN;
+}
+
+class Refusal extends Error {
+  constructor(code, message) { super(message); this.code = code; }
+}
+
+function canonicalQuery(pairs) {
+  return pairs
+    .map(([k, v]) => [uriEncode(decode(k), false), uriEncode(decode(v), false)])
+    .sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0))
+    .map(([k, v]) => k + '=' + v)
+    .join('&');
+}
+
+function verify(req, secrets) {
+  const [rawPath, rawQuery = ''] = req.url.split(/\?(.*)/s);
+  const pairs = rawQuery === '' ? [] : rawQuery.split('&').map(p => {
+    const i = p.indexOf('=');
+    return i < 0 ? [p, ''] : [p.slice(0, i), p.slice(i + 1)];
+  });
+  const query = Object.fromEntries(pairs.map(([k, v]) => [decode(k), decode(v)]));
+  let credential, signedHeaders, signature, date, payloadHash, signedPairs = pairs;
+  const auth = req.headers.authorization;
+  if (auth) {
+    const m = /^AWS4-HMAC-SHA256 Credential=([^,]+),\s*SignedHeaders=([^,]+),\s*Signature=([0-9a-f]{64})$/.exec(auth);
+    if (!m) throw new Refusal('AccessDenied', 'Only AWS4-HMAC-SHA256 header signatures are accepted');
+    [, credential, signedHeaders, signature] = m;
+    date = req.headers['x-amz-date'];
+    payloadHash = req.headers['x-amz-content-sha256'];
+    if (!payloadHash) throw new Refusal('InvalidRequest', 'Missing x-amz-content-sha256');
+  } else if (query['X-Amz-Algorithm'] === 'AWS4-HMAC-SHA256') {
+    credential = query['X-Amz-Credential'];
+    signedHeaders = query['X-Amz-SignedHeaders'];
+    signature = query['X-Amz-Signature'];
+    date = query['X-Amz-Date'];
+    payloadHash = 'UNSIGNED-PAYLOAD';
+    const expires = Number(query['X-Amz-Expires']);
+    if (!(expires > 0 && expires <= 604800)) throw new Refusal('AuthorizationQueryParametersError', 'Bad X-Amz-Expires');
+    if (Date.now() > amzDate(date) + expires * 1000) throw new Refusal('AccessDenied', 'Request has expired');
+    signedPairs = pairs.filter(([k]) => decode(k) !== 'X-Amz-Signature');
+  } else {
+    throw new Refusal('AccessDenied', 'Only Signature Version 4 requests are accepted; anonymous ones are refused');
+  }
+  const [accessKey, day, region, service, terminator] = (credential || '').split('/');
+  if (!(accessKey in secrets)) throw new Refusal('InvalidAccessKeyId', 'The AWS Access Key Id you provided does not exist in our records.');
+  const when = amzDate(date);
+  if (Number.isNaN(when) || date.slice(0, 8) !== day || terminator !== 'aws4_request' || service !== 's3')
+    throw new Refusal('AuthorizationHeaderMalformed', 'Malformed credential scope');
+  if (auth && Math.abs(Date.now() - when) > maxSkewMs)
+    throw new Refusal('RequestTimeTooSkewed', 'The difference between the request time and the current time is too large.');
+  const names = (signedHeaders || '').split(';');
+  if (!names.includes('host')) throw new Refusal('AccessDenied', 'host must be signed');
+  const headerLines = names.map(name => {
+    const value = req.headers[name];
+    if (value === undefined) throw new Refusal('AccessDenied', 'Signed header missing: ' + name);
+    return name + ':' + String(value).trim().replace(/\s+/g, ' ') + '\n';
+  }).join('');
+  const canonicalUri = rawPath.split('/').map(segment => uriEncode(decode(segment), false)).join('/');
+  const canonical = [req.method, canonicalUri, canonicalQuery(signedPairs), headerLines, signedHeaders, payloadHash].join('\n');
+  const scope = [day, region, service, terminator].join('/');
+  const toSign = ['AWS4-HMAC-SHA256', date, scope, sha256(canonical)].join('\n');
+  let key = hmac('AWS4' + secrets[accessKey], day);
+  for (const part of [region, service, terminator]) key = hmac(key, part);
+  const expected = crypto.createHmac('sha256', key).update(toSign, 'utf8').digest('hex');
+  if (expected !== signature) throw new Refusal('SignatureDoesNotMatch', 'The request signature we calculated does not match the signature you provided.');
+}
+
+function refuse(ctx, refusal) {
+  ctx.status = refusal.code === 'InvalidRequest' ? 400 : 403;
+  ctx.type = 'application/xml';
+  ctx.body = '<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>' + refusal.code + '</Code><Message>'
+    + refusal.message + '</Message></Error>';
+}
+
+async function serve(directory, key, secret, buckets) {
+  AWSAccount.DUMMY_ACCOUNT.revokeAccessKey('S3RVER');
+  AWSAccount.DUMMY_ACCOUNT.createKeyPair(key, secret);
+  const server = new S3rver({
+    address: '127.0.0.1', port: 0, silent: true, directory,
+    configureBuckets: buckets.map(name => ({ name })),
+  });
+  server.middleware.unshift(async (ctx, next) => {
+    try {
+      verify(ctx.req, { [key]: secret });
+    } catch (error) {
+      if (!(error instanceof Refusal)) throw error;
+      refuse(ctx, error);
+      return;
+    }
+    // s3rver reads x-amz-copy-source with decodeURI, which leaves %2B, %3D,
+    // %26 and the other reserved escapes encoded, so it would look for the
+    // wrong source. Hand it the form decodeURI turns into the right key.
+    const copySource = ctx.req.headers['x-amz-copy-source'];
+    if (copySource !== undefined) ctx.req.headers['x-amz-copy-source'] = encodeURI(decode(copySource));
+    await next();
+  });
+  const address = await server.run();
+  process.stdout.write('S3_PORT=' + address.port + '\n');
+  process.on('SIGTERM', () => server.close(() => process.exit(0)));
+}
+
+async function seed(directory, bucket, prefix, count) {
+  const store = new FilesystemStore(directory);
+  const width = 5;
+  for (let i = 0; i < count; i++) {
+    const name = prefix + String(i).padStart(width, '0');
+    const body = Buffer.from('object ' + i + '\n');
+    await store.putObject(new S3Object(bucket, name, body, {
+      'content-type': 'text/plain', 'content-length': String(body.length),
+      'last-modified': new Date().toUTCString(),
+    }));
+  }
+}
+
+const [command, ...args] = process.argv.slice(2);
+const run = command === 'serve' ? serve(args[0], args[1], args[2], args.slice(3))
+  : command === 'seed' ? seed(args[0], args[1], args[2], Number(args[3]))
+  : Promise.reject(new Error('usage: serve DIR KEY SECRET BUCKET... | seed DIR BUCKET PREFIX COUNT'));
+run.catch(error => { console.error(String(error && error.stack || error)); process.exit(1); });

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+namespace test {
+
+// The private S3 server of tests/peers/s3.sh: s3rver behind the tests' own
+// Signature V4 check, on 127.0.0.1, with the buckets "qm-tests",
+// "qm.dotted.tests" and "qm-bench". Under CTest the fixture "s3" starts one
+// for the whole run in QM_S3_PEER_DIR; a test program run by hand starts its
+// own on first use and stops it when it ends. Each test works below a
+// prefix of its own.
+class S3Peer
+{
+public:
+    static S3Peer& shared();
+    ~S3Peer();
+    S3Peer(const S3Peer&) = delete;
+    S3Peer& operator=(const S3Peer&) = delete;
+
+    bool isRunning() const { return m_port > 0; }
+    const QString& failure() const { return m_failure; }
+
+    QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    const QString& accessKeyId() const { return m_key; }
+    const QString& secretAccessKey() const { return m_secret; }
+    static QString bucket() { return QStringLiteral("qm-tests"); }
+    static QString dottedBucket() { return QStringLiteral("qm.dotted.tests"); }
+
+    // Puts count small objects prefix00000, prefix00001, ... straight into
+    // the store; false with failure() set when that failed.
+    bool seed(const QString& bucket, const QString& prefix, int count);
+    // A prefix no other test of this run uses, ending in "/".
+    static QString uniquePrefix(const QString& name);
+
+private:
+    S3Peer();
+    void read(const QString& lines);
+
+    std::unique_ptr<QTemporaryDir> m_ownDir;
+    QString m_dir;
+    QString m_key;
+    QString m_secret;
+    int m_port = 0;
+    qint64 m_pid = 0;
+    QString m_failure;
+};
+
+}  // namespace test
