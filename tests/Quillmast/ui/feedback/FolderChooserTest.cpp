@@ -30,12 +30,13 @@ QStringList shownNames(FolderChooser* chooser)
     return names;
 }
 
-// Presses key in the folder list and waits for the folder it leads to.
+// Presses key in the folder list and waits for the folder it leads to,
+// which may be listed before the press returns.
 void pressAndWait(FolderChooser* chooser, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QSignalSpy shown(chooser, &FolderChooser::folderShown);
     QTest::keyClick(listOf(chooser), key, modifiers);
-    ASSERT_TRUE(shown.wait());
+    ASSERT_TRUE(!shown.isEmpty() || shown.wait());
 }
 
 class FolderChooserTest : public ::testing::Test
@@ -94,13 +95,14 @@ TEST_F(FolderChooserTest, LeftGoesUpToTheFolderItCameFromAndEscapeChoosesNothing
 TEST_F(FolderChooserTest, AFolderThatCannotBeListedSaysSoNamingIt)
 {
     FolderChooser chooser(QStringLiteral("Pick"), QStringLiteral("Open"), m_dir(QStringLiteral("missing")));
-    QSignalSpy shown(&chooser, &FolderChooser::folderShown);
-    ASSERT_TRUE(shown.wait());
 
-    const QList<QLabel*> labels = chooser.findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [this](const QLabel* label) {
-        return !label->isHidden() && label->text().contains(m_dir(QStringLiteral("missing")))
-            && label->text() != m_dir(QStringLiteral("missing"));
+    // The folder's own line shows its path alone; the failure names it in a sentence.
+    EXPECT_TRUE(QTest::qWaitFor([this, &chooser] {
+        const QList<QLabel*> labels = chooser.findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(), [this](const QLabel* label) {
+            return !label->isHidden() && label->text().contains(m_dir(QStringLiteral("missing")))
+                && label->text() != m_dir(QStringLiteral("missing"));
+        });
     }));
     EXPECT_EQ(listOf(&chooser)->count(), 0);
 }

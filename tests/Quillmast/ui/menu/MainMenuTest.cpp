@@ -447,7 +447,7 @@ TEST_F(MainMenuTest, OpenFolderAsksWithoutANestedLoopAndOpensTheChosenFolderInTh
     QSignalSpy moved(&pane, &PaneManager::currentPathChanged);
     QSignalSpy shown(dialog, &FolderChooser::folderShown);
     dialog->showFolder(chosen);
-    ASSERT_TRUE(shown.wait());
+    ASSERT_TRUE(!shown.isEmpty() || shown.wait());
     QTest::keyClick(dialog->findChild<QListWidget*>(), Qt::Key_Return, Qt::ControlModifier);
 
     ASSERT_TRUE(!moved.isEmpty() || moved.wait());
