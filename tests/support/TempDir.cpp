@@ -1,6 +1,7 @@
 #include "tests/support/TempDir.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/TreeRemover.h"
 
 #include <QDir>
 
@@ -31,6 +32,13 @@ TempDir::TempDir()
 {
     // Tests that drop privileges run their checks as another user in here.
     ::chmod(PathCodec::encode(m_dir.path()).constData(), 0777);
+}
+
+// QTemporaryDir would remove the folder through QDir, which cannot name
+// entries that are not UTF-8 and leaves them (and the folder) behind.
+TempDir::~TempDir()
+{
+    TreeRemover::removeQuietly(m_dir.path());
 }
 
 QString TempDir::path() const

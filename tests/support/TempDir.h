@@ -6,11 +6,15 @@
 
 namespace test {
 
-// A temp folder that creates the files a test names and disappears with it.
+// A temp folder that creates the files a test names and disappears with it,
+// names that are not UTF-8 included.
 class TempDir
 {
 public:
     TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 
     QString path() const;
     // Absolute path of a relative name inside the folder.

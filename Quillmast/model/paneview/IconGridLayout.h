@@ -16,6 +16,13 @@ inline constexpr int inset = 8;
 int tilesPerRow(int width);
 QRect frame(int index, int width);
 
+// The cursor moves of the grid's arrow keys.
+enum class Move { up, down, left, right };
+// Where a move takes the cursor among items tiles laid out columns to a
+// row: up and down by a whole row, left and right by one tile, never before
+// the first tile or past the last.
+int moveTarget(Move move, int cursor, int items, int columns);
+
 // The size of a tile's name: two below the list's size, 11 without one,
 // never below 9.
 int nameFontSize(std::optional<int> listFontSize);

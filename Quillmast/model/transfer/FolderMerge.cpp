@@ -157,21 +157,16 @@ FolderMerge::Destination FolderMerge::destinationOf(const FileItem& entry,
 std::optional<FolderMerge::Existing> FolderMerge::lookUp(TessalProvider& provider, const QString& path,
                                                          const FileItem& entry)
 {
-    std::exception_ptr failure;
-    try {
-        return Existing{provider.stat(path), true};
-    } catch (const TessalError& error) {
-        if (error.kind() == TessalError::Kind::notFound)
-            return std::nullopt;
-        failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (provider.exists(path))
-        return Existing{placeholder(entry, path), false};
+    const Existence existence = provider.existence(path);
+    if (existence.isNo())
+        return std::nullopt;
     // Neither there nor absent for certain: transferring could overwrite
-    // what the failed look-up did not see, so the item stops here.
-    std::rethrow_exception(failure);
+    // what the failed look did not see, so the item stops here.
+    if (existence.isUnknown())
+        throw *existence.error;
+    if (const std::optional<FileItem> details = freshDetails(provider, path))
+        return Existing{*details, true};
+    return Existing{placeholder(entry, path), false};
 }
 
 QCoro::Task<> FolderMerge::checkpoint(std::shared_ptr<TransferCancellationToken> token)

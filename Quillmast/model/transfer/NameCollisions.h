@@ -13,9 +13,9 @@ class NameCollisions
 {
 public:
     // Whether the folder lies on a local file system that treats names
-    // differing only in letter case as one: FAT, exFAT, NTFS, an SMB mount,
-    // or a folder with the case-folding flag. False for servers and when it
-    // cannot be read. Blocking.
+    // differing only in letter case as one (as VolumeCaseSensitivity tells
+    // it), directly or through a mount-backed provider. False for servers
+    // and when it cannot be asked. Blocking.
     static bool foldsCase(TessalProvider& provider, const QString& folder);
 
     // The form under which the destination tells two names apart.
@@ -25,7 +25,4 @@ public:
     // key, in entry order; destinationNames[i] is what sourceNames[i] becomes.
     static QList<QStringList> find(const QStringList& sourceNames, const QStringList& destinationNames,
                                    bool foldsCase);
-
-private:
-    static bool localFolderFoldsCase(const QString& path);
 };

@@ -1,30 +1,24 @@
 #include "Quillmast/model/transfer/ProviderTreeWalk.h"
 
+#include "Quillmast/model/transfer/LocalTreeWalk.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPProvider.h"
-#include "TessalCore/local/DirectoryReader.h"
-#include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/FolderMaker.h"
 #include "TessalCore/local/LocalErrorMapper.h"
+#include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/local/StagedFileWriter.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <vector>
 
 namespace {
 
-QString remoteChild(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
+using Entry = LocalTreeWalk::Entry;
 
 void stopIfCancelled()
 {
@@ -36,32 +30,6 @@ void stopIfCancelled()
         throw TessalError::operationCancelled();
 }
 
-// Hidden entries included, in the order the file system gives them.
-std::vector<QString> localEntryNames(const QString& folder)
-{
-    const FileDescriptor fd(
-        ::open(PathCodec::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.isValid())
-        throw LocalErrorMapper::lookupError(errno, folder);
-    std::vector<QString> names;
-    try {
-        for (const QByteArray& name : DirectoryReader::names(fd.get(), folder, true))
-            names.push_back(PathCodec::decode(name));
-    } catch (const PlatformException& failure) {
-        throw TessalError::unknown(failure.error());
-    }
-    return names;
-}
-
-// Links followed; what cannot be resolved counts as a file.
-std::optional<FileIdentity> folderIdentity(const QString& path)
-{
-    struct stat status;
-    if (::stat(PathCodec::encode(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return std::nullopt;
-    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
-}
-
 void makeLocalFolder(const QString& path)
 {
     try {
@@ -70,6 +38,73 @@ void makeLocalFolder(const QString& path)
         throw LocalErrorMapper::writeError(int(failure.error().code), failure.error().path);
     }
 }
+
+// Sends a local tree to its place below a remote folder, each folder made
+// before its contents.
+class UploadVisitor : public LocalTreeWalk::Visitor
+{
+public:
+    UploadVisitor(const TransferSettings& settings, TessalProvider& provider, FTPProvider* ftp,
+                  bool normalizeNames)
+        : m_settings(settings)
+        , m_provider(provider)
+        , m_ftp(ftp)
+        , m_normalizeNames(normalizeNames)
+    {
+    }
+
+    void start(const QString& remotePath, bool remoteMayExist)
+    {
+        m_folders.push_back(makeFolder(remotePath, remoteMayExist));
+    }
+
+    void enterFolder(const Entry& folder) override
+    {
+        m_folders.push_back(makeFolder(remoteOf(folder), m_folders.back().existed));
+    }
+    void leaveFolder() override { m_folders.pop_back(); }
+
+    void visitFile(const Entry& file) override
+    {
+        stopIfCancelled();
+        const QString remote = remoteOf(file);
+        if (m_ftp)
+            m_ftp->upload(file.path, remote);
+        else
+            m_provider.writeStream(remote, RegularFileReader::openSource(file.path), true);
+    }
+
+private:
+    struct Folder
+    {
+        QString remote;
+        bool existed;
+    };
+
+    Folder makeFolder(const QString& remote, bool mayExist) const
+    {
+        stopIfCancelled();
+        const bool probes = mayExist && (m_ftp || m_normalizeNames);
+        const bool existed = probes && m_provider.exists(remote);
+        m_provider.mkdir(remote, true);
+        return {remote, existed};
+    }
+
+    QString remoteOf(const Entry& entry) const
+    {
+        const Folder& folder = m_folders.back();
+        const QString name = m_normalizeNames
+            ? m_settings.uploadName(entry.name, m_provider, folder.remote, folder.existed)
+            : entry.name;
+        return LocalPath::child(folder.remote, name);
+    }
+
+    const TransferSettings& m_settings;
+    TessalProvider& m_provider;
+    FTPProvider* m_ftp;
+    bool m_normalizeNames;
+    std::vector<Folder> m_folders;
+};
 
 }  // namespace
 
@@ -82,15 +117,13 @@ void ProviderTreeWalk::uploadDirectoryToProvider(const QString& localPath, const
                                                  TessalProvider& provider, bool normalizeNames,
                                                  bool remoteMayExist) const
 {
-    QList<FileIdentity> ancestors;
-    upload({provider, nullptr, normalizeNames}, localPath, remotePath, remoteMayExist, ancestors);
+    upload(localPath, remotePath, provider, nullptr, normalizeNames, remoteMayExist);
 }
 
 void ProviderTreeWalk::uploadDirectoryToFTP(const QString& localPath, const QString& remotePath,
                                             FTPProvider& ftp, bool remoteMayExist) const
 {
-    QList<FileIdentity> ancestors;
-    upload({ftp, &ftp, true}, localPath, remotePath, remoteMayExist, ancestors);
+    upload(localPath, remotePath, ftp, &ftp, true, remoteMayExist);
 }
 
 void ProviderTreeWalk::downloadDirectoryFromProvider(const QString& remotePath, const QString& localPath,
@@ -105,35 +138,12 @@ void ProviderTreeWalk::downloadDirectoryFromFTP(const QString& remotePath, const
     download(remotePath, localPath, ftp, &ftp);
 }
 
-void ProviderTreeWalk::upload(const Upload& walk, const QString& localPath, const QString& remotePath,
-                              bool remoteMayExist, QList<FileIdentity>& ancestors) const
+void ProviderTreeWalk::upload(const QString& localPath, const QString& remotePath, TessalProvider& provider,
+                              FTPProvider* ftp, bool normalizeNames, bool remoteMayExist) const
 {
-    stopIfCancelled();
-    const bool probes = remoteMayExist && (walk.ftp || walk.normalizeNames);
-    const bool folderExisted = probes && walk.provider.exists(remotePath);
-    walk.provider.mkdir(remotePath, true);
-    const std::optional<FileIdentity> self = folderIdentity(localPath);
-    if (self)
-        ancestors.append(*self);
-    for (const QString& name : localEntryNames(localPath)) {
-        stopIfCancelled();
-        const QString local = localPath + QLatin1Char('/') + name;
-        const QString remoteName = walk.normalizeNames
-            ? m_settings.uploadName(name, walk.provider, remotePath, folderExisted)
-            : name;
-        const QString remote = remoteChild(remotePath, remoteName);
-        if (const std::optional<FileIdentity> folder = folderIdentity(local)) {
-            if (!ancestors.contains(*folder))
-                upload(walk, local, remote, folderExisted, ancestors);
-            continue;
-        }
-        if (walk.ftp)
-            walk.ftp->upload(local, remote);
-        else
-            walk.provider.writeStream(remote, RegularFileReader::openSource(local), true);
-    }
-    if (self)
-        ancestors.removeLast();
+    UploadVisitor visitor(m_settings, provider, ftp, normalizeNames);
+    visitor.start(remotePath, remoteMayExist);
+    LocalTreeWalk::walk(localPath, visitor);
 }
 
 void ProviderTreeWalk::download(const QString& remotePath, const QString& localPath, TessalProvider& provider,

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "TessalCore/local/FileIdentity.h"
-
-#include <QList>
 #include <QString>
 
 class FTPProvider;
@@ -39,15 +36,8 @@ public:
                                   FTPProvider& ftp) const;
 
 private:
-    struct Upload
-    {
-        TessalProvider& provider;
-        FTPProvider* ftp;
-        bool normalizeNames;
-    };
-
-    void upload(const Upload& walk, const QString& localPath, const QString& remotePath, bool remoteMayExist,
-                QList<FileIdentity>& ancestors) const;
+    void upload(const QString& localPath, const QString& remotePath, TessalProvider& provider,
+                FTPProvider* ftp, bool normalizeNames, bool remoteMayExist) const;
     void download(const QString& remotePath, const QString& localPath, TessalProvider& provider,
                   FTPProvider* ftp) const;
 

@@ -1,14 +1,15 @@
 #include "Quillmast/model/transfer/SftpTreeTransfer.h"
 
+#include "Quillmast/model/transfer/LocalTreeWalk.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
 #include "Quillmast/model/transfer/TransferProgressAdapters.h"
 
 #include "Quillmast/model/async/Background.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FolderMaker.h"
+#include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/sftp/SFTPProvider.h"
@@ -18,10 +19,6 @@
 #include <cerrno>
 #include <cmath>
 #include <deque>
-#include <set>
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -30,47 +27,6 @@ using Adapters = TransferProgressAdapters;
 bool isLarge(qint64 size)
 {
     return size >= TransferSettings::resumeMinimumBytes;
-}
-
-QString childPath(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-// Plain code-point order of the composed forms: no locale, upper case first.
-bool namesInOrder(const QString& left, const QString& right)
-{
-    const QList<uint> a = left.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> b = right.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
-}
-
-// Every name in folder, hidden ones included, sorted.
-QStringList localNames(const QString& folder)
-{
-    const QByteArray encoded = PathCodec::encode(folder);
-    DIR* directory = ::opendir(encoded.constData());
-    if (!directory) {
-        const int error = errno;
-        if (error == EACCES || error == EPERM)
-            throw TessalError::permissionDenied(folder);
-        if (error == ENOENT)
-            throw TessalError::notFound(folder);
-        throw TessalError::unknown(PlatformError::fromErrno(error, folder));
-    }
-    QStringList names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..")
-            names << PathCodec::decode(QByteArrayView(name.data(), qsizetype(name.size())));
-    }
-    const int error = errno;
-    ::closedir(directory);
-    if (error != 0)
-        throw TessalError::unknown(PlatformError::fromErrno(error, folder));
-    std::sort(names.begin(), names.end(), namesInOrder);
-    return names;
 }
 
 void makeLocalFolder(const QString& path)
@@ -84,11 +40,59 @@ void makeLocalFolder(const QString& path)
     }
 }
 
-struct UploadFolder
+// The plan of an upload, made by one walk before anything is sent: the
+// server folders to make, parents first, and the files split into the batch
+// and, with resume on, the large ones.
+class UploadPlan : public LocalTreeWalk::Visitor
 {
-    QString local;
-    QString remote;
-    bool existed;
+public:
+    UploadPlan(SFTPProvider& sftp, const TransferSettings& settings, const QString& remotePath)
+        : m_sftp(sftp)
+        , m_settings(settings)
+        , m_resume(settings.resumeInterruptedTransfers())
+        , m_folders{{remotePath, sftp.exists(remotePath)}}
+    {
+        remoteDirectories << remotePath;
+    }
+
+    void enterFolder(const LocalTreeWalk::Entry& folder) override
+    {
+        const QString remote = remoteOf(folder);
+        remoteDirectories << remote;
+        m_folders.push_back({remote, m_folders.back().existed && m_sftp.exists(remote)});
+    }
+    void leaveFolder() override { m_folders.pop_back(); }
+
+    void visitFile(const LocalTreeWalk::Entry& file) override
+    {
+        // A FIFO or a device would keep sftp reading for ever; a socket cannot be read.
+        if (file.kind == LocalTreeWalk::Entry::Kind::specialFile)
+            return;
+        (m_resume && isLarge(file.size) ? resumable : batch).append({file.path, remoteOf(file), file.size});
+    }
+
+    QStringList remoteDirectories;
+    QList<SFTPBatchFile> batch;
+    QList<SFTPBatchFile> resumable;
+
+private:
+    struct Folder
+    {
+        QString remote;
+        bool existed;
+    };
+
+    QString remoteOf(const LocalTreeWalk::Entry& entry) const
+    {
+        const Folder& folder = m_folders.back();
+        return LocalPath::child(folder.remote,
+                                m_settings.uploadName(entry.name, m_sftp, folder.remote, folder.existed));
+    }
+
+    SFTPProvider& m_sftp;
+    const TransferSettings& m_settings;
+    bool m_resume;
+    std::vector<Folder> m_folders;
 };
 
 struct DownloadFile
@@ -109,38 +113,10 @@ void SftpTreeTransfer::upload(const QString& localPath, const QString& remotePat
                               const TransferProgressFunction& progress,
                               const std::shared_ptr<TransferCancellationToken>& token)
 {
-    const bool resume = m_settings.resumeInterruptedTransfers();
-    std::deque<UploadFolder> work{{localPath, remotePath, m_sftp.exists(remotePath)}};
-    QStringList remoteDirectories{remotePath};
-    QList<SFTPBatchFile> batch;
-    QList<SFTPBatchFile> resumable;
-    // Folders are followed through links, so a link back up the tree must
-    // not start the walk over.
-    std::set<std::pair<dev_t, ino_t>> visited;
-    while (!work.empty()) {
-        const UploadFolder folder = work.front();
-        work.pop_front();
-        struct stat status;
-        if (::stat(PathCodec::encode(folder.local).constData(), &status) == 0
-            && !visited.insert({status.st_dev, status.st_ino}).second)
-            continue;
-        for (const QString& name : localNames(folder.local)) {
-            const QString remoteName = m_settings.uploadName(name, m_sftp, folder.remote, folder.existed);
-            const QString localChild = childPath(folder.local, name);
-            const QString remoteChild = childPath(folder.remote, remoteName);
-            const bool readable = ::stat(PathCodec::encode(localChild).constData(), &status) == 0;
-            if (readable && S_ISDIR(status.st_mode)) {
-                remoteDirectories << remoteChild;
-                work.push_back({localChild, remoteChild, folder.existed && m_sftp.exists(remoteChild)});
-                continue;
-            }
-            // A FIFO or a device would keep sftp reading for ever; a socket cannot be read.
-            if (readable && !S_ISREG(status.st_mode))
-                continue;
-            const qint64 size = readable ? status.st_size : 0;
-            (resume && isLarge(size) ? resumable : batch).append({localChild, remoteChild, size});
-        }
-    }
+    UploadPlan plan(m_sftp, m_settings, remotePath);
+    LocalTreeWalk::walk(localPath, plan);
+    const QList<SFTPBatchFile>& batch = plan.batch;
+    const QList<SFTPBatchFile>& resumable = plan.resumable;
 
     qint64 total = 0;
     for (const auto* list : {&batch, &resumable})
@@ -149,7 +125,7 @@ void SftpTreeTransfer::upload(const QString& localPath, const QString& remotePat
     const Adapters::BatchCallback report = Adapters::batchReporter(progress, total);
     qint64 bytesDone = 0;
     int filesDone = 0;
-    m_sftp.transferBatch(true, batch, remoteDirectories, report, token);
+    m_sftp.transferBatch(true, batch, plan.remoteDirectories, report, token);
     for (const SFTPBatchFile& file : batch)
         bytesDone += file.size;
     filesDone = int(batch.size());
@@ -181,8 +157,9 @@ void SftpTreeTransfer::download(const QString& remotePath, const QString& localP
         work.pop_front();
         makeLocalFolder(localFolder);
         std::vector<FileItem> items = m_sftp.ls(remoteFolder, true).drain();
-        std::sort(items.begin(), items.end(),
-                  [](const FileItem& a, const FileItem& b) { return namesInOrder(a.name(), b.name()); });
+        std::sort(items.begin(), items.end(), [](const FileItem& a, const FileItem& b) {
+            return LocalTreeWalk::namesInOrder(a.name(), b.name());
+        });
         for (const FileItem& item : items) {
             const QString localChild = RemoteNames::localChild(localFolder, item.name());
             if (item.isDirectory())

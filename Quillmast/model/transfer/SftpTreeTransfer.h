@@ -26,8 +26,9 @@ public:
     // Blocking; the engine's coroutines below run them on the I/O pool.
     // Folders are created on the server before any file is sent, a parent
     // before its children; a folder that exists there is no failure.
-    // Special files (FIFOs, sockets, devices) are passed over, and a folder
-    // reached a second time through a link is not entered again.
+    // Special files (FIFOs, sockets, devices) are passed over; a link to a
+    // folder is sent as that folder, but a link back up the tree is not
+    // entered again.
     void upload(const QString& localPath, const QString& remotePath, const TransferProgressFunction& progress,
                 const std::shared_ptr<TransferCancellationToken>& token);
     // Every server name is checked before it names a local file: an unsafe

@@ -3,9 +3,8 @@
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
 #include "Quillmast/ui/feedback/AlertDialog.h"
 #include "Quillmast/ui/feedback/DialogWait.h"
-
-#include <QDir>
-#include <QFileDialog>
+#include "Quillmast/ui/feedback/FolderChooser.h"
+#include "TessalCore/platform/AppPaths.h"
 
 QWidget* WidgetPrompter::windowOf(const QPointer<QObject>& parent)
 {
@@ -29,16 +28,14 @@ QCoro::Task<AlertAnswer> WidgetPrompter::ask(Alert alert)
 QCoro::Task<std::optional<QString>> WidgetPrompter::chooseFolder(FolderRequest request)
 {
     QWidget* window = windowOf(request.parentWindow);
-    const QString start = request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder;
-    auto* dialog = new QFileDialog(window, request.title, start);
+    const QString start = request.startFolder.isEmpty() ? AppPaths::homeDir() : request.startFolder;
+    auto* dialog = new FolderChooser(request.title, QStringLiteral("Choose"), start, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     std::optional<QString> chosen;
     auto waiting = openAndWait(dialog, [dialog, &chosen](int result) {
-        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-            chosen = dialog->selectedFiles().constFirst();
+        if (result == QDialog::Accepted)
+            chosen = dialog->folder();
     });
     co_await waiting;
     co_return chosen;

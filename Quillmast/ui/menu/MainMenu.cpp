@@ -11,6 +11,7 @@
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/feedback/FeedbackWindows.h"
+#include "Quillmast/ui/feedback/FolderChooser.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/menu/DesktopMenu.h"
 #include "Quillmast/ui/menu/TextEditing.h"
@@ -21,11 +22,11 @@
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
 #include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -474,14 +475,12 @@ bool MainMenu::closeOtherWindow()
 
 void MainMenu::openFolder()
 {
-    auto* dialog = new QFileDialog(targetWindow(), QStringLiteral("Choose a folder to open"));
+    auto* dialog = new FolderChooser(QStringLiteral("Choose a folder to open"), QStringLiteral("Open"),
+                                     AppPaths::homeDir(), targetWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
     // The window in front when the folder is chosen receives it; the one
     // that was in front when the dialog opened may have gone meanwhile.
-    QObject::connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
+    QObject::connect(dialog, &FolderChooser::folderChosen, this, [this](const QString& folder) {
         if (MainWindow* target = targetWindow())
             openLocalFolder(target->dualPaneController().activePaneManager(), folder);
     });

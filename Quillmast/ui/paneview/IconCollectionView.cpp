@@ -6,8 +6,11 @@
 #include "Quillmast/ui/paneview/FileIconCell.h"
 #include "Quillmast/ui/paneview/IconGridModel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+
+#include <optional>
 
 namespace {
 
@@ -18,6 +21,21 @@ QList<int> rowsOf(const QItemSelection& selection)
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+// A plain or shifted arrow; with any other modifier it is a chord for the dispatcher.
+std::optional<IconGridLayout::Move> arrowMove(const QKeyEvent& event)
+{
+    using Move = IconGridLayout::Move;
+    if (event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return std::nullopt;
+    switch (event.key()) {
+    case Qt::Key_Up: return Move::up;
+    case Qt::Key_Down: return Move::down;
+    case Qt::Key_Left: return Move::left;
+    case Qt::Key_Right: return Move::right;
+    default: return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -96,11 +114,27 @@ void IconCollectionView::mouseReleaseEvent(QMouseEvent* event)
     syncSelection();
 }
 
-// The window's key dispatcher moves the pane's cursor, as in the list; the
-// grid's own cursor and focus keys would work beside the pane's.
+// The arrows move the pane's cursor through the grid: Up and Down by a
+// row, Left and Right by a tile. Every other key goes to the window's key
+// dispatcher, as in the list; the grid's own cursor and focus keys would
+// work beside the pane's.
 void IconCollectionView::keyPressEvent(QKeyEvent* event)
 {
-    event->ignore();
+    const std::optional<IconGridLayout::Move> move = arrowMove(*event);
+    if (!move) {
+        event->ignore();
+        return;
+    }
+    const int cursor = m_pane.cursorIndex();
+    const int target = IconGridLayout::moveTarget(*move, cursor, int(m_pane.filteredItems().size()),
+                                                  IconGridLayout::tilesPerRow(viewport()->width()));
+    if (m_pane.isVisualMode()) {
+        m_pane.setCursorIndex(target);
+        m_pane.updateVisualSelection(m_pane.cursorIndex());
+    } else {
+        m_pane.moveCursor(target - cursor, event->modifiers() & Qt::ShiftModifier);
+    }
+    event->accept();
 }
 
 bool IconCollectionView::focusNextPrevChild(bool)

@@ -14,8 +14,9 @@ class UserDefaults;
 
 // The icon mode of a pane: its rows as a grid of tiles. Clicks change the
 // pane's cursor and selection; the grid's own selection is then rewritten
-// from the pane, which stays their owner. Keys are left to the window's
-// key dispatcher, as in the list.
+// from the pane, which stays their owner. The arrows move the pane's cursor
+// through the grid; other keys are left to the window's key dispatcher, as
+// in the list.
 class IconCollectionView : public QListView
 {
     Q_OBJECT

@@ -18,6 +18,47 @@ TEST(IconGridLayoutTest, TilesFlowInRowsEightApartAndEightFromTheEdges)
     EXPECT_EQ(IconGridLayout::frame(3, 332), QRect(8, 116, 100, 100));
 }
 
+struct MoveCase
+{
+    const char* name;
+    IconGridLayout::Move move;
+    int cursor;
+    int target;
+};
+
+// Eleven tiles, four to a row: 0-3, 4-7 and 8-10.
+class IconGridMoveTest : public ::testing::TestWithParam<MoveCase>
+{
+};
+
+TEST_P(IconGridMoveTest, UpAndDownGoByARowLeftAndRightByATileWithinTheTiles)
+{
+    const MoveCase& c = GetParam();
+    EXPECT_EQ(IconGridLayout::moveTarget(c.move, c.cursor, 11, 4), c.target);
+}
+
+using Move = IconGridLayout::Move;
+
+INSTANTIATE_TEST_SUITE_P(Moves, IconGridMoveTest,
+                         ::testing::Values(MoveCase{"DownOneRow", Move::down, 1, 5},
+                                           MoveCase{"DownIntoTheShortLastRowStopsAtTheLastTile", Move::down,
+                                                    7, 10},
+                                           MoveCase{"DownFromTheLastRowStays", Move::down, 9, 10},
+                                           MoveCase{"UpOneRow", Move::up, 9, 5},
+                                           MoveCase{"UpFromTheFirstRowGoesToTheFirstTile", Move::up, 2, 0},
+                                           MoveCase{"RightAcrossTheRowEnd", Move::right, 3, 4},
+                                           MoveCase{"RightFromTheLastTileStays", Move::right, 10, 10},
+                                           MoveCase{"LeftAcrossTheRowStart", Move::left, 4, 3},
+                                           MoveCase{"LeftFromTheFirstTileStays", Move::left, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IconGridLayoutTest, AMoveInAnEmptyGridOrASingleColumnStaysSound)
+{
+    EXPECT_EQ(IconGridLayout::moveTarget(Move::down, 0, 0, 4), 0);
+    EXPECT_EQ(IconGridLayout::moveTarget(Move::down, 2, 5, 1), 3) << "one tile a row moves one tile";
+    EXPECT_EQ(IconGridLayout::moveTarget(Move::down, 2, 5, 0), 3) << "a width holding no tile counts as one";
+}
+
 TEST(IconGridLayoutTest, TheNameIsTwoBelowTheListSizeAndAtLeastNine)
 {
     EXPECT_EQ(IconGridLayout::nameFontSize(10), 9);

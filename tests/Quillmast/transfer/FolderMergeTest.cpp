@@ -144,6 +144,14 @@ public:
             return unreadableExist;
         return LocalProvider::exists(path);
     }
+    Existence existence(const QString& path) override
+    {
+        if (!unreadable.contains(path))
+            return LocalProvider::existence(path);
+        return unreadableExist
+            ? Existence::yes()
+            : Existence::unknown(TessalError::unknown(PlatformError::fromErrno(EIO, path)));
+    }
 };
 
 // The local disk, listing a folder's entries in the order the test names
@@ -645,6 +653,19 @@ TEST_F(FolderMergeTest, AnExistingItemWithoutDetailsIsNeverReplacedByDate)
 
     EXPECT_TRUE(m_transfer.calls.isEmpty());
     EXPECT_EQ(m_state.silentlySkipped, 1);
+}
+
+TEST_F(FolderMergeTest, ADanglingLinkAtTheDestinationIsAClashNotAFreeName)
+{
+    m_dir.file(QStringLiteral("src/a.txt"), "new");
+    m_dir.mkdir(QStringLiteral("dst"));
+    const QString link = m_dir.symlink(m_dir(QStringLiteral("gone")), QStringLiteral("dst/a.txt"));
+    setFilePolicy(FileConflictPolicy::skip);
+
+    ASSERT_MERGED(merge(FileOperationType::copy));
+
+    EXPECT_TRUE(m_transfer.calls.isEmpty());
+    EXPECT_TRUE(present(link));
 }
 
 TEST_F(FolderMergeTest, AListingFailureIsRethrownBeforeAnythingMoves)

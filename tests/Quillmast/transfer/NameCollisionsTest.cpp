@@ -1,7 +1,10 @@
 #include "Quillmast/model/transfer/NameCollisions.h"
 
+#include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "tests/support/FatVolume.h"
+#include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
@@ -63,6 +66,38 @@ TEST(NameCollisionsFoldingTest, ServersAndOrdinaryLocalFoldersKeepCase)
     EXPECT_FALSE(NameCollisions::foldsCase(local, dir.path()));
     EXPECT_FALSE(NameCollisions::foldsCase(local, dir(QStringLiteral("missing"))));
     EXPECT_FALSE(NameCollisions::foldsCase(server, QStringLiteral("/")));
+}
+
+// A share whose provider paths lie below a local mount point.
+class MountedShare : public test::FaultyMemoryProvider, public MountBackedProvider
+{
+public:
+    explicit MountedShare(QString mountPoint)
+        : m_mountPoint(std::move(mountPoint))
+    {
+    }
+    std::optional<QString> resolvedLocalPath(const QString& path) const override
+    {
+        return m_mountPoint + path;
+    }
+
+private:
+    QString m_mountPoint;
+};
+
+TEST(NameCollisionsFoldingTest, AFatVolumeFoldsCaseDirectlyAndThroughAMountedShare)
+{
+    test::TempDir dir;
+    const test::FatVolume volume(dir.path());
+    if (!volume.failure().isEmpty())
+        GTEST_SKIP() << volume.failure().toStdString();
+    LocalProvider local(QStringLiteral("/"));
+    MountedShare onFat(volume.path());
+    MountedShare onDisk(dir.path());
+
+    EXPECT_TRUE(NameCollisions::foldsCase(local, volume.path()));
+    EXPECT_TRUE(NameCollisions::foldsCase(onFat, QStringLiteral("/")));
+    EXPECT_FALSE(NameCollisions::foldsCase(onDisk, QStringLiteral("/")));
 }
 
 }  // namespace

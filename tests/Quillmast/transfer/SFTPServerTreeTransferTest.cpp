@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -173,6 +174,27 @@ TEST_P(SFTPServerTreeTransferTest, TreeOfEmptyFilesReportsNothingDone)
     for (const auto& [fraction, done] : reports)
         EXPECT_EQ(fraction, 0.0);
     EXPECT_EQ(reports.back().second, 1);
+}
+
+TEST_P(SFTPServerTreeTransferTest, ALinkedFolderArrivesWholeAndALinkBackUpEnds)
+{
+    const QString source = m_local(QStringLiteral("linked"));
+    makeFolder(source);
+    makeFolder(source + QStringLiteral("/real"));
+    writeFile(source + QStringLiteral("/real/f"), "content");
+    ASSERT_EQ(::symlink("real", PathCodec::encode(source + QStringLiteral("/alias")).constData()), 0);
+    ASSERT_EQ(::symlink("..", PathCodec::encode(source + QStringLiteral("/real/up")).constData()), 0);
+    const QString remote = m_session.path(QStringLiteral("linked up"));
+
+    run(uploadDirectoryToSFTP(source, remote, sftp(), m_settings, {}, nullptr));
+
+    for (const char* path : {"/alias/f", "/real/f"}) {
+        QFile arrived(remote + QLatin1String(path));
+        ASSERT_TRUE(arrived.open(QIODevice::ReadOnly)) << path;
+        EXPECT_EQ(arrived.readAll(), "content") << path;
+    }
+    struct stat status;
+    EXPECT_NE(::lstat(PathCodec::encode(remote + QStringLiteral("/real/up")).constData(), &status), 0);
 }
 
 TEST_P(SFTPServerTreeTransferTest, MissingServerFolderFailsTheDownload)

@@ -8,13 +8,13 @@
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
+#include "tests/support/FatVolume.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -463,53 +463,9 @@ TEST_F(TransferEngineTest, TheMoveWritesItsRouteToTheDiagnosticLog)
     EXPECT_TRUE(text.contains(QStringLiteral("branch=cross-backend -> copy+delete")));
 }
 
-// A small FAT image mounted through a loop device, where one can be had.
-class FatVolume
-{
-public:
-    explicit FatVolume(const QString& folder)
-        : m_image(folder + QStringLiteral("/fat.img"))
-        , m_mountPoint(folder + QStringLiteral("/fat"))
-    {
-        QDir().mkpath(m_mountPoint);
-        if (::geteuid() != 0) {
-            m_failure = QStringLiteral("mounting a FAT image needs root");
-            return;
-        }
-        if (QProcess::execute(QStringLiteral("truncate"),
-                              {QStringLiteral("-s"), QStringLiteral("8M"), m_image})
-                != 0
-            || QProcess::execute(QStringLiteral("mkfs.vfat"), {m_image}) != 0) {
-            m_failure = QStringLiteral("mkfs.vfat is not available");
-            return;
-        }
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-o"), QStringLiteral("loop"), m_image, m_mountPoint})
-            != 0) {
-            m_failure = QStringLiteral("no loop device to mount a FAT image on");
-            return;
-        }
-        m_mounted = true;
-    }
-    ~FatVolume()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_mountPoint});
-    }
-
-    QString failure() const { return m_failure; }
-    QString path() const { return m_mountPoint; }
-
-private:
-    QString m_image;
-    QString m_mountPoint;
-    QString m_failure;
-    bool m_mounted = false;
-};
-
 TEST_F(TransferEngineTest, NamesThatDifferOnlyInCaseAreRefusedBeforeAnythingMovesToAFatVolume)
 {
-    const FatVolume volume(m_dir.path());
+    const test::FatVolume volume(m_dir.path());
     if (!volume.failure().isEmpty())
         GTEST_SKIP() << volume.failure().toStdString();
     MemorySide from;

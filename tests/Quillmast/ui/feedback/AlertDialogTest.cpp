@@ -9,6 +9,7 @@
 
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "tests/Quillmast/ui/ShownWindow.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
@@ -33,23 +34,6 @@ FileItem item(const QString& name, bool folder = false, qint64 size = 0)
     file.setDirectory(folder);
     file.setSize(size);
     return file;
-}
-
-// The alert dialog that is up, once the event loop has shown it.
-AlertDialog* shownDialog()
-{
-    AlertDialog* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&found] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<AlertDialog*>(widget);
-                if (dialog && dialog->isVisible())
-                    found = dialog;
-            }
-            return found != nullptr;
-        },
-        5000);
-    return found;
 }
 
 // Where a key press goes: the widget holding the focus, as for a user.
@@ -77,7 +61,7 @@ TEST_P(AlertLetterKeyTest, eachButtonsLetterPressesIt)
         ASSERT_TRUE(alert.buttons.at(i).letter);
         WidgetPrompter prompter;
         auto answer = prompter.ask(alert);
-        AlertDialog* dialog = shownDialog();
+        AlertDialog* dialog = test::shownWindow<AlertDialog>();
         ASSERT_NE(dialog, nullptr);
         QTest::keyClick(keyTarget(dialog), alert.buttons.at(i).letter->toLatin1());
         EXPECT_EQ(QCoro::waitFor(answer).response, Alert::firstButtonResponse + i);
@@ -123,7 +107,7 @@ TEST(AlertDialogTest, theCheckBoxLetterTicksItAndTheAnswerCarriesIt)
 {
     WidgetPrompter prompter;
     auto answer = prompter.ask(twoButtons());
-    AlertDialog* dialog = shownDialog();
+    AlertDialog* dialog = test::shownWindow<AlertDialog>();
     ASSERT_NE(dialog, nullptr);
     QTest::keyClick(keyTarget(dialog), 'a');
     EXPECT_TRUE(dialog->checkBox()->isChecked());
@@ -148,7 +132,7 @@ TEST(AlertDialogTest, escapeDismisses)
 {
     WidgetPrompter prompter;
     auto answer = prompter.ask(twoButtons());
-    AlertDialog* dialog = shownDialog();
+    AlertDialog* dialog = test::shownWindow<AlertDialog>();
     ASSERT_NE(dialog, nullptr);
     QTest::keyClick(keyTarget(dialog), Qt::Key_Escape);
     EXPECT_EQ(QCoro::waitFor(answer).response, AlertAnswer::dismissed().response);
@@ -180,7 +164,7 @@ TEST(AlertDialogTest, aDialogWhoseWindowClosesAnswersDismissed)
     alert.parentWindow = window;
     WidgetPrompter prompter;
     auto answer = prompter.ask(alert);
-    ASSERT_NE(shownDialog(), nullptr);
+    ASSERT_NE(test::shownWindow<AlertDialog>(), nullptr);
     delete window;
     EXPECT_EQ(QCoro::waitFor(answer).response, AlertAnswer::dismissed().response);
 }
@@ -213,7 +197,7 @@ TEST_F(NamePromptTest, lettersReachTheFieldAndTheNameIsTrimmed)
 {
     auto name = FileOperationConfirmationDialog::showNameInputDialog(
         m_prompter, FileOperationConfirmationDialog::mkdirAlert());
-    AlertDialog* dialog = shownDialog();
+    AlertDialog* dialog = test::shownWindow<AlertDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->nameField()->clear();
     ASSERT_EQ(keyTarget(dialog), dialog->nameField());
@@ -227,7 +211,7 @@ TEST_F(NamePromptTest, anEmptyNameIsRefused)
 {
     auto name = FileOperationConfirmationDialog::showNameInputDialog(
         m_prompter, FileOperationConfirmationDialog::newFileAlert());
-    AlertDialog* dialog = shownDialog();
+    AlertDialog* dialog = test::shownWindow<AlertDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->nameField()->setText("   ");
     dialog->buttons().at(0)->click();
@@ -237,7 +221,7 @@ TEST_F(NamePromptTest, anEmptyNameIsRefused)
 TEST_F(NamePromptTest, renameSelectsTheBaseNameSoTypingKeepsTheExtension)
 {
     auto name = FileOperationConfirmationDialog::showRenameDialog(m_prompter, m_defaults, item("report.txt"));
-    AlertDialog* dialog = shownDialog();
+    AlertDialog* dialog = test::shownWindow<AlertDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitFor(
         [dialog] { return dialog->nameField()->selectedText() == QStringLiteral("report"); }, 5000));
@@ -252,12 +236,12 @@ TEST_F(NamePromptTest, renameSelectsTheBaseNameSoTypingKeepsTheExtension)
 TEST_F(NamePromptTest, anExtensionChangeAsksAgainAndKeepYieldsNothing)
 {
     auto name = FileOperationConfirmationDialog::showRenameDialog(m_prompter, m_defaults, item("report.txt"));
-    AlertDialog* rename = shownDialog();
+    AlertDialog* rename = test::shownWindow<AlertDialog>();
     ASSERT_NE(rename, nullptr);
     rename->nameField()->setText("report.md");
     QTest::keyClick(rename->nameField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([rename] { return shownDialog() != rename; }, 5000));
-    AlertDialog* warning = shownDialog();
+    ASSERT_TRUE(QTest::qWaitFor([rename] { return test::shownWindow<AlertDialog>() != rename; }, 5000));
+    AlertDialog* warning = test::shownWindow<AlertDialog>();
     ASSERT_NE(warning, nullptr);
     ASSERT_EQ(warning->buttons().size(), 2);
     EXPECT_EQ(warning->buttons().at(0)->text(), QStringLiteral("&Keep .txt"));

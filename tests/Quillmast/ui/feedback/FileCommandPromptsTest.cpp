@@ -7,6 +7,7 @@
 #include "Quillmast/ui/window/MainWindow.h"
 #include "TessalCore/core/PathCodec.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
+#include "tests/Quillmast/ui/ShownWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,22 +25,6 @@ bool exists(const QString& path)
 {
     struct stat info;
     return ::lstat(PathCodec::encode(path).constData(), &info) == 0;
-}
-
-AlertDialog* shownDialog()
-{
-    AlertDialog* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&found] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<AlertDialog*>(widget);
-                if (dialog && dialog->isVisible())
-                    found = dialog;
-            }
-            return found != nullptr;
-        },
-        5000);
-    return found;
 }
 
 QString texts(const AlertDialog* dialog)
@@ -82,7 +67,7 @@ protected:
 TEST_F(FileCommandPromptsTest, f7AsksForTheNewFoldersNameOverTheWindow)
 {
     press(Qt::Key_F7);
-    AlertDialog* dialog = shownDialog();
+    AlertDialog* dialog = test::shownWindow<AlertDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), m_window.get());
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
@@ -97,7 +82,7 @@ TEST_F(FileCommandPromptsTest, f2RenamesWithTheBaseNameSelected)
 {
     left().setCursorIndex(rowOf(left(), "report.txt"));
     press(Qt::Key_F2);
-    AlertDialog* dialog = shownDialog();
+    AlertDialog* dialog = test::shownWindow<AlertDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->nameField()->selectedText() == "report"; }));
     QTest::keyClicks(dialog->nameField(), "summary");
@@ -110,7 +95,7 @@ TEST_F(FileCommandPromptsTest, f8ConfirmsWithTheSizeAndItsLetterKeyAnswers)
 {
     left().setCursorIndex(rowOf(left(), "report.txt"));
     press(Qt::Key_F8);
-    AlertDialog* dialog = shownDialog();
+    AlertDialog* dialog = test::shownWindow<AlertDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(texts(dialog).contains(QStringLiteral("Move \"report.txt\" to Trash?\nSize: 0 bytes")));
     QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, 'd');

@@ -2,10 +2,12 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/TypedSequence.h"
+#include "Quillmast/model/paneview/IconGridLayout.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/paneview/IconCollectionView.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/FocusHintBadge.h"
@@ -117,6 +119,26 @@ TEST_F(MainWindowKeyboardTest, InsertAndSpaceSelectAndMoveOn)
 
     QTest::keyClick(leftList(), Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(left().selectedIndices(), (QSet<int>{start, start + 1, start + 2}));
+}
+
+TEST_F(MainWindowKeyboardTest, InTheIconGridArrowsMoveByRowAndTileWhileOtherKeysStillReachTheWindow)
+{
+    left().setViewMode(ViewMode::icon);
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        return body().leftPaneController().shownFileView() == body().leftPaneController().iconView();
+    }));
+    IconCollectionView* grid = body().leftPaneController().iconView();
+    const int columns = IconGridLayout::tilesPerRow(grid->viewport()->width());
+    ASSERT_GT(columns, 1);
+    const int start = rowOf(left(), "file10.txt");
+    left().setCursorIndex(start);
+
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(left().cursorIndex(), start + columns);
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(left().cursorIndex(), start + columns + 1);
+    QTest::keyClick(grid, Qt::Key_J);
+    EXPECT_EQ(left().cursorIndex(), start + columns + 2) << "the window's key for the next item";
 }
 
 TEST_F(MainWindowKeyboardTest, TabSwitchesTheActivePaneInsteadOfMovingTheFocus)

@@ -5,6 +5,7 @@
 #include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
+#include "Quillmast/ui/feedback/FolderChooser.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/menu/DesktopMenu.h"
@@ -15,12 +16,13 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
+#include "TessalCore/core/PathCodec.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -435,18 +437,21 @@ TEST_F(MainMenuTest, DebugOverlayItemSwitchesTheOverlayAndItsSetting)
 TEST_F(MainMenuTest, OpenFolderAsksWithoutANestedLoopAndOpensTheChosenFolderInTheActivePane)
 {
     auto window = openWindow();
-    const QString chosen = m_dir.mkdir("chosen");
+    const QString chosen = m_dir.mkdir(QStringLiteral("chosen ") + PathCodec::decode("\xe9t\xe9"));
     m_menu.action("Open Folder...")->trigger();
 
-    auto* dialog = window->findChild<QFileDialog*>();
+    auto* dialog = window->findChild<FolderChooser*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     PaneManager& pane = window->dualPaneController().activePaneManager();
     QSignalSpy moved(&pane, &PaneManager::currentPathChanged);
-    Q_EMIT dialog->fileSelected(chosen);
+    QSignalSpy shown(dialog, &FolderChooser::folderShown);
+    dialog->showFolder(chosen);
+    ASSERT_TRUE(!shown.isEmpty() || shown.wait());
+    QTest::keyClick(dialog->findChild<QListWidget*>(), Qt::Key_Return, Qt::ControlModifier);
 
     ASSERT_TRUE(!moved.isEmpty() || moved.wait());
-    EXPECT_EQ(pane.currentPath(), chosen);
+    EXPECT_EQ(PathCodec::encode(pane.currentPath()), PathCodec::encode(chosen));
 }
 
 }  // namespace

@@ -24,6 +24,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this, mode] { return m_view->viewMode() == mode; }));
     }
 
+    // Twelve files and the parent entry: 13 tiles.
+    void showTwelveFilesAsIcons()
+    {
+        for (int i = 0; i < 12; ++i)
+            m_folder.file(QStringLiteral("file%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+        m_pane = listedPane(m_folder.path());
+        m_view = shownView(*m_pane);
+        showMode(ViewMode::icon);
+    }
+
     QSet<int> gridSelection() const
     {
         QSet<int> rows;
@@ -49,11 +59,7 @@ protected:
 
 TEST_F(PaneViewModesTest, TheIconGridPlacesTilesInRowsFromTheTopLeft)
 {
-    for (int i = 0; i < 12; ++i)
-        m_folder.file(QStringLiteral("file%1.txt").arg(i, 2, 10, QLatin1Char('0')));
-    m_pane = listedPane(m_folder.path());
-    m_view = shownView(*m_pane);
-    showMode(ViewMode::icon);
+    showTwelveFilesAsIcons();
 
     IconCollectionView* grid = m_view->iconView();
     ASSERT_EQ(grid->model()->rowCount(), 13);
@@ -101,6 +107,51 @@ TEST_F(PaneViewModesTest, ADoubleClickOnAFolderTileEntersIt)
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, center);
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return m_pane->currentPath() == m_folder.path() + QStringLiteral("/inner"); }));
+}
+
+TEST_F(PaneViewModesTest, ArrowsInTheIconGridMoveByARowAndByATileWithinTheTiles)
+{
+    showTwelveFilesAsIcons();
+    IconCollectionView* grid = m_view->iconView();
+    const int columns = IconGridLayout::tilesPerRow(grid->viewport()->width());
+    ASSERT_EQ(grid->model()->rowCount(), 13);
+    ASSERT_GT(columns, 2);
+    ASSERT_LT(1 + columns, 13);
+    m_pane->setCursorIndex(1);
+
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(m_pane->cursorIndex(), 1 + columns);
+    QTest::keyClick(grid, Qt::Key_Left);
+    EXPECT_EQ(m_pane->cursorIndex(), columns);
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(m_pane->cursorIndex(), 1 + columns);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(m_pane->cursorIndex(), 1);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(m_pane->cursorIndex(), 0) << "up from the first row stops at the first tile";
+    QTest::keyClick(grid, Qt::Key_Left);
+    EXPECT_EQ(m_pane->cursorIndex(), 0);
+
+    m_pane->setCursorIndex(11);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(m_pane->cursorIndex(), 12) << "down past the last row stops at the last tile";
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(m_pane->cursorIndex(), 12);
+    EXPECT_EQ(m_pane->currentPath(), m_folder.path()) << "no arrow leaves or enters a folder";
+}
+
+TEST_F(PaneViewModesTest, ShiftWithAnArrowInTheIconGridSelectsTheTileTheCursorLeaves)
+{
+    showTwelveFilesAsIcons();
+    IconCollectionView* grid = m_view->iconView();
+    const int columns = IconGridLayout::tilesPerRow(grid->viewport()->width());
+    m_pane->setCursorIndex(1);
+
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
+
+    EXPECT_EQ(m_pane->cursorIndex(), 2 + columns);
+    EXPECT_EQ(m_pane->selectedIndices(), QSet<int>({1, 1 + columns}));
 }
 
 TEST_F(PaneViewModesTest, PictureTilesShowTheirThumbnailOnceMade)

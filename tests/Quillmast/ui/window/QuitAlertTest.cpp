@@ -1,6 +1,7 @@
 #include "Quillmast/ui/window/QuitAlert.h"
 
 #include "Quillmast/model/window/QuitCheck.h"
+#include "tests/Quillmast/ui/ShownWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,22 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QMessageBox* shownBox()
-{
-    QMessageBox* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&found] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(widget);
-                if (box && box->isVisible())
-                    found = box;
-            }
-            return found != nullptr;
-        },
-        5000);
-    return found;
-}
 
 struct QuitButtonCase
 {
@@ -45,7 +30,7 @@ TEST_P(QuitAlertTest, theClickedButtonIsTheAnswer)
                                   {QStringLiteral("Quit?"),
                                    QStringLiteral("Two copies run."),
                                    {QStringLiteral("Keep Running"), QStringLiteral("Quit and Stop")}});
-    QMessageBox* box = shownBox();
+    QMessageBox* box = test::shownWindow<QMessageBox>();
     ASSERT_NE(box, nullptr);
     for (QAbstractButton* button : box->buttons()) {
         if (button->text() == QLatin1String(GetParam().button))
