@@ -492,4 +492,31 @@ TEST_F(TransferBatchTest, WithoutAHelperAPermissionFailureOffersRetryAndSkipOnly
     EXPECT_TRUE(m_admin.calls.isEmpty());
 }
 
+TEST_F(TransferBatchTest, WhatAMergeMovedBeforeAFailureIsInTheUndoEntry)
+{
+    write(home("sub/second.txt"), "second");
+    QDir(home("dest")).mkpath("sub");
+    // The merge's second entry fails for good, whichever it is.
+    auto calls = std::make_shared<int>(0);
+    const ScriptedTransfer::Step secondFails = [calls](const ItemTransferRequest&) {
+        if (++*calls == 2)
+            throw TessalError::quotaExceeded();
+    };
+    m_transfer.steps["inner.txt"].push_back(secondFails);
+    m_transfer.steps["second.txt"].push_back(secondFails);
+    m_prompter.expect("Folder Already Exists", AlertAnswer::button(3)).expect("Move Failed", AlertAnswer::button(1));
+
+    move({"sub"});
+
+    ASSERT_EQ(*calls, 2);
+    EXPECT_EQ(lastActivity().status, ActivityStatus::failed);
+    ASSERT_EQ(m_undo.undoStack().size(), 1);
+    EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Move 1 Item"));
+    QCoro::waitFor(m_undo.undo());
+    EXPECT_EQ(contents(home("sub/inner.txt")), "text");
+    EXPECT_EQ(contents(home("sub/second.txt")), "second");
+    EXPECT_FALSE(exists(dest("sub/inner.txt")));
+    EXPECT_FALSE(exists(dest("sub/second.txt")));
+}
+
 }  // namespace
