@@ -101,8 +101,8 @@ int copyOnce(const QString& source, const QString& destination)
     DiagnosticLog log(settings.filePath(QStringLiteral("diagnostic.log")), &defaults, clock);
     TransferEngine engine(defaults, log);
     QObject owner;
-    const BatchServices services{&prompter, &progress, &defaults, &sizes, &activities, &queue,
-                                 &undo,     &log,      &engine,   nullptr, {},         nullptr};
+    const BatchServices services{&prompter, &progress, &defaults, &sizes,  &activities, &queue,
+                                 &undo,     &log,      &engine,   nullptr, {},          nullptr};
 
     QElapsedTimer timer;
     timer.start();

@@ -504,7 +504,8 @@ TEST_F(TransferBatchTest, WhatAMergeMovedBeforeAFailureIsInTheUndoEntry)
     };
     m_transfer.steps["inner.txt"].push_back(secondFails);
     m_transfer.steps["second.txt"].push_back(secondFails);
-    m_prompter.expect("Folder Already Exists", AlertAnswer::button(3)).expect("Move Failed", AlertAnswer::button(1));
+    m_prompter.expect("Folder Already Exists", AlertAnswer::button(3))
+        .expect("Move Failed", AlertAnswer::button(1));
 
     move({"sub"});
 
