@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ struct AlertTextField
     QString initialText;
     // Selects the text before its last extension, so typing keeps it.
     bool selectBaseName = false;
+    // Earlier entries, newest first, offered in a drop-down list that also
+    // completes what is typed; a plain field when empty.
+    QStringList history;
 
     bool operator==(const AlertTextField&) const = default;
 };

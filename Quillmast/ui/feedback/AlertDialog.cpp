@@ -4,6 +4,7 @@
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,7 +56,16 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
     } else if (!alert.informativeText.isEmpty()) {
         texts->addWidget(plainLabel(alert.informativeText, this));
     }
-    if (alert.textField) {
+    if (alert.textField && !alert.textField->history.isEmpty()) {
+        auto* choices = new QComboBox(this);
+        choices->setEditable(true);
+        choices->setInsertPolicy(QComboBox::NoInsert);
+        choices->addItems(alert.textField->history);
+        choices->setEditText(alert.textField->initialText);
+        choices->setMinimumWidth(300);
+        m_nameField = choices->lineEdit();
+        texts->addWidget(choices);
+    } else if (alert.textField) {
         m_nameField = new QLineEdit(alert.textField->initialText, this);
         m_nameField->setMinimumWidth(300);
         if (alert.textField->selectBaseName)

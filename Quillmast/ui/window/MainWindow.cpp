@@ -17,6 +17,7 @@
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/files/PaneFileTools.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
@@ -148,6 +149,12 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
                         this},
                        this))
         ->registerOn(*m_commands);
+    m_fileTools = new PaneFileTools(m_dualPane->controller(),
+                                    {m_services.prompter, m_services.progress, m_services.undo,
+                                     m_services.itemTransfer.get(), &m_defaults, m_services.permissions,
+                                     m_services.reveal, m_services.launchTool, this},
+                                    this);
+    m_fileTools->registerOn(*m_commands);
     (new PutBackCommand(m_dualPane->controller(), *m_services.prompter, this, this))->registerOn(*m_commands);
     (new UndoCommands(m_dualPane->controller(), *m_services.undo, *m_services.prompter, this, this))
         ->registerOn(*m_commands);

@@ -21,6 +21,8 @@ class ItemTransfer;
 class KeyboardShortcutSettings;
 class ProgressPresenter;
 class MainViewKeyboard;
+class PaneFileTools;
+class PermissionsPrompter;
 class QAction;
 class QActionGroup;
 class QToolBar;
@@ -54,6 +56,12 @@ struct MainWindowServices
     // The copy and move of one item between any two providers, for the
     // transfers of the window; an engine over the panes' defaults when null.
     std::shared_ptr<ItemTransfer> itemTransfer;
+    // The permissions dialog over the window when null.
+    PermissionsPrompter* permissions = nullptr;
+    // Shows a local item in the desktop's file manager; the desktop's when empty.
+    std::function<void(const QString& localPath)> reveal;
+    // Starts an external compare tool; a detached child when empty.
+    std::function<void(const QString& program, const QStringList& arguments)> launchTool;
     // What the connection dialogs use; the panes' connection store and
     // notification center, and the window's prompter, where left out.
     ConnectionDialogServices connectionDialogs;
@@ -85,6 +93,8 @@ public:
     WindowPalettes& palettes() const { return *m_palettes; }
     // New folder, rename and delete, asking through the window's prompter.
     FileCommands& fileCommands() const { return *m_fileCommands; }
+    // Select by pattern, copy as, duplicate, links, info, compare, permissions, batch rename.
+    PaneFileTools& fileTools() const { return *m_fileTools; }
     // The connection dialogs, typed server addresses and Disconnect.
     ConnectionLaunchers& connectionLaunchers() const { return *m_connections; }
     // What this window's commands do, for its keys, its function keys and
@@ -135,6 +145,7 @@ private:
     std::unique_ptr<UserPrompter> m_ownPrompter;
     std::unique_ptr<ProgressPresenter> m_ownProgress;
     FileCommands* m_fileCommands = nullptr;
+    PaneFileTools* m_fileTools = nullptr;
     ConnectionLaunchers* m_connections = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;

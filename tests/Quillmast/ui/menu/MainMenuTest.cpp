@@ -270,7 +270,7 @@ TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
         return action->isEnabled();
     };
     for (const char* title : {"View", "Toggle Terminal", "Folder Sync...", "Connect to FTP Server...",
-                              "Tip of the Day", "Get Info"})
+                              "Tip of the Day", "Create Archive…"})
         EXPECT_FALSE(enabled(title)) << title;
     for (const char* title :
          {"New Tab", "Go to Path...", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",

@@ -1,0 +1,195 @@
+#include "Quillmast/model/commands/DuplicateCommand.h"
+
+#include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
+#include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/FileCommandRoutines.h"
+#include "Quillmast/model/undo/FileOperationUndoManager.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalPath.h"
+
+#include <QSet>
+
+namespace {
+
+const QString kDuplicate = QStringLiteral("Duplicate");
+const QString kNewFolderWithSelection = QStringLiteral("New Folder with Selection");
+
+QSet<QString> lastComponents(const QStringList& paths)
+{
+    QSet<QString> names;
+    for (const QString& path : paths)
+        names.insert(LocalPath::lastComponent(path));
+    return names;
+}
+
+}  // namespace
+
+DuplicateCommand::DuplicateCommand(DualPaneController& panes, ItemTransferRunServices services,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_services(std::move(services))
+{
+}
+
+void DuplicateCommand::registerOn(CommandRegistry& registry)
+{
+    registry.add(CommandId::duplicate, [this](const CommandContext&) { duplicateSelected(); });
+    registry.add(CommandId::newFolderWithSelection,
+                 [this](const CommandContext&) { newFolderWithSelection(); });
+}
+
+QString DuplicateCommand::duplicateName(const QString& name, bool keepsExtension, int attempt)
+{
+    const QString extension = keepsExtension ? FileOperationConfirmationDialog::extensionOf(name) : QString();
+    const QString base = extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
+    QString candidate = base + QStringLiteral(" copy");
+    if (attempt > 1)
+        candidate += QLatin1Char(' ') + QString::number(attempt);
+    if (!extension.isEmpty())
+        candidate += QLatin1Char('.') + extension;
+    return candidate;
+}
+
+QHash<QString, QString> DuplicateCommand::chooseDuplicateNames(const QList<FileItem>& items,
+                                                               const QString& folder)
+{
+    QHash<QString, QString> names;
+    QSet<QString> taken;
+    for (const FileItem& item : items) {
+        const bool keepsExtension = !item.isDirectory() || item.isPackage();
+        for (int attempt = 1;; ++attempt) {
+            const QString candidate = duplicateName(item.name(), keepsExtension, attempt);
+            const QString key = candidate.toLower();
+            if (taken.contains(key) || FileCommandRoutines::entryExists(LocalPath::child(folder, candidate)))
+                continue;
+            taken.insert(key);
+            names.insert(item.path(), candidate);
+            break;
+        }
+    }
+    return names;
+}
+
+QCoro::Task<> DuplicateCommand::duplicateSelected()
+{
+    QPointer<DuplicateCommand> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    if (!FileCommandRoutines::isOnLocalDisk(pane)) {
+        auto telling = FileCommandRoutines::tell(
+            *m_services.prompter, FileCommandRoutines::localOnlyAlert(kDuplicate, m_services.window));
+        co_await telling;
+        co_return;
+    }
+    const QList<FileItem> items = pane.itemsForOperation();
+    if (items.isEmpty())
+        co_return;
+    const QString folder = pane.currentPath();
+    const auto provider = pane.provider();
+    auto choosing = onIoPool([items, folder] { return chooseDuplicateNames(items, folder); });
+    const QHash<QString, QString> names = co_await choosing;
+    if (!self)
+        co_return;
+    QList<ItemTransferRun::Step> steps;
+    for (const FileItem& item : items)
+        steps.append({item, LocalPath::child(folder, names.value(item.path()))});
+    const auto marker = m_services.undo->undoMarker();
+    ItemTransferRun run(m_services, FileOperationType::copy, provider, provider, this);
+    auto running = run.run(steps);
+    const QStringList created = co_await running;
+    if (!self)
+        co_return;
+    m_services.undo->groupEntries(marker, kDuplicate);
+    auto refreshing = pane.refresh();
+    co_await refreshing;
+    if (self)
+        FileCommandRoutines::selectItems(lastComponents(created), pane);
+}
+
+QCoro::Task<> DuplicateCommand::newFolderWithSelection()
+{
+    QPointer<DuplicateCommand> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    UserPrompter& prompter = *m_services.prompter;
+    if (!FileCommandRoutines::isOnLocalDisk(pane)) {
+        auto telling = FileCommandRoutines::tell(
+            prompter, FileCommandRoutines::localOnlyAlert(kNewFolderWithSelection, m_services.window));
+        co_await telling;
+        co_return;
+    }
+    const QList<FileItem> items = pane.itemsForOperation();
+    if (items.isEmpty())
+        co_return;
+    const QString folder = pane.currentPath();
+    const auto provider = pane.provider();
+    const QString message = QStringLiteral("Move the ") + QString::number(items.size())
+        + QStringLiteral(" selected ")
+        + (items.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"))
+        + QStringLiteral(" into a new folder named:");
+    auto asking = FileOperationConfirmationDialog::showNameInputDialog(
+        prompter,
+        FileOperationConfirmationDialog::nameInputAlert(kNewFolderWithSelection, message,
+                                                        QStringLiteral("New Folder With Items"),
+                                                        QStringLiteral("Create"), false, m_services.window));
+    const std::optional<QString> name = co_await asking;
+    if (!self || !name)
+        co_return;
+    if (*name == QLatin1String(".") || *name == QLatin1String("..") || name->contains(QLatin1Char('/'))) {
+        auto telling = FileCommandRoutines::tell(
+            prompter, FileCommandRoutines::invalidNameAlert(*name, m_services.window));
+        co_await telling;
+        co_return;
+    }
+    const QString path = LocalPath::child(folder, *name);
+    enum class Made { made, taken, failed };
+    auto making = onIoPool([provider, path]() -> std::pair<Made, QString> {
+        if (FileCommandRoutines::entryExists(path))
+            return {Made::taken, {}};
+        try {
+            provider->mkdir(path, false);
+            return {Made::made, {}};
+        } catch (...) {
+            return {Made::failed, FileOperationErrorDialog::fullText(std::current_exception())};
+        }
+    });
+    const auto [made, why] = co_await making;
+    if (!self)
+        co_return;
+    if (made != Made::made) {
+        const Alert alert = made == Made::taken
+            ? FileCommandRoutines::messageAlert(AlertStyle::informational,
+                                                QStringLiteral("Name Already Taken"),
+                                                QStringLiteral("An item named ") + DisplayName::quoted(*name)
+                                                    + QStringLiteral(" already exists in this folder."),
+                                                m_services.window)
+            : FileCommandRoutines::messageAlert(AlertStyle::informational,
+                                                QStringLiteral("Cannot Create Folder"),
+                                                DisplayName::shown(why), m_services.window);
+        auto telling = FileCommandRoutines::tell(prompter, alert);
+        co_await telling;
+        co_return;
+    }
+    const auto marker = m_services.undo->undoMarker();
+    m_services.undo->registerMkdir(path);
+    QList<ItemTransferRun::Step> steps;
+    for (const FileItem& item : items)
+        steps.append({item, LocalPath::child(path, item.name())});
+    ItemTransferRun run(m_services, FileOperationType::move, provider, provider, this);
+    auto running = run.run(steps);
+    co_await running;
+    if (!self)
+        co_return;
+    // Undoing the one entry takes the items back out and removes the folder.
+    m_services.undo->groupEntries(marker, kNewFolderWithSelection);
+    auto refreshing = pane.refresh();
+    co_await refreshing;
+    if (!self)
+        co_return;
+    pane.deselectAll();
+    FileCommandRoutines::selectItems({*name}, pane);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+struct Alert;
+class PaneManager;
+class QObject;
+class UserPrompter;
+enum class AlertStyle;
+
+// The small routines the file commands of a pane share: the free-name test
+// on the local disk, selecting new items by name, and the alerts that end a
+// command before it changed anything.
+class FileCommandRoutines
+{
+public:
+    // Something is at the local path; a link counts even when it leads
+    // nowhere, since it is not followed. Blocking.
+    static bool entryExists(const QString& path);
+    // The pane shows the local disk itself, not a share, a sync folder or an archive.
+    static bool isOnLocalDisk(const PaneManager& pane);
+    // Puts the cursor on the first row bearing the name; nothing when none does.
+    static void placeCursor(const QString& name, PaneManager& pane);
+    // Selects exactly the rows bearing these names and puts the cursor on the
+    // first of them; nothing changes when none is listed.
+    static void selectItems(const QSet<QString>& names, PaneManager& pane);
+
+    // "<name> is read-only" for a pane of a plug-in's file system, which
+    // nothing may change; none for every other pane.
+    static std::optional<Alert> readOnlyAlert(const PaneManager& pane, QObject* parentWindow = nullptr);
+    // "<title> Isn't Available Here", for a command that works on local files only.
+    static Alert localOnlyAlert(const QString& commandTitle, QObject* parentWindow = nullptr);
+    // "Invalid Name" for a name that cannot name a file.
+    static Alert invalidNameAlert(const QString& name, QObject* parentWindow = nullptr);
+    // An alert with one "OK" button.
+    static Alert messageAlert(AlertStyle style, const QString& title, const QString& text,
+                              QObject* parentWindow = nullptr);
+    static QCoro::Task<> tell(UserPrompter& prompter, Alert alert);
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Shows a local item selected in the desktop's file manager
+// (org.freedesktop.FileManager1), or opens its folder where no file
+// manager answers on the session bus. Returns at once.
+void revealInDesktop(const QString& localPath);

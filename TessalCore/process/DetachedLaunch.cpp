@@ -1,0 +1,77 @@
+#include "TessalCore/process/DetachedLaunch.h"
+
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/platform/PlatformError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+// Only async-signal-safe calls run between fork and exec.
+[[noreturn]] void execGrandchild(const char* program, char* const* argv, int report)
+{
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+    }
+    ::execvp(program, argv);
+    const int failure = errno;
+    [[maybe_unused]] const ssize_t written = ::write(report, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+}  // namespace
+
+void DetachedLaunch::start(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> encoded;
+    encoded.push_back(PathCodec::encode(program));
+    for (const QString& argument : arguments)
+        encoded.push_back(PathCodec::encode(argument));
+    std::vector<char*> argv;
+    for (QByteArray& argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    // The pipe closes on a successful exec; an exec that fails writes its errno first.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        throw PlatformException(PlatformError::fromErrno(errno, program));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int failure = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        throw PlatformException(PlatformError::fromErrno(failure, program));
+    }
+    if (child == 0) {
+        ::close(report[0]);
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0)
+            execGrandchild(argv.front(), argv.data(), report[1]);
+        if (grandchild < 0) {
+            const int failure = errno;
+            [[maybe_unused]] const ssize_t written = ::write(report[1], &failure, sizeof failure);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    int failure = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == sizeof failure)
+        throw PlatformException(PlatformError::fromErrno(failure, program));
+}
