@@ -1,6 +1,9 @@
 #include "Quillmast/model/commands/FileCommands.h"
 
+#include "Quillmast/model/admin/AdminClient.h"
+#include "Quillmast/model/admin/AdminError.h"
 #include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/AlertLetterKeys.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
@@ -10,6 +13,7 @@
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPresenter.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/transfer/PermissionFailure.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/DiagnosticLog.h"
@@ -317,7 +321,7 @@ QCoro::Task<> FileCommands::renameCursorItem()
 }
 
 QCoro::Task<FileCommands::Outcome> FileCommands::attemptDelete(std::function<void()> step, FileItem item,
-                                                               bool* skipAll)
+                                                               bool local, bool toTrash, bool* skipAll)
 {
     QPointer<FileCommands> self(this);
     for (;;) {
@@ -331,6 +335,26 @@ QCoro::Task<FileCommands::Outcome> FileCommands::attemptDelete(std::function<voi
         }
         if (!self)
             co_return Outcome::aborted;
+        // Skip All leaves this question standing: rights may be had.
+        if (local && PermissionFailure::isPermissionError(failure)) {
+            const bool offerAdmin = m_services.admin && m_services.admin->isAvailable();
+            auto asking = PermissionFailure::showAdminRetryDialog(
+                *m_services.prompter, item, FileOperationType::delete_, offerAdmin, m_services.window);
+            const PermissionDeniedChoice choice = co_await asking;
+            if (!self)
+                co_return Outcome::aborted;
+            if (choice == PermissionDeniedChoice::retry)
+                continue;
+            if (choice == PermissionDeniedChoice::skip)
+                co_return Outcome::skipped;
+            auto removing = removeWithAdmin(item, toTrash, skipAll);
+            const std::optional<Outcome> removed = co_await removing;
+            if (!self)
+                co_return Outcome::aborted;
+            if (removed)
+                co_return *removed;
+            continue;
+        }
         if (*skipAll)
             co_return Outcome::skipped;
         auto asking = FileOperationErrorDialog::showError(*m_services.prompter, failure, item,
@@ -345,6 +369,76 @@ QCoro::Task<FileCommands::Outcome> FileCommands::attemptDelete(std::function<voi
         case FileOperationErrorDialog::ErrorAction::abort: co_return Outcome::aborted;
         }
     }
+}
+
+QCoro::Task<bool> FileCommands::confirmPermanentDeleteWithAdmin(FileItem item)
+{
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.title
+        = QStringLiteral("Delete ") + DisplayName::quoted(item.name()) + QStringLiteral(" Permanently?");
+    alert.informativeText = QStringLiteral(
+        "Administrator privileges can't move it to the Trash, only delete it for good. It can't be put back "
+        "afterwards. This cannot be undone.");
+    alert.addButton(QStringLiteral("Delete Permanently"));
+    alert.addButton(QStringLiteral("Cancel"));
+    alert.defaultButton = 1;
+    alert.parentWindow = m_services.window;
+    AlertLetterKeys::attach(alert);
+    auto asking = m_services.prompter->ask(alert);
+    const AlertAnswer answer = co_await asking;
+    co_return answer.response == Alert::firstButtonResponse;
+}
+
+// The item's end after "Use Admin"; none when the delete is to be tried again.
+QCoro::Task<std::optional<FileCommands::Outcome>> FileCommands::removeWithAdmin(FileItem item, bool toTrash,
+                                                                                bool* skipAll)
+{
+    QPointer<FileCommands> self(this);
+    // The helper deletes for good: an item meant for the Trash goes only
+    // when the user agrees to lose it.
+    if (toTrash) {
+        auto confirming = confirmPermanentDeleteWithAdmin(item);
+        const bool agreed = co_await confirming;
+        if (!self)
+            co_return Outcome::aborted;
+        if (!agreed)
+            co_return Outcome::skipped;
+    }
+    std::exception_ptr failure;
+    try {
+        auto removing = m_services.admin->removeItem(item.path());
+        co_await removing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return Outcome::aborted;
+    if (!failure) {
+        log(QStringLiteral("removed with administrator rights: ") + item.path());
+        co_return Outcome::removedWithAdmin;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AdminError& error) {
+        if (error.kind() == AdminError::Kind::userCancelled)
+            co_return Outcome::skipped;
+    } catch (...) {
+    }
+    if (*skipAll)
+        co_return Outcome::skipped;
+    auto asking = FileOperationErrorDialog::showError(*m_services.prompter, failure, item,
+                                                      FileOperationType::delete_, m_services.window);
+    const auto action = co_await asking;
+    if (!self)
+        co_return Outcome::aborted;
+    switch (action) {
+    case FileOperationErrorDialog::ErrorAction::retry: co_return std::nullopt;
+    case FileOperationErrorDialog::ErrorAction::skipAll: *skipAll = true; [[fallthrough]];
+    case FileOperationErrorDialog::ErrorAction::skip: co_return Outcome::skipped;
+    case FileOperationErrorDialog::ErrorAction::abort: break;
+    }
+    co_return Outcome::aborted;
 }
 
 QCoro::Task<> FileCommands::deleteSelection(bool permanently)
@@ -409,7 +503,7 @@ QCoro::Task<> FileCommands::deleteSelection(bool permanently)
                 provider->rm(path, true);
             };
         }
-        auto deleting = attemptDelete(step, item, &skipAll);
+        auto deleting = attemptDelete(step, item, local, toTrash, &skipAll);
         const Outcome outcome = co_await deleting;
         if (!self)
             co_return;

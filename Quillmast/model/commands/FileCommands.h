@@ -10,7 +10,9 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
+class AdminClient;
 enum class AlertStyle;
 class CommandRegistry;
 class DiagnosticLog;
@@ -34,6 +36,8 @@ struct FileCommandServices
     FileOperationUndoManager* undo = nullptr;
     DiagnosticLog* log = nullptr;
     QPointer<QObject> window;
+    // The privileged helper; "Use Admin" is offered only while it is available.
+    AdminClient* admin = nullptr;
 };
 
 // New folder, new file, rename and delete in the active pane. Each asks first (the
@@ -69,12 +73,18 @@ public:
     static QList<FileItem> itemsToDelete(const PaneManager& pane);
 
 private:
-    enum class Outcome { done, skipped, aborted };
+    // removedWithAdmin: gone for good through the privileged helper, so in no Trash.
+    enum class Outcome { done, removedWithAdmin, skipped, aborted };
 
     QCoro::Task<> tell(AlertStyle style, QString title, QString text);
     // Runs one delete attempt on the I/O pool until it succeeds or the user
-    // gives up on the item.
-    QCoro::Task<Outcome> attemptDelete(std::function<void()> step, FileItem item, bool* skipAll);
+    // gives up on the item. A local item refused for lack of rights may be
+    // removed for good with administrator rights, asked first when it was
+    // to go to the Trash.
+    QCoro::Task<Outcome> attemptDelete(std::function<void()> step, FileItem item, bool local, bool toTrash,
+                                       bool* skipAll);
+    QCoro::Task<std::optional<Outcome>> removeWithAdmin(FileItem item, bool toTrash, bool* skipAll);
+    QCoro::Task<bool> confirmPermanentDeleteWithAdmin(FileItem item);
     QCoro::Task<bool> shouldReplace(QString name);
     void log(const QString& message) const;
     static void placeCursor(PaneManager& pane, const QString& name);

@@ -13,8 +13,14 @@ public:
     explicit PanelProgressView(FileOperationProgressPanel* panel)
         : m_panel(panel)
         , m_cancelled(std::make_shared<bool>(false))
+        , m_onCancel(std::make_shared<std::function<void()>>())
+        , m_throttle(panel->throttle())
     {
-        m_panel->setOnCancel([cancelled = m_cancelled] { *cancelled = true; });
+        m_panel->setOnCancel([cancelled = m_cancelled, onCancel = m_onCancel] {
+            *cancelled = true;
+            if (*onCancel)
+                (*onCancel)();
+        });
     }
     ~PanelProgressView() override { dismiss(); }
 
@@ -30,10 +36,46 @@ public:
         if (m_panel)
             m_panel->dismiss();
     }
+    void setPreflightStatus(const QString& text) override
+    {
+        if (m_panel)
+            m_panel->setPreflightStatus(text, std::nullopt);
+    }
+    void setItemCount(int count, std::optional<int> fileCount, FileOperationType operation) override
+    {
+        if (m_panel)
+            m_panel->setItemCount(count, fileCount, operation);
+    }
+    void setRetryStatus(const QString& text) override
+    {
+        if (m_panel)
+            m_panel->setRetryStatus(text);
+    }
+    void setPaused(bool paused) override
+    {
+        if (m_panel)
+            m_panel->setPaused(paused);
+    }
+    void markCancelled() override
+    {
+        *m_cancelled = true;
+        if (m_panel)
+            m_panel->markCancelled();
+    }
+    void setActivityID(const QUuid& id) override
+    {
+        if (m_panel)
+            m_panel->setActivityID(id);
+    }
+    void setOnCancel(std::function<void()> onCancel) override { *m_onCancel = std::move(onCancel); }
+    // Kept past the panel: a transfer may still read it while it ends.
+    std::shared_ptr<TransferThrottle> throttle() const override { return m_throttle; }
 
 private:
     QPointer<FileOperationProgressPanel> m_panel;
     std::shared_ptr<bool> m_cancelled;
+    std::shared_ptr<std::function<void()>> m_onCancel;
+    std::shared_ptr<TransferThrottle> m_throttle;
 };
 
 }  // namespace

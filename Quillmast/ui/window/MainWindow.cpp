@@ -3,6 +3,7 @@
 #include "Quillmast/ui/theme/ColorCodes.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/clipboard/ClipboardCommands.h"
 #include "Quillmast/model/clipboard/PasteAndDrop.h"
 #include "Quillmast/model/clipboard/ProviderInstances.h"
@@ -141,6 +142,21 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
                             m_services.undo, &DiagnosticLog::shared(), this},
                            this);
     m_fileCommands->registerOn(*m_commands);
+    (new BatchCommands(m_dualPane->controller(),
+                       {m_services.prompter,
+                        m_services.progress,
+                        &m_defaults,
+                        &FolderSizeCache::shared(),
+                        m_services.activities,
+                        &TransferQueue::shared(),
+                        m_services.undo,
+                        &DiagnosticLog::shared(),
+                        m_services.itemTransfer.get(),
+                        nullptr,
+                        {},
+                        this},
+                       this))
+        ->registerOn(*m_commands);
     m_fileTools = new PaneFileTools(m_dualPane->controller(),
                                     {m_services.prompter, m_services.progress, m_services.undo,
                                      m_services.itemTransfer.get(), &m_defaults, m_services.permissions,

@@ -14,6 +14,7 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/trash/TrashPutBack.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
+#include "tests/Quillmast/batch/FakeAdminClient.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 
 #include <QDir>
@@ -22,6 +23,9 @@
 #include <QMutex>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -528,5 +532,93 @@ TEST_F(FileCommandsVolumeTest, aChangeOfLetterCaseOnAVolumeThatIgnoresCaseAsksNo
     run(CommandId::rename, [this] { return cursorName() == "notes.txt"; });
     EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Rename Notes.txt"));
 }
+
+// Whether the immutable flag, which keeps even root from renaming an item,
+// could be set or cleared.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// A delete to the Trash refused for lack of rights, and what the user answers.
+struct AdminDeleteCase
+{
+    const char* name;
+    bool helperInstalled;
+    QStringList expectedTitles;
+    QList<int> answers;
+    bool removed;
+};
+
+void PrintTo(const AdminDeleteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AdminDeleteTest : public FileCommandsTest, public ::testing::WithParamInterface<AdminDeleteCase>
+{
+protected:
+    AdminDeleteTest()
+    {
+        m_adminCommands.registerOn(m_registry);
+        m_admin.onRemove = [](const QString& path) {
+            setImmutable(path, false);
+            ::unlink(PathCodec::encode(path).constData());
+        };
+    }
+    ~AdminDeleteTest() override { setImmutable(home("a.txt"), false); }
+
+    test::FakeAdminClient m_admin;
+    FileCommands m_adminCommands{
+        *m_window, {&m_prompter, &m_progress, &m_defaults, &m_sizes, &m_undo, nullptr, nullptr, &m_admin}};
+};
+
+TEST_P(AdminDeleteTest, theHelperDeletesForGoodOnlyWhenTheUserAgrees)
+{
+    const AdminDeleteCase& c = GetParam();
+    if (!setImmutable(home("a.txt"), true))
+        GTEST_SKIP() << "this file system or process cannot set the immutable flag";
+    m_admin.available = c.helperInstalled;
+    for (int i = 0; i < c.expectedTitles.size(); ++i)
+        m_prompter.expect(c.expectedTitles.at(i), AlertAnswer::button(c.answers.at(i)));
+    cursorOn("a.txt");
+    runToTheEnd(CommandId::deleteFiles);
+
+    EXPECT_EQ(exists(home("a.txt")), !c.removed);
+    EXPECT_EQ(m_admin.calls, c.removed ? QStringList{"remove " + home("a.txt")} : QStringList{});
+    const Alert& question = m_prompter.asked().at(1);
+    EXPECT_EQ(question.buttonTitles(),
+              c.helperInstalled ? QStringList({"Use Admin", "Retry", "Skip"})
+                                : QStringList({"Retry", "Skip"}));
+    EXPECT_TRUE(question.informativeText.startsWith("You don't have permission to delete 'a.txt'."));
+    // Gone for good is in no Trash, so nothing to undo.
+    EXPECT_FALSE(m_undo.canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AdminDeleteTest,
+    ::testing::Values(
+        AdminDeleteCase{"agreed",
+                        true,
+                        {"Move \"a.txt\" to Trash?", "Permission Denied", "Delete \"a.txt\" Permanently?"},
+                        {0, 0, 0},
+                        true},
+        AdminDeleteCase{"declined",
+                        true,
+                        {"Move \"a.txt\" to Trash?", "Permission Denied", "Delete \"a.txt\" Permanently?"},
+                        {0, 0, 1},
+                        false},
+        AdminDeleteCase{"noHelper", false, {"Move \"a.txt\" to Trash?", "Permission Denied"}, {0, 1}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -214,6 +214,9 @@ TEST_F(MainWindowKeyboardTest, BacktickWithoutATerminalLeavesThePaneWhereItIs)
 TEST_F(MainWindowKeyboardTest, FunctionKeysFollowTheCommandsAsTheyComeAndGo)
 {
     QPushButton* copy = m_window->keyboard().functionKeyBar().buttons()[4];
+    // Without its handler the key is off.
+    m_window->commands().remove(CommandId::copyToPane);
+    m_window->commands().announceAvailabilityChange();
     EXPECT_FALSE(copy->isEnabled());
     EXPECT_EQ(copy->toolTip(), "Copy to Other Pane");
 

@@ -1,0 +1,59 @@
+#include "Quillmast/model/batch/BatchCommands.h"
+
+#include "Quillmast/model/batch/TransferBatch.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/window/DualPaneController.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr std::chrono::milliseconds kSummaryDuration{4000};
+
+}  // namespace
+
+BatchCommands::BatchCommands(DualPaneController& panes, BatchServices services, QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_services(std::move(services))
+{
+}
+
+void BatchCommands::registerOn(CommandRegistry& registry)
+{
+    const auto anythingToCarry = [this](const CommandContext&) {
+        QList<FileItem> items = m_panes.activePaneManager().itemsForOperation();
+        items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
+        return !items.isEmpty();
+    };
+    registry.add(
+        CommandId::copyToPane, [this](const CommandContext&) { copySelectedToOtherPane(); }, anythingToCarry);
+    registry.add(
+        CommandId::moveToPane, [this](const CommandContext&) { moveSelectedToOtherPane(); }, anythingToCarry);
+}
+
+QCoro::Task<QStringList> BatchCommands::copySelectedToOtherPane(BatchRequest request)
+{
+    auto running = runBatch(FileOperationType::copy, std::move(request));
+    const BatchResult result = co_await running;
+    co_return result.created;
+}
+
+QCoro::Task<> BatchCommands::moveSelectedToOtherPane(BatchRequest request)
+{
+    auto running = runBatch(FileOperationType::move, std::move(request));
+    co_await running;
+}
+
+QCoro::Task<BatchResult> BatchCommands::runBatch(FileOperationType operation, BatchRequest request)
+{
+    QPointer<BatchCommands> self(this);
+    QPointer<DualPaneController> panes(&m_panes);
+    TransferBatch batch(operation, m_panes.activePaneManager(), m_panes.inactivePaneManager(), m_services,
+                        this);
+    auto running = batch.run(std::move(request));
+    BatchResult result = co_await running;
+    if (self && panes && result.skipSummary)
+        Q_EMIT panes->temporaryMessageRequested(*result.skipSummary, kSummaryDuration);
+    co_return result;
+}

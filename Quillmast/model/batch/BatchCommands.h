@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Quillmast/model/alerts/FileOperationType.h"
+#include "Quillmast/model/batch/BatchRequest.h"
+#include "Quillmast/model/batch/BatchServices.h"
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+class CommandRegistry;
+class DualPaneController;
+
+// F5 and F6: copy or move the active pane's selection, else its cursor
+// item, into the other pane's folder as one supervised batch, and show
+// what was skipped without asking in the status bar. GUI thread only.
+class BatchCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    BatchCommands(DualPaneController& panes, BatchServices services, QObject* parent = nullptr);
+
+    // copyToPane and moveToPane, available while there is an item to carry.
+    void registerOn(CommandRegistry& registry);
+
+    // The created paths. A request with one item and its new name is a
+    // copy under that name.
+    QCoro::Task<QStringList> copySelectedToOtherPane(BatchRequest request = {});
+    QCoro::Task<> moveSelectedToOtherPane(BatchRequest request = {});
+
+private:
+    QCoro::Task<BatchResult> runBatch(FileOperationType operation, BatchRequest request);
+
+    DualPaneController& m_panes;
+    BatchServices m_services;
+};

@@ -1,0 +1,108 @@
+#include "Quillmast/model/batch/BatchConflicts.h"
+
+#include "Quillmast/model/alerts/ConflictResolutionDialog.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/conflict/ConflictResolution.h"
+#include "Quillmast/model/transfer/TransferSettings.h"
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalPath.h"
+
+namespace {
+
+using Action = TransferConflictState::Action;
+
+std::optional<Action> policyAnswer(FolderConflictPolicy policy)
+{
+    switch (policy) {
+    case FolderConflictPolicy::ask: return std::nullopt;
+    case FolderConflictPolicy::merge: return Action::merge;
+    case FolderConflictPolicy::replace: return Action::replace;
+    case FolderConflictPolicy::skip: return Action::skip;
+    case FolderConflictPolicy::keepBoth: return Action::keepBoth;
+    }
+    return std::nullopt;
+}
+
+std::optional<Action> policyAnswer(FileConflictPolicy policy)
+{
+    switch (policy) {
+    case FileConflictPolicy::ask: return std::nullopt;
+    case FileConflictPolicy::replace: return Action::replace;
+    case FileConflictPolicy::replaceIfNewer: return Action::replaceIfNewer;
+    case FileConflictPolicy::skip: return Action::skip;
+    case FileConflictPolicy::keepBoth: return Action::keepBoth;
+    }
+    return std::nullopt;
+}
+
+// A file meeting a folder, or a folder meeting a file: a stored answer
+// must not replace one kind with the other unasked.
+bool replacesAnotherKind(Action action, const FileItem& incoming, const FileItem& existing)
+{
+    const bool replaces = action == Action::replace || action == Action::replaceIfNewer;
+    return replaces && incoming.isDirectory() != existing.isDirectory();
+}
+
+std::optional<FileItem> reread(TessalProvider& provider, const QString& path)
+{
+    try {
+        return provider.stat(path);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+BatchConflicts::BatchConflicts(UserPrompter& prompter, UserDefaults& defaults, QObject* window)
+    : m_prompter(prompter)
+    , m_defaults(defaults)
+    , m_window(window)
+{
+}
+
+FileItem BatchConflicts::unreadableDestination(const QString& path, const FileItem& incoming)
+{
+    FileItem item;
+    item.setPath(path);
+    item.setName(LocalPath::lastComponent(path));
+    item.setDirectory(incoming.isDirectory());
+    const QDateTime now = QDateTime::currentDateTime();
+    item.setModificationDate(now);
+    item.setCreationDate(now);
+    item.setPosixPermissions(0644);
+    return item;
+}
+
+QCoro::Task<TransferConflictState::Outcome>
+BatchConflicts::resolve(FileItem item, FileItem existing, bool existingKnown, FileOperationType operation,
+                        TransferConflictState& state, std::shared_ptr<TessalProvider> sourceProvider)
+{
+    const bool bothFolders = item.isDirectory() && existing.isDirectory();
+    const TransferSettings settings(m_defaults);
+    std::optional<Action> answer = state.standingAnswer(bothFolders);
+    if (!answer) {
+        answer = bothFolders ? policyAnswer(settings.folderConflictPolicy())
+                             : policyAnswer(settings.fileConflictPolicy());
+    }
+    if (answer && replacesAnotherKind(*answer, item, existing))
+        answer.reset();
+
+    FileItem arriving = item;
+    if (!item.isDirectory() && sourceProvider && (!answer || *answer == Action::replaceIfNewer)) {
+        auto reading
+            = onIoPool([sourceProvider, path = item.path()] { return reread(*sourceProvider, path); });
+        const std::optional<FileItem> fresh = co_await reading;
+        if (fresh && !fresh->isDirectory())
+            arriving = *fresh;
+    }
+    const std::optional<QDateTime> arrivingDate = arriving.modificationDate();
+    const std::optional<QDateTime> existingDate
+        = existingKnown ? std::optional(existing.modificationDate()) : std::nullopt;
+    if (answer)
+        co_return state.evaluate(*answer, bothFolders, arrivingDate, existingDate);
+    auto asking = ConflictResolutionDialog::showConflict(m_prompter, arriving, existing, operation, m_window);
+    const ConflictResolution resolution = co_await asking;
+    co_return state.answer(resolution, bothFolders, arrivingDate, existingDate);
+}

@@ -1,0 +1,416 @@
+#include "Quillmast/model/batch/TransferBatch.h"
+
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/batch/BatchGuards.h"
+#include "Quillmast/model/feedback/OperationProgressView.h"
+#include "Quillmast/model/feedback/ProgressPresenter.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/transfer/CancellationBox.h"
+#include "Quillmast/model/transfer/FolderMerge.h"
+#include "Quillmast/model/transfer/TotalSizeMeasurement.h"
+#include "Quillmast/model/transfer/TransferDecisions.h"
+#include "Quillmast/model/transfer/TransferQueue.h"
+#include "Quillmast/model/undo/FileOperationUndoManager.h"
+#include "TessalCore/core/ByteCountFormatter.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/platform/UserDefaults.h"
+
+#include <QCoreApplication>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::optional<dev_t> deviceOf(const QString& path)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(PathCodec::encode(path).constData(), &status) != 0)
+        return std::nullopt;
+    return status.st_dev;
+}
+
+// Runs work on the GUI thread, whichever thread asks.
+template <typename Work> void onGuiThread(Work work)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+TransferBatch::TransferBatch(FileOperationType operation, PaneManager& source, PaneManager& target,
+                             BatchServices services, QObject* owner)
+    : m_operation(operation)
+    , m_sourcePane(&source)
+    , m_targetPane(&target)
+    , m_sourceProvider(source.provider())
+    , m_targetProvider(target.provider())
+    , m_services(std::move(services))
+    , m_owner(owner)
+    , m_settings(*m_services.defaults)
+    , m_conflicts(*m_services.prompter, *m_services.defaults, m_services.window)
+    , m_merge(std::make_unique<FolderMerge>(*m_services.transfer, *m_services.prompter, *m_services.defaults,
+                                            m_services.window))
+{
+}
+
+TransferBatch::~TransferBatch() = default;
+
+void TransferBatch::ensureAlive() const
+{
+    if (!m_owner || !m_sourcePane || !m_targetPane)
+        throw Abandoned{};
+}
+
+bool TransferBatch::cancelSignalled() const
+{
+    return (m_view && m_view->isCancelled()) || (m_box && m_box->isCancelled())
+        || (!m_activity.isNull() && m_services.activities->isCancelled(m_activity));
+}
+
+QCoro::Task<BatchResult> TransferBatch::run(BatchRequest request)
+{
+    try {
+        auto running = runPhases(std::move(request));
+        co_return co_await running;
+    } catch (const Abandoned&) {
+        if (m_holdsSlot)
+            m_services.queue->release();
+        if (m_view)
+            m_view->dismiss();
+        if (!m_activity.isNull())
+            m_services.activities->cancelActivity(m_activity);
+        co_return BatchResult{};
+    }
+}
+
+QList<FileItem> TransferBatch::itemsOf(const BatchRequest& request) const
+{
+    QList<FileItem> items = request.items ? *request.items : m_sourcePane->selectedItems();
+    if (items.isEmpty()) {
+        if (const std::optional<FileItem> cursor = m_sourcePane->cursorItem())
+            items.append(*cursor);
+    }
+    items.removeIf(
+        [](const FileItem& item) { return item.isParentDirectoryEntry() || item.isGroupHeader(); });
+    return items;
+}
+
+QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
+{
+    // Read-only refusal: a move changes its source too.
+    if (!isCopy()) {
+        auto refusing = BatchGuards::refuseIfReadOnly(*m_services.prompter, *m_sourcePane, m_services.window);
+        if (co_await refusing)
+            co_return BatchResult{};
+        ensureAlive();
+    }
+    auto refusing = BatchGuards::refuseIfReadOnly(*m_services.prompter, *m_targetPane, m_services.window);
+    if (co_await refusing)
+        co_return BatchResult{};
+    ensureAlive();
+    if (!m_sourceProvider || !m_targetProvider)
+        co_return BatchResult{};
+    const QList<FileItem> items = itemsOf(request);
+    if (items.isEmpty())
+        co_return BatchResult{};
+    m_itemCount = int(items.size());
+    m_destFolder = request.destinationDirectory.value_or(m_targetPane->currentPath());
+    m_newNames = request.newNames;
+
+    if (request.confirm) {
+        auto confirming = confirm(items);
+        if (!co_await confirming)
+            co_return BatchResult{};
+        ensureAlive();
+    }
+
+    // Preflight.
+    const qint64 limit = m_settings.defaultLimit(*m_sourceProvider, *m_targetProvider);
+    m_view = m_services.progress->show(m_operation, isCopy() ? 0 : m_itemCount, limit, m_services.window);
+    m_box = std::make_shared<CancellationBox>();
+    m_view->setOnCancel([box = std::weak_ptr(m_box)] {
+        if (const auto held = box.lock())
+            held->cancel();
+    });
+    if (!isCopy()) {
+        auto estimating = estimateStreamsData(items.first().path());
+        m_streamsData = co_await estimating;
+        ensureAlive();
+    }
+
+    if (m_streamsData) {
+        auto measuring = measure(items);
+        if (!co_await measuring) {
+            m_view->dismiss();
+            co_return BatchResult{};
+        }
+    } else {
+        for (const FileItem& item : items)
+            m_totalBytes += item.size();
+        m_totalFiles = m_itemCount;
+    }
+
+    registerActivity(items);
+    if (m_streamsData) {
+        auto waiting = waitForSlot();
+        if (!co_await waiting)
+            co_return BatchResult{};
+    }
+
+    for (const FileItem& item : items)
+        m_sources.append(item.path());
+    LoopEnd end = LoopEnd::finished;
+    for (const FileItem& item : items) {
+        std::optional<LoopEnd> stop;
+        std::exception_ptr unexpected;
+        try {
+            auto handling = runItem(item);
+            stop = co_await handling;
+        } catch (const Abandoned&) {
+            throw;
+        } catch (...) {
+            unexpected = std::current_exception();
+        }
+        ensureAlive();
+        if (unexpected) {
+            // A failure outside the transfer itself (a name, a size): the
+            // item is not done, the batch goes on.
+            ++m_failedItems;
+            if (m_current)
+                finishItem(*m_current);
+        }
+        if (stop) {
+            end = *stop;
+            break;
+        }
+        m_current.reset();
+    }
+    auto completing = complete(end);
+    co_return co_await completing;
+}
+
+QCoro::Task<bool> TransferBatch::confirm(QList<FileItem> items)
+{
+    const QString key = isCopy() ? confirmCopyKey : confirmMoveKey;
+    if (!BatchGuards::shouldConfirmOperation(*m_services.defaults, key))
+        co_return true;
+    const ProviderRef source = m_sourceProvider;
+    const TessalProvider& instance = *source;
+    auto asking = FileOperationConfirmationDialog::showConfirmation(
+        *m_services.prompter, *m_services.folderSizes, m_operation, items, m_destFolder, false,
+        TransferDecisions::isLocalProvider(instance), m_services.window);
+    co_return co_await asking;
+}
+
+QCoro::Task<bool> TransferBatch::estimateStreamsData(QString firstPath)
+{
+    // A move within one volume or one server connection only renames.
+    auto estimating
+        = onIoPool([source = m_sourceProvider, target = m_targetProvider, firstPath, folder = m_destFolder] {
+              const std::optional<QString> from = TransferDecisions::localPathOf(*source, firstPath);
+              const std::optional<QString> into = TransferDecisions::localPathOf(*target, folder);
+              if (from && into) {
+                  const std::optional<dev_t> fromDevice = deviceOf(*from);
+                  const std::optional<dev_t> intoDevice = deviceOf(*into);
+                  return !fromDevice || !intoDevice || *fromDevice != *intoDevice;
+              }
+              if (from || into)
+                  return true;
+              return !TransferDecisions::isSameStorageBackend(*source, *target);
+          });
+    co_return co_await estimating;
+}
+
+QCoro::Task<bool> TransferBatch::measure(QList<FileItem> items)
+{
+    const QString title = isCopy() ? QStringLiteral("Calculating copy size\u2026")
+                                   : QStringLiteral("Calculating move size\u2026");
+    m_view->setPreflightStatus(title);
+    // Called from the walk's threads: only the box is safe to read there.
+    auto isCancelled = [box = std::weak_ptr(m_box)] {
+        const auto held = box.lock();
+        return !held || held->isCancelled();
+    };
+    auto onProgress = [view = std::weak_ptr(m_view), title](const SizeTotals& totals) {
+        onGuiThread([view, title, totals] {
+            if (const auto shown = view.lock())
+                shown->setPreflightStatus(title + QLatin1Char(' ') + QString::number(totals.files)
+                                          + QStringLiteral(" files, ") + formatByteCount(totals.bytes));
+        });
+    };
+    TotalSizeMeasurement measurement(m_sourceProvider, isCancelled, onProgress);
+    auto measuring = measurement.measure(items, m_box);
+    m_sizes = co_await measuring;
+    ensureAlive();
+    if (m_view->isCancelled())
+        co_return false;
+    m_totalBytes = m_sizes.total.bytes;
+    m_totalFiles = m_sizes.total.files;
+    // A move of empty folders still counts its items.
+    if (!isCopy())
+        m_totalFiles = std::max<qint64>(m_totalFiles, m_itemCount);
+    co_return true;
+}
+
+void TransferBatch::registerActivity(const QList<FileItem>& items)
+{
+    m_view->setItemCount(m_itemCount, int(m_totalFiles), m_operation);
+    const QString source
+        = items.size() == 1 ? items.first().name() : QString::number(items.size()) + QStringLiteral(" items");
+    ActivityManager& activities = *m_services.activities;
+    m_activity = activities.startActivity(titleWord(m_operation), source, m_destFolder,
+                                          isCopy() ? m_totalFiles : m_itemCount, m_totalBytes);
+    const auto box = std::weak_ptr(m_box);
+    const auto view = std::weak_ptr(m_view);
+    activities.registerPauseHandler(
+        m_activity,
+        [box, view] {
+            if (const auto held = box.lock())
+                held->pause();
+            if (const auto shown = view.lock())
+                shown->setPaused(true);
+        },
+        [box, view] {
+            if (const auto held = box.lock())
+                held->resume();
+            if (const auto shown = view.lock())
+                shown->setPaused(false);
+        });
+    m_view->setActivityID(m_activity);
+    activities.registerCancelHandler(m_activity, [box, view] {
+        if (const auto held = box.lock())
+            held->cancel();
+        if (const auto shown = view.lock())
+            shown->markCancelled();
+    });
+}
+
+QCoro::Task<bool> TransferBatch::waitForSlot()
+{
+    ActivityManager& activities = *m_services.activities;
+    const QUuid id = m_activity;
+    const auto view = std::weak_ptr(m_view);
+    auto acquiring
+        = m_services.queue->acquire([this] { return cancelSignalled(); },
+                                    [&activities, id, view] {
+                                        activities.markQueued(id);
+                                        if (const auto shown = view.lock())
+                                            shown->setPreflightStatus(QStringLiteral(
+                                                "Queued \u2014 waiting for other transfers to finish\u2026"));
+                                    });
+    const bool acquired = co_await acquiring;
+    if (acquired)
+        m_holdsSlot = true;
+    ensureAlive();
+    activities.markDequeued(id);
+    if (!acquired) {
+        m_view->markCancelled();
+        m_view->dismiss();
+        activities.cancelActivity(id);
+        co_return false;
+    }
+    m_view->setItemCount(m_itemCount, int(m_totalFiles), m_operation);
+    co_return true;
+}
+
+void TransferBatch::recordMerged(const Item& item)
+{
+    if (isCopy()) {
+        for (const QString& created : item.tally.created) {
+            m_created.append(created);
+            // The merge mirrors the source folder below the destination.
+            m_copies.append({item.item.path() + created.mid(item.destPath.size()), created, false});
+        }
+        return;
+    }
+    for (const TransferMergeTally::Move& moved : item.tally.moved) {
+        m_movedSources.append(moved.source);
+        m_movedDestinations.append(moved.dest);
+    }
+}
+
+QCoro::Task<> TransferBatch::settleInterruptedItem(Item& item, LoopEnd end)
+{
+    // What a merge did before it stopped is done, and undoable.
+    if (item.merge)
+        recordMerged(item);
+    const bool removeOwn = isCopy() && end == LoopEnd::cancelled && item.started && !item.destinationExisted
+        && !item.merge && !item.setAside;
+    if (removeOwn) {
+        auto removing = onIoPool([target = m_targetProvider, path = item.destPath] {
+            try {
+                if (target->exists(path))
+                    target->rm(path, true);
+            } catch (...) {
+                // What cannot be removed stays; the batch has ended anyway.
+            }
+        });
+        co_await removing;
+    }
+    auto puttingBack = putBackReplaced(item);
+    co_await puttingBack;
+}
+
+QCoro::Task<BatchResult> TransferBatch::complete(LoopEnd end)
+{
+    // The slot first: a batch waiting in the queue may start meanwhile.
+    if (m_holdsSlot) {
+        m_services.queue->release();
+        m_holdsSlot = false;
+    }
+    if (m_current && end != LoopEnd::finished) {
+        auto settling = settleInterruptedItem(*m_current, end);
+        co_await settling;
+    }
+    m_view->dismiss();
+    ActivityManager& activities = *m_services.activities;
+    if (end == LoopEnd::cancelled || cancelSignalled()) {
+        activities.cancelActivity(m_activity);
+    } else if (end == LoopEnd::aborted) {
+        activities.failActivity(m_activity, QStringLiteral("Stopped after an item failed"));
+    } else if (m_failedItems > 0) {
+        activities.failActivity(m_activity,
+                                m_failedItems == 1
+                                    ? QStringLiteral("1 item failed")
+                                    : QString::number(m_failedItems) + QStringLiteral(" items failed"));
+    } else {
+        activities.completeActivity(m_activity);
+    }
+    pushUndo();
+    if (m_owner && m_sourcePane && m_targetPane) {
+        auto refreshing = refreshPanes();
+        co_await refreshing;
+    }
+    co_return BatchResult{m_created, m_state.silentSkipSummary()};
+}
+
+void TransferBatch::pushUndo()
+{
+    // Undo and redo act on the local disk, so only batches between local
+    // folders are recorded: a server's path may name another local item.
+    if (!TransferDecisions::isLocalProvider(*m_sourceProvider)
+        || !TransferDecisions::isLocalProvider(*m_targetProvider))
+        return;
+    if (isCopy() && !m_created.isEmpty())
+        m_services.undo->registerCopy(m_sources, m_destFolder, m_created, m_copies);
+    if (!isCopy() && !m_movedSources.isEmpty())
+        m_services.undo->registerMove(m_movedSources, m_movedDestinations);
+}
+
+QCoro::Task<> TransferBatch::refreshPanes()
+{
+    QPointer<PaneManager> target = m_targetPane;
+    if (!isCopy() && m_sourcePane != m_targetPane) {
+        auto refreshingSource = m_sourcePane->refresh();
+        co_await refreshingSource;
+    }
+    if (target) {
+        auto refreshingTarget = target->refresh();
+        co_await refreshingTarget;
+    }
+}

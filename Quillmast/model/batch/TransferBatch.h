@@ -1,0 +1,140 @@
+#pragma once
+
+#include "Quillmast/model/alerts/FileOperationType.h"
+#include "Quillmast/model/batch/BatchConflicts.h"
+#include "Quillmast/model/batch/BatchItem.h"
+#include "Quillmast/model/batch/BatchRequest.h"
+#include "Quillmast/model/batch/BatchServices.h"
+#include "Quillmast/model/conflict/TransferConflictState.h"
+#include "Quillmast/model/transfer/BatchSizes.h"
+#include "Quillmast/model/transfer/ItemTransfer.h"
+#include "Quillmast/model/transfer/TransferSettings.h"
+#include "Quillmast/model/undo/UndoableOperation.h"
+
+#include <QUuid>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+class CancellationBox;
+class FolderMerge;
+class OperationProgressView;
+class PaneManager;
+
+// One copy or move of items from a source pane into a folder of a target
+// pane, supervised from start to end: the read-only refusal, the
+// confirmation, a progress window, the size measurement, one activity, a
+// transfer slot, name clashes, automatic retries of passing failures, the
+// permission question, the error question with Retry, Skip, Skip All and
+// Abort, and at the end one undo entry and fresh listings.
+//
+// A replaced item on the local disk goes to the Trash first and comes back
+// when its replacement fails or is cancelled; a cancel removes only what
+// the batch itself created; a move removes no destination whose source is
+// gone. The activity ends completed, failed (some item was not done) or
+// cancelled (also by Abort). Runs on the GUI thread; the owner's
+// disappearance ends it quietly. Keep the object until run() ends.
+class TransferBatch
+{
+public:
+    TransferBatch(FileOperationType operation, PaneManager& source, PaneManager& target,
+                  BatchServices services, QObject* owner);
+    ~TransferBatch();
+    TransferBatch(const TransferBatch&) = delete;
+    TransferBatch& operator=(const TransferBatch&) = delete;
+
+    // Never throws; an early end gives an empty result.
+    QCoro::Task<BatchResult> run(BatchRequest request);
+
+    static inline const QString confirmCopyKey = QStringLiteral("confirmCopy");
+    static inline const QString confirmMoveKey = QStringLiteral("confirmMove");
+
+private:
+    using Item = BatchItem;
+
+    // How the item loop ended.
+    enum class LoopEnd { finished, cancelled, aborted };
+    // What follows one item's attempt.
+    enum class Next { retry, succeeded, failed, cancelled, aborted };
+    // What the name step decided.
+    enum class Naming { transfer, skip, cancel };
+    // The owner went away: the batch ends without touching anything of it.
+    struct Abandoned
+    {
+    };
+
+    bool isCopy() const { return m_operation == FileOperationType::copy; }
+    void ensureAlive() const;
+    bool cancelSignalled() const;
+
+    // --- phases (TransferBatch.cpp) ---
+    QCoro::Task<BatchResult> runPhases(BatchRequest request);
+    QList<FileItem> itemsOf(const BatchRequest& request) const;
+    QCoro::Task<bool> confirm(QList<FileItem> items);
+    QCoro::Task<bool> estimateStreamsData(QString firstPath);
+    QCoro::Task<bool> measure(QList<FileItem> items);
+    void registerActivity(const QList<FileItem>& items);
+    QCoro::Task<bool> waitForSlot();
+    QCoro::Task<BatchResult> complete(LoopEnd end);
+    QCoro::Task<> settleInterruptedItem(Item& item, LoopEnd end);
+    void recordMerged(const Item& item);
+    void pushUndo();
+    QCoro::Task<> refreshPanes();
+
+    // --- one item (TransferBatchItem.cpp) ---
+    QCoro::Task<bool> loopHeadCancelled();
+    QCoro::Task<std::optional<LoopEnd>> runItem(FileItem source);
+    QCoro::Task<Naming> settleName(Item& item, QString chosenName);
+    QCoro::Task<SizeTotals> sizeOf(FileItem item);
+    QCoro::Task<> setAsideReplaced(Item& item);
+    QCoro::Task<> putBackReplaced(Item& item);
+    QCoro::Task<std::optional<LoopEnd>> transferItem(Item& item);
+    QCoro::Task<BatchAttempt> attempt(Item& item);
+    QCoro::Task<> startTransfer(Item& item, std::shared_ptr<TransferCancellationToken> token);
+    TransferProgressFunction progressFunction(const Item& item) const;
+    void recordSuccess(const Item& item);
+    void finishItem(const Item& item);
+
+    // --- failures (TransferBatchItem.cpp) ---
+    QCoro::Task<Next> afterFailure(Item& item, std::exception_ptr failure);
+    QCoro::Task<bool> countDown(const Item& item, std::exception_ptr failure);
+    QCoro::Task<> prepareRetry(Item& item);
+    QCoro::Task<Next> afterPermissionFailure(Item& item);
+    QCoro::Task<Next> privilegedTransfer(Item& item);
+    QCoro::Task<Next> askAfterError(Item& item, std::exception_ptr failure);
+
+    const FileOperationType m_operation;
+    QPointer<PaneManager> m_sourcePane;
+    QPointer<PaneManager> m_targetPane;
+    const std::shared_ptr<TessalProvider> m_sourceProvider;
+    const std::shared_ptr<TessalProvider> m_targetProvider;
+    BatchServices m_services;
+    QPointer<QObject> m_owner;
+    TransferSettings m_settings;
+    BatchConflicts m_conflicts;
+    std::unique_ptr<FolderMerge> m_merge;
+
+    int m_itemCount = 0;
+    QString m_destFolder;
+    QHash<QString, QString> m_newNames;
+    std::shared_ptr<OperationProgressView> m_view;
+    std::shared_ptr<CancellationBox> m_box;
+    QUuid m_activity;
+    bool m_streamsData = true;
+    bool m_holdsSlot = false;
+    BatchSizes m_sizes;
+    qint64 m_totalBytes = 0;
+    qint64 m_totalFiles = 0;
+
+    TransferConflictState m_state;
+    QStringList m_sources;
+    QStringList m_created;
+    QList<CopiedItem> m_copies;
+    QStringList m_movedSources;
+    QStringList m_movedDestinations;
+    qint64 m_processedBytes = 0;
+    qint64 m_filesDone = 0;
+    int m_failedItems = 0;
+    std::optional<Item> m_current;
+};

@@ -1,0 +1,541 @@
+#include "Quillmast/model/batch/TransferBatch.h"
+
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/admin/AdminClient.h"
+#include "Quillmast/model/admin/AdminError.h"
+#include "Quillmast/model/alerts/ConflictResolutionDialog.h"
+#include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/feedback/OperationProgressView.h"
+#include "Quillmast/model/transfer/CancellationBox.h"
+#include "Quillmast/model/transfer/FolderMerge.h"
+#include "Quillmast/model/transfer/PermissionFailure.h"
+#include "Quillmast/model/transfer/RetryRules.h"
+#include "Quillmast/model/transfer/TotalSizeMeasurement.h"
+#include "Quillmast/model/transfer/TransferCancelledByUser.h"
+#include "Quillmast/model/transfer/TransferDecisions.h"
+#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalPath.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Outcome = TransferConflictState::Outcome;
+
+constexpr auto kCountdownStep = 100ms;
+
+bool isProviderCancel(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TessalError& error) {
+        return error.kind() == TessalError::Kind::operationCancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isUserCancel(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TransferCancelledByUser&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isDismissedPrompt(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AdminError& error) {
+        return error.kind() == AdminError::Kind::userCancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<bool> TransferBatch::loopHeadCancelled()
+{
+    if (cancelSignalled()) {
+        m_view->markCancelled();
+        co_return true;
+    }
+    auto waiting = m_services.activities->waitWhilePaused(m_activity);
+    co_await waiting;
+    ensureAlive();
+    if (cancelSignalled()) {
+        m_view->markCancelled();
+        co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<TransferBatch::LoopEnd>> TransferBatch::runItem(FileItem source)
+{
+    auto checking = loopHeadCancelled();
+    if (co_await checking)
+        co_return LoopEnd::cancelled;
+    m_current.emplace();
+    Item& item = *m_current;
+    item.item = source;
+    const QString chosenName = m_newNames.value(source.path(), source.name());
+    const QString name = m_settings.uploadName(chosenName, *m_sourceProvider, *m_targetProvider);
+    item.destPath = LocalPath::child(m_destFolder, name);
+    m_view->updateProgress(source.name(), m_processedBytes, m_totalBytes, int(m_filesDone),
+                           int(m_totalFiles));
+    // A move settles the size first, so a skip counts the item's files too.
+    if (!isCopy()) {
+        auto sizing = sizeOf(source);
+        item.size = co_await sizing;
+        ensureAlive();
+    }
+    auto settling = settleName(item, chosenName);
+    const Naming naming = co_await settling;
+    ensureAlive();
+    if (naming == Naming::cancel) {
+        m_view->markCancelled();
+        co_return LoopEnd::cancelled;
+    }
+    if (naming == Naming::skip) {
+        // A copy counts a skipped item by its listed size alone.
+        if (isCopy())
+            item.size = {source.size(), 0};
+        finishItem(item);
+        co_return std::nullopt;
+    }
+    if (isCopy()) {
+        auto sizing = sizeOf(source);
+        item.size = co_await sizing;
+        ensureAlive();
+    }
+    auto settingAside = setAsideReplaced(item);
+    co_await settingAside;
+    ensureAlive();
+    auto transferring = transferItem(item);
+    co_return co_await transferring;
+}
+
+QCoro::Task<TransferBatch::Naming> TransferBatch::settleName(Item& item, QString chosenName)
+{
+    auto probing
+        = onIoPool([target = m_targetProvider, path = item.destPath] { return target->exists(path); });
+    if (!co_await probing)
+        co_return Naming::transfer;
+    ensureAlive();
+    std::optional<Outcome> outcome = m_state.shortcut();
+    if (!outcome) {
+        auto reading = onIoPool([target = m_targetProvider, path = item.destPath, incoming = item.item] {
+            try {
+                return std::pair(target->stat(path), true);
+            } catch (...) {
+                return std::pair(BatchConflicts::unreadableDestination(path, incoming), false);
+            }
+        });
+        const auto [existing, known] = co_await reading;
+        ensureAlive();
+        auto resolving
+            = m_conflicts.resolve(item.item, existing, known, m_operation, m_state, m_sourceProvider);
+        outcome = co_await resolving;
+        ensureAlive();
+    }
+    switch (*outcome) {
+    case Outcome::replace:
+        item.overwrite = true;
+        item.destinationExisted = true;
+        co_return Naming::transfer;
+    case Outcome::merge:
+        item.merge = true;
+        item.destinationExisted = true;
+        co_return Naming::transfer;
+    case Outcome::skip: co_return Naming::skip;
+    case Outcome::cancel: co_return Naming::cancel;
+    case Outcome::keepBoth: break;
+    }
+    // Both kept: a free numbered form of the name the item was to have.
+    auto naming = ConflictResolutionDialog::generateUniqueName(chosenName, m_destFolder, m_targetProvider);
+    const QString freeName = co_await naming;
+    ensureAlive();
+    const QString freePath = LocalPath::child(m_destFolder, freeName);
+    item.destinationExisted = freePath == item.destPath;
+    item.destPath = freePath;
+    co_return Naming::transfer;
+}
+
+QCoro::Task<SizeTotals> TransferBatch::sizeOf(FileItem item)
+{
+    if (const auto measured = m_sizes.perItem.constFind(item.path()); measured != m_sizes.perItem.cend())
+        co_return *measured;
+    if (!item.isDirectory() || !m_streamsData)
+        co_return SizeTotals{item.size(), 1};
+    auto isCancelled = [box = std::weak_ptr(m_box)] {
+        const auto held = box.lock();
+        return !held || held->isCancelled();
+    };
+    auto measurement = std::make_shared<TotalSizeMeasurement>(m_sourceProvider, isCancelled,
+                                                              TotalSizeMeasurement::OnProgress{});
+    auto measuring = measurement->measureFolder(item.path());
+    co_return co_await measuring;
+}
+
+QCoro::Task<> TransferBatch::setAsideReplaced(Item& item)
+{
+    if (!item.overwrite || item.merge || !TransferDecisions::isLocalProvider(*m_targetProvider))
+        co_return;
+    // The replaced item waits in the Trash, so a replacement that fails or
+    // is cancelled gives it back, and one that succeeds leaves it to put back.
+    auto trashing = onIoPool([path = item.destPath]() -> std::optional<TrashedItem> {
+        try {
+            if (!Trash::volumeSupportsTrash(path))
+                return std::nullopt;
+            return Trash::moveToTrash(path);
+        } catch (...) {
+            return std::nullopt;
+        }
+    });
+    item.setAside = co_await trashing;
+    if (item.setAside) {
+        // The destination is free now: whatever appears there is the batch's.
+        item.overwrite = false;
+        item.destinationExisted = false;
+        if (m_services.log)
+            m_services.log->log(isCopy() ? QStringLiteral("copy") : QStringLiteral("move"),
+                                QStringLiteral("replaced item set aside: ") + item.destPath
+                                    + QStringLiteral(" -> ") + item.setAside->trashPath);
+    }
+}
+
+QCoro::Task<> TransferBatch::putBackReplaced(Item& item)
+{
+    if (!item.setAside)
+        co_return;
+    const TrashedItem setAside = *item.setAside;
+    item.setAside.reset();
+    const bool copy = isCopy();
+    auto restoring = onIoPool([source = m_sourceProvider, target = m_targetProvider,
+                               sourcePath = item.item.path(), setAside, copy]() -> QString {
+        try {
+            // A move whose source is gone arrived after all: what stands
+            // at the destination is the only copy.
+            if (!copy && !source->exists(sourcePath))
+                return QStringLiteral("kept the moved item; the replaced one stays in the Trash");
+            if (target->exists(setAside.original))
+                target->rm(setAside.original, true);
+            Trash::restore(setAside.trashPath, setAside.original);
+            return QStringLiteral("put back ") + setAside.original;
+        } catch (const std::exception& failure) {
+            return QStringLiteral("could not put back ") + setAside.original + QStringLiteral(": ")
+                + QString::fromUtf8(failure.what());
+        }
+    });
+    const QString outcome = co_await restoring;
+    if (m_services.log)
+        m_services.log->log(copy ? QStringLiteral("copy") : QStringLiteral("move"), outcome);
+}
+
+QCoro::Task<std::optional<TransferBatch::LoopEnd>> TransferBatch::transferItem(Item& item)
+{
+    for (;;) {
+        auto attempting = attempt(item);
+        const std::exception_ptr failure = (co_await attempting).failure;
+        ensureAlive();
+        Next next = Next::succeeded;
+        if (failure) {
+            auto deciding = afterFailure(item, failure);
+            next = co_await deciding;
+            ensureAlive();
+        }
+        switch (next) {
+        case Next::retry: continue;
+        case Next::succeeded:
+            recordSuccess(item);
+            finishItem(item);
+            co_return std::nullopt;
+        case Next::failed: {
+            ++m_failedItems;
+            if (item.merge)
+                recordMerged(item);
+            auto puttingBack = putBackReplaced(item);
+            co_await puttingBack;
+            ensureAlive();
+            finishItem(item);
+            co_return std::nullopt;
+        }
+        case Next::cancelled: co_return LoopEnd::cancelled;
+        case Next::aborted: ++m_failedItems; co_return LoopEnd::aborted;
+        }
+    }
+}
+
+QCoro::Task<BatchAttempt> TransferBatch::attempt(Item& item)
+{
+    item.started = true;
+    auto token = std::make_shared<TransferCancellationToken>();
+    m_box->set(token);
+    item.tally.resetCounts();
+    std::exception_ptr failure;
+    try {
+        std::optional<QCoro::Task<>> running;
+        {
+            // The engine reads the binding when it starts.
+            const TransferScope scope(token, m_view->throttle());
+            running.emplace(startTransfer(item, token));
+        }
+        co_await *running;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_box->clear();
+    co_return BatchAttempt{failure};
+}
+
+QCoro::Task<> TransferBatch::startTransfer(Item& item, std::shared_ptr<TransferCancellationToken> token)
+{
+    const TransferProgressFunction progress = progressFunction(item);
+    if (item.merge) {
+        FolderMergeRequest request{item.item,   item.destPath, m_sourceProvider, m_targetProvider,
+                                   m_operation, token,         progress,         item.size.bytes};
+        return m_merge->mergeFolder(std::move(request), m_state, item.tally);
+    }
+    ItemTransferRequest request{item.item, item.destPath, m_sourceProvider, m_targetProvider, item.overwrite,
+                                progress,  token,         item.size.bytes};
+    return isCopy() ? m_services.transfer->performCrossProviderCopy(std::move(request))
+                    : m_services.transfer->performCrossProviderMove(std::move(request));
+}
+
+TransferProgressFunction TransferBatch::progressFunction(const Item& item) const
+{
+    // What was done before the item is captured now, so a retry reports
+    // from the same starting point again.
+    return [view = std::weak_ptr(m_view), activities = QPointer<ActivityManager>(m_services.activities),
+            id = m_activity, name = item.item.name(), bytesBefore = m_processedBytes,
+            filesBefore = m_filesDone, itemBytes = item.size.bytes, totalBytes = m_totalBytes,
+            totalFiles = m_totalFiles](double fraction, int files) {
+        const qint64 bytes = bytesBefore + qint64(double(itemBytes) * fraction);
+        const qint64 done = filesBefore + files;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [view, activities, id, name, bytes, done, totalBytes, totalFiles] {
+                if (const auto shown = view.lock())
+                    shown->updateProgress(name, bytes, totalBytes, int(done), int(totalFiles));
+                if (activities)
+                    activities->updateProgress(id, name, done, bytes);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void TransferBatch::recordSuccess(const Item& item)
+{
+    if (item.merge) {
+        recordMerged(item);
+        return;
+    }
+    if (isCopy()) {
+        m_created.append(item.destPath);
+        m_copies.append({item.item.path(), item.destPath, false});
+    } else {
+        m_movedSources.append(item.item.path());
+        m_movedDestinations.append(item.destPath);
+    }
+}
+
+void TransferBatch::finishItem(const Item& item)
+{
+    m_processedBytes += item.size.bytes;
+    m_filesDone += item.size.files;
+    if (!isCopy())
+        m_services.activities->updateProgress(m_activity, item.item.name(), m_filesDone, m_processedBytes);
+}
+
+// --- failures ---
+
+QCoro::Task<TransferBatch::Next> TransferBatch::afterFailure(Item& item, std::exception_ptr failure)
+{
+    if (isProviderCancel(failure))
+        co_return Next::cancelled;
+    if (isUserCancel(failure)) {
+        m_view->markCancelled();
+        co_return Next::cancelled;
+    }
+    if (cancelSignalled())
+        co_return Next::cancelled;
+    const bool permission = PermissionFailure::isPermissionError(failure);
+    if (!permission && item.attempt < m_settings.automaticRetryBudget() && RetryRules::isTransient(failure)) {
+        auto counting = countDown(item, failure);
+        if (!co_await counting) {
+            m_view->markCancelled();
+            co_return Next::cancelled;
+        }
+        auto preparing = prepareRetry(item);
+        co_await preparing;
+        ++item.attempt;
+        co_return Next::retry;
+    }
+    if (permission && !item.merge) {
+        auto asking = afterPermissionFailure(item);
+        co_return co_await asking;
+    }
+    if (m_state.skipErrors)
+        co_return Next::failed;
+    auto asking = askAfterError(item, failure);
+    co_return co_await asking;
+}
+
+QCoro::Task<bool> TransferBatch::countDown(const Item& item, std::exception_ptr failure)
+{
+    const QString attempt = QString::number(item.attempt + 1);
+    const QString maxRetries = QString::number(m_settings.maxRetries());
+    if (m_services.log)
+        m_services.log->log(isCopy() ? QStringLiteral("copy") : QStringLiteral("move"),
+                            QStringLiteral("auto-retry ") + attempt + QLatin1Char('/') + maxRetries
+                                + QStringLiteral(" for ") + item.item.path() + QStringLiteral(": ")
+                                + FileOperationErrorDialog::fullText(failure));
+    const QString status = QStringLiteral("Retrying ") + item.item.name() + QStringLiteral(" (") + attempt
+        + QStringLiteral(" of ") + maxRetries + QStringLiteral(")\u2026");
+    m_view->setRetryStatus(status);
+    ActivityManager& activities = *m_services.activities;
+    activities.updateCurrentFile(m_activity, status);
+    const Pause pause = pauseOrTimer(m_services.pause);
+    auto remaining = std::chrono::milliseconds(qint64(RetryRules::retryDelay(item.attempt + 1) * 1000));
+    for (;;) {
+        if (cancelSignalled())
+            co_return false;
+        // A paused batch holds its countdown where it is.
+        if (activities.status(m_activity) == ActivityStatus::paused) {
+            auto waiting = activities.waitWhilePaused(m_activity);
+            co_await waiting;
+            ensureAlive();
+            continue;
+        }
+        if (remaining <= 0ms)
+            co_return true;
+        auto sleeping = pause(kCountdownStep);
+        co_await sleeping;
+        ensureAlive();
+        remaining -= kCountdownStep;
+    }
+}
+
+QCoro::Task<> TransferBatch::prepareRetry(Item& item)
+{
+    if (item.destinationExisted)
+        co_return;
+    enum class Preparation { none, overwrite };
+    auto preparing
+        = onIoPool([source = m_sourceProvider, target = m_targetProvider, sourcePath = item.item.path(),
+                    destPath = item.destPath, isFolder = item.item.isDirectory()] {
+              if (!target->exists(destPath))
+                  return Preparation::none;
+              // Without its source, the destination may be all that is left of a
+              // moved item: it stays.
+              if (!source->exists(sourcePath))
+                  return Preparation::none;
+              if (isFolder)
+                  return Preparation::overwrite;
+              try {
+                  target->rm(destPath, false);
+              } catch (...) {
+                  // The next attempt meets it and fails on its own terms.
+              }
+              return Preparation::none;
+          });
+    if (co_await preparing == Preparation::overwrite)
+        item.overwrite = true;
+    ensureAlive();
+}
+
+QCoro::Task<TransferBatch::Next> TransferBatch::afterPermissionFailure(Item& item)
+{
+    const bool offerAdmin
+        = PermissionFailure::canUseAdmin(m_services.admin, *m_sourceProvider, *m_targetProvider);
+    auto asking = PermissionFailure::showAdminRetryDialog(*m_services.prompter, item.item, m_operation,
+                                                          offerAdmin, m_services.window);
+    const PermissionDeniedChoice choice = co_await asking;
+    ensureAlive();
+    switch (choice) {
+    case PermissionDeniedChoice::useAdmin: {
+        auto transferring = privilegedTransfer(item);
+        co_return co_await transferring;
+    }
+    case PermissionDeniedChoice::retry: {
+        auto preparing = prepareRetry(item);
+        co_await preparing;
+        item.attempt = 0;
+        co_return Next::retry;
+    }
+    case PermissionDeniedChoice::skip: break;
+    }
+    co_return Next::failed;
+}
+
+QCoro::Task<TransferBatch::Next> TransferBatch::privilegedTransfer(Item& item)
+{
+    AdminClient& admin = *m_services.admin;
+    if (!item.destinationExisted) {
+        auto probing = onIoPool(
+            [source = m_sourceProvider, target = m_targetProvider, sourcePath = item.item.path(),
+             destPath = item.destPath] { return target->exists(destPath) && source->exists(sourcePath); });
+        if (co_await probing) {
+            try {
+                auto removing = admin.removeItem(item.destPath);
+                co_await removing;
+            } catch (...) {
+                // The privileged transfer meets it and says so.
+            }
+        }
+        ensureAlive();
+    }
+    std::exception_ptr failure;
+    try {
+        auto transferring = isCopy() ? admin.copyItem(item.item.path(), item.destPath, item.overwrite)
+                                     : admin.moveItem(item.item.path(), item.destPath, item.overwrite);
+        co_await transferring;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ensureAlive();
+    if (!failure)
+        co_return Next::succeeded;
+    if (isDismissedPrompt(failure))
+        co_return Next::failed;
+    if (PermissionFailure::isPrivacyProtectionDenial(failure)) {
+        auto telling = PermissionFailure::showAdminPrivacyDeniedDialog(*m_services.prompter, item.destPath,
+                                                                       m_services.window);
+        co_await telling;
+        ensureAlive();
+        co_return Next::failed;
+    }
+    auto asking = askAfterError(item, failure);
+    co_return co_await asking;
+}
+
+QCoro::Task<TransferBatch::Next> TransferBatch::askAfterError(Item& item, std::exception_ptr failure)
+{
+    auto asking = FileOperationErrorDialog::showError(*m_services.prompter, failure, item.item, m_operation,
+                                                      m_services.window);
+    const FileOperationErrorDialog::ErrorAction action = co_await asking;
+    ensureAlive();
+    switch (action) {
+    case FileOperationErrorDialog::ErrorAction::retry: {
+        auto preparing = prepareRetry(item);
+        co_await preparing;
+        item.attempt = 0;
+        co_return Next::retry;
+    }
+    case FileOperationErrorDialog::ErrorAction::skipAll: m_state.noteErrorSkipAll(); [[fallthrough]];
+    case FileOperationErrorDialog::ErrorAction::skip: co_return Next::failed;
+    case FileOperationErrorDialog::ErrorAction::abort: break;
+    }
+    co_return Next::aborted;
+}
