@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cmath>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include <dirent.h>
@@ -84,11 +86,29 @@ void makeLocalFolder(const QString& path)
     }
 }
 
+// A folder of the upload's destination, and whether it was on the server
+// before the transfer began. That is asked only when a name needs it (a
+// composed name that may meet a decomposed one there), and a folder whose
+// parent was not there was not either: a fresh destination costs no login
+// before the batch.
+struct RemoteFolder
+{
+    QString path;
+    std::shared_ptr<RemoteFolder> parent;
+    std::optional<bool> existed;
+
+    bool existedBefore(SFTPProvider& sftp)
+    {
+        if (!existed)
+            existed = (!parent || parent->existedBefore(sftp)) && sftp.exists(path);
+        return *existed;
+    }
+};
+
 struct UploadFolder
 {
     QString local;
-    QString remote;
-    bool existed;
+    std::shared_ptr<RemoteFolder> remote;
 };
 
 struct DownloadFile
@@ -110,7 +130,8 @@ void SftpTreeTransfer::upload(const QString& localPath, const QString& remotePat
                               const std::shared_ptr<TransferCancellationToken>& token)
 {
     const bool resume = m_settings.resumeInterruptedTransfers();
-    std::deque<UploadFolder> work{{localPath, remotePath, m_sftp.exists(remotePath)}};
+    std::deque<UploadFolder> work{
+        {localPath, std::make_shared<RemoteFolder>(RemoteFolder{remotePath, {}, {}})}};
     QStringList remoteDirectories{remotePath};
     QList<SFTPBatchFile> batch;
     QList<SFTPBatchFile> resumable;
@@ -124,14 +145,20 @@ void SftpTreeTransfer::upload(const QString& localPath, const QString& remotePat
         if (::stat(PathCodec::encode(folder.local).constData(), &status) == 0
             && !visited.insert({status.st_dev, status.st_ino}).second)
             continue;
+        RemoteFolder& remote = *folder.remote;
         for (const QString& name : localNames(folder.local)) {
-            const QString remoteName = m_settings.uploadName(name, m_sftp, folder.remote, folder.existed);
+            const QString candidate = m_settings.uploadName(name, m_sftp);
+            const QString remoteName = candidate == name
+                ? name
+                : m_settings.uploadName(name, m_sftp, remote.path, remote.existedBefore(m_sftp));
             const QString localChild = childPath(folder.local, name);
-            const QString remoteChild = childPath(folder.remote, remoteName);
+            const QString remoteChild = childPath(remote.path, remoteName);
             const bool readable = ::stat(PathCodec::encode(localChild).constData(), &status) == 0;
             if (readable && S_ISDIR(status.st_mode)) {
                 remoteDirectories << remoteChild;
-                work.push_back({localChild, remoteChild, folder.existed && m_sftp.exists(remoteChild)});
+                work.push_back(
+                    {localChild,
+                     std::make_shared<RemoteFolder>(RemoteFolder{remoteChild, folder.remote, {}})});
                 continue;
             }
             // A FIFO or a device would keep sftp reading for ever; a socket cannot be read.
