@@ -4,9 +4,11 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 #include "Quillmast/model/connect/PaneConnector.h"
+#include "Quillmast/ui/connect/FTPConnectionDialog.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
 ConnectionLaunchers::ConnectionLaunchers(DualPaneViewController& view, ConnectionDialogServices services,
@@ -27,6 +29,11 @@ ConnectionLaunchers::ConnectionLaunchers(DualPaneViewController& view, Connectio
                   return std::shared_ptr<TessalProvider>(make(config));
               };
     }
+    if (m_services.makeFTPProvider) {
+        connecting.makeFTPProvider = [make = m_services.makeFTPProvider](const FTPConnectionConfig& config) {
+            return std::shared_ptr<TessalProvider>(make(config));
+        };
+    }
     connecting.showConnectionDialog = [this](const ServerAddress& address) { showConnectionDialog(address); };
     m_connector = new PaneConnector(view.controller(), std::move(connecting), this);
     for (PaneViewController* pane : {&view.leftPaneController(), &view.rightPaneController()})
@@ -36,6 +43,7 @@ ConnectionLaunchers::ConnectionLaunchers(DualPaneViewController& view, Connectio
 ConnectionLaunchers::~ConnectionLaunchers()
 {
     delete m_sftpDialog;
+    delete m_ftpDialog;
 }
 
 SFTPConnectionDialog* ConnectionLaunchers::sftpDialog() const
@@ -43,9 +51,15 @@ SFTPConnectionDialog* ConnectionLaunchers::sftpDialog() const
     return m_sftpDialog;
 }
 
+FTPConnectionDialog* ConnectionLaunchers::ftpDialog() const
+{
+    return m_ftpDialog;
+}
+
 void ConnectionLaunchers::registerOn(CommandRegistry& registry)
 {
     registry.add(CommandId::sftpConnect, [this](const CommandContext&) { connectSFTP(); });
+    registry.add(CommandId::connectFTP, [this](const CommandContext&) { connectFTP(); });
     registry.add(
         CommandId::disconnectServer, [this](const CommandContext&) { m_connector->disconnectActivePane(); },
         [this](const CommandContext&) { return m_connector->canDisconnect(); });
@@ -69,11 +83,34 @@ SFTPConnectionDialog* ConnectionLaunchers::makeSFTPDialog()
     return dialog;
 }
 
+FTPConnectionDialog* ConnectionLaunchers::makeFTPDialog()
+{
+    delete m_ftpDialog;
+    auto* dialog = new FTPConnectionDialog(m_services, m_view.window());
+    m_ftpDialog = dialog;
+    QPointer<ConnectionLaunchers> self(this);
+    dialog->setOnConnect(
+        [self, dialog](std::shared_ptr<FTPProvider> provider, std::optional<StoredCredential> credential) {
+            if (!self)
+                return;
+            self->m_connector->openRemoteConnection(std::move(provider), std::move(credential));
+            dialog->deleteLater();
+        });
+    return dialog;
+}
+
 void ConnectionLaunchers::connectSFTP()
 {
     if (!m_view.window()->isVisible())
         return;
     makeSFTPDialog()->showAsSheet(m_view.window());
+}
+
+void ConnectionLaunchers::connectFTP()
+{
+    if (!m_view.window()->isVisible())
+        return;
+    makeFTPDialog()->showAsSheet(m_view.window());
 }
 
 void ConnectionLaunchers::showConnectionDialog(const ServerAddress& address)
@@ -88,12 +125,10 @@ void ConnectionLaunchers::showConnectionDialog(const ServerAddress& address)
         dialog->showAsSheet(m_view.window());
         return;
     }
-    // Until the FTP dialog exists, say why nothing opens instead of staying silent.
-    m_services.prompter->ask(ConnectionAlerts::connectionFailed(
-        QStringLiteral("No saved FTP connection matches %1@%2, and FTP servers that need a password can be "
-                       "opened from a saved connection only.")
-            .arg(address.username.value_or(QString()), address.host),
-        m_view.window()));
+    FTPConnectionDialog* dialog = makeFTPDialog();
+    dialog->prefill(address.host, address.port, address.username, address.kind == ServerAddress::Kind::ftps,
+                    initialPath);
+    dialog->showAsSheet(m_view.window());
 }
 
 bool ConnectionLaunchers::openTypedAddress(const QString& typed)
