@@ -9,6 +9,8 @@
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferThrottle.h"
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 SFTPBatchTransfer::SFTPBatchTransfer(const SFTPProvider& provider, DiagnosticLog& log)
@@ -27,11 +29,32 @@ QStringList SFTPBatchTransfer::commands(bool upload, const QList<SFTPBatchFile>&
         return lines;
     lines << QStringLiteral("progress");
     const QString verb = upload ? QStringLiteral("put ") : QStringLiteral("get ");
+    // sftp asks the server whether every destination a put names is a
+    // folder, one round trip per file. A put that names none lands in the
+    // remote working folder under the file's own name, unasked; a "cd"
+    // into each folder of absolute destinations saves those trips. A
+    // relative destination would then resolve elsewhere, so then every
+    // line names its destination.
+    const bool intoFolders = upload && std::all_of(files.begin(), files.end(), [](const SFTPBatchFile& file) {
+                                 return file.destination.startsWith(QLatin1Char('/'));
+                             });
+    QString workingFolder;
     // The local side goes through the same quoting: sftp reads both operands
     // of a line alike, and globs neither once quoted.
-    for (const SFTPBatchFile& file : files)
+    for (const SFTPBatchFile& file : files) {
+        const qsizetype slash = file.destination.lastIndexOf(QLatin1Char('/'));
+        const QString name = file.destination.mid(slash + 1);
+        const QString folder = slash == 0 ? QStringLiteral("/") : file.destination.left(slash);
+        if (intoFolders && !name.isEmpty() && file.source.section(QLatin1Char('/'), -1) == name) {
+            if (folder != workingFolder)
+                lines << QStringLiteral("cd ") + SSHQuoting::sftpPath(folder);
+            workingFolder = folder;
+            lines << verb + SSHQuoting::sftpPath(file.source);
+            continue;
+        }
         lines << verb + SSHQuoting::sftpPath(file.source) + QLatin1Char(' ')
                 + SSHQuoting::sftpPath(file.destination);
+    }
     return lines;
 }
 

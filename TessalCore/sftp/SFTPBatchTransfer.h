@@ -23,7 +23,9 @@ public:
 
     // The batch lines: a "-mkdir" per folder (a folder that exists or cannot
     // be made does not stop the batch), then, when there are files,
-    // "progress" and a put or get per file, in order.
+    // "progress" and a put or get per file, in order. Uploads to absolute
+    // destinations "cd" into each destination folder and put files that keep
+    // their names there without naming the destination.
     static QStringList commands(bool upload, const QList<SFTPBatchFile>& files,
                                 const QStringList& remoteDirectories);
 

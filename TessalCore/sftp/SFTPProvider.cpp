@@ -10,53 +10,25 @@
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/local/SafeFileWriter.h"
 #include "TessalCore/platform/UserDefaults.h"
-#include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/LsLineParser.h"
-#include "TessalCore/sftp/PrivateKeyFile.h"
 #include "TessalCore/sftp/PrivateTempFile.h"
 #include "TessalCore/sftp/RemoteSearch.h"
-#include "TessalCore/sftp/SFTPBatchTransfer.h"
-#include "TessalCore/sftp/SFTPResumableTransfer.h"
-#include "TessalCore/sftp/SSHPipe.h"
+#include "TessalCore/sftp/SFTPSession.h"
 #include "TessalCore/sftp/SSHQuoting.h"
 #include "TessalCore/sftp/SSHToolRun.h"
 #include "TessalCore/sftp/TreeSizeParser.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
-#include "TessalCore/transfer/TransferThrottle.h"
-
-#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-const QString kShellMarker = QStringLiteral("__qm_shell_probe_ok__");
-// Printed only by a shell that runs the printf: the command line holds the
-// marker in two pieces, so a server that echoes it back is not taken for one.
-const QString kShellProbe = QStringLiteral("printf '%s%s\\n' __qm_shell_ probe_ok__");
-// Keeps idle connections through NAT and notices a dead server within a minute.
-const QString kServerAlive = QStringLiteral("ServerAliveInterval=15");
-
-QString optionalText(const std::optional<QString>& text)
-{
-    return text.value_or(QString());
-}
-
-bool mayPassForOption(const QString& name)
-{
-    if (name.trimmed().startsWith(QLatin1Char('-')))
-        return true;
-    return std::any_of(name.begin(), name.end(),
-                       [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
-}
 
 // The folder and the last component, a trailing slash ignored; "/" is its
 // own parent and name, and a bare name has an empty parent.
@@ -72,34 +44,10 @@ std::pair<QString, QString> splitLast(QString path)
     return {slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
 }
 
-// A pasted path may bring a line break along; blanks at either end belong
-// to the name.
-QString withoutLineBreaksAround(QString path)
-{
-    const auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
-    while (!path.isEmpty() && isBreak(path.back()))
-        path.chop(1);
-    while (!path.isEmpty() && isBreak(path.front()))
-        path.remove(0, 1);
-    return path;
-}
-
 // A path below folder, one slash between.
 QString childPath(const QString& folder, const QString& name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-void throwTransferFailure(const CommandResult& result,
-                          const std::shared_ptr<TransferCancellationToken>& token, const QString& fallback)
-{
-    if ((token && token->isCancelled())
-        || (result.status == -1 && result.error == QLatin1String("Cancelled")))
-        throw TessalError::operationCancelled();
-    if (result.status == 0)
-        return;
-    const QString reason = result.error.value_or(QString()).trimmed();
-    throw TessalError::connectionFailed(reason.isEmpty() ? fallback : reason);
 }
 
 // Whether a listing by sftp's "ls -lan" shows the folder's own "." entry.
@@ -135,11 +83,9 @@ SFTPProvider::SFTPProvider(SFTPConnectionConfig config, QString rootPath, SSHToo
         QStringLiteral("SFTP: ")
             + (config.nickname && !config.nickname->isEmpty() ? *config.nickname : config.host),
         std::move(rootPath))
-    , m_config(std::move(config))
-    , m_tools(std::move(tools))
     , m_defaults(defaults ? *defaults : UserDefaults::standard())
     , m_log(log ? *log : DiagnosticLog::shared())
-    , m_key(std::make_unique<PrivateKeyFile>(optionalText(m_config.privateKeyPath)))
+    , m_session(std::make_unique<SFTPSession>(std::move(config), std::move(tools), m_defaults, m_log))
 {
 }
 
@@ -147,42 +93,14 @@ SFTPProvider::~SFTPProvider() = default;
 
 void SFTPProvider::connect()
 {
-    checkNames();
-    const QString who = m_config.sshTarget();
-    const CommandResult shell = runSSHCommand(kShellProbe);
-    if (shell.status == 0 && shell.output && shell.output->contains(kShellMarker)) {
-        logNewHostKey(shell);
-        m_shellExecWorks = true;
-        m_isConnected = true;
-        log(who + QStringLiteral(": Unix shell found, using shell commands"));
-        return;
-    }
-    log(who + QStringLiteral(": no Unix shell (exit ") + QString::number(shell.status) + QStringLiteral("): ")
-        + FailureText::logExcerpt(shell));
-    // The server refused the login: a second try through sftp would only
-    // count one more failed login against the account.
-    if (shell.status == 255 && shell.error && shell.error->contains(QLatin1String("Permission denied")))
-        throw TessalError::connectionFailed(connectionFailureReason({}, shell));
-
-    const CommandResult sftp = runSFTPCommands({QStringLiteral("pwd")});
-    if (sftp.status == 0) {
-        // The shell probe may have met the new key before it failed.
-        logNewHostKey(shell);
-        logNewHostKey(sftp);
-        m_shellExecWorks = false;
-        m_isConnected = true;
-        log(who + QStringLiteral(": using the SFTP subsystem only"));
-        return;
-    }
-    log(who + QStringLiteral(": SFTP subsystem failed (exit ") + QString::number(sftp.status)
-        + QStringLiteral("): ") + FailureText::logExcerpt(sftp));
-    throw TessalError::connectionFailed(connectionFailureReason(sftp, shell));
+    m_shellExecWorks = m_session->probe() == SFTPSession::Mode::shell;
+    m_isConnected = true;
 }
 
 void SFTPProvider::disconnect()
 {
     m_isConnected = false;
-    m_key->cleanup();
+    m_session->removeKeyCopy();
 }
 
 void SFTPProvider::requireConnection() const
@@ -608,138 +526,6 @@ void SFTPProvider::mv(const QString& source, const QString& destination, bool ov
                    source);
 }
 
-void SFTPProvider::download(const QString& remotePath, const QString& localPath,
-                            const FractionCallback& progress,
-                            std::shared_ptr<TransferCancellationToken> token, std::optional<qint64> sizeHint)
-{
-    requireConnection();
-    const QString remote = withoutLineBreaksAround(remotePath);
-    if (!token)
-        token = TransferCancellationToken::current();
-    if (m_shellExecWorks) {
-        SSHToolRun run = sshRun(QStringLiteral("cat -- ") + SSHQuoting::shellPath(remote));
-        run.token = token;
-        throwTransferFailure(SSHPipe::receive(std::move(run), localPath, sizeHint, progress), token,
-                             QStringLiteral("Download failed"));
-        return;
-    }
-    const QString temporary = SSHPipe::temporarySibling(localPath, QStringLiteral("download"));
-    const QByteArray encoded = PathCodec::encode(temporary);
-    try {
-        transferWithSFTP({QStringLiteral("get ") + SSHQuoting::sftpPath(remote) + QLatin1Char(' ')
-                          + SSHQuoting::sftpPath(temporary)},
-                         sizeHint.value_or(0), progress, token, QStringLiteral("Download failed"));
-    } catch (const TessalError&) {
-        ::unlink(encoded.constData());
-        throw;
-    }
-    if (::rename(encoded.constData(), PathCodec::encode(localPath).constData()) != 0) {
-        const int error = errno;
-        ::unlink(encoded.constData());
-        throw TessalError::connectionFailed(QStringLiteral("IO error: ")
-                                            + PlatformError::fromErrno(error, localPath).message);
-    }
-}
-
-void SFTPProvider::upload(const QString& localPath, const QString& remotePath,
-                          const FractionCallback& progress, std::shared_ptr<TransferCancellationToken> token)
-{
-    requireConnection();
-    const QString remote = withoutLineBreaksAround(remotePath);
-    if (!token)
-        token = TransferCancellationToken::current();
-    if (m_shellExecWorks) {
-        throwTransferFailure(pipeUpload(remote, std::nullopt, localPath, progress, token), token,
-                             QStringLiteral("Upload failed"));
-        return;
-    }
-    struct stat status;
-    const bool sized = ::stat(PathCodec::encode(localPath).constData(), &status) == 0;
-    const QString temporary = SSHPipe::temporarySibling(remote, QStringLiteral("upload"));
-    try {
-        transferWithSFTP({QStringLiteral("put ") + SSHQuoting::sftpPath(localPath) + QLatin1Char(' ')
-                              + SSHQuoting::sftpPath(temporary),
-                          QStringLiteral("rename ") + SSHQuoting::sftpPath(temporary) + QLatin1Char(' ')
-                              + SSHQuoting::sftpPath(remote)},
-                         sized ? status.st_size : 0, progress, token, QStringLiteral("Upload failed"));
-    } catch (const TessalError&) {
-        // A fresh token: the transfer's own may be the cancelled one.
-        SFTPBatchOptions cleanup;
-        cleanup.token = std::make_shared<TransferCancellationToken>();
-        runSFTPCommands({QStringLiteral("-rm ") + SSHQuoting::sftpPath(temporary)}, cleanup);
-        throw;
-    }
-}
-
-void SFTPProvider::downloadResumable(const QString& remotePath, const QString& localPath, qint64 remoteSize,
-                                     const QDateTime& remoteModified, const FractionCallback& progress,
-                                     std::shared_ptr<TransferCancellationToken> token)
-{
-    requireConnection();
-    SFTPResumableTransfer(*this, m_defaults, m_log)
-        .download(withoutLineBreaksAround(remotePath), localPath, remoteSize, remoteModified, progress,
-                  std::move(token));
-}
-
-void SFTPProvider::uploadResumable(const QString& localPath, const QString& remotePath,
-                                   const FractionCallback& progress,
-                                   std::shared_ptr<TransferCancellationToken> token)
-{
-    requireConnection();
-    SFTPResumableTransfer(*this, m_defaults, m_log)
-        .upload(localPath, withoutLineBreaksAround(remotePath), progress, std::move(token));
-}
-
-void SFTPProvider::transferBatch(bool upload, const QList<BatchFile>& files,
-                                 const QStringList& remoteDirectories, const BatchProgress& progress,
-                                 std::shared_ptr<TransferCancellationToken> token)
-{
-    requireConnection();
-    SFTPBatchTransfer(*this, m_log).run(upload, files, remoteDirectories, progress, std::move(token));
-}
-
-void SFTPProvider::transferWithSFTP(const QStringList& commands, qint64 totalBytes,
-                                    const FractionCallback& progress,
-                                    const std::shared_ptr<TransferCancellationToken>& token,
-                                    const QString& failure) const
-{
-    SFTPBatchOptions batch;
-    batch.idleTimeout = 86400s;
-    batch.token = token;
-    if (const auto throttle = TransferThrottle::current())
-        batch.limitBytesPerSec = throttle->bytesPerSecond();
-    QStringList lines = commands;
-    if (progress) {
-        // The meter shows only on a terminal; "progress" turns it on in a batch.
-        lines.prepend(QStringLiteral("progress"));
-        batch.usePTY = true;
-        batch.progress = progress;
-        batch.progressTotalBytes = totalBytes;
-    }
-    throwTransferFailure(runSFTPCommands(lines, batch), token, failure);
-}
-
-CommandResult SFTPProvider::pipeUpload(const QString& remotePath, const std::optional<QByteArray>& data,
-                                       const QString& localPath, const FractionCallback& progress,
-                                       const std::shared_ptr<TransferCancellationToken>& token) const
-{
-    qint64 size = data ? data->size() : 0;
-    if (!data) {
-        struct stat status;
-        if (::stat(PathCodec::encode(localPath).constData(), &status) != 0 || S_ISDIR(status.st_mode))
-            return {std::nullopt, QStringLiteral("Cannot open local file: ") + localPath, -1};
-        size = status.st_size;
-    }
-    const QString command = SSHPipe::replacingCommand(remotePath, size);
-    SSHToolRun run = sshRun(command);
-    run.token = token;
-    if (!data)
-        return SSHPipe::send(std::move(run), localPath, progress);
-    if (!data->isEmpty())
-        run.input = data;
-    return run.run();
-}
-
 AsyncStream<FileItem> SFTPProvider::search(const QString& query, const QString& in,
                                            const SearchOptions& options)
 {
@@ -838,95 +624,46 @@ AsyncStream<FileSystemEvent> SFTPProvider::watch(const QString&)
     return stream;
 }
 
+// --- the session's runs, as callers of the provider reach them ---
+
+SFTPConnectionConfig SFTPProvider::connectionConfig() const
+{
+    return m_session->config();
+}
+
 QString SFTPProvider::hostKeyCheckingValue() const
 {
-    return m_defaults.boolForKey(QStringLiteral("sshStrictHostKeyChecking")) ? QStringLiteral("yes")
-                                                                             : QStringLiteral("accept-new");
+    return m_session->hostKeyCheckingValue();
 }
 
 QStringList SFTPProvider::hostKeyArgs() const
 {
-    return {QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=") + hostKeyCheckingValue()};
-}
-
-QStringList SFTPProvider::commonArgs(bool forSFTP) const
-{
-    QStringList args = m_tools.leadingOptions;
-    args << QStringLiteral("-o") << QStringLiteral("ConnectTimeout=10") << hostKeyArgs();
-    // BatchMode=yes also keeps ssh from asking qm-askpass, so it goes only
-    // where there is no secret to give.
-    args << QStringLiteral("-o")
-         << (hasSecret() ? QStringLiteral("BatchMode=no") : QStringLiteral("BatchMode=yes"));
-    // A wrong secret is tried once, not until the server locks the account.
-    args << QStringLiteral("-o") << QStringLiteral("NumberOfPasswordPrompts=1");
-    args << QStringLiteral("-o") << kServerAlive;
-    args << m_config.jumpHostArgs(hostKeyCheckingValue(), m_tools.ssh, m_tools.leadingOptions);
-    if (const std::optional<QString> folder = PrivateTempFile::folder()) {
-        if (const std::optional<QString> key = m_key->effectivePath(*folder))
-            args << QStringLiteral("-i") << *key;
-    } else if (m_config.privateKeyPath && !m_config.privateKeyPath->isEmpty()) {
-        args << QStringLiteral("-i") << *m_config.privateKeyPath;
-    }
-    if (m_config.port != 22)
-        args << (forSFTP ? QStringLiteral("-P") : QStringLiteral("-p")) << QString::number(m_config.port);
-    return args;
+    return m_session->hostKeyArgs();
 }
 
 QStringList SFTPProvider::sftpBaseArgs() const
 {
-    return commonArgs(true);
+    return m_session->sftpBaseArgs();
 }
 
 QStringList SFTPProvider::sshArgs() const
 {
-    return commonArgs(false);
+    return m_session->sshArgs();
 }
 
 QStringList SFTPProvider::bandwidthLimitArgs(qint64 bytesPerSecond)
 {
-    if (bytesPerSecond <= 0)
-        return {};
-    return {QStringLiteral("-l"), QString::number(std::max<qint64>(1, bytesPerSecond / 125))};
-}
-
-QHash<QString, QString> SFTPProvider::resolvedOptions() const
-{
-    ProcessRequest request;
-    request.program = m_tools.ssh;
-    request.arguments = m_tools.leadingOptions;
-    request.arguments << QStringLiteral("-G") << QStringLiteral("-l") << m_config.username;
-    if (m_config.port != 22)
-        request.arguments << QStringLiteral("-p") << QString::number(m_config.port);
-    request.arguments << QStringLiteral("--") << m_config.host;
-    request.timeout = 10s;
-    QHash<QString, QString> options;
-    try {
-        const ProcessResult result = ProcessRunner::run(request);
-        for (const QString& line : QString::fromUtf8(result.standardOutput).split(QLatin1Char('\n'))) {
-            const qsizetype space = line.indexOf(QLatin1Char(' '));
-            if (space > 0)
-                options.insert(line.left(space), line.mid(space + 1));
-        }
-    } catch (const TessalError&) {
-        // ssh could not say: callers fall back to the record.
-    }
-    return options;
+    return SFTPSession::bandwidthLimitArgs(bytesPerSecond);
 }
 
 QString SFTPProvider::passwordPromptTarget() const
 {
-    const QHash<QString, QString> options = resolvedOptions();
-    const QString user = options.value(QStringLiteral("user"), m_config.username);
-    const QString host = options.value(QStringLiteral("hostkeyalias"),
-                                       options.value(QStringLiteral("hostname"), m_config.host));
-    return user + QLatin1Char('@') + host;
+    return m_session->passwordPromptTarget();
 }
 
 SSHToolRun SFTPProvider::sshRun(const QString& command) const
 {
-    QStringList arguments = sshArgs();
-    arguments << QStringLiteral("--") << m_config.sshTarget() << command;
-    return toolRun(m_tools.ssh, arguments);
+    return m_session->sshRun(command);
 }
 
 CommandResult SFTPProvider::runSSHCommand(const QString& command,
@@ -934,159 +671,17 @@ CommandResult SFTPProvider::runSSHCommand(const QString& command,
                                           const std::function<void(const QString&)>& onLine,
                                           std::shared_ptr<TransferCancellationToken> token) const
 {
-    SSHToolRun run = sshRun(command);
-    run.idleTimeout = idleTimeout;
-    run.onLine = onLine;
-    run.token = std::move(token);
-    return run.run();
+    return m_session->runSSHCommand(command, idleTimeout, onLine, std::move(token));
 }
 
 CommandResult SFTPProvider::runSFTPCommands(const QStringList& commands, const SFTPBatchOptions& batch) const
 {
-    const std::optional<QString> folder = PrivateTempFile::folder();
-    if (!folder)
-        return {std::nullopt, QStringLiteral("Failed to create sftp batch file: no private temporary folder"),
-                -1};
-    const QString batchPath = *folder + QStringLiteral("/qm_sftp_")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".batch");
-    const QByteArray encodedPath = PathCodec::encode(batchPath);
-    // Through the path codec: a name that is not UTF-8 keeps its bytes.
-    const QByteArray content = PathCodec::encode(commands.join(QLatin1Char('\n'))) + '\n';
-    {
-        // Created readable by the user only from the start: the lines name
-        // remote paths.
-        const int fd = ::open(encodedPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        const bool written
-            = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        if (!written) {
-            ::unlink(encodedPath.constData());
-            return {std::nullopt,
-                    QStringLiteral("Failed to create sftp batch file: ")
-                        + PlatformError::fromErrno(error, batchPath).localizedDescription(),
-                    -1};
-        }
-    }
-    QStringList arguments = sftpBaseArgs();
-    arguments << bandwidthLimitArgs(batch.limitBytesPerSec) << batch.extraArgs;
-    arguments << QStringLiteral("-b") << batchPath << QStringLiteral("--") << m_config.sshTarget();
-    SSHToolRun run = toolRun(m_tools.sftp, arguments);
-    run.idleTimeout = batch.idleTimeout;
-    run.terminal = batch.usePTY;
-    run.onLine = batch.onLine;
-    run.progress = batch.progress;
-    run.progressTotalBytes = batch.usePTY ? batch.progressTotalBytes : 0;
-    run.onSegment = batch.usePTY ? batch.onSegment : nullptr;
-    run.token = batch.token;
-    const CommandResult result = run.run();
-    ::unlink(encodedPath.constData());
-    return result;
+    return m_session->runSFTPCommands(commands, batch);
 }
 
 void SFTPProvider::removeStaleTempFiles()
 {
-    if (const std::optional<QString> folder = PrivateTempFile::folder())
-        PrivateKeyFile::removeStaleTempFiles(*folder, QDateTime::currentDateTimeUtc());
-}
-
-void SFTPProvider::checkNames() const
-{
-    QStringList names{m_config.host, m_config.username};
-    if (m_config.jumpHost)
-        names << m_config.jumpHost->split(QLatin1Char(','));
-    if (m_config.jumpUsername)
-        names << *m_config.jumpUsername;
-    for (const QString& name : names) {
-        if (mayPassForOption(name))
-            throw TessalError::connectionFailed(QStringLiteral("Not a usable host or user name: ")
-                                                + name.trimmed());
-    }
-    if (m_config.host.isEmpty() || m_config.username.isEmpty())
-        throw TessalError::connectionFailed(QStringLiteral("A host and a user name are needed"));
-}
-
-bool SFTPProvider::hasSecret() const
-{
-    return m_config.password && !m_config.password->isEmpty();
-}
-
-SSHToolRun SFTPProvider::toolRun(const QString& program, const QStringList& arguments) const
-{
-    SSHToolRun run;
-    run.program = program;
-    run.arguments = arguments;
-    if (!hasSecret())
-        return run;
-    run.secret = *m_config.password;
-    run.askpassProgram = m_tools.askpass.isEmpty() ? SSHTools::bundledAskpass() : m_tools.askpass;
-    run.tempFolder = PrivateTempFile::folder().value_or(QString());
-    run.promptTarget = passwordPromptTarget();
-    // The keys ssh is given: the main one (as passed with -i) and the jump key.
-    const qsizetype key = arguments.indexOf(QStringLiteral("-i"), m_tools.leadingOptions.size());
-    if (key >= 0 && key + 1 < arguments.size())
-        run.keyPaths << arguments[key + 1];
-    if (m_config.jumpKeyPath && !m_config.jumpKeyPath->isEmpty())
-        run.keyPaths << *m_config.jumpKeyPath;
-    return run;
-}
-
-QString SFTPProvider::connectionFailureReason(const CommandResult& sftp, const CommandResult& shell) const
-{
-    QString reason = QStringLiteral("SSH connection failed");
-    for (const std::optional<QString>& text : {sftp.error, sftp.output, shell.error, shell.output}) {
-        if (text && !text->trimmed().isEmpty()) {
-            reason = text->trimmed();
-            break;
-        }
-    }
-    if (!hasSecret() && PrivateKeyFile::isEncrypted(optionalText(m_config.privateKeyPath)))
-        return QStringLiteral(
-                   "This private key is passphrase-protected — enter its passphrase in the Password "
-                   "field. (ssh: ")
-            + reason + QLatin1Char(')');
-    return reason;
-}
-
-void SFTPProvider::logNewHostKey(const CommandResult& probe) const
-{
-    if (!probe.error || !probe.error->contains(QLatin1String("Permanently added")))
-        return;
-    log(m_config.sshTarget() + QStringLiteral(": new host key accepted: ") + hostKeyFingerprint());
-}
-
-QString SFTPProvider::hostKeyFingerprint() const
-{
-    // ssh's own notice names no fingerprint: ask ssh-keygen for the entry
-    // just written to the known-hosts file that ssh used.
-    const QHash<QString, QString> options = resolvedOptions();
-    QString knownHosts = options.value(QStringLiteral("userknownhostsfile")).section(QLatin1Char(' '), 0, 0);
-    if (knownHosts.startsWith(QLatin1String("~/"))) {
-        const passwd* account = ::getpwuid(::getuid());
-        knownHosts = account ? PathCodec::decode(account->pw_dir) + knownHosts.mid(1) : QString();
-    }
-    QString name = options.value(QStringLiteral("hostkeyalias"));
-    if (name.isEmpty()) {
-        const QString host = options.value(QStringLiteral("hostname"), m_config.host);
-        const QString port = options.value(QStringLiteral("port"), QString::number(m_config.port));
-        name = port == QLatin1String("22") ? host : QLatin1Char('[') + host + QStringLiteral("]:") + port;
-    }
-    ProcessRequest request;
-    request.program = m_tools.ssh.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/ssh-keygen");
-    request.arguments = {QStringLiteral("-l"), QStringLiteral("-F"), name, QStringLiteral("-f"), knownHosts};
-    request.timeout = 10s;
-    QStringList fingerprints;
-    try {
-        const ProcessResult result = ProcessRunner::run(request);
-        for (const QString& line : QString::fromUtf8(result.standardOutput).split(QLatin1Char('\n'))) {
-            if (!line.startsWith(QLatin1Char('#')) && line.contains(QLatin1String("SHA256:")))
-                fingerprints.append(line.trimmed());
-        }
-    } catch (const TessalError&) {
-        // The entry's name still tells which key was taken.
-    }
-    return fingerprints.isEmpty() ? name : fingerprints.join(QStringLiteral(", "));
+    SFTPSession::removeStaleTempFiles();
 }
 
 void SFTPProvider::log(const QString& message) const

@@ -19,7 +19,7 @@
 class DiagnosticLog;
 class QDateTime;
 class TessalError;
-class PrivateKeyFile;
+class SFTPSession;
 class TransferCancellationToken;
 class UserDefaults;
 struct SSHToolRun;
@@ -29,11 +29,10 @@ enum class RemoteArchiveFormat;
 enum class RemoteArchiveCreateFormat;
 enum class ServerCopyRoute;
 
-// A server reached through the system's ssh, sftp and scp. connect() finds
-// out whether the server runs shell commands (shell mode) or offers only the
-// SFTP subsystem (sftp-only mode); every later operation uses that mode.
-// A password (or key passphrase) reaches the tools only through qm-askpass,
-// answering ssh's own prompt for this connection, once. Every operation
+// A server reached through the system's ssh, sftp and scp, each run set up
+// by its SFTPSession. connect() finds out whether the server runs shell
+// commands (shell mode) or offers only the SFTP subsystem (sftp-only mode);
+// every later operation uses that mode. Every operation
 // first needs a connection ("Not connected" otherwise); a failing command or
 // batch of the operations that change the server is permissionDenied
 // naming the path, unless said otherwise. Watching is not offered.
@@ -54,6 +53,9 @@ public:
                           DiagnosticLog* log = nullptr);
     // Removes the private key copy.
     ~SFTPProvider() override;
+
+    // How the tools reach this server: options, secret, runs.
+    const SFTPSession& session() const { return *m_session; }
 
     bool isConnected() const override { return m_isConnected; }
 
@@ -172,7 +174,7 @@ public:
     AsyncStream<FileSystemEvent> watch(const QString& path) override;
     void unwatch(const QString&) override { }
 
-    SFTPConnectionConfig connectionConfig() const { return m_config; }
+    SFTPConnectionConfig connectionConfig() const;
     // Shell mode (true) or sftp-only mode (false); true until a connect says otherwise.
     bool shellExecWorks() const { return m_shellExecWorks; }
 
@@ -214,7 +216,8 @@ public:
                                RemoteArchiveFormat format, int parallelism,
                                const std::function<void(const RemoteExtractProgress&)>& onProgress = {});
     // One archive; its failure is connectionFailed with the tool's words.
-    void extractArchiveRemote(const QString& archivePath, const QString& destinationPath, RemoteArchiveFormat format);
+    void extractArchiveRemote(const QString& archivePath, const QString& destinationPath,
+                              RemoteArchiveFormat format);
     // The name of the archive made in directory.
     QString createRemoteArchive(const QString& directory, const QStringList& itemNames,
                                 const QString& preferredBaseName, RemoteArchiveCreateFormat format,
@@ -227,9 +230,10 @@ public:
                                             const FractionCallback& progress = {},
                                             std::shared_ptr<TransferCancellationToken> token = {});
     // The bytes of sourcePath here into target on toServer, through this machine.
-    CommandResult streamThroughHere(const QString& sourcePath, const SFTPProvider& toServer, const QString& target,
-                                    std::optional<qint64> size, const FractionCallback& progress,
-                                    qint64 limitBytesPerSec, std::shared_ptr<TransferCancellationToken> token) const;
+    CommandResult streamThroughHere(const QString& sourcePath, const SFTPProvider& toServer,
+                                    const QString& target, std::optional<qint64> size,
+                                    const FractionCallback& progress, qint64 limitBytesPerSec,
+                                    std::shared_ptr<TransferCancellationToken> token) const;
     // A run of ssh executing command on this server, its secret included,
     // for the caller to feed or drain.
     SSHToolRun streamingSSH(const QString& command) const;
@@ -262,24 +266,11 @@ private:
     FileItem statWithShell(const QString& path) const;
     FileItem statWithSFTP(const QString& path) const;
     TessalError listingError(const CommandResult& result, const QString& path) const;
-    // Throws connectionFailed when a name could pass for an option or holds
-    // control characters.
-    void checkNames() const;
-    bool hasSecret() const;
-    QStringList commonArgs(bool forSFTP) const;
-    SSHToolRun toolRun(const QString& program, const QStringList& arguments) const;
-    QString connectionFailureReason(const CommandResult& sftp, const CommandResult& shell) const;
-    // What `ssh -G` says it would use for this server.
-    QHash<QString, QString> resolvedOptions() const;
-    void logNewHostKey(const CommandResult& probe) const;
-    QString hostKeyFingerprint() const;
     void log(const QString& message) const;
 
-    SFTPConnectionConfig m_config;
-    const SSHTools m_tools;
     UserDefaults& m_defaults;
     DiagnosticLog& m_log;
-    const std::unique_ptr<PrivateKeyFile> m_key;
+    const std::unique_ptr<SFTPSession> m_session;
     std::atomic<bool> m_isConnected = false;
     std::atomic<bool> m_shellExecWorks = true;
     std::mutex m_toolsMutex;

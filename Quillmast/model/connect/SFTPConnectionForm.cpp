@@ -15,10 +15,7 @@ qint64 portOf(const QString& text)
     return ok ? port : 22;
 }
 
-std::optional<QString> present(const QString& text)
-{
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
+using ConnectionRecordSaving::present;
 
 struct Values
 {
@@ -98,24 +95,23 @@ SaveOutcome save(const SaveRequest& request, KeychainConnectionStore* store)
     }
     // A selected connection keeps its name, server and user as stored: the
     // application reopens saved connections from the stored record.
-    StoredCredential record = selected.value_or(StoredCredential(
-        StoredCredential::CredentialType::sftp, values.username + QLatin1Char('@') + values.host, values.host,
-        values.port, values.username));
+    StoredCredential record
+        = selected.value_or(StoredCredential(StoredCredential::CredentialType::sftp,
+                                             ConnectionRecordSaving::recordName(values.username, values.host),
+                                             values.host, values.port, values.username));
     applyOptionals(record, values);
     request.extras.apply(record);
     if (!request.persist || !store)
         return {record, false, {}};
-
+    if (!request.selectedId) {
+        return ConnectionRecordSaving::storeNew(record, request.extras, *store, [&] {
+            return store->saveSFTPCredential(record.name, values.host, values.port, values.username,
+                                             record.password, record.privateKeyPath, record.nickname,
+                                             record.jumpHost, record.jumpPort, record.jumpUsername,
+                                             record.jumpKeyPath, record.initialPath);
+        });
+    }
     try {
-        if (!request.selectedId) {
-            StoredCredential saved = store->saveSFTPCredential(
-                record.name, values.host, values.port, values.username, record.password,
-                record.privateKeyPath, record.nickname, record.jumpHost, record.jumpPort, record.jumpUsername,
-                record.jumpKeyPath, record.initialPath);
-            request.extras.apply(saved);
-            store->updateExtras(request.extras, saved.id);
-            return {saved, true, {}};
-        }
         store->updateCredential(record);
         return {record, true, {}};
     } catch (...) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Quillmast/model/connect/ConnectionRecordSaving.h"
 #include "Quillmast/model/connections/ConnectionExtras.h"
-#include "Quillmast/model/connections/StoredCredential.h"
 #include "TessalCore/sftp/SFTPConnectionConfig.h"
 
 #include <QList>
@@ -53,15 +53,8 @@ struct SaveRequest
     bool persist = true;
 };
 
-struct SaveOutcome
-{
-    // Never absent: the record the pane keeps, saved or not.
-    StoredCredential record;
-    // The store changed, so the sidebar should read it again.
-    bool stored = false;
-    // Why storing failed; the connection still goes ahead.
-    QString failure;
-};
+// The record is never absent: the pane keeps it, saved or not.
+using SaveOutcome = ConnectionRecordSaving::Outcome;
 
 // Builds the record and, when asked, stores it: a new connection is
 // added, a selected one updated in place (an empty password keeps the

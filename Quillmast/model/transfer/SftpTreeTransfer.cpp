@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <cmath>
 #include <deque>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -40,6 +42,25 @@ void makeLocalFolder(const QString& path)
     }
 }
 
+// A folder of the upload's destination, and whether it was on the server
+// before the transfer began. That is asked only when a name needs it (a
+// composed name that may meet a decomposed one there), and a folder whose
+// parent was not there was not either: a fresh destination costs no login
+// before the batch.
+struct RemoteFolder
+{
+    QString path;
+    std::shared_ptr<RemoteFolder> parent;
+    std::optional<bool> existed;
+
+    bool existedBefore(SFTPProvider& sftp)
+    {
+        if (!existed)
+            existed = (!parent || parent->existedBefore(sftp)) && sftp.exists(path);
+        return *existed;
+    }
+};
+
 // The plan of an upload, made by one walk before anything is sent: the
 // server folders to make, parents first, and the files split into the batch
 // and, with resume on, the large ones.
@@ -50,7 +71,7 @@ public:
         : m_sftp(sftp)
         , m_settings(settings)
         , m_resume(settings.resumeInterruptedTransfers())
-        , m_folders{{remotePath, sftp.exists(remotePath)}}
+        , m_folders{std::make_shared<RemoteFolder>(RemoteFolder{remotePath, {}, {}})}
     {
         remoteDirectories << remotePath;
     }
@@ -59,7 +80,7 @@ public:
     {
         const QString remote = remoteOf(folder);
         remoteDirectories << remote;
-        m_folders.push_back({remote, m_folders.back().existed && m_sftp.exists(remote)});
+        m_folders.push_back(std::make_shared<RemoteFolder>(RemoteFolder{remote, m_folders.back(), {}}));
     }
     void leaveFolder() override { m_folders.pop_back(); }
 
@@ -76,23 +97,19 @@ public:
     QList<SFTPBatchFile> resumable;
 
 private:
-    struct Folder
-    {
-        QString remote;
-        bool existed;
-    };
-
     QString remoteOf(const LocalTreeWalk::Entry& entry) const
     {
-        const Folder& folder = m_folders.back();
-        return LocalPath::child(folder.remote,
-                                m_settings.uploadName(entry.name, m_sftp, folder.remote, folder.existed));
+        RemoteFolder& folder = *m_folders.back();
+        if (m_settings.uploadName(entry.name, m_sftp) == entry.name)
+            return LocalPath::child(folder.path, entry.name);
+        return LocalPath::child(folder.path, m_settings.uploadName(entry.name, m_sftp, folder.path,
+                                                                   folder.existedBefore(m_sftp)));
     }
 
     SFTPProvider& m_sftp;
     const TransferSettings& m_settings;
     bool m_resume;
-    std::vector<Folder> m_folders;
+    std::vector<std::shared_ptr<RemoteFolder>> m_folders;
 };
 
 struct DownloadFile

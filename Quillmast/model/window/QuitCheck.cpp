@@ -22,7 +22,7 @@ QuitQuestion QuitCheck::question(int count)
                                   : QStringLiteral("%1 file operations are still running").arg(count);
     question.informativeText = QStringLiteral(
         "Quitting stops them. A file that was only partly copied is removed, or kept to resume later if "
-        "Settings \u25B8 Transfers says so.");
+        "Preferences \u25B8 Transfers says so.");
     question.buttons = {QStringLiteral("Keep Running"), QStringLiteral("Quit and Stop")};
     return question;
 }

@@ -10,8 +10,11 @@
 class KeychainConnectionStore;
 class NotificationCenter;
 class SFTPProvider;
+class FTPProvider;
 class TessalProvider;
+class UserDefaults;
 class UserPrompter;
+struct FTPConnectionConfig;
 struct SFTPConnectionConfig;
 struct StoredCredential;
 
@@ -30,6 +33,10 @@ struct ConnectionDialogServices
     QString sshConfigPath;
     // A new SFTP provider rooted at "~"; the plain one when empty.
     std::function<std::shared_ptr<SFTPProvider>(const SFTPConnectionConfig&)> makeSFTPProvider;
+    // A new FTP provider rooted at "/"; the plain one when empty.
+    std::function<std::shared_ptr<FTPProvider>(const FTPConnectionConfig&)> makeFTPProvider;
+    // Where the FTP dialog records each host's file-name encoding; the shared ones when null.
+    UserDefaults* defaults = nullptr;
     // A new provider for a saved connection; PaneManager::makeProvider when empty.
     std::function<std::shared_ptr<TessalProvider>(const StoredCredential&)> makeProvider;
 

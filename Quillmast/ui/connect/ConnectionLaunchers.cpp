@@ -5,10 +5,12 @@
 #include "Quillmast/model/commands/ShareLinkCommand.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 #include "Quillmast/model/connect/PaneConnector.h"
+#include "Quillmast/ui/connect/FTPConnectionDialog.h"
 #include "Quillmast/ui/connect/S3ConnectionDialog.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
@@ -34,6 +36,11 @@ ConnectionLaunchers::ConnectionLaunchers(DualPaneViewController& view, Connectio
                   return std::shared_ptr<TessalProvider>(make(config));
               };
     }
+    if (m_services.makeFTPProvider) {
+        connecting.makeFTPProvider = [make = m_services.makeFTPProvider](const FTPConnectionConfig& config) {
+            return std::shared_ptr<TessalProvider>(make(config));
+        };
+    }
     connecting.showConnectionDialog = [this](const ServerAddress& address) { showConnectionDialog(address); };
     m_connector = new PaneConnector(view.controller(), std::move(connecting), this);
     for (PaneViewController* pane : {&view.leftPaneController(), &view.rightPaneController()})
@@ -44,6 +51,7 @@ ConnectionLaunchers::~ConnectionLaunchers()
 {
     delete m_sftpDialog;
     delete m_s3Dialog;
+    delete m_ftpDialog;
 }
 
 SFTPConnectionDialog* ConnectionLaunchers::sftpDialog() const
@@ -56,6 +64,11 @@ S3ConnectionDialog* ConnectionLaunchers::s3Dialog() const
     return m_s3Dialog;
 }
 
+FTPConnectionDialog* ConnectionLaunchers::ftpDialog() const
+{
+    return m_ftpDialog;
+}
+
 void ConnectionLaunchers::registerOn(CommandRegistry& registry)
 {
     registry.add(CommandId::sftpConnect, [this](const CommandContext&) { connectSFTP(); });
@@ -66,6 +79,7 @@ void ConnectionLaunchers::registerOn(CommandRegistry& registry)
     sharing.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     sharing.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     (new ShareLinkCommand(m_view.controller(), std::move(sharing), this))->registerOn(registry);
+    registry.add(CommandId::connectFTP, [this](const CommandContext&) { connectFTP(); });
     registry.add(
         CommandId::disconnectServer, [this](const CommandContext&) { m_connector->disconnectActivePane(); },
         [this](const CommandContext&) { return m_connector->canDisconnect(); });
@@ -84,6 +98,22 @@ SFTPConnectionDialog* ConnectionLaunchers::makeSFTPDialog()
                 return;
             self->m_connector->openRemoteConnection(std::move(provider), std::move(credential));
             // The dialog is still running the coroutine that called this.
+            dialog->deleteLater();
+        });
+    return dialog;
+}
+
+FTPConnectionDialog* ConnectionLaunchers::makeFTPDialog()
+{
+    delete m_ftpDialog;
+    auto* dialog = new FTPConnectionDialog(m_services, m_view.window());
+    m_ftpDialog = dialog;
+    QPointer<ConnectionLaunchers> self(this);
+    dialog->setOnConnect(
+        [self, dialog](std::shared_ptr<FTPProvider> provider, std::optional<StoredCredential> credential) {
+            if (!self)
+                return;
+            self->m_connector->openRemoteConnection(std::move(provider), std::move(credential));
             dialog->deleteLater();
         });
     return dialog;
@@ -116,6 +146,13 @@ void ConnectionLaunchers::connectS3()
     dialog->showAsSheet(m_view.window());
 }
 
+void ConnectionLaunchers::connectFTP()
+{
+    if (!m_view.window()->isVisible())
+        return;
+    makeFTPDialog()->showAsSheet(m_view.window());
+}
+
 void ConnectionLaunchers::showConnectionDialog(const ServerAddress& address)
 {
     if (!m_view.window()->isVisible())
@@ -128,12 +165,10 @@ void ConnectionLaunchers::showConnectionDialog(const ServerAddress& address)
         dialog->showAsSheet(m_view.window());
         return;
     }
-    // Until the FTP dialog exists, say why nothing opens instead of staying silent.
-    m_services.prompter->ask(ConnectionAlerts::connectionFailed(
-        QStringLiteral("No saved FTP connection matches %1@%2, and FTP servers that need a password can be "
-                       "opened from a saved connection only.")
-            .arg(address.username.value_or(QString()), address.host),
-        m_view.window()));
+    FTPConnectionDialog* dialog = makeFTPDialog();
+    dialog->prefill(address.host, address.port, address.username, address.kind == ServerAddress::Kind::ftps,
+                    initialPath);
+    dialog->showAsSheet(m_view.window());
 }
 
 bool ConnectionLaunchers::openTypedAddress(const QString& typed)

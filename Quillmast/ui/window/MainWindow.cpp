@@ -176,6 +176,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         connecting.prompter = m_services.prompter;
     if (!connecting.makeProvider)
         connecting.makeProvider = m_services.panes.providerFactory;
+    if (!connecting.defaults)
+        connecting.defaults = &m_defaults;
     m_connections = new ConnectionLaunchers(*m_dualPane, std::move(connecting), this);
     m_connections->registerOn(*m_commands);
     restoreFrame();

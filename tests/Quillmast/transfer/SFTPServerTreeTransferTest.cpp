@@ -28,6 +28,17 @@ void writeFile(const QString& path, const QByteArray& content)
     ::close(fd);
 }
 
+QByteArray readFile(const QString& path)
+{
+    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return {};
+    char buffer[256];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return got > 0 ? QByteArray(buffer, got) : QByteArray();
+}
+
 void makeFolder(const QString& path)
 {
     ASSERT_EQ(::mkdir(PathCodec::encode(path).constData(), 0755), 0) << path.toStdString();
@@ -195,6 +206,37 @@ TEST_P(SFTPServerTreeTransferTest, ALinkedFolderArrivesWholeAndALinkBackUpEnds)
     }
     struct stat status;
     EXPECT_NE(::lstat(PathCodec::encode(remote + QStringLiteral("/real/up")).constData(), &status), 0);
+}
+
+// The server is asked about a folder only where a name needs it: a composed
+// name meets its decomposed form left there by an earlier upload.
+TEST_P(SFTPServerTreeTransferTest, ADecomposedNameOnTheServerIsReplacedUnderItsComposedForm)
+{
+    m_settings.setNormalizeUploadNames(true);
+    const QString decomposed = QStringLiteral("Cafe\u0301.txt");
+    const QString composed = QStringLiteral("Caf\u00e9.txt");
+    const QString source = m_local(QStringLiteral("source"));
+    makeFolder(source);
+    makeFolder(source + QStringLiteral("/sub"));
+    writeFile(source + QStringLiteral("/sub/") + decomposed, "new");
+
+    // A fresh destination takes the composed name at once.
+    const QString fresh = m_session.path(QStringLiteral("fresh"));
+    run(uploadDirectoryToSFTP(source, fresh, sftp(), m_settings, {}, nullptr));
+    struct stat status;
+    EXPECT_EQ(::stat(PathCodec::encode(fresh + QStringLiteral("/sub/") + composed).constData(), &status), 0);
+    EXPECT_NE(::stat(PathCodec::encode(fresh + QStringLiteral("/sub/") + decomposed).constData(), &status),
+              0);
+
+    const QString existing = m_session.path(QStringLiteral("existing"));
+    makeFolder(existing);
+    makeFolder(existing + QStringLiteral("/sub"));
+    writeFile(existing + QStringLiteral("/sub/") + decomposed, "old");
+    m_session.handOver();
+    run(uploadDirectoryToSFTP(source, existing, sftp(), m_settings, {}, nullptr));
+    EXPECT_NE(::stat(PathCodec::encode(existing + QStringLiteral("/sub/") + decomposed).constData(), &status),
+              0);
+    EXPECT_EQ(readFile(existing + QStringLiteral("/sub/") + composed), "new");
 }
 
 TEST_P(SFTPServerTreeTransferTest, MissingServerFolderFailsTheDownload)

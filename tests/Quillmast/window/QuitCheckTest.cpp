@@ -44,6 +44,8 @@ TEST_F(QuitCheckTest, KeepRunningLeavesTheOperationsGoing)
     ASSERT_EQ(m_asked.size(), 1);
     EXPECT_EQ(m_asked[0].message, "A file operation is still running");
     EXPECT_EQ(m_asked[0].buttons, (QStringList{"Keep Running", "Quit and Stop"}));
+    // The place named is the window's own title.
+    EXPECT_TRUE(m_asked[0].informativeText.endsWith(QString::fromUtf8("Preferences \u25B8 Transfers says so.")));
     EXPECT_EQ(m_activities.activity(copy)->status, ActivityStatus::running);
 }
 

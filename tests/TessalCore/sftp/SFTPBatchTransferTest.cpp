@@ -76,6 +76,35 @@ TEST(SFTPBatchTransferTest, CommandsMakeFoldersFirstAndQuoteEveryPath)
               (QStringList{QStringLiteral("progress"), QStringLiteral("get \"r\" \"/l\"")}));
 }
 
+// Files that keep their names go into the folder sftp works in: no line
+// names their destination, so sftp asks the server nothing about it.
+TEST(SFTPBatchTransferTest, UploadsToAbsoluteFoldersPutFilesFromInsideThem)
+{
+    const QList<SFTPBatchFile> files{
+        {QStringLiteral("/l/a"), QStringLiteral("/r/a"), 1},
+        {QStringLiteral("/l/-x"), QStringLiteral("/r/-x"), 1},
+        {QStringLiteral("/l/sub/Cafe\u0301"), QStringLiteral("/r/sub/Caf\u00e9"), 1},
+        {QStringLiteral("/l/sub/b"), QStringLiteral("/r/sub/b"), 1},
+        {QStringLiteral("/l/top"), QStringLiteral("/top"), 1}};
+    EXPECT_EQ(SFTPBatchTransfer::commands(true, files, {QStringLiteral("/r"), QStringLiteral("/r/sub")}),
+              (QStringList{QStringLiteral("-mkdir \"/r\""), QStringLiteral("-mkdir \"/r/sub\""),
+                           QStringLiteral("progress"), QStringLiteral("cd \"/r\""),
+                           QStringLiteral("put \"/l/a\""), QStringLiteral("put \"/l/-x\""),
+                           QStringLiteral("put \"/l/sub/Cafe\u0301\" \"/r/sub/Caf\u00e9\""),
+                           QStringLiteral("cd \"/r/sub\""), QStringLiteral("put \"/l/sub/b\""),
+                           QStringLiteral("cd \"/\""), QStringLiteral("put \"/l/top\"")}));
+
+    // Downloads, and uploads with any relative destination, name every destination.
+    EXPECT_EQ(SFTPBatchTransfer::commands(true,
+                                          {{QStringLiteral("/l/a"), QStringLiteral("/r/a"), 1},
+                                           {QStringLiteral("/l/b"), QStringLiteral("b"), 1}},
+                                          {}),
+              (QStringList{QStringLiteral("progress"), QStringLiteral("put \"/l/a\" \"/r/a\""),
+                           QStringLiteral("put \"/l/b\" \"b\"")}));
+    EXPECT_EQ(SFTPBatchTransfer::commands(false, {{QStringLiteral("/r/a"), QStringLiteral("/l/a"), 1}}, {}),
+              (QStringList{QStringLiteral("progress"), QStringLiteral("get \"/r/a\" \"/l/a\"")}));
+}
+
 // A path with a line break would end the batch line and start a command.
 TEST(SFTPBatchTransferTest, LineBreakInAPathIsRefused)
 {

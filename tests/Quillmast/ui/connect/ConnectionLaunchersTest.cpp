@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/ui/connect/FTPConnectionDialog.h"
 #include "Quillmast/ui/connect/S3ConnectionDialog.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
 #include "Quillmast/ui/pane/FileTableView.h"
@@ -17,6 +18,7 @@
 #include "tests/Quillmast/pane/PaneFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,12 +87,62 @@ TEST_F(ConnectionLaunchersTest, CtrlKOpensTheSFTPDialogAsASheetOfTheWindow)
     EXPECT_TRUE(launchers().sftpDialog());
 }
 
+TEST_F(ConnectionLaunchersTest, ConnectToFTPServerOpensItsDialogAsASheetOfTheWindow)
+{
+    EXPECT_TRUE(commands().run(CommandId::connectFTP));
+    FTPConnectionDialog* dialog = launchers().ftpDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->parentWidget(), m_window.get());
+
+    QPointer<FTPConnectionDialog> first = dialog;
+    EXPECT_TRUE(commands().run(CommandId::connectFTP));
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(launchers().ftpDialog());
+}
+
+struct TypedFTPCase
+{
+    const char* name;
+    const char* typed;
+    bool useTLS;
+    const char* initialPath;
+};
+
+class TypedFTPAddressTest : public ConnectionLaunchersTest, public ::testing::WithParamInterface<TypedFTPCase>
+{
+};
+
+// A named FTP user's password is unknown: the dialog opens filled in to ask for it.
+TEST_P(TypedFTPAddressTest, OpensTheFilledInFTPDialogWithThePasswordToType)
+{
+    goTo(QString::fromUtf8(GetParam().typed));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return launchers().ftpDialog() != nullptr; }, 5000));
+    FTPConnectionDialog* dialog = launchers().ftpDialog();
+    EXPECT_EQ(dialog->hostField()->text(), QStringLiteral("files.example"));
+    EXPECT_EQ(dialog->portField()->text(), QStringLiteral("2121"));
+    EXPECT_EQ(dialog->usernameField()->text(), QStringLiteral("ann"));
+    EXPECT_FALSE(dialog->anonymousCheckbox()->isChecked());
+    EXPECT_EQ(dialog->useTLSCheckbox()->isChecked(), GetParam().useTLS);
+    EXPECT_EQ(dialog->initialPathField()->text(), QString::fromUtf8(GetParam().initialPath));
+    EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->passwordField()->hasFocus(); }, 5000));
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, TypedFTPAddressTest,
+    ::testing::Values(TypedFTPCase{"Ftps", "ftps://ann@files.example:2121/pub/www", true, "/pub/www"},
+                      TypedFTPCase{"FtpAtTheRoot", "ftp://ann@files.example:2121/", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConnectionLaunchersTest, OnlyTheDialogsThatExistCanBeLaunched)
 {
     EXPECT_TRUE(commands().isAvailable(CommandId::sftpConnect));
     EXPECT_TRUE(commands().isAvailable(CommandId::connectS3));
+    EXPECT_TRUE(commands().isAvailable(CommandId::connectFTP));
     for (CommandId missing :
-         {CommandId::connectFTP, CommandId::connectWebDAV, CommandId::connectSMB, CommandId::connectAFP,
+         {CommandId::connectWebDAV, CommandId::connectSMB, CommandId::connectAFP,
           CommandId::connectNFS, CommandId::connectGoogleDrive, CommandId::connectOneDrive,
           CommandId::connectDropbox, CommandId::connectRackspace})
         EXPECT_FALSE(commands().isAvailable(missing)) << int(missing);

@@ -1,0 +1,32 @@
+#include "Quillmast/model/connect/ConnectionRecordSaving.h"
+
+#include "Quillmast/model/connect/UserMessage.h"
+#include "Quillmast/model/connections/ConnectionExtras.h"
+#include "Quillmast/model/connections/KeychainConnectionStore.h"
+
+namespace ConnectionRecordSaving {
+
+std::optional<QString> present(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+QString recordName(const QString& username, const QString& host)
+{
+    return username + QLatin1Char('@') + host;
+}
+
+Outcome storeNew(const StoredCredential& unsaved, const ConnectionExtras& extras,
+                 KeychainConnectionStore& store, const std::function<StoredCredential()>& saveNew)
+{
+    try {
+        StoredCredential saved = saveNew();
+        extras.apply(saved);
+        store.updateExtras(extras, saved.id);
+        return {saved, true, {}};
+    } catch (...) {
+        return {unsaved, false, userMessage(std::current_exception())};
+    }
+}
+
+}  // namespace ConnectionRecordSaving

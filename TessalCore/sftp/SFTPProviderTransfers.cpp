@@ -1,0 +1,182 @@
+// The provider's single-file and batch transfers: ssh pipes in shell mode,
+// sftp sessions otherwise, and the entries into the resumable and batch
+// transfers.
+#include "TessalCore/sftp/SFTPProvider.h"
+
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/sftp/SFTPBatchTransfer.h"
+#include "TessalCore/sftp/SFTPResumableTransfer.h"
+#include "TessalCore/sftp/SSHPipe.h"
+#include "TessalCore/sftp/SSHQuoting.h"
+#include "TessalCore/sftp/SSHToolRun.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferThrottle.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pasted path may bring a line break along; blanks at either end belong
+// to the name.
+QString withoutLineBreaksAround(QString path)
+{
+    const auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    while (!path.isEmpty() && isBreak(path.back()))
+        path.chop(1);
+    while (!path.isEmpty() && isBreak(path.front()))
+        path.remove(0, 1);
+    return path;
+}
+
+void throwTransferFailure(const CommandResult& result,
+                          const std::shared_ptr<TransferCancellationToken>& token, const QString& fallback)
+{
+    if ((token && token->isCancelled())
+        || (result.status == -1 && result.error == QLatin1String("Cancelled")))
+        throw TessalError::operationCancelled();
+    if (result.status == 0)
+        return;
+    const QString reason = result.error.value_or(QString()).trimmed();
+    throw TessalError::connectionFailed(reason.isEmpty() ? fallback : reason);
+}
+
+}  // namespace
+
+void SFTPProvider::download(const QString& remotePath, const QString& localPath,
+                            const FractionCallback& progress,
+                            std::shared_ptr<TransferCancellationToken> token, std::optional<qint64> sizeHint)
+{
+    requireConnection();
+    const QString remote = withoutLineBreaksAround(remotePath);
+    if (!token)
+        token = TransferCancellationToken::current();
+    if (m_shellExecWorks) {
+        SSHToolRun run = sshRun(QStringLiteral("cat -- ") + SSHQuoting::shellPath(remote));
+        run.token = token;
+        throwTransferFailure(SSHPipe::receive(std::move(run), localPath, sizeHint, progress), token,
+                             QStringLiteral("Download failed"));
+        return;
+    }
+    const QString temporary = SSHPipe::temporarySibling(localPath, QStringLiteral("download"));
+    const QByteArray encoded = PathCodec::encode(temporary);
+    try {
+        transferWithSFTP({QStringLiteral("get ") + SSHQuoting::sftpPath(remote) + QLatin1Char(' ')
+                          + SSHQuoting::sftpPath(temporary)},
+                         sizeHint.value_or(0), progress, token, QStringLiteral("Download failed"));
+    } catch (const TessalError&) {
+        ::unlink(encoded.constData());
+        throw;
+    }
+    if (::rename(encoded.constData(), PathCodec::encode(localPath).constData()) != 0) {
+        const int error = errno;
+        ::unlink(encoded.constData());
+        throw TessalError::connectionFailed(QStringLiteral("IO error: ")
+                                            + PlatformError::fromErrno(error, localPath).message);
+    }
+}
+
+void SFTPProvider::upload(const QString& localPath, const QString& remotePath,
+                          const FractionCallback& progress, std::shared_ptr<TransferCancellationToken> token)
+{
+    requireConnection();
+    const QString remote = withoutLineBreaksAround(remotePath);
+    if (!token)
+        token = TransferCancellationToken::current();
+    if (m_shellExecWorks) {
+        throwTransferFailure(pipeUpload(remote, std::nullopt, localPath, progress, token), token,
+                             QStringLiteral("Upload failed"));
+        return;
+    }
+    struct stat status;
+    const bool sized = ::stat(PathCodec::encode(localPath).constData(), &status) == 0;
+    const QString temporary = SSHPipe::temporarySibling(remote, QStringLiteral("upload"));
+    try {
+        transferWithSFTP({QStringLiteral("put ") + SSHQuoting::sftpPath(localPath) + QLatin1Char(' ')
+                              + SSHQuoting::sftpPath(temporary),
+                          QStringLiteral("rename ") + SSHQuoting::sftpPath(temporary) + QLatin1Char(' ')
+                              + SSHQuoting::sftpPath(remote)},
+                         sized ? status.st_size : 0, progress, token, QStringLiteral("Upload failed"));
+    } catch (const TessalError&) {
+        // A fresh token: the transfer's own may be the cancelled one.
+        SFTPBatchOptions cleanup;
+        cleanup.token = std::make_shared<TransferCancellationToken>();
+        runSFTPCommands({QStringLiteral("-rm ") + SSHQuoting::sftpPath(temporary)}, cleanup);
+        throw;
+    }
+}
+
+void SFTPProvider::downloadResumable(const QString& remotePath, const QString& localPath, qint64 remoteSize,
+                                     const QDateTime& remoteModified, const FractionCallback& progress,
+                                     std::shared_ptr<TransferCancellationToken> token)
+{
+    requireConnection();
+    SFTPResumableTransfer(*this, m_defaults, m_log)
+        .download(withoutLineBreaksAround(remotePath), localPath, remoteSize, remoteModified, progress,
+                  std::move(token));
+}
+
+void SFTPProvider::uploadResumable(const QString& localPath, const QString& remotePath,
+                                   const FractionCallback& progress,
+                                   std::shared_ptr<TransferCancellationToken> token)
+{
+    requireConnection();
+    SFTPResumableTransfer(*this, m_defaults, m_log)
+        .upload(localPath, withoutLineBreaksAround(remotePath), progress, std::move(token));
+}
+
+void SFTPProvider::transferBatch(bool upload, const QList<BatchFile>& files,
+                                 const QStringList& remoteDirectories, const BatchProgress& progress,
+                                 std::shared_ptr<TransferCancellationToken> token)
+{
+    requireConnection();
+    SFTPBatchTransfer(*this, m_log).run(upload, files, remoteDirectories, progress, std::move(token));
+}
+
+void SFTPProvider::transferWithSFTP(const QStringList& commands, qint64 totalBytes,
+                                    const FractionCallback& progress,
+                                    const std::shared_ptr<TransferCancellationToken>& token,
+                                    const QString& failure) const
+{
+    SFTPBatchOptions batch;
+    batch.idleTimeout = 86400s;
+    batch.token = token;
+    if (const auto throttle = TransferThrottle::current())
+        batch.limitBytesPerSec = throttle->bytesPerSecond();
+    QStringList lines = commands;
+    if (progress) {
+        // The meter shows only on a terminal; "progress" turns it on in a batch.
+        lines.prepend(QStringLiteral("progress"));
+        batch.usePTY = true;
+        batch.progress = progress;
+        batch.progressTotalBytes = totalBytes;
+    }
+    throwTransferFailure(runSFTPCommands(lines, batch), token, failure);
+}
+
+CommandResult SFTPProvider::pipeUpload(const QString& remotePath, const std::optional<QByteArray>& data,
+                                       const QString& localPath, const FractionCallback& progress,
+                                       const std::shared_ptr<TransferCancellationToken>& token) const
+{
+    qint64 size = data ? data->size() : 0;
+    if (!data) {
+        struct stat status;
+        if (::stat(PathCodec::encode(localPath).constData(), &status) != 0 || S_ISDIR(status.st_mode))
+            return {std::nullopt, QStringLiteral("Cannot open local file: ") + localPath, -1};
+        size = status.st_size;
+    }
+    const QString command = SSHPipe::replacingCommand(remotePath, size);
+    SSHToolRun run = sshRun(command);
+    run.token = token;
+    if (!data)
+        return SSHPipe::send(std::move(run), localPath, progress);
+    if (!data->isEmpty())
+        run.input = data;
+    return run.run();
+}

@@ -1,0 +1,350 @@
+#include "TessalCore/sftp/SFTPSession.h"
+
+#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/process/ProcessRunner.h"
+#include "TessalCore/sftp/FailureText.h"
+#include "TessalCore/sftp/PrivateKeyFile.h"
+#include "TessalCore/sftp/PrivateTempFile.h"
+#include "TessalCore/sftp/SSHToolRun.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kShellMarker = QStringLiteral("__qm_shell_probe_ok__");
+// Printed only by a shell that runs the printf: the command line holds the
+// marker in two pieces, so a server that echoes it back is not taken for one.
+const QString kShellProbe = QStringLiteral("printf '%s%s\\n' __qm_shell_ probe_ok__");
+// Keeps idle connections through NAT and notices a dead server within a minute.
+const QString kServerAlive = QStringLiteral("ServerAliveInterval=15");
+
+QString optionalText(const std::optional<QString>& text)
+{
+    return text.value_or(QString());
+}
+
+bool mayPassForOption(const QString& name)
+{
+    if (name.trimmed().startsWith(QLatin1Char('-')))
+        return true;
+    return std::any_of(name.begin(), name.end(),
+                       [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+}
+
+}  // namespace
+
+SFTPSession::SFTPSession(SFTPConnectionConfig config, SSHTools tools, UserDefaults& defaults,
+                         DiagnosticLog& log)
+    : m_config(std::move(config))
+    , m_tools(std::move(tools))
+    , m_defaults(defaults)
+    , m_log(log)
+    , m_key(std::make_unique<PrivateKeyFile>(optionalText(m_config.privateKeyPath)))
+{
+}
+
+SFTPSession::~SFTPSession() = default;
+
+void SFTPSession::removeKeyCopy()
+{
+    m_key->cleanup();
+}
+
+SFTPSession::Mode SFTPSession::probe() const
+{
+    checkNames();
+    const QString who = m_config.sshTarget();
+    const CommandResult shell = runSSHCommand(kShellProbe);
+    if (shell.status == 0 && shell.output && shell.output->contains(kShellMarker)) {
+        logNewHostKey(shell);
+        log(who + QStringLiteral(": Unix shell found, using shell commands"));
+        return Mode::shell;
+    }
+    log(who + QStringLiteral(": no Unix shell (exit ") + QString::number(shell.status) + QStringLiteral("): ")
+        + FailureText::logExcerpt(shell));
+    // The server refused the login: a second try through sftp would only
+    // count one more failed login against the account.
+    if (shell.status == 255 && shell.error && shell.error->contains(QLatin1String("Permission denied")))
+        throw TessalError::connectionFailed(connectionFailureReason({}, shell));
+
+    const CommandResult sftp = runSFTPCommands({QStringLiteral("pwd")});
+    if (sftp.status == 0) {
+        // The shell probe may have met the new key before it failed.
+        logNewHostKey(shell);
+        logNewHostKey(sftp);
+        log(who + QStringLiteral(": using the SFTP subsystem only"));
+        return Mode::sftpOnly;
+    }
+    log(who + QStringLiteral(": SFTP subsystem failed (exit ") + QString::number(sftp.status)
+        + QStringLiteral("): ") + FailureText::logExcerpt(sftp));
+    throw TessalError::connectionFailed(connectionFailureReason(sftp, shell));
+}
+
+QString SFTPSession::hostKeyCheckingValue() const
+{
+    return m_defaults.boolForKey(QStringLiteral("sshStrictHostKeyChecking")) ? QStringLiteral("yes")
+                                                                             : QStringLiteral("accept-new");
+}
+
+QStringList SFTPSession::hostKeyArgs() const
+{
+    return {QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=") + hostKeyCheckingValue()};
+}
+
+QStringList SFTPSession::commonArgs(bool forSFTP) const
+{
+    QStringList args = m_tools.leadingOptions;
+    args << QStringLiteral("-o") << QStringLiteral("ConnectTimeout=10") << hostKeyArgs();
+    // BatchMode=yes also keeps ssh from asking qm-askpass, so it goes only
+    // where there is no secret to give.
+    args << QStringLiteral("-o")
+         << (hasSecret() ? QStringLiteral("BatchMode=no") : QStringLiteral("BatchMode=yes"));
+    // A wrong secret is tried once, not until the server locks the account.
+    args << QStringLiteral("-o") << QStringLiteral("NumberOfPasswordPrompts=1");
+    args << QStringLiteral("-o") << kServerAlive;
+    args << m_config.jumpHostArgs(hostKeyCheckingValue(), m_tools.ssh, m_tools.leadingOptions);
+    if (const std::optional<QString> folder = PrivateTempFile::folder()) {
+        if (const std::optional<QString> key = m_key->effectivePath(*folder))
+            args << QStringLiteral("-i") << *key;
+    } else if (m_config.privateKeyPath && !m_config.privateKeyPath->isEmpty()) {
+        args << QStringLiteral("-i") << *m_config.privateKeyPath;
+    }
+    if (m_config.port != 22)
+        args << (forSFTP ? QStringLiteral("-P") : QStringLiteral("-p")) << QString::number(m_config.port);
+    return args;
+}
+
+QStringList SFTPSession::sftpBaseArgs() const
+{
+    return commonArgs(true);
+}
+
+QStringList SFTPSession::sshArgs() const
+{
+    return commonArgs(false);
+}
+
+QStringList SFTPSession::bandwidthLimitArgs(qint64 bytesPerSecond)
+{
+    if (bytesPerSecond <= 0)
+        return {};
+    return {QStringLiteral("-l"), QString::number(std::max<qint64>(1, bytesPerSecond / 125))};
+}
+
+QHash<QString, QString> SFTPSession::resolvedOptions() const
+{
+    ProcessRequest request;
+    request.program = m_tools.ssh;
+    request.arguments = m_tools.leadingOptions;
+    request.arguments << QStringLiteral("-G") << QStringLiteral("-l") << m_config.username;
+    if (m_config.port != 22)
+        request.arguments << QStringLiteral("-p") << QString::number(m_config.port);
+    request.arguments << QStringLiteral("--") << m_config.host;
+    request.timeout = 10s;
+    QHash<QString, QString> options;
+    try {
+        const ProcessResult result = ProcessRunner::run(request);
+        for (const QString& line : QString::fromUtf8(result.standardOutput).split(QLatin1Char('\n'))) {
+            const qsizetype space = line.indexOf(QLatin1Char(' '));
+            if (space > 0)
+                options.insert(line.left(space), line.mid(space + 1));
+        }
+    } catch (const TessalError&) {
+        // ssh could not say: callers fall back to the record.
+    }
+    return options;
+}
+
+QString SFTPSession::passwordPromptTarget() const
+{
+    const QHash<QString, QString> options = resolvedOptions();
+    const QString user = options.value(QStringLiteral("user"), m_config.username);
+    const QString host = options.value(QStringLiteral("hostkeyalias"),
+                                       options.value(QStringLiteral("hostname"), m_config.host));
+    return user + QLatin1Char('@') + host;
+}
+
+SSHToolRun SFTPSession::sshRun(const QString& command) const
+{
+    QStringList arguments = sshArgs();
+    arguments << QStringLiteral("--") << m_config.sshTarget() << command;
+    return toolRun(m_tools.ssh, arguments);
+}
+
+CommandResult SFTPSession::runSSHCommand(const QString& command,
+                                         std::optional<std::chrono::milliseconds> idleTimeout,
+                                         const std::function<void(const QString&)>& onLine,
+                                         std::shared_ptr<TransferCancellationToken> token) const
+{
+    SSHToolRun run = sshRun(command);
+    run.idleTimeout = idleTimeout;
+    run.onLine = onLine;
+    run.token = std::move(token);
+    return run.run();
+}
+
+CommandResult SFTPSession::runSFTPCommands(const QStringList& commands, const SFTPBatchOptions& batch) const
+{
+    const std::optional<QString> folder = PrivateTempFile::folder();
+    if (!folder)
+        return {std::nullopt, QStringLiteral("Failed to create sftp batch file: no private temporary folder"),
+                -1};
+    const QString batchPath = *folder + QStringLiteral("/qm_sftp_")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".batch");
+    const QByteArray encodedPath = PathCodec::encode(batchPath);
+    // Through the path codec: a name that is not UTF-8 keeps its bytes.
+    const QByteArray content = PathCodec::encode(commands.join(QLatin1Char('\n'))) + '\n';
+    {
+        // Created readable by the user only from the start: the lines name
+        // remote paths.
+        const int fd = ::open(encodedPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const bool written
+            = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!written) {
+            ::unlink(encodedPath.constData());
+            return {std::nullopt,
+                    QStringLiteral("Failed to create sftp batch file: ")
+                        + PlatformError::fromErrno(error, batchPath).localizedDescription(),
+                    -1};
+        }
+    }
+    QStringList arguments = sftpBaseArgs();
+    arguments << bandwidthLimitArgs(batch.limitBytesPerSec) << batch.extraArgs;
+    arguments << QStringLiteral("-b") << batchPath << QStringLiteral("--") << m_config.sshTarget();
+    SSHToolRun run = toolRun(m_tools.sftp, arguments);
+    run.idleTimeout = batch.idleTimeout;
+    run.terminal = batch.usePTY;
+    run.onLine = batch.onLine;
+    run.progress = batch.progress;
+    run.progressTotalBytes = batch.usePTY ? batch.progressTotalBytes : 0;
+    run.onSegment = batch.usePTY ? batch.onSegment : nullptr;
+    run.token = batch.token;
+    const CommandResult result = run.run();
+    ::unlink(encodedPath.constData());
+    return result;
+}
+
+void SFTPSession::removeStaleTempFiles()
+{
+    if (const std::optional<QString> folder = PrivateTempFile::folder())
+        PrivateKeyFile::removeStaleTempFiles(*folder, QDateTime::currentDateTimeUtc());
+}
+
+void SFTPSession::checkNames() const
+{
+    QStringList names{m_config.host, m_config.username};
+    if (m_config.jumpHost)
+        names << m_config.jumpHost->split(QLatin1Char(','));
+    if (m_config.jumpUsername)
+        names << *m_config.jumpUsername;
+    for (const QString& name : names) {
+        if (mayPassForOption(name))
+            throw TessalError::connectionFailed(QStringLiteral("Not a usable host or user name: ")
+                                                + name.trimmed());
+    }
+    if (m_config.host.isEmpty() || m_config.username.isEmpty())
+        throw TessalError::connectionFailed(QStringLiteral("A host and a user name are needed"));
+}
+
+bool SFTPSession::hasSecret() const
+{
+    return m_config.password && !m_config.password->isEmpty();
+}
+
+SSHToolRun SFTPSession::toolRun(const QString& program, const QStringList& arguments) const
+{
+    SSHToolRun run;
+    run.program = program;
+    run.arguments = arguments;
+    if (!hasSecret())
+        return run;
+    run.secret = *m_config.password;
+    run.askpassProgram = m_tools.askpass.isEmpty() ? SSHTools::bundledAskpass() : m_tools.askpass;
+    run.tempFolder = PrivateTempFile::folder().value_or(QString());
+    run.promptTarget = passwordPromptTarget();
+    // The keys ssh is given: the main one (as passed with -i) and the jump key.
+    const qsizetype key = arguments.indexOf(QStringLiteral("-i"), m_tools.leadingOptions.size());
+    if (key >= 0 && key + 1 < arguments.size())
+        run.keyPaths << arguments[key + 1];
+    if (m_config.jumpKeyPath && !m_config.jumpKeyPath->isEmpty())
+        run.keyPaths << *m_config.jumpKeyPath;
+    return run;
+}
+
+QString SFTPSession::connectionFailureReason(const CommandResult& sftp, const CommandResult& shell) const
+{
+    QString reason = QStringLiteral("SSH connection failed");
+    for (const std::optional<QString>& text : {sftp.error, sftp.output, shell.error, shell.output}) {
+        if (text && !text->trimmed().isEmpty()) {
+            reason = text->trimmed();
+            break;
+        }
+    }
+    if (!hasSecret() && PrivateKeyFile::isEncrypted(optionalText(m_config.privateKeyPath)))
+        return QStringLiteral(
+                   "This private key is passphrase-protected — enter its passphrase in the Password "
+                   "field. (ssh: ")
+            + reason + QLatin1Char(')');
+    return reason;
+}
+
+void SFTPSession::logNewHostKey(const CommandResult& probe) const
+{
+    if (!probe.error || !probe.error->contains(QLatin1String("Permanently added")))
+        return;
+    log(m_config.sshTarget() + QStringLiteral(": new host key accepted: ") + hostKeyFingerprint());
+}
+
+QString SFTPSession::hostKeyFingerprint() const
+{
+    // ssh's own notice names no fingerprint: ask ssh-keygen for the entry
+    // just written to the known-hosts file that ssh used.
+    const QHash<QString, QString> options = resolvedOptions();
+    QString knownHosts = options.value(QStringLiteral("userknownhostsfile")).section(QLatin1Char(' '), 0, 0);
+    if (knownHosts.startsWith(QLatin1String("~/"))) {
+        const passwd* account = ::getpwuid(::getuid());
+        knownHosts = account ? PathCodec::decode(account->pw_dir) + knownHosts.mid(1) : QString();
+    }
+    QString name = options.value(QStringLiteral("hostkeyalias"));
+    if (name.isEmpty()) {
+        const QString host = options.value(QStringLiteral("hostname"), m_config.host);
+        const QString port = options.value(QStringLiteral("port"), QString::number(m_config.port));
+        name = port == QLatin1String("22") ? host : QLatin1Char('[') + host + QStringLiteral("]:") + port;
+    }
+    ProcessRequest request;
+    request.program = m_tools.ssh.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/ssh-keygen");
+    request.arguments = {QStringLiteral("-l"), QStringLiteral("-F"), name, QStringLiteral("-f"), knownHosts};
+    request.timeout = 10s;
+    QStringList fingerprints;
+    try {
+        const ProcessResult result = ProcessRunner::run(request);
+        for (const QString& line : QString::fromUtf8(result.standardOutput).split(QLatin1Char('\n'))) {
+            if (!line.startsWith(QLatin1Char('#')) && line.contains(QLatin1String("SHA256:")))
+                fingerprints.append(line.trimmed());
+        }
+    } catch (const TessalError&) {
+        // The entry's name still tells which key was taken.
+    }
+    return fingerprints.isEmpty() ? name : fingerprints.join(QStringLiteral(", "));
+}
+
+void SFTPSession::log(const QString& message) const
+{
+    m_log.log(QStringLiteral("sftp"), message);
+}
