@@ -125,6 +125,10 @@ void FileTableView::paintRowBackgrounds(const QRect& area)
 
 void FileTableView::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+        Q_EMIT historyButtonPressed(event->button() == Qt::BackButton);
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QTableView::mousePressEvent(event);
         return;

@@ -45,6 +45,8 @@ Q_SIGNALS:
     // The release of a plain press inside a selection of several rows.
     void plainRowClicked(int row, quint64 time);
     void rowDoubleClicked(int row, quint64 time);
+    // The mouse's back (fourth) or forward (fifth) button.
+    void historyButtonPressed(bool back);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,8 @@
 #include "Quillmast/model/foldersize/FolderSizeColumn.h"
 #include "Quillmast/model/keyboard/dispatch/EnterItemRule.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/paneview/CursorInfoLine.h"
+#include "Quillmast/model/paneview/DosTruncation.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
 #include "Quillmast/ui/pane/FileRowDelegate.h"
@@ -35,7 +37,9 @@
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -67,6 +71,7 @@ QString sortIndicatorState(SortKey key, SortOrder order)
 }
 
 constexpr int filterBarHeight = 28;
+constexpr int cursorInfoHeight = 20;
 
 }  // namespace
 
@@ -123,6 +128,12 @@ void PaneViewController::buildTable()
     connect(m_table, &FileTableView::rowClicked, this, &PaneViewController::tableViewClicked);
     connect(m_table, &FileTableView::plainRowClicked, this, &PaneViewController::handlePlainRowClick);
     connect(m_table, &FileTableView::rowDoubleClicked, this, &PaneViewController::tableViewDoubleClicked);
+    connect(m_table, &FileTableView::historyButtonPressed, this, [this](bool back) {
+        if (back)
+            m_pane.goBack();
+        else
+            m_pane.goForward();
+    });
     m_table->viewport()->installEventFilter(this);
     m_fileViews->addWidget(m_table);
     m_modeViews = new PaneModeViews(m_pane, *m_fileViews, *m_table,
@@ -274,6 +285,14 @@ void PaneViewController::applyTheme(const Theme& theme)
 
     m_header->applyTheme(theme);
     m_filterBar->applyTheme(theme);
+    m_cursorInfoBar->setVisible(theme.showsCursorInfoLine());
+    for (QLabel* label : {m_cursorInfoName, m_cursorInfoDetails}) {
+        QPalette colors = label->palette();
+        colors.setColor(QPalette::WindowText, theme.foregroundColor());
+        label->setPalette(colors);
+        label->setFont(theme.statusFont());
+    }
+    updateCursorInfoLine();
     updateActiveAppearance();
     layoutViews();
     updateHeader();
@@ -316,6 +335,7 @@ void PaneViewController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutViews();
+    updateCursorInfoLine();
 }
 
 void PaneViewController::layoutViews()
@@ -327,8 +347,10 @@ void PaneViewController::layoutViews()
     m_header->setGeometry(inset, 0, innerWidth, headerHeight);
     const int filterHeight = m_filterBar->isHidden() ? 0 : filterBarHeight;
     m_filterBar->setGeometry(inset, height() - inset - filterHeight, innerWidth, filterHeight);
+    const int infoHeight = m_cursorInfoBar->isHidden() ? 0 : cursorInfoHeight;
+    m_cursorInfoBar->setGeometry(inset, height() - inset - filterHeight - infoHeight, innerWidth, infoHeight);
     const QRect files(inset, headerHeight, innerWidth,
-                      std::max(0, height() - inset - filterHeight - headerHeight));
+                      std::max(0, height() - inset - filterHeight - infoHeight - headerHeight));
     m_fileViews->setGeometry(files);
     m_statusOverlay->setGeometry(files);
     m_border->setGeometry(rect());
@@ -375,6 +397,7 @@ void PaneViewController::reloadTableView()
     updateSortIndicatorsIfChanged();
     scrollToCursor();
     m_modeViews->reload(m_viewMode, isOnLocalProvider());
+    updateCursorInfoLine();
     interval.end();
     PerfStats::recordReload(PerfStats::elapsedMs(start));
 }
@@ -391,6 +414,7 @@ void PaneViewController::refreshCursorAndSelection()
     m_model->refreshRows(m_pane.cursorIndex(), m_pane.selectedIndices());
     scrollToCursor();
     m_modeViews->refreshCursorAndSelection();
+    updateCursorInfoLine();
     interval.end();
     PerfStats::recordRowRefresh(PerfStats::elapsedMs(start));
 }
@@ -610,6 +634,17 @@ void PaneViewController::buildChrome()
     connect(m_filterBar, &QuickFilterBar::leaveRequested, this, &PaneViewController::leaveQuickFilter);
     connect(m_filterBar, &QuickFilterBar::cursorMoved, this, &PaneViewController::scrollToCursor);
 
+    m_cursorInfoBar = new QWidget(this);
+    m_cursorInfoBar->hide();
+    m_cursorInfoName = new QLabel(m_cursorInfoBar);
+    m_cursorInfoDetails = new QLabel(m_cursorInfoBar);
+    auto* infoLayout = new QHBoxLayout(m_cursorInfoBar);
+    infoLayout->setContentsMargins(6, 0, 6, 0);
+    infoLayout->addWidget(m_cursorInfoName, 1);
+    infoLayout->addWidget(m_cursorInfoDetails, 0);
+    m_cursorInfoName->setMinimumWidth(0);
+    m_cursorInfoName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
     m_statusOverlay = new PaneStatusOverlay(this);
     m_statusOverlay->hide();
     m_statusOverlay->onPrimary = [this] { statusOverlayPrimaryAction(); };
@@ -677,6 +712,24 @@ QCoro::Task<> PaneViewController::navigateToBreadcrumb(QString path)
     // The keyboard goes back to the list, not to the header.
     if (self)
         restoreFocusToFileView();
+}
+
+void PaneViewController::updateCursorInfoLine()
+{
+    if (m_cursorInfoBar->isHidden())
+        return;
+    const CursorInfoLine line = CursorInfoLine::of(m_pane.cursorItem(), locale());
+    const QFontMetricsF metrics(m_cursorInfoName->font());
+    const int cells
+        = DosTruncation::cellsIn(m_cursorInfoName->width(), metrics.horizontalAdvance(QLatin1Char('M')));
+    m_cursorInfoName->setText(cells > 0 ? DosTruncation::visibleText(line.name, cells) : line.name);
+    m_cursorInfoName->setToolTip(line.name);
+    m_cursorInfoDetails->setText(line.details);
+}
+
+QString PaneViewController::cursorInfoText() const
+{
+    return m_cursorInfoName->toolTip() + QStringLiteral("  ") + m_cursorInfoDetails->text();
 }
 
 void PaneViewController::showQuickFilter()

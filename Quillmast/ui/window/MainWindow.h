@@ -14,6 +14,7 @@
 class ActivityManager;
 class CommandRegistry;
 class ConnectionLaunchers;
+class DesktopOpener;
 class DualPaneViewController;
 class FileCommands;
 class FileOperationUndoManager;
@@ -21,6 +22,7 @@ class ItemTransfer;
 class KeyboardShortcutSettings;
 class ProgressPresenter;
 class MainViewKeyboard;
+class OpeningCommands;
 class QAction;
 class QActionGroup;
 class QToolBar;
@@ -57,6 +59,10 @@ struct MainWindowServices
     // What the connection dialogs use; the panes' connection store and
     // notification center, and the window's prompter, where left out.
     ConnectionDialogServices connectionDialogs;
+    // Hands files to the desktop's applications; the desktop's own when null.
+    DesktopOpener* desktop = nullptr;
+    // Where local copies of remote files go; the private temp root when empty.
+    std::function<QString()> tempRoot;
 
     static MainWindowServices shared();
 };
@@ -87,6 +93,8 @@ public:
     FileCommands& fileCommands() const { return *m_fileCommands; }
     // The connection dialogs, typed server addresses and Disconnect.
     ConnectionLaunchers& connectionLaunchers() const { return *m_connections; }
+    // Opening, editing (F4) and the Git actions of the panes.
+    OpeningCommands& openingCommands() const { return *m_opening; }
     // What this window's commands do, for its keys, its function keys and
     // the menu acting on it.
     CommandRegistry& commands() const { return *m_commands; }
@@ -136,6 +144,7 @@ private:
     std::unique_ptr<ProgressPresenter> m_ownProgress;
     FileCommands* m_fileCommands = nullptr;
     ConnectionLaunchers* m_connections = nullptr;
+    OpeningCommands* m_opening = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;
     QActionGroup* m_viewModeGroup = nullptr;
