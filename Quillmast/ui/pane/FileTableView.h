@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QTableView>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 
+class RightButtonSelection;
 class ThemeManager;
 
 // The list of a pane in list mode. It keeps no file state: its model holds
@@ -39,7 +42,16 @@ public:
         m_inMultiRowSelection = std::move(test);
     }
 
+    // Paints the selection with the right button while enabled answers
+    // true; a right press with Super (the Control key of other desktops)
+    // always goes to the context menu.
+    void setRightButtonSelection(RightButtonSelection* selection, std::function<bool()> enabled);
+    // How long a still right press waits before the context menu takes it.
+    void setRightButtonHoldDelay(std::chrono::milliseconds delay) { m_holdTimer.setInterval(delay); }
+
 Q_SIGNALS:
+    // The right button changed the selection or the cursor.
+    void rightButtonSelectionChanged();
     // A left press on row (-1 for none); time is the event's, in ms.
     void rowClicked(int row, Qt::KeyboardModifiers modifiers, quint64 time);
     // The release of a plain press inside a selection of several rows.
@@ -54,13 +66,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void paintRowBackgrounds(const QRect& area);
+    bool startRightButtonSelection(QMouseEvent* event);
+    void rightButtonHeld();
 
     const ThemeManager& m_themes;
     std::function<void()> m_announceClick;
     std::function<bool(int row)> m_inMultiRowSelection;
     double m_contentOpacity = 1;
     int m_pendingPlainRow = -1;
+    RightButtonSelection* m_rightSelection = nullptr;
+    std::function<bool()> m_rightSelectionEnabled;
+    QTimer m_holdTimer;
+    QPoint m_rightPressPoint;
 };

@@ -12,6 +12,7 @@
 #include "Quillmast/model/paneview/DosTruncation.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
+#include "Quillmast/model/paneview/RightButtonSelection.h"
 #include "Quillmast/ui/pane/FileRowDelegate.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
@@ -80,6 +81,7 @@ PaneViewController::PaneViewController(PaneManager& pane, const PaneViewServices
     , m_pane(pane)
     , m_services(services)
     , m_sizes(std::make_unique<FolderSizeColumn>(pane, *services.folderSizes, *services.defaults))
+    , m_rightSelection(std::make_unique<RightButtonSelection>(pane))
     , m_cellText(*services.clock)
     , m_lastFlatViewMode(pane.flatViewMode())
 {
@@ -128,6 +130,11 @@ void PaneViewController::buildTable()
     connect(m_table, &FileTableView::rowClicked, this, &PaneViewController::tableViewClicked);
     connect(m_table, &FileTableView::plainRowClicked, this, &PaneViewController::handlePlainRowClick);
     connect(m_table, &FileTableView::rowDoubleClicked, this, &PaneViewController::tableViewDoubleClicked);
+    m_table->setRightButtonSelection(m_rightSelection.get(), [this] {
+        return m_services.defaults->boolValue(RightButtonSelection::settingKey).value_or(false);
+    });
+    connect(m_table, &FileTableView::rightButtonSelectionChanged, this,
+            &PaneViewController::refreshCursorAndSelection);
     connect(m_table, &FileTableView::historyButtonPressed, this, [this](bool back) {
         if (back)
             m_pane.goBack();

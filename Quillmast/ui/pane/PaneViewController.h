@@ -33,6 +33,7 @@ class PaneModeViews;
 class PaneManager;
 class PaneViewUpdater;
 class QLabel;
+class RightButtonSelection;
 class QStackedWidget;
 class Theme;
 struct Notification;
@@ -208,6 +209,7 @@ private:
     PaneManager& m_pane;
     const PaneViewServices m_services;
     std::unique_ptr<FolderSizeColumn> m_sizes;
+    std::unique_ptr<RightButtonSelection> m_rightSelection;
     ListCellText m_cellText;
 
     QStackedWidget* m_fileViews = nullptr;

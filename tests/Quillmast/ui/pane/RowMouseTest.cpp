@@ -152,6 +152,34 @@ TEST_F(RowMouseTest, TheMousesBackAndForwardButtonsMoveThroughTheHistory)
         QTest::qWaitFor([&] { return m_pane->currentPath() == m_folder("sub") && !m_pane->isLoading(); }));
 }
 
+TEST_F(RowMouseTest, WithRightClickSelectsTheRightButtonTogglesAndPaints)
+{
+    m_defaults.set(QStringLiteral("rightClickSelects"), true);
+    QTest::mouseClick(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("b.txt")));
+    EXPECT_EQ(selection(), QSet<int>{row("b.txt")});
+    EXPECT_EQ(m_pane->cursorIndex(), row("b.txt"));
+
+    QTest::mousePress(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("a.txt")));
+    QTest::mouseMove(table()->viewport(), centreOf(row("d.txt")));
+    QTest::mouseRelease(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("d.txt")));
+    EXPECT_EQ(selection(), (QSet<int>{row("a.txt"), row("b.txt"), row("c.txt"), row("d.txt")}));
+
+    // Held still, the press goes to the menu with the selection as it was.
+    table()->setRightButtonHoldDelay(std::chrono::milliseconds(0));
+    QTest::mousePress(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("sub")));
+    EXPECT_TRUE(selection().contains(row("sub")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !selection().contains(row("sub")); }));
+    QTest::mouseRelease(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("sub")));
+    EXPECT_EQ(selection().size(), 4);
+}
+
+TEST_F(RowMouseTest, WithoutRightClickSelectsTheRightButtonLeavesTheSelection)
+{
+    click(row("a.txt"));
+    QTest::mouseClick(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("c.txt")));
+    EXPECT_EQ(selection(), QSet<int>{row("a.txt")});
+}
+
 // One click on a shown list, from a given cursor and selection.
 struct ClickCase
 {
