@@ -80,6 +80,12 @@ void launch(GAppInfo* app, const QString& path)
     }
 }
 
+OpeningError startFailure(const QString& program, int failure)
+{
+    return OpeningError(QStringLiteral("Couldn't start %1: %2")
+                            .arg(PathCodec::displayText(program), QString::fromLocal8Bit(strerror(failure))));
+}
+
 class GioDesktopOpener final : public DesktopOpener
 {
 public:
@@ -129,8 +135,7 @@ void GioDesktopOpener::startDetached(const QString& program, const QStringList& 
     // The grandchild writes exec's errno here; a close without a word is success.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
-        throw OpeningError(
-            QStringLiteral("Couldn't start %1: %2").arg(program, QString::fromLocal8Bit(strerror(errno))));
+        throw startFailure(program, errno);
     const pid_t child = fork();
     if (child == 0) {
         setsid();
@@ -152,8 +157,7 @@ void GioDesktopOpener::startDetached(const QString& program, const QStringList& 
     if (child < 0) {
         const int failure = errno;
         close(report[0]);
-        throw OpeningError(
-            QStringLiteral("Couldn't start %1: %2").arg(program, QString::fromLocal8Bit(strerror(failure))));
+        throw startFailure(program, failure);
     }
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) { }
     int failure = 0;
@@ -162,11 +166,8 @@ void GioDesktopOpener::startDetached(const QString& program, const QStringList& 
         got = read(report[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     close(report[0]);
-    if (got == ssize_t(sizeof failure)) {
-        throw OpeningError(
-            QStringLiteral("Couldn't start %1: %2")
-                .arg(PathCodec::displayText(program), QString::fromLocal8Bit(strerror(failure))));
-    }
+    if (got == ssize_t(sizeof failure))
+        throw startFailure(program, failure);
 }
 
 }  // namespace

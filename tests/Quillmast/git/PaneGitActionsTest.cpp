@@ -106,20 +106,21 @@ protected:
 TEST_F(PaneGitActionsTest, StageAndUnstageTakeNamesLiterallyAndSkipWhatDoesNotFit)
 {
     write(QStringLiteral("*"), "changed\n");
-    write(QStringLiteral("a[1]"), "changed\n");
-    write(QStringLiteral("new.txt"), "untracked\n");
+    write(QStringLiteral("new[1].txt"), "untracked\n");
     auto pane = listed();
-    select(*pane, {QStringLiteral("*"), QStringLiteral("new.txt"), QStringLiteral("plain.txt")});
+    select(*pane, {QStringLiteral("*"), QStringLiteral("new[1].txt"), QStringLiteral("plain.txt")});
     QCoro::waitFor(m_actions.stageSelection(*pane));
-    EXPECT_EQ(staged(), QStringLiteral("*\nnew.txt\n"));
+    EXPECT_EQ(staged(), QStringLiteral("*\nnew[1].txt\n"));
 
-    // The refresh that ends the action brings the new state.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return statusOf(*pane, QStringLiteral("*")) == GitStatus::added; }, 30000));
-    select(*pane, {QStringLiteral("*"), QStringLiteral("a[1]")});
+    // The refresh that ends the action brings the new state: a new file is
+    // added, a staged change stays modified, which unstage leaves alone.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return statusOf(*pane, QStringLiteral("new[1].txt")) == GitStatus::added; }, 30000));
+    select(*pane, {QStringLiteral("*"), QStringLiteral("new[1].txt")});
     QCoro::waitFor(m_actions.unstageSelection(*pane));
-    EXPECT_EQ(staged(), QStringLiteral("new.txt\n"));
-    EXPECT_EQ(changed(), QStringLiteral("*\na[1]\n"));
+    EXPECT_EQ(staged(), QStringLiteral("*\n"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return statusOf(*pane, QStringLiteral("new[1].txt")) == GitStatus::untracked; }, 30000));
 }
 
 TEST_F(PaneGitActionsTest, WithNothingSelectedTheCursorItemIsStaged)

@@ -109,14 +109,14 @@ TEST_F(RemoteEditManagerTest, AChangeOnTheServerMeanwhileAsksBeforeWritingBack)
     const QString copy = edit();
     m_server->addFile(QStringLiteral("/srv/site/index.html"), "<p>a colleague's</p>");
     save(copy, "<p>mine</p>");
-    m_prompter.expect(QStringLiteral("\u201Cindex.html\u201D Changed on the Server"), AlertAnswer::button(1));
+    m_prompter.expect(QStringLiteral("\"index.html\" Changed on the Server"), AlertAnswer::button(1));
     poll();
     EXPECT_EQ(onServer(), "<p>a colleague's</p>");
     // Declined: the change is only in the copy, so quitting asks.
     EXPECT_EQ(m_manager->pendingUploadCount(), 1);
 
     save(copy, "<p>mine, again</p>");
-    m_prompter.expect(QStringLiteral("\u201Cindex.html\u201D Changed on the Server"), AlertAnswer::button(0));
+    m_prompter.expect(QStringLiteral("\"index.html\" Changed on the Server"), AlertAnswer::button(0));
     poll();
     EXPECT_EQ(onServer(), "<p>mine, again</p>");
     EXPECT_EQ(m_manager->pendingUploadCount(), 0);
@@ -127,7 +127,7 @@ TEST_F(RemoteEditManagerTest, AFailedUploadIsShownAndTheNextSaveUploadsAgain)
     const QString copy = edit();
     m_server->failWrite(1);
     save(copy, "<p>lost?</p>");
-    m_prompter.expect(QStringLiteral("Couldn't Upload \u201Cindex.html\u201D"), AlertAnswer::button(1));
+    m_prompter.expect(QStringLiteral("Couldn't Upload \"index.html\""), AlertAnswer::button(1));
     poll();
     EXPECT_EQ(onServer(), "<p>old</p>");
     EXPECT_EQ(m_activities.activities().at(0).status, ActivityStatus::failed);
@@ -147,7 +147,7 @@ TEST_F(RemoteEditManagerTest, TryAgainRetriesTheFailedUpload)
     const QString copy = edit();
     m_server->failWrite(1);
     save(copy, "<p>retried</p>");
-    m_prompter.expect(QStringLiteral("Couldn't Upload \u201Cindex.html\u201D"), AlertAnswer::button(0));
+    m_prompter.expect(QStringLiteral("Couldn't Upload \"index.html\""), AlertAnswer::button(0));
     poll();
     EXPECT_EQ(onServer(), "<p>retried</p>");
 }

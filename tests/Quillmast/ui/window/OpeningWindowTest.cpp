@@ -3,18 +3,25 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/opening/F4Editor.h"
+#include "Quillmast/model/opening/OpeningCommands.h"
+#include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/core/PathCodec.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/opening/RecordingDesktopOpener.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
+#include "tests/support/FaultyMemoryProvider.h"
 
 #include <QFile>
 #include <QTest>
 
+#include <qcoro/qcorotask.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -27,6 +34,12 @@ protected:
     {
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
         services.desktop = &desktop;
+        services.prompter = &m_prompter;
+        services.askToQuit = [this](const QuitQuestion&) -> QCoro::Task<QuitAnswer> {
+            ++m_activityQuestions;
+            co_return QuitAnswer::quitAndStop;
+        };
+        services.terminate = [this] { ++m_terminated; };
         auto window = std::make_unique<MainWindow>(std::move(services));
         showListed(*window);
         return window;
@@ -53,6 +66,9 @@ protected:
         }
     } m_home;
     ActivityManager m_activities{m_clock};
+    test::ScriptedPrompter m_prompter;
+    int m_activityQuestions = 0;
+    int m_terminated = 0;
 };
 
 TEST_F(OpeningWindowTest, ADoubleClickedOrEnteredFileGoesToItsDefaultApplication)
@@ -100,6 +116,35 @@ TEST_F(OpeningWindowTest, TheGitCommandsAreOfferedOnlyInsideARepository)
     EXPECT_TRUE(window->commands().isBuilt(CommandId::gitStage));
     EXPECT_FALSE(window->commands().isAvailable(CommandId::gitStage));
     EXPECT_TRUE(window->commands().isAvailable(CommandId::editFile));
+}
+
+TEST_F(OpeningWindowTest, QuittingWithAnEditThatNeverReachedItsServerAsksFirst)
+{
+    test::RecordingDesktopOpener desktop;
+    auto window = openWindow(desktop);
+    auto server = std::make_shared<test::FaultyMemoryProvider>();
+    server->addFolder(QStringLiteral("/srv"));
+    server->addFile(QStringLiteral("/srv/page.html"), "<p>x</p>");
+    RemoteEditManager& edits = window->openingCommands().remoteEdits();
+    const QString copy
+        = QCoro::waitFor(edits.editRemote(server->stat(QStringLiteral("/srv/page.html")), server));
+    // Saved, and not yet looked at by the poll.
+    QFile saved(copy);
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    saved.write("<p>changed</p>");
+    saved.close();
+    const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, PathCodec::encode(copy).constData(), later, 0), 0);
+
+    m_prompter.expect(QStringLiteral("An edited file hasn't been uploaded"), AlertAnswer::button(0));
+    window->requestQuit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_prompter.isDone(); }));
+    EXPECT_EQ(m_terminated, 0);
+    EXPECT_EQ(m_activityQuestions, 0);
+
+    m_prompter.expect(QStringLiteral("An edited file hasn't been uploaded"), AlertAnswer::button(1));
+    window->requestQuit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_terminated == 1; }));
 }
 
 }  // namespace
