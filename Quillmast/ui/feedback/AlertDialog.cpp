@@ -40,6 +40,8 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(alert.title);
+    // Wrapped labels would let the layout squeeze the dialog until its title bar elides the question.
+    setMinimumWidth(fontMetrics().averageCharWidth() * 56);
     auto* texts = new QVBoxLayout;
     QLabel* title = plainLabel(alert.title, this);
     QFont bold = title->font();

@@ -195,11 +195,14 @@ void MainWindow::connectCommands()
         default: break;
         }
     });
-    // What the commands' validations read: the active pane, its rows and its selection.
+    // What the commands' validations read: the active pane, its rows, its selection and, with
+    // nothing selected, the item at its cursor.
     const DualPaneController& panes = m_dualPane->controller();
     connect(&panes, &DualPaneController::activePaneSideAssigned, m_commands,
             &CommandRegistry::announceAvailabilityChange);
     connect(&panes, &DualPaneController::statusBarUpdateDue, m_commands,
+            &CommandRegistry::announceAvailabilityChange);
+    connect(&panes, &DualPaneController::cursorFolderInfoDue, m_commands,
             &CommandRegistry::announceAvailabilityChange);
 }
 

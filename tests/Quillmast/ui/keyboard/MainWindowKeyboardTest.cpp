@@ -211,6 +211,29 @@ TEST_F(MainWindowKeyboardTest, FunctionKeysFollowTheCommandsAsTheyComeAndGo)
     EXPECT_FALSE(copy->isEnabled());
 }
 
+// Rename and Delete act on the item at the cursor when nothing is selected:
+// their keys light up as the cursor leaves ".." and go dark on its way back.
+TEST_F(MainWindowKeyboardTest, FunctionKeysFollowTheCursor)
+{
+    FunctionKeyBar& bar = m_window->keyboard().functionKeyBar();
+    QPushButton* rename = bar.buttons()[1];
+    QPushButton* remove = bar.buttons()[7];
+    const int parentRow = rowOf(left(), "[..]");
+    ASSERT_GE(parentRow, 0);
+    left().setCursorIndex(parentRow);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(left().cursorItem());
+    EXPECT_FALSE(rename->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+
+    QTest::keyClick(leftList(), Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([rename] { return rename->isEnabled(); }, 5000));
+    EXPECT_TRUE(remove->isEnabled());
+
+    QTest::keyClick(leftList(), Qt::Key_Up);
+    EXPECT_TRUE(QTest::qWaitFor([rename] { return !rename->isEnabled(); }, 5000));
+}
+
 TEST_F(MainWindowKeyboardTest, CtrlUSwapsTheFoldersOfThePanes)
 {
     const QString docs = m_home.path() + "/docs";
