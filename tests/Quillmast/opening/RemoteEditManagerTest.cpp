@@ -178,7 +178,17 @@ TEST_F(RemoteEditManagerTest, ACopyThatCannotBeMadeStartsNoSession)
 {
     FileItem item = m_server->stat(QStringLiteral("/srv/site/index.html"));
     item.setPath(QStringLiteral("/srv/site/missing.html"));
-    EXPECT_THROW(QCoro::waitFor(m_manager->editRemote(item, m_server)), TessalError);
+    // Caught inside a coroutine: waitFor does not carry an exception out.
+    auto attempt = [&]() -> QCoro::Task<bool> {
+        auto editing = m_manager->editRemote(item, m_server);
+        try {
+            co_await editing;
+        } catch (const TessalError& error) {
+            co_return error.kind() == TessalError::Kind::notFound;
+        }
+        co_return false;
+    };
+    EXPECT_TRUE(QCoro::waitFor(attempt()));
     EXPECT_EQ(m_manager->sessionCount(), 0);
 }
 
