@@ -12,6 +12,8 @@ packages=(
   libssl-dev node-llhttp
   # the keychain: libsecret talks to the Secret Service over D-Bus
   libsecret-1-dev
+  # opening files: GIO's application registry (desktop entries, mimeapps.list)
+  libglib2.0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   attr findutils util-linux

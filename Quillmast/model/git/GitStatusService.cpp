@@ -95,10 +95,10 @@ std::optional<GitStatusSnapshot> GitStatusService::snapshot(const QString& folde
     if (!branch || *branch == QLatin1String("HEAD"))
         branch = runGitString(
             {QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD")}, *root);
-    const std::optional<QByteArray> status
-        = runReadOnly(statusArguments() + QStringList{QStringLiteral("--ignored=no"), QStringLiteral("--"),
-                                                       relativePath(folder, *root)},
-                      *root);
+    const std::optional<QByteArray> status = runReadOnly(
+        statusArguments()
+            + QStringList{QStringLiteral("--ignored=no"), QStringLiteral("--"), relativePath(folder, *root)},
+        *root);
     GitStatusMap statusByPath;
     if (status)
         statusByPath = GitStatusParser::parse(*status, *root);
@@ -112,31 +112,32 @@ QCoro::Task<std::optional<GitStatusSnapshot>> GitStatusService::snapshotLater(QS
     co_return co_await task;
 }
 
-bool GitStatusService::stage(const QString& path)
+GitActionResult GitStatusService::stage(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    return runOnPath({QStringLiteral("add"), QStringLiteral("--")}, path).has_value();
+    return runAction({QStringLiteral("add"), QStringLiteral("--")}, path);
 }
 
-bool GitStatusService::unstage(const QString& path)
+GitActionResult GitStatusService::unstage(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    return runOnPath({QStringLiteral("reset"), QStringLiteral("HEAD"), QStringLiteral("--")}, path)
-        .has_value();
+    return runAction(
+        {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("HEAD"), QStringLiteral("--")}, path);
 }
 
-bool GitStatusService::revert(const QString& path)
+GitActionResult GitStatusService::revert(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    return runOnPath({QStringLiteral("checkout"), QStringLiteral("--")}, path).has_value();
+    return runAction({QStringLiteral("checkout"), QStringLiteral("--")}, path);
 }
 
 std::optional<QString> GitStatusService::diff(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    const auto output = runOnPath({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
-                                   QStringLiteral("--no-textconv"), QStringLiteral("HEAD"), QStringLiteral("--")},
-                                  path, {}, RepositoryCode::neutralised);
+    const auto output
+        = runOnPath({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"),
+                     QStringLiteral("HEAD"), QStringLiteral("--")},
+                    path, {}, RepositoryCode::neutralised);
     if (!output)
         return std::nullopt;
     return QString::fromUtf8(*output);
@@ -285,9 +286,10 @@ QStringList GitStatusService::statusArguments()
 
 QStringList GitStatusService::filterNeutralisers(const QString& root) const
 {
-    const std::optional<QByteArray> config = runGitData(
-        {QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")},
-        root);
+    const std::optional<QByteArray> config
+        = runGitData({QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
+                      QStringLiteral("^filter\\.")},
+                     root);
     QStringList options;
     QSet<QByteArray> seen;
     for (const QByteArray& entry : config.value_or(QByteArray()).split('\0')) {
@@ -302,7 +304,8 @@ QStringList GitStatusService::filterNeutralisers(const QString& root) const
     return options;
 }
 
-std::optional<QByteArray> GitStatusService::runReadOnly(const QStringList& arguments, const QString& root) const
+std::optional<QByteArray> GitStatusService::runReadOnly(const QStringList& arguments,
+                                                        const QString& root) const
 {
     return runGitData(filterNeutralisers(root) + arguments, root);
 }
@@ -319,6 +322,29 @@ std::optional<QByteArray> GitStatusService::runOnPath(const QStringList& argumen
     if (code == RepositoryCode::neutralised)
         return runReadOnly(all, *root);
     return runGitData(all, *root);
+}
+
+GitActionResult GitStatusService::runAction(const QStringList& arguments, const QString& path) const
+{
+    const QString shown = PathCodec::displayText(path);
+    if (!LocalFileInfo::isExecutableFile(m_gitPath))
+        return {false, QStringLiteral("git isn\u2019t installed at %1.").arg(m_gitPath)};
+    const std::optional<QString> root = repositoryRoot(PathComponents::deletingLast(path));
+    if (!root)
+        return {false, QStringLiteral("%1 isn\u2019t in a Git repository.").arg(shown)};
+    ProcessRequest local
+        = request(arguments + QStringList{relativePath(path, *root)}, *root, m_commandTimeout);
+    local.environment
+        += {{QStringLiteral("GIT_ASKPASS"), QString()}, {QStringLiteral("SSH_ASKPASS"), QString()}};
+    try {
+        const ProcessResult result = ProcessRunner::run(local);
+        if (result.succeeded())
+            return {true, {}};
+        const QString message = decoded(result.standardError);
+        return {false, message.isEmpty() ? QStringLiteral("git failed on %1.").arg(shown) : message};
+    } catch (const TessalError& error) {
+        return {false, error.errorDescription()};
+    }
 }
 
 GitRemoteOutcome GitStatusService::runRemote(RemoteCommand command, const QString& dir) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/git/GitActionResult.h"
 #include "Quillmast/model/git/GitAheadBehind.h"
 #include "Quillmast/model/git/GitFileStatus.h"
 #include "Quillmast/model/git/GitRemoteOutcome.h"
@@ -47,9 +48,10 @@ public:
     // The snapshot from a coroutine: the work runs on the I/O pool.
     QCoro::Task<std::optional<GitStatusSnapshot>> snapshotLater(QString folder);
 
-    bool stage(const QString& path);
-    bool unstage(const QString& path);
-    bool revert(const QString& path);
+    // The file actions answer git's message when they fail.
+    GitActionResult stage(const QString& path);
+    GitActionResult unstage(const QString& path);
+    GitActionResult revert(const QString& path);
     // The working file against HEAD, as git prints it.
     std::optional<QString> diff(const QString& path);
     // The file's content at HEAD.
@@ -86,6 +88,8 @@ private:
     std::optional<QByteArray> runOnPath(const QStringList& arguments, const QString& path,
                                         const QString& prefix = {},
                                         RepositoryCode code = RepositoryCode::allowed) const;
+    // Runs a changing command about one path in its repository.
+    GitActionResult runAction(const QStringList& arguments, const QString& path) const;
     GitRemoteOutcome runRemote(RemoteCommand command, const QString& dir) const;
 
     const QString m_gitPath;

@@ -141,16 +141,17 @@ QString DualPaneCommands::undoDescription(CommandId undoOrRedo) const
     return description.value_or(QString());
 }
 
-// Archives and default applications open once the opening commands exist;
-// until then Enter on a file is left alone.
-bool DualPaneCommands::canOpen(ItemOpening) const
+// Archives open once the archive commands exist; until then Enter on one
+// is left alone.
+bool DualPaneCommands::canOpen(ItemOpening opening) const
 {
-    return false;
+    return opening == ItemOpening::openWithDefaultApp && m_openFile;
 }
 
-void DualPaneCommands::open(ItemOpening, const FileItem&, PaneManager&)
+void DualPaneCommands::open(ItemOpening opening, const FileItem& item, PaneManager& pane)
 {
-    Q_ASSERT_X(false, "DualPaneCommands::open", "canOpen answers no");
+    Q_ASSERT_X(canOpen(opening), "DualPaneCommands::open", "canOpen answers no");
+    m_openFile(item, pane);
 }
 
 // No bookmarks exist yet, so no shortcut names one.

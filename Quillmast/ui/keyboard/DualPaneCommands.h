@@ -41,9 +41,17 @@ public:
 
     bool navigateToBookmark(const QString& shortcut) override;
 
+    // What opens a file in its default application; until one is given,
+    // Enter and a double click leave files alone.
+    void setFileOpener(std::function<void(const FileItem& item, PaneManager& pane)> open)
+    {
+        m_openFile = std::move(open);
+    }
+
 private:
     void copyPathToClipboard();
 
     DualPaneViewController& m_view;
     const FileOperationUndoManager* m_undo;
+    std::function<void(const FileItem& item, PaneManager& pane)> m_openFile;
 };

@@ -48,6 +48,8 @@ public:
                      const MainViewKeyboardServices& services, QObject* parent = nullptr);
     ~MainViewKeyboard() override;
 
+    // The body as its commands reach it.
+    DualPaneCommands& body() const { return *m_body; }
     KeyboardHandler& handler() const { return *m_handler; }
     ResponderActions& responderActions() const { return *m_actions; }
     FunctionKeyBar& functionKeyBar() const { return *m_bar; }

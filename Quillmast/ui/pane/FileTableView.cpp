@@ -1,5 +1,6 @@
 #include "Quillmast/ui/pane/FileTableView.h"
 
+#include "Quillmast/model/paneview/RightButtonSelection.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/ThemedTableHeaderView.h"
 #include "Quillmast/ui/theme/SystemColors.h"
@@ -7,6 +8,8 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDrag>
 #include <QHeaderView>
 #include <QMimeData>
@@ -86,6 +89,50 @@ FileTableView::FileTableView(const ThemeManager& themes, QWidget* parent)
     , m_themes(themes)
 {
     setSelectionMode(QAbstractItemView::NoSelection);
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setInterval(RightButtonSelection::holdDelay);
+    connect(&m_holdTimer, &QTimer::timeout, this, &FileTableView::rightButtonHeld);
+}
+
+void FileTableView::setRightButtonSelection(RightButtonSelection* selection, std::function<bool()> enabled)
+{
+    m_rightSelection = selection;
+    m_rightSelectionEnabled = std::move(enabled);
+}
+
+bool FileTableView::startRightButtonSelection(QMouseEvent* event)
+{
+    if (!m_rightSelection || !m_rightSelectionEnabled || !m_rightSelectionEnabled()
+        || (event->modifiers() & Qt::MetaModifier))
+        return false;
+    if (m_announceClick)
+        m_announceClick();
+    m_rightPressPoint = event->position().toPoint();
+    m_rightSelection->press(rowAt(m_rightPressPoint.y()), event->position());
+    m_holdTimer.start();
+    Q_EMIT rightButtonSelectionChanged();
+    return true;
+}
+
+// Held still: the selection as it was, and the press goes to the context menu.
+void FileTableView::rightButtonHeld()
+{
+    if (!m_rightSelection->holdExpired())
+        return;
+    Q_EMIT rightButtonSelectionChanged();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, m_rightPressPoint,
+                           viewport()->mapToGlobal(m_rightPressPoint));
+    QCoreApplication::sendEvent(viewport(), &menu);
+}
+
+void FileTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The press that opened a painting gesture is not a request for the menu.
+    if (m_rightSelection && m_rightSelection->isActive()) {
+        event->accept();
+        return;
+    }
+    QTableView::contextMenuEvent(event);
 }
 
 void FileTableView::setContentOpacity(double opacity)
@@ -128,6 +175,12 @@ void FileTableView::paintRowBackgrounds(const QRect& area)
 
 void FileTableView::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+        Q_EMIT historyButtonPressed(event->button() == Qt::BackButton);
+        return;
+    }
+    if (event->button() == Qt::RightButton && startRightButtonSelection(event))
+        return;
     if (event->button() != Qt::LeftButton) {
         QTableView::mousePressEvent(event);
         return;
@@ -149,6 +202,12 @@ void FileTableView::mousePressEvent(QMouseEvent* event)
 
 void FileTableView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton && m_rightSelection && m_rightSelection->isActive()) {
+        m_holdTimer.stop();
+        m_rightSelection->release();
+        Q_EMIT rightButtonSelectionChanged();
+        return;
+    }
     m_pressPoint.reset();
     if (event->button() == Qt::LeftButton && m_pendingPlainRow >= 0) {
         const int row = std::exchange(m_pendingPlainRow, -1);
@@ -172,6 +231,15 @@ void FileTableView::mouseDoubleClickEvent(QMouseEvent* event)
 // cursor is the only one. Past the drag distance it carries the items.
 void FileTableView::mouseMoveEvent(QMouseEvent* event)
 {
+    if ((event->buttons() & Qt::RightButton) && m_rightSelection && m_rightSelection->isActive()) {
+        const QPoint point = event->position().toPoint();
+        m_rightSelection->move(rowAt(point.y()), event->position());
+        if (m_rightSelection->isDragging()) {
+            m_holdTimer.stop();
+            Q_EMIT rightButtonSelectionChanged();
+        }
+        return;
+    }
     if (!(event->buttons() & Qt::LeftButton)) {
         QTableView::mouseMoveEvent(event);
         return;

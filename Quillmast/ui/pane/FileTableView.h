@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QTableView>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 class QMimeData;
+class RightButtonSelection;
 class ThemeManager;
 
 // The list of a pane in list mode. It keeps no file state: its model holds
@@ -47,12 +50,23 @@ public:
     // What a drag starting now would carry; null for none. The caller owns it.
     QMimeData* dragData() const { return m_dragSource ? m_dragSource() : nullptr; }
 
+    // Paints the selection with the right button while enabled answers
+    // true; a right press with Super (the Control key of other desktops)
+    // always goes to the context menu.
+    void setRightButtonSelection(RightButtonSelection* selection, std::function<bool()> enabled);
+    // How long a still right press waits before the context menu takes it.
+    void setRightButtonHoldDelay(std::chrono::milliseconds delay) { m_holdTimer.setInterval(delay); }
+
 Q_SIGNALS:
+    // The right button changed the selection or the cursor.
+    void rightButtonSelectionChanged();
     // A left press on row (-1 for none); time is the event's, in ms.
     void rowClicked(int row, Qt::KeyboardModifiers modifiers, quint64 time);
     // The release of a plain press inside a selection of several rows.
     void plainRowClicked(int row, quint64 time);
     void rowDoubleClicked(int row, quint64 time);
+    // The mouse's back (fourth) or forward (fifth) button.
+    void historyButtonPressed(bool back);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,9 +74,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void paintRowBackgrounds(const QRect& area);
+    bool startRightButtonSelection(QMouseEvent* event);
+    void rightButtonHeld();
 
     const ThemeManager& m_themes;
     std::function<void()> m_announceClick;
@@ -72,4 +89,8 @@ private:
     std::optional<QPoint> m_pressPoint;
     double m_contentOpacity = 1;
     int m_pendingPlainRow = -1;
+    RightButtonSelection* m_rightSelection = nullptr;
+    std::function<bool()> m_rightSelectionEnabled;
+    QTimer m_holdTimer;
+    QPoint m_rightPressPoint;
 };

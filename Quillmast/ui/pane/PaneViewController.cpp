@@ -10,8 +10,11 @@
 #include "Quillmast/model/foldersize/FolderSizeColumn.h"
 #include "Quillmast/model/keyboard/dispatch/EnterItemRule.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/paneview/CursorInfoLine.h"
+#include "Quillmast/model/paneview/DosTruncation.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
+#include "Quillmast/model/paneview/RightButtonSelection.h"
 #include "Quillmast/ui/clipboard/MimeDataFormats.h"
 #include "Quillmast/ui/pane/FileRowDelegate.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
@@ -38,7 +41,9 @@
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -70,6 +75,7 @@ QString sortIndicatorState(SortKey key, SortOrder order)
 }
 
 constexpr int filterBarHeight = 28;
+constexpr int cursorInfoHeight = 20;
 
 }  // namespace
 
@@ -78,6 +84,7 @@ PaneViewController::PaneViewController(PaneManager& pane, const PaneViewServices
     , m_pane(pane)
     , m_services(services)
     , m_sizes(std::make_unique<FolderSizeColumn>(pane, *services.folderSizes, *services.defaults))
+    , m_rightSelection(std::make_unique<RightButtonSelection>(pane))
     , m_cellText(*services.clock)
     , m_lastFlatViewMode(pane.flatViewMode())
 {
@@ -135,6 +142,17 @@ void PaneViewController::buildTable()
     connect(m_table, &FileTableView::rowClicked, this, &PaneViewController::tableViewClicked);
     connect(m_table, &FileTableView::plainRowClicked, this, &PaneViewController::handlePlainRowClick);
     connect(m_table, &FileTableView::rowDoubleClicked, this, &PaneViewController::tableViewDoubleClicked);
+    m_table->setRightButtonSelection(m_rightSelection.get(), [this] {
+        return m_services.defaults->boolValue(RightButtonSelection::settingKey).value_or(false);
+    });
+    connect(m_table, &FileTableView::rightButtonSelectionChanged, this,
+            &PaneViewController::refreshCursorAndSelection);
+    connect(m_table, &FileTableView::historyButtonPressed, this, [this](bool back) {
+        if (back)
+            m_pane.goBack();
+        else
+            m_pane.goForward();
+    });
     m_table->viewport()->installEventFilter(this);
     m_fileViews->addWidget(m_table);
     m_modeViews = new PaneModeViews(m_pane, *m_fileViews, *m_table,
@@ -286,6 +304,14 @@ void PaneViewController::applyTheme(const Theme& theme)
 
     m_header->applyTheme(theme);
     m_filterBar->applyTheme(theme);
+    m_cursorInfoBar->setVisible(theme.showsCursorInfoLine());
+    for (QLabel* label : {m_cursorInfoName, m_cursorInfoDetails}) {
+        QPalette colors = label->palette();
+        colors.setColor(QPalette::WindowText, theme.foregroundColor());
+        label->setPalette(colors);
+        label->setFont(theme.statusFont());
+    }
+    updateCursorInfoLine();
     updateActiveAppearance();
     layoutViews();
     updateHeader();
@@ -328,6 +354,7 @@ void PaneViewController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutViews();
+    updateCursorInfoLine();
 }
 
 void PaneViewController::layoutViews()
@@ -339,8 +366,10 @@ void PaneViewController::layoutViews()
     m_header->setGeometry(inset, 0, innerWidth, headerHeight);
     const int filterHeight = m_filterBar->isHidden() ? 0 : filterBarHeight;
     m_filterBar->setGeometry(inset, height() - inset - filterHeight, innerWidth, filterHeight);
+    const int infoHeight = m_cursorInfoBar->isHidden() ? 0 : cursorInfoHeight;
+    m_cursorInfoBar->setGeometry(inset, height() - inset - filterHeight - infoHeight, innerWidth, infoHeight);
     const QRect files(inset, headerHeight, innerWidth,
-                      std::max(0, height() - inset - filterHeight - headerHeight));
+                      std::max(0, height() - inset - filterHeight - infoHeight - headerHeight));
     m_fileViews->setGeometry(files);
     m_statusOverlay->setGeometry(files);
     m_border->setGeometry(rect());
@@ -387,6 +416,7 @@ void PaneViewController::reloadTableView()
     updateSortIndicatorsIfChanged();
     scrollToCursor();
     m_modeViews->reload(m_viewMode, isOnLocalProvider());
+    updateCursorInfoLine();
     interval.end();
     PerfStats::recordReload(PerfStats::elapsedMs(start));
 }
@@ -403,6 +433,7 @@ void PaneViewController::refreshCursorAndSelection()
     m_model->refreshRows(m_pane.cursorIndex(), m_pane.selectedIndices());
     scrollToCursor();
     m_modeViews->refreshCursorAndSelection();
+    updateCursorInfoLine();
     interval.end();
     PerfStats::recordRowRefresh(PerfStats::elapsedMs(start));
 }
@@ -622,6 +653,17 @@ void PaneViewController::buildChrome()
     connect(m_filterBar, &QuickFilterBar::leaveRequested, this, &PaneViewController::leaveQuickFilter);
     connect(m_filterBar, &QuickFilterBar::cursorMoved, this, &PaneViewController::scrollToCursor);
 
+    m_cursorInfoBar = new QWidget(this);
+    m_cursorInfoBar->hide();
+    m_cursorInfoName = new QLabel(m_cursorInfoBar);
+    m_cursorInfoDetails = new QLabel(m_cursorInfoBar);
+    auto* infoLayout = new QHBoxLayout(m_cursorInfoBar);
+    infoLayout->setContentsMargins(6, 0, 6, 0);
+    infoLayout->addWidget(m_cursorInfoName, 1);
+    infoLayout->addWidget(m_cursorInfoDetails, 0);
+    m_cursorInfoName->setMinimumWidth(0);
+    m_cursorInfoName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
     m_statusOverlay = new PaneStatusOverlay(this);
     m_statusOverlay->hide();
     m_statusOverlay->onPrimary = [this] { statusOverlayPrimaryAction(); };
@@ -689,6 +731,24 @@ QCoro::Task<> PaneViewController::navigateToBreadcrumb(QString path)
     // The keyboard goes back to the list, not to the header.
     if (self)
         restoreFocusToFileView();
+}
+
+void PaneViewController::updateCursorInfoLine()
+{
+    if (m_cursorInfoBar->isHidden())
+        return;
+    const CursorInfoLine line = CursorInfoLine::of(m_pane.cursorItem(), locale());
+    const QFontMetricsF metrics(m_cursorInfoName->font());
+    const int cells
+        = DosTruncation::cellsIn(m_cursorInfoName->width(), metrics.horizontalAdvance(QLatin1Char('M')));
+    m_cursorInfoName->setText(cells > 0 ? DosTruncation::visibleText(line.name, cells) : line.name);
+    m_cursorInfoName->setToolTip(line.name);
+    m_cursorInfoDetails->setText(line.details);
+}
+
+QString PaneViewController::cursorInfoText() const
+{
+    return m_cursorInfoName->toolTip() + QStringLiteral("  ") + m_cursorInfoDetails->text();
 }
 
 void PaneViewController::showQuickFilter()

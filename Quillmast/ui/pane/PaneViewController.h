@@ -32,6 +32,8 @@ class PaneListColumns;
 class PaneModeViews;
 class PaneManager;
 class PaneViewUpdater;
+class QLabel;
+class RightButtonSelection;
 class QStackedWidget;
 class Theme;
 struct Notification;
@@ -76,6 +78,10 @@ public:
     PaneHeaderView* headerView() const { return m_header; }
     QuickFilterBar* filterBar() const { return m_filterBar; }
     PaneStatusOverlay* statusOverlay() const { return m_statusOverlay; }
+    // The cursor item's name and details under the file view, shown when
+    // the theme asks for it.
+    QWidget* cursorInfoBar() const { return m_cursorInfoBar; }
+    QString cursorInfoText() const;
     // The Go to Path dialog while it is open.
     GoToPathDialog* goToPathDialog() const;
 
@@ -186,6 +192,7 @@ private:
     void observe();
     void layoutViews();
     void updateActiveAppearance();
+    void updateCursorInfoLine();
     void listAppearanceDidChange();
     void folderSizeDidUpdate(const Notification& notification);
     void announceClick();
@@ -202,6 +209,7 @@ private:
     PaneManager& m_pane;
     const PaneViewServices m_services;
     std::unique_ptr<FolderSizeColumn> m_sizes;
+    std::unique_ptr<RightButtonSelection> m_rightSelection;
     ListCellText m_cellText;
 
     QStackedWidget* m_fileViews = nullptr;
@@ -213,6 +221,9 @@ private:
     PaneHeaderView* m_header = nullptr;
     QuickFilterBar* m_filterBar = nullptr;
     PaneStatusOverlay* m_statusOverlay = nullptr;
+    QWidget* m_cursorInfoBar = nullptr;
+    QLabel* m_cursorInfoName = nullptr;
+    QLabel* m_cursorInfoDetails = nullptr;
     QPointer<GoToPathDialog> m_goToPath;
     std::function<bool(const QString&)> m_serverAddressHandler;
     PaneModeViews* m_modeViews = nullptr;

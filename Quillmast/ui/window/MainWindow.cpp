@@ -16,9 +16,12 @@
 #include "Quillmast/model/dropstack/DropstackTransfer.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/opening/OpeningCommands.h"
+#include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
+#include "Quillmast/model/window/RemoteUploadNotices.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
@@ -26,6 +29,7 @@
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/files/PaneFileTools.h"
+#include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
@@ -34,6 +38,7 @@
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/QuitAlert.h"
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QAction>
@@ -180,6 +185,21 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         connecting.defaults = &m_defaults;
     m_connections = new ConnectionLaunchers(*m_dualPane, std::move(connecting), this);
     m_connections->registerOn(*m_commands);
+    m_opening = new OpeningCommands(m_dualPane->controller(),
+                                    {{m_services.desktop, m_services.prompter, m_services.tempRoot, this},
+                                     &m_defaults,
+                                     nullptr,
+                                     m_services.activities,
+                                     m_services.panes.notifications,
+                                     [] { QApplication::beep(); }},
+                                    this);
+    m_opening->registerOn(*m_commands);
+    m_keyboard->body().setFileOpener(
+        [this](const FileItem& item, PaneManager& pane) { m_opening->open(item, pane); });
+    new RemoteUploadNotices(m_dualPane->controller(),
+                            m_services.panes.notifications ? *m_services.panes.notifications
+                                                           : NotificationCenter::defaultCenter(),
+                            this);
     restoreFrame();
     applyTheme();
     updateToolbar();
@@ -429,6 +449,13 @@ QCoro::Task<bool> MainWindow::passQuitCheck()
 {
     m_quitCheckRunning = true;
     QPointer<MainWindow> self(this);
+    // Edits that never reached their server first: they are the user's work.
+    auto uploads = m_opening->remoteEdits().mayQuit();
+    if (!co_await uploads || !self) {
+        if (self)
+            m_quitCheckRunning = false;
+        co_return false;
+    }
     QuitCheck check = quitCheck();
     auto asking = check.mayQuit();
     const bool mayQuit = co_await asking;

@@ -15,6 +15,7 @@ class ActivityManager;
 class ClipboardAccess;
 class CommandRegistry;
 class ConnectionLaunchers;
+class DesktopOpener;
 class DropstackManager;
 class DropstackPanel;
 class DualPaneViewController;
@@ -24,9 +25,10 @@ class ItemTransfer;
 class KeyboardShortcutSettings;
 class ProgressPresenter;
 class MainViewKeyboard;
+class OpeningCommands;
 class PaneFileTools;
-class PermissionsPrompter;
 class PasteAndDrop;
+class PermissionsPrompter;
 class QAction;
 class QActionGroup;
 class QToolBar;
@@ -73,6 +75,10 @@ struct MainWindowServices
     // What the connection dialogs use; the panes' connection store and
     // notification center, and the window's prompter, where left out.
     ConnectionDialogServices connectionDialogs;
+    // Hands files to the desktop's applications; the desktop's own when null.
+    DesktopOpener* desktop = nullptr;
+    // Where local copies of remote files go; the private temp root when empty.
+    std::function<QString()> tempRoot;
 
     static MainWindowServices shared();
 };
@@ -105,6 +111,8 @@ public:
     PaneFileTools& fileTools() const { return *m_fileTools; }
     // The connection dialogs, typed server addresses and Disconnect.
     ConnectionLaunchers& connectionLaunchers() const { return *m_connections; }
+    // Opening, editing (F4) and the Git actions of the panes.
+    OpeningCommands& openingCommands() const { return *m_opening; }
     // What this window's commands do, for its keys, its function keys and
     // the menu acting on it.
     CommandRegistry& commands() const { return *m_commands; }
@@ -162,6 +170,7 @@ private:
     PasteAndDrop* m_paste = nullptr;
     DropstackPanel* m_dropstackPanel = nullptr;
     ConnectionLaunchers* m_connections = nullptr;
+    OpeningCommands* m_opening = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;
     QActionGroup* m_viewModeGroup = nullptr;

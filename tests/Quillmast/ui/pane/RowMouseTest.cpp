@@ -9,6 +9,8 @@
 #include <QItemSelectionModel>
 #include <QTest>
 
+#include <qcoro/qcorotask.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,5 +139,121 @@ TEST_F(RowMouseTest, ADoubleClickedFileGoesToTheOpener)
     doubleClick(row("b.txt"));
     EXPECT_EQ(openings, QList<ItemOpening>{ItemOpening::openWithDefaultApp});
 }
+
+TEST_F(RowMouseTest, TheMousesBackAndForwardButtonsMoveThroughTheHistory)
+{
+    const QString start = m_pane->currentPath();
+    QCoro::waitFor(m_pane->navigate(m_folder("sub")));
+    ASSERT_TRUE(waitForRows(*m_view));
+    QTest::mouseClick(table()->viewport(), Qt::BackButton, Qt::NoModifier, QPoint(40, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_pane->currentPath() == start && !m_pane->isLoading(); }));
+    QTest::mouseClick(table()->viewport(), Qt::ForwardButton, Qt::NoModifier, QPoint(40, 10));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return m_pane->currentPath() == m_folder("sub") && !m_pane->isLoading(); }));
+}
+
+TEST_F(RowMouseTest, WithRightClickSelectsTheRightButtonTogglesAndPaints)
+{
+    m_defaults.set(QStringLiteral("rightClickSelects"), true);
+    QTest::mouseClick(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("b.txt")));
+    EXPECT_EQ(selection(), QSet<int>{row("b.txt")});
+    EXPECT_EQ(m_pane->cursorIndex(), row("b.txt"));
+
+    QTest::mousePress(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("a.txt")));
+    QTest::mouseMove(table()->viewport(), centreOf(row("d.txt")));
+    QTest::mouseRelease(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("d.txt")));
+    EXPECT_EQ(selection(), (QSet<int>{row("a.txt"), row("b.txt"), row("c.txt"), row("d.txt")}));
+
+    // Held still, the press goes to the menu with the selection as it was.
+    table()->setRightButtonHoldDelay(std::chrono::milliseconds(0));
+    QTest::mousePress(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("sub")));
+    EXPECT_TRUE(selection().contains(row("sub")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !selection().contains(row("sub")); }));
+    QTest::mouseRelease(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("sub")));
+    EXPECT_EQ(selection().size(), 4);
+}
+
+TEST_F(RowMouseTest, WithoutRightClickSelectsTheRightButtonLeavesTheSelection)
+{
+    click(row("a.txt"));
+    QTest::mouseClick(table()->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(row("c.txt")));
+    EXPECT_EQ(selection(), QSet<int>{row("a.txt")});
+}
+
+// One click on a shown list, from a given cursor and selection.
+struct ClickCase
+{
+    const char* name;
+    const char* cursor;
+    QStringList selected;
+    const char* clicked;
+    Qt::KeyboardModifiers modifiers;
+    QStringList expectedSelection;
+    const char* expectedCursor;
+};
+
+class RowClickTableTest : public RowMouseTest, public ::testing::WithParamInterface<ClickCase>
+{
+protected:
+    // "[..]" names the parent entry.
+    int rowNamedOrParent(const char* name) const { return QByteArray(name) == "[..]" ? 0 : row(name); }
+    QSet<int> rows(const QStringList& names) const
+    {
+        QSet<int> result;
+        for (const QString& name : names)
+            result.insert(rowNamedOrParent(name.toUtf8().constData()));
+        return result;
+    }
+};
+
+TEST_P(RowClickTableTest, MovesTheCursorAndChangesTheSelectionAsTheModifiersSay)
+{
+    const ClickCase& c = GetParam();
+    m_pane->setCursorIndex(rowNamedOrParent(c.cursor));
+    m_pane->setSelectedIndices(rows(c.selected));
+    ASSERT_TRUE(waitForRows(*m_view));
+    click(rowNamedOrParent(c.clicked), c.modifiers);
+    EXPECT_EQ(selection(), rows(c.expectedSelection));
+    EXPECT_EQ(m_pane->cursorIndex(), rowNamedOrParent(c.expectedCursor));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, RowClickTableTest,
+    ::testing::Values(
+        ClickCase{"plainOnAFile", "a.txt", {"b.txt", "c.txt"}, "d.txt", Qt::NoModifier, {"d.txt"}, "d.txt"},
+        ClickCase{"plainOnTheParentEntry", "a.txt", {"b.txt"}, "[..]", Qt::NoModifier, {}, "[..]"},
+        ClickCase{
+            "ctrlAddsARow", "a.txt", {"a.txt"}, "c.txt", Qt::ControlModifier, {"a.txt", "c.txt"}, "c.txt"},
+        ClickCase{
+            "ctrlRemovesARow", "a.txt", {"a.txt", "b.txt"}, "b.txt", Qt::ControlModifier, {"a.txt"}, "b.txt"},
+        ClickCase{"ctrlOnTheParentEntryOnlyMovesTheCursor",
+                  "b.txt",
+                  {"b.txt"},
+                  "[..]",
+                  Qt::ControlModifier,
+                  {"b.txt"},
+                  "[..]"},
+        ClickCase{"shiftAddsTheRangeAndNeverRemoves",
+                  "a.txt",
+                  {"d.txt"},
+                  "c.txt",
+                  Qt::ShiftModifier,
+                  {"a.txt", "b.txt", "c.txt", "d.txt"},
+                  "c.txt"},
+        ClickCase{"shiftFromTheParentEntryLeavesItOut",
+                  "[..]",
+                  {},
+                  "a.txt",
+                  Qt::ShiftModifier,
+                  {"sub", "a.txt"},
+                  "a.txt"},
+        ClickCase{"shiftWinsOverCtrl",
+                  "a.txt",
+                  {},
+                  "c.txt",
+                  Qt::ShiftModifier | Qt::ControlModifier,
+                  {"a.txt", "b.txt", "c.txt"},
+                  "c.txt"}),
+    [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
+#include "tests/Quillmast/opening/RecordingDesktopOpener.h"
 
 #include <QApplication>
 
@@ -22,6 +23,10 @@ MainWindowServices PaneFixture::windowServices(ThemeManager& themes, ActivityMan
     services.paneViews.themes = &themes;
     services.paneViews.clock = &m_clock;
     services.activities = &activities;
+    // Windows under test hand no file to a real application.
+    static RecordingDesktopOpener desktop;
+    services.desktop = &desktop;
+    services.tempRoot = [this] { return m_dir.path(); };
     return services;
 }
 

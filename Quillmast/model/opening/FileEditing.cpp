@@ -1,0 +1,148 @@
+#include "Quillmast/model/opening/FileEditing.h"
+
+#include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/opening/F4Editor.h"
+#include "Quillmast/model/opening/FileOpener.h"
+#include "Quillmast/model/opening/RemoteEditManager.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/platform/DesktopOpener.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/platform/PlatformError.h"
+
+FileEditing::FileEditing(OpeningServices services, RemoteEditManager& remoteEdits, UserDefaults& defaults,
+                         std::function<void()> beep, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_remoteEdits(remoteEdits)
+    , m_defaults(defaults)
+    , m_beep(std::move(beep))
+{
+}
+
+Alert FileEditing::manyFilesAlert(int count)
+{
+    Alert alert;
+    alert.style = AlertStyle::informational;
+    alert.title = QStringLiteral("Open %1 files for editing?").arg(count);
+    alert.informativeText = QStringLiteral("Each marked file opens in your editor.");
+    alert.addButton(QStringLiteral("Open All"));
+    alert.addButton(QStringLiteral("Cancel"));
+    alert.defaultButton = 0;
+    return alert;
+}
+
+Alert FileEditing::downloadFailedAlert(const QString& name, const QString& reason)
+{
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.title = QStringLiteral("Couldn't Open for Editing");
+    alert.informativeText = QStringLiteral("Failed to download '") + DisplayName::shown(name)
+        + QStringLiteral("' for editing: ") + reason;
+    alert.addButton(QStringLiteral("OK"));
+    alert.defaultButton = 0;
+    return alert;
+}
+
+Alert FileEditing::editorFailedAlert(const QString& reason)
+{
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.title = QStringLiteral("Couldn't Open for Editing");
+    alert.informativeText = reason;
+    alert.addButton(QStringLiteral("OK"));
+    alert.defaultButton = 0;
+    return alert;
+}
+
+QCoro::Task<> FileEditing::editSelectedFile(PaneManager& pane)
+{
+    QPointer<FileEditing> self(this);
+    QList<FileItem> files;
+    const QList<FileItem> selected = pane.selectedItems();
+    if (!selected.isEmpty()) {
+        for (const FileItem& item : selected) {
+            if (!item.isDirectory())
+                files.append(item);
+        }
+        if (files.isEmpty()) {
+            if (m_beep)
+                m_beep();
+            co_return;
+        }
+    } else {
+        const std::optional<FileItem> cursor = pane.cursorItem();
+        if (!cursor || cursor->isDirectory())
+            co_return;
+        files.append(*cursor);
+    }
+    const std::shared_ptr<TessalProvider> provider = pane.provider();
+    if (files.size() > confirmationThreshold) {
+        auto asking = m_services.prompter->ask([&] {
+            Alert alert = manyFilesAlert(int(files.size()));
+            alert.parentWindow = m_services.window;
+            return alert;
+        }());
+        const AlertAnswer answer = co_await asking;
+        if (!self || answer.response != Alert::firstButtonResponse)
+            co_return;
+    }
+    // One task per file: a slow download holds back no other editor.
+    for (const FileItem& item : files)
+        editFile(item, provider);
+}
+
+QCoro::Task<> FileEditing::editFile(FileItem item, std::shared_ptr<TessalProvider> provider)
+{
+    QPointer<FileEditing> self(this);
+    if (const std::optional<QString> local = FileOpener::localPath(*provider, item)) {
+        auto opening = openInEditor(*local);
+        co_await opening;
+        co_return;
+    }
+    std::optional<QString> failure;
+    QString copy;
+    try {
+        auto copying = m_remoteEdits.editRemote(item, provider);
+        copy = co_await copying;
+    } catch (const TessalError& error) {
+        failure = error.errorDescription();
+    } catch (const PlatformException& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        auto telling = tell(downloadFailedAlert(item.name(), *failure));
+        co_await telling;
+        co_return;
+    }
+    auto opening = openInEditor(copy);
+    co_await opening;
+}
+
+QCoro::Task<> FileEditing::openInEditor(QString path)
+{
+    QPointer<FileEditing> self(this);
+    const EditorLaunch launch = F4Editor::launchFor(path, m_defaults);
+    DesktopOpener* desktop = m_services.desktop ? m_services.desktop : &DesktopOpener::system();
+    std::optional<QString> failure;
+    try {
+        auto starting = onIoPool([launch, path, desktop] { F4Editor::run(launch, path, *desktop); });
+        co_await starting;
+    } catch (const OpeningError& error) {
+        failure = error.message();
+    }
+    if (self && failure) {
+        auto telling = tell(editorFailedAlert(*failure));
+        co_await telling;
+    }
+}
+
+QCoro::Task<> FileEditing::tell(Alert alert)
+{
+    alert.parentWindow = m_services.window;
+    auto asking = m_services.prompter->ask(std::move(alert));
+    co_await asking;
+}

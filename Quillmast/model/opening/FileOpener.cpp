@@ -1,0 +1,140 @@
+#include "Quillmast/model/opening/FileOpener.h"
+
+#include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/opening/PrivateCopy.h"
+#include "Quillmast/model/platform/DesktopOpener.h"
+#include "TessalCore/core/ByteCountFormatter.h"
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/MountBackedProvider.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/PlatformError.h"
+
+#include <sys/stat.h>
+
+#include <typeinfo>
+
+FileOpener::FileOpener(OpeningServices services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+}
+
+std::optional<QString> FileOpener::localPath(const TessalProvider& provider, const FileItem& item)
+{
+    if (typeid(provider) == typeid(LocalProvider))
+        return item.path();
+    if (const auto* mounted = dynamic_cast<const MountBackedProvider*>(&provider))
+        return mounted->resolvedLocalPath(item.path());
+    return std::nullopt;
+}
+
+Alert FileOpener::tooLargeAlert()
+{
+    Alert alert;
+    alert.style = AlertStyle::informational;
+    alert.title = QStringLiteral("File Too Large to Open");
+    alert.informativeText = QStringLiteral("Files from archives and servers open as a temporary copy, up to ")
+        + formatByteCount(PrivateCopy::sizeCap)
+        + QStringLiteral(". Copy the file to a local folder to open it.");
+    alert.addButton(QStringLiteral("OK"));
+    alert.defaultButton = 0;
+    return alert;
+}
+
+Alert FileOpener::failedAlert(const QString& name, const QString& reason)
+{
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.title = QStringLiteral("Couldn't Open File");
+    alert.informativeText
+        = QStringLiteral("Failed to read '") + DisplayName::shown(name) + QStringLiteral("': ") + reason;
+    alert.addButton(QStringLiteral("OK"));
+    alert.defaultButton = 0;
+    return alert;
+}
+
+QCoro::Task<std::optional<QString>>
+FileOpener::openFileWithDefaultApp(FileItem item, std::shared_ptr<TessalProvider> provider)
+{
+    QPointer<FileOpener> self(this);
+    if (const std::optional<QString> local = localPath(*provider, item)) {
+        auto opening = openLocally(*local);
+        if (co_await opening)
+            co_return local;
+        co_return std::nullopt;
+    }
+    if (item.size() > PrivateCopy::sizeCap) {
+        auto telling = tell(tooLargeAlert());
+        co_await telling;
+        co_return std::nullopt;
+    }
+    std::optional<QString> failure;
+    std::optional<PrivateCopy> copy;
+    bool tooLarge = false;
+    try {
+        const QString root = m_services.privateRoot();
+        auto copying = onIoPool([provider, item, root] {
+            return PrivateCopy::make(*provider, item, CopyPurpose::open, PrivateCopy::sizeCap, root);
+        });
+        copy = co_await copying;
+    } catch (const CopyTooLarge&) {
+        // The listing said less than the file holds.
+        tooLarge = true;
+    } catch (const TessalError& error) {
+        failure = error.errorDescription();
+    } catch (const PlatformException& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (tooLarge) {
+        auto telling = tell(tooLargeAlert());
+        co_await telling;
+        co_return std::nullopt;
+    }
+    if (failure) {
+        auto telling = tell(failedAlert(item.name(), *failure));
+        co_await telling;
+        co_return std::nullopt;
+    }
+    // Read-only, so an edit made by mistake is not taken for one that goes back.
+    chmod(PathCodec::encode(copy->path).constData(), 0444);
+    auto opening = openLocally(copy->path);
+    if (co_await opening)
+        co_return copy->path;
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> FileOpener::openLocally(QString path)
+{
+    QPointer<FileOpener> self(this);
+    DesktopOpener* desktop = m_services.desktop ? m_services.desktop : &DesktopOpener::system();
+    std::optional<QString> failure;
+    try {
+        auto opening = onIoPool([desktop, path] { desktop->openWithDefaultApp(path); });
+        co_await opening;
+    } catch (const OpeningError& error) {
+        failure = error.message();
+    }
+    if (!failure)
+        co_return true;
+    if (self) {
+        Alert alert = failedAlert(QString(), QString());
+        alert.informativeText = *failure;
+        auto telling = tell(std::move(alert));
+        co_await telling;
+    }
+    co_return false;
+}
+
+QCoro::Task<> FileOpener::tell(Alert alert)
+{
+    alert.parentWindow = m_services.window;
+    auto asking = m_services.prompter->ask(std::move(alert));
+    co_await asking;
+}

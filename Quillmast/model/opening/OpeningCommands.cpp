@@ -1,0 +1,49 @@
+#include "Quillmast/model/opening/OpeningCommands.h"
+
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/git/GitStatusService.h"
+#include "Quillmast/model/git/PaneGitActions.h"
+#include "Quillmast/model/opening/FileEditing.h"
+#include "Quillmast/model/opening/FileOpener.h"
+#include "Quillmast/model/opening/RemoteEditManager.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/window/DualPaneController.h"
+
+OpeningCommands::OpeningCommands(DualPaneController& panes, Services services, QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_opener(new FileOpener(services.opening, this))
+    , m_remoteEdits(
+          new RemoteEditManager({services.opening, services.activities, services.notifications}, this))
+    , m_editing(new FileEditing(services.opening, *m_remoteEdits, *services.defaults, services.beep, this))
+    , m_git(new PaneGitActions(services.git ? *services.git : GitStatusService::shared(),
+                               *services.opening.prompter, services.opening.window, this))
+{
+}
+
+OpeningCommands::~OpeningCommands() = default;
+
+void OpeningCommands::registerOn(CommandRegistry& registry)
+{
+    registry.add(CommandId::editFile,
+                 [this](const CommandContext&) { m_editing->editSelectedFile(m_panes.activePaneManager()); });
+    // Git reads the local disk only.
+    const auto inRepository = [this](const CommandContext&) {
+        return m_panes.activePaneIsLocal() && m_panes.activePaneManager().gitSnapshot().has_value();
+    };
+    registry.add(
+        CommandId::gitStage,
+        [this](const CommandContext&) { m_git->stageSelection(m_panes.activePaneManager()); }, inRepository);
+    registry.add(
+        CommandId::gitUnstage,
+        [this](const CommandContext&) { m_git->unstageSelection(m_panes.activePaneManager()); },
+        inRepository);
+    registry.add(
+        CommandId::gitCommit, [this](const CommandContext&) { m_git->commit(m_panes.activePaneManager()); },
+        inRepository);
+}
+
+void OpeningCommands::open(const FileItem& item, PaneManager& pane)
+{
+    m_opener->openFileWithDefaultApp(item, pane.provider());
+}

@@ -1,0 +1,8 @@
+#include "Quillmast/model/opening/OpeningServices.h"
+
+#include "TessalCore/platform/AppPaths.h"
+
+QString OpeningServices::privateRoot() const
+{
+    return tempRoot ? tempRoot() : AppPaths::tempRoot();
+}
