@@ -4,6 +4,7 @@
 #include "TessalCore/platform/PlatformError.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,11 @@ namespace {
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
     }
+    // The launcher's own signal set-up is no business of the program's.
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execvp(program, argv);
     const int failure = errno;
     [[maybe_unused]] const ssize_t written = ::write(report, &failure, sizeof failure);

@@ -2,20 +2,16 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/PathComponents.h"
+#include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/process/DetachedLaunch.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 OpeningError::OpeningError(QString message)
     : m_message(std::move(message))
@@ -120,54 +116,13 @@ public:
     void startDetached(const QString& program, const QStringList& arguments) override;
 };
 
-// Everything the children need is made before fork: after it, only calls
-// that are safe in a child of a threaded process run.
 void GioDesktopOpener::startDetached(const QString& program, const QStringList& arguments)
 {
-    std::vector<QByteArray> words{PathCodec::encode(program)};
-    for (const QString& argument : arguments)
-        words.push_back(PathCodec::encode(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    // The grandchild writes exec's errno here; a close without a word is success.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
-        throw startFailure(program, errno);
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        if (fork() != 0)
-            _exit(0);
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0)
-            dup2(null, STDIN_FILENO);
-        signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execvp(argv[0], argv.data());
-        const int failure = errno;
-        (void)!write(report[1], &failure, sizeof failure);
-        _exit(127);
+    try {
+        DetachedLaunch::start(program, arguments);
+    } catch (const PlatformException& failure) {
+        throw startFailure(program, int(failure.error().code));
     }
-    close(report[1]);
-    if (child < 0) {
-        const int failure = errno;
-        close(report[0]);
-        throw startFailure(program, failure);
-    }
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) { }
-    int failure = 0;
-    ssize_t got;
-    do {
-        got = read(report[0], &failure, sizeof failure);
-    } while (got < 0 && errno == EINTR);
-    close(report[0]);
-    if (got == ssize_t(sizeof failure))
-        throw startFailure(program, failure);
 }
 
 }  // namespace
