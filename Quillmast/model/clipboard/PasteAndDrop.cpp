@@ -6,10 +6,10 @@
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/batch/BatchGuards.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPresenter.h"
 #include "Quillmast/model/pane/PaneManager.h"
-#include "Quillmast/model/plugins/JSPluginProvider.h"
 #include "Quillmast/model/transfer/FolderMerge.h"
 #include "Quillmast/model/transfer/ItemTransfer.h"
 #include "Quillmast/model/transfer/TransferCancelledByUser.h"
@@ -124,24 +124,6 @@ QCoro::Task<> PasteAndDrop::transferLocalFiles(QStringList paths, QString folder
     co_await transferring;
 }
 
-QCoro::Task<bool> PasteAndDrop::refuseIfReadOnly(PaneManager& pane)
-{
-    const std::shared_ptr<TessalProvider> provider = pane.provider();
-    if (!dynamic_cast<const JSPluginProvider*>(provider.get()))
-        co_return false;
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = provider->displayName() + QStringLiteral(" is read-only");
-    alert.informativeText = QStringLiteral(
-        "You can view files here and copy them to the other pane, but you can't change them.");
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    alert.parentWindow = m_services.window;
-    auto asking = m_services.prompter->ask(alert);
-    co_await asking;
-    co_return true;
-}
-
 QCoro::Task<> PasteAndDrop::transferItems(std::shared_ptr<TessalProvider> source, QStringList paths,
                                           QString folder, PaneManager& pane, bool isMove)
 {
@@ -149,7 +131,7 @@ QCoro::Task<> PasteAndDrop::transferItems(std::shared_ptr<TessalProvider> source
     QPointer<PaneManager> target(&pane);
     if (!source || !pane.provider())
         co_return;
-    auto refusing = refuseIfReadOnly(pane);
+    auto refusing = BatchGuards::refuseIfReadOnly(*m_services.prompter, pane, m_services.window);
     if (co_await refusing || !self || !target)
         co_return;
     Batch batch;

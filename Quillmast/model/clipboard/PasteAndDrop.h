@@ -68,8 +68,6 @@ private:
     struct Batch;
     enum class Step { done, skipped, ended };
 
-    // A plug-in's file system takes nothing; says so and answers true.
-    QCoro::Task<bool> refuseIfReadOnly(PaneManager& pane);
     QCoro::Task<Step> handleItem(Batch& batch, int index);
     QCoro::Task<Step> transferWithRetry(Batch& batch, FileItem item, QString destPath, bool overwrite,
                                         bool merge);
