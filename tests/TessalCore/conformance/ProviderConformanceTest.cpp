@@ -91,6 +91,13 @@ struct Target
     bool searches;
 };
 
+// Without it the test's name shows the target's bytes, addresses included,
+// and CTest loses the test whenever the binary is linked again.
+void PrintTo(const Target& target, std::ostream* os)
+{
+    *os << target.name;
+}
+
 // Quotes, a backslash, blanks, brackets, a leading dash, non-ASCII and the
 // longest name a folder takes.
 const QStringList kNames{
