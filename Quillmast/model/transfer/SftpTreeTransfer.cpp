@@ -102,8 +102,9 @@ private:
         RemoteFolder& folder = *m_folders.back();
         if (m_settings.uploadName(entry.name, m_sftp) == entry.name)
             return LocalPath::child(folder.path, entry.name);
-        return LocalPath::child(folder.path, m_settings.uploadName(entry.name, m_sftp, folder.path,
-                                                                   folder.existedBefore(m_sftp)));
+        return LocalPath::child(
+            folder.path,
+            m_settings.uploadName(entry.name, m_sftp, folder.path, folder.existedBefore(m_sftp)));
     }
 
     SFTPProvider& m_sftp;

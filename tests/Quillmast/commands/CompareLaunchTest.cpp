@@ -51,8 +51,11 @@ protected:
     // A tool on the search path that writes its arguments, each ended by NUL, to argsFile.
     void installTool(const QString& name)
     {
-        const QString script
-            = m_tools.file(name, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + m_out("args").toUtf8() + "'\n");
+        // Written aside and renamed, so the test never reads half the arguments.
+        const QByteArray args = m_out("args").toUtf8();
+        const QString script = m_tools.file(name,
+                                            "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + args + ".part' && mv '"
+                                                + args + ".part' '" + args + "'\n");
         ::chmod(PathCodec::encode(script).constData(), 0755);
     }
     QStringList argumentsWritten()
