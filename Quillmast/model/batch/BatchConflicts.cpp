@@ -12,30 +12,6 @@ namespace {
 
 using Action = TransferConflictState::Action;
 
-std::optional<Action> policyAnswer(FolderConflictPolicy policy)
-{
-    switch (policy) {
-    case FolderConflictPolicy::ask: return std::nullopt;
-    case FolderConflictPolicy::merge: return Action::merge;
-    case FolderConflictPolicy::replace: return Action::replace;
-    case FolderConflictPolicy::skip: return Action::skip;
-    case FolderConflictPolicy::keepBoth: return Action::keepBoth;
-    }
-    return std::nullopt;
-}
-
-std::optional<Action> policyAnswer(FileConflictPolicy policy)
-{
-    switch (policy) {
-    case FileConflictPolicy::ask: return std::nullopt;
-    case FileConflictPolicy::replace: return Action::replace;
-    case FileConflictPolicy::replaceIfNewer: return Action::replaceIfNewer;
-    case FileConflictPolicy::skip: return Action::skip;
-    case FileConflictPolicy::keepBoth: return Action::keepBoth;
-    }
-    return std::nullopt;
-}
-
 // A file meeting a folder, or a folder meeting a file: a stored answer
 // must not replace one kind with the other unasked.
 bool replacesAnotherKind(Action action, const FileItem& incoming, const FileItem& existing)
@@ -83,8 +59,8 @@ BatchConflicts::resolve(FileItem item, FileItem existing, bool existingKnown, Fi
     const TransferSettings settings(m_defaults);
     std::optional<Action> answer = state.standingAnswer(bothFolders);
     if (!answer) {
-        answer = bothFolders ? policyAnswer(settings.folderConflictPolicy())
-                             : policyAnswer(settings.fileConflictPolicy());
+        answer = bothFolders ? TransferConflictState::policyAnswer(settings.folderConflictPolicy())
+                             : TransferConflictState::policyAnswer(settings.fileConflictPolicy());
     }
     if (answer && replacesAnotherKind(*answer, item, existing))
         answer.reset();

@@ -19,30 +19,6 @@ namespace {
 using Action = TransferConflictState::Action;
 using Outcome = TransferConflictState::Outcome;
 
-std::optional<Action> fileAnswer(FileConflictPolicy policy)
-{
-    switch (policy) {
-    case FileConflictPolicy::replace: return Action::replace;
-    case FileConflictPolicy::replaceIfNewer: return Action::replaceIfNewer;
-    case FileConflictPolicy::skip: return Action::skip;
-    case FileConflictPolicy::keepBoth: return Action::keepBoth;
-    case FileConflictPolicy::ask: break;
-    }
-    return std::nullopt;
-}
-
-std::optional<Action> folderAnswer(FolderConflictPolicy policy)
-{
-    switch (policy) {
-    case FolderConflictPolicy::merge: return Action::merge;
-    case FolderConflictPolicy::replace: return Action::replace;
-    case FolderConflictPolicy::skip: return Action::skip;
-    case FolderConflictPolicy::keepBoth: return Action::keepBoth;
-    case FolderConflictPolicy::ask: break;
-    }
-    return std::nullopt;
-}
-
 bool replaces(Action action)
 {
     return action == Action::replace || action == Action::replaceIfNewer || action == Action::merge;
@@ -88,8 +64,8 @@ QString PastedItemConflict::moveToSystemTrash(const QString& path)
 std::optional<Action> PastedItemConflict::policyAnswer(bool bothFolders) const
 {
     const TransferSettings settings(m_defaults);
-    return bothFolders ? folderAnswer(settings.folderConflictPolicy())
-                       : fileAnswer(settings.fileConflictPolicy());
+    return bothFolders ? TransferConflictState::policyAnswer(settings.folderConflictPolicy())
+                       : TransferConflictState::policyAnswer(settings.fileConflictPolicy());
 }
 
 QCoro::Task<PastedItemConflict::Resolution>

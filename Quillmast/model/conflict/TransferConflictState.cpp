@@ -88,3 +88,27 @@ Outcome TransferConflictState::answer(ConflictResolution resolution, bool bothFo
     }
     return Outcome::cancel;
 }
+
+std::optional<TransferConflictState::Action> TransferConflictState::policyAnswer(FileConflictPolicy policy)
+{
+    switch (policy) {
+    case FileConflictPolicy::ask: return std::nullopt;
+    case FileConflictPolicy::replace: return Action::replace;
+    case FileConflictPolicy::replaceIfNewer: return Action::replaceIfNewer;
+    case FileConflictPolicy::skip: return Action::skip;
+    case FileConflictPolicy::keepBoth: return Action::keepBoth;
+    }
+    return std::nullopt;
+}
+
+std::optional<TransferConflictState::Action> TransferConflictState::policyAnswer(FolderConflictPolicy policy)
+{
+    switch (policy) {
+    case FolderConflictPolicy::ask: return std::nullopt;
+    case FolderConflictPolicy::merge: return Action::merge;
+    case FolderConflictPolicy::replace: return Action::replace;
+    case FolderConflictPolicy::skip: return Action::skip;
+    case FolderConflictPolicy::keepBoth: return Action::keepBoth;
+    }
+    return std::nullopt;
+}

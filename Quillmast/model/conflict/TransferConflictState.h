@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillmast/model/transfer/TransferPolicies.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -30,6 +32,10 @@ public:
     void noteErrorSkipAll();
     // "Skipped 1 existing item", "Skipped 12 existing items"; none below 1.
     std::optional<QString> silentSkipSummary() const;
+
+    // The answer a stored policy gives; none for "ask".
+    static std::optional<Action> policyAnswer(FileConflictPolicy policy);
+    static std::optional<Action> policyAnswer(FolderConflictPolicy policy);
 
     // The standing answer for a conflict of this kind: folderAction when
     // both items are folders, fileAction for every other pairing.

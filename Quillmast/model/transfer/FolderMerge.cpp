@@ -41,30 +41,6 @@ bool replaces(Action action)
     return action == Action::replace || action == Action::replaceIfNewer || action == Action::merge;
 }
 
-std::optional<Action> policyAnswer(FolderConflictPolicy policy)
-{
-    switch (policy) {
-    case FolderConflictPolicy::ask: return std::nullopt;
-    case FolderConflictPolicy::merge: return Action::merge;
-    case FolderConflictPolicy::replace: return Action::replace;
-    case FolderConflictPolicy::skip: return Action::skip;
-    case FolderConflictPolicy::keepBoth: return Action::keepBoth;
-    }
-    return std::nullopt;
-}
-
-std::optional<Action> policyAnswer(FileConflictPolicy policy)
-{
-    switch (policy) {
-    case FileConflictPolicy::ask: return std::nullopt;
-    case FileConflictPolicy::replace: return Action::replace;
-    case FileConflictPolicy::replaceIfNewer: return Action::replaceIfNewer;
-    case FileConflictPolicy::skip: return Action::skip;
-    case FileConflictPolicy::keepBoth: return Action::keepBoth;
-    }
-    return std::nullopt;
-}
-
 // What exists at a path whose details could not be read.
 FileItem placeholder(const FileItem& entry, const QString& path)
 {
@@ -224,8 +200,8 @@ QCoro::Task<FolderMerge::Step> FolderMerge::settle(FileItem entry, Existing exis
     const TransferSettings settings(m_defaults);
     std::optional<Action> answer = state.standingAnswer(bothFolders);
     if (!answer) {
-        answer = bothFolders ? policyAnswer(settings.folderConflictPolicy())
-                             : policyAnswer(settings.fileConflictPolicy());
+        answer = bothFolders ? TransferConflictState::policyAnswer(settings.folderConflictPolicy())
+                             : TransferConflictState::policyAnswer(settings.fileConflictPolicy());
     }
     // An answer given for items of one kind never replaces a folder with a
     // file, a file with a folder, or a real folder with a link: that asks.
