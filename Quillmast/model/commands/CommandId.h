@@ -185,6 +185,16 @@ enum class CommandId {
     disconnectServer,
     // --- files, appended ---
     copyShareLink,
+    // --- the item context menu ---
+    openItem,
+    openArchive,
+    showInFileManager,
+    copyItemName,
+    copyItemURL,
+    openItemURL,
+    editTags,
+    toggleTag,
+    gitRevert,
 };
 
 void PrintTo(CommandId command, std::ostream* os);

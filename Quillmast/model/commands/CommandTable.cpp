@@ -21,7 +21,7 @@ struct Row
 constexpr int kBindableCount = int(KeyboardAction::help) + 1;
 
 // Indexed by CommandId, so it follows the declaration order.
-constexpr std::array<Row, int(CommandId::copyShareLink) + 1> kRows{{
+constexpr std::array<Row, int(CommandId::gitRevert) + 1> kRows{{
     {"move_up", "Move Up", "Navigation", "", ""},
     {"move_down", "Move Down", "Navigation", "", ""},
     {"go_parent", "Go to Parent", "Navigation", "goUp", ""},
@@ -184,6 +184,15 @@ constexpr std::array<Row, int(CommandId::copyShareLink) + 1> kRows{{
     {"put_back", "Put Back", "", "putBackSelected", ""},
     {"disconnect_server", "Disconnect", "", "disconnectServer", ""},
     {"copy_share_link", "Copy Share Link", "", "copyShareLink", ""},
+    {"open_item", "Open", "", "contextMenuOpen:", ""},
+    {"open_archive", "Open Archive", "", "contextMenuOpenArchive:", ""},
+    {"show_in_file_manager", "Show in File Manager", "", "contextMenuShowInFinder:", ""},
+    {"copy_item_name", "Copy Name", "", "contextMenuCopyName:", ""},
+    {"copy_item_url", "Copy URL", "", "contextMenuCopyURL:", ""},
+    {"open_item_url", "Open URL in Browser", "", "contextMenuOpenURL:", ""},
+    {"edit_tags", "Tags…", "", "contextMenuEditTags:", ""},
+    {"toggle_tag", "Toggle Tag", "", "", ""},
+    {"git_revert", "Git Revert Changes", "", "contextMenuGitRevert:", ""},
 }};
 
 static_assert(kBindableCount == 81);
