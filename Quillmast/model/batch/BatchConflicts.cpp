@@ -12,14 +12,6 @@ namespace {
 
 using Action = TransferConflictState::Action;
 
-// A file meeting a folder, or a folder meeting a file: a stored answer
-// must not replace one kind with the other unasked.
-bool replacesAnotherKind(Action action, const FileItem& incoming, const FileItem& existing)
-{
-    const bool replaces = action == Action::replace || action == Action::replaceIfNewer;
-    return replaces && incoming.isDirectory() != existing.isDirectory();
-}
-
 std::optional<FileItem> reread(TessalProvider& provider, const QString& path)
 {
     try {
@@ -62,7 +54,7 @@ BatchConflicts::resolve(FileItem item, FileItem existing, bool existingKnown, Fi
         answer = bothFolders ? TransferConflictState::policyAnswer(settings.folderConflictPolicy())
                              : TransferConflictState::policyAnswer(settings.fileConflictPolicy());
     }
-    if (answer && replacesAnotherKind(*answer, item, existing))
+    if (answer && TransferConflictState::replacesAnotherKind(*answer, item, existing))
         answer.reset();
 
     FileItem arriving = item;

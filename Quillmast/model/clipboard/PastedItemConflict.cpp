@@ -19,11 +19,6 @@ namespace {
 using Action = TransferConflictState::Action;
 using Outcome = TransferConflictState::Outcome;
 
-bool replaces(Action action)
-{
-    return action == Action::replace || action == Action::replaceIfNewer || action == Action::merge;
-}
-
 // The existing item, or a stand-in of the arriving item's kind when its
 // details cannot be read.
 struct Existing
@@ -86,9 +81,7 @@ PastedItemConflict::resolve(Request request, TransferConflictState& state, QList
     std::optional<Action> answer = state.standingAnswer(bothFolders);
     if (!answer)
         answer = policyAnswer(bothFolders);
-    // An answer given for items of one kind never puts a folder in the
-    // place of a file or a file in the place of a folder: that asks.
-    if (answer && replaces(*answer) && request.item.isDirectory() != existing.item.isDirectory())
+    if (answer && TransferConflictState::replacesAnotherKind(*answer, request.item, existing.item))
         answer.reset();
 
     FileItem arriving = request.item;

@@ -1,6 +1,7 @@
 #include "Quillmast/model/conflict/TransferConflictState.h"
 
 #include "Quillmast/model/conflict/ConflictResolution.h"
+#include "TessalCore/core/FileItem.h"
 
 using Action = TransferConflictState::Action;
 using Outcome = TransferConflictState::Outcome;
@@ -111,4 +112,15 @@ std::optional<TransferConflictState::Action> TransferConflictState::policyAnswer
     case FolderConflictPolicy::keepBoth: return Action::keepBoth;
     }
     return std::nullopt;
+}
+
+bool TransferConflictState::replaces(Action action)
+{
+    return action == Action::replace || action == Action::replaceIfNewer || action == Action::merge;
+}
+
+bool TransferConflictState::replacesAnotherKind(Action action, const FileItem& arriving,
+                                                const FileItem& existing)
+{
+    return replaces(action) && arriving.isDirectory() != existing.isDirectory();
 }

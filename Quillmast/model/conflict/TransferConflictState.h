@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class FileItem;
 enum class ConflictResolution;
 
 // What one batch of transfers (a copy or move, a paste, a drop) remembers
@@ -36,6 +37,13 @@ public:
     // The answer a stored policy gives; none for "ask".
     static std::optional<Action> policyAnswer(FileConflictPolicy policy);
     static std::optional<Action> policyAnswer(FolderConflictPolicy policy);
+
+    // Whether an answer puts the arriving item in the existing one's place.
+    static bool replaces(Action action);
+    // A stored or remembered answer that would put a folder in the place of
+    // a file, or a file in the place of a folder, does not decide the clash:
+    // the user is asked.
+    static bool replacesAnotherKind(Action action, const FileItem& arriving, const FileItem& existing);
 
     // The standing answer for a conflict of this kind: folderAction when
     // both items are folders, fileAction for every other pairing.

@@ -27,18 +27,11 @@ bool isRealFolder(const FileItem& item)
     return item.isDirectory() && !item.isSymlink();
 }
 
-// A file against a folder, or a real folder against a link to one: what a
-// replace would remove is not the kind of thing that arrives.
-bool kindsDiffer(const FileItem& arriving, const FileItem& existing)
+// A real folder against a link to a folder: inside a merge, replacing would
+// swap a folder and what it holds for a link, or the reverse.
+bool linkMeetsRealFolder(const FileItem& arriving, const FileItem& existing)
 {
-    if (arriving.isDirectory() != existing.isDirectory())
-        return true;
-    return arriving.isDirectory() && arriving.isSymlink() != existing.isSymlink();
-}
-
-bool replaces(Action action)
-{
-    return action == Action::replace || action == Action::replaceIfNewer || action == Action::merge;
+    return arriving.isDirectory() && existing.isDirectory() && arriving.isSymlink() != existing.isSymlink();
 }
 
 // What exists at a path whose details could not be read.
@@ -203,9 +196,10 @@ QCoro::Task<FolderMerge::Step> FolderMerge::settle(FileItem entry, Existing exis
         answer = bothFolders ? TransferConflictState::policyAnswer(settings.folderConflictPolicy())
                              : TransferConflictState::policyAnswer(settings.fileConflictPolicy());
     }
-    // An answer given for items of one kind never replaces a folder with a
-    // file, a file with a folder, or a real folder with a link: that asks.
-    if (answer && replaces(*answer) && kindsDiffer(entry, existing.item))
+    // Nor does a standing answer or a policy swap a real folder for a link.
+    if (answer
+        && (TransferConflictState::replacesAnotherKind(*answer, entry, existing.item)
+            || (TransferConflictState::replaces(*answer) && linkMeetsRealFolder(entry, existing.item))))
         answer.reset();
 
     FileItem arriving = entry;

@@ -1,6 +1,7 @@
 #include "Quillmast/model/conflict/TransferConflictState.h"
 #include "Quillmast/model/conflict/ConflictResolution.h"
 
+#include "TessalCore/core/FileItem.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,54 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{
             "mergeAllOnAFile", ConflictResolution::mergeAll, false, {}, Action::merge, Outcome::replace},
         AnswerCase{"cancel", ConflictResolution::cancel, true, {}, {}, Outcome::cancel}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+enum class Kind { file, folder, folderLink };
+
+FileItem itemOf(Kind kind)
+{
+    FileItem item;
+    item.setName(QStringLiteral("Report"));
+    item.setDirectory(kind != Kind::file);
+    item.setSymlink(kind == Kind::folderLink);
+    return item;
+}
+
+struct KindCase
+{
+    const char* name;
+    Action action;
+    Kind arriving;
+    Kind existing;
+    bool asks;
+};
+
+class ReplaceAnotherKindTest : public ::testing::TestWithParam<KindCase>
+{
+};
+
+TEST_P(ReplaceAnotherKindTest, onlyAnAnswerThatReplacesAcrossKindsAsks)
+{
+    const KindCase& c = GetParam();
+    EXPECT_EQ(TransferConflictState::replacesAnotherKind(c.action, itemOf(c.arriving), itemOf(c.existing)),
+              c.asks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReplaceAnotherKindTest,
+    ::testing::Values(
+        KindCase{"replaceFolderOnFile", Action::replace, Kind::folder, Kind::file, true},
+        KindCase{"replaceFileOnFolder", Action::replace, Kind::file, Kind::folder, true},
+        KindCase{"replaceIfNewerFileOnFolder", Action::replaceIfNewer, Kind::file, Kind::folder, true},
+        KindCase{"replaceIfNewerFolderOnFile", Action::replaceIfNewer, Kind::folder, Kind::file, true},
+        KindCase{"mergeFolderOnFile", Action::merge, Kind::folder, Kind::file, true},
+        KindCase{"replaceFileOnFolderLink", Action::replace, Kind::file, Kind::folderLink, true},
+        KindCase{"replaceFileOnFile", Action::replace, Kind::file, Kind::file, false},
+        KindCase{"replaceFolderOnFolder", Action::replace, Kind::folder, Kind::folder, false},
+        KindCase{"replaceFolderLinkOnFolder", Action::replace, Kind::folderLink, Kind::folder, false},
+        KindCase{"mergeFolderOnFolder", Action::merge, Kind::folder, Kind::folder, false},
+        KindCase{"skipFileOnFolder", Action::skip, Kind::file, Kind::folder, false},
+        KindCase{"keepBothFolderOnFile", Action::keepBoth, Kind::folder, Kind::file, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TransferConflictStateTest, skipAllOfAnErrorFillsOnlyTheAbsentAnswers)
