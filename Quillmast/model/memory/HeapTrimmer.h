@@ -10,7 +10,8 @@
 // are made on the I/O pool's workers, each with an arena of its own: once a
 // pane drops a large listing, its memory stays resident, scattered over
 // those arenas, and every visit to a large folder adds to it. A trim walks
-// every arena and releases each page that holds no block in use.
+// every arena and releases each page that holds no block in use, except at
+// the top of a worker's arena, which MallocArenas keeps small instead.
 // GUI thread only; the trim itself runs on the I/O pool.
 class HeapTrimmer : public QObject
 {

@@ -5,4 +5,6 @@
 void MallocArenas::limit()
 {
     ::mallopt(M_ARENA_MAX, maximum);
+    ::mallopt(M_TRIM_THRESHOLD, topKeptBytes);
+    ::mallopt(M_MMAP_THRESHOLD, ownMappingFromBytes);
 }
