@@ -6,21 +6,17 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/CompareCopies.h"
 #include "Quillmast/model/commands/CompareTool.h"
 #include "Quillmast/model/commands/FileCommandRoutines.h"
 #include "Quillmast/model/transfer/ItemTransfer.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/MountBackedProvider.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
-#include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/process/DetachedLaunch.h"
-
-#include <cerrno>
-#include <cstdlib>
 
 namespace {
 
@@ -33,15 +29,6 @@ std::optional<FileItem> fileFromPane(const PaneManager& pane)
     if (selected.size() == 1)
         return selected.first();
     return pane.cursorItem();
-}
-
-// A fresh folder of its own under root, mode 0700, for one downloaded file.
-QString makePrivateFolder(const QString& root)
-{
-    QByteArray pattern = PathCodec::encode(root + QStringLiteral("/qm-compare-XXXXXX"));
-    if (!::mkdtemp(pattern.data()))
-        throw PlatformException(PlatformError::fromErrno(errno, root));
-    return PathCodec::decode(pattern);
 }
 
 }  // namespace
@@ -132,7 +119,7 @@ QCoro::Task<std::optional<QString>> CompareLaunch::localPathOf(Side side)
         const QString root = m_services.tempFolder.isEmpty() ? AppPaths::tempRoot() : m_services.tempFolder;
         // A server's name is cut to one safe component before it names a local file.
         auto preparing = onIoPool([root, name = side.item.name()] {
-            return RemoteNames::localChild(makePrivateFolder(root), name);
+            return RemoteNames::localChild(CompareCopies::makeFolder(root), name);
         });
         localPath = co_await preparing;
         if (!self)

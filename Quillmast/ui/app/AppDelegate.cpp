@@ -7,6 +7,7 @@
 #include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/app/OpenFolderLink.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CompareCopies.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
@@ -18,6 +19,7 @@
 #include "TessalCore/sftp/SFTPProvider.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QThreadPool>
 
 #include <utility>
@@ -84,7 +86,10 @@ void AppDelegate::startBackgroundCleanup()
     step(QStringLiteral("backgroundCleanup"));
     // Off the launch path: a sweep of the temp folder waits for no one. The
     // keychain relabelling joins it once it exists.
-    ioPool()->start([] { SFTPProvider::removeStaleTempFiles(); });
+    ioPool()->start([] {
+        SFTPProvider::removeStaleTempFiles();
+        CompareCopies::removeStale(AppPaths::tempRoot(), QDateTime::currentDateTimeUtc());
+    });
 }
 
 void AppDelegate::restoreFolderAccess()

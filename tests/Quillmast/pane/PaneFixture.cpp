@@ -3,6 +3,7 @@
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 
 #include "Quillmast/model/git/GitStatusService.h"
+#include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "TessalCore/core/IoPool.h"
 
 #include <QThreadPool>
@@ -31,6 +32,7 @@ NotificationCounter::NotificationCounter(NotificationCenter& center, const QStri
 
 PaneFixture::PaneFixture()
     : m_defaults(m_dir(QStringLiteral("defaults.json")))
+    , m_windowUndo(std::make_unique<FileOperationUndoManager>(m_clock))
 {
 }
 

@@ -20,6 +20,7 @@
 #include <ostream>
 
 class ActivityManager;
+class FileOperationUndoManager;
 class MainWindow;
 class ThemeManager;
 struct MainWindowServices;
@@ -64,6 +65,8 @@ protected:
 
     // A main window's services over this fixture's panes, defaults,
     // notifications and clock, with the shared columns and folder sizes.
+    // Its undo history is this fixture's own, so what one test records is
+    // never offered to the next.
     MainWindowServices windowServices(ThemeManager& themes, ActivityManager& activities);
     // Shows the window, makes it the active one and waits until both panes listed.
     static void showListed(MainWindow& window);
@@ -91,6 +94,8 @@ protected:
     PerFolderSettingsStore m_perFolderSettings{m_defaults};
     // The panes' waits; real timers when empty.
     Pause m_pause;
+    // The undo history of the windows made from windowServices().
+    std::unique_ptr<FileOperationUndoManager> m_windowUndo;
 };
 
 QStringList names(const QList<FileItem>& rows);

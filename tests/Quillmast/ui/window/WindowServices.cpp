@@ -23,6 +23,7 @@ MainWindowServices PaneFixture::windowServices(ThemeManager& themes, ActivityMan
     services.paneViews.themes = &themes;
     services.paneViews.clock = &m_clock;
     services.activities = &activities;
+    services.undo = m_windowUndo.get();
     // Windows under test hand no file to a real application.
     static RecordingDesktopOpener desktop;
     services.desktop = &desktop;
