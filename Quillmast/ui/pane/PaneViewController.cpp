@@ -45,6 +45,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QContextMenuEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -340,6 +341,17 @@ void PaneViewController::restoreFocusToFileView()
 {
     if (isVisible())
         shownFileView()->setFocus();
+}
+
+// The file views leave the event to their pane.
+void PaneViewController::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_contextMenuHandler) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    m_contextMenuHandler(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
 }
 
 void PaneViewController::announceClick()

@@ -162,6 +162,12 @@ public:
     void tableViewDoubleClicked(int row, quint64 time);
     // Folders are entered; files go to whoever opens them.
     void openItem(const FileItem& item);
+    // Where a right click in the file views (globalPos) or a context-menu
+    // key goes; none when empty.
+    void setContextMenuHandler(std::function<void(const QPoint& globalPos, bool fromKeyboard)> handler)
+    {
+        m_contextMenuHandler = std::move(handler);
+    }
 
 Q_SIGNALS:
     // A file to open as the opening asks, in this pane.
@@ -171,6 +177,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -226,6 +233,7 @@ private:
     QLabel* m_cursorInfoDetails = nullptr;
     QPointer<GoToPathDialog> m_goToPath;
     std::function<bool(const QString&)> m_serverAddressHandler;
+    std::function<void(const QPoint&, bool)> m_contextMenuHandler;
     PaneModeViews* m_modeViews = nullptr;
 
     ViewMode m_viewMode = ViewMode::list;

@@ -25,6 +25,7 @@
 #include "Quillmast/model/window/WindowFrameAutosave.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
+#include "Quillmast/ui/contextmenu/PaneContextMenu.h"
 #include "Quillmast/ui/dropstack/DropstackPanel.h"
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
@@ -32,6 +33,7 @@
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
@@ -194,6 +196,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
                                      [] { QApplication::beep(); }},
                                     this);
     m_opening->registerOn(*m_commands);
+    for (PaneViewController* pane : {&m_dualPane->leftPaneController(), &m_dualPane->rightPaneController()})
+        new PaneContextMenu(*pane, {m_commands, &m_dualPane->controller(), &m_opening->opener(), {}});
     m_keyboard->body().setFileOpener(
         [this](const FileItem& item, PaneManager& pane) { m_opening->open(item, pane); });
     new RemoteUploadNotices(m_dualPane->controller(),
