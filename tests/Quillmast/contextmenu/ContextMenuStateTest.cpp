@@ -13,8 +13,8 @@ class ContextMenuStateTest : public test::PaneFixture
 protected:
     std::unique_ptr<PaneManager> pane()
     {
-        return paneWithRows({FileItem::parentDirectoryEntry(QStringLiteral("/")),
-                             test::fileItem(QStringLiteral("a.txt")), test::fileItem(QStringLiteral("b.txt")),
+        // The pane adds the parent entry of /data itself.
+        return paneWithRows({test::fileItem(QStringLiteral("a.txt")), test::fileItem(QStringLiteral("b.txt")),
                              test::fileItem(QStringLiteral("sub"), 0, true)});
     }
     static int parentRow(const PaneManager& pane)
@@ -81,8 +81,7 @@ TEST_F(ContextMenuStateTest, WebAddressesComeFromTheSavedConnectionsBaseURL)
     credential.baseURLRoot = QStringLiteral("/var/www");
     panel->showProvider(std::make_shared<test::FakeListingProvider>(), QStringLiteral("/var/www"),
                         credential);
-    panel->setItems({FileItem::parentDirectoryEntry(QStringLiteral("/var")),
-                     test::fileItem(QStringLiteral("a b.html"), 0, false, QStringLiteral("/var/www")),
+    panel->setItems({test::fileItem(QStringLiteral("a b.html"), 0, false, QStringLiteral("/var/www")),
                      test::fileItem(QStringLiteral("docs"), 0, true, QStringLiteral("/var/www"))});
     panel->applySortAndFilter();
     panel->setSelectedIndices(
@@ -102,7 +101,8 @@ TEST_F(ContextMenuStateTest, WebAddressesComeFromTheSavedConnectionsBaseURL)
     panel->setItems({test::fileItem(QStringLiteral("a b.html"), 0, false, QStringLiteral("/var/www")),
                      test::fileItem(QStringLiteral("secret"), 0, false, QStringLiteral("/etc"))});
     panel->applySortAndFilter();
-    panel->setSelectedIndices({0, 1});
+    panel->setSelectedIndices(
+        {rowOf(*panel, QStringLiteral("a b.html")), rowOf(*panel, QStringLiteral("secret"))});
     EXPECT_FALSE(ContextMenuState::of(*panel, -1, nullptr).webURLs);
 }
 

@@ -43,6 +43,9 @@ struct TestDesktop
                       QByteArray("[Desktop Entry]\nType=Application\nName=") + name
                           + "\nExec=" + PathCodec::encode(script) + " %f\nMimeType=text/plain;\n");
         }
+        // What update-desktop-database writes: the database's index of types.
+        root.file(QStringLiteral("data/applications/mimeinfo.cache"),
+                  "[MIME Cache]\ntext/plain=qm-alpha.desktop;qm-zeta.desktop;\n");
         root.file(QStringLiteral("config/mimeapps.list"),
                   "[Default Applications]\ntext/plain=qm-zeta.desktop\n");
         qputenv("XDG_DATA_HOME", PathCodec::encode(root.path() + QStringLiteral("/data")));
@@ -98,7 +101,7 @@ TEST_F(OpenWithMenuTest, ListsTheDefaultFirstOnceAndLaunchesWithThePathAsOneArgu
     menu.fillOnce();
 
     const QStringList shown = titles(menu);
-    ASSERT_GE(shown.size(), 4);
+    ASSERT_GE(shown.size(), 4) << shown.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(shown.first(), QStringLiteral("Zeta Viewer (default)"));
     EXPECT_EQ(shown.count(QStringLiteral("Alpha Writer")), 1);
     EXPECT_FALSE(shown.contains(QStringLiteral("Zeta Viewer")));

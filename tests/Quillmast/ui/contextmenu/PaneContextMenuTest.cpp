@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QTest>
+#include <QWindow>
 
 #include <qcoro/qcorotask.h>
 
@@ -110,7 +111,10 @@ protected:
             viewport = table->viewport();
             at = QPoint(40, table->rowViewportPosition(row) + table->rowHeight(row) / 2);
         }
-        QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, at);
+        // Through the window, as the desktop delivers it: the press brings the context-menu event.
+        QWidget* window = viewport->window();
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                          viewport->mapTo(window, at));
         return shownMenu();
     }
     static QMenu* shownMenu()
