@@ -10,6 +10,7 @@
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/local/StagedFileWriter.h"
+#include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
 namespace {
@@ -180,6 +181,10 @@ void CrossProviderCopy::fetch(const ItemTransferRequest& request, const QString&
         ftp->download(item.path(), localPath, progress);
         return;
     }
+    if (auto* s3 = dynamic_cast<S3Provider*>(&source)) {
+        s3->downloadFileResumable(item.path(), localPath, overwrite, progress, request.cancellationToken);
+        return;
+    }
     StagedFileWriter file(localPath);
     ByteCounter counter(item.size(), progress);
     source.readStream(item.path(), [&](const QByteArray& piece) {
@@ -199,6 +204,11 @@ void CrossProviderCopy::deliver(const ItemTransferRequest& request, const QStrin
     }
     if (auto* ftp = dynamic_cast<FTPProvider*>(&destination)) {
         ftp->upload(localPath, request.destPath, progress);
+        return;
+    }
+    if (auto* s3 = dynamic_cast<S3Provider*>(&destination)) {
+        s3->uploadFile(localPath, request.destPath, request.overwrite,
+                       m_settings.resumeInterruptedTransfers(), progress, request.cancellationToken);
         return;
     }
     const ByteStream::Source file = RegularFileReader::openSource(localPath);
