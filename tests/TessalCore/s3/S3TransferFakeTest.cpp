@@ -8,6 +8,8 @@
 #include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/s3/S3UploadRecords.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
+#include "TessalCore/transfer/TransferThrottle.h"
 
 #include "tests/support/S3FakePeer.h"
 #include "tests/support/TempDir.h"
@@ -207,6 +209,38 @@ TEST_F(S3TransferFakeTest, ACancelInsideAPartEndsItsRequestAndKeepsTheRecord)
 
     EXPECT_EQ(running.get().kind(), Kind::operationCancelled);
     EXPECT_TRUE(m_records.savedUpload(m_provider.resumeKey(QStringLiteral("p.bin"))));
+}
+
+TEST_F(S3TransferFakeTest, APauseHoldsBackThePartsNotYetStarted)
+{
+    const QByteArray content = patterned(2 * 16 * kMiB + 9);
+    const QString local = m_dir.file(QStringLiteral("h.bin"), content);
+    const auto token = std::make_shared<TransferCancellationToken>();
+    // Any cap sends one part at a time; this one never makes a part wait.
+    const auto throttle = std::make_shared<TransferThrottle>(qint64(1) << 50);
+    std::promise<void> paused;
+    bool first = true;
+
+    auto running = std::async(std::launch::async, [&] {
+        const TransferScope scope(token, throttle);
+        upload(QStringLiteral("h.bin"))
+            .runResumable(
+                local, content.size(),
+                [&](double fraction) {
+                    if (fraction > 0 && std::exchange(first, false)) {
+                        token->pause();
+                        paused.set_value();
+                    }
+                },
+                token);
+    });
+    paused.get_future().wait();
+    EXPECT_EQ(statOf("uploadParts"), 1);
+    token->resume();
+    running.get();
+
+    EXPECT_EQ(statOf("uploadParts"), 3);
+    EXPECT_EQ(m_provider.read(QStringLiteral("/h.bin")), content);
 }
 
 TEST_F(S3TransferFakeTest, TheUploadEntrySendsASmallFileInOneRequestWithoutARecord)
