@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A small in-memory S3 for the calls and faults s3rver cannot show:
 ListParts (paged), AbortMultipartUpload, If-Match 412, a 200 that carries an
 <Error>, a range ignored, per-key DeleteObjects refusals, and requests that

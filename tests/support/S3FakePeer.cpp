@@ -18,7 +18,7 @@ S3FakePeer& S3FakePeer::shared()
 S3FakePeer::S3FakePeer()
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("python3"), {QStringLiteral(QM_PEERS_DIR "/s3-fake.py")});
+    m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QM_PEERS_DIR "/s3-fake.py")});
     while (m_process.waitForReadyRead(10000)) {
         while (m_process.canReadLine()) {
             const QByteArray line = m_process.readLine().trimmed();
