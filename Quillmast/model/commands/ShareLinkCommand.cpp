@@ -58,21 +58,21 @@ void ShareLinkCommand::registerOn(CommandRegistry& registry)
     registry.add(
         CommandId::copyShareLink,
         [this](const CommandContext& context) {
-            if (const std::optional<std::optional<double>> expiresIn = lifetime(context.argument))
+            if (const std::optional<double> expiresIn = lifetime(context.argument))
                 copyShareLink(*expiresIn);
         },
         [this](const CommandContext& context) { return isAvailable(context); });
 }
 
-std::optional<std::optional<double>> ShareLinkCommand::lifetime(const QString& argument)
+std::optional<double> ShareLinkCommand::lifetime(const QString& argument)
 {
     if (argument.isEmpty())
-        return std::optional<double>();
+        return double(S3Provider::defaultPresignedExpiration);
     bool ok = false;
     const qint64 seconds = argument.toLongLong(&ok);
     if (!ok || seconds < 1 || seconds > 7 * 24 * 3600)
         return std::nullopt;
-    return std::optional<double>(double(seconds));
+    return double(seconds);
 }
 
 bool ShareLinkCommand::isAvailable(const CommandContext& context) const

@@ -50,9 +50,10 @@ public:
     // expiresIn: the presigned link's lifetime in seconds; the default when absent.
     QCoro::Task<> copyShareLink(std::optional<double> expiresIn = std::nullopt);
 
-    // The lifetime an argument names: empty for the default, else whole
-    // seconds from one to seven days' worth, the longest S3 signs for.
-    static std::optional<std::optional<double>> lifetime(const QString& argument);
+    // The presigned lifetime an argument names: the default for none, else
+    // whole seconds from one to seven days' worth, the longest S3 signs
+    // for; nothing for any other text.
+    static std::optional<double> lifetime(const QString& argument);
 
     // "Presigned URL Created": "Copied to clipboard. Expires <date>." and the
     // link; OK and Open in Browser.

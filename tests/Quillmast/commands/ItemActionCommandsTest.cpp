@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 class MemoryClipboard : public ClipboardAccess
@@ -68,9 +71,10 @@ protected:
 TEST_F(ItemActionCommandsTest, NameAndPathReachTheClipboardAsTheFilesOwnBytes)
 {
     const QByteArray name("r\xE9sum\xE9 2.txt");
-    QFile file(home(PathCodec::decode(name)));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    // QFile would write the name as UTF-8; the bytes go through the codec.
+    const int made = ::creat(PathCodec::encode(home(PathCodec::decode(name))).constData(), 0644);
+    ASSERT_GE(made, 0);
+    ::close(made);
     QCoro::waitFor(pane().refresh());
     cursorOn(pane(), PathCodec::decode(name));
 

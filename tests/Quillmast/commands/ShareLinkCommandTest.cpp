@@ -111,8 +111,8 @@ TEST_F(ShareLinkOpenTest, ALifetimeIsForS3AloneAndMustBeOneToSevenDays)
 
     EXPECT_TRUE(m_registry.isAvailable(CommandId::copyShareLink));
     EXPECT_FALSE(m_registry.isAvailable(CommandId::copyShareLink, hour));
-    EXPECT_EQ(ShareLinkCommand::lifetime(""), std::optional<std::optional<double>>(std::optional<double>()));
-    EXPECT_EQ(ShareLinkCommand::lifetime("604800"), std::optional<std::optional<double>>(604800.0));
+    EXPECT_EQ(ShareLinkCommand::lifetime(""), 86400.0);
+    EXPECT_EQ(ShareLinkCommand::lifetime("604800"), 604800.0);
     for (const char* refused : {"0", "-5", "604801", "1h", "3600.5"})
         EXPECT_EQ(ShareLinkCommand::lifetime(refused), std::nullopt) << refused;
 }

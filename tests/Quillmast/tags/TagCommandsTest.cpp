@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -112,9 +113,10 @@ TEST_F(TagCommandsTest, NewStandardTagsCarryTheirColourAndKeptTagsKeepTheirs)
 TEST_F(TagCommandsTest, TagsReachAFileWhoseNameIsNotUtf8AndTheListingShowsThem)
 {
     const QString odd = PathCodec::decode(QByteArray("caf\xE9 menu.txt"));
-    QFile file(home(odd));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    // QFile would write the name as UTF-8; the bytes go through the codec.
+    const int made = ::creat(PathCodec::encode(home(odd)).constData(), 0644);
+    ASSERT_GE(made, 0);
+    ::close(made);
     QCoro::waitFor(pane().refresh());
     cursorOn(pane(), odd);
 
@@ -167,6 +169,7 @@ TEST_F(TagCommandsTest, TagsOpensTheEditorForTheSelectedPaths)
 
     ASSERT_TRUE(m_registry.run(CommandId::editTags));
 
+    editorPaths.sort();
     EXPECT_EQ(editorPaths, (QStringList{home("a.txt"), home("sub")}));
 }
 
