@@ -10,12 +10,11 @@
 #include "Quillmast/model/foldersize/FolderSizeColumn.h"
 #include "Quillmast/model/keyboard/dispatch/EnterItemRule.h"
 #include "Quillmast/model/pane/PaneManager.h"
-#include "Quillmast/model/paneview/CursorInfoLine.h"
-#include "Quillmast/model/paneview/DosTruncation.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
 #include "Quillmast/model/paneview/RightButtonSelection.h"
 #include "Quillmast/ui/clipboard/MimeDataFormats.h"
+#include "Quillmast/ui/pane/CursorInfoBar.h"
 #include "Quillmast/ui/pane/FileRowDelegate.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
@@ -41,9 +40,7 @@
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -75,7 +72,6 @@ QString sortIndicatorState(SortKey key, SortOrder order)
 }
 
 constexpr int filterBarHeight = 28;
-constexpr int cursorInfoHeight = 20;
 
 }  // namespace
 
@@ -128,10 +124,8 @@ void PaneViewController::buildTable()
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->setClickAnnouncer([this] { announceClick(); });
     m_table->setDragSource([this]() -> QMimeData* {
-        QList<FileItem> items = m_pane.itemsForOperation();
-        items.removeIf(
-            [](const FileItem& item) { return item.isParentDirectoryEntry() || item.isGroupHeader(); });
-        if (items.isEmpty())
+        const QList<FileItem> items = ClipboardCommands::itemsToCarry(m_pane);
+        if (items.isEmpty() || !m_pane.provider())
             return nullptr;
         return MimeDataFormats::toMimeData(
             ClipboardCommands::formatsFor(items, m_pane.provider(), false, ProviderInstances::shared()));
@@ -304,13 +298,7 @@ void PaneViewController::applyTheme(const Theme& theme)
 
     m_header->applyTheme(theme);
     m_filterBar->applyTheme(theme);
-    m_cursorInfoBar->setVisible(theme.showsCursorInfoLine());
-    for (QLabel* label : {m_cursorInfoName, m_cursorInfoDetails}) {
-        QPalette colors = label->palette();
-        colors.setColor(QPalette::WindowText, theme.foregroundColor());
-        label->setPalette(colors);
-        label->setFont(theme.statusFont());
-    }
+    m_cursorInfoBar->applyTheme(theme);
     updateCursorInfoLine();
     updateActiveAppearance();
     layoutViews();
@@ -366,7 +354,7 @@ void PaneViewController::layoutViews()
     m_header->setGeometry(inset, 0, innerWidth, headerHeight);
     const int filterHeight = m_filterBar->isHidden() ? 0 : filterBarHeight;
     m_filterBar->setGeometry(inset, height() - inset - filterHeight, innerWidth, filterHeight);
-    const int infoHeight = m_cursorInfoBar->isHidden() ? 0 : cursorInfoHeight;
+    const int infoHeight = m_cursorInfoBar->isHidden() ? 0 : CursorInfoBar::preferredHeight;
     m_cursorInfoBar->setGeometry(inset, height() - inset - filterHeight - infoHeight, innerWidth, infoHeight);
     const QRect files(inset, headerHeight, innerWidth,
                       std::max(0, height() - inset - filterHeight - infoHeight - headerHeight));
@@ -653,16 +641,7 @@ void PaneViewController::buildChrome()
     connect(m_filterBar, &QuickFilterBar::leaveRequested, this, &PaneViewController::leaveQuickFilter);
     connect(m_filterBar, &QuickFilterBar::cursorMoved, this, &PaneViewController::scrollToCursor);
 
-    m_cursorInfoBar = new QWidget(this);
-    m_cursorInfoBar->hide();
-    m_cursorInfoName = new QLabel(m_cursorInfoBar);
-    m_cursorInfoDetails = new QLabel(m_cursorInfoBar);
-    auto* infoLayout = new QHBoxLayout(m_cursorInfoBar);
-    infoLayout->setContentsMargins(6, 0, 6, 0);
-    infoLayout->addWidget(m_cursorInfoName, 1);
-    infoLayout->addWidget(m_cursorInfoDetails, 0);
-    m_cursorInfoName->setMinimumWidth(0);
-    m_cursorInfoName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_cursorInfoBar = new CursorInfoBar(this);
 
     m_statusOverlay = new PaneStatusOverlay(this);
     m_statusOverlay->hide();
@@ -735,20 +714,17 @@ QCoro::Task<> PaneViewController::navigateToBreadcrumb(QString path)
 
 void PaneViewController::updateCursorInfoLine()
 {
-    if (m_cursorInfoBar->isHidden())
-        return;
-    const CursorInfoLine line = CursorInfoLine::of(m_pane.cursorItem(), locale());
-    const QFontMetricsF metrics(m_cursorInfoName->font());
-    const int cells
-        = DosTruncation::cellsIn(m_cursorInfoName->width(), metrics.horizontalAdvance(QLatin1Char('M')));
-    m_cursorInfoName->setText(cells > 0 ? DosTruncation::visibleText(line.name, cells) : line.name);
-    m_cursorInfoName->setToolTip(line.name);
-    m_cursorInfoDetails->setText(line.details);
+    m_cursorInfoBar->showItem(m_pane.cursorItem());
+}
+
+QWidget* PaneViewController::cursorInfoBar() const
+{
+    return m_cursorInfoBar;
 }
 
 QString PaneViewController::cursorInfoText() const
 {
-    return m_cursorInfoName->toolTip() + QStringLiteral("  ") + m_cursorInfoDetails->text();
+    return m_cursorInfoBar->text();
 }
 
 void PaneViewController::showQuickFilter()

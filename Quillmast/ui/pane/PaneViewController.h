@@ -18,6 +18,7 @@
 #include <optional>
 
 class ColumnBrowserView;
+class CursorInfoBar;
 class FileTableModel;
 class FileTableView;
 class FolderSizeColumn;
@@ -32,7 +33,6 @@ class PaneListColumns;
 class PaneModeViews;
 class PaneManager;
 class PaneViewUpdater;
-class QLabel;
 class RightButtonSelection;
 class QStackedWidget;
 class Theme;
@@ -80,7 +80,7 @@ public:
     PaneStatusOverlay* statusOverlay() const { return m_statusOverlay; }
     // The cursor item's name and details under the file view, shown when
     // the theme asks for it.
-    QWidget* cursorInfoBar() const { return m_cursorInfoBar; }
+    QWidget* cursorInfoBar() const;
     QString cursorInfoText() const;
     // The Go to Path dialog while it is open.
     GoToPathDialog* goToPathDialog() const;
@@ -221,9 +221,7 @@ private:
     PaneHeaderView* m_header = nullptr;
     QuickFilterBar* m_filterBar = nullptr;
     PaneStatusOverlay* m_statusOverlay = nullptr;
-    QWidget* m_cursorInfoBar = nullptr;
-    QLabel* m_cursorInfoName = nullptr;
-    QLabel* m_cursorInfoDetails = nullptr;
+    CursorInfoBar* m_cursorInfoBar = nullptr;
     QPointer<GoToPathDialog> m_goToPath;
     std::function<bool(const QString&)> m_serverAddressHandler;
     PaneModeViews* m_modeViews = nullptr;
