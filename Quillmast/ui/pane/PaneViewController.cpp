@@ -13,14 +13,16 @@
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
 #include "Quillmast/model/paneview/RightButtonSelection.h"
-#include "Quillmast/ui/clipboard/MimeDataFormats.h"
 #include "Quillmast/ui/pane/CursorInfoBar.h"
 #include "Quillmast/ui/pane/FileRowDelegate.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/GoToPathDialog.h"
 #include "Quillmast/ui/pane/ListFonts.h"
+#include "Quillmast/ui/pane/ListSelectionMirror.h"
 #include "Quillmast/ui/pane/PaneBorderView.h"
+#include "Quillmast/ui/pane/PaneDragData.h"
+#include "Quillmast/ui/pane/PaneDropTarget.h"
 #include "Quillmast/ui/pane/PaneHeaderView.h"
 #include "Quillmast/ui/pane/PaneListColumns.h"
 #include "Quillmast/ui/pane/PaneStatusOverlay.h"
@@ -108,6 +110,9 @@ void PaneViewController::buildTable()
                                  m_table);
     m_table->setHorizontalHeader(new ThemedTableHeaderView(*m_services.themes, m_table));
     m_table->setModel(m_model);
+    m_selectionMirror = new ListSelectionMirror(m_pane, *m_table, this);
+    connect(m_selectionMirror, &ListSelectionMirror::rowsSelected, this,
+            &PaneViewController::applyAccessibilitySelection);
     m_table->setItemDelegate(
         new FileRowDelegate(m_pane, *m_sizes, *m_services.themes, *m_services.defaults, m_table));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -127,7 +132,7 @@ void PaneViewController::buildTable()
         const QList<FileItem> items = ClipboardCommands::itemsToCarry(m_pane);
         if (items.isEmpty() || !m_pane.provider())
             return nullptr;
-        return MimeDataFormats::toMimeData(
+        return new PaneDragData(
             ClipboardCommands::formatsFor(items, m_pane.provider(), false, ProviderInstances::shared()));
     });
     m_table->setMultiRowSelectionTest([this](int row) {
@@ -148,6 +153,7 @@ void PaneViewController::buildTable()
             m_pane.goForward();
     });
     m_table->viewport()->installEventFilter(this);
+    m_dropTarget = new PaneDropTarget(m_pane, *m_table, this);
     m_fileViews->addWidget(m_table);
     m_modeViews = new PaneModeViews(m_pane, *m_fileViews, *m_table,
                                     {m_services.thumbnails, m_services.themes, m_services.defaults}, this);
@@ -399,12 +405,20 @@ void PaneViewController::reloadTableView()
         if (m_columns->paneColumns().setShowsLocation(m_lastFlatViewMode != FlatViewMode::off))
             m_columns->setupTableColumns();
     }
-    m_model->reload(m_pane.filteredItems(), m_pane.cursorIndex(), m_pane.selectedIndices());
+    {
+        // A reload is no client's selection.
+        const bool wasMirroring = m_selectionMirror->isMirroring();
+        m_selectionMirror->setMirroring(true);
+        m_model->reload(m_pane.filteredItems(), m_pane.cursorIndex(), m_pane.selectedIndices());
+        m_selectionMirror->setMirroring(wasMirroring);
+    }
     applyGroupSpans();
     updateSortIndicatorsIfChanged();
     scrollToCursor();
     m_modeViews->reload(m_viewMode, isOnLocalProvider());
     updateCursorInfoLine();
+    m_selectionMirror->invalidate();
+    mirrorSelectionForAccessibility();
     interval.end();
     PerfStats::recordReload(PerfStats::elapsedMs(start));
 }
@@ -422,6 +436,7 @@ void PaneViewController::refreshCursorAndSelection()
     scrollToCursor();
     m_modeViews->refreshCursorAndSelection();
     updateCursorInfoLine();
+    mirrorSelectionForAccessibility();
     interval.end();
     PerfStats::recordRowRefresh(PerfStats::elapsedMs(start));
 }
@@ -510,6 +525,11 @@ void PaneViewController::tableViewClicked(int row, Qt::KeyboardModifiers modifie
 void PaneViewController::handlePlainRowClick(int row, quint64 time)
 {
     m_lastFirstClick = FirstClick{row, time};
+    selectAsClicked(row);
+}
+
+void PaneViewController::selectAsClicked(int row)
+{
     if (isGroupHeaderRow(row))
         return;
     selectOnly(row);
@@ -556,6 +576,42 @@ void PaneViewController::selectOnly(int row)
         m_pane.setSelectedIndices({row});
     else
         m_pane.setSelectedIndices({});
+}
+
+// --- accessibility ---
+
+// Only the list has rows that clients read; the other modes mirror nothing.
+void PaneViewController::mirrorSelectionForAccessibility()
+{
+    if (shownFileView() == m_table)
+        m_selectionMirror->mirror();
+}
+
+void PaneViewController::applyAccessibilitySelection(const QList<int>& rows)
+{
+    const QList<FileItem>& items = m_pane.filteredItems();
+    m_services.notifications->post(FileTableView::paneDidReceiveClick, &m_pane);
+    if (!m_table->hasFocus())
+        m_table->setFocus(Qt::OtherFocusReason);
+    if (rows.size() == 1) {
+        selectAsClicked(rows.first());
+        return;
+    }
+    QSet<int> selection;
+    for (const int row : rows) {
+        if (!items.at(row).isParentDirectoryEntry())
+            selection.insert(row);
+    }
+    m_pane.setSelectedIndices(std::move(selection));
+    m_pane.setCursorIndex(rows.first());
+    refreshCursorAndSelection();
+}
+
+// --- drops ---
+
+void PaneViewController::setPaneDrop(PaneDrop* drop)
+{
+    m_dropTarget->setPaneDrop(drop);
 }
 
 // --- scrolling ---

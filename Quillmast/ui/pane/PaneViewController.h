@@ -25,6 +25,9 @@ class FolderSizeColumn;
 class GoToPathDialog;
 class IconCollectionView;
 class PaneBorderView;
+class PaneDrop;
+class PaneDropTarget;
+class ListSelectionMirror;
 class PaneHeaderView;
 class PaneStatusOverlay;
 class QuickFilterBar;
@@ -163,6 +166,11 @@ public:
     // Folders are entered; files go to whoever opens them.
     void openItem(const FileItem& item);
 
+    // --- drops ---
+    // What carries out the files dropped on the list; without it the list
+    // takes no drops.
+    void setPaneDrop(PaneDrop* drop);
+
 Q_SIGNALS:
     // A file to open as the opening asks, in this pane.
     void openRequested(ItemOpening opening, const FileItem& item);
@@ -205,6 +213,11 @@ private:
     bool isOnLocalProvider() const;
     bool isGroupHeaderRow(int row) const;
     void selectOnly(int row);
+    void selectAsClicked(int row);
+    void mirrorSelectionForAccessibility();
+    // Rows an accessibility client selected: one is a plain click, several
+    // become the selection with the cursor on the first.
+    void applyAccessibilitySelection(const QList<int>& rows);
 
     PaneManager& m_pane;
     const PaneViewServices m_services;
@@ -225,6 +238,8 @@ private:
     QPointer<GoToPathDialog> m_goToPath;
     std::function<bool(const QString&)> m_serverAddressHandler;
     PaneModeViews* m_modeViews = nullptr;
+    PaneDropTarget* m_dropTarget = nullptr;
+    ListSelectionMirror* m_selectionMirror = nullptr;
 
     ViewMode m_viewMode = ViewMode::list;
     bool m_isActive = false;
