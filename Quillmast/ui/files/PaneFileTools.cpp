@@ -24,7 +24,7 @@ PaneFileTools::PaneFileTools(DualPaneController& panes, PaneFileToolServices ser
         m_services.permissions = m_ownPermissions.get();
     }
     if (!m_services.reveal)
-        m_services.reveal = revealInDesktop;
+        m_services.reveal = [](const QString& path) { revealInDesktop(path); };
 }
 
 PaneFileTools::~PaneFileTools()

@@ -29,6 +29,7 @@
 #include "Quillmast/ui/dropstack/DropstackPanel.h"
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/files/ItemActionTools.h"
 #include "Quillmast/ui/files/PaneFileTools.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
@@ -174,6 +175,11 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     (new UndoCommands(m_dualPane->controller(), *m_services.undo, *m_services.prompter, this, this))
         ->registerOn(*m_commands);
     buildClipboardAndDropstack();
+    (new ItemActionTools(m_dualPane->controller(),
+                         {m_services.prompter, &m_defaults, m_services.clipboard,
+                          m_services.panes.notifications, m_services.reveal, this},
+                         this))
+        ->registerOn(*m_commands);
     ConnectionDialogServices connecting = m_services.connectionDialogs;
     if (!connecting.connections)
         connecting.connections = m_services.panes.connections;
@@ -252,6 +258,8 @@ void MainWindow::buildClipboardAndDropstack()
             dropstackTransfer->run(operation, paths, destination);
         },
         this);
+    if (m_services.reveal)
+        m_dropstackPanel->setReveal(m_services.reveal);
     (new DropstackCommands(
          panes, *m_services.dropstack, [this] { m_dropstackPanel->toggle(); }, this))
         ->registerOn(*m_commands);
