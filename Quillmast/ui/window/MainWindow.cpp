@@ -5,6 +5,7 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/clipboard/ClipboardCommands.h"
+#include "Quillmast/model/clipboard/PaneDrop.h"
 #include "Quillmast/model/clipboard/PasteAndDrop.h"
 #include "Quillmast/model/clipboard/ProviderInstances.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
@@ -33,6 +34,7 @@
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
@@ -243,6 +245,10 @@ void MainWindow::buildClipboardAndDropstack()
                                this);
     (new ClipboardCommands(panes, *m_services.clipboard, *m_paste, ProviderInstances::shared(), this))
         ->registerOn(*m_commands);
+    auto* drop
+        = new PaneDrop(*m_paste, ProviderInstances::shared(), *m_services.prompter, m_defaults, this, this);
+    m_dualPane->leftPaneController().setPaneDrop(drop);
+    m_dualPane->rightPaneController().setPaneDrop(drop);
     auto* dropstackTransfer = new DropstackTransfer(panes, *m_services.dropstack, *m_services.itemTransfer,
                                                     *m_services.prompter, this, this);
     m_dropstackPanel = new DropstackPanel(
