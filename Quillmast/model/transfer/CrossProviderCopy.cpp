@@ -1,5 +1,6 @@
 #include "Quillmast/model/transfer/CrossProviderCopy.h"
 
+#include "Quillmast/model/transfer/ServerTreeCopy.h"
 #include "Quillmast/model/transfer/SftpTreeTransfer.h"
 
 #include "Quillmast/model/transfer/StagingItem.h"
@@ -45,6 +46,17 @@ private:
     std::function<void(double)> m_report;
     qint64 m_done = 0;
 };
+
+// Two SFTP servers copy between themselves, directly or through a relay
+// here, without a staging copy on this disk.
+std::optional<ServerTreeCopy> serverPair(const ItemTransferRequest& request)
+{
+    auto* source = dynamic_cast<SFTPProvider*>(request.sourceProvider.get());
+    auto* destination = dynamic_cast<SFTPProvider*>(request.destProvider.get());
+    if (!source || !destination)
+        return std::nullopt;
+    return ServerTreeCopy(*source, *destination);
+}
 
 void requireAbsent(TessalProvider& provider, const QString& path)
 {
@@ -138,6 +150,9 @@ void CrossProviderCopy::copyFolder(const ItemTransferRequest& request,
         m_walk.uploadDirectoryToProvider(*sourceLocal, request.destPath, destination, true, true);
     } else if (destinationLocal) {
         m_walk.downloadDirectoryFromProvider(request.item.path(), *destinationLocal, source);
+    } else if (const auto servers = serverPair(request); servers && servers->isPossible()) {
+        servers->copyFolder(request.item.path(), request.destPath, request.progress,
+                            request.cancellationToken);
     } else {
         // Every remote name arrives as the source listed it: no
         // normalisation, so no probe either.
@@ -158,6 +173,11 @@ void CrossProviderCopy::copyFile(const ItemTransferRequest& request,
     }
     if (destinationLocal) {
         fetch(request, *destinationLocal, request.overwrite, Adapters::fractionReporter(request.progress));
+        return;
+    }
+    if (const auto servers = serverPair(request); servers && servers->isPossible()) {
+        servers->copyFile(request.item.path(), request.destPath, request.item.size(), request.progress,
+                          request.cancellationToken);
         return;
     }
     const StagingItem staging(request.item.name());
