@@ -11,11 +11,19 @@
 #   RUNS=N              runs of each side (default 3: s3rver takes seconds
 #                       to page through 10,000 keys)
 #   QM_BENCH_S3_KEYS    keys in the folder (default 10000)
+# Then sends one object of QM_BENCH_S3_BYTES (default 512 MiB) to the same
+# server and fetches it back, through the provider's upload and download
+# entries (quillmast-s3-transfer) and with curl --aws-sigv4 PUT and GET, and
+# prints
+#   s3_put_ratio R      ours over curl, upload (median of whole runs)
+#   s3_get_ratio R      ours over curl, download
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 runs="${RUNS:-3}"
 tool="$(bench_tool quillmast-s3-list)"
+transfer="$(bench_tool quillmast-s3-transfer)"
+object_bytes="${QM_BENCH_S3_BYTES:-${QM_BENCH_FILE_BYTES:-536870912}}"
 keys="${QM_BENCH_S3_KEYS:-${QM_BENCH_FILES:-10000}}"
 modules="$build/peers/s3-node"
 folder="$(mktemp -d /tmp/qm-bench-s3-XXXXXX)"
@@ -85,3 +93,32 @@ for ((i = 0; i < runs; i++)); do
   theirs+=("$(elapsed curl_list)")
 done
 awk -v o="$(median "${ours[@]}")" -v t="$(median "${theirs[@]}")" 'BEGIN { printf "s3_list_ratio %.2f\n", o / t }'
+
+# --- one large object up and down ---
+head -c "$object_bytes" /dev/urandom > "$folder/object"
+curl_put() {
+  curl -s --fail -K "$folder/curl.conf" --aws-sigv4 "aws:amz:us-east-1:s3" \
+    -H "x-amz-content-sha256: UNSIGNED-PAYLOAD" -T "$folder/object" "$endpoint/$bucket/bench/curl.bin"
+}
+curl_get() {
+  curl -s --fail -K "$folder/curl.conf" --aws-sigv4 "aws:amz:us-east-1:s3" \
+    -H "x-amz-content-sha256: UNSIGNED-PAYLOAD" -o "$folder/curl.got" "$endpoint/$bucket/bench/curl.bin"
+}
+ours_put() { "$transfer" put "$endpoint" "$bucket" "$key" "$folder/object" /bench/ours.bin; }
+ours_get() { "$transfer" get "$endpoint" "$bucket" "$key" "$folder/ours.got" /bench/ours.bin; }
+
+ours_put && curl_put && ours_get && curl_get
+if ! cmp -s "$folder/object" "$folder/ours.got" || ! cmp -s "$folder/object" "$folder/curl.got"; then
+  echo "compare-s3.sh: an object came back different from what was sent" >&2
+  exit 1
+fi
+
+put_ours=() put_theirs=() get_ours=() get_theirs=()
+for ((i = 0; i < runs; i++)); do
+  put_ours+=("$(elapsed ours_put)")
+  put_theirs+=("$(elapsed curl_put)")
+  get_ours+=("$(elapsed ours_get)")
+  get_theirs+=("$(elapsed curl_get)")
+done
+awk -v o="$(median "${put_ours[@]}")" -v t="$(median "${put_theirs[@]}")" 'BEGIN { printf "s3_put_ratio %.2f\n", o / t }'
+awk -v o="$(median "${get_ours[@]}")" -v t="$(median "${get_theirs[@]}")" 'BEGIN { printf "s3_get_ratio %.2f\n", o / t }'

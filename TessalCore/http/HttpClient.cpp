@@ -2,6 +2,7 @@
 
 #include "TessalCore/http/HttpAbort.h"
 #include "TessalCore/http/HttpAuthChallenge.h"
+#include "TessalCore/http/HttpBodySink.h"
 #include "TessalCore/http/HttpBodySource.h"
 #include "TessalCore/http/HttpConnection.h"
 #include "TessalCore/http/HttpConnectionPool.h"
@@ -183,6 +184,7 @@ HttpResponse HttpClient::send(const HttpRequest& request, HttpBodySink& sink)
                         return nullptr;
                     }
                 }
+                sink.begin(status, head.headers());
                 return &sink;
             };
 

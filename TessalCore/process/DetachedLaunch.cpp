@@ -13,9 +13,25 @@
 
 namespace {
 
-// Only async-signal-safe calls run between fork and exec.
-[[noreturn]] void execGrandchild(const char* program, char* const* argv, int report)
+// What the grandchild reports through the pipe when it cannot start.
+struct StartFailure
 {
+    int errorNumber = 0;
+    bool inFolder = false;
+};
+
+void sendFailure(int pipe, StartFailure failure)
+{
+    [[maybe_unused]] const ssize_t written = ::write(pipe, &failure, sizeof failure);
+}
+
+// Only async-signal-safe calls run between fork and exec.
+[[noreturn]] void execGrandchild(const char* program, char* const* argv, const char* folder, int pipe)
+{
+    if (folder && ::chdir(folder) != 0) {
+        sendFailure(pipe, {errno, true});
+        ::_exit(127);
+    }
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
         ::dup2(null, STDIN_FILENO);
@@ -28,15 +44,16 @@ namespace {
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execvp(program, argv);
-    const int failure = errno;
-    [[maybe_unused]] const ssize_t written = ::write(report, &failure, sizeof failure);
+    sendFailure(pipe, {errno, false});
     ::_exit(127);
 }
 
 }  // namespace
 
-void DetachedLaunch::start(const QString& program, const QStringList& arguments)
+void DetachedLaunch::start(const QString& program, const QStringList& arguments,
+                           const QString& workingDirectory)
 {
+    const QByteArray folder = PathCodec::encode(workingDirectory);
     std::vector<QByteArray> encoded;
     encoded.push_back(PathCodec::encode(program));
     for (const QString& argument : arguments)
@@ -62,22 +79,22 @@ void DetachedLaunch::start(const QString& program, const QStringList& arguments)
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0)
-            execGrandchild(argv.front(), argv.data(), report[1]);
-        if (grandchild < 0) {
-            const int failure = errno;
-            [[maybe_unused]] const ssize_t written = ::write(report[1], &failure, sizeof failure);
-        }
+            execGrandchild(argv.front(), argv.data(), folder.isEmpty() ? nullptr : folder.constData(),
+                           report[1]);
+        if (grandchild < 0)
+            sendFailure(report[1], {errno, false});
         ::_exit(0);
     }
     ::close(report[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    int failure = 0;
+    StartFailure failure;
     ssize_t got = 0;
     do {
         got = ::read(report[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     ::close(report[0]);
     if (got == sizeof failure)
-        throw PlatformException(PlatformError::fromErrno(failure, program));
+        throw PlatformException(
+            PlatformError::fromErrno(failure.errorNumber, failure.inFolder ? workingDirectory : program));
 }

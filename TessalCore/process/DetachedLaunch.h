@@ -14,7 +14,10 @@ class DetachedLaunch
 public:
     DetachedLaunch() = delete;
 
-    // An absolute path, or a bare name looked up in PATH. Throws
-    // PlatformException naming the program when it cannot be started.
-    static void start(const QString& program, const QStringList& arguments);
+    // An absolute path, or a bare name looked up in PATH; the program starts
+    // in workingDirectory, or in the caller's own folder when it is empty.
+    // Throws PlatformException naming the program, or the folder when the
+    // program cannot enter it, when it cannot be started.
+    static void start(const QString& program, const QStringList& arguments,
+                      const QString& workingDirectory = {});
 };

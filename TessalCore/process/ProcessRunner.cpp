@@ -25,7 +25,7 @@ constexpr auto kTerminateGrace = 2s;
 // How often a run with a token looks at it: cancel() signals the tree by
 // itself, this only catches members that left it and children that ignore SIGTERM.
 constexpr auto kTokenCheck = 50ms;
-constexpr qsizetype kReadChunk = 64 * 1024;
+constexpr qsizetype kReadChunk = 256 * 1024;
 
 enum class StopReason { none, timeout, cancelled };
 
@@ -33,13 +33,14 @@ enum class StopReason { none, timeout, cancelled };
 // pseudo-terminal reports that with EIO).
 bool readAvailable(int fd, QByteArray& into)
 {
-    char buffer[kReadChunk];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            into.append(buffer, got);
+        // Straight into the result: a bulk transfer is copied once less.
+        const qsizetype start = into.size();
+        into.resize(start + kReadChunk);
+        const ssize_t got = ::read(fd, into.data() + start, size_t(kReadChunk));
+        into.resize(start + std::max<qsizetype>(got, 0));
+        if (got > 0)
             continue;
-        }
         if (got < 0 && errno == EINTR)
             continue;
         return got < 0 && errno == EAGAIN;

@@ -36,6 +36,15 @@ Pipe makePipe(const QString& program)
     return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
+// Bulk transfers go through these pipes: at the default 64 KiB the child
+// and this process wake each other for every few pieces. Where the system
+// refuses the size, the pipe works as it is.
+void widen(const Pipe& pipe)
+{
+    constexpr int kBulkPipeBytes = 1024 * 1024;
+    ::fcntl(pipe.write.get(), F_SETPIPE_SZ, kBulkPipeBytes);
+}
+
 void makeNonBlocking(const FileDescriptor& fd)
 {
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
@@ -197,14 +206,17 @@ SpawnedChild::SpawnedChild(const ProcessRequest& request)
         // Unused: the terminal is the child's standard input.
     } else if (request.inputSource || (request.input && !request.input->isEmpty())) {
         inputPipe = makePipe(program);
+        widen(inputPipe);
     } else {
         inputPipe.read = FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
         if (!inputPipe.read.isValid())
             throw TessalError::unknown(PlatformError::fromErrno(errno, QStringLiteral("/dev/null")));
     }
     Pipe outputPipe;
-    if (!request.terminal)
+    if (!request.terminal) {
         outputPipe = makePipe(program);
+        widen(outputPipe);
+    }
     Pipe errorPipe = makePipe(program);
 
     const CStringArray arguments = argumentVector(request);

@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/http/HttpBodySource.h"
 #include "TessalCore/http/HttpBufferSink.h"
 #include "TessalCore/http/HttpClient.h"
 #include "TessalCore/http/HttpOrigin.h"
@@ -100,6 +101,99 @@ S3Client::ListPage parseListPage(const QByteArray& body, const QString& bucket)
     return page;
 }
 
+// Hands a successful body to the caller's sink and keeps a refusal's body
+// apart, where it is read as the error it names.
+class SuccessSink : public HttpBodySink
+{
+public:
+    explicit SuccessSink(HttpBodySink& target)
+        : m_target(target)
+    {
+    }
+
+    void begin(int statusCode, const HttpHeaders& headers) override
+    {
+        m_success = statusCode >= 200 && statusCode < 300;
+        if (m_success)
+            m_target.begin(statusCode, headers);
+    }
+    void write(const char* data, qsizetype size) override
+    {
+        if (m_success)
+            m_target.write(data, size);
+        else
+            m_refusal.write(data, size);
+    }
+    QByteArray takeRefusal() { return m_refusal.take(); }
+
+private:
+    HttpBodySink& m_target;
+    HttpBufferSink m_refusal;
+    bool m_success = false;
+};
+
+// The text of the first element named name directly below the root.
+std::optional<QString> rootChildText(const QByteArray& body, QLatin1String name)
+{
+    SafeXmlReader xml(body);
+    QXmlStreamReader& reader = xml.reader();
+    if (xml.hasError())
+        return std::nullopt;
+    while (reader.readNextStartElement()) {
+        if (reader.name() == name)
+            return reader.readElementText();
+        reader.skipCurrentElement();
+    }
+    return std::nullopt;
+}
+
+S3Client::PartsPage parsePartsPage(const QByteArray& body, const QString& bucket, const QString& key)
+{
+    S3Client::PartsPage page;
+    SafeXmlReader xml(body);
+    QXmlStreamReader& reader = xml.reader();
+    if (xml.hasError() || reader.name() != QLatin1String("ListPartsResult"))
+        throw S3Error(QStringLiteral("MalformedListing"), 200, bucket, key, xml.errorString());
+    while (reader.readNextStartElement()) {
+        const QStringView name = reader.name();
+        if (name == QLatin1String("Part")) {
+            std::optional<int> number;
+            std::optional<QString> etag;
+            std::optional<qint64> size;
+            while (reader.readNextStartElement()) {
+                bool ok = false;
+                if (reader.name() == QLatin1String("PartNumber")) {
+                    const int value = reader.readElementText().toInt(&ok);
+                    if (ok)
+                        number = value;
+                } else if (reader.name() == QLatin1String("ETag")) {
+                    etag = reader.readElementText();
+                } else if (reader.name() == QLatin1String("Size")) {
+                    const qint64 value = reader.readElementText().toLongLong(&ok);
+                    if (ok)
+                        size = value;
+                } else {
+                    reader.skipCurrentElement();
+                }
+            }
+            if (number && etag && size)
+                page.parts.append({*number, *etag, *size});
+        } else if (name == QLatin1String("IsTruncated")) {
+            page.isTruncated = reader.readElementText() == QLatin1String("true");
+        } else if (name == QLatin1String("NextPartNumberMarker")) {
+            bool ok = false;
+            const int marker = reader.readElementText().toInt(&ok);
+            if (ok)
+                page.nextPartNumberMarker = marker;
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    if (reader.hasError())
+        throw S3Error(QStringLiteral("MalformedListing"), 200, bucket, key, reader.errorString());
+    return page;
+}
+
 }  // namespace
 
 struct S3Client::Call
@@ -113,6 +207,8 @@ struct S3Client::Call
     // API answers are XML and may be an <Error> under a 200; an object's
     // body is the object's, whatever it holds.
     bool answerIsApiXml = false;
+    // Sent instead of body when set.
+    std::optional<StreamedBody> streamed;
 };
 
 S3Client::S3Client(Configuration configuration)
@@ -157,7 +253,7 @@ QUrl S3Client::objectUrl(const QString& bucket, const QString& key) const
     return QUrl::fromEncoded(where.base.toEncoded() + where.encodedPath, QUrl::StrictMode);
 }
 
-HttpResponse S3Client::send(Call& call, QByteArray* body) const
+HttpResponse S3Client::send(Call& call, QByteArray* body, HttpBodySink* sink) const
 {
     const Target where = target(call.bucket, call.key);
     const std::optional<HttpOrigin> origin = HttpOrigin::fromUrl(where.base);
@@ -172,7 +268,7 @@ HttpResponse S3Client::send(Call& call, QByteArray* body) const
     signing.query = call.query;
     signing.host = origin->hostHeader();
     signing.headers = call.headers;
-    signing.payloadHash = SigV4Signer::sha256Hex(call.body);
+    signing.payloadHash = call.streamed ? call.streamed->sha256Hex : SigV4Signer::sha256Hex(call.body);
     signing.headers.set(QByteArrayLiteral("x-amz-content-sha256"), signing.payloadHash);
     SigV4Signer(m_configuration.region, kService).sign(signing, credentials, now());
 
@@ -185,11 +281,16 @@ HttpResponse S3Client::send(Call& call, QByteArray* body) const
     request.url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
     request.headers = signing.headers;
     request.body = call.body;
+    if (call.streamed)
+        request.bodySource = call.streamed->source;
 
-    HttpBufferSink sink;
     HttpClient& http = m_configuration.http ? *m_configuration.http : HttpClient::shared();
-    HttpResponse response = http.send(request, sink);
-    QByteArray received = sink.take();
+    HttpBufferSink buffer;
+    std::optional<SuccessSink> routed;
+    if (sink)
+        routed.emplace(*sink);
+    HttpResponse response = routed ? http.send(request, *routed) : http.send(request, buffer);
+    QByteArray received = routed ? routed->takeRefusal() : buffer.take();
     const bool failed = response.statusCode < 200 || response.statusCode >= 300;
     if (failed || call.answerIsApiXml) {
         if (std::optional<S3Error> error
@@ -205,13 +306,13 @@ HttpResponse S3Client::send(Call& call, QByteArray* body) const
 
 void S3Client::headBucket(const QString& bucket) const
 {
-    Call call{"HEAD", bucket, {}, {}, {}, {}, false};
+    Call call{"HEAD", bucket, {}, {}, {}, {}, false, {}};
     send(call, nullptr);
 }
 
 S3Client::ListPage S3Client::listObjectsV2(const QString& bucket, const ListRequest& request) const
 {
-    Call call{"GET", bucket, {}, {}, {}, {}, true};
+    Call call{"GET", bucket, {}, {}, {}, {}, true, {}};
     call.query.append(SigV4Signer::QueryItem("list-type", "2"));
     call.query.append(SigV4Signer::QueryItem("prefix", request.prefix.toUtf8()));
     if (request.delimiter)
@@ -227,7 +328,7 @@ S3Client::ListPage S3Client::listObjectsV2(const QString& bucket, const ListRequ
 
 S3Client::ObjectHead S3Client::headObject(const QString& bucket, const QString& key) const
 {
-    Call call{"HEAD", bucket, key, {}, {}, {}, false};
+    Call call{"HEAD", bucket, key, {}, {}, {}, false, {}};
     const HttpResponse response = send(call, nullptr);
     ObjectHead head;
     bool ok = false;
@@ -247,7 +348,7 @@ S3Client::ObjectHead S3Client::headObject(const QString& bucket, const QString& 
 
 QByteArray S3Client::getObject(const QString& bucket, const QString& key) const
 {
-    Call call{"GET", bucket, key, {}, {}, {}, false};
+    Call call{"GET", bucket, key, {}, {}, {}, false, {}};
     QByteArray body;
     send(call, &body);
     return body;
@@ -255,14 +356,89 @@ QByteArray S3Client::getObject(const QString& bucket, const QString& key) const
 
 void S3Client::putObject(const QString& bucket, const QString& key, const QByteArray& body) const
 {
-    Call call{"PUT", bucket, key, {}, {}, body, false};
+    Call call{"PUT", bucket, key, {}, {}, body, false, {}};
     send(call, nullptr);
+}
+
+HttpResponse S3Client::getObject(const QString& bucket, const QString& key, HttpBodySink& sink,
+                                 std::optional<qint64> rangeStart,
+                                 const std::optional<QString>& ifMatch) const
+{
+    Call call{"GET", bucket, key, {}, {}, {}, false, {}};
+    if (rangeStart)
+        call.headers.add(QByteArrayLiteral("Range"), "bytes=" + QByteArray::number(*rangeStart) + '-');
+    if (ifMatch)
+        call.headers.add(QByteArrayLiteral("If-Match"), ifMatch->toUtf8());
+    return send(call, nullptr, &sink);
+}
+
+void S3Client::putObject(const QString& bucket, const QString& key, const StreamedBody& body) const
+{
+    Call call{"PUT", bucket, key, {}, {}, {}, false, body};
+    send(call, nullptr);
+}
+
+std::optional<QString> S3Client::createMultipartUpload(const QString& bucket, const QString& key) const
+{
+    Call call{"POST", bucket, key, {{"uploads", {}}}, {}, {}, true, {}};
+    QByteArray answer;
+    send(call, &answer);
+    std::optional<QString> uploadId = rootChildText(answer, QLatin1String("UploadId"));
+    if (uploadId && uploadId->isEmpty())
+        return std::nullopt;
+    return uploadId;
+}
+
+std::optional<QString> S3Client::uploadPart(const QString& bucket, const QString& key,
+                                            const QString& uploadId, int partNumber,
+                                            const StreamedBody& body) const
+{
+    Call call{"PUT", bucket, key, {}, {}, {}, false, body};
+    call.query.append(SigV4Signer::QueryItem("partNumber", QByteArray::number(partNumber)));
+    call.query.append(SigV4Signer::QueryItem("uploadId", uploadId.toUtf8()));
+    const HttpResponse response = send(call, nullptr);
+    const QByteArray etag = response.headers.value("ETag");
+    if (etag.isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(etag);
+}
+
+void S3Client::completeMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId,
+                                       const QList<Part>& parts) const
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CompleteMultipartUpload>";
+    for (const Part& part : parts)
+        xml += "<Part><ETag>" + xmlEscaped(part.etag) + "</ETag><PartNumber>"
+            + QByteArray::number(part.number) + "</PartNumber></Part>";
+    xml += "</CompleteMultipartUpload>";
+    Call call{"POST", bucket, key, {{"uploadId", uploadId.toUtf8()}}, {}, xml, true, {}};
+    call.headers.add(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml"));
+    send(call, nullptr);
+}
+
+void S3Client::abortMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId) const
+{
+    Call call{"DELETE", bucket, key, {{"uploadId", uploadId.toUtf8()}}, {}, {}, false, {}};
+    send(call, nullptr);
+}
+
+S3Client::PartsPage S3Client::listParts(const QString& bucket, const QString& key, const QString& uploadId,
+                                        std::optional<int> partNumberMarker) const
+{
+    Call call{"GET", bucket, key, {}, {}, {}, true, {}};
+    if (partNumberMarker)
+        call.query.append(
+            SigV4Signer::QueryItem("part-number-marker", QByteArray::number(*partNumberMarker)));
+    call.query.append(SigV4Signer::QueryItem("uploadId", uploadId.toUtf8()));
+    QByteArray answer;
+    send(call, &answer);
+    return parsePartsPage(answer, bucket, key);
 }
 
 void S3Client::copyObject(const QString& bucket, const QString& sourceKey,
                           const QString& destinationKey) const
 {
-    Call call{"PUT", bucket, destinationKey, {}, {}, {}, true};
+    Call call{"PUT", bucket, destinationKey, {}, {}, {}, true, {}};
     call.headers.add(QByteArrayLiteral("x-amz-copy-source"),
                      SigV4Signer::uriEncode(bucket.toUtf8() + '/' + PathCodec::encode(sourceKey), true));
     send(call, nullptr);
@@ -270,21 +446,22 @@ void S3Client::copyObject(const QString& bucket, const QString& sourceKey,
 
 void S3Client::deleteObject(const QString& bucket, const QString& key) const
 {
-    Call call{"DELETE", bucket, key, {}, {}, {}, false};
+    Call call{"DELETE", bucket, key, {}, {}, {}, false, {}};
     send(call, nullptr);
 }
 
-void S3Client::deleteObjects(const QString& bucket, const QStringList& keys) const
+QList<S3Client::DeleteFailure> S3Client::deleteObjects(const QString& bucket, const QStringList& keys) const
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Delete>";
     for (const QString& key : keys)
         xml += "<Object><Key>" + xmlEscaped(key) + "</Key></Object>";
     xml += "</Delete>";
-    Call call{"POST", bucket, {}, {{"delete", {}}}, {}, xml, true};
+    Call call{"POST", bucket, {}, {{"delete", {}}}, {}, xml, true, {}};
     call.headers.add(QByteArrayLiteral("Content-MD5"), md5Base64(xml));
     call.headers.add(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml"));
     QByteArray body;
     send(call, &body);
+    QList<DeleteFailure> failures;
     SafeXmlReader answer(body);
     QXmlStreamReader& reader = answer.reader();
     while (!answer.hasError() && reader.readNextStartElement()) {
@@ -303,8 +480,9 @@ void S3Client::deleteObjects(const QString& bucket, const QStringList& keys) con
             else
                 reader.skipCurrentElement();
         }
-        throw S3Error(code, 200, bucket, key, message);
+        failures.append({key, code, message});
     }
+    return failures;
 }
 
 S3Client::PresignedURL S3Client::presignGet(const QString& bucket, const QString& key,

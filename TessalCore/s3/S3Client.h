@@ -10,9 +10,12 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
+class HttpBodySink;
+class HttpBodySource;
 class HttpClient;
 class HttpHeaders;
 struct HttpResponse;
@@ -80,6 +83,42 @@ public:
         QDateTime expiresAt;
     };
 
+    struct Part
+    {
+        int number = 0;
+        QString etag;
+    };
+
+    struct ListedPart
+    {
+        int number = 0;
+        QString etag;
+        qint64 size = 0;
+    };
+
+    struct PartsPage
+    {
+        QList<ListedPart> parts;
+        bool isTruncated = false;
+        std::optional<int> nextPartNumberMarker;
+    };
+
+    // A key DeleteObjects could not delete, as the server said why.
+    struct DeleteFailure
+    {
+        QString key;
+        QString code;
+        QString message;
+    };
+
+    // A body read from a source as it is sent; its SHA-256 (lower-case hex)
+    // is signed, so the source must hash the same bytes it sends.
+    struct StreamedBody
+    {
+        std::shared_ptr<HttpBodySource> source;
+        QByteArray sha256Hex;
+    };
+
     // The longest a presigned address may live under Signature V4.
     static constexpr qint64 maxPresignSeconds = 7 * 24 * 3600;
 
@@ -91,12 +130,31 @@ public:
     ListPage listObjectsV2(const QString& bucket, const ListRequest& request) const;
     ObjectHead headObject(const QString& bucket, const QString& key) const;
     QByteArray getObject(const QString& bucket, const QString& key) const;
+    // Streams the body into sink, whose begin() sees a successful status
+    // first (200 or 206); a refusal throws and never reaches the sink. With
+    // rangeStart the request asks for the bytes from there to the end; with
+    // ifMatch a changed object answers 412 PreconditionFailed.
+    HttpResponse getObject(const QString& bucket, const QString& key, HttpBodySink& sink,
+                           std::optional<qint64> rangeStart, const std::optional<QString>& ifMatch) const;
     void putObject(const QString& bucket, const QString& key, const QByteArray& body) const;
+    void putObject(const QString& bucket, const QString& key, const StreamedBody& body) const;
+
+    // The upload id, or nothing when the answer carries none.
+    std::optional<QString> createMultipartUpload(const QString& bucket, const QString& key) const;
+    // The part's ETag, or nothing when the answer carries none.
+    std::optional<QString> uploadPart(const QString& bucket, const QString& key, const QString& uploadId,
+                                      int partNumber, const StreamedBody& body) const;
+    // parts in ascending number; a 200 carrying an <Error> throws.
+    void completeMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId,
+                                 const QList<Part>& parts) const;
+    void abortMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId) const;
+    PartsPage listParts(const QString& bucket, const QString& key, const QString& uploadId,
+                        std::optional<int> partNumberMarker) const;
     // Server-side copy; the source goes in x-amz-copy-source, SigV4-encoded.
     void copyObject(const QString& bucket, const QString& sourceKey, const QString& destinationKey) const;
     void deleteObject(const QString& bucket, const QString& key) const;
-    // At most 1,000 keys; the first key the server could not delete throws.
-    void deleteObjects(const QString& bucket, const QStringList& keys) const;
+    // At most 1,000 keys; answers the keys the server could not delete.
+    QList<DeleteFailure> deleteObjects(const QString& bucket, const QStringList& keys) const;
 
     // A GET address anyone may use until it expires; nothing is sent.
     // Credentials that have already expired throw S3Error "ExpiredToken".
@@ -114,7 +172,7 @@ private:
     };
 
     Target target(const QString& bucket, const QString& key) const;
-    HttpResponse send(Call& call, QByteArray* body) const;
+    HttpResponse send(Call& call, QByteArray* body, HttpBodySink* sink = nullptr) const;
     QDateTime now() const;
 
     Configuration m_configuration;

@@ -1,14 +1,36 @@
 #include "TessalCore/s3/S3Provider.h"
 
 #include "TessalCore/core/Clock.h"
+#include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/IoPool.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/http/HttpResponse.h"
 #include "TessalCore/http/NetworkError.h"
+#include "TessalCore/local/PartialFiles.h"
+#include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/s3/AWSCredentialSource.h"
 #include "TessalCore/s3/AWSProfileLoader.h"
 #include "TessalCore/s3/S3Client.h"
+#include "TessalCore/s3/S3DownloadSink.h"
 #include "TessalCore/s3/S3Error.h"
+#include "TessalCore/s3/S3FileRangeBody.h"
+#include "TessalCore/s3/S3MultipartUpload.h"
+#include "TessalCore/s3/S3UploadRecords.h"
+#include "TessalCore/s3/SigV4Signer.h"
+#include "TessalCore/s3/ThrottledByteBufferSequence.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
+#include "TessalCore/transfer/TransferThrottle.h"
+
+#include <QScopeGuard>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <set>
@@ -89,6 +111,36 @@ bool listsAnything(const S3Client& client, const QString& bucket, const QString&
     return !page.contents.isEmpty() || !page.commonPrefixes.isEmpty();
 }
 
+// Runs one request under token, so its cancel ends the request on the wire;
+// whatever the request threw once the token is cancelled reads as a cancel.
+template <typename Work>
+auto runCancellable(const std::shared_ptr<TransferCancellationToken>& token, Work work)
+{
+    if (!token)
+        return work();
+    if (token->isCancelled())
+        throw TessalError::operationCancelled();
+    const TransferScope scope(token, TransferThrottle::current());
+    try {
+        return work();
+    } catch (...) {
+        if (token->isCancelled())
+            throw TessalError::operationCancelled();
+        throw;
+    }
+}
+
+qint64 fileSize(const QString& path)
+{
+    struct stat info = {};
+    if (::stat(PathCodec::encode(path).constData(), &info) != 0)
+        return -1;
+    return qint64(info.st_size);
+}
+
+// Up to 1 MiB at a time, so a throttle holds the rate within a chunk.
+constexpr qint64 kThrottledChunk = 1024 * 1024;
+
 }  // namespace
 
 S3Provider::S3Provider(S3ConnectionConfig config, QString rootPath, Environment environment)
@@ -156,9 +208,77 @@ void S3Provider::connect()
                     .arg(*profile, description));
         throw TessalError::connectionFailed(QStringLiteral("Failed to access bucket: ") + description);
     }
-    std::lock_guard lock(m_mutex);
-    m_client = std::move(client);
-    m_isConnected = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_client = std::move(client);
+        m_isConnected = true;
+    }
+    // Only on the process's own defaults and log, which outlive any
+    // provider; one given its own sweeps when told to.
+    if (!m_environment.defaults && !m_environment.log)
+        ioPool()->start([connection = m_client, config = m_config] {
+            sweepExpiredUploads(*connection, config, UserDefaults::standard(), DiagnosticLog::shared());
+        });
+}
+
+UserDefaults& S3Provider::defaults() const
+{
+    return m_environment.defaults ? *m_environment.defaults : UserDefaults::standard();
+}
+
+DiagnosticLog& S3Provider::log() const
+{
+    return m_environment.log ? *m_environment.log : DiagnosticLog::shared();
+}
+
+QString S3Provider::resumeKey(const QString& key) const
+{
+    return resumeKeyOf(m_config, key);
+}
+
+QString S3Provider::resumeKeyOf(const S3ConnectionConfig& config, const QString& key)
+{
+    const QString where = config.endpoint ? *config.endpoint : QStringLiteral("aws:") + config.region;
+    return where + QLatin1Char('|') + config.bucket + QLatin1Char('|') + key;
+}
+
+void S3Provider::abortExpiredUploads()
+{
+    std::shared_ptr<const S3Client> connection;
+    try {
+        connection = client();
+    } catch (const TessalError&) {
+        return;
+    }
+    sweepExpiredUploads(*connection, m_config, defaults(), log());
+}
+
+void S3Provider::sweepExpiredUploads(const S3Client& connection, const S3ConnectionConfig& config,
+                                     UserDefaults& defaults, DiagnosticLog& log)
+{
+    const S3UploadRecords records(defaults);
+    const QString prefix = resumeKeyOf(config, {});
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QString& resume : records.resumeKeys()) {
+        if (!resume.startsWith(prefix))
+            continue;
+        const std::optional<S3SavedUpload> record = records.savedUpload(resume);
+        if (record && record->started.secsTo(now) < unfinishedUploadLifetime)
+            continue;
+        const QString key = resume.mid(prefix.size());
+        if (record) {
+            try {
+                connection.abortMultipartUpload(config.bucket, key, record->uploadId);
+            } catch (const std::exception&) {
+                // Still listed: the server has it yet, so try again next time.
+                if (S3MultipartUpload::uploadedParts(connection, config.bucket, key, record->uploadId))
+                    continue;
+            }
+            log.log(QStringLiteral("s3"),
+                    QStringLiteral("aborted unfinished upload of %1 after 7 days").arg(key));
+        }
+        records.setSavedUpload(resume, std::nullopt);
+    }
 }
 
 void S3Provider::disconnect()
@@ -221,20 +341,28 @@ void S3Provider::mkdir(const QString& path, bool)
     QString key = keyOf(path);
     if (!key.endsWith(QLatin1Char('/')))
         key += QLatin1Char('/');
-    connection->putObject(m_config.bucket, key, {});
+    connection->putObject(m_config.bucket, key, QByteArray());
     m_metadataCache.drop(key);
 }
 
 void S3Provider::cp(const QString& source, const QString& destination, bool overwrite,
-                    const ProgressCallback&)
+                    const ProgressCallback& progress)
+{
+    cp(source, destination, overwrite, progress, nullptr);
+}
+
+void S3Provider::cp(const QString& source, const QString& destination, bool overwrite,
+                    const ProgressCallback&, const std::shared_ptr<TransferCancellationToken>& token)
 {
     const auto connection = client();
+    if (token && token->isCancelled())
+        throw TessalError::operationCancelled();
     if (!overwrite && exists(destination))
         throw TessalError::alreadyExists(destination);
     const QString destinationKey = keyOf(destination);
     // Dropped before the copy too: a copy that fails midway may have replaced it.
     m_metadataCache.drop(destinationKey);
-    connection->copyObject(m_config.bucket, keyOf(source), destinationKey);
+    runCancellable(token, [&] { connection->copyObject(m_config.bucket, keyOf(source), destinationKey); });
     m_metadataCache.drop(destinationKey);
 }
 
@@ -258,23 +386,37 @@ void S3Provider::rm(const QString& path, bool recursive)
     m_metadataCache.dropPrefix(key);
     S3Client::ListRequest request;
     request.prefix = key;
+    QStringList refused;
+    QString reason;
     do {
         const S3Client::ListPage page = connection->listObjectsV2(m_config.bucket, request);
         QStringList keys;
         for (const S3Client::ListedObject& object : page.contents)
             keys.append(object.key);
-        if (!keys.isEmpty())
-            connection->deleteObjects(m_config.bucket, keys);
+        if (!keys.isEmpty()) {
+            for (const S3Client::DeleteFailure& failure : connection->deleteObjects(m_config.bucket, keys)) {
+                refused.append(kSlash + failure.key);
+                if (reason.isEmpty())
+                    reason = failure.message.isEmpty() ? failure.code : failure.message;
+            }
+        }
         request.continuationToken = page.nextContinuationToken;
     } while (request.continuationToken);
     m_metadataCache.dropPrefix(key);
+    if (!refused.isEmpty())
+        throw TessalError::partiallyCompleted(refused, reason);
 }
 
 QByteArray S3Provider::read(const QString& path)
 {
+    return read(path, std::shared_ptr<TransferCancellationToken>());
+}
+
+QByteArray S3Provider::read(const QString& path, const std::shared_ptr<TransferCancellationToken>& token)
+{
     const auto connection = client();
     try {
-        return connection->getObject(m_config.bucket, keyOf(path));
+        return runCancellable(token, [&] { return connection->getObject(m_config.bucket, keyOf(path)); });
     } catch (const S3Error& error) {
         if (isMissing(error))
             throw TessalError::notFound(path);
@@ -284,13 +426,108 @@ QByteArray S3Provider::read(const QString& path)
 
 void S3Provider::write(const QString& path, const QByteArray& data, bool overwrite)
 {
+    write(path, data, overwrite, std::shared_ptr<TransferCancellationToken>());
+}
+
+void S3Provider::write(const QString& path, const QByteArray& data, bool overwrite,
+                       const std::shared_ptr<TransferCancellationToken>& token)
+{
     const auto connection = client();
+    if (token && token->isCancelled())
+        throw TessalError::operationCancelled();
     if (!overwrite && exists(path))
         throw TessalError::alreadyExists(path);
     const QString key = keyOf(path);
+    const std::shared_ptr<TransferThrottle> throttle = TransferThrottle::current();
     m_metadataCache.drop(key);
-    connection->putObject(m_config.bucket, key, data);
+    runCancellable(token, [&] {
+        if (throttle && throttle->bytesPerSecond() > 0)
+            connection->putObject(m_config.bucket, key,
+                                  S3Client::StreamedBody{std::make_shared<ThrottledByteBufferSequence>(
+                                                             data, kThrottledChunk, throttle, token),
+                                                         SigV4Signer::sha256Hex(data)});
+        else
+            connection->putObject(m_config.bucket, key, data);
+    });
     m_metadataCache.drop(key);
+}
+
+void S3Provider::uploadFile(const QString& localPath, const QString& path, bool overwrite, bool resumable,
+                            const Fraction& progress, const std::shared_ptr<TransferCancellationToken>& token)
+{
+    const auto connection = client();
+    const qint64 size = fileSize(localPath);
+    if (size < multipartThreshold) {
+        auto file = S3FileRangeBody(localPath, 0, std::max<qint64>(size, 0));
+        QByteArray data(file.size(), Qt::Uninitialized);
+        for (qint64 done = 0; done < data.size();)
+            done += file.read(data.data() + done, data.size() - done);
+        write(path, data, overwrite, token);
+        if (progress)
+            progress(1.0);
+        return;
+    }
+    if (token && token->isCancelled())
+        throw TessalError::operationCancelled();
+    if (!overwrite && exists(path))
+        throw TessalError::alreadyExists(path);
+    const QString key = keyOf(path);
+    const S3UploadRecords records(defaults());
+    const S3MultipartUpload upload({connection, m_config.bucket, key, resumeKey(key)}, records, log());
+    m_metadataCache.drop(key);
+    runCancellable(token, [&] {
+        if (resumable)
+            upload.runResumable(localPath, size, progress, token);
+        else
+            upload.runManaged(localPath, size, progress, token);
+    });
+    m_metadataCache.drop(key);
+}
+
+void S3Provider::downloadFileResumable(const QString& path, const QString& localPath, bool overwrite,
+                                       const Fraction& progress,
+                                       const std::shared_ptr<TransferCancellationToken>& token)
+{
+    const auto connection = client();
+    if (token && token->isCancelled())
+        throw TessalError::operationCancelled();
+    const QString key = keyOf(path);
+    const S3Client::ObjectHead head
+        = runCancellable(token, [&] { return connection->headObject(m_config.bucket, key); });
+    const qint64 size = head.contentLength.value_or(0);
+    const QString stamp = resumeKey(key) + QLatin1Char('|') + head.etag.value_or(QString()) + QLatin1Char('|')
+        + QString::number(size);
+    const QString partial = localPath + PartialFiles::partialSuffix;
+    const qint64 offset = PartialFiles::preparePartialDownload(partial, stamp, size, 0);
+    if (offset > 0)
+        log().log(QStringLiteral("s3"),
+                  QStringLiteral("resuming download of %1 at %2/%3").arg(key).arg(offset).arg(size));
+    if (offset < size) {
+        const int fd = ::open(PathCodec::encode(partial).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            throw TessalError::permissionDenied(partial);
+        const auto closeLater = qScopeGuard([fd] { ::close(fd); });
+        if (::lseek(fd, offset, SEEK_SET) != offset)
+            throw PlatformException(PlatformError::fromErrno(errno, partial));
+        S3DownloadSink sink(fd, partial, offset, size, progress, token);
+        runCancellable(token, [&] { connection->getObject(m_config.bucket, key, sink, offset, head.etag); });
+        // A body cut short, or longer than the object, is no copy of it.
+        if (sink.position() != size)
+            throw TessalError::connectionFailed(QStringLiteral("The download of %1 ended at %2 of %3 bytes")
+                                                    .arg(path)
+                                                    .arg(sink.position())
+                                                    .arg(size));
+    }
+    try {
+        PartialFiles::finishPartialDownload(partial, localPath);
+    } catch (const TessalError& error) {
+        if (error.kind() != TessalError::Kind::alreadyExists || !overwrite)
+            throw;
+        if (::rename(PathCodec::encode(partial).constData(), PathCodec::encode(localPath).constData()) != 0)
+            throw PlatformException(PlatformError::fromErrno(errno, localPath));
+    }
+    if (progress)
+        progress(1.0);
 }
 
 FileItem S3Provider::stat(const QString& path)

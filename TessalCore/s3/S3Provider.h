@@ -8,20 +8,27 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 class Clock;
+class DiagnosticLog;
 class HttpClient;
 class S3Client;
+class TransferCancellationToken;
+class UserDefaults;
 
-// What tests replace: the HTTP client, the clock that signs, the SSO portal.
+// What tests replace: the HTTP client, the clock that signs, the SSO portal,
+// the defaults that keep unfinished uploads and the diagnostic log.
 struct S3ProviderEnvironment
 {
     HttpClient* http = nullptr;
     const Clock* clock = nullptr;
     std::optional<QUrl> ssoPortal;
+    UserDefaults* defaults = nullptr;
+    DiagnosticLog* log = nullptr;
 };
 
 // One bucket of an S3-compatible store as a file system. Folders are key
@@ -37,6 +44,12 @@ public:
     static const QString kProviderID;
     // The lifetime of the links createShareLink makes: 24 hours.
     static constexpr qint64 defaultPresignedExpiration = 86400;
+    // A file at least this large goes up in parts.
+    static constexpr qint64 multipartThreshold = 64 * 1024 * 1024;
+    // A recorded upload this old is given up when the provider connects.
+    static constexpr qint64 unfinishedUploadLifetime = 7 * 24 * 3600;
+
+    using Fraction = std::function<void(double)>;
 
     using Environment = S3ProviderEnvironment;
 
@@ -56,7 +69,10 @@ public:
     // Credentials from the single sign-on login of an SSO profile, the
     // shared files for another named profile, else the static keys; then
     // one HeadBucket. Throws connectionFailed("Failed to access bucket: ...")
-    // or, under SSO, the sentence that says how to log in again.
+    // or, under SSO, the sentence that says how to log in again. Then gives
+    // up, in the background, this bucket's recorded uploads a week old (on
+    // the process's own defaults; with an environment's own, call
+    // abortExpiredUploads()).
     void connect() override;
     void disconnect() override;
 
@@ -66,12 +82,45 @@ public:
     // One server-side CopyObject of one key.
     void cp(const QString& source, const QString& destination, bool overwrite,
             const ProgressCallback& progress) override;
+    // The forms with a token run their request under it: a cancel ends the
+    // request on the wire and throws operationCancelled; one cancelled
+    // before the start sends nothing.
+    void cp(const QString& source, const QString& destination, bool overwrite,
+            const ProgressCallback& progress, const std::shared_ptr<TransferCancellationToken>& token);
     void mv(const QString& source, const QString& destination, bool overwrite,
             const ProgressCallback& progress) override;
-    // With recursive and a path ending in "/", every key below it.
+    // With recursive and a path ending in "/", every key below it; keys the
+    // server refused end it with partiallyCompleted naming their paths.
     void rm(const QString& path, bool recursive) override;
     QByteArray read(const QString& path) override;
+    QByteArray read(const QString& path, const std::shared_ptr<TransferCancellationToken>& token);
     void write(const QString& path, const QByteArray& data, bool overwrite) override;
+    // Under a rate cap bound to the thread the body goes in paced 1 MiB chunks.
+    void write(const QString& path, const QByteArray& data, bool overwrite,
+               const std::shared_ptr<TransferCancellationToken>& token);
+
+    // One local file to the object at path: one request below
+    // multipartThreshold, else a multipart upload, resumable (see
+    // S3MultipartUpload) when asked. progress gets the fraction sent, from
+    // any thread.
+    void uploadFile(const QString& localPath, const QString& path, bool overwrite, bool resumable,
+                    const Fraction& progress, const std::shared_ptr<TransferCancellationToken>& token);
+    // The object at path to localPath through "<localPath>.qmpart", which
+    // outlives a failed or cancelled attempt: the next one fetches only the
+    // rest, as long as the object (endpoint, bucket, key, ETag, size) is
+    // still the same. Without overwrite an existing localPath throws
+    // alreadyExists(localPath) at the end; with it, it is replaced in one
+    // rename.
+    void downloadFileResumable(const QString& path, const QString& localPath, bool overwrite,
+                               const Fraction& progress,
+                               const std::shared_ptr<TransferCancellationToken>& token);
+
+    // "<endpoint or aws:region>|<bucket>|<key>": what ties a resumable
+    // upload or a partial download to this object.
+    QString resumeKey(const QString& key) const;
+    // Aborts this bucket's recorded uploads that are unfinishedUploadLifetime
+    // old; keeps one the server still lists after a failed abort.
+    void abortExpiredUploads();
     // HeadObject, remembered until the object is written, copied over,
     // moved or deleted through this provider.
     FileItem stat(const QString& path) override;
@@ -107,6 +156,11 @@ public:
 
 private:
     std::shared_ptr<const S3Client> client() const;
+    UserDefaults& defaults() const;
+    DiagnosticLog& log() const;
+    static QString resumeKeyOf(const S3ConnectionConfig& config, const QString& key);
+    static void sweepExpiredUploads(const S3Client& connection, const S3ConnectionConfig& config,
+                                    UserDefaults& defaults, DiagnosticLog& log);
     Existence lookFor(const S3Client& client, const QString& key);
 
     const S3ConnectionConfig m_config;

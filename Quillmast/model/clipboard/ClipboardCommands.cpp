@@ -10,18 +10,6 @@
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/FileItem.h"
 
-namespace {
-
-QList<FileItem> itemsOf(const PaneManager& pane)
-{
-    QList<FileItem> items = pane.itemsForOperation();
-    items.removeIf(
-        [](const FileItem& item) { return item.isParentDirectoryEntry() || item.isGroupHeader(); });
-    return items;
-}
-
-}  // namespace
-
 ClipboardCommands::ClipboardCommands(DualPaneController& panes, ClipboardAccess& clipboard,
                                      PasteAndDrop& paste, ProviderInstances& instances, QObject* parent)
     : QObject(parent)
@@ -35,7 +23,7 @@ ClipboardCommands::ClipboardCommands(DualPaneController& panes, ClipboardAccess&
 void ClipboardCommands::registerOn(CommandRegistry& registry)
 {
     const auto anythingToCopy
-        = [this](const CommandContext&) { return !itemsOf(m_panes.activePaneManager()).isEmpty(); };
+        = [this](const CommandContext&) { return !itemsToCarry(m_panes.activePaneManager()).isEmpty(); };
     registry.add(
         CommandId::copyToClipboard, [this](const CommandContext&) { copySelectedToClipboard(false); },
         anythingToCopy);
@@ -45,6 +33,14 @@ void ClipboardCommands::registerOn(CommandRegistry& registry)
     registry.add(
         CommandId::pasteFromClipboard, [this](const CommandContext&) { pasteFromClipboard(); },
         [this](const CommandContext&) { return canPaste(); });
+}
+
+QList<FileItem> ClipboardCommands::itemsToCarry(const PaneManager& pane)
+{
+    QList<FileItem> items = pane.itemsForOperation();
+    items.removeIf(
+        [](const FileItem& item) { return item.isParentDirectoryEntry() || item.isGroupHeader(); });
+    return items;
 }
 
 ClipboardFormats ClipboardCommands::formatsFor(const QList<FileItem>& items,
@@ -68,7 +64,7 @@ ClipboardFormats ClipboardCommands::formatsFor(const QList<FileItem>& items,
 bool ClipboardCommands::copySelectedToClipboard(bool cut)
 {
     const PaneManager& pane = m_panes.activePaneManager();
-    const QList<FileItem> items = itemsOf(pane);
+    const QList<FileItem> items = itemsToCarry(pane);
     if (items.isEmpty() || !pane.provider())
         return false;
     m_clipboard.write(formatsFor(items, pane.provider(), cut, m_instances));

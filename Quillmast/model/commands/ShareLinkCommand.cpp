@@ -56,8 +56,33 @@ ShareLinkCommand::ShareLinkCommand(DualPaneController& panes, Services services,
 void ShareLinkCommand::registerOn(CommandRegistry& registry)
 {
     registry.add(
-        CommandId::copyShareLink, [this](const CommandContext&) { copyShareLink(); },
-        [this](const CommandContext&) { return isAvailable(); });
+        CommandId::copyShareLink,
+        [this](const CommandContext& context) {
+            if (const std::optional<double> expiresIn = lifetime(context.argument))
+                copyShareLink(*expiresIn);
+        },
+        [this](const CommandContext& context) { return isAvailable(context); });
+}
+
+std::optional<double> ShareLinkCommand::lifetime(const QString& argument)
+{
+    if (argument.isEmpty())
+        return double(S3Provider::defaultPresignedExpiration);
+    bool ok = false;
+    const qint64 seconds = argument.toLongLong(&ok);
+    if (!ok || seconds < 1 || seconds > 7 * 24 * 3600)
+        return std::nullopt;
+    return double(seconds);
+}
+
+bool ShareLinkCommand::isAvailable(const CommandContext& context) const
+{
+    if (!isAvailable())
+        return false;
+    if (context.argument.isEmpty())
+        return true;
+    return lifetime(context.argument).has_value()
+        && dynamic_cast<S3Provider*>(m_panes.activePaneManager().provider().get());
 }
 
 bool ShareLinkCommand::isAvailable() const
@@ -92,17 +117,17 @@ Alert ShareLinkCommand::failureAlert(const std::exception_ptr& error, QObject* w
     return alert;
 }
 
-QCoro::Task<> ShareLinkCommand::copyShareLink()
+QCoro::Task<> ShareLinkCommand::copyShareLink(std::optional<double> expiresIn)
 {
     if (!isAvailable())
         co_return;
     QPointer<ShareLinkCommand> self(this);
     const ProviderRef provider = m_panes.activePaneManager().provider();
     const QString path = m_panes.activePaneManager().cursorItem()->path();
-    auto making = onIoPool([provider, path]() -> Made {
+    const double seconds = expiresIn.value_or(double(S3Provider::defaultPresignedExpiration));
+    auto making = onIoPool([provider, path, seconds]() -> Made {
         if (auto* s3 = dynamic_cast<S3Provider*>(provider.get())) {
-            const S3Provider::PresignedLink link
-                = s3->generatePresignedURL(path, double(S3Provider::defaultPresignedExpiration));
+            const S3Provider::PresignedLink link = s3->generatePresignedURL(path, seconds);
             return {QString::fromUtf8(link.url.toEncoded()), link.expiresAt};
         }
         const ShareLink link
@@ -129,7 +154,9 @@ QCoro::Task<> ShareLinkCommand::copyShareLink()
     const AlertAnswer answer = co_await m_services.prompter->ask(alert);
     if (!self || answer.response != Alert::firstButtonResponse + 1 || !m_services.openUrl)
         co_return;
+    // A provider's link could name a local file or a script; only web addresses open.
     const QUrl url = QUrl::fromEncoded(made.link.toUtf8(), QUrl::StrictMode);
-    if (url.isValid())
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")))
         m_services.openUrl(url);
 }

@@ -5,6 +5,7 @@
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/sftp/SFTPProvider.h"
 
 #include <typeinfo>
 
@@ -29,6 +30,13 @@ bool isOnLocalDisk(const PaneManager& pane)
 {
     const TessalProvider* provider = pane.provider().get();
     return provider && typeid(*provider) == typeid(LocalProvider) && !pane.isInArchive();
+}
+
+// An SFTP server packs the items of its pane itself.
+bool packsOnServer(CommandId command, const PaneManager& pane)
+{
+    const TessalProvider* provider = pane.provider().get();
+    return command == CommandId::createArchive && provider && typeid(*provider) == typeid(SFTPProvider);
 }
 
 MenuItemState enabledIf(bool enabled)
@@ -85,7 +93,7 @@ std::optional<MenuItemState> MenuValidator::validateFileCommand(const MenuEntry&
     if (isLocalOnly(command)) {
         const bool otherPaneUsable = isOnLocalDisk(window.inactivePaneManager());
         MenuItemState state;
-        if (!window.activePaneIsLocal()
+        if ((!window.activePaneIsLocal() && !packsOnServer(command, window.activePaneManager()))
             || (command == CommandId::makeSymlinkInOtherPane && !otherPaneUsable)) {
             state.enabled = false;
             state.toolTip = localOnlyToolTip;

@@ -61,9 +61,21 @@ Alert FileOpener::failedAlert(const QString& name, const QString& reason)
 QCoro::Task<std::optional<QString>>
 FileOpener::openFileWithDefaultApp(FileItem item, std::shared_ptr<TessalProvider> provider)
 {
+    return open(std::move(item), std::move(provider), std::nullopt);
+}
+
+QCoro::Task<std::optional<QString>>
+FileOpener::openFileWithApp(FileItem item, std::shared_ptr<TessalProvider> provider, QString desktopId)
+{
+    return open(std::move(item), std::move(provider), std::move(desktopId));
+}
+
+QCoro::Task<std::optional<QString>> FileOpener::open(FileItem item, std::shared_ptr<TessalProvider> provider,
+                                                     std::optional<QString> desktopId)
+{
     QPointer<FileOpener> self(this);
     if (const std::optional<QString> local = localPath(*provider, item)) {
-        auto opening = openLocally(*local);
+        auto opening = openLocally(*local, desktopId);
         if (co_await opening)
             co_return local;
         co_return std::nullopt;
@@ -104,19 +116,24 @@ FileOpener::openFileWithDefaultApp(FileItem item, std::shared_ptr<TessalProvider
     }
     // Read-only, so an edit made by mistake is not taken for one that goes back.
     chmod(PathCodec::encode(copy->path).constData(), 0444);
-    auto opening = openLocally(copy->path);
+    auto opening = openLocally(copy->path, desktopId);
     if (co_await opening)
         co_return copy->path;
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> FileOpener::openLocally(QString path)
+QCoro::Task<bool> FileOpener::openLocally(QString path, std::optional<QString> desktopId)
 {
     QPointer<FileOpener> self(this);
     DesktopOpener* desktop = m_services.desktop ? m_services.desktop : &DesktopOpener::system();
     std::optional<QString> failure;
     try {
-        auto opening = onIoPool([desktop, path] { desktop->openWithDefaultApp(path); });
+        auto opening = onIoPool([desktop, path, desktopId] {
+            if (desktopId)
+                desktop->openWithApp(*desktopId, path);
+            else
+                desktop->openWithDefaultApp(path);
+        });
         co_await opening;
     } catch (const OpeningError& error) {
         failure = error.message();

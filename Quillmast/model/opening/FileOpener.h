@@ -32,6 +32,10 @@ public:
     // the local path that was opened, or none.
     QCoro::Task<std::optional<QString>> openFileWithDefaultApp(FileItem item,
                                                                std::shared_ptr<TessalProvider> provider);
+    // The same with the application of one desktop entry, as Open With
+    // chooses it: a server's file goes to it as a private copy too.
+    QCoro::Task<std::optional<QString>>
+    openFileWithApp(FileItem item, std::shared_ptr<TessalProvider> provider, QString desktopId);
 
     // The local path a provider's item has on this machine: the item's own
     // path on the local disk, the mount's on a mounted share; none for
@@ -42,7 +46,10 @@ public:
     static Alert failedAlert(const QString& name, const QString& reason);
 
 private:
-    QCoro::Task<bool> openLocally(QString path);
+    // With the default application when desktopId is none.
+    QCoro::Task<std::optional<QString>> open(FileItem item, std::shared_ptr<TessalProvider> provider,
+                                             std::optional<QString> desktopId);
+    QCoro::Task<bool> openLocally(QString path, std::optional<QString> desktopId);
     QCoro::Task<> tell(Alert alert);
 
     OpeningServices m_services;

@@ -9,6 +9,8 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 
+#include <algorithm>
+
 OpeningCommands::OpeningCommands(DualPaneController& panes, Services services, QObject* parent)
     : QObject(parent)
     , m_panes(panes)
@@ -39,6 +41,12 @@ void OpeningCommands::registerOn(CommandRegistry& registry)
         [this](const CommandContext&) { m_git->unstageSelection(m_panes.activePaneManager()); },
         inRepository);
     registry.add(
+        CommandId::gitRevert,
+        [this](const CommandContext&) { m_git->revertSelection(m_panes.activePaneManager()); }, inRepository);
+    registry.add(CommandId::openItem, [this](const CommandContext& context) {
+        openItem(m_panes.activePaneManager(), context.argument);
+    });
+    registry.add(
         CommandId::gitCommit, [this](const CommandContext&) { m_git->commit(m_panes.activePaneManager()); },
         inRepository);
 }
@@ -46,4 +54,24 @@ void OpeningCommands::registerOn(CommandRegistry& registry)
 void OpeningCommands::open(const FileItem& item, PaneManager& pane)
 {
     m_opener->openFileWithDefaultApp(item, pane.provider());
+}
+
+void OpeningCommands::openItem(PaneManager& pane, const QString& path)
+{
+    std::optional<FileItem> item;
+    if (path.isEmpty()) {
+        item = pane.cursorItem();
+    } else {
+        const QList<FileItem> rows = pane.listedItems();
+        const auto found = std::find_if(rows.begin(), rows.end(),
+                                        [&path](const FileItem& row) { return row.path() == path; });
+        if (found != rows.end())
+            item = *found;
+    }
+    if (!item || item->isParentDirectoryEntry())
+        return;
+    if (item->isDirectory())
+        pane.navigate(item->path());
+    else
+        open(*item, pane);
 }

@@ -42,11 +42,15 @@ public:
     OpeningCommands(DualPaneController& panes, Services services, QObject* parent = nullptr);
     ~OpeningCommands() override;
 
-    // Edit (F4) and the Git actions the command palette offers.
+    // Edit (F4), Open, and the Git actions the command palette and the
+    // item context menu offer.
     void registerOn(CommandRegistry& registry);
 
     // Opens a file of pane in its default application.
     void open(const FileItem& item, PaneManager& pane);
+    // The row of pane at path (the cursor item when path is empty): a
+    // folder is entered, a file opens in its default application.
+    void openItem(PaneManager& pane, const QString& path);
 
     FileOpener& opener() const { return *m_opener; }
     RemoteEditManager& remoteEdits() const { return *m_remoteEdits; }

@@ -1,5 +1,6 @@
 #include "Quillmast/model/transfer/CrossProviderCopy.h"
 
+#include "Quillmast/model/transfer/ServerTreeCopy.h"
 #include "Quillmast/model/transfer/SftpTreeTransfer.h"
 
 #include "Quillmast/model/transfer/StagingItem.h"
@@ -10,6 +11,7 @@
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/local/StagedFileWriter.h"
+#include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
 namespace {
@@ -44,6 +46,17 @@ private:
     std::function<void(double)> m_report;
     qint64 m_done = 0;
 };
+
+// Two SFTP servers copy between themselves, directly or through a relay
+// here, without a staging copy on this disk.
+std::optional<ServerTreeCopy> serverPair(const ItemTransferRequest& request)
+{
+    auto* source = dynamic_cast<SFTPProvider*>(request.sourceProvider.get());
+    auto* destination = dynamic_cast<SFTPProvider*>(request.destProvider.get());
+    if (!source || !destination)
+        return std::nullopt;
+    return ServerTreeCopy(*source, *destination);
+}
 
 void requireAbsent(TessalProvider& provider, const QString& path)
 {
@@ -137,6 +150,9 @@ void CrossProviderCopy::copyFolder(const ItemTransferRequest& request,
         m_walk.uploadDirectoryToProvider(*sourceLocal, request.destPath, destination, true, true);
     } else if (destinationLocal) {
         m_walk.downloadDirectoryFromProvider(request.item.path(), *destinationLocal, source);
+    } else if (const auto servers = serverPair(request); servers && servers->isPossible()) {
+        servers->copyFolder(request.item.path(), request.destPath, request.progress,
+                            request.cancellationToken);
     } else {
         // Every remote name arrives as the source listed it: no
         // normalisation, so no probe either.
@@ -157,6 +173,11 @@ void CrossProviderCopy::copyFile(const ItemTransferRequest& request,
     }
     if (destinationLocal) {
         fetch(request, *destinationLocal, request.overwrite, Adapters::fractionReporter(request.progress));
+        return;
+    }
+    if (const auto servers = serverPair(request); servers && servers->isPossible()) {
+        servers->copyFile(request.item.path(), request.destPath, request.item.size(), request.progress,
+                          request.cancellationToken);
         return;
     }
     const StagingItem staging(request.item.name());
@@ -180,6 +201,10 @@ void CrossProviderCopy::fetch(const ItemTransferRequest& request, const QString&
         ftp->download(item.path(), localPath, progress);
         return;
     }
+    if (auto* s3 = dynamic_cast<S3Provider*>(&source)) {
+        s3->downloadFileResumable(item.path(), localPath, overwrite, progress, request.cancellationToken);
+        return;
+    }
     StagedFileWriter file(localPath);
     ByteCounter counter(item.size(), progress);
     source.readStream(item.path(), [&](const QByteArray& piece) {
@@ -199,6 +224,11 @@ void CrossProviderCopy::deliver(const ItemTransferRequest& request, const QStrin
     }
     if (auto* ftp = dynamic_cast<FTPProvider*>(&destination)) {
         ftp->upload(localPath, request.destPath, progress);
+        return;
+    }
+    if (auto* s3 = dynamic_cast<S3Provider*>(&destination)) {
+        s3->uploadFile(localPath, request.destPath, request.overwrite,
+                       m_settings.resumeInterruptedTransfers(), progress, request.cancellationToken);
         return;
     }
     const ByteStream::Source file = RegularFileReader::openSource(localPath);

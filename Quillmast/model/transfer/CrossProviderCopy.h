@@ -12,7 +12,8 @@ class TransferSettings;
 // The copy of one file or folder from one provider to another, by the first
 // route that applies: inside one backend; the local file system when both
 // ends have local paths; a provider's own upload or download; a folder
-// walk; else through a staging item on disk. Files stream in bounded pieces
+// walk; between two SFTP servers that run shell commands, the servers' own
+// copy (ServerTreeCopy); else through a staging item on disk. Files stream in bounded pieces
 // and arrive under their final name only once complete. Decides no conflict
 // and retries nothing; throws alreadyExists(destPath) when overwrite is
 // false and the destination exists (and the error of a failed look, when it

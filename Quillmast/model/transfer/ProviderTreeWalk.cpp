@@ -30,15 +30,6 @@ void stopIfCancelled()
         throw TessalError::operationCancelled();
 }
 
-void makeLocalFolder(const QString& path)
-{
-    try {
-        FolderMaker::make(path, true);
-    } catch (const PlatformException& failure) {
-        throw LocalErrorMapper::writeError(int(failure.error().code), failure.error().path);
-    }
-}
-
 // Sends a local tree to its place below a remote folder, each folder made
 // before its contents.
 class UploadVisitor : public LocalTreeWalk::Visitor
@@ -107,6 +98,15 @@ private:
 };
 
 }  // namespace
+
+void ProviderTreeWalk::makeLocalFolder(const QString& path)
+{
+    try {
+        FolderMaker::make(path, true);
+    } catch (const PlatformException& failure) {
+        throw LocalErrorMapper::writeError(int(failure.error().code), failure.error().path);
+    }
+}
 
 ProviderTreeWalk::ProviderTreeWalk(const TransferSettings& settings)
     : m_settings(settings)

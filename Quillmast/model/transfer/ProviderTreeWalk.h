@@ -35,6 +35,11 @@ public:
     void downloadDirectoryFromFTP(const QString& remotePath, const QString& localPath,
                                   FTPProvider& ftp) const;
 
+    // Makes a local folder of a download and its missing parents; one that
+    // exists is fine. Throws the write error (permissionDenied,
+    // alreadyExists for a file in the way, notADirectory ...) naming the path.
+    static void makeLocalFolder(const QString& path);
+
 private:
     void upload(const QString& localPath, const QString& remotePath, TessalProvider& provider,
                 FTPProvider* ftp, bool normalizeNames, bool remoteMayExist) const;

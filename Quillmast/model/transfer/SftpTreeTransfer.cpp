@@ -1,6 +1,7 @@
 #include "Quillmast/model/transfer/SftpTreeTransfer.h"
 
 #include "Quillmast/model/transfer/LocalTreeWalk.h"
+#include "Quillmast/model/transfer/ProviderTreeWalk.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
 #include "Quillmast/model/transfer/TransferProgressAdapters.h"
 
@@ -8,15 +9,12 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/local/FolderMaker.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/PartialFiles.h"
-#include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "TessalCore/transfer/TransferScope.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -29,17 +27,6 @@ using Adapters = TransferProgressAdapters;
 bool isLarge(qint64 size)
 {
     return size >= TransferSettings::resumeMinimumBytes;
-}
-
-void makeLocalFolder(const QString& path)
-{
-    try {
-        FolderMaker::make(path, true);
-    } catch (const PlatformException& failure) {
-        if (failure.error().code == EEXIST)
-            throw TessalError::alreadyExists(path);
-        throw TessalError::unknown(failure.error());
-    }
 }
 
 // A folder of the upload's destination, and whether it was on the server
@@ -173,7 +160,7 @@ void SftpTreeTransfer::download(const QString& remotePath, const QString& localP
     while (!work.empty()) {
         const auto [remoteFolder, localFolder] = work.front();
         work.pop_front();
-        makeLocalFolder(localFolder);
+        ProviderTreeWalk::makeLocalFolder(localFolder);
         std::vector<FileItem> items = m_sftp.ls(remoteFolder, true).drain();
         std::sort(items.begin(), items.end(), [](const FileItem& a, const FileItem& b) {
             return LocalTreeWalk::namesInOrder(a.name(), b.name());

@@ -4,11 +4,13 @@
 #include "Quillmast/model/clipboard/ClipboardCodec.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"
 #include "Quillmast/ui/clipboard/MimeDataFormats.h"
+#include "Quillmast/ui/files/DesktopReveal.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QFileIconProvider>
 #include <QHBoxLayout>
@@ -52,6 +54,8 @@ DropstackPanel::DropstackPanel(DropstackManager& stack, UserPrompter& prompter, 
     , m_copyButton(new QPushButton(QStringLiteral("Copy To\u2026"), this))
     , m_moveButton(new QPushButton(QStringLiteral("Move To\u2026"), this))
     , m_clearButton(new QPushButton(QStringLiteral("Clear"), this))
+    , m_revealAction(new QAction(QStringLiteral("Show in File Manager"), this))
+    , m_reveal([](const QString& path) { revealInDesktop(path); })
 {
     setWindowTitle(QStringLiteral("Dropstack"));
     setObjectName(QStringLiteral("Dropstack"));
@@ -63,6 +67,8 @@ DropstackPanel::DropstackPanel(DropstackManager& stack, UserPrompter& prompter, 
     m_list->setTextElideMode(Qt::ElideMiddle);
     m_list->setIconSize(QSize(16, 16));
     m_sizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_list->addAction(m_revealAction);
 
     auto* info = new QHBoxLayout;
     info->setContentsMargins(4, 0, 4, 0);
@@ -86,6 +92,7 @@ DropstackPanel::DropstackPanel(DropstackManager& stack, UserPrompter& prompter, 
     connect(m_moveButton, &QPushButton::clicked, this,
             [this] { chooseDestination(FileOperationType::move); });
     connect(m_clearButton, &QPushButton::clicked, this, [this] { m_stack.clear(); });
+    connect(m_revealAction, &QAction::triggered, this, &DropstackPanel::revealFirst);
     stack.center().addObserver(this, DropstackManager::dropstackDidChange, nullptr,
                                [this](const Notification&) { reload(); });
     reload();
@@ -128,6 +135,14 @@ void DropstackPanel::reload()
     }
     m_countLabel->setText(countText(m_stack.count()));
     m_sizeLabel->setText(formatByteCount(m_stack.totalSize()));
+    m_revealAction->setEnabled(m_stack.count() > 0);
+}
+
+void DropstackPanel::revealFirst()
+{
+    const QStringList paths = m_stack.paths();
+    if (!paths.isEmpty())
+        m_reveal(paths.first());
 }
 
 QCoro::Task<> DropstackPanel::chooseDestination(FileOperationType operation)

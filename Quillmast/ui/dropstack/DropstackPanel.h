@@ -9,13 +9,16 @@
 #include <functional>
 
 class DropstackManager;
+class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class UserPrompter;
 
 // The small floating panel of the drop stack: its items with their folders,
-// their count and total size, "Copy To…", "Move To…" and "Clear". Files
+// their count and total size, "Copy To…", "Move To…" and "Clear", and
+// "Show in File Manager" in the list's context menu, which shows the first
+// item in the desktop's file manager. Files
 // dragged onto it from anywhere are added. It performs no file operation:
 // a copy or move asks for the destination folder and hands the paths taken
 // at the press, with the folder, to the action handler.
@@ -42,6 +45,12 @@ public:
     QPushButton* copyButton() const { return m_copyButton; }
     QPushButton* moveButton() const { return m_moveButton; }
     QPushButton* clearButton() const { return m_clearButton; }
+    QAction* revealAction() const { return m_revealAction; }
+
+    // Shows a local item in the desktop's file manager; revealInDesktop until set.
+    void setReveal(std::function<void(const QString& localPath)> reveal) { m_reveal = std::move(reveal); }
+    // The first path of the stack; nothing on an empty stack.
+    void revealFirst();
 
     // Asks for the folder and hands the paths on; nothing on an empty stack.
     QCoro::Task<> chooseDestination(FileOperationType operation);
@@ -64,4 +73,6 @@ private:
     QPushButton* m_copyButton;
     QPushButton* m_moveButton;
     QPushButton* m_clearButton;
+    QAction* m_revealAction;
+    std::function<void(const QString& localPath)> m_reveal;
 };

@@ -26,7 +26,11 @@ void openFolder(const QString& path)
 
 void revealInDesktop(const QString& localPath)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    revealInDesktop(localPath, QDBusConnection::sessionBus());
+}
+
+void revealInDesktop(const QString& localPath, const QDBusConnection& bus)
+{
     if (!bus.isConnected()) {
         openFolder(localPath);
         return;

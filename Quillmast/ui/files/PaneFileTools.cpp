@@ -1,5 +1,6 @@
 #include "Quillmast/ui/files/PaneFileTools.h"
 
+#include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/BatchRenameEntry.h"
 #include "Quillmast/model/commands/CompareLaunch.h"
 #include "Quillmast/model/commands/CopyUnderNewName.h"
@@ -8,6 +9,7 @@
 #include "Quillmast/model/commands/LinkCommands.h"
 #include "Quillmast/model/commands/PermissionsCommand.h"
 #include "Quillmast/model/commands/SelectByPatternCommand.h"
+#include "Quillmast/model/commands/ServerArchiveCommands.h"
 #include "Quillmast/ui/files/DesktopReveal.h"
 #include "Quillmast/ui/files/VisualDiffWindow.h"
 #include "Quillmast/ui/files/WidgetPermissionsPrompter.h"
@@ -24,7 +26,7 @@ PaneFileTools::PaneFileTools(DualPaneController& panes, PaneFileToolServices ser
         m_services.permissions = m_ownPermissions.get();
     }
     if (!m_services.reveal)
-        m_services.reveal = revealInDesktop;
+        m_services.reveal = [](const QString& path) { revealInDesktop(path); };
 }
 
 PaneFileTools::~PaneFileTools()
@@ -47,6 +49,8 @@ void PaneFileTools::registerOn(CommandRegistry& registry)
     auto* permissions
         = new PermissionsCommand(m_panes, *m_services.permissions, prompter, m_services.window, this);
     auto* batchRename = new BatchRenameEntry(m_panes, prompter, m_services.window, this);
+    auto* serverArchives = new ServerArchiveCommands(m_panes, prompter, *m_services.defaults,
+                                                     ActivityManager::shared(), m_services.window, this);
     CompareLaunch::Services comparing;
     comparing.prompter = m_services.prompter;
     comparing.defaults = m_services.defaults;
@@ -63,6 +67,7 @@ void PaneFileTools::registerOn(CommandRegistry& registry)
     info->registerOn(registry);
     permissions->registerOn(registry);
     batchRename->registerOn(registry);
+    serverArchives->registerOn(registry);
     m_compare->registerOn(registry);
 }
 

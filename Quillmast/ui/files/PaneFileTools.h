@@ -38,7 +38,8 @@ struct PaneFileToolServices
 // The file commands of a main window beyond new, rename and delete: select
 // by pattern, copy and move under a new name, duplicate, new folder with
 // selection, links, Get Info, Compare Files with the built-in visual diff,
-// permissions and the batch rename entry, each registered under its
+// permissions, the batch rename entry and the archive commands of SFTP
+// panes, each registered under its
 // command id so keys, menus and the context menu reach it.
 class PaneFileTools : public QObject
 {

@@ -43,8 +43,8 @@ DualPaneCommands::DualPaneCommands(DualPaneViewController& view, const FileOpera
 {
 }
 
-// Quitting, the folder sizes, copying the folder path, the quick filter and
-// Go to Path exist so far; the file operations,
+// Quitting, the folder sizes, the quick filter and Go to Path exist so far
+// (copying a path belongs to the item actions); the file operations,
 // terminal, sidebar, bookmarks, searches and dialogs arrive with their
 // subsystems.
 void DualPaneCommands::registerOn(CommandRegistry& registry, std::function<void()> quit)
@@ -53,17 +53,10 @@ void DualPaneCommands::registerOn(CommandRegistry& registry, std::function<void(
         registry.add(CommandId::quit, [quit = std::move(quit)](const CommandContext&) { quit(); });
     registry.add(CommandId::calculateFolderSizes,
                  [this](const CommandContext&) { m_view.activePaneController().calculateFolderSizes(); });
-    registry.add(CommandId::copyPathToClipboard, [this](const CommandContext&) { copyPathToClipboard(); });
     registry.add(CommandId::quickFilter,
                  [this](const CommandContext&) { m_view.activePaneController().showQuickFilter(); });
     registry.add(CommandId::goTo,
                  [this](const CommandContext&) { m_view.activePaneController().showGoToPathDialog(); });
-}
-
-// The folder shown, as its provider names it: a server path on a remote pane.
-void DualPaneCommands::copyPathToClipboard()
-{
-    QGuiApplication::clipboard()->setText(m_view.activePaneManager().currentPath());
 }
 
 DualPaneController& DualPaneCommands::panes() const

@@ -49,8 +49,6 @@ public:
     }
 
 private:
-    void copyPathToClipboard();
-
     DualPaneViewController& m_view;
     const FileOperationUndoManager* m_undo;
     std::function<void(const FileItem& item, PaneManager& pane)> m_openFile;

@@ -88,7 +88,12 @@ FileTableView::FileTableView(const ThemeManager& themes, QWidget* parent)
     : QTableView(parent)
     , m_themes(themes)
 {
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // Accessibility clients select rows only in a view that allows it.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QPalette colors = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        colors.setBrush(group, QPalette::Highlight, Qt::transparent);
+    setPalette(colors);
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setInterval(RightButtonSelection::holdDelay);
     connect(&m_holdTimer, &QTimer::timeout, this, &FileTableView::rightButtonHeld);
@@ -135,6 +140,19 @@ void FileTableView::contextMenuEvent(QContextMenuEvent* event)
     QTableView::contextMenuEvent(event);
 }
 
+QItemSelectionModel::SelectionFlags FileTableView::selectionCommand(const QModelIndex&, const QEvent*) const
+{
+    return QItemSelectionModel::NoUpdate;
+}
+
+void FileTableView::setDropRow(int row)
+{
+    if (row == m_dropRow)
+        return;
+    m_dropRow = row;
+    viewport()->update();
+}
+
 void FileTableView::setContentOpacity(double opacity)
 {
     if (opacity == m_contentOpacity)
@@ -170,6 +188,13 @@ void FileTableView::paintRowBackgrounds(const QRect& area)
                            first.data(FileTableModel::SelectedRole).toBool(), rows->isActivePane()};
         const QRectF rect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
         paintRow(painter, rect, look, *theme);
+    }
+    if (m_dropRow >= 0 && m_dropRow < rows->rowCount()) {
+        const QRectF rect(0, rowViewportPosition(m_dropRow), viewport()->width(), rowHeight(m_dropRow));
+        if (theme->supportsRetroEffects())
+            strokeFrame(painter, rect, theme->selectionColor());
+        else
+            strokeRounded(painter, rect, systemColor(SystemColor::controlAccent));
     }
 }
 

@@ -50,6 +50,13 @@ public:
     // What a drag starting now would carry; null for none. The caller owns it.
     QMimeData* dragData() const { return m_dragSource ? m_dragSource() : nullptr; }
 
+    // Frames the folder row that a hovering drag would go into; -1 for none.
+    void setDropRow(int row);
+    int dropRow() const { return m_dropRow; }
+
+    // Select All is the pane's own command, never Qt's.
+    void selectAll() override { }
+
     // Paints the selection with the right button while enabled answers
     // true; a right press with Super (the Control key of other desktops)
     // always goes to the context menu.
@@ -75,6 +82,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     void paintRowBackgrounds(const QRect& area);
@@ -89,6 +98,7 @@ private:
     std::optional<QPoint> m_pressPoint;
     double m_contentOpacity = 1;
     int m_pendingPlainRow = -1;
+    int m_dropRow = -1;
     RightButtonSelection* m_rightSelection = nullptr;
     std::function<bool()> m_rightSelectionEnabled;
     QTimer m_holdTimer;

@@ -10,18 +10,19 @@
 #include "Quillmast/model/foldersize/FolderSizeColumn.h"
 #include "Quillmast/model/keyboard/dispatch/EnterItemRule.h"
 #include "Quillmast/model/pane/PaneManager.h"
-#include "Quillmast/model/paneview/CursorInfoLine.h"
-#include "Quillmast/model/paneview/DosTruncation.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
 #include "Quillmast/model/paneview/RightButtonSelection.h"
-#include "Quillmast/ui/clipboard/MimeDataFormats.h"
+#include "Quillmast/ui/pane/CursorInfoBar.h"
 #include "Quillmast/ui/pane/FileRowDelegate.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/GoToPathDialog.h"
 #include "Quillmast/ui/pane/ListFonts.h"
+#include "Quillmast/ui/pane/ListSelectionMirror.h"
 #include "Quillmast/ui/pane/PaneBorderView.h"
+#include "Quillmast/ui/pane/PaneDragData.h"
+#include "Quillmast/ui/pane/PaneDropTarget.h"
 #include "Quillmast/ui/pane/PaneHeaderView.h"
 #include "Quillmast/ui/pane/PaneListColumns.h"
 #include "Quillmast/ui/pane/PaneStatusOverlay.h"
@@ -41,10 +42,9 @@
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
+#include <QContextMenuEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -75,7 +75,6 @@ QString sortIndicatorState(SortKey key, SortOrder order)
 }
 
 constexpr int filterBarHeight = 28;
-constexpr int cursorInfoHeight = 20;
 
 }  // namespace
 
@@ -112,6 +111,9 @@ void PaneViewController::buildTable()
                                  m_table);
     m_table->setHorizontalHeader(new ThemedTableHeaderView(*m_services.themes, m_table));
     m_table->setModel(m_model);
+    m_selectionMirror = new ListSelectionMirror(m_pane, *m_table, this);
+    connect(m_selectionMirror, &ListSelectionMirror::rowsSelected, this,
+            &PaneViewController::applyAccessibilitySelection);
     m_table->setItemDelegate(
         new FileRowDelegate(m_pane, *m_sizes, *m_services.themes, *m_services.defaults, m_table));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -128,12 +130,10 @@ void PaneViewController::buildTable()
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->setClickAnnouncer([this] { announceClick(); });
     m_table->setDragSource([this]() -> QMimeData* {
-        QList<FileItem> items = m_pane.itemsForOperation();
-        items.removeIf(
-            [](const FileItem& item) { return item.isParentDirectoryEntry() || item.isGroupHeader(); });
-        if (items.isEmpty())
+        const QList<FileItem> items = ClipboardCommands::itemsToCarry(m_pane);
+        if (items.isEmpty() || !m_pane.provider())
             return nullptr;
-        return MimeDataFormats::toMimeData(
+        return new PaneDragData(
             ClipboardCommands::formatsFor(items, m_pane.provider(), false, ProviderInstances::shared()));
     });
     m_table->setMultiRowSelectionTest([this](int row) {
@@ -154,6 +154,7 @@ void PaneViewController::buildTable()
             m_pane.goForward();
     });
     m_table->viewport()->installEventFilter(this);
+    m_dropTarget = new PaneDropTarget(m_pane, *m_table, this);
     m_fileViews->addWidget(m_table);
     m_modeViews = new PaneModeViews(m_pane, *m_fileViews, *m_table,
                                     {m_services.thumbnails, m_services.themes, m_services.defaults}, this);
@@ -304,13 +305,7 @@ void PaneViewController::applyTheme(const Theme& theme)
 
     m_header->applyTheme(theme);
     m_filterBar->applyTheme(theme);
-    m_cursorInfoBar->setVisible(theme.showsCursorInfoLine());
-    for (QLabel* label : {m_cursorInfoName, m_cursorInfoDetails}) {
-        QPalette colors = label->palette();
-        colors.setColor(QPalette::WindowText, theme.foregroundColor());
-        label->setPalette(colors);
-        label->setFont(theme.statusFont());
-    }
+    m_cursorInfoBar->applyTheme(theme);
     updateCursorInfoLine();
     updateActiveAppearance();
     layoutViews();
@@ -342,6 +337,17 @@ void PaneViewController::restoreFocusToFileView()
         shownFileView()->setFocus();
 }
 
+// The file views leave the event to their pane.
+void PaneViewController::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_contextMenuHandler) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    m_contextMenuHandler(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
+}
+
 void PaneViewController::announceClick()
 {
     if (ListViewSettings(*m_services.defaults).clickToSwitchPane())
@@ -366,7 +372,7 @@ void PaneViewController::layoutViews()
     m_header->setGeometry(inset, 0, innerWidth, headerHeight);
     const int filterHeight = m_filterBar->isHidden() ? 0 : filterBarHeight;
     m_filterBar->setGeometry(inset, height() - inset - filterHeight, innerWidth, filterHeight);
-    const int infoHeight = m_cursorInfoBar->isHidden() ? 0 : cursorInfoHeight;
+    const int infoHeight = m_cursorInfoBar->isHidden() ? 0 : CursorInfoBar::preferredHeight;
     m_cursorInfoBar->setGeometry(inset, height() - inset - filterHeight - infoHeight, innerWidth, infoHeight);
     const QRect files(inset, headerHeight, innerWidth,
                       std::max(0, height() - inset - filterHeight - infoHeight - headerHeight));
@@ -411,12 +417,20 @@ void PaneViewController::reloadTableView()
         if (m_columns->paneColumns().setShowsLocation(m_lastFlatViewMode != FlatViewMode::off))
             m_columns->setupTableColumns();
     }
-    m_model->reload(m_pane.filteredItems(), m_pane.cursorIndex(), m_pane.selectedIndices());
+    {
+        // A reload is no client's selection.
+        const bool wasMirroring = m_selectionMirror->isMirroring();
+        m_selectionMirror->setMirroring(true);
+        m_model->reload(m_pane.filteredItems(), m_pane.cursorIndex(), m_pane.selectedIndices());
+        m_selectionMirror->setMirroring(wasMirroring);
+    }
     applyGroupSpans();
     updateSortIndicatorsIfChanged();
     scrollToCursor();
     m_modeViews->reload(m_viewMode, isOnLocalProvider());
     updateCursorInfoLine();
+    m_selectionMirror->invalidate();
+    mirrorSelectionForAccessibility();
     interval.end();
     PerfStats::recordReload(PerfStats::elapsedMs(start));
 }
@@ -434,6 +448,7 @@ void PaneViewController::refreshCursorAndSelection()
     scrollToCursor();
     m_modeViews->refreshCursorAndSelection();
     updateCursorInfoLine();
+    mirrorSelectionForAccessibility();
     interval.end();
     PerfStats::recordRowRefresh(PerfStats::elapsedMs(start));
 }
@@ -522,6 +537,11 @@ void PaneViewController::tableViewClicked(int row, Qt::KeyboardModifiers modifie
 void PaneViewController::handlePlainRowClick(int row, quint64 time)
 {
     m_lastFirstClick = FirstClick{row, time};
+    selectAsClicked(row);
+}
+
+void PaneViewController::selectAsClicked(int row)
+{
     if (isGroupHeaderRow(row))
         return;
     selectOnly(row);
@@ -568,6 +588,42 @@ void PaneViewController::selectOnly(int row)
         m_pane.setSelectedIndices({row});
     else
         m_pane.setSelectedIndices({});
+}
+
+// --- accessibility ---
+
+// Only the list has rows that clients read; the other modes mirror nothing.
+void PaneViewController::mirrorSelectionForAccessibility()
+{
+    if (shownFileView() == m_table)
+        m_selectionMirror->mirror();
+}
+
+void PaneViewController::applyAccessibilitySelection(const QList<int>& rows)
+{
+    const QList<FileItem>& items = m_pane.filteredItems();
+    m_services.notifications->post(FileTableView::paneDidReceiveClick, &m_pane);
+    if (!m_table->hasFocus())
+        m_table->setFocus(Qt::OtherFocusReason);
+    if (rows.size() == 1) {
+        selectAsClicked(rows.first());
+        return;
+    }
+    QSet<int> selection;
+    for (const int row : rows) {
+        if (!items.at(row).isParentDirectoryEntry())
+            selection.insert(row);
+    }
+    m_pane.setSelectedIndices(std::move(selection));
+    m_pane.setCursorIndex(rows.first());
+    refreshCursorAndSelection();
+}
+
+// --- drops ---
+
+void PaneViewController::setPaneDrop(PaneDrop* drop)
+{
+    m_dropTarget->setPaneDrop(drop);
 }
 
 // --- scrolling ---
@@ -653,16 +709,7 @@ void PaneViewController::buildChrome()
     connect(m_filterBar, &QuickFilterBar::leaveRequested, this, &PaneViewController::leaveQuickFilter);
     connect(m_filterBar, &QuickFilterBar::cursorMoved, this, &PaneViewController::scrollToCursor);
 
-    m_cursorInfoBar = new QWidget(this);
-    m_cursorInfoBar->hide();
-    m_cursorInfoName = new QLabel(m_cursorInfoBar);
-    m_cursorInfoDetails = new QLabel(m_cursorInfoBar);
-    auto* infoLayout = new QHBoxLayout(m_cursorInfoBar);
-    infoLayout->setContentsMargins(6, 0, 6, 0);
-    infoLayout->addWidget(m_cursorInfoName, 1);
-    infoLayout->addWidget(m_cursorInfoDetails, 0);
-    m_cursorInfoName->setMinimumWidth(0);
-    m_cursorInfoName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_cursorInfoBar = new CursorInfoBar(this);
 
     m_statusOverlay = new PaneStatusOverlay(this);
     m_statusOverlay->hide();
@@ -735,20 +782,17 @@ QCoro::Task<> PaneViewController::navigateToBreadcrumb(QString path)
 
 void PaneViewController::updateCursorInfoLine()
 {
-    if (m_cursorInfoBar->isHidden())
-        return;
-    const CursorInfoLine line = CursorInfoLine::of(m_pane.cursorItem(), locale());
-    const QFontMetricsF metrics(m_cursorInfoName->font());
-    const int cells
-        = DosTruncation::cellsIn(m_cursorInfoName->width(), metrics.horizontalAdvance(QLatin1Char('M')));
-    m_cursorInfoName->setText(cells > 0 ? DosTruncation::visibleText(line.name, cells) : line.name);
-    m_cursorInfoName->setToolTip(line.name);
-    m_cursorInfoDetails->setText(line.details);
+    m_cursorInfoBar->showItem(m_pane.cursorItem());
+}
+
+QWidget* PaneViewController::cursorInfoBar() const
+{
+    return m_cursorInfoBar;
 }
 
 QString PaneViewController::cursorInfoText() const
 {
-    return m_cursorInfoName->toolTip() + QStringLiteral("  ") + m_cursorInfoDetails->text();
+    return m_cursorInfoBar->text();
 }
 
 void PaneViewController::showQuickFilter()

@@ -18,12 +18,16 @@
 #include <optional>
 
 class ColumnBrowserView;
+class CursorInfoBar;
 class FileTableModel;
 class FileTableView;
 class FolderSizeColumn;
 class GoToPathDialog;
 class IconCollectionView;
 class PaneBorderView;
+class PaneDrop;
+class PaneDropTarget;
+class ListSelectionMirror;
 class PaneHeaderView;
 class PaneStatusOverlay;
 class QuickFilterBar;
@@ -32,7 +36,6 @@ class PaneListColumns;
 class PaneModeViews;
 class PaneManager;
 class PaneViewUpdater;
-class QLabel;
 class RightButtonSelection;
 class QStackedWidget;
 class Theme;
@@ -80,7 +83,7 @@ public:
     PaneStatusOverlay* statusOverlay() const { return m_statusOverlay; }
     // The cursor item's name and details under the file view, shown when
     // the theme asks for it.
-    QWidget* cursorInfoBar() const { return m_cursorInfoBar; }
+    QWidget* cursorInfoBar() const;
     QString cursorInfoText() const;
     // The Go to Path dialog while it is open.
     GoToPathDialog* goToPathDialog() const;
@@ -162,6 +165,17 @@ public:
     void tableViewDoubleClicked(int row, quint64 time);
     // Folders are entered; files go to whoever opens them.
     void openItem(const FileItem& item);
+    // Where a right click in the file views (globalPos) or a context-menu
+    // key goes; none when empty.
+    void setContextMenuHandler(std::function<void(const QPoint& globalPos, bool fromKeyboard)> handler)
+    {
+        m_contextMenuHandler = std::move(handler);
+    }
+
+    // --- drops ---
+    // What carries out the files dropped on the list; without it the list
+    // takes no drops.
+    void setPaneDrop(PaneDrop* drop);
 
 Q_SIGNALS:
     // A file to open as the opening asks, in this pane.
@@ -171,6 +185,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -205,6 +220,11 @@ private:
     bool isOnLocalProvider() const;
     bool isGroupHeaderRow(int row) const;
     void selectOnly(int row);
+    void selectAsClicked(int row);
+    void mirrorSelectionForAccessibility();
+    // Rows an accessibility client selected: one is a plain click, several
+    // become the selection with the cursor on the first.
+    void applyAccessibilitySelection(const QList<int>& rows);
 
     PaneManager& m_pane;
     const PaneViewServices m_services;
@@ -221,12 +241,13 @@ private:
     PaneHeaderView* m_header = nullptr;
     QuickFilterBar* m_filterBar = nullptr;
     PaneStatusOverlay* m_statusOverlay = nullptr;
-    QWidget* m_cursorInfoBar = nullptr;
-    QLabel* m_cursorInfoName = nullptr;
-    QLabel* m_cursorInfoDetails = nullptr;
+    CursorInfoBar* m_cursorInfoBar = nullptr;
     QPointer<GoToPathDialog> m_goToPath;
     std::function<bool(const QString&)> m_serverAddressHandler;
+    std::function<void(const QPoint&, bool)> m_contextMenuHandler;
     PaneModeViews* m_modeViews = nullptr;
+    PaneDropTarget* m_dropTarget = nullptr;
+    ListSelectionMirror* m_selectionMirror = nullptr;
 
     ViewMode m_viewMode = ViewMode::list;
     bool m_isActive = false;

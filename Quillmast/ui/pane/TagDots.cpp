@@ -38,6 +38,8 @@ int colorIndex(const QString& tag)
     return tag == QStringLiteral("Grey") ? 1 : 0;
 }
 
+}  // namespace
+
 std::optional<QColor> dotColor(int index)
 {
     switch (index) {
@@ -51,8 +53,6 @@ std::optional<QColor> dotColor(int index)
     default: return std::nullopt;
     }
 }
-
-}  // namespace
 
 QList<QColor> colors(const QStringList& tags)
 {

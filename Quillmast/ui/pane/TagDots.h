@@ -4,6 +4,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 class QPainter;
 class QRectF;
 
@@ -15,6 +17,9 @@ namespace TagDots {
 // tags without a colour get no dot. At most the last three; one clear dot
 // when no tag has a colour.
 QList<QColor> colors(const QStringList& tags);
+
+// The colour of a tag colour index (1 grey ... 7 orange); nothing outside 1 to 7.
+std::optional<QColor> dotColor(int index);
 
 // The width the dots take.
 double width(qsizetype count);

@@ -104,6 +104,12 @@ void IconCollectionView::mousePressEvent(QMouseEvent* event)
 {
     if (m_announceClick)
         m_announceClick();
+    // The context menu sets the selection it acts on; the grid would also
+    // select the parent entry's tile.
+    if (event->button() == Qt::RightButton) {
+        setFocus(Qt::MouseFocusReason);
+        return;
+    }
     QListView::mousePressEvent(event);
 }
 

@@ -5,6 +5,7 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/clipboard/ClipboardCommands.h"
+#include "Quillmast/model/clipboard/PaneDrop.h"
 #include "Quillmast/model/clipboard/PasteAndDrop.h"
 #include "Quillmast/model/clipboard/ProviderInstances.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
@@ -25,13 +26,16 @@
 #include "Quillmast/model/window/WindowFrameAutosave.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
+#include "Quillmast/ui/contextmenu/PaneContextMenu.h"
 #include "Quillmast/ui/dropstack/DropstackPanel.h"
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/files/ItemActionTools.h"
 #include "Quillmast/ui/files/PaneFileTools.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
@@ -172,6 +176,11 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     (new UndoCommands(m_dualPane->controller(), *m_services.undo, *m_services.prompter, this, this))
         ->registerOn(*m_commands);
     buildClipboardAndDropstack();
+    (new ItemActionTools(m_dualPane->controller(),
+                         {m_services.prompter, &m_defaults, m_services.clipboard,
+                          m_services.panes.notifications, m_services.reveal, this},
+                         this))
+        ->registerOn(*m_commands);
     ConnectionDialogServices connecting = m_services.connectionDialogs;
     if (!connecting.connections)
         connecting.connections = m_services.panes.connections;
@@ -194,6 +203,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
                                      [] { QApplication::beep(); }},
                                     this);
     m_opening->registerOn(*m_commands);
+    for (PaneViewController* pane : {&m_dualPane->leftPaneController(), &m_dualPane->rightPaneController()})
+        new PaneContextMenu(*pane, {m_commands, &m_dualPane->controller(), &m_opening->opener(), {}});
     m_keyboard->body().setFileOpener(
         [this](const FileItem& item, PaneManager& pane) { m_opening->open(item, pane); });
     new RemoteUploadNotices(m_dualPane->controller(),
@@ -237,6 +248,10 @@ void MainWindow::buildClipboardAndDropstack()
                                this);
     (new ClipboardCommands(panes, *m_services.clipboard, *m_paste, ProviderInstances::shared(), this))
         ->registerOn(*m_commands);
+    auto* drop
+        = new PaneDrop(*m_paste, ProviderInstances::shared(), *m_services.prompter, m_defaults, this, this);
+    m_dualPane->leftPaneController().setPaneDrop(drop);
+    m_dualPane->rightPaneController().setPaneDrop(drop);
     auto* dropstackTransfer = new DropstackTransfer(panes, *m_services.dropstack, *m_services.itemTransfer,
                                                     *m_services.prompter, this, this);
     m_dropstackPanel = new DropstackPanel(
@@ -246,6 +261,8 @@ void MainWindow::buildClipboardAndDropstack()
             dropstackTransfer->run(operation, paths, destination);
         },
         this);
+    if (m_services.reveal)
+        m_dropstackPanel->setReveal(m_services.reveal);
     (new DropstackCommands(
          panes, *m_services.dropstack, [this] { m_dropstackPanel->toggle(); }, this))
         ->registerOn(*m_commands);

@@ -124,3 +124,34 @@ TEST_F(FileOpenerTest, AFileTheDesktopCannotOpenIsShown)
 }
 
 }  // namespace
+
+namespace {
+
+// Open With hands the chosen application the same file Open would: the
+// local file itself, or a server's file as a private copy, never a local
+// file that merely has the server path.
+TEST_F(FileOpenerTest, OpenWithGivesTheChosenApplicationTheLocalFileOrThePrivateCopy)
+{
+    test::TempDir folder;
+    const QString local = folder.file(QStringLiteral("plan one.txt"), "plan");
+    FileItem localItem;
+    localItem.setPath(local);
+    localItem.setName(QStringLiteral("plan one.txt"));
+    const FileItem remote = serverFile(QStringLiteral("plan one.txt"), "remote plan");
+
+    EXPECT_EQ(QCoro::waitFor(m_opener.openFileWithApp(localItem, std::make_shared<LocalProvider>(QStringLiteral("/")),
+                                                      QStringLiteral("writer.desktop"))),
+              local);
+    const std::optional<QString> copy
+        = QCoro::waitFor(m_opener.openFileWithApp(remote, m_server, QStringLiteral("viewer.desktop")));
+
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->startsWith(m_root(QStringLiteral("Quillmast-Open/"))));
+    ASSERT_EQ(m_desktop.calls().size(), 2);
+    EXPECT_EQ(m_desktop.calls().at(0).what, QStringLiteral("app:writer.desktop"));
+    EXPECT_EQ(m_desktop.calls().at(0).path, local);
+    EXPECT_EQ(m_desktop.calls().at(1).what, QStringLiteral("app:viewer.desktop"));
+    EXPECT_EQ(m_desktop.calls().at(1).path, *copy);
+}
+
+}  // namespace

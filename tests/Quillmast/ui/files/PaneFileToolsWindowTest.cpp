@@ -11,9 +11,11 @@
 #include "Quillmast/ui/menu/MainMenu.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/tags/TagsEditorWindow.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
+#include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
@@ -23,7 +25,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -169,6 +173,29 @@ TEST_F(PaneFileToolsWindowTest, CompareFilesOpensTheBuiltInDiffAndTheKeysReachPe
     m_prompter.expect("Batch Rename", AlertAnswer::button(0));
     QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_prompter.isDone(); }));
+}
+
+TEST_F(PaneFileToolsWindowTest, TheFileMenuRevealsTheItemAndItsTagsEditorWritesTheTags)
+{
+    cursorOn("b.txt");
+    choose("Show in File Manager", [this] { return !m_revealed.isEmpty(); });
+    EXPECT_EQ(m_revealed, QStringList{home("b.txt")});
+
+    left().setSelectedIndices({rowOf(left(), "a.txt"), rowOf(left(), "b.txt")});
+    choose("Tags…", [this] { return m_window->findChild<TagsEditorWindow*>() != nullptr; });
+    auto* editor = m_window->findChild<TagsEditorWindow*>();
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->isVisible(); }));
+    editor->newTagField()->setText("Errands");
+    editor->addButton()->click();
+    editor->list()->item(0)->setCheckState(Qt::Checked);
+    editor->applyButton()->click();
+
+    const QStringList expected{"Red", "Errands"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FileItem::readTags(home("b.txt")) == expected; }));
+    EXPECT_EQ(FileItem::readTags(home("a.txt")), expected);
+    // The panes hear of the change and list the tags.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return left().filteredItems().at(rowOf(left(), "a.txt")).tags() == std::optional(expected); }));
 }
 
 TEST(PatternFieldTest, AnAlertWithHistoryOffersItInAnEditableList)

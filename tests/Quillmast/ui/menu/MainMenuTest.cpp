@@ -4,6 +4,7 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
 #include "Quillmast/ui/feedback/FolderChooser.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
@@ -52,6 +53,8 @@ protected:
     {
         MainWindowServices services = windowServices(m_themes, m_activities);
         services.shortcuts = &m_shortcuts;
+        // Its own undo history: what other tests' windows did is not this window's.
+        services.undo = &m_undo;
         auto window = std::make_unique<MainWindow>(services);
         m_menu.install(*window);
         showListed(*window);
@@ -68,6 +71,7 @@ protected:
     }
 
     ActivityManager m_activities{m_clock};
+    FileOperationUndoManager m_undo{m_clock};
     KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
     ThemeManager m_themes{m_defaults, m_center};
     QStringList m_messages;

@@ -98,9 +98,12 @@ TEST_F(RowMouseTest, TheOnlyHighlightIsThePanes)
 {
     click(row("a.txt"));
     click(row("c.txt"), Qt::ShiftModifier);
-    EXPECT_EQ(table()->selectionMode(), QAbstractItemView::NoSelection);
-    EXPECT_FALSE(table()->selectionModel()->hasSelection());
     EXPECT_EQ(selection().size(), 3);
+    // Qt's own row selection only mirrors the pane's for accessibility
+    // clients and paints nothing.
+    EXPECT_EQ(table()->selectionModel()->selectedRows().size(), 3);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        EXPECT_EQ(table()->palette().color(group, QPalette::Highlight).alpha(), 0);
 }
 
 TEST_F(RowMouseTest, ADoubleClickOnAFolderEntersIt)

@@ -1,0 +1,107 @@
+#include "Quillmast/model/contextmenu/ContextMenuState.h"
+
+#include "Quillmast/model/connections/StoredCredential.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/plugins/JSPluginProvider.h"
+#include "TessalCore/archive/ZIPProvider.h"
+#include "TessalCore/core/ShareLinkProvider.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/s3/S3Provider.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/trash/TrashPutBack.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+namespace {
+
+QList<FileItem> chosenItems(const PaneManager& pane, int row)
+{
+    if (!pane.selectedIndices().isEmpty())
+        return pane.selectedItems();
+    if (row < 0)
+        return {};
+    return {pane.filteredItems().at(row)};
+}
+
+// Only a local folder in the Trash is looked at: the test reads the disk.
+bool anyPutBackRecord(const PaneManager& pane, const QList<FileItem>& items)
+{
+    if (!pane.isLocalProvider() || !TrashPutBack::isInTrash(pane.currentPath()))
+        return false;
+    return std::any_of(items.begin(), items.end(), [](const FileItem& item) {
+        return TrashPutBack::originalPath(item.path()).has_value();
+    });
+}
+
+std::optional<QList<QUrl>> webAddresses(const PaneManager& pane, const QList<FileItem>& items)
+{
+    QList<QUrl> urls;
+    for (const FileItem& item : items) {
+        if (item.isParentDirectoryEntry())
+            continue;
+        std::optional<QUrl> url = ContextMenuState::webURL(pane, item);
+        if (!url)
+            return std::nullopt;
+        urls.append(*url);
+    }
+    return urls;
+}
+
+}  // namespace
+
+ContextMenuState ContextMenuState::of(const PaneManager& pane, int row, const PaneManager* otherPane)
+{
+    const QList<FileItem>& rows = pane.filteredItems();
+    // The parent folder is never what the menu acts on: its row counts as empty space.
+    if (row >= rows.size()
+        || (row >= 0 && (rows.at(row).isParentDirectoryEntry() || rows.at(row).isGroupHeader())))
+        row = -1;
+
+    ContextMenuState state;
+    state.emptyArea = row < 0 && pane.selectedIndices().isEmpty();
+    state.items = chosenItems(pane, row);
+    state.kind = kindOf(pane);
+    state.inArchive = pane.isInArchive();
+    state.canShareLinks = dynamic_cast<const ShareLinkProvider*>(pane.provider().get()) != nullptr;
+    state.canPutBack = !state.items.isEmpty() && anyPutBackRecord(pane, state.items);
+    state.otherPaneIsLocal = otherPane && otherPane->isLocalProvider() && !otherPane->isInArchive();
+    state.inGitWorkTree = pane.gitSnapshot().has_value();
+    if (state.inGitWorkTree) {
+        for (const FileItem& item : state.items)
+            state.gitStatuses.append(pane.gitStatus(item));
+    }
+    if (!state.isLocal())
+        state.webURLs = webAddresses(pane, state.items);
+    return state;
+}
+
+ContextPaneKind ContextMenuState::kindOf(const PaneManager& pane)
+{
+    const TessalProvider* provider = pane.provider().get();
+    if (!provider)
+        return ContextPaneKind::other;
+    const std::type_info& type = typeid(*provider);
+    if (type == typeid(LocalProvider))
+        return ContextPaneKind::local;
+    if (type == typeid(SFTPProvider))
+        return ContextPaneKind::sftp;
+    if (type == typeid(S3Provider))
+        return ContextPaneKind::s3;
+    if (type == typeid(ZIPProvider))
+        return ContextPaneKind::zip;
+    if (type == typeid(JSPluginProvider))
+        return ContextPaneKind::plugin;
+    return ContextPaneKind::other;
+}
+
+std::optional<QUrl> ContextMenuState::webURL(const PaneManager& pane, const FileItem& item)
+{
+    if (pane.isLocalProvider())
+        return std::nullopt;
+    const std::optional<StoredCredential>& credential = pane.activeCredential();
+    if (credential && credential->baseURL && !credential->baseURL->trimmed().isEmpty())
+        return credential->webURL(item.path(), item.isDirectory());
+    // No WebDAV provider exists here, so no other address applies.
+    return std::nullopt;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Quillmast/model/git/GitStatus.h"
+#include "TessalCore/core/FileItem.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class PaneManager;
+
+// The kind of file system a pane shows, by the exact class of its provider
+// (a subclass does not pass). Kinds without a provider here never occur.
+enum class ContextPaneKind { local, sftp, s3, zip, plugin, other };
+
+// What a pane's item context menu depends on, read from the pane once per
+// right click: the items it acts on and the facts its rows test.
+struct ContextMenuState
+{
+    // A press on no row (or on the parent entry or a group header) with
+    // nothing selected: the menu acts on no item.
+    bool emptyArea = true;
+    // The selected items; with none, the clicked row's item.
+    QList<FileItem> items;
+    ContextPaneKind kind = ContextPaneKind::local;
+    bool inArchive = false;
+    bool canShareLinks = false;
+    // The pane's folder lies in the Trash and some item has a recorded
+    // original place.
+    bool canPutBack = false;
+    // The other pane shows the local disk itself, not an archive.
+    bool otherPaneIsLocal = false;
+    // The pane's folder lies in a Git work tree.
+    bool inGitWorkTree = false;
+    // Per item, in order; empty outside a work tree.
+    QList<std::optional<GitStatus>> gitStatuses;
+    // The web address of each item that is not the parent entry, when
+    // every such item has one; none otherwise.
+    std::optional<QList<QUrl>> webURLs;
+
+    std::optional<FileItem> singleItem() const
+    {
+        return items.size() == 1 ? std::optional(items.first()) : std::nullopt;
+    }
+    bool isLocal() const { return kind == ContextPaneKind::local; }
+    bool isPlugin() const { return kind == ContextPaneKind::plugin; }
+
+    // Reads pane for a press on row (-1 for none). A row on the parent
+    // entry or a group header counts as none, so the menu never acts on
+    // the parent folder. otherPane is the other side's pane, if any.
+    static ContextMenuState of(const PaneManager& pane, int row, const PaneManager* otherPane);
+
+    static ContextPaneKind kindOf(const PaneManager& pane);
+    // The item's public web address: from the saved connection's base URL;
+    // none on the local disk.
+    static std::optional<QUrl> webURL(const PaneManager& pane, const FileItem& item);
+};

@@ -1,0 +1,101 @@
+#include "Quillmast/model/tags/TagCommands.h"
+
+#include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/NotificationCenter.h"
+
+TagCommands::TagCommands(DualPaneController& panes, Services services, QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_services(std::move(services))
+{
+    if (!m_services.notifications)
+        m_services.notifications = &NotificationCenter::defaultCenter();
+}
+
+void TagCommands::registerOn(CommandRegistry& registry)
+{
+    registry.add(
+        CommandId::toggleTag, [this](const CommandContext& context) { toggleTag(context.argument); },
+        [this](const CommandContext& context) {
+            return !context.argument.isEmpty() && !targetItems(m_panes).isEmpty();
+        });
+    if (!m_services.showEditor)
+        return;
+    registry.add(
+        CommandId::editTags, [this](const CommandContext&) { m_services.showEditor(targetPaths()); },
+        [this](const CommandContext&) { return !targetItems(m_panes).isEmpty(); });
+}
+
+QList<FileItem> TagCommands::targetItems(const DualPaneController& panes)
+{
+    const PaneManager& pane = panes.activePaneManager();
+    if (!pane.isLocalProvider())
+        return {};
+    QList<FileItem> items = pane.itemsForOperation();
+    items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
+    return items;
+}
+
+QStringList TagCommands::targetPaths() const
+{
+    QStringList paths;
+    for (const FileItem& item : targetItems(m_panes))
+        paths.append(item.path());
+    return paths;
+}
+
+QCoro::Task<> TagCommands::toggleTag(QString tag)
+{
+    const QStringList paths = targetPaths();
+    if (tag.isEmpty() || paths.isEmpty())
+        co_return;
+    QPointer<TagCommands> self(this);
+    // Each file's tags as they are at the click, not as the listing last saw them.
+    auto writing = onIoPool([paths, tag] {
+        const bool everyOneCarries = std::all_of(paths.begin(), paths.end(), [&tag](const QString& path) {
+            return FinderTags::read(path).contains(tag);
+        });
+        return FinderTags::apply(paths,
+                                 everyOneCarries ? FinderTags::removing(tag) : FinderTags::adding(tag));
+    });
+    std::optional<PlatformError> failure = co_await writing;
+    if (self)
+        co_await report(paths, std::move(failure));
+}
+
+QCoro::Task<> TagCommands::applyTags(QStringList paths, FinderTags::Transform transform)
+{
+    if (paths.isEmpty() || !transform)
+        co_return;
+    QPointer<TagCommands> self(this);
+    auto writing = onIoPool([paths, transform] { return FinderTags::apply(paths, transform); });
+    std::optional<PlatformError> failure = co_await writing;
+    if (self)
+        co_await report(paths, std::move(failure));
+}
+
+QCoro::Task<> TagCommands::report(QStringList paths, std::optional<PlatformError> failure)
+{
+    FinderTags::announceChange(*m_services.notifications, paths);
+    if (failure && m_services.prompter)
+        co_await m_services.prompter->ask(failureAlert(*failure, m_services.window));
+}
+
+Alert TagCommands::failureAlert(const PlatformError& failure, QObject* window)
+{
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.title = QStringLiteral("Couldn\u2019t Change Tags");
+    alert.informativeText
+        = FileOperationErrorDialog::fullText(std::make_exception_ptr(PlatformException(failure)));
+    alert.addButton(QStringLiteral("OK"));
+    alert.parentWindow = window;
+    return alert;
+}

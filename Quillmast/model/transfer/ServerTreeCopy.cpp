@@ -1,0 +1,105 @@
+#include "Quillmast/model/transfer/ServerTreeCopy.h"
+
+#include "Quillmast/model/transfer/TransferProgressAdapters.h"
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/RemoteNames.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+
+#include <deque>
+
+namespace {
+
+using Adapters = TransferProgressAdapters;
+
+struct TreeFile
+{
+    QString source;
+    QString destination;
+    qint64 size = 0;
+};
+
+void stopIfCancelled(const std::shared_ptr<TransferCancellationToken>& token)
+{
+    if (!token)
+        return;
+    token->waitWhilePaused();
+    if (token->isCancelled())
+        throw TessalError::operationCancelled();
+}
+
+}  // namespace
+
+ServerTreeCopy::ServerTreeCopy(SFTPProvider& source, SFTPProvider& destination)
+    : m_source(source)
+    , m_destination(destination)
+{
+}
+
+bool ServerTreeCopy::isPossible() const
+{
+    return m_source.isConnected() && m_destination.isConnected() && m_source.shellExecWorks()
+        && m_destination.shellExecWorks();
+}
+
+void ServerTreeCopy::copyFile(const QString& sourcePath, const QString& destinationPath, qint64 size,
+                              const TransferProgressFunction& progress,
+                              const std::shared_ptr<TransferCancellationToken>& token) const
+{
+    copyOne(sourcePath, destinationPath, size, Adapters::fractionReporter(progress), token);
+}
+
+void ServerTreeCopy::copyOne(const QString& sourcePath, const QString& destinationPath, qint64 size,
+                             const std::function<void(double)>& progress,
+                             const std::shared_ptr<TransferCancellationToken>& token) const
+{
+    const std::optional<qint64> hint = size > 0 ? std::optional<qint64>(size) : std::nullopt;
+    // Nothing comes back only when a server lost its connection or shell
+    // since isPossible said yes.
+    if (!m_source.copyFile(sourcePath, m_destination, destinationPath, hint, progress, token))
+        throw TessalError::connectionFailed(QStringLiteral("Copy between servers failed"));
+}
+
+void ServerTreeCopy::copyFolder(const QString& sourcePath, const QString& destinationPath,
+                                const TransferProgressFunction& progress,
+                                const std::shared_ptr<TransferCancellationToken>& token) const
+{
+    QStringList folders;
+    std::vector<TreeFile> files;
+    qint64 total = 0;
+    std::deque<std::pair<QString, QString>> work{{sourcePath, destinationPath}};
+    while (!work.empty()) {
+        const auto [from, to] = work.front();
+        work.pop_front();
+        stopIfCancelled(token);
+        folders << to;
+        for (const FileItem& item : m_source.ls(from, true).drain()) {
+            // The destination path is made of the source server's names.
+            const QString child = RemoteNames::localChild(to, item.name());
+            if (item.isDirectory()) {
+                work.emplace_back(item.path(), child);
+            } else {
+                files.push_back({item.path(), child, item.size()});
+                total += item.size();
+            }
+        }
+    }
+    for (const QString& folder : folders) {
+        stopIfCancelled(token);
+        m_destination.mkdir(folder, true);
+    }
+
+    const Adapters::BatchCallback report = Adapters::batchReporter(progress, total);
+    qint64 bytesDone = 0;
+    int filesDone = 0;
+    for (const TreeFile& file : files) {
+        stopIfCancelled(token);
+        copyOne(file.source, file.destination, file.size,
+                Adapters::perFileReporter(report, bytesDone, file.size, filesDone), token);
+        bytesDone += file.size;
+        ++filesDone;
+        if (report)
+            report(bytesDone, filesDone);
+    }
+}

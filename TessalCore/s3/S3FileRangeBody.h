@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TessalCore/http/HttpBodySource.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A byte range of a local file as a request body, read from disk as it is
+// sent, so no part of an upload is ever held whole in memory. The range is
+// cut to the file's length when opened (a file that shrank sends what is
+// left). Owns its descriptor; each part of an upload opens its own.
+class S3FileRangeBody : public HttpBodySource
+{
+public:
+    // Throws TessalError::notFound(path) when the file cannot be opened for
+    // reading, and the file system's error when its length cannot be read.
+    S3FileRangeBody(const QString& path, qint64 offset, qint64 length);
+    ~S3FileRangeBody() override;
+    S3FileRangeBody(const S3FileRangeBody&) = delete;
+    S3FileRangeBody& operator=(const S3FileRangeBody&) = delete;
+
+    qint64 size() const override { return m_length; }
+    void restart() override { m_position = 0; }
+    qint64 read(char* data, qint64 maxSize) override;
+
+    // The SHA-256 of the range in lower-case hex, read through once.
+    QByteArray sha256Hex();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    qint64 m_offset = 0;
+    qint64 m_length = 0;
+    qint64 m_position = 0;
+};

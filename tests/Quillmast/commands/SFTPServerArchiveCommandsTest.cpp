@@ -1,0 +1,207 @@
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/commands/ServerArchiveCommands.h"
+#include "Quillmast/model/menu/MenuValidator.h"
+#include "TessalCore/local/LocalPath.h"
+#include "tests/Quillmast/commands/PaneToolsFixture.h"
+#include "tests/TessalCore/sftp/PeerAccount.h"
+#include "tests/TessalCore/sftp/SFTPPeerSession.h"
+
+#include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
+
+namespace {
+
+using test::PeerAccount;
+
+constexpr int kServerWait = 60000;
+
+// The active pane shows a folder of qmpass on the private sshd; the
+// archive commands are registered as the window registers them.
+class SFTPServerArchiveCommandsTest : public test::PaneToolsFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_account.failure().isEmpty())
+            GTEST_SKIP() << m_account.failure().toStdString();
+        m_commands.registerOn(m_registry);
+    }
+
+    void showServerFolder()
+    {
+        // The account outlives the pane's use of its provider.
+        const std::shared_ptr<TessalProvider> provider(&m_account.provider(), [](TessalProvider*) {});
+        QCoro::waitFor(pane().switchProvider(provider, m_account.folder(), std::nullopt, false));
+    }
+
+    bool allEnded(qsizetype count) const
+    {
+        const QList<ActivityItem> items = m_activities.activities();
+        return items.size() == count
+            && std::none_of(items.begin(), items.end(),
+                            [](const ActivityItem& item) { return item.status == ActivityStatus::running; });
+    }
+
+    // "[1]" and "-x" in the zip, "Photos 1/a.jpg" in the tar.gz.
+    void makeArchives()
+    {
+        m_account.run(QStringLiteral("mkdir"), {QStringLiteral("-p"), QStringLiteral("src/Photos 1")});
+        m_account.write(QStringLiteral("src/[1]"), "one");
+        m_account.write(QStringLiteral("src/-x"), "dash");
+        m_account.write(QStringLiteral("src/Photos 1/a.jpg"), "jpeg");
+        m_account.run(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("cd src && zip -q ../pack.zip -- '[1]' ./-x && "
+                                      "tar -czf '../Photos 1.tar.gz' -- 'Photos 1' && "
+                                      "cd .. && rm -r src")});
+        m_account.handOver();
+    }
+
+    PeerAccount m_account{QStringLiteral("qmpass"), test::currentTestFolderName(QStringLiteral("archives-"))};
+    ActivityManager m_activities{m_clock};
+    ServerArchiveCommands m_commands{*m_window, m_prompter, m_defaults, m_activities, nullptr};
+};
+
+TEST_F(SFTPServerArchiveCommandsTest, AvailableOnlyOnAServerPaneWithItems)
+{
+    cursorOn(pane(), QStringLiteral("a.txt"));
+    EXPECT_FALSE(m_registry.isAvailable(CommandId::extractArchive));
+    EXPECT_FALSE(m_registry.isAvailable(CommandId::createArchive));
+
+    m_account.write(QStringLiteral("pack.zip"), "not really");
+    m_account.handOver();
+    showServerFolder();
+    cursorOn(pane(), QStringLiteral("pack.zip"));
+
+    EXPECT_TRUE(m_registry.isAvailable(CommandId::extractArchive));
+    EXPECT_TRUE(m_registry.isAvailable(CommandId::createArchive));
+    EXPECT_TRUE(MenuValidator(m_defaults)
+                    .validate(entry(QStringLiteral("Create Archive…")), m_window.get(),
+                              QStringLiteral("modern"), m_registry)
+                    .enabled);
+}
+
+TEST_F(SFTPServerArchiveCommandsTest, ExtractUnpacksEachArchiveOnTheServerOneActivityPerTool)
+{
+    makeArchives();
+    showServerFolder();
+    select(pane(), {QStringLiteral("pack.zip"), QStringLiteral("Photos 1.tar.gz")});
+
+    ASSERT_TRUE(m_registry.run(CommandId::extractArchive));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return allEnded(2) && rowOf(pane(), QStringLiteral("-x")) >= 0; },
+                                kServerWait));
+
+    EXPECT_EQ(m_account.read(QStringLiteral("[1]")), "one");
+    EXPECT_EQ(m_account.read(QStringLiteral("-x")), "dash");
+    EXPECT_EQ(m_account.read(QStringLiteral("Photos 1/a.jpg")), "jpeg");
+    const QList<ActivityItem> activities = m_activities.activities();
+    // Newest first: the tar group ran before the zip group.
+    EXPECT_EQ(activities.at(1).operation, QStringLiteral("Extract (tar, remote)"));
+    EXPECT_EQ(activities.at(1).source, m_account.path(QStringLiteral("Photos 1.tar.gz")));
+    EXPECT_EQ(activities.at(0).operation, QStringLiteral("Extract (unzip, remote)"));
+    EXPECT_EQ(activities.at(0).status, ActivityStatus::completed);
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+TEST_F(SFTPServerArchiveCommandsTest, ExtractNeverReplacesAFileAndSaysWhichArchiveFailed)
+{
+    makeArchives();
+    m_account.write(QStringLiteral("[1]"), "mine");
+    m_account.handOver();
+    showServerFolder();
+    cursorOn(pane(), QStringLiteral("pack.zip"));
+    m_prompter.expect(QStringLiteral("Extraction Failed"), AlertAnswer::button(0));
+
+    run(CommandId::extractArchive, [this] { return allEnded(1); });
+
+    EXPECT_EQ(m_account.read(QStringLiteral("[1]")), "mine");
+    EXPECT_FALSE(m_account.exists(QStringLiteral("-x")));
+    EXPECT_TRUE(m_prompter.asked().first().informativeText.startsWith(QStringLiteral("pack.zip: ")));
+    EXPECT_EQ(m_activities.activities().first().status, ActivityStatus::failed);
+    EXPECT_EQ(m_activities.activities().first().error, QStringLiteral("1 of 1 failed"));
+}
+
+TEST_F(SFTPServerArchiveCommandsTest, ExtractOnAFileThatIsNoArchiveSaysSo)
+{
+    m_account.write(QStringLiteral("notes.xz"), "x");
+    m_account.handOver();
+    showServerFolder();
+    cursorOn(pane(), QStringLiteral("notes.xz"));
+    m_prompter.expect(QStringLiteral("Not an Archive"), AlertAnswer::button(0));
+
+    run(CommandId::extractArchive, [] { return true; });
+
+    EXPECT_TRUE(m_activities.activities().isEmpty());
+}
+
+// The name prompt starts from the item's name; the format is the button.
+struct CreateCase
+{
+    const char* name;
+    QStringList items;
+    int formatButton;
+    QString typedName;
+    // Empty: the folder's own name + " Archive".
+    QString expectedPrompt;
+    QString archive;
+    QString listing;
+    QString rawFormat;
+};
+
+class SFTPServerCreateArchiveTest : public SFTPServerArchiveCommandsTest,
+                                    public ::testing::WithParamInterface<CreateCase>
+{
+};
+
+TEST_P(SFTPServerCreateArchiveTest, CreatesTheArchiveBesideTheItemsAndRelistsThePane)
+{
+    const CreateCase& c = GetParam();
+    m_account.run(QStringLiteral("mkdir"), {QStringLiteral("Photos 1")});
+    m_account.write(QStringLiteral("Photos 1/a.jpg"), "jpeg");
+    m_account.write(QStringLiteral("[1]"), "one");
+    m_account.write(QStringLiteral("-x"), "dash");
+    m_account.handOver();
+    showServerFolder();
+    select(pane(), c.items);
+    m_prompter.expect(QStringLiteral("Compress on Server"),
+                      AlertAnswer::button(c.formatButton, false, c.typedName));
+
+    run(CommandId::createArchive, [&] { return allEnded(1) && rowOf(pane(), c.archive) >= 0; });
+
+    const QString prompt = c.expectedPrompt.isEmpty()
+        ? LocalPath::lastComponent(m_account.folder()) + QStringLiteral(" Archive")
+        : c.expectedPrompt;
+    EXPECT_EQ(m_prompter.asked().first().textField->initialText, prompt);
+    EXPECT_EQ(m_activities.activities().first().status, ActivityStatus::completed);
+    EXPECT_EQ(m_defaults.string(ServerArchiveCommands::formatKey), c.rawFormat);
+    const QString archive = QStringLiteral("./") + c.archive;
+    const QString listing = c.rawFormat == QLatin1String("zip")
+        ? QString::fromUtf8(m_account.run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}))
+        : QString::fromUtf8(m_account.run(QStringLiteral("tar"), {QStringLiteral("-tzf"), archive}));
+    QStringList names;
+    for (QString name : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        names << (name.startsWith(QLatin1String("./")) ? name.mid(2) : name);
+    names.sort();
+    EXPECT_EQ(names.join(QLatin1Char(',')), c.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SFTPServerCreateArchiveTest,
+                         ::testing::Values(CreateCase{"TarGzOfAFolder",
+                                                      {QStringLiteral("Photos 1")},
+                                                      0,
+                                                      QString(),
+                                                      QStringLiteral("Photos 1"),
+                                                      QStringLiteral("Photos 1.tar.gz"),
+                                                      QStringLiteral("Photos 1/,Photos 1/a.jpg"),
+                                                      QStringLiteral("tar.gz")},
+                                           CreateCase{"ZipUnderADashName",
+                                                      {QStringLiteral("[1]"), QStringLiteral("-x")},
+                                                      3,
+                                                      QStringLiteral("-pack"),
+                                                      QString(),
+                                                      QStringLiteral("-pack.zip"),
+                                                      QStringLiteral("-x,[1]"),
+                                                      QStringLiteral("zip")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

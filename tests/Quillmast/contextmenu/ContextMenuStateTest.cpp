@@ -1,0 +1,116 @@
+#include "Quillmast/model/contextmenu/ContextMenuState.h"
+
+#include "Quillmast/model/connections/StoredCredential.h"
+#include "tests/Quillmast/pane/FakeListingProvider.h"
+#include "tests/Quillmast/pane/PaneFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ContextMenuStateTest : public test::PaneFixture
+{
+protected:
+    std::unique_ptr<PaneManager> pane()
+    {
+        // The pane adds the parent entry of /data itself.
+        return paneWithRows({test::fileItem(QStringLiteral("a.txt")), test::fileItem(QStringLiteral("b.txt")),
+                             test::fileItem(QStringLiteral("sub"), 0, true)});
+    }
+    static int parentRow(const PaneManager& pane)
+    {
+        const QList<FileItem>& rows = pane.filteredItems();
+        for (int row = 0; row < rows.size(); ++row) {
+            if (rows.at(row).isParentDirectoryEntry())
+                return row;
+        }
+        return -1;
+    }
+};
+
+// The parent folder must never be what Delete or Move acts on.
+TEST_F(ContextMenuStateTest, ThePressOnTheParentEntryActsOnNothingOrOnTheSelection)
+{
+    const std::unique_ptr<PaneManager> panel = pane();
+    const int parent = parentRow(*panel);
+    ASSERT_GE(parent, 0);
+
+    const ContextMenuState alone = ContextMenuState::of(*panel, parent, nullptr);
+    EXPECT_TRUE(alone.emptyArea);
+    EXPECT_TRUE(alone.items.isEmpty());
+
+    panel->setSelectedIndices({rowOf(*panel, QStringLiteral("b.txt"))});
+    const ContextMenuState withSelection = ContextMenuState::of(*panel, parent, nullptr);
+    EXPECT_FALSE(withSelection.emptyArea);
+    EXPECT_EQ(test::names(withSelection.items), QStringList{QStringLiteral("b.txt")});
+}
+
+TEST_F(ContextMenuStateTest, TheSelectionWinsOverTheClickedRow)
+{
+    const std::unique_ptr<PaneManager> panel = pane();
+    panel->setSelectedIndices({rowOf(*panel, QStringLiteral("a.txt")), rowOf(*panel, QStringLiteral("sub"))});
+    const ContextMenuState state
+        = ContextMenuState::of(*panel, rowOf(*panel, QStringLiteral("b.txt")), nullptr);
+    QStringList chosen = test::names(state.items);
+    chosen.sort();
+    EXPECT_EQ(chosen, (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}));
+}
+
+TEST_F(ContextMenuStateTest, AnUnselectedRowOrNoRowChoosesThatRowOrNothing)
+{
+    const std::unique_ptr<PaneManager> panel = pane();
+    const ContextMenuState row
+        = ContextMenuState::of(*panel, rowOf(*panel, QStringLiteral("a.txt")), nullptr);
+    EXPECT_FALSE(row.emptyArea);
+    ASSERT_TRUE(row.singleItem());
+    EXPECT_EQ(row.singleItem()->name(), QStringLiteral("a.txt"));
+
+    for (const int none : {-1, int(panel->filteredItems().size())}) {
+        const ContextMenuState empty = ContextMenuState::of(*panel, none, nullptr);
+        EXPECT_TRUE(empty.emptyArea) << none;
+        EXPECT_TRUE(empty.items.isEmpty()) << none;
+    }
+}
+
+TEST_F(ContextMenuStateTest, WebAddressesComeFromTheSavedConnectionsBaseURL)
+{
+    const std::unique_ptr<PaneManager> panel = pane();
+    StoredCredential credential(StoredCredential::CredentialType::sftp, QStringLiteral("Site"),
+                                QStringLiteral("example.org"), 22, QStringLiteral("web"));
+    credential.baseURL = QStringLiteral("  https://example.org/site ");
+    credential.baseURLRoot = QStringLiteral("/var/www");
+    panel->showProvider(std::make_shared<test::FakeListingProvider>(), QStringLiteral("/var/www"),
+                        credential);
+    panel->setItems({test::fileItem(QStringLiteral("a b.html"), 0, false, QStringLiteral("/var/www")),
+                     test::fileItem(QStringLiteral("docs"), 0, true, QStringLiteral("/var/www"))});
+    panel->applySortAndFilter();
+    panel->setSelectedIndices(
+        {rowOf(*panel, QStringLiteral("a b.html")), rowOf(*panel, QStringLiteral("docs"))});
+
+    const ContextMenuState state = ContextMenuState::of(*panel, -1, nullptr);
+    ASSERT_TRUE(state.webURLs);
+    QStringList urls;
+    for (const QUrl& url : *state.webURLs)
+        urls.append(url.toString(QUrl::FullyEncoded));
+    urls.sort();
+    EXPECT_EQ(urls,
+              (QStringList{QStringLiteral("https://example.org/site/a%20b.html"),
+                           QStringLiteral("https://example.org/site/docs/")}));
+
+    // One item outside the published folder: no address for the set.
+    panel->setItems({test::fileItem(QStringLiteral("a b.html"), 0, false, QStringLiteral("/var/www")),
+                     test::fileItem(QStringLiteral("secret"), 0, false, QStringLiteral("/etc"))});
+    panel->applySortAndFilter();
+    panel->setSelectedIndices(
+        {rowOf(*panel, QStringLiteral("a b.html")), rowOf(*panel, QStringLiteral("secret"))});
+    EXPECT_FALSE(ContextMenuState::of(*panel, -1, nullptr).webURLs);
+}
+
+TEST_F(ContextMenuStateTest, APaneOfAnotherProviderClassIsNoKnownKind)
+{
+    const std::unique_ptr<PaneManager> panel = pane();
+    EXPECT_EQ(ContextMenuState::kindOf(*panel), ContextPaneKind::other);
+    EXPECT_FALSE(ContextMenuState::of(*panel, -1, nullptr).canShareLinks);
+}
+
+}  // namespace

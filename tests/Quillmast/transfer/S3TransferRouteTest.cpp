@@ -1,0 +1,76 @@
+#include "Quillmast/model/transfer/TransferEngine.h"
+
+#include "Quillmast/model/transfer/TransferSettings.h"
+#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/s3/S3Provider.h"
+#include "tests/support/S3FakePeer.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+// A copy between a local pane and an S3 pane goes through the S3 provider's
+// own upload and resumable download, not through whole-object reads and
+// writes (checked at the small fake S3 of tests/peers/s3-fake.py).
+
+namespace {
+
+class S3TransferRouteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!test::S3FakePeer::shared().isRunning())
+            FAIL() << test::S3FakePeer::shared().failure().toStdString();
+        test::S3FakePeer::shared().reset();
+        m_s3->connect();
+    }
+
+    void copy(const std::shared_ptr<TessalProvider>& from, const QString& source,
+              const std::shared_ptr<TessalProvider>& to, const QString& destination)
+    {
+        ItemTransferRequest r;
+        r.item = from->stat(source);
+        r.destPath = destination;
+        r.sourceProvider = from;
+        r.destProvider = to;
+        QCoro::waitFor(m_engine.performCrossProviderCopy(r));
+    }
+
+    test::ScopedHome m_home;
+    test::TempDir m_dir;
+    UserDefaults m_defaults{m_dir(QStringLiteral("defaults.json"))};
+    DiagnosticLog m_log{m_dir(QStringLiteral("diagnostic.log")), &m_defaults};
+    TransferEngine m_engine{m_defaults, m_log};
+    std::shared_ptr<LocalProvider> m_local = std::make_shared<LocalProvider>(QStringLiteral("/"));
+    std::shared_ptr<S3Provider> m_s3 = std::make_shared<S3Provider>(
+        S3ConnectionConfig::minio(test::S3FakePeer::shared().endpoint(), QStringLiteral("key"),
+                                  QStringLiteral("secret"), test::S3FakePeer::bucket()),
+        QStringLiteral("/"), S3ProviderEnvironment{nullptr, nullptr, std::nullopt, &m_defaults, &m_log});
+};
+
+TEST_F(S3TransferRouteTest, ALargeFileGoesUpInPartsAndComesDownByRange)
+{
+    TransferSettings(m_defaults).setResumeInterruptedTransfers(true);
+    QByteArray content(S3Provider::multipartThreshold + 1, 'q');
+    content[12345] = 'x';
+    const QString local = m_dir.file(QStringLiteral("big.bin"), content);
+
+    copy(m_local, local, m_s3, QStringLiteral("/big.bin"));
+    copy(m_s3, QStringLiteral("/big.bin"), m_local, m_dir(QStringLiteral("back.bin")));
+
+    const QJsonObject stats = test::S3FakePeer::shared().stats();
+    EXPECT_EQ(stats.value(QLatin1String("uploadParts")).toInteger(), 5);
+    EXPECT_EQ(stats.value(QLatin1String("ranges")).toArray().last().toString(), QStringLiteral("bytes=0-"));
+    QFile back(m_dir(QStringLiteral("back.bin")));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(back.readAll() == content);
+}
+
+}  // namespace
