@@ -1,5 +1,6 @@
 #include "Quillmast/model/contextmenu/ContextMenuPlan.h"
 
+#include "Quillmast/model/commands/ItemActionCommands.h"
 #include "Quillmast/model/contextmenu/ContextMenuState.h"
 #include "Quillmast/model/keyboard/dispatch/EnterItemRule.h"
 
@@ -221,7 +222,8 @@ void addInfoRows(Builder& menu, const ContextMenuState& state)
         menu.item(QStringLiteral("Open in External Terminal"), Cmd::openInExternalTerminal);
     if (single) {
         menu.item(QStringLiteral("Copy Name"), Cmd::copyItemName);
-        menu.item(QStringLiteral("Copy Path"), Cmd::copyPathToClipboard);
+        menu.item(QStringLiteral("Copy Path"), Cmd::copyPathToClipboard, std::nullopt,
+                  ItemActionCommands::itemArgument);
     }
     if (state.webURLs && !state.webURLs->isEmpty())
         addURLRows(menu, *state.webURLs);

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/contextmenu/PaneContextMenu.h"
 
+#include "Quillmast/ui/contextmenu/TagsSubmenu.h"
+
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/contextmenu/ContextMenuPlan.h"
 #include "Quillmast/model/contextmenu/ContextMenuState.h"
@@ -139,12 +141,10 @@ void PaneContextMenu::fill(QMenu& menu, const QList<ContextMenuRow>& rows, const
                                               *m_services.opener, &m_view, &menu));
             break;
         case ContextMenuRow::Kind::tags:
-            // The lead plugs the tag view's submenu in through setTagsSubmenu.
-            if (m_services.tagsSubmenu) {
+            if (m_services.commands) {
                 QList<FileItem> items = state.items;
                 items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
-                if (QMenu* tags = m_services.tagsSubmenu(items, &menu))
-                    menu.addMenu(tags);
+                menu.addMenu(TagsSubmenu::build(items, *m_services.commands, &menu));
             }
             break;
         }

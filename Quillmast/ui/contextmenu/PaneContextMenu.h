@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
 class CommandRegistry;
 class DualPaneController;
 class FileItem;
@@ -33,8 +31,6 @@ public:
         CommandRegistry* commands = nullptr;
         DualPaneController* panes = nullptr;
         FileOpener* opener = nullptr;
-        // The "Tags" submenu for the items; the row is left out while there is none.
-        std::function<QMenu*(const QList<FileItem>& items, QWidget* parent)> tagsSubmenu;
     };
 
     // Serves the view's right clicks and menu keys from now on.
@@ -47,12 +43,6 @@ public:
     int rowAt(const QPoint& globalPos) const;
     // The menu for a press on row, as it would open now; the caller owns it.
     QMenu* build(int row, QWidget* parent = nullptr);
-
-    // The tags submenu the lead's tag view provides.
-    void setTagsSubmenu(std::function<QMenu*(const QList<FileItem>& items, QWidget* parent)> make)
-    {
-        m_services.tagsSubmenu = std::move(make);
-    }
 
 private:
     void takeClick(int row);

@@ -204,7 +204,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
                                     this);
     m_opening->registerOn(*m_commands);
     for (PaneViewController* pane : {&m_dualPane->leftPaneController(), &m_dualPane->rightPaneController()})
-        new PaneContextMenu(*pane, {m_commands, &m_dualPane->controller(), &m_opening->opener(), {}});
+        new PaneContextMenu(*pane, {m_commands, &m_dualPane->controller(), &m_opening->opener()});
     m_keyboard->body().setFileOpener(
         [this](const FileItem& item, PaneManager& pane) { m_opening->open(item, pane); });
     new RemoteUploadNotices(m_dualPane->controller(),

@@ -15,6 +15,7 @@
 #include "tests/Quillmast/pane/PaneFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QMenu>
 #include <QTest>
@@ -262,3 +263,25 @@ TEST_F(PaneContextMenuTest, OpenEntersAFolderAndHandsAFileToItsApplication)
 }
 
 }  // namespace
+
+TEST_F(PaneContextMenuTest, TheWindowsOwnItemActionsFillTheTagsAndCopyRows)
+{
+    auto window = openWindow();
+    PaneManager& model = pane(*window, PaneSide::left);
+    const int row = rowOf(model, QStringLiteral("report.txt"));
+
+    QMenu* menu = rightClick(view(*window, PaneSide::left), row);
+    ASSERT_NE(menu, nullptr);
+    const QStringList shown = titles(*menu);
+    for (const char* title : {"Tags >", "Tags\u2026", "Show in File Manager", "Open in External Terminal",
+                              "Copy Name", "Copy Path"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(title))) << title;
+    QAction* tags = actionTitled(*menu, QStringLiteral("Tags"));
+    ASSERT_NE(tags, nullptr);
+    EXPECT_TRUE(actionTitled(*tags->menu(), QStringLiteral("Red")));
+    actionTitled(*menu, QStringLiteral("Copy Path"))->trigger();
+    menu->close();
+
+    // The item's path, not the folder the pane shows as the main menu's Copy Path does.
+    EXPECT_EQ(QApplication::clipboard()->text(), model.filteredItems().at(row).path());
+}
