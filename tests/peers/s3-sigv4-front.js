@@ -9,6 +9,8 @@
 //   node s3-sigv4-front.js seed DATA_DIR BUCKET PREFIX COUNT
 //       writes COUNT small objects PREFIX00000... straight into the store
 const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
 const S3rver = require('s3rver');
 const AWSAccount = require('s3rver/lib/models/account');
 const FilesystemStore = require('s3rver/lib/stores/filesystem');
@@ -112,6 +114,45 @@ function refuse(ctx, refusal) {
   ctx.body = '<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>' + refusal.code + '</Code><Message>'
     + refusal.message + '</Message></Error>';
 }
+
+// s3rver completes a multipart upload by streaming every part through a
+// second MD5 and a chain of 64 KiB streams, which costs its one thread more
+// than receiving the parts did; real S3 completes without rereading them. The
+// parts are joined here with large plain copies, and the ETag is S3's own for
+// a multipart object: the MD5 of the parts' MD5s, then "-" and the part count.
+FilesystemStore.prototype.putObjectMultipart = async function (bucket, uploadId, parts) {
+  const uploadDir = path.join(this.getResourcePath(bucket, undefined, 'uploads'), uploadId);
+  const key = fs.readFileSync(path.join(uploadDir, 'key'), 'utf8');
+  const metadata = JSON.parse(fs.readFileSync(path.join(uploadDir, 'metadata'), 'utf8'));
+  const objectPath = this.getResourcePath(bucket, key, 'object');
+  fs.mkdirSync(path.dirname(objectPath), { recursive: true });
+  const sorted = [...parts].sort((a, b) => a.number - b.number);
+  const digests = crypto.createHash('md5');
+  const buffer = Buffer.allocUnsafe(8 * 1024 * 1024);
+  const out = fs.openSync(objectPath, 'w');
+  let size = 0;
+  try {
+    for (const part of sorted) {
+      const partPath = path.join(uploadDir, String(part.number));
+      digests.update(Buffer.from(fs.readFileSync(partPath + '.md5', 'utf8'), 'hex'));
+      const input = fs.openSync(partPath, 'r');
+      try {
+        for (let got; (got = fs.readSync(input, buffer, 0, buffer.length, null)) > 0;) {
+          for (let done = 0; done < got;) done += fs.writeSync(out, buffer, done, got - done);
+          size += got;
+        }
+      } finally {
+        fs.closeSync(input);
+      }
+    }
+  } finally {
+    fs.closeSync(out);
+  }
+  const md5 = digests.digest('hex') + '-' + sorted.length;
+  await this.putMetadata(bucket, key, metadata, md5);
+  fs.rmSync(uploadDir, { recursive: true, force: true });
+  return { size, md5 };
+};
 
 async function serve(directory, key, secret, buckets) {
   AWSAccount.DUMMY_ACCOUNT.revokeAccessKey('S3RVER');
