@@ -456,11 +456,22 @@ QList<S3Client::DeleteFailure> S3Client::deleteObjects(const QString& bucket, co
     for (const QString& key : keys)
         xml += "<Object><Key>" + xmlEscaped(key) + "</Key></Object>";
     xml += "</Delete>";
-    Call call{"POST", bucket, {}, {{"delete", {}}}, {}, xml, true, {}};
-    call.headers.add(QByteArrayLiteral("Content-MD5"), md5Base64(xml));
-    call.headers.add(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml"));
     QByteArray body;
-    send(call, &body);
+    // A server that met an internal error asks for the request again, and
+    // deleting a key twice is harmless: two more tries before giving up.
+    for (int attempt = 0;; ++attempt) {
+        Call call{"POST", bucket, {}, {{"delete", {}}}, {}, xml, true, {}};
+        call.headers.add(QByteArrayLiteral("Content-MD5"), md5Base64(xml));
+        call.headers.add(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml"));
+        try {
+            send(call, &body);
+            break;
+        } catch (const S3Error& error) {
+            if (error.httpStatus() != 500 || attempt == 2)
+                throw;
+            body.clear();
+        }
+    }
     QList<DeleteFailure> failures;
     SafeXmlReader answer(body);
     QXmlStreamReader& reader = answer.reader();

@@ -111,6 +111,12 @@ class Handler(BaseHTTPRequestHandler):
             return self.xml(200, "<CompleteMultipartUploadResult><Key>%s</Key>"
                                  "</CompleteMultipartUploadResult>" % escape(self.key))
         if "delete" in self.query:
+            with lock:
+                failing = int(self.modes.get("delete-internal-error", "0"))
+                if failing > 0:
+                    self.modes["delete-internal-error"] = str(failing - 1)
+            if failing > 0:
+                return self.error(500, "InternalError")
             keys = [unquote(k) for k in data.decode().split("<Key>")[1:]]
             keys = [k.split("</Key>")[0].replace("&amp;", "&").replace("&lt;", "<") for k in keys]
             out = []

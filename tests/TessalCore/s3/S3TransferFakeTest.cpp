@@ -378,3 +378,18 @@ TEST_F(S3TransferFakeTest, TheSweepGivesUpThisBucketsUploadsAWeekOld)
 }
 
 }  // namespace
+
+TEST_F(S3TransferFakeTest, AFolderDeleteSendsAPageAgainAfterAnInternalError)
+{
+    fake().reset(QUrlQuery(QStringLiteral("delete-internal-error=2")));
+    for (const char* name : {"/dir/a", "/dir/sub/c"})
+        m_provider.write(QString::fromLatin1(name), "x", true);
+    m_provider.rm(QStringLiteral("/dir/"), true);
+    EXPECT_FALSE(m_provider.exists(QStringLiteral("/dir/a")));
+    EXPECT_FALSE(m_provider.exists(QStringLiteral("/dir/sub/c")));
+
+    fake().reset(QUrlQuery(QStringLiteral("delete-internal-error=3")));
+    m_provider.write(QStringLiteral("/dir/a"), "x", true);
+    EXPECT_ANY_THROW(m_provider.rm(QStringLiteral("/dir/"), true));
+    EXPECT_TRUE(m_provider.exists(QStringLiteral("/dir/a")));
+}
