@@ -1,7 +1,6 @@
 #include "TessalCore/local/FileStreamCopy.h"
 
 #include "TessalCore/core/Clock.h"
-#include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalCopyEnvironment.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -145,11 +144,8 @@ void FileStreamCopy::run(int sourceFd, const QString& sourcePath, int destinatio
     std::unique_lock<std::mutex> capTurn;
     qint64 fileBytes = 0;
     for (;;) {
-        if (token) {
-            token->waitWhilePaused();
-            if (token->isCancelled())
-                throw TessalError::operationCancelled();
-        }
+        if (token)
+            token->checkpoint();
         if (m_controls->capGate && !capTurn.owns_lock() && currentCap() > 0) {
             capTurn = std::unique_lock(*m_controls->capGate);
             // The turn may have come after a pause or a cancel.

@@ -208,12 +208,8 @@ namespace {
 // paused and ends it once cancelled.
 void transferCheckpoint()
 {
-    const std::shared_ptr<TransferCancellationToken> token = TransferCancellationToken::current();
-    if (!token)
-        return;
-    token->waitWhilePaused();
-    if (token->isCancelled())
-        throw TessalError::operationCancelled();
+    if (const std::shared_ptr<TransferCancellationToken> token = TransferCancellationToken::current())
+        token->checkpoint();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
+#include "TessalCore/core/TessalError.h"
 #include "TessalCore/transfer/ChildProcessHandle.h"
 #include "TessalCore/transfer/ProcessTree.h"
 #include "TessalCore/transfer/TransferScope.h"
@@ -143,6 +144,13 @@ void TransferCancellationToken::waitWhilePaused() const
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_isPaused || m_isCancelled; });
+}
+
+void TransferCancellationToken::checkpoint() const
+{
+    waitWhilePaused();
+    if (isCancelled())
+        throw TessalError::operationCancelled();
 }
 
 bool TransferCancellationToken::waitForCancellation(std::chrono::nanoseconds timeout) const

@@ -66,6 +66,9 @@ public:
     // Blocks while the token is paused and not cancelled; returns at once
     // otherwise. Woken by resume() and cancel(), not by polling.
     void waitWhilePaused() const;
+    // Between two pieces of work: waits out a pause, then throws
+    // operationCancelled once the token is cancelled.
+    void checkpoint() const;
     // Blocks up to timeout or until the token is cancelled; true when cancelled.
     bool waitForCancellation(std::chrono::nanoseconds timeout) const;
 

@@ -1,5 +1,6 @@
 #include "Quillmast/model/platform/DesktopApplications.h"
 
+#include "Quillmast/model/platform/GObjectRef.h"
 #include "TessalCore/core/PathCodec.h"
 
 #include <gio/gio.h>
@@ -13,16 +14,6 @@
 #include <string>
 
 namespace {
-
-struct GObjectUnref
-{
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T> using GRef = std::unique_ptr<T, GObjectUnref>;
 
 struct GFree
 {

@@ -1,5 +1,6 @@
 #include "Quillmast/model/platform/DesktopOpener.h"
 
+#include "Quillmast/model/platform/GObjectRef.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/platform/PlatformError.h"
@@ -20,16 +21,6 @@ OpeningError::OpeningError(QString message)
 }
 
 namespace {
-
-struct GObjectUnref
-{
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T> using GRef = std::unique_ptr<T, GObjectUnref>;
 
 QString takeMessage(GError* error)
 {

@@ -5,7 +5,6 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
-#include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/FolderMaker.h"
 #include "TessalCore/local/LocalErrorMapper.h"
@@ -22,12 +21,8 @@ using Entry = LocalTreeWalk::Entry;
 
 void stopIfCancelled()
 {
-    const std::shared_ptr<TransferCancellationToken> token = TransferCancellationToken::current();
-    if (!token)
-        return;
-    token->waitWhilePaused();
-    if (token->isCancelled())
-        throw TessalError::operationCancelled();
+    if (const std::shared_ptr<TransferCancellationToken> token = TransferCancellationToken::current())
+        token->checkpoint();
 }
 
 // Sends a local tree to its place below a remote folder, each folder made

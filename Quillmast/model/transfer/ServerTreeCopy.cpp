@@ -22,11 +22,8 @@ struct TreeFile
 
 void stopIfCancelled(const std::shared_ptr<TransferCancellationToken>& token)
 {
-    if (!token)
-        return;
-    token->waitWhilePaused();
-    if (token->isCancelled())
-        throw TessalError::operationCancelled();
+    if (token)
+        token->checkpoint();
 }
 
 }  // namespace

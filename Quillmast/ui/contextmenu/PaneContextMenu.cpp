@@ -116,8 +116,15 @@ QMenu* PaneContextMenu::build(int row, QWidget* parent)
                                                               : &m_services.panes->leftPaneManager();
     const ContextMenuState state = ContextMenuState::of(pane, row, other);
     const QPointer<CommandRegistry> commands = m_services.commands;
-    const QList<ContextMenuRow> rows = ContextMenuPlan::rows(
-        state, [commands](CommandId command) { return commands && commands->isBuilt(command); });
+    const QList<ContextMenuRow> rows = ContextMenuPlan::rows(state, [commands](CommandId command) {
+        if (!commands)
+            return false;
+        // The archive commands serve server panes only so far: elsewhere
+        // their rows would stay grey for good, so they are left out.
+        if (command == CommandId::createArchive || command == CommandId::extractArchive)
+            return commands->isAvailable(command);
+        return commands->isBuilt(command);
+    });
     auto* menu = new DesktopMenu(parent);
     fill(*menu, rows, state);
     return menu;

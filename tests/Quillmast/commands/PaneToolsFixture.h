@@ -54,10 +54,11 @@ protected:
         return {&m_prompter, &m_progress, &m_undo, &m_engine, &m_defaults, nullptr};
     }
     // Runs the command until every scripted answer was used and done() holds.
-    void run(CommandId command, const std::function<bool()>& done)
+    // Wrap it in ASSERT_NO_FATAL_FAILURE where the test reads what it waited for.
+    void run(CommandId command, const std::function<bool()>& done, int timeoutMs = 5000)
     {
         ASSERT_TRUE(m_registry.run(command));
-        ASSERT_TRUE(QTest::qWaitFor([this, &done] { return m_prompter.isDone() && done(); }));
+        ASSERT_TRUE(QTest::qWaitFor([this, &done] { return m_prompter.isDone() && done(); }, timeoutMs));
     }
     QStringList selectedNames(PaneManager& on) const
     {

@@ -112,7 +112,9 @@ TEST_F(SFTPServerArchiveCommandsTest, ExtractNeverReplacesAFileAndSaysWhichArchi
     cursorOn(pane(), QStringLiteral("pack.zip"));
     m_prompter.expect(QStringLiteral("Extraction Failed"), AlertAnswer::button(0));
 
-    run(CommandId::extractArchive, [this] { return allEnded(1); });
+    ASSERT_NO_FATAL_FAILURE(run(
+        CommandId::extractArchive, [this] { return allEnded(1); }, kServerWait));
+    ASSERT_FALSE(m_prompter.asked().isEmpty());
 
     EXPECT_EQ(m_account.read(QStringLiteral("[1]")), "mine");
     EXPECT_FALSE(m_account.exists(QStringLiteral("-x")));
@@ -129,7 +131,8 @@ TEST_F(SFTPServerArchiveCommandsTest, ExtractOnAFileThatIsNoArchiveSaysSo)
     cursorOn(pane(), QStringLiteral("notes.xz"));
     m_prompter.expect(QStringLiteral("Not an Archive"), AlertAnswer::button(0));
 
-    run(CommandId::extractArchive, [] { return true; });
+    ASSERT_NO_FATAL_FAILURE(run(
+        CommandId::extractArchive, [] { return true; }, kServerWait));
 
     EXPECT_TRUE(m_activities.activities().isEmpty());
 }
@@ -166,7 +169,8 @@ TEST_P(SFTPServerCreateArchiveTest, CreatesTheArchiveBesideTheItemsAndRelistsThe
     m_prompter.expect(QStringLiteral("Compress on Server"),
                       AlertAnswer::button(c.formatButton, false, c.typedName));
 
-    run(CommandId::createArchive, [&] { return allEnded(1) && rowOf(pane(), c.archive) >= 0; });
+    ASSERT_NO_FATAL_FAILURE(run(
+        CommandId::createArchive, [&] { return allEnded(1) && rowOf(pane(), c.archive) >= 0; }, kServerWait));
 
     const QString prompt = c.expectedPrompt.isEmpty()
         ? LocalPath::lastComponent(m_account.folder()) + QStringLiteral(" Archive")

@@ -276,6 +276,8 @@ TEST_F(PaneContextMenuTest, TheWindowsOwnItemActionsFillTheTagsAndCopyRows)
     for (const char* title : {"Tags >", "Tags\u2026", "Show in File Manager", "Open in External Terminal",
                               "Copy Name", "Copy Path"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(title))) << title;
+    // Archives are packed and unpacked on servers only so far.
+    EXPECT_FALSE(shown.contains(QStringLiteral("Compress with Options\u2026")));
     QAction* tags = actionTitled(*menu, QStringLiteral("Tags"));
     ASSERT_NE(tags, nullptr);
     EXPECT_TRUE(actionTitled(*tags->menu(), QStringLiteral("Red")));
