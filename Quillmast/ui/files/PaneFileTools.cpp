@@ -10,7 +10,9 @@
 #include "Quillmast/model/commands/PermissionsCommand.h"
 #include "Quillmast/model/commands/SelectByPatternCommand.h"
 #include "Quillmast/model/commands/ServerArchiveCommands.h"
+#include "Quillmast/model/git/GitStatusService.h"
 #include "Quillmast/ui/files/DesktopReveal.h"
+#include "Quillmast/ui/files/GitDiffCommand.h"
 #include "Quillmast/ui/files/VisualDiffWindow.h"
 #include "Quillmast/ui/files/WidgetPermissionsPrompter.h"
 
@@ -60,6 +62,7 @@ void PaneFileTools::registerOn(CommandRegistry& registry)
     comparing.launch = m_services.launch;
     comparing.window = m_services.window;
     m_compare = new CompareLaunch(m_panes, std::move(comparing), this);
+    m_gitDiff = new GitDiffCommand(m_panes, GitStatusService::shared(), m_services.window, this);
     pattern->registerOn(registry);
     copyAs->registerOn(registry);
     duplicate->registerOn(registry);
@@ -69,6 +72,7 @@ void PaneFileTools::registerOn(CommandRegistry& registry)
     batchRename->registerOn(registry);
     serverArchives->registerOn(registry);
     m_compare->registerOn(registry);
+    m_gitDiff->registerOn(registry);
 }
 
 void PaneFileTools::showVisualDiff(const QString& left, const QString& right)

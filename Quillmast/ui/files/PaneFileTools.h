@@ -12,6 +12,7 @@ class CommandRegistry;
 class CompareLaunch;
 class DualPaneController;
 class FileOperationUndoManager;
+class GitDiffCommand;
 class ItemTransfer;
 class PermissionsPrompter;
 class ProgressPresenter;
@@ -38,7 +39,7 @@ struct PaneFileToolServices
 // The file commands of a main window beyond new, rename and delete: select
 // by pattern, copy and move under a new name, duplicate, new folder with
 // selection, links, Get Info, Compare Files with the built-in visual diff,
-// permissions, the batch rename entry and the archive commands of SFTP
+// the Git diff of a file, permissions, the batch rename entry and the archive commands of SFTP
 // panes, each registered under its
 // command id so keys, menus and the context menu reach it.
 class PaneFileTools : public QObject
@@ -52,6 +53,7 @@ public:
     void registerOn(CommandRegistry& registry);
 
     CompareLaunch& compare() const { return *m_compare; }
+    GitDiffCommand& gitDiff() const { return *m_gitDiff; }
     // The built-in diff's window once a comparison opened it; null before.
     VisualDiffWindow* visualDiff() const { return m_visualDiff; }
 
@@ -62,5 +64,6 @@ private:
     PaneFileToolServices m_services;
     std::unique_ptr<PermissionsPrompter> m_ownPermissions;
     CompareLaunch* m_compare = nullptr;
+    GitDiffCommand* m_gitDiff = nullptr;
     QPointer<VisualDiffWindow> m_visualDiff;
 };

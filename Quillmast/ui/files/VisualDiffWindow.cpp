@@ -3,8 +3,7 @@
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/diff/LineDiff.h"
-#include "TessalCore/core/PathCodec.h"
-#include "TessalCore/platform/PlatformError.h"
+#include "Quillmast/model/diff/LocalText.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -15,49 +14,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-struct ReadText
-{
-    QString text;
-    // Why the file is not shown; empty when it is.
-    QString problem;
-};
-
-ReadText readText(const QString& path)
-{
-    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {{}, PlatformError::fromErrno(errno, path).localizedDescription()};
-    QByteArray bytes;
-    struct stat status
-    {
-    };
-    if (::fstat(fd, &status) == 0 && status.st_size > VisualDiffWindow::maxFileBytes) {
-        ::close(fd);
-        return {{}, DisplayName::shown(path) + QStringLiteral(" is too large to compare here.")};
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        bytes.append(buffer, got);
-        if (bytes.size() > VisualDiffWindow::maxFileBytes)
-            break;
-    }
-    ::close(fd);
-    if (bytes.contains('\0'))
-        return {{}, DisplayName::shown(path) + QStringLiteral(" is not a text file.")};
-    return {QString::fromUtf8(bytes), {}};
-}
 
 QPlainTextEdit* sideView(QWidget* parent)
 {
@@ -110,17 +68,25 @@ void fill(QPlainTextEdit* view, const QStringList& lines, const QList<LineDiff::
 VisualDiffWindow::VisualDiffWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_summary(new QLabel(this))
+    , m_leftLabel(new QLabel(this))
+    , m_rightLabel(new QLabel(this))
     , m_left(sideView(this))
     , m_right(sideView(this))
 {
     setWindowTitle(QStringLiteral("Visual Diff"));
     resize(1000, 650);
     m_summary->setTextFormat(Qt::PlainText);
+    auto* labels = new QHBoxLayout;
     auto* sides = new QHBoxLayout;
+    for (QLabel* label : {m_leftLabel, m_rightLabel}) {
+        label->setTextFormat(Qt::PlainText);
+        labels->addWidget(label, 1);
+    }
     sides->addWidget(m_left);
     sides->addWidget(m_right);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);
+    layout->addLayout(labels);
     layout->addLayout(sides, 1);
     connect(m_left->verticalScrollBar(), &QScrollBar::valueChanged, m_right->verticalScrollBar(),
             &QScrollBar::setValue);
@@ -130,27 +96,39 @@ VisualDiffWindow::VisualDiffWindow(QWidget* parent)
 
 void VisualDiffWindow::compare(const QString& leftPath, const QString& rightPath)
 {
-    setWindowTitle(QStringLiteral("Visual Diff — ") + DisplayName::shown(leftPath) + QStringLiteral(" ↔ ")
-                   + DisplayName::shown(rightPath));
+    setLabels(DisplayName::shown(leftPath), DisplayName::shown(rightPath));
     m_summary->setText(QStringLiteral("Reading…"));
     const quint64 generation = ++m_generation;
     QPointer<VisualDiffWindow> self(this);
-    auto reading
-        = onIoPool([leftPath, rightPath] { return std::make_pair(readText(leftPath), readText(rightPath)); });
+    auto reading = onIoPool([leftPath, rightPath] {
+        return std::make_pair(LocalText::read(leftPath), LocalText::read(rightPath));
+    });
     [](QPointer<VisualDiffWindow> self, quint64 generation,
-       QCoro::Task<std::pair<ReadText, ReadText>> reading) -> QCoro::Task<> {
+       QCoro::Task<std::pair<LocalText, LocalText>> reading) -> QCoro::Task<> {
         const auto [left, right] = co_await reading;
         if (!self || self->m_generation != generation)
             co_return;
         if (!left.problem.isEmpty() || !right.problem.isEmpty()) {
-            self->m_left->clear();
-            self->m_right->clear();
-            self->m_summary->setText(left.problem.isEmpty() ? right.problem : left.problem);
-            Q_EMIT self->filled();
+            self->showProblem(left.problem.isEmpty() ? right.problem : left.problem);
             co_return;
         }
         self->showTexts(left.text, right.text);
     }(self, generation, std::move(reading));
+}
+
+void VisualDiffWindow::setLabels(const QString& left, const QString& right)
+{
+    setWindowTitle(QStringLiteral("Visual Diff — ") + left + QStringLiteral(" ↔ ") + right);
+    m_leftLabel->setText(left);
+    m_rightLabel->setText(right);
+}
+
+void VisualDiffWindow::showProblem(const QString& problem)
+{
+    m_left->clear();
+    m_right->clear();
+    m_summary->setText(problem);
+    Q_EMIT filled();
 }
 
 void VisualDiffWindow::showTexts(const QString& leftText, const QString& rightText)

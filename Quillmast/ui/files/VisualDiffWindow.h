@@ -14,19 +14,22 @@ class VisualDiffWindow : public QWidget
     Q_OBJECT
 
 public:
-    // Larger files are not read: the window would take too long to fill.
-    static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
-
     explicit VisualDiffWindow(QWidget* parent = nullptr);
 
     // Reads both files and shows them; the window fills when they are read.
     void compare(const QString& leftPath, const QString& rightPath);
+    // Names the two sides, above each and in the title.
+    void setLabels(const QString& left, const QString& right);
     // Shows two texts already read.
     void showTexts(const QString& leftText, const QString& rightText);
+    // Says why the two sides cannot be shown instead of them.
+    void showProblem(const QString& problem);
 
     QPlainTextEdit* leftView() const { return m_left; }
     QPlainTextEdit* rightView() const { return m_right; }
     QLabel* summary() const { return m_summary; }
+    QLabel* leftLabel() const { return m_leftLabel; }
+    QLabel* rightLabel() const { return m_rightLabel; }
 
 Q_SIGNALS:
     // Both sides show their texts, or why they cannot.
@@ -34,6 +37,8 @@ Q_SIGNALS:
 
 private:
     QLabel* m_summary;
+    QLabel* m_leftLabel;
+    QLabel* m_rightLabel;
     QPlainTextEdit* m_left;
     QPlainTextEdit* m_right;
     quint64 m_generation = 0;

@@ -1,0 +1,218 @@
+#include "Quillmast/ui/files/GitDiffCommand.h"
+
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/ui/files/PaneFileTools.h"
+#include "Quillmast/ui/files/VisualDiffWindow.h"
+#include "Quillmast/ui/pane/FileTableView.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/window/DualPaneViewController.h"
+#include "Quillmast/ui/window/MainWindow.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/process/ProcessRunner.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
+#include "tests/Quillmast/pane/PaneFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+// A main window whose active pane lists a temp repository holding a
+// modified file whose name git would read as a pattern. HOME and git's
+// configuration point into the test's folders, so neither git nor the
+// window reads the user's own.
+class GitDiffCommandTest : public test::PaneFixture
+{
+protected:
+    GitDiffCommandTest()
+    {
+        m_root = QDir(m_home.path()).filePath(QStringLiteral("repo"));
+        QDir().mkpath(m_root);
+        m_root = QDir(m_root).canonicalPath();
+        const QString config = m_dir.file(QStringLiteral("gitconfig"),
+                                          "[user]\n\tname = Test\n\temail = test@example.com\n"
+                                          "[init]\n\tdefaultBranch = main\n");
+        for (const char* name : {"GIT_CONFIG_GLOBAL", "GIT_CONFIG_NOSYSTEM"})
+            m_saved.append({name, qgetenv(name)});
+        qputenv("GIT_CONFIG_GLOBAL", PathCodec::encode(config));
+        qputenv("GIT_CONFIG_NOSYSTEM", "1");
+        git({QStringLiteral("init"), QStringLiteral("-q")});
+        for (const char* name : {"a[1]", "gone.txt"})
+            write(QString::fromUtf8(name), "one\ntwo");
+        git({QStringLiteral("add"), QStringLiteral(".")});
+        git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("first")});
+        write(QStringLiteral("a[1]"), "one\n2");
+        write(QStringLiteral("new.txt"), "fresh");
+        QDir(m_root).mkdir(QStringLiteral("folder"));
+    }
+
+    ~GitDiffCommandTest() override
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+    void git(const QStringList& arguments)
+    {
+        ProcessRequest request;
+        request.program = QStringLiteral("/usr/bin/git");
+        request.arguments = arguments;
+        request.workingDirectory = m_root;
+        const ProcessResult result = ProcessRunner::run(request);
+        ASSERT_TRUE(result.succeeded()) << result.standardError.toStdString();
+    }
+    void write(const QString& relative, const QByteArray& content)
+    {
+        QFile file(m_root + QLatin1Char('/') + relative);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    // The window, shown, with its left pane active in the repository and
+    // the Git state of its rows read.
+    std::unique_ptr<MainWindow> openWindow()
+    {
+        MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
+        services.prompter = &m_prompter;
+        auto window = std::make_unique<MainWindow>(std::move(services));
+        showListed(*window);
+        PaneManager& model = pane(*window);
+        QCoro::waitFor(model.navigate(m_root));
+        (void)QTest::qWaitFor([&] {
+            const int row = rowOf(model, QStringLiteral("a[1]"));
+            return row >= 0 && model.gitStatus(model.filteredItems().at(row)) == GitStatus::modified
+                && window->dualPaneController().leftPaneController().tableView()->model()->rowCount()
+                == model.filteredItems().size();
+        });
+        return window;
+    }
+    static PaneManager& pane(MainWindow& window)
+    {
+        return window.dualPaneController().controller().paneManager(PaneSide::left);
+    }
+    QString path(const QString& name) const { return m_root + QLatin1Char('/') + name; }
+
+    test::ScopedHome m_home;
+    QString m_root;
+    QList<QPair<const char*, QByteArray>> m_saved;
+    ActivityManager m_activities{m_clock};
+    test::ScriptedPrompter m_prompter;
+};
+
+TEST_F(GitDiffCommandTest, TheCommandShowsTheCommittedAndTheCurrentTextInANewWindowEachTime)
+{
+    auto window = openWindow();
+    PaneManager& model = pane(*window);
+    model.setCursorIndex(rowOf(model, QStringLiteral("a[1]")));
+    QSignalSpy shown(&window->fileTools().gitDiff(), &GitDiffCommand::diffShown);
+
+    ASSERT_TRUE(window->commands().run(CommandId::gitShowDiff));
+    ASSERT_TRUE(shown.wait(20000));
+    ASSERT_TRUE(window->commands().run(CommandId::gitShowDiff));
+    ASSERT_TRUE(shown.wait(20000));
+
+    ASSERT_EQ(shown.size(), 2);
+    auto* first = shown.at(0).at(0).value<VisualDiffWindow*>();
+    auto* second = shown.at(1).at(0).value<VisualDiffWindow*>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->leftLabel()->text(), "HEAD:a[1]");
+    EXPECT_EQ(first->rightLabel()->text(), "a[1]");
+    EXPECT_EQ(first->leftView()->toPlainText(), "one\ntwo");
+    EXPECT_EQ(first->rightView()->toPlainText(), "one\n2");
+    EXPECT_EQ(first->summary()->text(), "1 line differs.");
+}
+
+struct NoDiffCase
+{
+    const char* name;
+};
+
+class GitDiffWithoutWindowTest : public GitDiffCommandTest, public ::testing::WithParamInterface<NoDiffCase>
+{
+};
+
+// No committed version, or nothing to read from git: nothing shown, no message.
+TEST_P(GitDiffWithoutWindowTest, NothingIsShownAndNothingAsked)
+{
+    auto window = openWindow();
+    const QString name = QString::fromUtf8(GetParam().name);
+
+    VisualDiffWindow* diff
+        = QCoro::waitFor(window->fileTools().gitDiff().showDiff(pane(*window), path(name)));
+
+    EXPECT_EQ(diff, nullptr);
+    EXPECT_TRUE(window->findChildren<VisualDiffWindow*>().isEmpty());
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, GitDiffWithoutWindowTest,
+                         ::testing::Values(NoDiffCase{"new.txt"}, NoDiffCase{"folder"},
+                                           NoDiffCase{"not-listed.txt"}));
+
+TEST_F(GitDiffCommandTest, AFileThatCannotBeReadComparesAsEmpty)
+{
+    auto window = openWindow();
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("gone.txt"))));
+
+    VisualDiffWindow* diff = QCoro::waitFor(
+        window->fileTools().gitDiff().showDiff(pane(*window), path(QStringLiteral("gone.txt"))));
+
+    ASSERT_NE(diff, nullptr);
+    EXPECT_EQ(diff->leftView()->toPlainText(), "one\ntwo");
+    EXPECT_TRUE(diff->rightView()->toPlainText().trimmed().isEmpty());
+    EXPECT_EQ(diff->summary()->text(), "2 lines differ.");
+}
+
+TEST_F(GitDiffCommandTest, TheContextMenusShowDiffRowOpensTheDiffOfTheClickedFile)
+{
+    auto window = openWindow();
+    PaneManager& model = pane(*window);
+    const int row = rowOf(model, QStringLiteral("a[1]"));
+    FileTableView* table = window->dualPaneController().leftPaneController().tableView();
+    QWidget* viewport = table->viewport();
+    const QPoint at(40, table->rowViewportPosition(row) + table->rowHeight(row) / 2);
+    QSignalSpy shown(&window->fileTools().gitDiff(), &GitDiffCommand::diffShown);
+
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                      viewport->mapTo(window.get(), at));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&menu] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    QMenu* gitMenu = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Git"))
+            gitMenu = action->menu();
+    }
+    ASSERT_NE(gitMenu, nullptr);
+    QAction* showDiff = nullptr;
+    for (QAction* action : gitMenu->actions()) {
+        if (action->text() == QStringLiteral("Show Diff"))
+            showDiff = action;
+    }
+    ASSERT_NE(showDiff, nullptr);
+    showDiff->trigger();
+    menu->close();
+
+    ASSERT_TRUE(shown.wait(20000));
+    auto* diff = shown.at(0).at(0).value<VisualDiffWindow*>();
+    EXPECT_EQ(diff->leftLabel()->text(), "HEAD:a[1]");
+    EXPECT_EQ(diff->rightView()->toPlainText(), "one\n2");
+}
+
+}  // namespace
