@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillmast/ui/files/VisualDiffWindow.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,7 +12,6 @@ class CommandRegistry;
 class DualPaneController;
 class GitStatusService;
 class PaneManager;
-class VisualDiffWindow;
 
 // Shows how a file of the active pane differs from its last committed
 // text: the committed text on the left, the file on disk on the right, in
