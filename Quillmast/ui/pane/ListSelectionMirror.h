@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QScopedValueRollback>
 #include <QSet>
 
 class FileTableView;
@@ -24,10 +25,13 @@ public:
     void mirror();
     // The list's rows were rebuilt: the next mirror copies everything again.
     void invalidate() { m_mirroredCursor = -1; }
-    // Whether the list's selection is being changed by the pane itself;
-    // changes made meanwhile are not a client's.
-    bool isMirroring() const { return m_isMirroring; }
-    void setMirroring(bool mirroring) { m_isMirroring = mirroring; }
+    // Runs a change of the list's rows made by the pane itself: the
+    // selection changes it causes are no client's.
+    template <typename Change> void withoutReporting(Change change)
+    {
+        const QScopedValueRollback guard(m_isMirroring, true);
+        change();
+    }
 
 Q_SIGNALS:
     // The rows a client selected, ascending, without group headers; never empty.

@@ -42,9 +42,9 @@
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QContextMenuEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -417,13 +417,8 @@ void PaneViewController::reloadTableView()
         if (m_columns->paneColumns().setShowsLocation(m_lastFlatViewMode != FlatViewMode::off))
             m_columns->setupTableColumns();
     }
-    {
-        // A reload is no client's selection.
-        const bool wasMirroring = m_selectionMirror->isMirroring();
-        m_selectionMirror->setMirroring(true);
-        m_model->reload(m_pane.filteredItems(), m_pane.cursorIndex(), m_pane.selectedIndices());
-        m_selectionMirror->setMirroring(wasMirroring);
-    }
+    m_selectionMirror->withoutReporting(
+        [this] { m_model->reload(m_pane.filteredItems(), m_pane.cursorIndex(), m_pane.selectedIndices()); });
     applyGroupSpans();
     updateSortIndicatorsIfChanged();
     scrollToCursor();
