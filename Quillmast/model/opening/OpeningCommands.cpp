@@ -9,8 +9,6 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 
-#include <algorithm>
-
 OpeningCommands::OpeningCommands(DualPaneController& panes, Services services, QObject* parent)
     : QObject(parent)
     , m_panes(panes)
@@ -58,16 +56,7 @@ void OpeningCommands::open(const FileItem& item, PaneManager& pane)
 
 void OpeningCommands::openItem(PaneManager& pane, const QString& path)
 {
-    std::optional<FileItem> item;
-    if (path.isEmpty()) {
-        item = pane.cursorItem();
-    } else {
-        const QList<FileItem> rows = pane.listedItems();
-        const auto found = std::find_if(rows.begin(), rows.end(),
-                                        [&path](const FileItem& row) { return row.path() == path; });
-        if (found != rows.end())
-            item = *found;
-    }
+    const std::optional<FileItem> item = path.isEmpty() ? pane.cursorItem() : pane.listedItem(path);
     if (!item || item->isParentDirectoryEntry())
         return;
     if (item->isDirectory())

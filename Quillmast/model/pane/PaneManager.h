@@ -301,6 +301,7 @@ public:
     QList<FileItem> selectedItems() const { return m_rows->selectedItems(); }
     // The rows without group headers.
     QList<FileItem> listedItems() const { return m_rows->listedItems(); }
+    std::optional<FileItem> listedItem(const QString& path) const { return m_rows->listedItem(path); }
     // What a command on "the items" acts on: the selection, else the cursor row.
     QList<FileItem> itemsForOperation() const { return m_rows->itemsForOperation(); }
 

@@ -572,6 +572,16 @@ QList<FileItem> PaneRowState::listedItems() const
     return listed;
 }
 
+std::optional<FileItem> PaneRowState::listedItem(const QString& path) const
+{
+    const auto found
+        = std::find_if(m_filteredItems.cbegin(), m_filteredItems.cend(),
+                       [&path](const FileItem& row) { return !row.isGroupHeader() && row.path() == path; });
+    if (found == m_filteredItems.cend())
+        return std::nullopt;
+    return *found;
+}
+
 QList<FileItem> PaneRowState::itemsForOperation() const
 {
     QList<FileItem> selected = selectedItems();

@@ -147,6 +147,8 @@ public:
     std::optional<FileItem> currentItem() const;
     QList<FileItem> selectedItems() const;
     QList<FileItem> listedItems() const;
+    // The listed row with this path; none for a group header or a path not listed.
+    std::optional<FileItem> listedItem(const QString& path) const;
     QList<FileItem> itemsForOperation() const;
 
     // --- Git ---

@@ -12,8 +12,6 @@
 
 #include <QWidget>
 
-#include <algorithm>
-
 namespace {
 
 std::optional<FileItem> target(const PaneManager& pane, const QString& path)
@@ -24,11 +22,7 @@ std::optional<FileItem> target(const PaneManager& pane, const QString& path)
         if (targets.size() == 1)
             item = targets.first();
     } else {
-        const QList<FileItem> rows = pane.listedItems();
-        const auto found = std::find_if(rows.begin(), rows.end(),
-                                        [&path](const FileItem& row) { return row.path() == path; });
-        if (found != rows.end())
-            item = *found;
+        item = pane.listedItem(path);
     }
     if (!item || item->isDirectory() || item->isParentDirectoryEntry())
         return std::nullopt;
