@@ -16,7 +16,18 @@
 # entries (quillmast-s3-transfer) and with curl --aws-sigv4 PUT and GET, and
 # prints
 #   s3_put_ratio R      ours over curl, upload (median of whole runs)
+#   s3_put_multipart_ratio R
+#                       ours over curl sending the same 16 MiB parts four at
+#                       a time, as ours does: the client's own cost, without
+#                       the server's for taking 32 requests instead of one
 #   s3_get_ratio R      ours over curl, download
+# Before each timed upload the object is deleted, and before each timed
+# download the local copy, untimed and alike for both sides: a writer that
+# truncates its target first reuses the memory it just freed, one that
+# replaces its target at the end (our multipart complete, our download's
+# rename) takes fresh pages, which on a virtual machine costs more than
+# either client.
+# The tool's user defaults live in a home of the bench's own.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
@@ -27,6 +38,9 @@ object_bytes="${QM_BENCH_S3_BYTES:-${QM_BENCH_FILE_BYTES:-536870912}}"
 keys="${QM_BENCH_S3_KEYS:-${QM_BENCH_FILES:-10000}}"
 modules="$build/peers/s3-node"
 folder="$(mktemp -d /tmp/qm-bench-s3-XXXXXX)"
+export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME="$folder/home/.local/share" \
+  XDG_CACHE_HOME="$folder/home/.cache" XDG_STATE_HOME="$folder/home/.local/state"
+mkdir -p "$HOME"
 cleanup() {
   bash "$repo/tests/peers/s3.sh" stop "$folder/peer"
   rm -rf -- "$folder"
@@ -43,6 +57,10 @@ export QM_S3_SECRET="$(value S3_SECRET)"
 # curl reads the key pair from a file of its own, not from its command line.
 printf 'user = "%s:%s"\n' "$key" "$QM_S3_SECRET" > "$folder/curl.conf"
 chmod 600 "$folder/curl.conf"
+curl_s3() {
+  curl -s --fail -K "$folder/curl.conf" --aws-sigv4 "aws:amz:us-east-1:s3" \
+    -H "x-amz-content-sha256: UNSIGNED-PAYLOAD" "$@"
+}
 
 # RFC 3986 encoding, as SigV4 signs the query: curl signs it as written.
 # Builtins only, so that the curl side is timed as curl, not as forks.
@@ -69,8 +87,7 @@ curl_list() {
       encode "$token"
       query="continuation-token=$encoded&$query"
     fi
-    curl -s --fail -K "$folder/curl.conf" --aws-sigv4 "aws:amz:us-east-1:s3" \
-      -H "x-amz-content-sha256: UNSIGNED-PAYLOAD" -o "$folder/page" "$endpoint/$bucket?$query"
+    curl_s3 -o "$folder/page" "$endpoint/$bucket?$query"
     IFS= read -r -d '' page < "$folder/page" || true
     rest=${page//<Key>/}
     count=$((count + (${#page} - ${#rest}) / 5))
@@ -96,29 +113,62 @@ awk -v o="$(median "${ours[@]}")" -v t="$(median "${theirs[@]}")" 'BEGIN { print
 
 # --- one large object up and down ---
 head -c "$object_bytes" /dev/urandom > "$folder/object"
-curl_put() {
-  curl -s --fail -K "$folder/curl.conf" --aws-sigv4 "aws:amz:us-east-1:s3" \
-    -H "x-amz-content-sha256: UNSIGNED-PAYLOAD" -T "$folder/object" "$endpoint/$bucket/bench/curl.bin"
-}
-curl_get() {
-  curl -s --fail -K "$folder/curl.conf" --aws-sigv4 "aws:amz:us-east-1:s3" \
-    -H "x-amz-content-sha256: UNSIGNED-PAYLOAD" -o "$folder/curl.got" "$endpoint/$bucket/bench/curl.bin"
+curl_put() { curl_s3 -T "$folder/object" "$endpoint/$bucket/bench/curl.bin"; }
+curl_get() { curl_s3 -o "$folder/curl.got" "$endpoint/$bucket/bench/curl.bin"; }
+curl_delete() { curl_s3 -X DELETE "$endpoint/$bucket/bench/$1" > /dev/null; }
+# The parts ours sends (16 MiB, four at a time), sent by curl: a multipart
+# upload costs this single-threaded server more than one PUT of the same
+# bytes, and here both sides pay it.
+split -b 16777216 -d -a 5 "$folder/object" "$folder/part."
+parts=("$folder"/part.*)
+curl_put_parts() {
+  local reply id lane number pids=() body=""
+  reply=$(curl_s3 -X POST "$endpoint/$bucket/bench/parts.bin?uploads=")
+  [[ $reply =~ \<UploadId\>([^<]*)\</UploadId\> ]] || return 1
+  id=${BASH_REMATCH[1]}
+  for lane in 0 1 2 3; do
+    (
+      for ((number = lane + 1; number <= ${#parts[@]}; number += 4)); do
+        curl_s3 -o /dev/null -w '%header{etag}' -T "${parts[number - 1]}" \
+          "$endpoint/$bucket/bench/parts.bin?partNumber=$number&uploadId=$id" > "$folder/etag.$number" || exit 1
+      done
+    ) &
+    pids+=($!)
+  done
+  for lane in "${pids[@]}"; do wait "$lane" || return 1; done
+  for ((number = 1; number <= ${#parts[@]}; number++)); do
+    body+="<Part><PartNumber>$number</PartNumber><ETag>$(< "$folder/etag.$number")</ETag></Part>"
+  done
+  curl_s3 -o /dev/null -H "Content-Type: application/xml" \
+    --data-binary "<CompleteMultipartUpload>$body</CompleteMultipartUpload>" \
+    "$endpoint/$bucket/bench/parts.bin?uploadId=$id"
 }
 ours_put() { "$transfer" put "$endpoint" "$bucket" "$key" "$folder/object" /bench/ours.bin; }
 ours_get() { "$transfer" get "$endpoint" "$bucket" "$key" "$folder/ours.got" /bench/ours.bin; }
 
-ours_put && curl_put && ours_get && curl_get
-if ! cmp -s "$folder/object" "$folder/ours.got" || ! cmp -s "$folder/object" "$folder/curl.got"; then
+ours_put && curl_put && curl_put_parts && ours_get && curl_get
+curl_s3 -o "$folder/parts.got" "$endpoint/$bucket/bench/parts.bin"
+if ! cmp -s "$folder/object" "$folder/ours.got" || ! cmp -s "$folder/object" "$folder/curl.got" \
+  || ! cmp -s "$folder/object" "$folder/parts.got"; then
   echo "compare-s3.sh: an object came back different from what was sent" >&2
   exit 1
 fi
 
-put_ours=() put_theirs=() get_ours=() get_theirs=()
+rm -f -- "$folder/parts.got"
+put_ours=() put_theirs=() put_parts=() get_ours=() get_theirs=()
 for ((i = 0; i < runs; i++)); do
+  curl_delete ours.bin
   put_ours+=("$(elapsed ours_put)")
+  curl_delete curl.bin
   put_theirs+=("$(elapsed curl_put)")
+  curl_delete parts.bin
+  put_parts+=("$(elapsed curl_put_parts)")
+  rm -f -- "$folder/ours.got"
   get_ours+=("$(elapsed ours_get)")
+  rm -f -- "$folder/curl.got"
   get_theirs+=("$(elapsed curl_get)")
 done
 awk -v o="$(median "${put_ours[@]}")" -v t="$(median "${put_theirs[@]}")" 'BEGIN { printf "s3_put_ratio %.2f\n", o / t }'
+awk -v o="$(median "${put_ours[@]}")" -v t="$(median "${put_parts[@]}")" \
+  'BEGIN { printf "s3_put_multipart_ratio %.2f\n", o / t }'
 awk -v o="$(median "${get_ours[@]}")" -v t="$(median "${get_theirs[@]}")" 'BEGIN { printf "s3_get_ratio %.2f\n", o / t }'

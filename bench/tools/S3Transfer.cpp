@@ -1,9 +1,12 @@
 // Sends one local file to a bucket, or fetches one object into a local file,
 // through the S3 provider's transfer entries (the ones F5 between a local and
 // an S3 pane uses); compare-s3.sh times it beside curl. The secret comes from
-// QM_S3_SECRET, never from the command line.
+// QM_S3_SECRET, never from the command line. Like the application at quit,
+// it writes the user defaults out before it ends, so that the next run does
+// not find the record of an upload that has completed.
 //   quillmast-s3-transfer put|get ENDPOINT BUCKET ACCESS_KEY LOCAL_FILE OBJECT_PATH
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/s3/S3Provider.h"
 
 #include <cstdio>
@@ -30,8 +33,10 @@ int main(int argc, char** argv)
         else
             provider.downloadFileResumable(object, local, true, {}, {});
     } catch (const std::exception& error) {
+        UserDefaults::standard().flush();
         std::fprintf(stderr, "quillmast-s3-transfer: %s\n", error.what());
         return 1;
     }
+    UserDefaults::standard().flush();
     return 0;
 }

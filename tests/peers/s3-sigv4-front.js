@@ -11,6 +11,7 @@
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
+const { Readable } = require('stream');
 const S3rver = require('s3rver');
 const AWSAccount = require('s3rver/lib/models/account');
 const FilesystemStore = require('s3rver/lib/stores/filesystem');
@@ -115,32 +116,56 @@ function refuse(ctx, refusal) {
     + refusal.message + '</Message></Error>';
 }
 
-// s3rver completes a multipart upload by streaming every part through a
-// second MD5 and a chain of 64 KiB streams, which costs its one thread more
-// than receiving the parts did; real S3 completes without rereading them. The
-// parts are joined here with large plain copies, and the ETag is S3's own for
-// a multipart object: the MD5 of the parts' MD5s, then "-" and the part count.
-FilesystemStore.prototype.putObjectMultipart = async function (bucket, uploadId, parts) {
-  const uploadDir = path.join(this.getResourcePath(bucket, undefined, 'uploads'), uploadId);
-  const key = fs.readFileSync(path.join(uploadDir, 'key'), 'utf8');
-  const metadata = JSON.parse(fs.readFileSync(path.join(uploadDir, 'metadata'), 'utf8'));
-  const objectPath = this.getResourcePath(bucket, key, 'object');
-  fs.mkdirSync(path.dirname(objectPath), { recursive: true });
-  const sorted = [...parts].sort((a, b) => a.number - b.number);
-  const digests = crypto.createHash('md5');
-  const buffer = Buffer.allocUnsafe(8 * 1024 * 1024);
-  const out = fs.openSync(objectPath, 'w');
-  let size = 0;
+// s3rver completes a multipart upload by rereading every part through a
+// second MD5 and writing the whole object again, which costs its one thread
+// more than receiving the parts did. Real S3 makes no such copy, and neither
+// does this store: the parts move aside unchanged, a manifest beside the
+// object names them, and reads stream them in order. The object file stays
+// sparse at the joined size, so that s3rver's listings and HEAD read size
+// and date as for any other object; a copy joins the parts for real first.
+// The ETag is S3's own for a multipart object: the MD5 of the parts' MD5s,
+// then "-" and the part count.
+function composedParts(store, bucket, key) {
   try {
-    for (const part of sorted) {
-      const partPath = path.join(uploadDir, String(part.number));
-      digests.update(Buffer.from(fs.readFileSync(partPath + '.md5', 'utf8'), 'hex'));
-      const input = fs.openSync(partPath, 'r');
+    return JSON.parse(fs.readFileSync(store.getResourcePath(bucket, key, 'composed'), 'utf8'));
+  } catch (error) {
+    if (error.code === 'ENOENT') return null;
+    throw error;
+  }
+}
+
+function forgetComposed(store, bucket, key) {
+  const manifest = composedParts(store, bucket, key);
+  if (!manifest) return;
+  fs.rmSync(store.getResourcePath(bucket, key, 'composed'), { force: true });
+  fs.rmSync(manifest.directory, { recursive: true, force: true });
+}
+
+// The bytes start..end (inclusive) of a composed object.
+async function* composedBytes(manifest, start, end) {
+  let offset = 0;
+  for (const part of manifest.parts) {
+    const from = Math.max(start, offset);
+    const to = Math.min(end, offset + part.size - 1);
+    if (from <= to) {
+      const file = path.join(manifest.directory, String(part.number));
+      yield* fs.createReadStream(file, { start: from - offset, end: to - offset });
+    }
+    offset += part.size;
+  }
+}
+
+function joinComposed(store, bucket, key) {
+  const manifest = composedParts(store, bucket, key);
+  if (!manifest) return;
+  const buffer = Buffer.allocUnsafe(8 * 1024 * 1024);
+  const out = fs.openSync(store.getResourcePath(bucket, key, 'object'), 'w');
+  try {
+    for (const part of manifest.parts) {
+      const input = fs.openSync(path.join(manifest.directory, String(part.number)), 'r');
       try {
-        for (let got; (got = fs.readSync(input, buffer, 0, buffer.length, null)) > 0;) {
+        for (let got; (got = fs.readSync(input, buffer, 0, buffer.length, null)) > 0;)
           for (let done = 0; done < got;) done += fs.writeSync(out, buffer, done, got - done);
-          size += got;
-        }
       } finally {
         fs.closeSync(input);
       }
@@ -148,10 +173,66 @@ FilesystemStore.prototype.putObjectMultipart = async function (bucket, uploadId,
   } finally {
     fs.closeSync(out);
   }
-  const md5 = digests.digest('hex') + '-' + sorted.length;
+  forgetComposed(store, bucket, key);
+}
+
+FilesystemStore.prototype.putObjectMultipart = async function (bucket, uploadId, parts) {
+  const uploadDir = path.join(this.getResourcePath(bucket, undefined, 'uploads'), uploadId);
+  const key = fs.readFileSync(path.join(uploadDir, 'key'), 'utf8');
+  const metadata = JSON.parse(fs.readFileSync(path.join(uploadDir, 'metadata'), 'utf8'));
+  const digests = crypto.createHash('md5');
+  const listed = [];
+  let size = 0;
+  for (const part of [...parts].sort((a, b) => a.number - b.number)) {
+    const partPath = path.join(uploadDir, String(part.number));
+    digests.update(Buffer.from(fs.readFileSync(partPath + '.md5', 'utf8'), 'hex'));
+    const partSize = fs.statSync(partPath).size;
+    listed.push({ number: part.number, size: partSize });
+    size += partSize;
+  }
+  forgetComposed(this, bucket, key);
+  const directory = path.join(this.getResourcePath(bucket, undefined, 'composed'), uploadId);
+  fs.mkdirSync(path.dirname(directory), { recursive: true });
+  fs.renameSync(uploadDir, directory);
+  const objectPath = this.getResourcePath(bucket, key, 'object');
+  fs.mkdirSync(path.dirname(objectPath), { recursive: true });
+  fs.writeFileSync(this.getResourcePath(bucket, key, 'composed'), JSON.stringify({ directory, parts: listed }));
+  fs.writeFileSync(objectPath, '');
+  fs.truncateSync(objectPath, size);
+  const md5 = digests.digest('hex') + '-' + listed.length;
   await this.putMetadata(bucket, key, metadata, md5);
-  fs.rmSync(uploadDir, { recursive: true, force: true });
   return { size, md5 };
+};
+
+const plainGetObject = FilesystemStore.prototype.getObject;
+FilesystemStore.prototype.getObject = async function (bucket, key, options) {
+  const manifest = composedParts(this, bucket, key);
+  const object = await plainGetObject.call(this, bucket, key, options);
+  if (!manifest || !object || !object.content) return object;
+  object.content.destroy();
+  const range = object.range || { start: 0, end: object.size - 1 };
+  object.content = Readable.from(composedBytes(manifest, range.start, range.end), { objectMode: false });
+  return object;
+};
+
+const plainPutObject = FilesystemStore.prototype.putObject;
+FilesystemStore.prototype.putObject = async function (object) {
+  forgetComposed(this, object.bucket, object.key);
+  return plainPutObject.call(this, object);
+};
+
+const plainDeleteObject = FilesystemStore.prototype.deleteObject;
+FilesystemStore.prototype.deleteObject = async function (bucket, key) {
+  forgetComposed(this, bucket, key);
+  return plainDeleteObject.call(this, bucket, key);
+};
+
+const plainCopyObject = FilesystemStore.prototype.copyObject;
+FilesystemStore.prototype.copyObject = async function (srcBucket, srcKey, destBucket, destKey, replacement) {
+  joinComposed(this, srcBucket, srcKey);
+  if (this.getResourcePath(srcBucket, srcKey, 'object') !== this.getResourcePath(destBucket, destKey, 'object'))
+    forgetComposed(this, destBucket, destKey);
+  return plainCopyObject.call(this, srcBucket, srcKey, destBucket, destKey, replacement);
 };
 
 async function serve(directory, key, secret, buckets) {

@@ -1,12 +1,15 @@
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/s3/S3UploadRecords.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
 
 #include "tests/support/S3Peer.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,14 @@ QByteArray contentOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray patterned(qsizetype size)
+{
+    QByteArray content(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 31 + i / 4093) & 0xff);
+    return content;
 }
 
 class S3ServerTransferTest : public testing::TestWithParam<bool>
@@ -49,9 +60,7 @@ protected:
 
 TEST_P(S3ServerTransferTest, AFileAboveTheThresholdGoesUpInPartsAndComesBackIdentical)
 {
-    QByteArray content(S3Provider::multipartThreshold + 5, Qt::Uninitialized);
-    for (qsizetype i = 0; i < content.size(); ++i)
-        content[i] = char((i * 31 + i / 4093) & 0xff);
+    const QByteArray content = patterned(S3Provider::multipartThreshold + 5);
     const QString local = m_dir.file(QStringLiteral("up.bin"), content);
     std::vector<double> fractions;
 
@@ -63,6 +72,36 @@ TEST_P(S3ServerTransferTest, AFileAboveTheThresholdGoesUpInPartsAndComesBackIden
     EXPECT_GE(fractions.size(), 5u);
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
     EXPECT_TRUE(S3UploadRecords(m_defaults).resumeKeys().isEmpty());
+}
+
+// The server keeps an object sent in parts as its parts; reads that start
+// inside one, copies, replacing and deleting must not show it.
+TEST_P(S3ServerTransferTest, AnObjectSentInPartsResumesCopiesAndIsReplacedLikeAnyOther)
+{
+    const QByteArray content = patterned(S3Provider::multipartThreshold + 5);
+    m_provider.uploadFile(m_dir.file(QStringLiteral("up.bin"), content), m_path, false, GetParam(), {}, {});
+    const QString local = m_dir(QStringLiteral("down.bin"));
+    const auto token = std::make_shared<TransferCancellationToken>();
+    try {
+        m_provider.downloadFileResumable(m_path, local, false, [&](double) { token->cancel(); }, token);
+    } catch (const std::exception&) {
+        // Cancelled on purpose, partway.
+    }
+    const qint64 kept = QFileInfo(local + PartialFiles::partialSuffix).size();
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, content.size());
+
+    m_provider.downloadFileResumable(m_path, local, false, {}, {});
+    const QString copy = m_path + QStringLiteral(".copy");
+    m_provider.cp(m_path, copy, false, {});
+    m_provider.write(m_path, "replaced", true);
+
+    EXPECT_TRUE(contentOf(local) == content);
+    EXPECT_TRUE(m_provider.read(copy) == content);
+    EXPECT_EQ(m_provider.read(m_path), "replaced");
+    EXPECT_EQ(m_provider.stat(m_path).size(), 8);
+    m_provider.rm(copy, false);
+    EXPECT_FALSE(m_provider.exists(copy));
 }
 
 INSTANTIATE_TEST_SUITE_P(ResumableOrManaged, S3ServerTransferTest, testing::Bool());
