@@ -1,6 +1,21 @@
 #include "Quillmast/ui/pane/PaneBorderView.h"
 
+#include "Quillmast/model/paneview/ListViewSettings.h"
+#include "Quillmast/ui/theme/ColorCodes.h"
+#include "Quillmast/ui/theme/SystemColors.h"
+#include "Quillmast/ui/theme/Theme.h"
+
 #include <QPainter>
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+}  // namespace
 
 PaneBorderView::PaneBorderView(QWidget* parent)
     : QWidget(parent)
@@ -8,6 +23,38 @@ PaneBorderView::PaneBorderView(QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+}
+
+int PaneBorderView::frameInset(const Theme& theme)
+{
+    switch (theme.paneFrameLineCount()) {
+    case 2: return 7;
+    case 1: return 4;
+    default: return 0;
+    }
+}
+
+void PaneBorderView::showActivity(bool active, bool focusElsewhere, const Theme& theme,
+                                  const ListViewSettings& settings)
+{
+    if (theme.paneFrameLineCount() >= 1) {
+        setBorder(0, m_borderColor);
+        const QColor color = theme.borderColor();
+        setFrame(!active || focusElsewhere ? withAlpha(color, 0.45) : color, theme.paneFrameLineCount());
+        return;
+    }
+    setFrame(std::nullopt, theme.paneFrameLineCount());
+    if (!active) {
+        setBorder(0, m_borderColor);
+        return;
+    }
+    QColor color;
+    if (const std::optional<QString> code = settings.activePaneBorderColor())
+        color = ColorCodes::colorFromHex(*code);
+    else
+        color
+            = theme.supportsRetroEffects() ? theme.selectionColor() : systemColor(SystemColor::controlAccent);
+    setBorder(settings.activePaneBorderWidth(), focusElsewhere ? withAlpha(color, 0.35) : color);
 }
 
 void PaneBorderView::setBorder(double width, const QColor& color)

@@ -5,6 +5,9 @@
 
 #include <optional>
 
+class ListViewSettings;
+class Theme;
+
 // The marker drawn over a whole pane: the active pane's border of plain
 // themes, or the single or double line frame of the framed retro themes.
 // Mouse events pass through it to the views below.
@@ -14,6 +17,15 @@ class PaneBorderView : public QWidget
 
 public:
     explicit PaneBorderView(QWidget* parent = nullptr);
+
+    // The margin the framed retro themes keep free for their frame lines.
+    static int frameInset(const Theme& theme);
+
+    // Marks the pane as active or not by the theme: framed themes draw the
+    // frame, dimmed while the pane is inactive or the focus is elsewhere;
+    // the others draw the active pane's border alone, in the chosen colour
+    // or the accent, faint while the focus is elsewhere.
+    void showActivity(bool active, bool focusElsewhere, const Theme& theme, const ListViewSettings& settings);
 
     // A border of width along the edges; width 0 draws none.
     void setBorder(double width, const QColor& color);

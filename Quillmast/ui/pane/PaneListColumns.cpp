@@ -70,6 +70,15 @@ PaneListColumns::PaneListColumns(FileTableView& table, FileTableModel& model, Pa
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(header->mapToGlobal(at));
     });
+    m_table.viewport()->installEventFilter(this);
+}
+
+bool PaneListColumns::eventFilter(QObject* watched, QEvent* event)
+{
+    // The viewport's width is the list's, once scroll bars came or went.
+    if (watched == m_table.viewport() && event->type() == QEvent::Resize)
+        fitColumnsToWidth(availableWidth(), false);
+    return false;
 }
 
 QList<FileColumn> PaneListColumns::builtColumns() const

@@ -14,7 +14,8 @@ class UserDefaults;
 
 // The columns of one pane's list: built from the column configuration
 // (with this pane's own Location column in flat views), scaled with the
-// list font, fitted to the pane's width by hiding low-priority columns, with
+// list font, fitted to the list's width by hiding low-priority columns
+// (again whenever its viewport changes width), with
 // the sort arrow, the header click that sorts and the header menu that shows
 // and hides columns. What the user does to the columns (resize, move, show,
 // hide) is written back to the configuration; what this class does itself
@@ -43,6 +44,9 @@ public:
     QMenu* buildHeaderContextMenu(QWidget* parent);
     // The width the list's columns share.
     double availableWidth() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onSectionResized(int section, int oldSize, int newSize);

@@ -4,42 +4,37 @@
 #include "Quillmast/model/keyboard/dispatch/MainViewCommands.h"
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "Quillmast/model/pane/ViewMode.h"
-#include "Quillmast/ui/pane/PaneHeaderViewDelegate.h"
+#include "Quillmast/ui/pane/ListScroller.h"
+#include "Quillmast/ui/pane/PaneChrome.h"
 #include "Quillmast/ui/pane/PaneViewServices.h"
+#include "Quillmast/ui/paneview/PaneModeViews.h"
 
-#include <QPointer>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class ColumnBrowserView;
-class CursorInfoBar;
 class FileTableModel;
 class FileTableView;
 class FolderSizeColumn;
 class GoToPathDialog;
+class GoToPathSheet;
 class IconCollectionView;
-class PaneBorderView;
+class ListRowClicks;
+class PaneContextMenuTrigger;
 class PaneDrop;
-class PaneDropTarget;
-class ListSelectionMirror;
 class PaneHeaderView;
+class PaneList;
 class PaneStatusOverlay;
 class QuickFilterBar;
 class RetroColumnView;
 class PaneListColumns;
-class PaneModeViews;
 class PaneManager;
 class PaneViewUpdater;
-class RightButtonSelection;
 class QStackedWidget;
 class Theme;
-struct Notification;
 
 // One side of the main window: shows its pane model's rows and follows the
 // model's every change in coalesced passes (a full reload, or a refresh of
@@ -48,14 +43,15 @@ struct Notification;
 // and applies the current theme. It holds no file-system logic: every
 // change of folder, cursor or selection is made on the model.
 //
-// The file views of the view modes share one stacked area: the list, the
-// icon grid, the retro columns and the column browser, each made when its
-// mode is first shown; a pane that is not on the local disk shows the list
-// for the column browser. Around it stand the pane's
-// chrome: the header with tabs and breadcrumbs above, the quick filter bar
-// below while filtering, and the status overlay over the list when the
-// folder cannot be shown.
-class PaneViewController : public QWidget, private PaneHeaderViewDelegate
+// The file views of the view modes share one stacked area: the list (a
+// PaneList, with its mouse in ListRowClicks and its scrolling in
+// ListScroller), and the icon grid, the retro columns and the column browser
+// of PaneModeViews, each made when its mode is first shown; a pane that is
+// not on the local disk shows the list for the column browser. Around it
+// stands the pane's PaneChrome: the header with tabs and breadcrumbs above,
+// the quick filter bar below while filtering, and the status overlay over
+// the list when the folder cannot be shown. This class ties them together.
+class PaneViewController : public QWidget
 {
     Q_OBJECT
 
@@ -63,11 +59,7 @@ public:
     // Announced when the application's list font, family or row height changed.
     static inline const QString listAppearanceChanged = QStringLiteral("ListAppearanceChanged");
 
-    struct RowRange
-    {
-        int first = 0;
-        int last = 0;
-    };
+    using RowRange = ListScroller::RowRange;
 
     explicit PaneViewController(PaneManager& pane,
                                 const PaneViewServices& services = PaneViewServices::shared(),
@@ -76,11 +68,11 @@ public:
 
     PaneManager& paneManager() const { return m_pane; }
     FileTableView* tableView() const { return m_table; }
-    FileTableModel* tableModel() const { return m_model; }
-    PaneListColumns& listColumns() const { return *m_columns; }
-    PaneHeaderView* headerView() const { return m_header; }
-    QuickFilterBar* filterBar() const { return m_filterBar; }
-    PaneStatusOverlay* statusOverlay() const { return m_statusOverlay; }
+    FileTableModel* tableModel() const;
+    PaneListColumns& listColumns() const;
+    PaneHeaderView* headerView() const { return m_chrome->header(); }
+    QuickFilterBar* filterBar() const { return m_chrome->filterBar(); }
+    PaneStatusOverlay* statusOverlay() const { return m_chrome->statusOverlay(); }
     // The cursor item's name and details under the file view, shown when
     // the theme asks for it.
     QWidget* cursorInfoBar() const;
@@ -98,14 +90,9 @@ public:
     void showGoToPathDialog();
     // Where Go to Path hands what was typed first; the handler answers
     // whether it took the text (a server address), else the pane goes there.
-    void setServerAddressHandler(std::function<bool(const QString&)> handler)
-    {
-        m_serverAddressHandler = std::move(handler);
-    }
+    void setServerAddressHandler(std::function<bool(const QString&)> handler);
     // Shows, fills or hides the overlay by the pane's listing state.
-    void updateStatusOverlay();
-    // The overlay's main button: connects, reconnects or lists again.
-    void statusOverlayPrimaryAction();
+    void updateStatusOverlay() { m_chrome->updateStatusOverlay(); }
 
     // --- view mode ---
     ViewMode viewMode() const { return m_viewMode; }
@@ -114,9 +101,9 @@ public:
     // The file view on screen.
     QWidget* shownFileView() const;
     // The views of the other modes; null until their mode was first shown.
-    IconCollectionView* iconView() const;
-    RetroColumnView* retroView() const;
-    ColumnBrowserView* columnBrowser() const;
+    IconCollectionView* iconView() const { return m_modeViews->iconView(); }
+    RetroColumnView* retroView() const { return m_modeViews->retroView(); }
+    ColumnBrowserView* columnBrowser() const { return m_modeViews->columnBrowser(); }
 
     // --- active pane, theme and focus ---
     bool isActive() const { return m_isActive; }
@@ -140,14 +127,14 @@ public:
 
     // --- scrolling ---
     // Scrolls just enough to show the cursor row.
-    void scrollToCursor();
+    void scrollToCursor() { m_scroller->showCursor(); }
     // The rows in the visible area; {0, 0} when none.
-    RowRange visibleRowRange() const;
-    void scrollCursorToCenter();
-    void scrollCursorToTop();
-    void scrollCursorToBottom();
+    RowRange visibleRowRange() const { return m_scroller->visibleRows(); }
+    void scrollCursorToCenter() { m_scroller->cursorToCenter(); }
+    void scrollCursorToTop() { m_scroller->cursorToTop(); }
+    void scrollCursorToBottom() { m_scroller->cursorToBottom(); }
     // Lines down; negative counts go up.
-    void scrollByLines(int count);
+    void scrollByLines(int count) { m_scroller->byLines(count); }
 
     // --- folder sizes ---
     // Measures the selected folders, or every listed folder, anew.
@@ -159,18 +146,13 @@ public:
     // (nothing on the parent entry); the cursor follows. Group headers take
     // no clicks. time is the event's, in ms.
     void tableViewClicked(int row, Qt::KeyboardModifiers modifiers, quint64 time);
-    // The release of a plain press inside a selection of several rows.
-    void handlePlainRowClick(int row, quint64 time);
     // Opens the row, when its first click was on the same row and recent.
     void tableViewDoubleClicked(int row, quint64 time);
     // Folders are entered; files go to whoever opens them.
     void openItem(const FileItem& item);
     // Where a right click in the file views (globalPos) or a context-menu
     // key goes; none when empty.
-    void setContextMenuHandler(std::function<void(const QPoint& globalPos, bool fromKeyboard)> handler)
-    {
-        m_contextMenuHandler = std::move(handler);
-    }
+    void setContextMenuHandler(std::function<void(const QPoint& globalPos, bool fromKeyboard)> handler);
 
     // --- drops ---
     // What carries out the files dropped on the list; without it the list
@@ -185,80 +167,40 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // --- the header's requests ---
-    void headerViewDidSelectTab(PaneHeaderView& header, int index) override;
-    void headerViewDidRequestNewTab(PaneHeaderView& header) override;
-    void headerViewDidCloseTab(PaneHeaderView& header, int index) override;
-    void headerViewDidMoveTab(PaneHeaderView& header, int from, int to) override;
-    void headerViewDidRequestNavigateUp(PaneHeaderView& header) override;
-    void headerViewDidClickPath(PaneHeaderView& header) override;
-    void headerViewDidSelectBreadcrumb(PaneHeaderView& header, const QString& path) override;
-
     void buildChrome();
-    void updateHeader();
     void leaveQuickFilter(bool reload);
-    void goToPathDialogFinished(int result);
-    QCoro::Task<> navigateToBreadcrumb(QString path);
     void buildTable();
     void observe();
     void layoutViews();
     void updateActiveAppearance();
     void updateCursorInfoLine();
     void listAppearanceDidChange();
-    void folderSizeDidUpdate(const Notification& notification);
     void announceClick();
-    void applyGroupSpans();
-    void updateSortIndicatorsIfChanged();
-    void scrollRowToVisible(int row);
-    void scrollListTo(int y);
-    QRect cursorRowRect() const;
     QString cellText(const FileItem& item, FileColumn column, bool isCursor);
     bool isOnLocalProvider() const;
-    bool isGroupHeaderRow(int row) const;
-    void selectOnly(int row);
-    void selectAsClicked(int row);
     void mirrorSelectionForAccessibility();
-    // Rows an accessibility client selected: one is a plain click, several
-    // become the selection with the cursor on the first.
+    // Rows an accessibility client selected.
     void applyAccessibilitySelection(const QList<int>& rows);
 
     PaneManager& m_pane;
     const PaneViewServices m_services;
     std::unique_ptr<FolderSizeColumn> m_sizes;
-    std::unique_ptr<RightButtonSelection> m_rightSelection;
     ListCellText m_cellText;
 
     QStackedWidget* m_fileViews = nullptr;
+    PaneList* m_list = nullptr;
     FileTableView* m_table = nullptr;
-    FileTableModel* m_model = nullptr;
-    PaneListColumns* m_columns = nullptr;
-    PaneBorderView* m_border = nullptr;
+    std::unique_ptr<ListScroller> m_scroller;
+    ListRowClicks* m_clicks = nullptr;
     PaneViewUpdater* m_updater = nullptr;
-    PaneHeaderView* m_header = nullptr;
-    QuickFilterBar* m_filterBar = nullptr;
-    PaneStatusOverlay* m_statusOverlay = nullptr;
-    CursorInfoBar* m_cursorInfoBar = nullptr;
-    QPointer<GoToPathDialog> m_goToPath;
-    std::function<bool(const QString&)> m_serverAddressHandler;
-    std::function<void(const QPoint&, bool)> m_contextMenuHandler;
+    PaneChrome* m_chrome = nullptr;
+    GoToPathSheet* m_goToPath = nullptr;
+    PaneContextMenuTrigger* m_contextMenu = nullptr;
     PaneModeViews* m_modeViews = nullptr;
-    PaneDropTarget* m_dropTarget = nullptr;
-    ListSelectionMirror* m_selectionMirror = nullptr;
 
     ViewMode m_viewMode = ViewMode::list;
     bool m_isActive = false;
     bool m_focusElsewhere = false;
-    FlatViewMode m_lastFlatViewMode = FlatViewMode::off;
-    std::optional<QString> m_lastSortIndicatorState;
-
-    struct FirstClick
-    {
-        int row;
-        quint64 time;
-    };
-    std::optional<FirstClick> m_lastFirstClick;
 };

@@ -1,0 +1,22 @@
+#pragma once
+
+class FileTableView;
+class PaneManager;
+class QMimeData;
+
+// Starts the drags out of a pane's list: they carry the items a clipboard
+// copy would take, as the pane's own drag data.
+class PaneDragSource
+{
+public:
+    // Makes the list ask this source whenever a drag starts; the source
+    // outlives the list's drags.
+    PaneDragSource(const PaneManager& pane, FileTableView& list);
+
+    // What a drag starting now carries; null with nothing to carry or no
+    // provider. The caller owns it.
+    QMimeData* dragData() const;
+
+private:
+    const PaneManager& m_pane;
+};
