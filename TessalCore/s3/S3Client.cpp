@@ -194,6 +194,11 @@ S3Client::PartsPage parsePartsPage(const QByteArray& body, const QString& bucket
     return page;
 }
 
+QByteArray copySource(const QString& bucket, const QString& key)
+{
+    return SigV4Signer::uriEncode(bucket.toUtf8() + '/' + PathCodec::encode(key), true);
+}
+
 }  // namespace
 
 struct S3Client::Call
@@ -439,9 +444,26 @@ void S3Client::copyObject(const QString& bucket, const QString& sourceKey,
                           const QString& destinationKey) const
 {
     Call call{"PUT", bucket, destinationKey, {}, {}, {}, true, {}};
-    call.headers.add(QByteArrayLiteral("x-amz-copy-source"),
-                     SigV4Signer::uriEncode(bucket.toUtf8() + '/' + PathCodec::encode(sourceKey), true));
+    call.headers.add(QByteArrayLiteral("x-amz-copy-source"), copySource(bucket, sourceKey));
     send(call, nullptr);
+}
+
+std::optional<QString> S3Client::uploadPartCopy(const QString& bucket, const QString& key,
+                                                const QString& uploadId, int partNumber,
+                                                const QString& sourceKey, qint64 first, qint64 last) const
+{
+    Call call{"PUT", bucket, key, {}, {}, {}, true, {}};
+    call.query.append(SigV4Signer::QueryItem("partNumber", QByteArray::number(partNumber)));
+    call.query.append(SigV4Signer::QueryItem("uploadId", uploadId.toUtf8()));
+    call.headers.add(QByteArrayLiteral("x-amz-copy-source"), copySource(bucket, sourceKey));
+    call.headers.add(QByteArrayLiteral("x-amz-copy-source-range"),
+                     "bytes=" + QByteArray::number(first) + '-' + QByteArray::number(last));
+    QByteArray answer;
+    send(call, &answer);
+    std::optional<QString> etag = rootChildText(answer, QLatin1String("ETag"));
+    if (etag && etag->isEmpty())
+        return std::nullopt;
+    return etag;
 }
 
 void S3Client::deleteObject(const QString& bucket, const QString& key) const

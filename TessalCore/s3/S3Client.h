@@ -152,6 +152,12 @@ public:
                         std::optional<int> partNumberMarker) const;
     // Server-side copy; the source goes in x-amz-copy-source, SigV4-encoded.
     void copyObject(const QString& bucket, const QString& sourceKey, const QString& destinationKey) const;
+    // Part partNumber of the upload copied by the server from the bytes
+    // first..last of sourceKey; its ETag, or nothing when the answer carries
+    // none. A 200 carrying an <Error> throws.
+    std::optional<QString> uploadPartCopy(const QString& bucket, const QString& key, const QString& uploadId,
+                                          int partNumber, const QString& sourceKey, qint64 first,
+                                          qint64 last) const;
     void deleteObject(const QString& bucket, const QString& key) const;
     // At most 1,000 keys; answers the keys the server could not delete.
     QList<DeleteFailure> deleteObjects(const QString& bucket, const QStringList& keys) const;

@@ -17,6 +17,7 @@
 #include "TessalCore/s3/S3DownloadSink.h"
 #include "TessalCore/s3/S3Error.h"
 #include "TessalCore/s3/S3FileRangeBody.h"
+#include "TessalCore/s3/S3MultipartCopy.h"
 #include "TessalCore/s3/S3MultipartUpload.h"
 #include "TessalCore/s3/S3UploadRecords.h"
 #include "TessalCore/s3/SigV4Signer.h"
@@ -352,25 +353,72 @@ void S3Provider::cp(const QString& source, const QString& destination, bool over
 }
 
 void S3Provider::cp(const QString& source, const QString& destination, bool overwrite,
-                    const ProgressCallback&, const std::shared_ptr<TransferCancellationToken>& token)
+                    const ProgressCallback& progress, const std::shared_ptr<TransferCancellationToken>& token)
 {
     const auto connection = client();
     if (token && token->isCancelled())
         throw TessalError::operationCancelled();
     if (!overwrite && exists(destination))
         throw TessalError::alreadyExists(destination);
+    if (source.endsWith(QLatin1Char('/'))) {
+        copyFolder(*connection, source, destination, progress, token);
+        return;
+    }
     const QString destinationKey = keyOf(destination);
+    const qint64 size = runCancellable(token, [&] { return stat(source).size(); });
     // Dropped before the copy too: a copy that fails midway may have replaced it.
     m_metadataCache.drop(destinationKey);
-    runCancellable(token, [&] { connection->copyObject(m_config.bucket, keyOf(source), destinationKey); });
+    runCancellable(token, [&] { copyObject(*connection, keyOf(source), destinationKey, size); });
     m_metadataCache.drop(destinationKey);
+}
+
+void S3Provider::copyObject(const S3Client& connection, const QString& sourceKey, const QString& destinationKey,
+                            qint64 size) const
+{
+    if (size > S3MultipartCopy::singleCopyLimit)
+        S3MultipartCopy(connection, m_config.bucket).run(sourceKey, destinationKey, size);
+    else
+        connection.copyObject(m_config.bucket, sourceKey, destinationKey);
 }
 
 void S3Provider::mv(const QString& source, const QString& destination, bool overwrite,
                     const ProgressCallback& progress)
 {
     cp(source, destination, overwrite, progress);
-    rm(source, false);
+    rm(source, source.endsWith(QLatin1Char('/')));
+}
+
+void S3Provider::copyFolder(const S3Client& connection, const QString& source, const QString& destination,
+                            const ProgressCallback& progress,
+                            const std::shared_ptr<TransferCancellationToken>& token)
+{
+    const QString from = folderPrefix(source);
+    const QString into = folderPrefix(destination);
+    if (into.startsWith(from))
+        throw TessalError::invalidPath(destination);
+    // Listed whole before the first copy, so the count is known and no copy
+    // can turn up in a later page.
+    QList<S3Client::ListedObject> objects;
+    S3Client::ListRequest request;
+    request.prefix = from;
+    do {
+        const S3Client::ListPage page
+            = runCancellable(token, [&] { return connection.listObjectsV2(m_config.bucket, request); });
+        objects += page.contents;
+        request.continuationToken = page.nextContinuationToken;
+    } while (request.continuationToken);
+    m_metadataCache.dropPrefix(into);
+    OperationProgress done;
+    done.filesTotal = int(objects.size());
+    for (const S3Client::ListedObject& object : objects) {
+        const QString copied = into + object.key.mid(from.size());
+        done.currentFile = kSlash + copied;
+        runCancellable(token, [&] { copyObject(connection, object.key, copied, object.size.value_or(0)); });
+        ++done.filesCompleted;
+        if (progress)
+            progress(done);
+    }
+    m_metadataCache.dropPrefix(into);
 }
 
 void S3Provider::rm(const QString& path, bool recursive)

@@ -79,7 +79,11 @@ public:
     AsyncStream<FileItem> ls(const QString& path, bool includeHidden) override;
     // A zero-byte marker whose key ends in "/".
     void mkdir(const QString& path, bool recursive) override;
-    // One server-side CopyObject of one key.
+    // One server-side copy of one key (CopyObject; beyond 5 GiB, which one
+    // CopyObject refuses, part by part). A source ending in "/" is a
+    // folder: every key below it is copied to the same name below the
+    // destination, one CopyObject each, progress counting them; copying
+    // only its marker would leave the folder's content behind.
     void cp(const QString& source, const QString& destination, bool overwrite,
             const ProgressCallback& progress) override;
     // The forms with a token run their request under it: a cancel ends the
@@ -87,6 +91,8 @@ public:
     // before the start sends nothing.
     void cp(const QString& source, const QString& destination, bool overwrite,
             const ProgressCallback& progress, const std::shared_ptr<TransferCancellationToken>& token);
+    // The copy, then the source's deletion: a folder's keys are deleted only
+    // once every one of them has been copied.
     void mv(const QString& source, const QString& destination, bool overwrite,
             const ProgressCallback& progress) override;
     // With recursive and a path ending in "/", every key below it; keys the
@@ -162,6 +168,11 @@ private:
     static void sweepExpiredUploads(const S3Client& connection, const S3ConnectionConfig& config,
                                     UserDefaults& defaults, DiagnosticLog& log);
     Existence lookFor(const S3Client& client, const QString& key);
+    // One CopyObject, or a multipart copy for a source beyond its limit.
+    void copyObject(const S3Client& client, const QString& sourceKey, const QString& destinationKey,
+                    qint64 size) const;
+    void copyFolder(const S3Client& client, const QString& source, const QString& destination,
+                    const ProgressCallback& progress, const std::shared_ptr<TransferCancellationToken>& token);
 
     const S3ConnectionConfig m_config;
     const QString m_rootPath;

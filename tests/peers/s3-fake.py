@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A small in-memory S3 for the calls and faults s3rver cannot show:
-ListParts (paged), AbortMultipartUpload, If-Match 412, a 200 that carries an
-<Error>, a range ignored, per-key DeleteObjects refusals, and requests that
+ListParts (paged), AbortMultipartUpload, CopyObject and UploadPartCopy
+counted, If-Match 412, a 200 that carries an <Error>, a range ignored, per-key DeleteObjects refusals, and requests that
 stall halfway so a cancel can be seen to end them. It checks no signatures
 (s3rver's front does that). Path-style only, on 127.0.0.1; prints PORT=n.
 
@@ -26,7 +26,8 @@ state = {}
 def reset(modes):
     state.clear()
     state.update(objects={}, uploads={}, modes=modes,
-                 stats={"uploadParts": 0, "aborts": 0, "gets": 0, "ranges": [], "puts": 0})
+                 stats={"uploadParts": 0, "aborts": 0, "gets": 0, "ranges": [], "puts": 0,
+                        "copies": 0, "partCopies": 0})
 
 
 def etag(data):
@@ -138,6 +139,9 @@ class Handler(BaseHTTPRequestHandler):
             if self.modes.get("stall-part") == str(number):
                 self.rfile.read(65536)
                 return self.stall()
+            source = self.headers.get("x-amz-copy-source")
+            if source is not None:
+                return self.copy_part(number, unquote(source).lstrip("/").split("/", 1)[1])
             data = self.body()
             with lock:
                 state["stats"]["uploadParts"] += 1
@@ -151,11 +155,37 @@ class Handler(BaseHTTPRequestHandler):
                 upload["parts"][number] = data
                 lock.notify_all()
             return self.reply(200, headers={"ETag": etag(data)})
+        source = self.headers.get("x-amz-copy-source")
+        if source is not None:
+            return self.copy_object(unquote(source).lstrip("/").split("/", 1)[1])
         data = self.body()
         with lock:
             state["stats"]["puts"] += 1
             state["objects"][self.key] = data
         self.reply(200, headers={"ETag": etag(data)})
+
+    def copy_part(self, number, source_key):
+        first, last = (int(n) for n in self.headers["x-amz-copy-source-range"][6:].split("-"))
+        with lock:
+            state["stats"]["partCopies"] += 1
+            upload = state["uploads"].get(self.query.get("uploadId"))
+            data = state["objects"].get(source_key)
+            if upload is None or data is None:
+                return self.error(404, "NoSuchUpload" if upload is None else "NoSuchKey")
+            if self.modes.get("fail-part") == str(number):
+                return self.error(500, "InternalError")
+            upload["parts"][number] = data[first:last + 1]
+            tag = etag(upload["parts"][number])
+        self.xml(200, "<CopyPartResult><ETag>%s</ETag></CopyPartResult>" % escape(tag))
+
+    def copy_object(self, source_key):
+        with lock:
+            state["stats"]["copies"] += 1
+            data = state["objects"].get(source_key)
+            if data is None:
+                return self.error(404, "NoSuchKey")
+            state["objects"][self.key] = data
+        self.xml(200, "<CopyObjectResult><ETag>%s</ETag></CopyObjectResult>" % escape(etag(data)))
 
     def do_HEAD(self):
         self.parse()

@@ -83,11 +83,13 @@ void CrossProviderCopy::run(const ItemTransferRequest& request) const
     TessalProvider& destination = *request.destProvider;
     const FileItem& item = request.item;
     if (TransferDecisions::isSameStorageBackend(source, destination)) {
+        const ProgressCallback reporter = Adapters::operationReporter(request.progress);
         if (TransferDecisions::isLocalProvider(source))
             copyLocally(request, item.path(), request.destPath);
+        else if (auto* s3 = dynamic_cast<S3Provider*>(&source))
+            s3->cp(item.path(), request.destPath, request.overwrite, reporter, request.cancellationToken);
         else
-            source.cp(item.path(), request.destPath, request.overwrite,
-                      Adapters::operationReporter(request.progress));
+            source.cp(item.path(), request.destPath, request.overwrite, reporter);
         return;
     }
     const std::optional<QString> sourceLocal = TransferDecisions::localPathOf(source, item.path());

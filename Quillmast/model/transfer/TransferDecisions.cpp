@@ -8,6 +8,7 @@
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/local/VolumeCaseSensitivity.h"
+#include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
 #include <sys/stat.h>
@@ -51,6 +52,10 @@ bool TransferDecisions::isSameStorageBackend(const TessalProvider& first, const 
     }
     if (const auto* a = exactly<FTPProvider>(first)) {
         const auto* b = exactly<FTPProvider>(second);
+        return b && a->connectionConfig() == b->connectionConfig();
+    }
+    if (const auto* a = exactly<S3Provider>(first)) {
+        const auto* b = exactly<S3Provider>(second);
         return b && a->connectionConfig() == b->connectionConfig();
     }
     return false;

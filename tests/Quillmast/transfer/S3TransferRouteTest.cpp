@@ -35,12 +35,27 @@ protected:
     void copy(const std::shared_ptr<TessalProvider>& from, const QString& source,
               const std::shared_ptr<TessalProvider>& to, const QString& destination)
     {
+        QCoro::waitFor(m_engine.performCrossProviderCopy(request(from, from->stat(source), to, destination)));
+    }
+
+    static ItemTransferRequest request(const std::shared_ptr<TessalProvider>& from, const FileItem& item,
+                                       const std::shared_ptr<TessalProvider>& to, const QString& destination)
+    {
         ItemTransferRequest r;
-        r.item = from->stat(source);
+        r.item = item;
         r.destPath = destination;
         r.sourceProvider = from;
         r.destProvider = to;
-        QCoro::waitFor(m_engine.performCrossProviderCopy(r));
+        return r;
+    }
+
+    std::shared_ptr<S3Provider> secondPaneOnTheSameBucket()
+    {
+        auto provider = std::make_shared<S3Provider>(
+            m_s3->connectionConfig(), QStringLiteral("/"),
+            S3ProviderEnvironment{nullptr, nullptr, std::nullopt, &m_defaults, &m_log});
+        provider->connect();
+        return provider;
     }
 
     test::ScopedHome m_home;
@@ -71,6 +86,34 @@ TEST_F(S3TransferRouteTest, ALargeFileGoesUpInPartsAndComesDownByRange)
     QFile back(m_dir(QStringLiteral("back.bin")));
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_TRUE(back.readAll() == content);
+}
+
+// Two panes on one bucket copy and move folders with the server's own
+// copies: no byte comes down or goes up.
+TEST_F(S3TransferRouteTest, CopiesAndMovesWithinOneBucketStayOnTheServer)
+{
+    for (const char* key : {"tree/", "tree/a", "tree/b/c"})
+        m_s3->write(QLatin1Char('/') + QString::fromUtf8(key), QByteArray("content of ") + key, false);
+    const std::shared_ptr<S3Provider> other = secondPaneOnTheSameBucket();
+    test::S3FakePeer::shared().setFaults();
+    FileItem folder;
+    folder.setName(QStringLiteral("tree"));
+    folder.setPath(QStringLiteral("/tree/"));
+    folder.setDirectory(true);
+    FileItem copied = folder;
+    copied.setName(QStringLiteral("copy"));
+    copied.setPath(QStringLiteral("/copy/"));
+
+    QCoro::waitFor(m_engine.performCrossProviderCopy(request(m_s3, folder, other, QStringLiteral("/copy"))));
+    QCoro::waitFor(m_engine.performCrossProviderMove(request(other, copied, m_s3, QStringLiteral("/moved"))));
+
+    const QJsonObject stats = test::S3FakePeer::shared().stats();
+    EXPECT_EQ(stats.value(QLatin1String("copies")).toInteger(), 6);
+    EXPECT_EQ(stats.value(QLatin1String("gets")).toInteger(), 0);
+    EXPECT_EQ(stats.value(QLatin1String("puts")).toInteger(), 0);
+    EXPECT_EQ(m_s3->read(QStringLiteral("/moved/b/c")), "content of tree/b/c");
+    EXPECT_EQ(m_s3->read(QStringLiteral("/tree/a")), "content of tree/a");
+    EXPECT_FALSE(m_s3->exists(QStringLiteral("/copy")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/TempDir.h"
@@ -51,6 +52,13 @@ std::shared_ptr<TessalProvider> sftp(const char* host)
     return std::make_shared<SFTPProvider>(sftpHost(QString::fromLatin1(host)));
 }
 
+std::shared_ptr<TessalProvider> s3(const char* bucket)
+{
+    return std::make_shared<S3Provider>(S3ConnectionConfig::minio(
+        QStringLiteral("http://127.0.0.1:9000"), QStringLiteral("key"), QStringLiteral("secret"),
+        QString::fromLatin1(bucket)));
+}
+
 std::shared_ptr<TessalProvider> ftp(const char* host)
 {
     return std::make_shared<FTPProvider>(ftpHost(QString::fromLatin1(host)));
@@ -75,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BackendCase{"TwoSFTPServers", [] { return sftp("a"); }, [] { return sftp("b"); },
                                   false},
                       BackendCase{"OneFTPServer", [] { return ftp("a"); }, [] { return ftp("a"); }, true},
-                      BackendCase{"SFTPAndFTP", [] { return sftp("a"); }, [] { return ftp("a"); }, false}),
+                      BackendCase{"SFTPAndFTP", [] { return sftp("a"); }, [] { return ftp("a"); }, false},
+                      BackendCase{"OneBucket", [] { return s3("a"); }, [] { return s3("a"); }, true},
+                      BackendCase{"TwoBuckets", [] { return s3("a"); }, [] { return s3("b"); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ResumeCase

@@ -5,6 +5,7 @@
 #include "TessalCore/s3/S3Client.h"
 #include "TessalCore/s3/S3Error.h"
 #include "TessalCore/s3/S3Provider.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
 
 #include "tests/support/S3Peer.h"
 
@@ -183,6 +184,54 @@ TEST_F(S3ServerTest, RecursiveDeleteForgetsEveryKeyBelowThePrefix)
     EXPECT_EQ(tessalFailureOf([&] { m_provider.stat(at(QStringLiteral("tree/b/c"))); }).kind(),
               Kind::notFound);
     EXPECT_TRUE(m_provider.exists(at(QStringLiteral("treetop"))));
+}
+
+// A folder is every key below its prefix: copying or moving only its marker
+// would leave the content behind.
+TEST_F(S3ServerTest, FoldersCopyAndMoveWithEveryKeyBelowThem)
+{
+    m_provider.mkdir(at(QStringLiteral("src/")), false);
+    for (const char* key : {"src/a", "src/b/c", "src/b/d e+f%", "srcsibling"})
+        m_provider.write(at(QString::fromUtf8(key)), QByteArray("content of ") + key, false);
+    std::vector<OperationProgress> reports;
+
+    m_provider.cp(at(QStringLiteral("src/")), at(QStringLiteral("copy")), false,
+                  [&](const OperationProgress& progress) { reports.push_back(progress); });
+    m_provider.mv(at(QStringLiteral("copy/")), at(QStringLiteral("moved")), false, {});
+
+    EXPECT_EQ(m_provider.read(at(QStringLiteral("moved/b/d e+f%"))), "content of src/b/d e+f%");
+    EXPECT_EQ(m_provider.read(at(QStringLiteral("moved/a"))), "content of src/a");
+    EXPECT_TRUE(m_provider.exists(at(QStringLiteral("moved/"))));
+    EXPECT_FALSE(m_provider.exists(at(QStringLiteral("moved/srcsibling"))));
+    EXPECT_FALSE(m_provider.exists(at(QStringLiteral("copy"))));
+    EXPECT_EQ(m_provider.read(at(QStringLiteral("src/b/c"))), "content of src/b/c");
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports.back().filesCompleted, 4);
+    EXPECT_EQ(reports.back().filesTotal, 4);
+}
+
+TEST_F(S3ServerTest, AFolderIsNeitherCopiedIntoItselfNorOverAnotherUnasked)
+{
+    m_provider.write(at(QStringLiteral("box/a")), "x", false);
+    m_provider.write(at(QStringLiteral("taken/b")), "y", false);
+    const auto token = std::make_shared<TransferCancellationToken>();
+    token->cancel();
+
+    EXPECT_EQ(tessalFailureOf([&] {
+                  m_provider.cp(at(QStringLiteral("box/")), at(QStringLiteral("box/inner")), false, {});
+              }).kind(),
+              Kind::invalidPath);
+    EXPECT_EQ(tessalFailureOf([&] {
+                  m_provider.cp(at(QStringLiteral("box/")), at(QStringLiteral("taken")), false, {});
+              }).kind(),
+              Kind::alreadyExists);
+    EXPECT_EQ(tessalFailureOf([&] {
+                  m_provider.cp(at(QStringLiteral("box/")), at(QStringLiteral("new")), false, {}, token);
+              }).kind(),
+              Kind::operationCancelled);
+    EXPECT_FALSE(m_provider.exists(at(QStringLiteral("box/inner"))));
+    EXPECT_FALSE(m_provider.exists(at(QStringLiteral("new"))));
+    EXPECT_FALSE(m_provider.exists(at(QStringLiteral("taken/a"))));
 }
 
 TEST_F(S3ServerTest, ExistsFindsFilesAndFoldersWithoutMarkers)

@@ -4,6 +4,7 @@
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/s3/S3Client.h"
 #include "TessalCore/s3/S3Error.h"
+#include "TessalCore/s3/S3MultipartCopy.h"
 #include "TessalCore/s3/S3MultipartUpload.h"
 #include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/s3/S3UploadRecords.h"
@@ -88,7 +89,7 @@ protected:
                                          test::S3FakePeer::bucket());
     }
 
-    S3MultipartUpload upload(const QString& key)
+    static std::shared_ptr<const S3Client> client()
     {
         S3Client::Configuration configuration;
         configuration.endpoint = QUrl(fake().endpoint());
@@ -96,8 +97,12 @@ protected:
             return AWSCredentials{QStringLiteral("key"), QStringLiteral("secret"), std::nullopt,
                                   std::nullopt};
         };
-        return S3MultipartUpload({std::make_shared<const S3Client>(configuration), test::S3FakePeer::bucket(),
-                                  key, m_provider.resumeKey(key)},
+        return std::make_shared<const S3Client>(configuration);
+    }
+
+    S3MultipartUpload upload(const QString& key)
+    {
+        return S3MultipartUpload({client(), test::S3FakePeer::bucket(), key, m_provider.resumeKey(key)},
                                  m_records, m_log);
     }
 
@@ -346,14 +351,8 @@ TEST_F(S3TransferFakeTest, KeysTheServerWouldNotDeleteMakeTheFolderDeletePartial
 
 TEST_F(S3TransferFakeTest, TheSweepGivesUpThisBucketsUploadsAWeekOld)
 {
-    S3Client::Configuration configuration;
-    configuration.endpoint = QUrl(fake().endpoint());
-    configuration.credentials = [] {
-        return AWSCredentials{QStringLiteral("key"), QStringLiteral("secret"), std::nullopt, std::nullopt};
-    };
-    const S3Client client(configuration);
     const QString live
-        = *client.createMultipartUpload(test::S3FakePeer::bucket(), QStringLiteral("old-live"));
+        = *client()->createMultipartUpload(test::S3FakePeer::bucket(), QStringLiteral("old-live"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QDateTime weekAgo = now.addSecs(-S3Provider::unfinishedUploadLifetime - 1);
     const auto record = [](const QString& id, const QDateTime& started) {
@@ -392,4 +391,25 @@ TEST_F(S3TransferFakeTest, AFolderDeleteSendsAPageAgainAfterAnInternalError)
     m_provider.write(QStringLiteral("/dir/a"), "x", true);
     EXPECT_ANY_THROW(m_provider.rm(QStringLiteral("/dir/"), true));
     EXPECT_TRUE(m_provider.exists(QStringLiteral("/dir/a")));
+}
+
+// Objects beyond what one CopyObject takes are copied part by part on the
+// server; a part that fails gives the upload up there too.
+TEST_F(S3TransferFakeTest, ALargeCopyGoesPartByPartAndIsAbortedWhenAPartFails)
+{
+    const QByteArray content = patterned(23, 5);
+    m_provider.write(QStringLiteral("/source"), content, true);
+    const std::shared_ptr<const S3Client> connection = client();
+    const S3MultipartCopy copy(*connection, test::S3FakePeer::bucket(), 10);
+
+    copy.run(QStringLiteral("source"), QStringLiteral("copied"), content.size());
+    const qint64 copiedParts = statOf("partCopies");
+    fake().setFaults(QUrlQuery(QStringLiteral("fail-part=2")));
+    const auto failed = [&] { copy.run(QStringLiteral("source"), QStringLiteral("failed"), content.size()); };
+
+    EXPECT_THROW(failed(), S3Error);
+    EXPECT_EQ(copiedParts, 3);
+    EXPECT_EQ(m_provider.read(QStringLiteral("/copied")), content);
+    EXPECT_EQ(statOf("aborts"), 1);
+    EXPECT_FALSE(m_provider.exists(QStringLiteral("/failed")));
 }
