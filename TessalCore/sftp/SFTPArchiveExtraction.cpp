@@ -4,6 +4,7 @@
 #include "TessalCore/sftp/ExtractAccumulator.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "TessalCore/sftp/SSHQuoting.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
 
 #include <QUuid>
 
@@ -28,7 +29,7 @@ namespace {
 // Opens the destination and the private folder every archive is unpacked
 // into; a destination that cannot be made or entered ends the run with
 // one failure line.
-QString prologue(const QString& destination, bool enter)
+QString prologue(const QString& destination, bool enter, const QString& runId)
 {
     QStringList lines{
         QStringLiteral("set -u"),
@@ -43,15 +44,67 @@ QString prologue(const QString& destination, bool enter)
     else
         lines << QStringLiteral(
             R"S((cd -- "$qmdest") 2>/dev/null || { printf 'FAIL\tCD\tcannot enter %s\n' "$qmdest"; exit 1; })S");
-    lines << QStringLiteral(
-        R"S(qmtmp=$(mktemp -d "$qmdest/.qm_extract.XXXXXX" 2>/dev/null) || { printf 'FAIL\tMKDIR\tcannot create a private folder in %s\n' "$qmdest"; exit 1; })S")
-          << QStringLiteral(R"S(trap 'chmod -R u+rwX -- "$qmtmp" 2>/dev/null; rm -rf -- "$qmtmp"' EXIT)S")
-          << QStringLiteral("trap 'exit 130' HUP INT TERM PIPE") << QStringLiteral("export qmdest qmtmp");
+    lines
+        << QStringLiteral(
+               R"S(qmtmp=$(mktemp -d "$qmdest/.qm_extract.@ID@.XXXXXX" 2>/dev/null) || { printf 'FAIL\tMKDIR\tcannot create a private folder in %s\n' "$qmdest"; exit 1; })S")
+               .replace(QStringLiteral("@ID@"), runId)
+        << QStringLiteral(R"S(trap 'chmod -R u+rwX -- "$qmtmp" 2>/dev/null; rm -rf -- "$qmtmp"' EXIT)S")
+        << QStringLiteral("trap 'exit 130' HUP INT TERM PIPE")
+        << QStringLiteral(R"S(printf '%s\n' "$$" > "$qmtmp/pid")S") << QStringLiteral("export qmdest qmtmp");
     return lines.join(QLatin1Char('\n'));
+}
+
+// Runs the unpacking body as a job in a process group of its own, so that
+// one signal reaches every tool it started. Whatever ends the script (its
+// end, a TERM from a cancel, or a lost connection, which the heartbeat of
+// empty lines notices within a second) leaves the same way: the job is
+// told to stop, its tools are terminated, and the private folder goes once
+// nothing writes into it any more.
+//
+// The job's shell traps TERM instead of dying of it, so it stops between
+// archives at the "stop" mark and never in the middle of moving one in.
+QString runner(const QString& body)
+{
+    // A signal may come between starting the job and noting its id: $! has it then.
+    return QStringLiteral(R"S(qm_stop() {
+  trap '' HUP INT TERM PIPE
+  qmjob=${qmjob:-${!:-}}
+  if [ "$qmdone" != 1 ] && [ -n "$qmjob" ]; then
+    : > "$qmtmp/stop"
+    kill -TERM -- -"$qmjob" 2>/dev/null
+    wait "$qmjob" 2>/dev/null
+  fi
+  [ -z "$qmbeat" ] || kill "$qmbeat" 2>/dev/null
+  chmod -R u+rwX -- "$qmtmp" 2>/dev/null; rm -rf -- "$qmtmp"
+}
+qmdone=0
+qmjob=
+qmbeat=
+trap qm_stop EXIT
+set -m
+{
+set +m
+trap : TERM
+)S") + body
+        + QStringLiteral(R"S(
+} &
+qmjob=$!
+set +m
+qmmain=$$
+(
+  trap 'kill -TERM "$qmmain"; exit' PIPE
+  while sleep 1 >/dev/null 2>&1; do printf '\n' || { kill -TERM "$qmmain"; exit; }; done
+) &
+qmbeat=$!
+wait "$qmjob"
+qmdone=1
+)S");
 }
 
 // Moves every top-level entry of the folder $1 into the destination, but
 // only when none of them is there yet; says why not on standard error.
+// A stop asked for before the moving starts moves nothing; once it started,
+// TERM is ignored (by mv too), so an archive goes in whole or not at all.
 const QString kMoveIn = QStringLiteral(R"S(qm_movein() {
   qmc=
   for qmf in "$1"/* "$1"/.[!.]* "$1"/..?*; do
@@ -60,13 +113,16 @@ const QString kMoveIn = QStringLiteral(R"S(qm_movein() {
     if [ -e "$qmdest/$qmn" ] || [ -L "$qmdest/$qmn" ]; then qmc="$qmc $qmn"; fi
   done
   if [ -n "$qmc" ]; then printf 'already in %s, left as they are:%s\n' "$qmdest" "$qmc" >&2; return 1; fi
+  trap '' TERM
+  [ -e "$qmtmp/stop" ] && { trap : TERM; return 1; }
   for qmf in "$1"/* "$1"/.[!.]* "$1"/..?*; do
     [ -e "$qmf" ] || [ -L "$qmf" ] || continue
-    mv -n "$qmf" "$qmdest/" || return 1
+    mv -n "$qmf" "$qmdest/" || { trap : TERM; return 1; }
     if [ -e "$qmf" ] || [ -L "$qmf" ]; then
-      printf '%s appeared in %s meanwhile, left as it is\n' "${qmf##*/}" "$qmdest" >&2; return 1
+      printf '%s appeared in %s meanwhile, left as it is\n' "${qmf##*/}" "$qmdest" >&2; trap : TERM; return 1
     fi
   done
+  trap : TERM
 })S");
 
 // Each worker is a shell of its own, given one archive path; it decompresses
@@ -124,6 +180,7 @@ QString archiveLoop(RemoteArchiveFormat format, const QString& paths, const QStr
 {
     QString loop = QStringLiteral(R"S(
 while IFS= read -r src; do
+  [ -e "$qmtmp/stop" ] && break
   case $src in /*) qmin=$src ;; "~") qmin=$HOME ;; "~/"*) qmin=$HOME/${src#"~/"} ;; *) qmin=$PWD/$src ;; esac
   qmw=$(mktemp -d "$qmtmp/a.XXXXXX") && mkdir "$qmw/x" || {
     printf 'FAIL\t%s\tcannot create a private folder in %s\n' "$src" "$qmdest"; continue; }
@@ -142,8 +199,30 @@ done <<'@END@'
 
 }  // namespace
 
+QString SFTPArchiveExtraction::stopScript(const QString& destinationPath, const QString& runId)
+{
+    // At most a minute: a script that does not go by then is left to its heartbeat.
+    return QStringLiteral(R"S(qmdest=@DEST@
+qmn=0
+for qmd in "$qmdest"/.qm_extract.@ID@.*; do
+  while [ -d "$qmd" ] && [ "$qmn" -lt 600 ]; do
+    [ -f "$qmd/pid" ] && kill -TERM "$(cat "$qmd/pid")" 2>/dev/null
+    sleep 0.1 2>/dev/null || sleep 1
+    qmn=$((qmn + 1))
+  done
+done
+)S")
+        .replace(QStringLiteral("@DEST@"), SSHQuoting::findStart(destinationPath))
+        .replace(QStringLiteral("@ID@"), runId);
+}
+
+QString SFTPArchiveExtraction::newRunId()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
+}
+
 QString SFTPArchiveExtraction::script(const QStringList& archivePaths, const QString& destinationPath,
-                                      RemoteArchiveFormat format, int parallelism)
+                                      RemoteArchiveFormat format, int parallelism, const QString& runId)
 {
     for (const QString& path : archivePaths) {
         if (path.contains(QLatin1Char('\n')) || path.contains(QChar(0)))
@@ -151,8 +230,7 @@ QString SFTPArchiveExtraction::script(const QStringList& archivePaths, const QSt
     }
     // A delimiter no path can equal, so no path ends the list early and
     // runs as a command.
-    const QString delimiter
-        = QStringLiteral("QM_PATHS_EOF_") + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
+    const QString delimiter = QStringLiteral("QM_PATHS_EOF_") + newRunId();
     const QString paths = archivePaths.join(QLatin1Char('\n'));
     const QString destination = SSHQuoting::findStart(destinationPath);
     const bool singleFile = format == RemoteArchiveFormat::gzip || format == RemoteArchiveFormat::bzip2;
@@ -161,19 +239,25 @@ QString SFTPArchiveExtraction::script(const QStringList& archivePaths, const QSt
                                                                 : QStringLiteral(".bz2"),
                             remoteExtractionTool(format), std::max(1, parallelism), paths, delimiter)
         : archiveLoop(format, paths, delimiter);
-    return prologue(destination, singleFile) + QLatin1Char('\n') + body + QLatin1Char('\n');
+    return prologue(destination, singleFile, runId) + QLatin1Char('\n') + runner(body);
 }
 
 RemoteExtractResult SFTPArchiveExtraction::run(SFTPProvider& provider, const QStringList& archivePaths,
                                                const QString& destinationPath, RemoteArchiveFormat format,
                                                int parallelism,
+                                               std::shared_ptr<TransferCancellationToken> token,
                                                const RemoteExtractProgressCallback& onProgress)
 {
     if (!provider.isConnected())
         throw TessalError::connectionFailed(QStringLiteral("Not connected"));
     if (archivePaths.isEmpty())
         return {};
-    const QString text = script(archivePaths, destinationPath, format, parallelism);
+    const QString runId = newRunId();
+    const QString text = script(archivePaths, destinationPath, format, parallelism, runId);
+    if (!token)
+        token = TransferCancellationToken::current();
+    if (token && token->isCancelled())
+        throw TessalError::operationCancelled();
     if (!provider.shellExecWorks())
         throw TessalError::connectionFailed(
             QStringLiteral("This server only allows SFTP (no shell), so archives can't be extracted on it."));
@@ -184,7 +268,16 @@ RemoteExtractResult SFTPArchiveExtraction::run(SFTPProvider& provider, const QSt
     ExtractAccumulator accumulator;
     const int total = int(archivePaths.size());
     const CommandResult result = provider.runRemoteScript(
-        text, 3600s, [&](const QString& line) { accumulator.record(line, total, onProgress); });
+        text, 3600s, [&](const QString& line) { accumulator.record(line, total, onProgress); }, token);
+    if (token && token->isCancelled()) {
+        // Ending this side's ssh does not reach the server's script at once:
+        // stop it there and wait until it has removed its private folder.
+        // The clean-up has a token of its own: the cancelled one would stop
+        // it before it starts.
+        provider.runRemoteScript(stopScript(destinationPath, runId), 90s, {},
+                                 std::make_shared<TransferCancellationToken>());
+        throw TessalError::operationCancelled();
+    }
     if (result.status == 0 || !accumulator.isEmpty())
         return accumulator.result();
     const QString error = result.error.value_or(QString()).trimmed();

@@ -557,19 +557,21 @@ AsyncStream<FileItem> SFTPProvider::search(const QString& query, const QString& 
 
 SFTPProvider::RemoteResult
 SFTPProvider::runRemoteCommand(const QString& command, std::chrono::seconds timeout,
-                               const std::function<void(const QString&)>& onLine) const
+                               const std::function<void(const QString&)>& onLine,
+                               std::shared_ptr<TransferCancellationToken> token) const
 {
     requireConnection();
-    return runSSHCommand(command, timeout, onLine);
+    return runSSHCommand(command, timeout, onLine, std::move(token));
 }
 
 SFTPProvider::RemoteResult
 SFTPProvider::runRemoteScript(const QString& script, std::chrono::seconds timeout,
-                              const std::function<void(const QString&)>& onLine) const
+                              const std::function<void(const QString&)>& onLine,
+                              std::shared_ptr<TransferCancellationToken> token) const
 {
     return runRemoteCommand(QStringLiteral("echo ") + QString::fromLatin1(script.toUtf8().toBase64())
                                 + QStringLiteral(" | base64 -d | bash"),
-                            timeout, onLine);
+                            timeout, onLine, std::move(token));
 }
 
 QString SFTPProvider::escapedShellArgument(const QString& text)

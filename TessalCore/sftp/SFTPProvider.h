@@ -151,12 +151,15 @@ public:
                                  const SearchOptions& options) override;
 
     // Runs one command line in the server's shell; throws only "Not connected".
+    // token absent: the thread's current one.
     RemoteResult runRemoteCommand(const QString& command, std::chrono::seconds timeout,
-                                  const std::function<void(const QString&)>& onLine = {}) const;
+                                  const std::function<void(const QString&)>& onLine = {},
+                                  std::shared_ptr<TransferCancellationToken> token = {}) const;
     // Runs a script of any number of lines in the server's bash; the command
     // line carries it in Base64, so it needs no quoting.
     RemoteResult runRemoteScript(const QString& script, std::chrono::seconds timeout,
-                                 const std::function<void(const QString&)>& onLine = {}) const;
+                                 const std::function<void(const QString&)>& onLine = {},
+                                 std::shared_ptr<TransferCancellationToken> token = {}) const;
     // The one quoting rule for words of remote commands (single quotes).
     static QString escapedShellArgument(const QString& text);
     // Whether the server has the command; asked once per provider, the
@@ -214,10 +217,12 @@ public:
     RemoteExtractResult
     extractArchivesRemoteBatch(const QStringList& archivePaths, const QString& destinationPath,
                                RemoteArchiveFormat format, int parallelism,
+                               std::shared_ptr<TransferCancellationToken> token = {},
                                const std::function<void(const RemoteExtractProgress&)>& onProgress = {});
     // One archive; its failure is connectionFailed with the tool's words.
     void extractArchiveRemote(const QString& archivePath, const QString& destinationPath,
-                              RemoteArchiveFormat format);
+                              RemoteArchiveFormat format,
+                              std::shared_ptr<TransferCancellationToken> token = {});
     // The name of the archive made in directory.
     QString createRemoteArchive(const QString& directory, const QStringList& itemNames,
                                 const QString& preferredBaseName, RemoteArchiveCreateFormat format,

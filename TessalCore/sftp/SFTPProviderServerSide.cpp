@@ -14,15 +14,19 @@
 RemoteExtractResult
 SFTPProvider::extractArchivesRemoteBatch(const QStringList& archivePaths, const QString& destinationPath,
                                          RemoteArchiveFormat format, int parallelism,
+                                         std::shared_ptr<TransferCancellationToken> token,
                                          const std::function<void(const RemoteExtractProgress&)>& onProgress)
 {
-    return SFTPArchiveExtraction::run(*this, archivePaths, destinationPath, format, parallelism, onProgress);
+    return SFTPArchiveExtraction::run(*this, archivePaths, destinationPath, format, parallelism,
+                                      std::move(token), onProgress);
 }
 
 void SFTPProvider::extractArchiveRemote(const QString& archivePath, const QString& destinationPath,
-                                        RemoteArchiveFormat format)
+                                        RemoteArchiveFormat format,
+                                        std::shared_ptr<TransferCancellationToken> token)
 {
-    const RemoteExtractResult result = extractArchivesRemoteBatch({archivePath}, destinationPath, format, 1);
+    const RemoteExtractResult result
+        = extractArchivesRemoteBatch({archivePath}, destinationPath, format, 1, std::move(token));
     if (!result.failed.isEmpty())
         throw TessalError::connectionFailed(result.failed.first().error);
 }

@@ -176,9 +176,13 @@ QCoro::Task<> ServerArchiveCommands::extractArchives()
     }
 
     QStringList failures;
+    // One token for the whole command: a cancelled group starts no further one.
+    const auto token = std::make_shared<TransferCancellationToken>();
     for (const ToolGroup& group : groups) {
         if (group.archives.isEmpty())
             continue;
+        if (token->isCancelled())
+            break;
         QStringList paths;
         QHash<QString, QString> names;
         for (const FileItem& archive : group.archives) {
@@ -189,6 +193,7 @@ QCoro::Task<> ServerArchiveCommands::extractArchives()
             QStringLiteral("Extract (") + group.label + QStringLiteral(", remote)"),
             paths.size() == 1 ? paths.first() : QString::number(paths.size()) + QStringLiteral(" archives"),
             destination, paths.size(), 0);
+        m_activities.registerCancelHandler(id, [token] { token->cancel(); });
         ActivityManager* activities = &m_activities;
         const auto report = [self, activities, id](const RemoteExtractProgress& progress) {
             QMetaObject::invokeMethod(
@@ -201,8 +206,8 @@ QCoro::Task<> ServerArchiveCommands::extractArchives()
                 Qt::QueuedConnection);
         };
         const RemoteArchiveFormat format = group.format;
-        auto extracting = onIoPool([keep, sftp, paths, destination, format, report] {
-            return sftp->extractArchivesRemoteBatch(paths, destination, format, 8, report);
+        auto extracting = onIoPool([keep, sftp, paths, destination, format, token, report] {
+            return sftp->extractArchivesRemoteBatch(paths, destination, format, 8, token, report);
         });
         try {
             const RemoteExtractResult result = co_await extracting;
@@ -220,6 +225,11 @@ QCoro::Task<> ServerArchiveCommands::extractArchives()
         } catch (...) {
             if (!self)
                 co_return;
+            if (token->isCancelled()) {
+                if (m_activities.status(id) == ActivityStatus::running)
+                    m_activities.cancelActivity(id);
+                break;
+            }
             const QString reason = FileOperationErrorDialog::fullText(std::current_exception());
             for (const FileItem& archive : group.archives)
                 failures << archive.name() + QStringLiteral(": ") + reason;

@@ -26,6 +26,8 @@ class UserPrompter;
 // Extraction groups the archives by the tool that unpacks them, one
 // activity per group, and unpacks each archive into a private folder on the
 // server before its entries move in: an existing file is never replaced.
+// Cancel on a group's activity ends the unpacking on the server, leaves no
+// half-unpacked archive and starts no further group.
 // Creation asks for the archive's name and format, shows its progress and
 // Cancel through an activity, and a cancelled archiver leaves neither an
 // archive nor a process on the server. The pane is relisted after either.

@@ -11,6 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+LocalText tooLarge(const QString& path)
+{
+    return {{}, DisplayName::shown(path) + QStringLiteral(" is too large to compare here.")};
+}
+
+}  // namespace
+
 LocalText LocalText::read(const QString& path)
 {
     const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -22,7 +31,7 @@ LocalText LocalText::read(const QString& path)
     };
     if (::fstat(fd, &status) == 0 && status.st_size > maxBytes) {
         ::close(fd);
-        return {{}, DisplayName::shown(path) + QStringLiteral(" is too large to compare here.")};
+        return tooLarge(path);
     }
     char buffer[65536];
     for (;;) {
@@ -35,10 +44,17 @@ LocalText LocalText::read(const QString& path)
         // The file grew after fstat: still never more than the cap.
         if (bytes.size() > maxBytes) {
             ::close(fd);
-            return {{}, DisplayName::shown(path) + QStringLiteral(" is too large to compare here.")};
+            return tooLarge(path);
         }
     }
     ::close(fd);
+    return fromBytes(bytes, path);
+}
+
+LocalText LocalText::fromBytes(const QByteArray& bytes, const QString& path)
+{
+    if (bytes.size() > maxBytes)
+        return tooLarge(path);
     if (bytes.contains('\0'))
         return {{}, DisplayName::shown(path) + QStringLiteral(" is not a text file.")};
     return {QString::fromUtf8(bytes), {}};

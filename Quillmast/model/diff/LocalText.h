@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QByteArray;
+
 // A local file read as text to be shown beside another. Larger files than
 // the cap are not read, so a huge file never loads whole; a file holding
 // NUL bytes is not text.
@@ -12,6 +14,9 @@ struct LocalText
 
     // Blocks: call it off the GUI thread.
     static LocalText read(const QString& path);
+    // The same rules for bytes read elsewhere (the committed version of
+    // path, say): more than maxBytes is too large, a NUL byte is not text.
+    static LocalText fromBytes(const QByteArray& bytes, const QString& path);
 
     QString text;
     // Why the file is not shown; empty when it is.

@@ -7,6 +7,9 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/process/ProcessRunner.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
+#include "TessalCore/transfer/TransferThrottle.h"
 
 #include <QSet>
 
@@ -153,6 +156,13 @@ std::optional<QString> GitStatusService::showHead(const QString& path)
     return QString::fromUtf8(*output);
 }
 
+std::optional<QByteArray> GitStatusService::headContent(const QString& path, qint64 maxBytes)
+{
+    std::lock_guard lock(m_mutex);
+    return runOnPath({QStringLiteral("show"), QStringLiteral("--no-textconv")}, path, QStringLiteral("HEAD:"),
+                     RepositoryCode::neutralised, maxBytes);
+}
+
 bool GitStatusService::commit(const QString& message, const QString& dir)
 {
     std::lock_guard lock(m_mutex);
@@ -238,16 +248,42 @@ ProcessRequest GitStatusService::request(const QStringList& arguments, const QSt
     return request;
 }
 
-std::optional<QByteArray> GitStatusService::runGitData(const QStringList& arguments, const QString& dir) const
+std::optional<QByteArray> GitStatusService::runGitData(const QStringList& arguments, const QString& dir,
+                                                       std::optional<qint64> outputCap) const
 {
     ProcessRequest local = request(arguments, dir, m_commandTimeout);
     local.environment
         += {{QStringLiteral("GIT_ASKPASS"), QString()}, {QStringLiteral("SSH_ASKPASS"), QString()}};
-    try {
-        ProcessResult result = ProcessRunner::run(local);
-        if (!result.succeeded())
+    if (!outputCap) {
+        try {
+            ProcessResult result = ProcessRunner::run(local);
+            if (!result.succeeded())
+                return std::nullopt;
+            return std::move(result.standardOutput);
+        } catch (const TessalError&) {
             return std::nullopt;
-        return std::move(result.standardOutput);
+        }
+    }
+    // The runner keeps nothing; the first bytes past the cap end the run
+    // through a token of its own.
+    QByteArray kept;
+    const auto stop = std::make_shared<TransferCancellationToken>();
+    local.keepOutput = false;
+    local.onOutput = [&kept, stop, cap = *outputCap](const QByteArray& chunk) {
+        if (kept.size() > cap)
+            return;
+        kept.append(chunk.left(cap + 1 - kept.size()));
+        if (kept.size() > cap)
+            stop->cancel();
+    };
+    try {
+        const TransferScope scope(stop, TransferThrottle::current());
+        const ProcessResult result = ProcessRunner::runToEnd(local);
+        if (kept.size() > *outputCap)
+            return kept;
+        if (result.stoppedBy != ProcessResult::Stop::none || !result.succeeded())
+            return std::nullopt;
+        return kept;
     } catch (const TessalError&) {
         return std::nullopt;
     }
@@ -304,14 +340,15 @@ QStringList GitStatusService::filterNeutralisers(const QString& root) const
     return options;
 }
 
-std::optional<QByteArray> GitStatusService::runReadOnly(const QStringList& arguments,
-                                                        const QString& root) const
+std::optional<QByteArray> GitStatusService::runReadOnly(const QStringList& arguments, const QString& root,
+                                                        std::optional<qint64> outputCap) const
 {
-    return runGitData(filterNeutralisers(root) + arguments, root);
+    return runGitData(filterNeutralisers(root) + arguments, root, outputCap);
 }
 
 std::optional<QByteArray> GitStatusService::runOnPath(const QStringList& arguments, const QString& path,
-                                                      const QString& prefix, RepositoryCode code) const
+                                                      const QString& prefix, RepositoryCode code,
+                                                      std::optional<qint64> outputCap) const
 {
     const std::optional<QString> root = repositoryRoot(PathComponents::deletingLast(path));
     if (!root)
@@ -320,8 +357,8 @@ std::optional<QByteArray> GitStatusService::runOnPath(const QStringList& argumen
     QStringList all = arguments;
     all.append(prefix + relative);
     if (code == RepositoryCode::neutralised)
-        return runReadOnly(all, *root);
-    return runGitData(all, *root);
+        return runReadOnly(all, *root, outputCap);
+    return runGitData(all, *root, outputCap);
 }
 
 GitActionResult GitStatusService::runAction(const QStringList& arguments, const QString& path) const

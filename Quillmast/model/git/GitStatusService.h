@@ -56,6 +56,10 @@ public:
     std::optional<QString> diff(const QString& path);
     // The file's content at HEAD.
     std::optional<QString> showHead(const QString& path);
+    // The file's content at HEAD as git writes it, read up to maxBytes + 1
+    // bytes: git is stopped once it wrote more than maxBytes, so a longer
+    // content comes back longer than maxBytes but never loads whole.
+    std::optional<QByteArray> headContent(const QString& path, qint64 maxBytes);
     bool commit(const QString& message, const QString& dir);
     GitRemoteOutcome push(const QString& dir);
     GitRemoteOutcome pull(const QString& dir);
@@ -75,11 +79,15 @@ private:
     static QStringList statusArguments();
     // Options that turn every configured filter driver into a no-op.
     QStringList filterNeutralisers(const QString& root) const;
-    std::optional<QByteArray> runReadOnly(const QStringList& arguments, const QString& root) const;
+    std::optional<QByteArray> runReadOnly(const QStringList& arguments, const QString& root,
+                                          std::optional<qint64> outputCap = {}) const;
 
     ProcessRequest request(const QStringList& arguments, const QString& dir,
                            std::chrono::milliseconds timeout) const;
-    std::optional<QByteArray> runGitData(const QStringList& arguments, const QString& dir) const;
+    // With outputCap, git is stopped once it wrote more than that, and the
+    // answer is the first outputCap + 1 bytes.
+    std::optional<QByteArray> runGitData(const QStringList& arguments, const QString& dir,
+                                         std::optional<qint64> outputCap = {}) const;
     std::optional<QString> runGitString(const QStringList& arguments, const QString& dir) const;
     std::optional<QString> repositoryRoot(const QString& dir) const;
     std::optional<QString> upstream(const QString& root) const;
@@ -87,7 +95,8 @@ private:
     // (or prefix and rel as one argument).
     std::optional<QByteArray> runOnPath(const QStringList& arguments, const QString& path,
                                         const QString& prefix = {},
-                                        RepositoryCode code = RepositoryCode::allowed) const;
+                                        RepositoryCode code = RepositoryCode::allowed,
+                                        std::optional<qint64> outputCap = {}) const;
     // Runs a changing command about one path in its repository.
     GitActionResult runAction(const QStringList& arguments, const QString& path) const;
     GitRemoteOutcome runRemote(RemoteCommand command, const QString& dir) const;

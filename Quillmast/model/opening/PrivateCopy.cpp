@@ -1,6 +1,7 @@
 #include "Quillmast/model/opening/PrivateCopy.h"
 
 #include "Quillmast/model/opening/ContentDigest.h"
+#include "Quillmast/model/opening/StaleCopyFolders.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
@@ -111,4 +112,10 @@ PrivateCopy PrivateCopy::make(TessalProvider& provider, const FileItem& item, Co
 void PrivateCopy::removeFolder(const QString& folder)
 {
     nftw(PathCodec::encode(folder).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void PrivateCopy::removeStale(const QString& root, const QDateTime& now)
+{
+    for (const CopyPurpose purpose : {CopyPurpose::open, CopyPurpose::view})
+        StaleCopyFolders::removeIn(root + QLatin1Char('/') + purposeFolder(purpose), {}, now);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 class FileItem;
+class QDateTime;
 class TessalProvider;
 
 // The commands that keep local copies, each in a folder of its own.
@@ -52,4 +53,9 @@ struct PrivateCopy
     // Removes a copy's folder with everything an editor added to it;
     // failures are ignored.
     static void removeFolder(const QString& folder);
+    // Removes the Open and View copies below root that an earlier run left,
+    // as StaleCopyFolders::removeIn does: the applications they were handed
+    // to may keep them open, so they outlive their command. Remote Edit's
+    // copies belong to their sessions and stay. Blocking.
+    static void removeStale(const QString& root, const QDateTime& now);
 };

@@ -8,6 +8,7 @@
 #include "Quillmast/model/app/OpenFolderLink.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CompareCopies.h"
+#include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
@@ -88,7 +89,9 @@ void AppDelegate::startBackgroundCleanup()
     // keychain relabelling joins it once it exists.
     ioPool()->start([] {
         SFTPProvider::removeStaleTempFiles();
-        CompareCopies::removeStale(AppPaths::tempRoot(), QDateTime::currentDateTimeUtc());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        CompareCopies::removeStale(AppPaths::tempRoot(), now);
+        PrivateCopy::removeStale(AppPaths::tempRoot(), now);
     });
 }
 

@@ -9,7 +9,9 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/files/VisualDiffWindow.h"
+#include "Quillmast/ui/palette/PanelPlacement.h"
 
+#include <QPoint>
 #include <QWidget>
 
 namespace {
@@ -31,7 +33,7 @@ std::optional<FileItem> target(const PaneManager& pane, const QString& path)
 
 struct Sides
 {
-    QString committed;
+    LocalText committed;
     LocalText current;
 };
 
@@ -65,27 +67,34 @@ QCoro::Task<VisualDiffWindow*> GitDiffCommand::showDiff(PaneManager& pane, QStri
     QPointer<GitDiffCommand> self(this);
     GitStatusService* git = &m_git;
     auto reading = onIoPool([git, path = item->path()]() -> std::optional<Sides> {
-        std::optional<QString> committed = git->showHead(path);
+        // Both sides under the same cap: a huge blob never loads whole.
+        const std::optional<QByteArray> committed = git->headContent(path, LocalText::maxBytes);
         if (!committed)
             return std::nullopt;
-        return Sides{std::move(*committed), LocalText::read(path)};
+        return Sides{LocalText::fromBytes(*committed, path), LocalText::read(path)};
     });
     const std::optional<Sides> sides = co_await reading;
     if (!self || !sides)
         co_return nullptr;
-    auto* diff = new VisualDiffWindow(qobject_cast<QWidget*>(m_window.data()));
+    auto* window = qobject_cast<QWidget*>(m_window.data());
+    auto* diff = new VisualDiffWindow(window);
     diff->setAttribute(Qt::WA_DeleteOnClose);
     const QString name = DisplayName::shown(item->name());
     diff->setLabels(QStringLiteral("HEAD:") + name, name);
-    // A file that cannot be opened compares as empty; one too large or not
-    // text is said to be so, as the compare command does.
-    if (sides->current.unopened || sides->current.problem.isEmpty())
-        diff->showTexts(sides->committed, sides->current.text);
+    // A file that cannot be opened compares as empty; a side too large or
+    // not text is said to be so, as the compare command does.
+    if (!sides->committed.problem.isEmpty())
+        diff->showProblem(sides->committed.problem);
+    else if (sides->current.unopened || sides->current.problem.isEmpty())
+        diff->showTexts(sides->committed.text, sides->current.text);
     else
         diff->showProblem(sides->current.problem);
-    diff->show();
-    diff->raise();
-    diff->activateWindow();
+    if (window) {
+        const QPoint centre = window->frameGeometry().center();
+        showPanelCentred(*diff, &centre);
+    } else {
+        showPanelCentred(*diff);
+    }
     // No side view holds the keyboard until the user picks one.
     if (QWidget* focused = diff->focusWidget())
         focused->clearFocus();

@@ -15,9 +15,10 @@ class PaneManager;
 
 // Shows how a file of the active pane differs from its last committed
 // text: the committed text on the left, the file on disk on the right, in
-// a diff window of its own for every call, so earlier ones stay open. A
-// file without a committed version shows nothing. Git and the disk are
-// read on the I/O pool.
+// a diff window of its own for every call, so earlier ones stay open,
+// centred on the main window. A file without a committed version shows
+// nothing; either side beyond LocalText's cap is said to be too large, and
+// git is stopped there. Git and the disk are read on the I/O pool.
 class GitDiffCommand : public QObject
 {
     Q_OBJECT

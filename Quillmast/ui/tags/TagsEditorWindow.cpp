@@ -1,5 +1,6 @@
 #include "Quillmast/ui/tags/TagsEditorWindow.h"
 
+#include "Quillmast/model/async/Background.h"
 #include "Quillmast/ui/pane/TagDots.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/core/PathCodec.h"
@@ -54,11 +55,60 @@ TagsEditorWindow::TagsEditorWindow(QStringList paths, Apply apply, QWidget* pare
     m_newTag->setPlaceholderText(QStringLiteral("New Tag"));
     m_addButton->setAutoDefault(false);
     m_applyButton->setDefault(true);
+    setEditable(false);
 
+    auto* adding = new QHBoxLayout;
+    adding->addWidget(m_newTag, 1);
+    adding->addWidget(m_addButton);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    buttons->addButton(m_applyButton, QDialogButtonBox::AcceptRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(subjectText(m_paths), this));
+    layout->addWidget(m_list, 1);
+    layout->addLayout(adding);
+    layout->addWidget(buttons);
+
+    connect(m_addButton, &QPushButton::clicked, this, &TagsEditorWindow::addNewTag);
+    connect(m_newTag, &QLineEdit::returnPressed, this, &TagsEditorWindow::addNewTag);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_applyButton, &QPushButton::clicked, this, &TagsEditorWindow::applyAndClose);
+    // Started from the event loop: the window is complete, and up, before
+    // the answer can come.
+    QMetaObject::invokeMethod(
+        this, [this] { readTags(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> TagsEditorWindow::readTags()
+{
+    const QPointer<TagsEditorWindow> self(this);
+    auto reading = onIoPool([paths = m_paths] {
+        QList<QStringList> tagLists;
+        for (const QString& path : paths)
+            tagLists.append(FinderTags::read(path));
+        return tagLists;
+    });
+    const QList<QStringList> tagLists = co_await reading;
+    if (!self)
+        co_return;
+    fill(tagLists);
+    m_hasReadTags = true;
+    setEditable(true);
+    Q_EMIT tagsRead();
+}
+
+void TagsEditorWindow::setEditable(bool editable)
+{
+    const QList<QWidget*> controls{m_list, m_newTag, m_addButton, m_applyButton};
+    for (QWidget* control : controls)
+        control->setEnabled(editable);
+}
+
+void TagsEditorWindow::fill(const QList<QStringList>& tagLists)
+{
     QList<QSet<QString>> tagSets;
     QSet<QString> carried;
-    for (const QString& path : std::as_const(m_paths)) {
-        const QStringList tags = FinderTags::read(path);
+    for (const QStringList& tags : tagLists) {
         tagSets.append(QSet<QString>(tags.begin(), tags.end()));
         carried.unite(tagSets.last());
     }
@@ -78,23 +128,6 @@ TagsEditorWindow::TagsEditorWindow(QStringList paths, Apply apply, QWidget* pare
               [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
     for (const QString& tag : std::as_const(others))
         addRow(tag, stateOf(tag));
-
-    auto* adding = new QHBoxLayout;
-    adding->addWidget(m_newTag, 1);
-    adding->addWidget(m_addButton);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    buttons->addButton(m_applyButton, QDialogButtonBox::AcceptRole);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(subjectText(m_paths), this));
-    layout->addWidget(m_list, 1);
-    layout->addLayout(adding);
-    layout->addWidget(buttons);
-
-    connect(m_addButton, &QPushButton::clicked, this, &TagsEditorWindow::addNewTag);
-    connect(m_newTag, &QLineEdit::returnPressed, this, &TagsEditorWindow::addNewTag);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_applyButton, &QPushButton::clicked, this, &TagsEditorWindow::applyAndClose);
 }
 
 void TagsEditorWindow::addRow(const QString& tag, Qt::CheckState state)
@@ -108,6 +141,8 @@ void TagsEditorWindow::addRow(const QString& tag, Qt::CheckState state)
 
 void TagsEditorWindow::addNewTag()
 {
+    if (!m_hasReadTags)
+        return;
     // A line feed would split the stored entry into a name and a colour.
     const QString tag = m_newTag->text().simplified();
     m_newTag->clear();
@@ -150,6 +185,8 @@ FinderTags::Transform TagsEditorWindow::transform() const
 
 void TagsEditorWindow::applyAndClose()
 {
+    if (!m_hasReadTags)
+        return;
     if (m_apply)
         m_apply(m_paths, transform());
     accept();

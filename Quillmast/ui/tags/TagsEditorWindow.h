@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <qcoro/qcorotask.h>
+
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -14,6 +16,10 @@ class QPushButton;
 // new tag. Apply hands the change to the apply function and closes: a
 // checked tag is added where it is missing, an unchecked one removed, a
 // partly checked one left as each file has it. Cancel changes nothing.
+//
+// The files' tags are read on a worker once the window is up; until they
+// arrive the list is empty and neither Add nor Apply acts, so no change is
+// ever made from tags the window has not seen.
 class TagsEditorWindow : public QDialog
 {
     Q_OBJECT
@@ -27,13 +33,22 @@ public:
     QLineEdit* newTagField() const { return m_newTag; }
     QPushButton* addButton() const { return m_addButton; }
     QPushButton* applyButton() const { return m_applyButton; }
+    // The files' tags have been read and the list shows them.
+    bool hasReadTags() const { return m_hasReadTags; }
 
-    // Adds the field's tag checked, or checks it when listed; clears the field.
+    // Adds the field's tag checked, or checks it when listed; clears the
+    // field. Does nothing before the tags were read.
     void addNewTag();
     // What Apply does to one file's tags.
     FinderTags::Transform transform() const;
 
+Q_SIGNALS:
+    void tagsRead();
+
 private:
+    QCoro::Task<> readTags();
+    void fill(const QList<QStringList>& tagLists);
+    void setEditable(bool editable);
     void addRow(const QString& tag, Qt::CheckState state);
     void applyAndClose();
 
@@ -43,4 +58,5 @@ private:
     QLineEdit* m_newTag;
     QPushButton* m_addButton;
     QPushButton* m_applyButton;
+    bool m_hasReadTags = false;
 };

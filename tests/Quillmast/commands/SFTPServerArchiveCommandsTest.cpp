@@ -1,6 +1,7 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/ServerArchiveCommands.h"
 #include "Quillmast/model/menu/MenuValidator.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"
 #include "tests/TessalCore/sftp/PeerAccount.h"
@@ -8,6 +9,10 @@
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +126,37 @@ TEST_F(SFTPServerArchiveCommandsTest, ExtractNeverReplacesAFileAndSaysWhichArchi
     EXPECT_TRUE(m_prompter.asked().first().informativeText.startsWith(QStringLiteral("pack.zip: ")));
     EXPECT_EQ(m_activities.activities().first().status, ActivityStatus::failed);
     EXPECT_EQ(m_activities.activities().first().error, QStringLiteral("1 of 1 failed"));
+}
+
+// "slow.tar" is a named pipe that the test holds open without writing: tar
+// on the server waits for its bytes, so the extraction surely runs when its
+// activity is cancelled.
+TEST_F(SFTPServerArchiveCommandsTest, CancelOnTheActivityEndsTheExtractionAndStartsNoFurtherTool)
+{
+    makeArchives();
+    const QByteArray pipe = PathCodec::encode(m_account.path(QStringLiteral("slow.tar")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+    m_account.handOver();
+    showServerFolder();
+    select(pane(), {QStringLiteral("slow.tar"), QStringLiteral("pack.zip")});
+
+    QCoro::Task<> extracting = m_commands.extractArchives();
+    // Opens once tar has opened the pipe for reading.
+    int writer = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+        kServerWait));
+    ASSERT_EQ(m_activities.activities().size(), 1);
+    m_activities.cancelActivity(m_activities.activities().first().id);
+    QCoro::waitFor(std::move(extracting));
+    ::close(writer);
+
+    EXPECT_EQ(m_activities.activities().first().status, ActivityStatus::cancelled);
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+    // Neither the zip's members nor a private folder.
+    EXPECT_EQ(m_account.names(),
+              (QStringList{QStringLiteral("Photos 1.tar.gz"), QStringLiteral("pack.zip"),
+                           QStringLiteral("slow.tar")}));
 }
 
 TEST_F(SFTPServerArchiveCommandsTest, ExtractOnAFileThatIsNoArchiveSaysSo)

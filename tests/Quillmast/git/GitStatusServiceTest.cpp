@@ -371,6 +371,34 @@ TEST_F(GitStatusServiceTest, FileActionsTakePathsAndMessagesLiterally)
     EXPECT_EQ(m_service.showHead(path(QStringLiteral("never-committed.txt"))), std::nullopt);
 }
 
+struct HeadCapCase
+{
+    const char* name;
+    qint64 maxBytes;
+    QByteArray expected;
+};
+
+class GitHeadContentTest : public GitStatusServiceTest, public ::testing::WithParamInterface<HeadCapCase>
+{
+};
+
+// Past the cap, git is stopped one byte beyond it: the caller sees "longer".
+TEST_P(GitHeadContentTest, ReadsTheCommittedContentUpToOneBytePastTheCap)
+{
+    initWithCommit();
+    write(QStringLiteral("tracked.txt"), "changed since\n");
+    EXPECT_EQ(m_service.headContent(path(QStringLiteral("tracked.txt")), GetParam().maxBytes),
+              GetParam().expected);
+    EXPECT_EQ(m_service.headContent(path(QStringLiteral("never-committed.txt")), GetParam().maxBytes),
+              std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, GitHeadContentTest,
+                         ::testing::Values(HeadCapCase{"underTheCap", 64, "one\n"},
+                                           HeadCapCase{"atTheCap", 4, "one\n"},
+                                           HeadCapCase{"pastTheCap", 2, "one"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GitStatusServiceTest, NamesThatAreNotUtf8ReachGitAndComeBackExactly)
 {
     // The repository's own folder and its files have names that are not

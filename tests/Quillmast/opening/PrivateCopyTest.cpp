@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -119,5 +121,76 @@ TEST_F(PrivateCopyTest, RemovingAFolderTakesWhatAnEditorAddedToIt)
     PrivateCopy::removeFolder(copy.folder);
     EXPECT_FALSE(QFileInfo::exists(copy.folder));
 }
+
+enum class Planted { copy, linkAsCommandFolder, linkAsCopyFolder };
+
+struct SweepCase
+{
+    const char* name;
+    CopyPurpose purpose;
+    Planted planted;
+    qint64 ageSeconds;
+    bool removed;
+};
+
+const QDateTime kNow = QDateTime::currentDateTimeUtc();
+constexpr qint64 kHour = 60 * 60;
+
+void age(const QString& path, qint64 seconds)
+{
+    const timespec when{kNow.toSecsSinceEpoch() - seconds, 0};
+    const timespec times[2]{when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, PathCodec::encode(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+class StaleCopySweepTest : public PrivateCopyTest, public ::testing::WithParamInterface<SweepCase>
+{
+};
+
+// An old folder elsewhere, reachable through a planted link, must survive.
+TEST_P(StaleCopySweepTest, RemovesOnlyOldOpenAndViewCopiesAndFollowsNoLink)
+{
+    const SweepCase& c = GetParam();
+    test::TempDir elsewhere;
+    const QString outside = elsewhere.file(QStringLiteral("old/kept.txt"), "kept");
+    age(elsewhere(QStringLiteral("old")), 2 * kHour);
+    const QString commandFolder = PrivateCopy::purposeFolder(c.purpose);
+    QString entry;
+    switch (c.planted) {
+    case Planted::copy: {
+        m_server.addFolder(QStringLiteral("/srv"));
+        m_server.addFile(QStringLiteral("/srv/a.txt"), "a");
+        entry = PrivateCopy::make(m_server, item(QStringLiteral("/srv/a.txt")), c.purpose, std::nullopt,
+                                  m_root.path())
+                    .folder;
+        break;
+    }
+    case Planted::linkAsCommandFolder: entry = m_root.symlink(elsewhere.path(), commandFolder); break;
+    case Planted::linkAsCopyFolder:
+        ASSERT_TRUE(QDir().mkpath(m_root(commandFolder)));
+        entry = m_root.symlink(elsewhere(QStringLiteral("old")),
+                               commandFolder + QStringLiteral("/0B5E9C1A-0000-4000-8000-000000000000"));
+        break;
+    }
+    age(entry, c.ageSeconds);
+
+    PrivateCopy::removeStale(m_root.path(), kNow);
+
+    EXPECT_EQ(!QFileInfo(entry).exists() && !QFileInfo(entry).isSymLink(), c.removed);
+    EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, StaleCopySweepTest,
+    ::testing::Values(
+        SweepCase{"oldOpenCopy", CopyPurpose::open, Planted::copy, 2 * kHour, true},
+        SweepCase{"oldViewCopy", CopyPurpose::view, Planted::copy, 2 * kHour, true},
+        SweepCase{"recentOpenCopy", CopyPurpose::open, Planted::copy, 10 * 60, false},
+        // A remote edit's copy lives as long as its session.
+        SweepCase{"oldRemoteEditCopy", CopyPurpose::remoteEdit, Planted::copy, 2 * kHour, false},
+        SweepCase{"linkInPlaceOfTheOpenFolder", CopyPurpose::open, Planted::linkAsCommandFolder, 2 * kHour,
+                  false},
+        SweepCase{"linkInPlaceOfAViewCopy", CopyPurpose::view, Planted::linkAsCopyFolder, 2 * kHour, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

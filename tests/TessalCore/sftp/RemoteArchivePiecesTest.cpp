@@ -159,10 +159,10 @@ TEST(ServerToServerCopyNamesTest, RouteKeyHasADirection)
 TEST(SFTPArchiveExtractionTest, ArchivePathsNeverRunAsCommands)
 {
     test::TempDir folder;
-    const QString script
-        = SFTPArchiveExtraction::script({QStringLiteral("QM_PATHS_EOF"), QStringLiteral("touch injected"),
-                                         QStringLiteral("$(touch injected)")},
-                                        folder(QStringLiteral("out")), RemoteArchiveFormat::tar, 1);
+    const QString script = SFTPArchiveExtraction::script(
+        {QStringLiteral("QM_PATHS_EOF"), QStringLiteral("touch injected"),
+         QStringLiteral("$(touch injected)")},
+        folder(QStringLiteral("out")), RemoteArchiveFormat::tar, 1, SFTPArchiveExtraction::newRunId());
     ProcessRequest request;
     request.program = QStringLiteral("bash");
     request.arguments = {QStringLiteral("-c"), script};
@@ -179,7 +179,8 @@ TEST(SFTPArchiveExtractionTest, RefusesPathsThatWouldCutTheList)
 {
     for (const QString& path : {QStringLiteral("/a\n/b.tar"), QStringLiteral("/a") + QChar(0)}) {
         try {
-            SFTPArchiveExtraction::script({path}, QStringLiteral("/out"), RemoteArchiveFormat::tar, 1);
+            SFTPArchiveExtraction::script({path}, QStringLiteral("/out"), RemoteArchiveFormat::tar, 1,
+                                          SFTPArchiveExtraction::newRunId());
             ADD_FAILURE() << "accepted";
         } catch (const TessalError& error) {
             EXPECT_EQ(error.kind(), TessalError::Kind::invalidPath);

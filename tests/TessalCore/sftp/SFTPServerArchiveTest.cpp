@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <future>
+
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -65,12 +69,14 @@ protected:
     }
 
     RemoteExtractResult extract(const QStringList& names, const QString& destination,
-                                RemoteArchiveFormat format, QList<RemoteExtractProgress>* reports = nullptr)
+                                RemoteArchiveFormat format, QList<RemoteExtractProgress>* reports = nullptr,
+                                std::shared_ptr<TransferCancellationToken> token = {})
     {
         QStringList paths;
         for (const QString& name : names)
             paths << m_account.path(name);
         return sftp().extractArchivesRemoteBatch(paths, m_account.path(destination), format, 8,
+                                                 std::move(token),
                                                  [&](const RemoteExtractProgress& progress) {
                                                      if (reports)
                                                          *reports << progress;
@@ -261,6 +267,83 @@ TEST_F(SFTPServerArchiveTest, ADestinationThatCannotBeMadeIsOneFailure)
         << result.failed[0].error.toStdString();
     EXPECT_EQ(m_account.names(), QStringList{QStringLiteral("file")});
 }
+
+// The archive in hand arrives through a named pipe that the test holds
+// open: its tool on the server has started and waits for more, so the
+// cancel surely comes while the extraction runs.
+struct CancelCase
+{
+    const char* name;
+    RemoteArchiveFormat format;
+    QString pipe;
+    // Packs "big.bin" into "packed" in "src"; its head is what the pipe gets.
+    QString packing;
+    // Queued after the pipe; unpacked one at a time, it must never start.
+    QString later;
+};
+
+class SFTPServerExtractCancelTest : public SFTPServerArchiveTest,
+                                    public ::testing::WithParamInterface<CancelCase>
+{
+};
+
+TEST_P(SFTPServerExtractCancelTest, EndsTheToolAndLeavesTheDestinationAsItWas)
+{
+    const CancelCase& c = GetParam();
+    makeSources();
+    m_account.write(QStringLiteral("src/big.bin"), test::randomBytes(1024 * 1024));
+    m_account.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd src && ") + c.packing});
+    const QByteArray head = m_account.read(QStringLiteral("src/packed")).left(8192);
+    if (!c.later.isEmpty())
+        m_account.run(QStringLiteral("tar"),
+                      {QStringLiteral("-C"), QStringLiteral("src"), QStringLiteral("-cf"),
+                       m_account.path(c.later), QStringLiteral("[1]")});
+    const QByteArray pipe = PathCodec::encode(m_account.path(c.pipe));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+    m_account.handOver();
+
+    const auto token = std::make_shared<TransferCancellationToken>();
+    QStringList archives{c.pipe};
+    if (!c.later.isEmpty())
+        archives << c.later;
+    auto extraction = std::async(std::launch::async, [&]() -> std::string {
+        std::string outcome = "finished";
+        try {
+            extract(archives, QStringLiteral("out"), c.format, nullptr, token);
+        } catch (const TessalError& error) {
+            outcome = error.kind() == TessalError::Kind::operationCancelled
+                ? "cancelled"
+                : error.errorDescription().toStdString();
+        }
+        // Lets the open below return should the run never have read the pipe.
+        ::close(::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        return outcome;
+    });
+    // Returns once the tool on the server opened the pipe.
+    const int writer = ::open(pipe.constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, head.constData(), size_t(head.size())), head.size());
+    token->cancel();
+
+    EXPECT_EQ(extraction.get(), "cancelled");
+    // Nothing reads the pipe any more: the tool has ended.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    errno = 0;
+    EXPECT_EQ(::write(writer, "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    std::signal(SIGPIPE, previous);
+    ::close(writer);
+    // No member, whole or in part, and no private folder.
+    EXPECT_EQ(m_account.names(QStringLiteral("out")), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SFTPServerExtractCancelTest,
+    ::testing::Values(CancelCase{"Tar", RemoteArchiveFormat::tar, QStringLiteral("slow.tar"),
+                                 QStringLiteral("tar -cf packed big.bin"), QStringLiteral("later.tar")},
+                      CancelCase{"Gzip", RemoteArchiveFormat::gzip, QStringLiteral("slow.gz"),
+                                 QStringLiteral("gzip -c big.bin > packed"), QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CreateCase
 {

@@ -1,7 +1,9 @@
 #include "Quillmast/ui/files/GitDiffCommand.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/diff/LocalText.h"
 #include "Quillmast/ui/files/PaneFileTools.h"
 #include "Quillmast/ui/files/VisualDiffWindow.h"
 #include "Quillmast/ui/pane/FileTableView.h"
@@ -213,6 +215,43 @@ TEST_F(GitDiffCommandTest, TheContextMenusShowDiffRowOpensTheDiffOfTheClickedFil
     auto* diff = shown.at(0).at(0).value<VisualDiffWindow*>();
     EXPECT_EQ(diff->leftLabel()->text(), "HEAD:a[1]");
     EXPECT_EQ(diff->rightView()->toPlainText(), "one\n2");
+}
+
+// The committed side is capped as the file on disk is: a blob just past
+// the cap is said to be too large, the file's small new text is not shown.
+TEST_F(GitDiffCommandTest, ACommittedTextPastTheCapIsSaidToBeTooLarge)
+{
+    QByteArray big(LocalText::maxBytes + 1, 'a');
+    for (qsizetype at = 79; at < big.size(); at += 80)
+        big[at] = '\n';
+    write(QStringLiteral("big.txt"), big);
+    git({QStringLiteral("add"), QStringLiteral("big.txt")});
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("big")});
+    write(QStringLiteral("big.txt"), "small now");
+    auto window = openWindow();
+
+    VisualDiffWindow* diff = QCoro::waitFor(
+        window->fileTools().gitDiff().showDiff(pane(*window), path(QStringLiteral("big.txt"))));
+
+    ASSERT_NE(diff, nullptr);
+    EXPECT_EQ(diff->summary()->text(),
+              DisplayName::shown(path(QStringLiteral("big.txt"))) + " is too large to compare here.");
+    EXPECT_TRUE(diff->leftView()->toPlainText().isEmpty());
+    EXPECT_TRUE(diff->rightView()->toPlainText().isEmpty());
+}
+
+TEST_F(GitDiffCommandTest, TheDiffWindowOpensCentredOnTheMainWindow)
+{
+    auto window = openWindow();
+    window->move(40, 30);
+
+    VisualDiffWindow* diff
+        = QCoro::waitFor(window->fileTools().gitDiff().showDiff(pane(*window), path(QStringLiteral("a[1]"))));
+
+    ASSERT_NE(diff, nullptr);
+    EXPECT_TRUE(diff->isVisible());
+    // Up to the frame's margins: its size is known only once it is shown.
+    EXPECT_LE((diff->frameGeometry().center() - window->frameGeometry().center()).manhattanLength(), 8);
 }
 
 }  // namespace

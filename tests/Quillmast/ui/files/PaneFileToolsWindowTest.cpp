@@ -184,7 +184,7 @@ TEST_F(PaneFileToolsWindowTest, TheFileMenuRevealsTheItemAndItsTagsEditorWritesT
     left().setSelectedIndices({rowOf(left(), "a.txt"), rowOf(left(), "b.txt")});
     choose("Tags…", [this] { return m_window->findChild<TagsEditorWindow*>() != nullptr; });
     auto* editor = m_window->findChild<TagsEditorWindow*>();
-    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->isVisible() && editor->hasReadTags(); }));
     editor->newTagField()->setText("Errands");
     editor->addButton()->click();
     editor->list()->item(0)->setCheckState(Qt::Checked);
