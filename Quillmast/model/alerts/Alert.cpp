@@ -1,5 +1,18 @@
 #include "Quillmast/model/alerts/Alert.h"
 
+Alert Alert::message(AlertStyle style, const QString& title, const QString& informativeText,
+                     QObject* parentWindow)
+{
+    Alert alert;
+    alert.style = style;
+    alert.title = title;
+    alert.informativeText = informativeText;
+    alert.addButton(QStringLiteral("OK"));
+    alert.defaultButton = 0;
+    alert.parentWindow = parentWindow;
+    return alert;
+}
+
 QStringList Alert::buttonTitles() const
 {
     QStringList titles;

@@ -66,6 +66,10 @@ struct Alert
     // text that stays. Not part of what the alert asks, so not compared.
     std::shared_ptr<AlertLiveText> liveText;
 
+    // A message the user only acknowledges: one "OK" button, which Return presses.
+    static Alert message(AlertStyle style, const QString& title, const QString& informativeText,
+                         QObject* parentWindow = nullptr);
+
     void addButton(const QString& title, const QString& toolTip = {})
     {
         buttons.append({title, {}, toolTip});

@@ -36,14 +36,12 @@ QCoro::Task<> BatchRenameEntry::showBatchRename()
 {
     const QList<FileItem> items = m_panes.activePaneManager().itemsForOperation();
     const Alert alert = items.size() < 2
-        ? FileCommandRoutines::messageAlert(AlertStyle::informational, kBatchRename,
-                                            QStringLiteral("Please select at least 2 items to batch rename."),
-                                            m_window)
-        : FileCommandRoutines::messageAlert(
-            AlertStyle::informational, kBatchRename,
-            QStringLiteral("The batch rename tool is not part of Quillmast yet. "
-                           "Rename the items one at a time with F2."),
-            m_window);
+        ? Alert::message(AlertStyle::informational, kBatchRename,
+                         QStringLiteral("Please select at least 2 items to batch rename."), m_window)
+        : Alert::message(AlertStyle::informational, kBatchRename,
+                         QStringLiteral("The batch rename tool is not part of Quillmast yet. "
+                                        "Rename the items one at a time with F2."),
+                         m_window);
     auto telling = FileCommandRoutines::tell(m_prompter, alert);
     co_await telling;
 }

@@ -87,7 +87,7 @@ QCoro::Task<> CompareLaunch::compareSelectedFiles()
     if (const QString* refusal = std::get_if<QString>(&choice)) {
         auto telling = FileCommandRoutines::tell(
             *m_services.prompter,
-            FileCommandRoutines::messageAlert(AlertStyle::warning, kVisualDiff, *refusal, m_services.window));
+            Alert::message(AlertStyle::warning, kVisualDiff, *refusal, m_services.window));
         co_await telling;
         co_return;
     }
@@ -140,12 +140,11 @@ QCoro::Task<std::optional<QString>> CompareLaunch::localPathOf(Side side)
     if (failure) {
         auto telling = FileCommandRoutines::tell(
             *m_services.prompter,
-            FileCommandRoutines::messageAlert(
-                AlertStyle::warning, QStringLiteral("Cannot Compare"),
-                QStringLiteral("Could not download ") + DisplayName::quoted(side.item.name())
-                    + QStringLiteral(".\n\nError: ")
-                    + DisplayName::shown(FileOperationErrorDialog::fullText(failure)),
-                m_services.window));
+            Alert::message(AlertStyle::warning, QStringLiteral("Cannot Compare"),
+                           QStringLiteral("Could not download ") + DisplayName::quoted(side.item.name())
+                               + QStringLiteral(".\n\nError: ")
+                               + DisplayName::shown(FileOperationErrorDialog::fullText(failure)),
+                           m_services.window));
         co_await telling;
         co_return std::nullopt;
     }

@@ -43,10 +43,10 @@ QCoro::Task<> CopyUnderNewName::copyToOtherPaneAs(bool move)
     if (items.size() != 1) {
         auto telling = FileCommandRoutines::tell(
             prompter,
-            FileCommandRoutines::messageAlert(AlertStyle::warning, verb + QStringLiteral(" As…"),
-                                              QStringLiteral("Select a single item to ") + verb.toLower()
-                                                  + QStringLiteral(" under a new name."),
-                                              m_services.window));
+            Alert::message(AlertStyle::warning, verb + QStringLiteral(" As…"),
+                           QStringLiteral("Select a single item to ") + verb.toLower()
+                               + QStringLiteral(" under a new name."),
+                           m_services.window));
         co_await telling;
         co_return;
     }

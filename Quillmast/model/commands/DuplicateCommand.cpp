@@ -162,14 +162,12 @@ QCoro::Task<> DuplicateCommand::newFolderWithSelection()
         co_return;
     if (made != Made::made) {
         const Alert alert = made == Made::taken
-            ? FileCommandRoutines::messageAlert(AlertStyle::informational,
-                                                QStringLiteral("Name Already Taken"),
-                                                QStringLiteral("An item named ") + DisplayName::quoted(*name)
-                                                    + QStringLiteral(" already exists in this folder."),
-                                                m_services.window)
-            : FileCommandRoutines::messageAlert(AlertStyle::informational,
-                                                QStringLiteral("Cannot Create Folder"),
-                                                DisplayName::shown(why), m_services.window);
+            ? Alert::message(AlertStyle::informational, QStringLiteral("Name Already Taken"),
+                             QStringLiteral("An item named ") + DisplayName::quoted(*name)
+                                 + QStringLiteral(" already exists in this folder."),
+                             m_services.window)
+            : Alert::message(AlertStyle::informational, QStringLiteral("Cannot Create Folder"),
+                             DisplayName::shown(why), m_services.window);
         auto telling = FileCommandRoutines::tell(prompter, alert);
         co_await telling;
         co_return;

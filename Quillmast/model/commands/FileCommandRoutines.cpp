@@ -63,7 +63,7 @@ std::optional<Alert> FileCommandRoutines::readOnlyAlert(const PaneManager& pane,
     const TessalProvider* provider = pane.provider().get();
     if (!provider || typeid(*provider) != typeid(JSPluginProvider))
         return std::nullopt;
-    return messageAlert(
+    return Alert::message(
         AlertStyle::informational, provider->displayName() + QStringLiteral(" is read-only"),
         QStringLiteral("You can view files here and copy them to the other pane, but you can't "
                        "change them."),
@@ -72,7 +72,7 @@ std::optional<Alert> FileCommandRoutines::readOnlyAlert(const PaneManager& pane,
 
 Alert FileCommandRoutines::localOnlyAlert(const QString& commandTitle, QObject* parentWindow)
 {
-    return messageAlert(
+    return Alert::message(
         AlertStyle::informational, commandTitle + QStringLiteral(" Isn't Available Here"),
         commandTitle
             + QStringLiteral(" works on files on this computer. It isn't available on servers, "
@@ -82,23 +82,10 @@ Alert FileCommandRoutines::localOnlyAlert(const QString& commandTitle, QObject* 
 
 Alert FileCommandRoutines::invalidNameAlert(const QString& name, QObject* parentWindow)
 {
-    return messageAlert(AlertStyle::informational, QStringLiteral("Invalid Name"),
-                        DisplayName::quoted(name)
-                            + QStringLiteral(" can't be used as a file name. Names can't contain \"/\"."),
-                        parentWindow);
-}
-
-Alert FileCommandRoutines::messageAlert(AlertStyle style, const QString& title, const QString& text,
-                                        QObject* parentWindow)
-{
-    Alert alert;
-    alert.style = style;
-    alert.title = title;
-    alert.informativeText = text;
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    alert.parentWindow = parentWindow;
-    return alert;
+    return Alert::message(AlertStyle::informational, QStringLiteral("Invalid Name"),
+                          DisplayName::quoted(name)
+                              + QStringLiteral(" can't be used as a file name. Names can't contain \"/\"."),
+                          parentWindow);
 }
 
 QCoro::Task<> FileCommandRoutines::tell(UserPrompter& prompter, Alert alert)

@@ -11,7 +11,6 @@ struct Alert;
 class PaneManager;
 class QObject;
 class UserPrompter;
-enum class AlertStyle;
 
 // The small routines the file commands of a pane share: the free-name test
 // on the local disk, selecting new items by name, and the alerts that end a
@@ -37,8 +36,5 @@ public:
     static Alert localOnlyAlert(const QString& commandTitle, QObject* parentWindow = nullptr);
     // "Invalid Name" for a name that cannot name a file.
     static Alert invalidNameAlert(const QString& name, QObject* parentWindow = nullptr);
-    // An alert with one "OK" button.
-    static Alert messageAlert(AlertStyle style, const QString& title, const QString& text,
-                              QObject* parentWindow = nullptr);
     static QCoro::Task<> tell(UserPrompter& prompter, Alert alert);
 };

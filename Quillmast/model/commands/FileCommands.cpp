@@ -137,13 +137,7 @@ void FileCommands::log(const QString& message) const
 
 QCoro::Task<> FileCommands::tell(AlertStyle style, QString title, QString text)
 {
-    Alert alert;
-    alert.style = style;
-    alert.title = title;
-    alert.informativeText = text;
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    auto asking = m_services.prompter->ask(alert);
+    auto asking = m_services.prompter->ask(Alert::message(style, title, text));
     co_await asking;
 }
 

@@ -103,14 +103,9 @@ Alert ItemInfoCommand::multipleItemsAlert(const QList<FileItem>& items, QObject*
     if (folders > 0)
         lines.append(counted(folders, "folder"));
     lines.append(QStringLiteral("Total Size: ") + formatByteCount(total));
-    Alert alert;
-    alert.style = AlertStyle::informational;
-    alert.title = QString::number(items.size()) + QStringLiteral(" Items Selected");
-    alert.informativeText = lines.join(QLatin1Char('\n'));
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    alert.parentWindow = parentWindow;
-    return alert;
+    return Alert::message(AlertStyle::informational,
+                          QString::number(items.size()) + QStringLiteral(" Items Selected"),
+                          lines.join(QLatin1Char('\n')), parentWindow);
 }
 
 std::optional<QString> ItemInfoCommand::localPathOf(const FileItem& item) const

@@ -117,10 +117,10 @@ QCoro::Task<> LinkCommands::makeLinks(Kind kind)
     if (!outcome.failure.isEmpty()) {
         const QString failureTitle = kind == Kind::alias ? QStringLiteral("Cannot Make Link")
                                                          : QStringLiteral("Cannot Make Symlink");
-        auto telling = FileCommandRoutines::tell(
-            m_prompter,
-            FileCommandRoutines::messageAlert(AlertStyle::informational, failureTitle,
-                                              DisplayName::shown(outcome.failure), m_window));
+        auto telling
+            = FileCommandRoutines::tell(m_prompter,
+                                        Alert::message(AlertStyle::informational, failureTitle,
+                                                       DisplayName::shown(outcome.failure), m_window));
         co_await telling;
         if (!self)
             co_return;

@@ -232,9 +232,8 @@ QCoro::Task<QStringList> PermissionsCommand::applyPermissions(quint16 mode, QLis
         co_return failures;
     auto telling = FileCommandRoutines::tell(
         m_prompter,
-        FileCommandRoutines::messageAlert(AlertStyle::warning,
-                                          QStringLiteral("Some permissions could not be changed"),
-                                          failures.join(QLatin1Char('\n')), m_window));
+        Alert::message(AlertStyle::warning, QStringLiteral("Some permissions could not be changed"),
+                       failures.join(QLatin1Char('\n')), m_window));
     co_await telling;
     co_return failures;
 }

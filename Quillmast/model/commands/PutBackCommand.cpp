@@ -81,20 +81,15 @@ std::optional<Alert> PutBackCommand::failureAlert(const QList<Failure>& failures
 {
     if (failures.isEmpty())
         return std::nullopt;
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = QStringLiteral("Couldn't Put Back ")
-        + (failures.size() == 1 ? DisplayName::shown(failures.first().name)
-                                : QString::number(failures.size()) + QStringLiteral(" Items"));
+    const QString subject = failures.size() == 1
+        ? DisplayName::shown(failures.first().name)
+        : QString::number(failures.size()) + QStringLiteral(" Items");
     QStringList lines;
     for (const Failure& failure : failures)
         lines.append(DisplayName::shown(failure.name) + QStringLiteral(": ")
                      + DisplayName::shown(failure.message));
-    alert.informativeText = lines.join(QLatin1Char('\n'));
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    alert.parentWindow = parentWindow;
-    return alert;
+    return Alert::message(AlertStyle::warning, QStringLiteral("Couldn't Put Back ") + subject,
+                          lines.join(QLatin1Char('\n')), parentWindow);
 }
 
 QCoro::Task<> PutBackCommand::putBackSelected()

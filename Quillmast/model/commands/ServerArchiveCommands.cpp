@@ -168,9 +168,9 @@ QCoro::Task<> ServerArchiveCommands::extractArchives()
     if (!any) {
         auto telling = FileCommandRoutines::tell(
             m_prompter,
-            FileCommandRoutines::messageAlert(
-                AlertStyle::informational, QStringLiteral("Not an Archive"),
-                QStringLiteral("Select an archive file (ZIP, TAR, GZ, 7z, RAR) to extract."), m_window));
+            Alert::message(AlertStyle::informational, QStringLiteral("Not an Archive"),
+                           QStringLiteral("Select an archive file (ZIP, TAR, GZ, 7z, RAR) to extract."),
+                           m_window));
         co_await telling;
         co_return;
     }
@@ -241,10 +241,10 @@ QCoro::Task<> ServerArchiveCommands::extractArchives()
     co_await refreshing;
     if (!self || failures.isEmpty())
         co_return;
-    auto telling = FileCommandRoutines::tell(
-        m_prompter,
-        FileCommandRoutines::messageAlert(AlertStyle::critical, failuresTitle(failures.size()),
-                                          failures.join(QLatin1Char('\n')), m_window));
+    auto telling
+        = FileCommandRoutines::tell(m_prompter,
+                                    Alert::message(AlertStyle::critical, failuresTitle(failures.size()),
+                                                   failures.join(QLatin1Char('\n')), m_window));
     co_await telling;
 }
 
@@ -328,8 +328,7 @@ QCoro::Task<> ServerArchiveCommands::createArchive()
         m_activities.failActivity(id, reason);
         auto telling = FileCommandRoutines::tell(
             m_prompter,
-            FileCommandRoutines::messageAlert(AlertStyle::critical, QStringLiteral("Compression Failed"),
-                                              reason, m_window));
+            Alert::message(AlertStyle::critical, QStringLiteral("Compression Failed"), reason, m_window));
         co_await telling;
         co_return;
     }

@@ -108,13 +108,8 @@ Alert ShareLinkCommand::sharedAlert(const QString& link, QObject* window)
 
 Alert ShareLinkCommand::failureAlert(const std::exception_ptr& error, QObject* window)
 {
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = QStringLiteral("Couldn't Create Share Link");
-    alert.informativeText = FileOperationErrorDialog::fullText(error);
-    alert.addButton(QStringLiteral("OK"));
-    alert.parentWindow = window;
-    return alert;
+    return Alert::message(AlertStyle::warning, QStringLiteral("Couldn't Create Share Link"),
+                          FileOperationErrorDialog::fullText(error), window);
 }
 
 QCoro::Task<> ShareLinkCommand::copyShareLink(std::optional<double> expiresIn)

@@ -66,14 +66,9 @@ QCoro::Task<> UndoCommands::run(bool isUndo)
     if (!self)
         co_return;
     if (failure) {
-        Alert alert;
-        alert.style = AlertStyle::warning;
-        alert.title = isUndo ? QStringLiteral("Undo Failed") : QStringLiteral("Redo Failed");
-        alert.informativeText = DisplayName::shown(FileOperationErrorDialog::fullText(failure));
-        alert.addButton(QStringLiteral("OK"));
-        alert.defaultButton = 0;
-        alert.parentWindow = m_window;
-        auto telling = m_prompter.ask(alert);
+        auto telling = m_prompter.ask(Alert::message(
+            AlertStyle::warning, isUndo ? QStringLiteral("Undo Failed") : QStringLiteral("Redo Failed"),
+            DisplayName::shown(FileOperationErrorDialog::fullText(failure)), m_window));
         co_await telling;
         co_return;
     }

@@ -8,13 +8,7 @@ namespace {
 
 Alert notice(AlertStyle style, const QString& title, const QString& info, QObject* window)
 {
-    Alert alert;
-    alert.style = style;
-    alert.title = title;
-    alert.informativeText = info;
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    alert.parentWindow = window;
+    Alert alert = Alert::message(style, title, info, window);
     AlertLetterKeys::attach(alert);
     return alert;
 }

@@ -75,15 +75,11 @@ Alert DropstackTransfer::failureAlert(FileOperationType operation, const QString
                                       const std::exception_ptr& error)
 {
     const bool move = operation == FileOperationType::move;
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = move ? QStringLiteral("Move Failed") : QStringLiteral("Copy Failed");
-    alert.informativeText = (move ? QStringLiteral("Failed to move ") : QStringLiteral("Failed to copy "))
-        + DisplayName::shown(name) + QStringLiteral(": ")
-        + DisplayName::shown(FileOperationErrorDialog::fullText(error));
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    return alert;
+    return Alert::message(AlertStyle::warning,
+                          move ? QStringLiteral("Move Failed") : QStringLiteral("Copy Failed"),
+                          (move ? QStringLiteral("Failed to move ") : QStringLiteral("Failed to copy "))
+                              + DisplayName::shown(name) + QStringLiteral(": ")
+                              + DisplayName::shown(FileOperationErrorDialog::fullText(error)));
 }
 
 QCoro::Task<> DropstackTransfer::run(FileOperationType operation, QStringList paths, QString destination)

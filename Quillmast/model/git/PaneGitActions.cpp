@@ -166,13 +166,8 @@ Alert PaneGitActions::revertAlert(int fileCount)
 
 Alert PaneGitActions::failureAlert(const QString& action, const QStringList& failures)
 {
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = QStringLiteral("Git %1 Failed").arg(action);
-    alert.informativeText = failures.join(QLatin1Char('\n'));
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    return alert;
+    return Alert::message(AlertStyle::warning, QStringLiteral("Git %1 Failed").arg(action),
+                          failures.join(QLatin1Char('\n')));
 }
 
 Alert PaneGitActions::commitAlert()
@@ -190,11 +185,6 @@ Alert PaneGitActions::commitAlert()
 
 Alert PaneGitActions::commitFailedAlert()
 {
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = QStringLiteral("Commit Failed");
-    alert.informativeText = QStringLiteral("The commit failed. Make sure you have staged changes.");
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    return alert;
+    return Alert::message(AlertStyle::warning, QStringLiteral("Commit Failed"),
+                          QStringLiteral("The commit failed. Make sure you have staged changes."));
 }

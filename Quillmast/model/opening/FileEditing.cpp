@@ -35,25 +35,14 @@ Alert FileEditing::manyFilesAlert(int count)
 
 Alert FileEditing::downloadFailedAlert(const QString& name, const QString& reason)
 {
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = QStringLiteral("Couldn't Open for Editing");
-    alert.informativeText = QStringLiteral("Failed to download '") + DisplayName::shown(name)
-        + QStringLiteral("' for editing: ") + reason;
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    return alert;
+    return Alert::message(AlertStyle::warning, QStringLiteral("Couldn't Open for Editing"),
+                          QStringLiteral("Failed to download '") + DisplayName::shown(name)
+                              + QStringLiteral("' for editing: ") + reason);
 }
 
 Alert FileEditing::editorFailedAlert(const QString& reason)
 {
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = QStringLiteral("Couldn't Open for Editing");
-    alert.informativeText = reason;
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    return alert;
+    return Alert::message(AlertStyle::warning, QStringLiteral("Couldn't Open for Editing"), reason);
 }
 
 QCoro::Task<> FileEditing::editSelectedFile(PaneManager& pane)

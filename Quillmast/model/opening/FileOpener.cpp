@@ -35,27 +35,17 @@ std::optional<QString> FileOpener::localPath(const TessalProvider& provider, con
 
 Alert FileOpener::tooLargeAlert()
 {
-    Alert alert;
-    alert.style = AlertStyle::informational;
-    alert.title = QStringLiteral("File Too Large to Open");
-    alert.informativeText = QStringLiteral("Files from archives and servers open as a temporary copy, up to ")
-        + formatByteCount(PrivateCopy::sizeCap)
-        + QStringLiteral(". Copy the file to a local folder to open it.");
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    return alert;
+    return Alert::message(AlertStyle::informational, QStringLiteral("File Too Large to Open"),
+                          QStringLiteral("Files from archives and servers open as a temporary copy, up to ")
+                              + formatByteCount(PrivateCopy::sizeCap)
+                              + QStringLiteral(". Copy the file to a local folder to open it."));
 }
 
 Alert FileOpener::failedAlert(const QString& name, const QString& reason)
 {
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = QStringLiteral("Couldn't Open File");
-    alert.informativeText
-        = QStringLiteral("Failed to read '") + DisplayName::shown(name) + QStringLiteral("': ") + reason;
-    alert.addButton(QStringLiteral("OK"));
-    alert.defaultButton = 0;
-    return alert;
+    return Alert::message(AlertStyle::warning, QStringLiteral("Couldn't Open File"),
+                          QStringLiteral("Failed to read '") + DisplayName::shown(name)
+                              + QStringLiteral("': ") + reason);
 }
 
 QCoro::Task<std::optional<QString>>

@@ -110,22 +110,12 @@ Alert ExternalTerminal::unavailableAlert(const UserDefaults& defaults, QObject* 
 {
     const QString subject
         = choosesOther(defaults) ? QStringLiteral("The chosen terminal app") : QStringLiteral("Terminal");
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = subject + QStringLiteral(" isn\u2019t available");
-    alert.informativeText = QStringLiteral("Choose a terminal app in Settings > External Tools.");
-    alert.addButton(QStringLiteral("OK"));
-    alert.parentWindow = window;
-    return alert;
+    return Alert::message(AlertStyle::warning, subject + QStringLiteral(" isn\u2019t available"),
+                          QStringLiteral("Choose a terminal app in Settings > External Tools."), window);
 }
 
 Alert ExternalTerminal::failureAlert(const std::exception_ptr& error, QObject* window)
 {
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = QStringLiteral("Couldn\u2019t open the terminal");
-    alert.informativeText = FileOperationErrorDialog::fullText(error);
-    alert.addButton(QStringLiteral("OK"));
-    alert.parentWindow = window;
-    return alert;
+    return Alert::message(AlertStyle::warning, QStringLiteral("Couldn\u2019t open the terminal"),
+                          FileOperationErrorDialog::fullText(error), window);
 }

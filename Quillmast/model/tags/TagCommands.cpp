@@ -90,12 +90,7 @@ QCoro::Task<> TagCommands::report(QStringList paths, std::optional<PlatformError
 
 Alert TagCommands::failureAlert(const PlatformError& failure, QObject* window)
 {
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = QStringLiteral("Couldn\u2019t Change Tags");
-    alert.informativeText
-        = FileOperationErrorDialog::fullText(std::make_exception_ptr(PlatformException(failure)));
-    alert.addButton(QStringLiteral("OK"));
-    alert.parentWindow = window;
-    return alert;
+    return Alert::message(
+        AlertStyle::warning, QStringLiteral("Couldn\u2019t Change Tags"),
+        FileOperationErrorDialog::fullText(std::make_exception_ptr(PlatformException(failure))), window);
 }

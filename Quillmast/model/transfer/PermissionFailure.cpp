@@ -155,19 +155,16 @@ PermissionFailure::showAdminRetryDialog(UserPrompter& prompter, FileItem item, F
 
 Alert PermissionFailure::adminPrivacyDeniedAlert(const QString& destinationPath, QObject* parentWindow)
 {
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = QStringLiteral("Blocked by the System's Security Policy");
-    alert.informativeText
-        = QStringLiteral("Administrator privileges couldn't complete this: the system is blocking "
-                         "Quillmast's helper from modifying ")
-        + DisplayName::quoted(LocalPath::parent(destinationPath))
-        + QStringLiteral(" \u2014 this applies even to the administrator account.\n\n"
-                         "An immutable or append-only attribute (see lsattr), a read-only mount, or an "
-                         "SELinux or AppArmor rule can cause this. Lift it, then retry.");
     // Linux has no one settings page that lifts these, so the alert only informs.
-    alert.addButton(QStringLiteral("OK"));
-    alert.parentWindow = parentWindow;
+    Alert alert = Alert::message(
+        AlertStyle::warning, QStringLiteral("Blocked by the System's Security Policy"),
+        QStringLiteral("Administrator privileges couldn't complete this: the system is blocking "
+                       "Quillmast's helper from modifying ")
+            + DisplayName::quoted(LocalPath::parent(destinationPath))
+            + QStringLiteral(" \u2014 this applies even to the administrator account.\n\n"
+                             "An immutable or append-only attribute (see lsattr), a read-only mount, or an "
+                             "SELinux or AppArmor rule can cause this. Lift it, then retry."),
+        parentWindow);
     AlertLetterKeys::attach(alert);
     return alert;
 }
