@@ -490,8 +490,11 @@ TEST_F(FileCommandsVolumeTest, anItemTrashedOnAnotherVolumeComesBackByUndoAndByP
     EXPECT_FALSE(exists(m_home.path() + "/.local/share/Trash/files/report.txt"));
 
     ASSERT_TRUE(m_registry.run(CommandId::undo));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exists(original) && rowOf(pane(), "report.txt") >= 0; }));
-    EXPECT_FALSE(exists(trash + "/info/report.txt.trashinfo"));
+    // The file comes back before its Trash record goes: the undo ends with both.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return exists(original) && rowOf(pane(), "report.txt") >= 0
+            && !exists(trash + "/info/report.txt.trashinfo");
+    }));
 
     cursorOn("report.txt");
     runToTheEnd(CommandId::deleteFiles);
