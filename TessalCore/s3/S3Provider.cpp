@@ -410,11 +410,14 @@ void S3Provider::copyFolder(const S3Client& connection, const QString& source, c
     m_metadataCache.dropPrefix(into);
     OperationProgress done;
     done.filesTotal = int(objects.size());
+    for (const S3Client::ListedObject& object : objects)
+        done.bytesTotal += object.size.value_or(0);
     for (const S3Client::ListedObject& object : objects) {
         const QString copied = into + object.key.mid(from.size());
         done.currentFile = kSlash + copied;
         runCancellable(token, [&] { copyObject(connection, object.key, copied, object.size.value_or(0)); });
         ++done.filesCompleted;
+        done.bytesCompleted += object.size.value_or(0);
         if (progress)
             progress(done);
     }

@@ -82,8 +82,8 @@ public:
     // One server-side copy of one key (CopyObject; beyond 5 GiB, which one
     // CopyObject refuses, part by part). A source ending in "/" is a
     // folder: every key below it is copied to the same name below the
-    // destination, one CopyObject each, progress counting them; copying
-    // only its marker would leave the folder's content behind.
+    // destination, one CopyObject each, progress counting them and their
+    // bytes; copying only its marker would leave the folder's content behind.
     void cp(const QString& source, const QString& destination, bool overwrite,
             const ProgressCallback& progress) override;
     // The forms with a token run their request under it: a cancel ends the

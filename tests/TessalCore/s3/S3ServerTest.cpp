@@ -208,6 +208,8 @@ TEST_F(S3ServerTest, FoldersCopyAndMoveWithEveryKeyBelowThem)
     ASSERT_EQ(reports.size(), 4u);
     EXPECT_EQ(reports.back().filesCompleted, 4);
     EXPECT_EQ(reports.back().filesTotal, 4);
+    EXPECT_DOUBLE_EQ(reports.back().fractionCompleted(), 1.0);
+    EXPECT_LT(reports.front().fractionCompleted(), 1.0);
 }
 
 TEST_F(S3ServerTest, AFolderIsNeitherCopiedIntoItselfNorOverAnotherUnasked)
