@@ -4,6 +4,7 @@
 #include "TessalCore/s3/S3Client.h"
 #include "TessalCore/transfer/TransferScope.h"
 
+#include <algorithm>
 #include <exception>
 
 S3MultipartCopy::S3MultipartCopy(const S3Client& client, QString bucket, qint64 partSize)
