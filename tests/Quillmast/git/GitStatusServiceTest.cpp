@@ -3,6 +3,7 @@
 #include "Quillmast/model/git/GitStatusParser.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/process/ProcessRunner.h"
+#include "tests/support/GitSandbox.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -30,38 +31,11 @@ QString dirPath(const QString& path)
 class GitStatusServiceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_config = m_dir.file(QStringLiteral("gitconfig"),
-                              "[user]\n\tname = Test\n\temail = test@example.com\n"
-                              "[init]\n\tdefaultBranch = main\n");
-        for (const char* name : {"GIT_CONFIG_GLOBAL", "GIT_CONFIG_NOSYSTEM"})
-            m_saved.append({name, qgetenv(name)});
-        qputenv("GIT_CONFIG_GLOBAL", PathCodec::encode(m_config));
-        qputenv("GIT_CONFIG_NOSYSTEM", "1");
-        m_root = dirPath(m_dir.mkdir(QStringLiteral("repo")));
-    }
-
-    void TearDown() override
-    {
-        for (const auto& [name, value] : m_saved) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
-    }
+    void SetUp() override { m_root = dirPath(m_dir.mkdir(QStringLiteral("repo"))); }
 
     QByteArray git(const QStringList& arguments, const QString& dir = {})
     {
-        ProcessRequest request;
-        request.program = QStringLiteral("/usr/bin/git");
-        request.arguments = arguments;
-        request.workingDirectory = dir.isEmpty() ? m_root : dir;
-        const ProcessResult result = ProcessRunner::run(request);
-        EXPECT_TRUE(result.succeeded())
-            << arguments.join(QLatin1Char(' ')).toStdString() << ": " << result.standardError.toStdString();
-        return result.standardOutput;
+        return test::GitSandbox::run(arguments, dir.isEmpty() ? m_root : dir);
     }
 
     QString write(const QString& relative, const QByteArray& content)
@@ -84,9 +58,8 @@ protected:
     }
 
     test::TempDir m_dir;
-    QString m_config;
+    test::GitSandbox m_sandbox{m_dir(QStringLiteral("gitconfig"))};
     QString m_root;
-    QList<QPair<const char*, QByteArray>> m_saved;
     GitStatusService m_service;
 };
 

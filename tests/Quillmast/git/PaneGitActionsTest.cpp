@@ -1,11 +1,10 @@
 #include "Quillmast/model/git/PaneGitActions.h"
 
 #include "Quillmast/model/git/GitStatusService.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
-#include "TessalCore/process/ProcessRunner.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
+#include "tests/support/GitSandbox.h"
 
 #include <QDir>
 #include <QTest>
@@ -23,13 +22,6 @@ protected:
     PaneGitActionsTest()
         : m_root(QDir(m_dir.mkdir(QStringLiteral("repo"))).canonicalPath())
     {
-        const QString config = m_dir.file(QStringLiteral("gitconfig"),
-                                          "[user]\n\tname = Test\n\temail = test@example.com\n"
-                                          "[init]\n\tdefaultBranch = main\n");
-        for (const char* name : {"GIT_CONFIG_GLOBAL", "GIT_CONFIG_NOSYSTEM"})
-            m_saved.append({name, qgetenv(name)});
-        qputenv("GIT_CONFIG_GLOBAL", PathCodec::encode(config));
-        qputenv("GIT_CONFIG_NOSYSTEM", "1");
         git({QStringLiteral("init"), QStringLiteral("-q")});
         for (const char* name : {"*", "a[1]", "plain.txt", "docs/one.md", "docs/two.md", "docs/three.md"})
             write(QString::fromUtf8(name), "committed\n");
@@ -37,27 +29,7 @@ protected:
         git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("first")});
     }
 
-    ~PaneGitActionsTest() override
-    {
-        for (const auto& [name, value] : m_saved) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
-    }
-
-    QByteArray git(const QStringList& arguments)
-    {
-        ProcessRequest request;
-        request.program = QStringLiteral("/usr/bin/git");
-        request.arguments = arguments;
-        request.workingDirectory = m_root;
-        const ProcessResult result = ProcessRunner::run(request);
-        EXPECT_TRUE(result.succeeded())
-            << arguments.join(QLatin1Char(' ')).toStdString() << ": " << result.standardError.toStdString();
-        return result.standardOutput;
-    }
+    QByteArray git(const QStringList& arguments) { return test::GitSandbox::run(arguments, m_root); }
     void write(const QString& relative, const QByteArray& content)
     {
         m_dir.file(QStringLiteral("repo/") + relative, content);
@@ -96,8 +68,8 @@ protected:
     }
 
     test::ScopedHome m_home;
+    test::GitSandbox m_sandbox{m_dir(QStringLiteral("gitconfig"))};
     const QString m_root;
-    QList<QPair<const char*, QByteArray>> m_saved;
     GitStatusService m_git;
     test::ScriptedPrompter m_prompter;
     PaneGitActions m_actions{m_git, m_prompter};

@@ -11,10 +11,9 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
-#include "TessalCore/core/PathCodec.h"
-#include "TessalCore/process/ProcessRunner.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
+#include "tests/support/GitSandbox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,13 +40,6 @@ protected:
         m_root = QDir(m_home.path()).filePath(QStringLiteral("repo"));
         QDir().mkpath(m_root);
         m_root = QDir(m_root).canonicalPath();
-        const QString config = m_dir.file(QStringLiteral("gitconfig"),
-                                          "[user]\n\tname = Test\n\temail = test@example.com\n"
-                                          "[init]\n\tdefaultBranch = main\n");
-        for (const char* name : {"GIT_CONFIG_GLOBAL", "GIT_CONFIG_NOSYSTEM"})
-            m_saved.append({name, qgetenv(name)});
-        qputenv("GIT_CONFIG_GLOBAL", PathCodec::encode(config));
-        qputenv("GIT_CONFIG_NOSYSTEM", "1");
         git({QStringLiteral("init"), QStringLiteral("-q")});
         for (const char* name : {"a[1]", "gone.txt"})
             write(QString::fromUtf8(name), "one\ntwo");
@@ -58,25 +50,7 @@ protected:
         QDir(m_root).mkdir(QStringLiteral("folder"));
     }
 
-    ~GitDiffCommandTest() override
-    {
-        for (const auto& [name, value] : m_saved) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
-    }
-
-    void git(const QStringList& arguments)
-    {
-        ProcessRequest request;
-        request.program = QStringLiteral("/usr/bin/git");
-        request.arguments = arguments;
-        request.workingDirectory = m_root;
-        const ProcessResult result = ProcessRunner::run(request);
-        ASSERT_TRUE(result.succeeded()) << result.standardError.toStdString();
-    }
+    void git(const QStringList& arguments) { test::GitSandbox::run(arguments, m_root); }
     void write(const QString& relative, const QByteArray& content)
     {
         QFile file(m_root + QLatin1Char('/') + relative);
@@ -109,8 +83,8 @@ protected:
     QString path(const QString& name) const { return m_root + QLatin1Char('/') + name; }
 
     test::ScopedHome m_home;
+    test::GitSandbox m_sandbox{m_dir(QStringLiteral("gitconfig"))};
     QString m_root;
-    QList<QPair<const char*, QByteArray>> m_saved;
     ActivityManager m_activities{m_clock};
     test::ScriptedPrompter m_prompter;
 };
