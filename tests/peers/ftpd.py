@@ -7,6 +7,9 @@ which vsftpd lacks. Run it with Debian's python3, which has the module.
                       PORT=, PID= and ROOT= once it listens
   ftpd.py stop DIR    stops the server started in DIR
 
+A start in a DIR whose server still runs stops that server first, so one runs
+per DIR.
+
 User: qmftp, password "S3cret pass".
 """
 import os
@@ -46,8 +49,7 @@ def start(folder):
     root = os.path.join(folder, "root")
     os.makedirs(root, exist_ok=True)
     env_file = os.path.join(folder, "peer.env")
-    if os.path.exists(env_file):
-        os.remove(env_file)
+    stop(folder)
     if os.fork() == 0:
         os.setsid()
         log = os.open(os.path.join(folder, "server.log"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
@@ -65,17 +67,35 @@ def start(folder):
                 sys.stdout.write(env.read())
             return 0
         time.sleep(0.01)
-    sys.stderr.write("ftpd: the server did not come up; see %s/server.log\n" % folder)
+    log = os.path.join(folder, "server.log")
+    sys.stderr.write("ftpd: the server did not come up; its log (%s):\n" % log)
+    with open(log, errors="replace") as text:
+        sys.stderr.write(text.read())
     return 1
 
 
+def is_server(pid):
+    """Whether pid is still a server of this script, not a program that got its number since."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+            return b"ftpd.py" in cmdline.read()
+    except OSError:
+        return False
+
+
 def stop(folder):
+    """Stops the server DIR/peer.env names and waits until it is gone."""
     env_file = os.path.join(folder, "peer.env")
     try:
         with open(env_file) as env:
             for line in env:
-                if line.startswith("PID="):
-                    os.kill(int(line[4:]), signal.SIGTERM)
+                if line.startswith("PID=") and is_server(int(line[4:])):
+                    pid = int(line[4:])
+                    os.kill(pid, signal.SIGTERM)
+                    for _ in range(500):
+                        if not is_server(pid):
+                            break
+                        time.sleep(0.01)
         os.remove(env_file)
     except (OSError, ValueError):
         pass

@@ -9,6 +9,9 @@
 #                       DIR/peer.env with PORT= and PID= lines once it listens
 #   sshd.sh stop DIR    stops the server started in DIR
 #
+# A start in a DIR whose server still runs (a repeated CTest fixture, a run
+# that never stopped it) stops that server first, so one runs per DIR.
+#
 # Users: qmpass (password "S3cret pass"), qmkey (key keys/qmkey with
 # passphrase "key phrase", no password login), qmsftp (key keys/qmsftp,
 # only internal-sftp), qmjump (key keys/qmjump, the jump host's user),
@@ -23,6 +26,7 @@ start() {
   dir=$(cd "$dir" && pwd)
   # The test users reach their homes and authorized keys inside.
   chmod 755 "$dir"
+  stop "$dir"
   # A folder used before starts afresh; ssh-keygen would ask before overwriting.
   rm -rf "$dir/keys" "$dir/authorized" "$dir/home" "$dir/host_key" "$dir/host_key.pub" "$dir/peer.env"
   mkdir -p "$dir/keys" "$dir/authorized" "$dir/home"
@@ -94,7 +98,8 @@ CONF
       return 0
     fi
   done
-  echo "sshd: the server did not come up; see $dir/sshd.log" >&2
+  echo "sshd: the server did not come up; its log ($dir/sshd.log):" >&2
+  cat "$dir/sshd.log" >&2 || true
   return 1
 }
 
@@ -118,10 +123,24 @@ Host *
 CONF
 }
 
+# Whether PID is still the server started in DIR; a zombie, or a program
+# that got the number since, is not.
+serves() {
+  local pid=$1 dir=$2
+  tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -qF "$dir/sshd_config"
+}
+
+# Stops the server DIR/peer.env names and waits until it is gone.
 stop() {
-  local dir=$1 pid
+  local dir pid tries=0
+  dir=$(cd "$1" 2>/dev/null && pwd || printf %s "$1")
   pid=$(sed -n 's/^PID=//p' "$dir/peer.env" 2>/dev/null || true)
-  [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
+  if [[ -n $pid ]] && serves "$pid" "$dir"; then
+    kill "$pid" 2>/dev/null || true
+    while serves "$pid" "$dir" && ((++tries <= 500)); do
+      sleep 0.01
+    done
+  fi
   rm -f "$dir/peer.env"
 }
 

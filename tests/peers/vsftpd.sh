@@ -12,6 +12,9 @@
 #                         and OTHER_CA_FILE= once it answers
 #   vsftpd.sh stop DIR    stops the server started in DIR
 #
+# A start in a DIR whose server still runs stops that server first, so one
+# runs per DIR.
+#
 # User: qmftp (uid 4242), password "S3cret pass".
 set -euo pipefail
 
@@ -36,6 +39,7 @@ start() {
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   chmod 755 "$dir"
+  stop "$dir"
   rm -rf "$dir/home" "$dir/empty" "$dir/peer.env"
   mkdir -p "$dir/home/qmftp" "$dir/empty"
   chown 4242:4242 "$dir/home/qmftp"
@@ -96,14 +100,29 @@ CONF
       return 0
     fi
   done
-  echo "vsftpd: the server did not come up; see $dir/server.log" >&2
+  echo "vsftpd: the server did not come up; its logs ($dir/server.log, $dir/vsftpd.log):" >&2
+  cat "$dir/server.log" "$dir/vsftpd.log" >&2 2>/dev/null || true
   return 1
 }
 
+# Whether PID is still the server started in DIR; a zombie, or a program
+# that got the number since, is not.
+serves() {
+  local pid=$1 dir=$2
+  tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -qF "$dir/vsftpd.conf"
+}
+
+# Stops the server DIR/peer.env names and waits until it is gone.
 stop() {
-  local dir=$1 pid
+  local dir pid tries=0
+  dir=$(cd "$1" 2>/dev/null && pwd || printf %s "$1")
   pid=$(sed -n 's/^PID=//p' "$dir/peer.env" 2>/dev/null || true)
-  [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
+  if [[ -n $pid ]] && serves "$pid" "$dir"; then
+    kill "$pid" 2>/dev/null || true
+    while serves "$pid" "$dir" && ((++tries <= 500)); do
+      sleep 0.01
+    done
+  fi
   rm -f "$dir/peer.env"
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PeerRequired.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -13,8 +15,9 @@ namespace test {
 // ftpd.py). Under CTest the fixture "ftp" starts one each for all tests in
 // the folders "vsftpd" and "pyftpd" below QM_FTP_PEERS_DIR; a test
 // program run by hand starts its own on first use and stops it when it
-// ends. The user is user() with password(); root() is the folder on disk
-// that the user sees as "/".
+// ends; a test whose server did not start ends with
+// QM_PEER_DID_NOT_START(failure()). The user is user() with password();
+// root() is the folder on disk that the user sees as "/".
 class FtpPeer
 {
 public:

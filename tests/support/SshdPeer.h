@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PeerRequired.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@ namespace test {
 // The private sshd of tests/peers/sshd.sh. Under CTest the fixture "sshd"
 // starts one for all tests and QM_SSHD_DIR names its folder; a test program
 // run by hand starts its own on first use and stops it when it ends.
+// A test whose server did not start ends with QM_PEER_DID_NOT_START(failure()).
 // Its users: qmpass (password()), qmkey (keyPath("qmkey") with
 // passphrase()), qmsftp (sftp only) and qmjump (the "jumphost" alias).
 class SshdPeer

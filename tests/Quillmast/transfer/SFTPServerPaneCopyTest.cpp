@@ -33,7 +33,7 @@ protected:
     {
         for (const PeerAccount* account : {&m_from, &m_to}) {
             if (!account->failure().isEmpty())
-                GTEST_SKIP() << account->failure().toStdString();
+                QM_PEER_DID_NOT_START(account->failure());
         }
     }
 

@@ -131,7 +131,7 @@ protected:
     {
         m_session = GetParam().open();
         if (!m_session->failure().isEmpty())
-            GTEST_SKIP() << m_session->failure().toStdString();
+            QM_PEER_DID_NOT_START(m_session->failure());
     }
 
     TessalProvider& provider() { return m_session->provider(); }

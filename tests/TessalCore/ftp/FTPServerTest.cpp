@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         if (!peer().isRunning())
-            GTEST_SKIP() << peer().failure().toStdString();
+            QM_PEER_DID_NOT_START(peer().failure());
         const QString name
             = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())
                   .replace(QLatin1Char('/'), QLatin1Char('_'));

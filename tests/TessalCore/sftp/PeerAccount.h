@@ -3,6 +3,7 @@
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/SFTPProvider.h"
+#include "tests/support/PeerRequired.h"
 #include "tests/support/TempDir.h"
 
 #include <QStringList>

@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         if (!m_account.failure().isEmpty())
-            GTEST_SKIP() << m_account.failure().toStdString();
+            QM_PEER_DID_NOT_START(m_account.failure());
     }
 
     SFTPProvider& sftp() { return m_account.provider(); }

@@ -21,7 +21,7 @@ protected:
     {
         for (const PeerAccount* account : {&m_from, &m_to}) {
             if (!account->failure().isEmpty())
-                GTEST_SKIP() << account->failure().toStdString();
+                QM_PEER_DID_NOT_START(account->failure());
         }
     }
 
@@ -92,7 +92,7 @@ TEST_F(SFTPServerCopyTest, UnreachableDirectRouteIsRememberedForThatPair)
 {
     PeerAccount keyed(QStringLiteral("qmkey"), test::currentTestFolderName(QStringLiteral("key-")));
     if (!keyed.failure().isEmpty())
-        GTEST_SKIP() << keyed.failure().toStdString();
+        QM_PEER_DID_NOT_START(keyed.failure());
     const QByteArray content = test::randomBytes(100 * 1024);
     keyed.write(QStringLiteral("a.bin"), content);
     keyed.handOver();

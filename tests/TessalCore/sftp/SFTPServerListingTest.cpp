@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         if (!m_peer.isRunning())
-            GTEST_SKIP() << m_peer.failure().toStdString();
+            QM_PEER_DID_NOT_START(m_peer.failure());
         const QString user = GetParam().shell ? QStringLiteral("qmpass") : QStringLiteral("qmsftp");
         SFTPConnectionConfig config;
         config.host = m_peer.host();

@@ -77,7 +77,7 @@ protected:
     void SetUp() override
     {
         if (!m_peer.isRunning())
-            GTEST_SKIP() << m_peer.failure().toStdString();
+            QM_PEER_DID_NOT_START(m_peer.failure());
     }
 
     SFTPConnectionConfig config(const QString& user) const

@@ -103,7 +103,7 @@ protected:
     void SetUp() override
     {
         if (!m_session.failure().isEmpty())
-            GTEST_SKIP() << m_session.failure().toStdString();
+            QM_PEER_DID_NOT_START(m_session.failure());
     }
 
     SFTPProvider& sftp() { return m_session.provider(); }
