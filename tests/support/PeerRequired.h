@@ -18,6 +18,7 @@ bool runsInCi();
 // log): in CI the test fails, elsewhere it skips. A statement for SetUp or a
 // test body, as GTEST_SKIP() is; failure is a QString.
 #define QM_PEER_DID_NOT_START(failure)                                                                       \
-    return GTEST_MESSAGE_(::test::runsInCi() ? "The test's server did not start" : "Skipped: no test server", \
+    return GTEST_MESSAGE_(::test::runsInCi() ? "The test's server did not start"                             \
+                                             : "Skipped: no test server",                                    \
                           ::test::peerMissingResult())                                                       \
         << (failure).toStdString()
