@@ -146,6 +146,13 @@ QString logsDir()
                 kAppFolder + QStringLiteral("/logs"));
 }
 
+QString remoteEditDir()
+{
+    const QString folder = join(stateDir(), QStringLiteral("Quillmast-RemoteEdit"));
+    ensurePrivateFolder(folder);
+    return folder;
+}
+
 QString cacheDir()
 {
     return join(xdgBase("XDG_CACHE_HOME", QStringLiteral("/.cache")), kAppFolder);

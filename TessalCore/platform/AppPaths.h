@@ -19,6 +19,11 @@ QString dataDir();
 QString stateDir();
 // $XDG_STATE_HOME/quillmast/logs: the diagnostic and audit logs.
 QString logsDir();
+// $XDG_STATE_HOME/quillmast/Quillmast-RemoteEdit, mode 0700: the local copies
+// of files edited from servers. They may hold the only copy of the user's
+// changes, so they live on the disk and outlive a logout, unlike tempRoot().
+// Created on demand like tempRoot(), with the same refusals.
+QString remoteEditDir();
 // $XDG_CACHE_HOME/quillmast.
 QString cacheDir();
 // The private folder for temporary files, mode 0700: $XDG_RUNTIME_DIR/quillmast

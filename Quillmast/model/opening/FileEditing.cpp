@@ -5,6 +5,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/opening/F4Editor.h"
 #include "Quillmast/model/opening/FileOpener.h"
+#include "Quillmast/model/opening/KeptRemoteEdits.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
@@ -67,6 +68,7 @@ QCoro::Task<> FileEditing::editSelectedFile(PaneManager& pane)
         files.append(*cursor);
     }
     const std::shared_ptr<TessalProvider> provider = pane.provider();
+    const std::optional<StoredCredential> credential = pane.activeCredential();
     if (files.size() > confirmationThreshold) {
         auto asking = m_services.prompter->ask([&] {
             Alert alert = manyFilesAlert(int(files.size()));
@@ -79,10 +81,11 @@ QCoro::Task<> FileEditing::editSelectedFile(PaneManager& pane)
     }
     // One task per file: a slow download holds back no other editor.
     for (const FileItem& item : files)
-        editFile(item, provider);
+        editFile(item, provider, credential);
 }
 
-QCoro::Task<> FileEditing::editFile(FileItem item, std::shared_ptr<TessalProvider> provider)
+QCoro::Task<> FileEditing::editFile(FileItem item, std::shared_ptr<TessalProvider> provider,
+                                    std::optional<StoredCredential> credential)
 {
     QPointer<FileEditing> self(this);
     if (const std::optional<QString> local = FileOpener::localPath(*provider, item)) {
@@ -93,7 +96,10 @@ QCoro::Task<> FileEditing::editFile(FileItem item, std::shared_ptr<TessalProvide
     std::optional<QString> failure;
     QString copy;
     try {
-        auto copying = m_remoteEdits.editRemote(item, provider);
+        std::optional<RemoteEditRecord::Connection> connection;
+        if (credential)
+            connection = KeptRemoteEdits::connectionOf(*credential);
+        auto copying = m_remoteEdits.editRemote(item, provider, connection);
         copy = co_await copying;
     } catch (const TessalError& error) {
         failure = error.errorDescription();

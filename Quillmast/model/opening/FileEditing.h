@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/opening/OpeningServices.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FileItem;
 class PaneManager;
@@ -36,7 +38,9 @@ public:
     QCoro::Task<> editSelectedFile(PaneManager& pane);
     // One file of provider: in place when it has a local path, else
     // through a remote-edit session. Failures are shown.
-    QCoro::Task<> editFile(FileItem item, std::shared_ptr<TessalProvider> provider);
+    // credential: the saved connection provider was made from, if any.
+    QCoro::Task<> editFile(FileItem item, std::shared_ptr<TessalProvider> provider,
+                           std::optional<StoredCredential> credential = std::nullopt);
     // Starts the editor on one local file; a failure is shown.
     QCoro::Task<> openInEditor(QString path);
 

@@ -6,3 +6,8 @@ QString OpeningServices::privateRoot() const
 {
     return tempRoot ? tempRoot() : AppPaths::tempRoot();
 }
+
+QString OpeningServices::remoteEditFolder() const
+{
+    return editFolder ? editFolder() : AppPaths::remoteEditDir();
+}

@@ -19,6 +19,10 @@ struct OpeningServices
     // when empty); it may throw PlatformException.
     std::function<QString()> tempRoot;
     QPointer<QObject> window;
+    // The folder remote-edit copies go below (AppPaths::remoteEditDir when
+    // empty); it may throw PlatformException.
+    std::function<QString()> editFolder;
 
     QString privateRoot() const;
+    QString remoteEditFolder() const;
 };

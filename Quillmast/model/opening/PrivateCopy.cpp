@@ -72,10 +72,15 @@ QString PrivateCopy::purposeFolder(CopyPurpose purpose)
 PrivateCopy PrivateCopy::make(TessalProvider& provider, const FileItem& item, CopyPurpose purpose,
                               std::optional<qint64> cap, const QString& root)
 {
+    return makeIn(provider, item, root + QLatin1Char('/') + purposeFolder(purpose), cap);
+}
+
+PrivateCopy PrivateCopy::makeIn(TessalProvider& provider, const FileItem& item, const QString& base,
+                                std::optional<qint64> cap)
+{
     const QString name = item.name();
     if (!RemoteNames::isSafeComponent(name))
         throw TessalError::invalidPath(name);
-    const QString base = root + QLatin1Char('/') + purposeFolder(purpose);
     ensurePrivateFolder(base);
 
     PrivateCopy copy;

@@ -50,6 +50,9 @@ struct PrivateCopy
     // bytes came.
     static PrivateCopy make(TessalProvider& provider, const FileItem& item, CopyPurpose purpose,
                             std::optional<qint64> cap, const QString& root);
+    // The same in a fresh folder below base, which is made private when missing.
+    static PrivateCopy makeIn(TessalProvider& provider, const FileItem& item, const QString& base,
+                              std::optional<qint64> cap);
     // Removes a copy's folder with everything an editor added to it;
     // failures are ignored.
     static void removeFolder(const QString& folder);

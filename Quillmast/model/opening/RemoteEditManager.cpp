@@ -5,7 +5,9 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/opening/ContentDigest.h"
+#include "Quillmast/model/opening/KeptRemoteEdits.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
+#include "Quillmast/model/opening/RemoteEditRegistry.h"
 #include "TessalCore/core/ByteStream.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/NotificationCenter.h"
@@ -13,6 +15,8 @@
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/SafeFileWriter.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <QCoreApplication>
@@ -30,6 +34,7 @@ struct RemoteEditManager::Session
     QString folder;
     QString copyPath;
     std::shared_ptr<TessalProvider> provider;
+    std::optional<RemoteEditRecord::Connection> connection;
     // The copy's modification time as last seen, in ns.
     qint64 lastModified = 0;
     // The content the server holds as far as this session knows.
@@ -99,6 +104,12 @@ private:
     int m_fd;
 };
 
+// Beside the copy, replaced whole: a later run reads either the old record or the new one.
+void saveRecord(const RemoteEditRecord& record, const QString& folder)
+{
+    SafeFileWriter::write(RemoteEditRecord::pathFor(folder), record.toJson(), true);
+}
+
 QString descriptionOf(const std::exception_ptr& failure)
 {
     try {
@@ -116,7 +127,9 @@ QString descriptionOf(const std::exception_ptr& failure)
 RemoteEditManager::RemoteEditManager(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_registry(m_services.registry ? *m_services.registry : RemoteEditRegistry::shared())
 {
+    m_registry.add(this);
     if (!m_services.activities)
         m_services.activities = &ActivityManager::shared();
     if (!m_services.notifications)
@@ -129,7 +142,23 @@ RemoteEditManager::RemoteEditManager(Services services, QObject* parent)
 
 RemoteEditManager::~RemoteEditManager()
 {
+    m_registry.remove(this);
     cleanup();
+}
+
+RemoteEditRecord RemoteEditManager::recordOf(const Session& session, const QByteArray& digest,
+                                             const ServerState& server)
+{
+    RemoteEditRecord record;
+    record.remotePath = session.remotePath;
+    record.name = PathComponents::last(session.copyPath);
+    record.connection = session.connection;
+    record.digest = digest;
+    record.serverExists = server.exists;
+    record.serverSize = server.size;
+    record.serverModified = server.modificationDate;
+    record.run = RemoteEditRecord::currentRun();
+    return record;
 }
 
 RemoteEditManager::ServerState RemoteEditManager::serverState(TessalProvider& provider, const QString& path)
@@ -144,12 +173,17 @@ RemoteEditManager::ServerState RemoteEditManager::serverState(TessalProvider& pr
     }
 }
 
-QCoro::Task<QString> RemoteEditManager::editRemote(FileItem item, std::shared_ptr<TessalProvider> provider)
+QCoro::Task<QString> RemoteEditManager::editRemote(FileItem item, std::shared_ptr<TessalProvider> provider,
+                                                   std::optional<RemoteEditRecord::Connection> connection)
 {
-    const QString root = m_services.opening.privateRoot();
-    auto copying = onIoPool([provider, item, root] {
+    auto session = std::make_shared<Session>();
+    session->remotePath = item.path();
+    session->name = item.name();
+    session->provider = provider;
+    session->connection = std::move(connection);
+    auto copying = onIoPool([provider, item, session, folder = m_services.opening.remoteEditFolder()] {
         reconnect(*provider);
-        PrivateCopy copy = PrivateCopy::make(*provider, item, CopyPurpose::remoteEdit, std::nullopt, root);
+        PrivateCopy copy = PrivateCopy::makeIn(*provider, item, folder, std::nullopt);
         ServerState state;
         try {
             state = serverState(*provider, item.path());
@@ -157,15 +191,20 @@ QCoro::Task<QString> RemoteEditManager::editRemote(FileItem item, std::shared_pt
             // Without a fresh look, the listing's word is what the server held.
             state = {true, copy.size, item.modificationDate()};
         }
+        Session described = *session;
+        described.copyPath = copy.path;
+        try {
+            saveRecord(recordOf(described, copy.digest, state), copy.folder);
+        } catch (...) {
+            // A copy no later run could send back is not made at all.
+            PrivateCopy::removeFolder(copy.folder);
+            throw;
+        }
         return std::make_pair(std::move(copy), state);
     });
     auto [copy, state] = co_await copying;
-    auto session = std::make_shared<Session>();
-    session->remotePath = item.path();
-    session->name = item.name();
     session->folder = copy.folder;
     session->copyPath = copy.path;
-    session->provider = std::move(provider);
     session->lastModified = modificationTime(copy.path).value_or(0);
     session->serverDigest = copy.digest;
     session->server = state;
@@ -173,6 +212,28 @@ QCoro::Task<QString> RemoteEditManager::editRemote(FileItem item, std::shared_pt
     if (!m_timer.isActive())
         m_timer.start();
     co_return copy.path;
+}
+
+QCoro::Task<bool> RemoteEditManager::resume(QString folder, RemoteEditRecord record,
+                                            std::shared_ptr<TessalProvider> provider)
+{
+    auto session = std::make_shared<Session>();
+    session->remotePath = record.remotePath;
+    session->name = record.name;
+    session->folder = folder;
+    session->copyPath = folder + QLatin1Char('/') + record.name;
+    session->provider = std::move(provider);
+    session->connection = record.connection;
+    session->lastModified = modificationTime(session->copyPath).value_or(0);
+    session->serverDigest = record.digest;
+    session->server = {record.serverExists, record.serverSize, record.serverModified};
+    session->pending = true;
+    m_sessions.push_back(session);
+    if (!m_timer.isActive())
+        m_timer.start();
+    auto uploading = uploadIfChanged(session);
+    co_await uploading;
+    co_return !session->pending;
 }
 
 QCoro::Task<> RemoteEditManager::poll()
@@ -252,12 +313,19 @@ QCoro::Task<bool> RemoteEditManager::upload(std::shared_ptr<Session> session, QB
                                                                 remotePath, 1, fileSize(session->copyPath));
     if (!failure) {
         try {
-            auto writing = onIoPool([provider, remotePath, path = session->copyPath] {
+            auto writing = onIoPool([provider, remotePath, digest, session = *session] {
                 reconnect(*provider);
-                CopySource source(path);
+                CopySource source(session.copyPath);
                 provider->writeStream(
                     remotePath, [&source] { return source.next(); }, true);
-                return serverState(*provider, remotePath);
+                const ServerState written = serverState(*provider, remotePath);
+                try {
+                    saveRecord(recordOf(session, digest, written), session.folder);
+                } catch (const TessalError& error) {
+                    // Sent all the same; a later run only asks once more.
+                    qWarning("%s", qUtf8Printable(error.errorDescription()));
+                }
+                return written;
             });
             now = co_await writing;
         } catch (...) {
@@ -296,12 +364,27 @@ QCoro::Task<AlertAnswer> RemoteEditManager::ask(Alert alert)
 
 int RemoteEditManager::pendingUploadCount() const
 {
-    int count = 0;
+    return int(pendingNames().size());
+}
+
+QStringList RemoteEditManager::pendingNames() const
+{
+    QStringList names;
     for (const std::shared_ptr<Session>& session : m_sessions) {
         if (holdsUnsentChanges(*session))
-            ++count;
+            names.append(session->name);
     }
-    return count;
+    return names;
+}
+
+QString RemoteEditManager::keptFolder() const
+{
+    // Where the copies already are: no disk is asked on the GUI thread.
+    for (const std::shared_ptr<Session>& session : m_sessions) {
+        if (holdsUnsentChanges(*session))
+            return LocalPath::parent(session->folder);
+    }
+    return {};
 }
 
 bool RemoteEditManager::holdsUnsentChanges(const Session& session)
@@ -312,10 +395,17 @@ bool RemoteEditManager::holdsUnsentChanges(const Session& session)
 
 QCoro::Task<bool> RemoteEditManager::mayQuit()
 {
-    const int pending = pendingUploadCount();
-    if (pending == 0)
+    QStringList names;
+    QString folder;
+    for (const RemoteEditManager* manager : m_registry.managers()) {
+        const QStringList pending = manager->pendingNames();
+        if (!pending.isEmpty() && folder.isEmpty())
+            folder = manager->keptFolder();
+        names += pending;
+    }
+    if (names.isEmpty())
         co_return true;
-    auto asking = ask(quitAlert(pending));
+    auto asking = ask(quitAlert(names, folder));
     const AlertAnswer answer = co_await asking;
     co_return answer.response == Alert::firstButtonResponse + 1;
 }
@@ -324,9 +414,10 @@ void RemoteEditManager::cleanup()
 {
     m_timer.stop();
     for (const std::shared_ptr<Session>& session : m_sessions) {
-        // A copy with changes the server lacks is the only place they exist.
+        // A copy with changes the server lacks is the only place they
+        // exist: it stays with its record, and the next launch offers it.
         if (!holdsUnsentChanges(*session))
-            PrivateCopy::removeFolder(session->folder);
+            KeptRemoteEdits::remove(session->folder);
     }
     m_sessions.clear();
 }
@@ -358,15 +449,19 @@ Alert RemoteEditManager::uploadFailedAlert(const QString& name, const QString& r
     return alert;
 }
 
-Alert RemoteEditManager::quitAlert(int pending)
+Alert RemoteEditManager::quitAlert(const QStringList& names, const QString& folder)
 {
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted.append(DisplayName::quoted(name));
     Alert alert;
     alert.style = AlertStyle::warning;
-    alert.title = pending == 1 ? QStringLiteral("An edited file hasn't been uploaded")
-                               : QStringLiteral("%1 edited files haven't been uploaded").arg(pending);
-    alert.informativeText = QStringLiteral(
-        "Their changes are not on the server yet. Quillmast keeps the local copies in its private temporary "
-        "folder when it quits.");
+    alert.title = names.size() == 1 ? QStringLiteral("An edited file hasn't been uploaded")
+                                    : QStringLiteral("%1 edited files haven't been uploaded").arg(names.size());
+    alert.informativeText
+        = QStringLiteral("%1: their changes are not on the server yet. Quillmast keeps the local copies in "
+                         "%2 when it quits and offers to upload them at the next start.")
+              .arg(quoted.join(QStringLiteral(", ")), DisplayName::quoted(folder));
     alert.addButton(QStringLiteral("Don't Quit"));
     alert.addButton(QStringLiteral("Quit Anyway"));
     alert.defaultButton = 0;

@@ -2,14 +2,17 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/opening/OpeningServices.h"
+#include "Quillmast/model/opening/RemoteEditRecord.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +20,7 @@
 class ActivityManager;
 class FileItem;
 class NotificationCenter;
+class RemoteEditRegistry;
 class TessalProvider;
 
 // Keeps the local copies of files edited from servers, archives and
@@ -30,9 +34,11 @@ class TessalProvider;
 //
 // No edit is lost on the way: before writing back, the server's file is
 // looked at, and when it changed (or went) since, the user decides; a
-// failed upload is told to the user, with a retry; quitting while a copy
-// holds changes the server does not have asks first, and such copies stay
-// on the disk. GUI thread only.
+// failed upload is told to the user, with a retry; quitting while a copy of
+// any window holds changes the server does not have asks first, and such
+// copies stay on the disk, outside the per-login runtime folder, each with
+// a RemoteEditRecord beside it that lets the next run send it (see
+// KeptRemoteEdits). GUI thread only.
 class RemoteEditManager : public QObject
 {
     Q_OBJECT
@@ -47,6 +53,8 @@ public:
         ActivityManager* activities = nullptr;
         NotificationCenter* notifications = nullptr;
         std::chrono::milliseconds pollInterval = pollPeriod;
+        // Where the managers of all windows meet; the shared one when null.
+        RemoteEditRegistry* registry = nullptr;
     };
 
     explicit RemoteEditManager(Services services, QObject* parent = nullptr);
@@ -54,10 +62,16 @@ public:
     ~RemoteEditManager() override;
 
     // Copies item of provider into a fresh folder and starts a session on
-    // it; answers the copy's path. No size limit. Throws the provider's or
-    // the local disk's TessalError, or PlatformException for the temp root;
-    // no session exists then.
-    QCoro::Task<QString> editRemote(FileItem item, std::shared_ptr<TessalProvider> provider);
+    // it; answers the copy's path. connection names the saved connection the
+    // provider was made from, for a later run to reach it again. No size
+    // limit. Throws the provider's or the local disk's TessalError, or
+    // PlatformException for the edit folder; no session exists then.
+    QCoro::Task<QString> editRemote(FileItem item, std::shared_ptr<TessalProvider> provider,
+                                    std::optional<RemoteEditRecord::Connection> connection = std::nullopt);
+    // Takes up a copy an earlier run left in folder, as its record describes
+    // it, and uploads it through provider as a save would; the session goes
+    // on from there. Answers whether the server has the copy's content now.
+    QCoro::Task<bool> resume(QString folder, RemoteEditRecord record, std::shared_ptr<TessalProvider> provider);
 
     // One pass over the sessions, done when the uploads it started ended;
     // the timer runs it every pollInterval.
@@ -66,7 +80,10 @@ public:
     // Sessions whose copy holds changes the server may not have: uploading,
     // a save not yet looked at, or an upload that failed or was declined.
     int pendingUploadCount() const;
-    // Whether quitting may go on: asks when uploads are pending.
+    // The names of those copies.
+    QStringList pendingNames() const;
+    // Whether quitting may go on: asks once when uploads of any window are
+    // pending, naming the files and where their copies stay.
     QCoro::Task<bool> mayQuit();
     // Stops polling, removes the copies the server has in full, forgets
     // every session.
@@ -74,7 +91,7 @@ public:
 
     static Alert serverChangedAlert(const QString& name);
     static Alert uploadFailedAlert(const QString& name, const QString& reason);
-    static Alert quitAlert(int pending);
+    static Alert quitAlert(const QStringList& names, const QString& folder);
 
 Q_SIGNALS:
     // An upload of the session's copy ended, well or not.
@@ -96,8 +113,12 @@ private:
     QCoro::Task<AlertAnswer> ask(Alert alert);
     static bool holdsUnsentChanges(const Session& session);
     static ServerState serverState(TessalProvider& provider, const QString& path);
+    static RemoteEditRecord recordOf(const Session& session, const QByteArray& digest, const ServerState& server);
+    // Where the copies that quitting keeps are.
+    QString keptFolder() const;
 
     Services m_services;
+    RemoteEditRegistry& m_registry;
     std::vector<std::shared_ptr<Session>> m_sessions;
     QTimer m_timer;
 };

@@ -8,13 +8,17 @@
 #include "Quillmast/model/app/OpenFolderLink.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CompareCopies.h"
+#include "Quillmast/model/opening/KeptRemoteEdits.h"
+#include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
+#include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/core/IoPool.h"
 #include "TessalCore/local/LocalFileInfo.h"
+#include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/SFTPProvider.h"
@@ -64,6 +68,7 @@ void AppDelegate::applicationDidFinishLaunching()
     registerGlobalHotKey();
     installCloseModalMonitor();
     observeSidebarSettingsRequests();
+    offerKeptRemoteEdits();
     openPendingFolder();
     scheduleTipOfTheDay();
     activateEnabledPlugins();
@@ -156,6 +161,32 @@ void AppDelegate::openPendingFolder()
     step(QStringLiteral("pendingFolder"));
     const QString folder = *std::exchange(m_pendingOpenFolder, std::nullopt);
     showFolder(folder, false);
+}
+
+void AppDelegate::offerKeptRemoteEdits()
+{
+    step(QStringLiteral("keptRemoteEdits"));
+    MainWindow* window = m_mainWindowController;
+    if (!window)
+        return;
+    auto* kept = new KeptRemoteEdits({&window->prompter(),
+                                      window,
+                                      &window->openingCommands().remoteEdits(),
+                                      [this](const QString& path) { showLocalFile(path); },
+                                      {},
+                                      m_services.connectionDialogs.connections,
+                                      {},
+                                      {}},
+                                     this);
+    // Reads the disk and the keychain on the I/O pool and asks one question
+    // at a time; the launch goes on meanwhile.
+    [](KeptRemoteEdits* offer) -> QCoro::Task<> {
+        QPointer<KeptRemoteEdits> alive(offer);
+        auto offering = offer->offer();
+        co_await offering;
+        if (alive)
+            alive->deleteLater();
+    }(kept);
 }
 
 void AppDelegate::scheduleTipOfTheDay()
@@ -310,6 +341,25 @@ QCoro::Task<> AppDelegate::openExistingFolders(QStringList candidates, bool firs
             showFolder(folder, bringToFront);
         if (firstOnly)
             co_return;
+    }
+}
+
+// The file gets the cursor in the frontmost window's active pane.
+QCoro::Task<> AppDelegate::showLocalFile(QString path)
+{
+    QPointer<AppDelegate> self(this);
+    auto showing = showFolder(LocalPath::parent(path), true);
+    co_await showing;
+    MainWindow* window = self ? frontmostMainWindow() : nullptr;
+    if (!window)
+        co_return;
+    PaneManager& pane = window->dualPaneController().activePaneManager();
+    const QList<FileItem>& rows = pane.filteredItems();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows[row].hasPath(path)) {
+            pane.setCursorIndex(row);
+            co_return;
+        }
     }
 }
 

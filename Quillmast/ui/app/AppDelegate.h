@@ -37,6 +37,8 @@ public:
     void applicationDidFinishLaunching();
     // The names of the launch steps that ran, in order. A conditional step
     // ("pendingFolder", "tipOfTheDay") appears only when it had work.
+    // "keptRemoteEdits" looks for edits an earlier run did not send and
+    // offers them back without holding up the launch.
     const QStringList& launchSteps() const { return m_launchSteps; }
 
     // --- state ---
@@ -81,6 +83,7 @@ private:
     void installCloseModalMonitor();
     void observeSidebarSettingsRequests();
     void openPendingFolder();
+    void offerKeptRemoteEdits();
     void scheduleTipOfTheDay();
     void activateEnabledPlugins();
     void step(const QString& name) { m_launchSteps.append(name); }
@@ -91,6 +94,7 @@ private:
     void noteActiveWindow(QWidget* now);
     QCoro::Task<> openExistingFolders(QStringList candidates, bool firstOnly, bool bringToFront);
     QCoro::Task<> showFolder(QString folder, bool bringToFront);
+    QCoro::Task<> showLocalFile(QString path);
     void terminate();
 
     MainWindowServices m_services;

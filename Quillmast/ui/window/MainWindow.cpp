@@ -448,8 +448,11 @@ QuitCheck MainWindow::quitCheck() const
 {
     QuitCheck::Ask ask = m_services.askToQuit;
     if (!ask) {
-        QPointer<QWidget> parent(const_cast<MainWindow*>(this));
-        ask = [parent](const QuitQuestion& question) { return askQuitQuestion(parent, question); };
+        QPointer<QObject> parent(const_cast<MainWindow*>(this));
+        UserPrompter* prompter = m_services.prompter;
+        ask = [prompter, parent](const QuitQuestion& question) {
+            return askQuitQuestion(*prompter, parent, question);
+        };
     }
     return QuitCheck(*m_services.activities, std::move(ask),
                      {[] { return TransferQueue::shared().runningCount(); }, nullptr, {}});

@@ -118,6 +118,8 @@ public:
     CommandRegistry& commands() const { return *m_commands; }
     // What copies and moves one item for this window's transfers.
     ItemTransfer& itemTransfer() const { return *m_services.itemTransfer; }
+    // Where this window's questions are asked.
+    UserPrompter& prompter() const { return *m_services.prompter; }
     // Puts pasted and dropped items into a pane's folder.
     PasteAndDrop& pasteAndDrop() const { return *m_paste; }
     DropstackPanel& dropstackPanel() const { return *m_dropstackPanel; }

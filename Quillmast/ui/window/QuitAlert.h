@@ -1,9 +1,15 @@
 #pragma once
 
+#include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/window/QuitCheck.h"
 
-class QWidget;
+class UserPrompter;
 
-// Asks the quit question in a warning alert over parent; closing the alert
-// without a choice keeps the operations running.
-QCoro::Task<QuitAnswer> askQuitQuestion(QWidget* parent, QuitQuestion question);
+// The quit question as a warning alert: the first button, which Return
+// presses, keeps the operations running; the second quits and stops them.
+Alert quitAlert(const QuitQuestion& question, QObject* parentWindow);
+
+// Asks the quit question through prompter over parentWindow; closing the
+// alert without a choice keeps the operations running.
+QCoro::Task<QuitAnswer> askQuitQuestion(UserPrompter& prompter, QPointer<QObject> parentWindow,
+                                        QuitQuestion question);

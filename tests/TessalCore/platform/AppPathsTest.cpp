@@ -140,6 +140,21 @@ TEST(AppPaths, TempRootRefusesALinkOrAFileInItsPlace)
     EXPECT_EQ(modeOf(elsewhere.path()), 0777u) << "the link's target must stay untouched";
 }
 
+// Edited copies may hold the user's only changes: they stay out of the
+// per-login runtime folder, which goes at logout.
+TEST(AppPaths, RemoteEditCopiesLiveInAPrivateFolderOfTheStateFolder)
+{
+    test::ScopedHome home;
+    QDir().mkpath(QDir(home.path()).filePath(QStringLiteral("run")));
+    qputenv("XDG_STATE_HOME", PathCodec::encode(home.path() + QStringLiteral("/state")));
+    const QString folder = AppPaths::remoteEditDir();
+    EXPECT_EQ(folder, home.path() + QStringLiteral("/state/quillmast/Quillmast-RemoteEdit"));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    ::chmod(PathCodec::encode(folder).constData(), 0755);
+    AppPaths::remoteEditDir();
+    EXPECT_EQ(modeOf(folder), 0700u);
+}
+
 TEST(AppPaths, TempRootRefusesAnotherUsersFolder)
 {
     if (::geteuid() != 0)

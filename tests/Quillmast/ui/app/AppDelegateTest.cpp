@@ -33,9 +33,10 @@ QUrl linkTo(const QString& folder)
                 + QString::fromLatin1(QUrl::toPercentEncoding(folder)));
 }
 
-const QStringList kStepsBeforeTips = {
-    "alertLetterKeys", "debugOverlay", "backgroundCleanup", "folderAccess",      "mountManager",
-    "mainWindow",      "mainMenu",     "globalHotKey",      "closeModalMonitor", "sidebarSettingsObserver"};
+const QStringList kStepsBeforeTips
+    = {"alertLetterKeys", "debugOverlay", "backgroundCleanup", "folderAccess",      "mountManager",
+       "mainWindow",      "mainMenu",     "globalHotKey",      "closeModalMonitor", "sidebarSettingsObserver",
+       "keptRemoteEdits"};
 
 // A delegate over private defaults, notifications and activities, in a
 // private home holding the folders "a" and "b" and the file "f.txt".

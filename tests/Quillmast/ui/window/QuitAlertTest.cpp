@@ -1,48 +1,52 @@
 #include "Quillmast/ui/window/QuitAlert.h"
 
 #include "Quillmast/model/window/QuitCheck.h"
-#include "tests/Quillmast/ui/ShownWindow.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QMessageBox>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct QuitButtonCase
+struct QuitAnswerCase
 {
-    const char* button;
-    QuitAnswer answer;
+    const char* name;
+    AlertAnswer answer;
+    QuitAnswer expected;
 };
 
-class QuitAlertTest : public ::testing::TestWithParam<QuitButtonCase>
+void PrintTo(const QuitAnswerCase& c, std::ostream* os)
 {
-};
-
-// The answer is read while the box is still there: it is deleted on close,
-// before the asking coroutine goes on.
-TEST_P(QuitAlertTest, theClickedButtonIsTheAnswer)
-{
-    auto answer = askQuitQuestion(nullptr,
-                                  {QStringLiteral("Quit?"),
-                                   QStringLiteral("Two copies run."),
-                                   {QStringLiteral("Keep Running"), QStringLiteral("Quit and Stop")}});
-    QMessageBox* box = test::shownWindow<QMessageBox>();
-    ASSERT_NE(box, nullptr);
-    for (QAbstractButton* button : box->buttons()) {
-        if (button->text() == QLatin1String(GetParam().button))
-            button->click();
-    }
-    // The event loop deletes the closed box before the answer is awaited.
-    QTest::qWait(0);
-    EXPECT_EQ(QCoro::waitFor(answer), GetParam().answer);
+    *os << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, QuitAlertTest,
-                         ::testing::Values(QuitButtonCase{"Keep Running", QuitAnswer::keepRunning},
-                                           QuitButtonCase{"Quit and Stop", QuitAnswer::quitAndStop}));
+class QuitAlertTest : public ::testing::TestWithParam<QuitAnswerCase>
+{
+protected:
+    QuitQuestion m_question{QStringLiteral("Quit?"),
+                            QStringLiteral("Two copies run."),
+                            {QStringLiteral("Keep Running"), QStringLiteral("Quit and Stop")}};
+};
+
+// Asked through the prompter, the question gets the letter keys every alert
+// has, and a script can answer it.
+TEST_P(QuitAlertTest, TheAnswerComesThroughThePrompter)
+{
+    test::ScriptedPrompter prompter;
+    prompter.expect(QStringLiteral("Quit?"), GetParam().answer);
+    EXPECT_EQ(QCoro::waitFor(askQuitQuestion(prompter, nullptr, m_question)), GetParam().expected);
+    ASSERT_EQ(prompter.asked().size(), 1);
+    const Alert& asked = prompter.asked().at(0);
+    EXPECT_EQ(asked.style, AlertStyle::warning);
+    EXPECT_EQ(asked.informativeText, QStringLiteral("Two copies run."));
+    EXPECT_EQ(asked.buttonTitles(), m_question.buttons);
+    EXPECT_EQ(asked.defaultButton, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, QuitAlertTest,
+    ::testing::Values(QuitAnswerCase{"keep", AlertAnswer::button(0), QuitAnswer::keepRunning},
+                      QuitAnswerCase{"stop", AlertAnswer::button(1), QuitAnswer::quitAndStop},
+                      QuitAnswerCase{"closed", AlertAnswer::dismissed(), QuitAnswer::keepRunning}));
 
 }  // namespace
