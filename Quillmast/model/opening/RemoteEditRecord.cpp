@@ -23,7 +23,14 @@ std::optional<QString> textBytes(const QJsonValue& value)
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    return PathCodec::decode(*decoded);
+    return PathCodec::decode(QByteArrayView(*decoded));
+}
+
+// The copy's name leads nowhere but into the copy's own folder.
+bool namesAFileInItsFolder(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/'));
 }
 
 QJsonObject connectionJson(const RemoteEditRecord::Connection& connection)
@@ -92,7 +99,7 @@ std::optional<RemoteEditRecord> RemoteEditRecord::fromJson(const QByteArray& byt
     RemoteEditRecord record;
     const std::optional<QString> remotePath = textBytes(json.value(QStringLiteral("remotePath")));
     const std::optional<QString> name = textBytes(json.value(QStringLiteral("name")));
-    if (!remotePath || !name || remotePath->isEmpty() || name->isEmpty())
+    if (!remotePath || !name || remotePath->isEmpty() || !namesAFileInItsFolder(*name))
         return std::nullopt;
     record.remotePath = *remotePath;
     record.name = *name;
