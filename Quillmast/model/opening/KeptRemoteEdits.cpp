@@ -6,6 +6,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/opening/ContentDigest.h"
+#include "Quillmast/model/opening/OpeningServices.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/pane/PaneManager.h"
@@ -13,7 +14,6 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/RegularFileReader.h"
-#include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <QDir>
@@ -58,8 +58,6 @@ KeptRemoteEdits::KeptRemoteEdits(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
 {
-    if (!m_services.connections)
-        m_services.connections = &KeychainConnectionStore::shared();
     if (!m_services.makeProvider)
         m_services.makeProvider = [](const StoredCredential& credential) {
             return PaneManager::makeProvider(credential);
@@ -76,17 +74,15 @@ RemoteEditRecord::Connection KeptRemoteEdits::connectionOf(const StoredCredentia
             credential.initialPath.value_or(QString())};
 }
 
-QString KeptRemoteEdits::editFolder() const
-{
-    return m_services.editFolder ? m_services.editFolder() : AppPaths::remoteEditDir();
-}
-
 QCoro::Task<> KeptRemoteEdits::offer()
 {
     QPointer<KeptRemoteEdits> self(this);
     QList<Kept> kept;
     try {
-        auto finding = onIoPool([folder = editFolder(), run = m_services.run] { return find(folder, run); });
+        // Even making the folder is left to the I/O pool.
+        auto finding = onIoPool([editFolder = m_services.editFolder, run = m_services.run] {
+            return find(OpeningServices::remoteEditFolder(editFolder), run);
+        });
         kept = co_await finding;
     } catch (const PlatformException& error) {
         qCWarning(lcApp, "Found no kept remote edits: %s", error.what());
@@ -129,9 +125,10 @@ QCoro::Task<> KeptRemoteEdits::upload(Kept kept)
     std::optional<StoredCredential> credential;
     QString reason;
     try {
-        auto loading = onIoPool([store = m_services.connections, id = connection.id] {
-            return store->loadCredential(id);
-        });
+        // The shared store only when there is something to load from it.
+        KeychainConnectionStore* store
+            = m_services.connections ? m_services.connections : &KeychainConnectionStore::shared();
+        auto loading = onIoPool([store, id = connection.id] { return store->loadCredential(id); });
         credential = co_await loading;
     } catch (const std::exception& error) {
         reason = QString::fromUtf8(error.what());

@@ -86,7 +86,6 @@ private:
     QCoro::Task<> offerOne(Kept kept);
     QCoro::Task<> upload(Kept kept);
     QCoro::Task<> tell(Alert alert);
-    QString editFolder() const;
 
     Services m_services;
 };

@@ -7,7 +7,7 @@ QString OpeningServices::privateRoot() const
     return tempRoot ? tempRoot() : AppPaths::tempRoot();
 }
 
-QString OpeningServices::remoteEditFolder() const
+QString OpeningServices::remoteEditFolder(const std::function<QString()>& editFolder)
 {
     return editFolder ? editFolder() : AppPaths::remoteEditDir();
 }

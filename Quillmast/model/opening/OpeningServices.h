@@ -24,5 +24,7 @@ struct OpeningServices
     std::function<QString()> editFolder;
 
     QString privateRoot() const;
-    QString remoteEditFolder() const;
+    // editFolder's answer, else AppPaths::remoteEditDir: makes the folder,
+    // so it belongs on the I/O pool.
+    static QString remoteEditFolder(const std::function<QString()>& editFolder);
 };

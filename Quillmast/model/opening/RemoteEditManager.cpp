@@ -181,9 +181,10 @@ QCoro::Task<QString> RemoteEditManager::editRemote(FileItem item, std::shared_pt
     session->name = item.name();
     session->provider = provider;
     session->connection = std::move(connection);
-    auto copying = onIoPool([provider, item, session, folder = m_services.opening.remoteEditFolder()] {
+    auto copying = onIoPool([provider, item, session, editFolder = m_services.opening.editFolder] {
         reconnect(*provider);
-        PrivateCopy copy = PrivateCopy::makeIn(*provider, item, folder, std::nullopt);
+        PrivateCopy copy = PrivateCopy::makeIn(*provider, item, OpeningServices::remoteEditFolder(editFolder),
+                                               std::nullopt);
         ServerState state;
         try {
             state = serverState(*provider, item.path());
