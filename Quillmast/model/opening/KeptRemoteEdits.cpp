@@ -59,18 +59,20 @@ KeptRemoteEdits::KeptRemoteEdits(Services services, QObject* parent)
     , m_services(std::move(services))
 {
     if (!m_services.makeProvider)
-        m_services.makeProvider = [](const StoredCredential& credential) {
-            return PaneManager::makeProvider(credential);
-        };
+        m_services.makeProvider
+            = [](const StoredCredential& credential) { return PaneManager::makeProvider(credential); };
     if (m_services.run.isNull())
         m_services.run = RemoteEditRecord::currentRun();
 }
 
 RemoteEditRecord::Connection KeptRemoteEdits::connectionOf(const StoredCredential& credential)
 {
-    return {credential.id,       StoredCredential::toRaw(credential.type),
-            credential.name,     credential.host,
-            credential.port,     credential.username,
+    return {credential.id,
+            StoredCredential::toRaw(credential.type),
+            credential.name,
+            credential.host,
+            credential.port,
+            credential.username,
             credential.initialPath.value_or(QString())};
 }
 
@@ -136,7 +138,8 @@ QCoro::Task<> KeptRemoteEdits::upload(Kept kept)
     if (!self)
         co_return;
     if (reason.isEmpty() && !credential)
-        reason = QStringLiteral("The saved connection %1 is gone.").arg(DisplayName::quoted(serverName(connection)));
+        reason = QStringLiteral("The saved connection %1 is gone.")
+                     .arg(DisplayName::quoted(serverName(connection)));
     else if (credential && !leadsTo(*credential, connection))
         reason = QStringLiteral("The saved connection %1 no longer leads to %2.")
                      .arg(DisplayName::quoted(credential->name), connection.host);
@@ -145,7 +148,8 @@ QCoro::Task<> KeptRemoteEdits::upload(Kept kept)
         co_await telling;
         co_return;
     }
-    auto resuming = m_services.manager->resume(kept.folder, kept.record, m_services.makeProvider(*credential));
+    auto resuming
+        = m_services.manager->resume(kept.folder, kept.record, m_services.makeProvider(*credential));
     co_await resuming;
 }
 
@@ -159,7 +163,8 @@ QCoro::Task<> KeptRemoteEdits::tell(Alert alert)
 QList<KeptRemoteEdits::Kept> KeptRemoteEdits::find(const QString& folder, const QUuid& run)
 {
     QList<Kept> found;
-    const QStringList records = QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden);
+    const QStringList records
+        = QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden);
     for (const QString& entry : records) {
         const QString recordPath = folder + QLatin1Char('/') + entry;
         const QString copyFolder = recordPath.chopped(int(QStringLiteral(".json").size()));
@@ -213,15 +218,17 @@ Alert KeptRemoteEdits::offerAlert(const Kept& kept)
     const QString where = DisplayName::quoted(LocalPath::parent(kept.folder));
     if (record.connection) {
         alert.informativeText
-            = QStringLiteral("Quillmast quit before your changes to %1 on %2 reached the server. The edited copy "
-                             "is kept in %3. Uploading it replaces the file on the server.")
-                  .arg(DisplayName::quoted(record.remotePath), DisplayName::quoted(serverName(*record.connection)),
-                       where);
+            = QStringLiteral(
+                  "Quillmast quit before your changes to %1 on %2 reached the server. The edited copy "
+                  "is kept in %3. Uploading it replaces the file on the server.")
+                  .arg(DisplayName::quoted(record.remotePath),
+                       DisplayName::quoted(serverName(*record.connection)), where);
         alert.addButton(uploadTitle);
     } else {
         alert.informativeText
-            = QStringLiteral("Quillmast quit before your changes to %1 reached the server. The edited copy is kept "
-                             "in %2. It came from no saved connection, so Quillmast cannot upload it by itself.")
+            = QStringLiteral(
+                  "Quillmast quit before your changes to %1 reached the server. The edited copy is kept "
+                  "in %2. It came from no saved connection, so Quillmast cannot upload it by itself.")
                   .arg(DisplayName::quoted(record.remotePath), where);
     }
     alert.addButton(showTitle);

@@ -457,8 +457,9 @@ Alert RemoteEditManager::quitAlert(const QStringList& names, const QString& fold
         quoted.append(DisplayName::quoted(name));
     Alert alert;
     alert.style = AlertStyle::warning;
-    alert.title = names.size() == 1 ? QStringLiteral("An edited file hasn't been uploaded")
-                                    : QStringLiteral("%1 edited files haven't been uploaded").arg(names.size());
+    alert.title = names.size() == 1
+        ? QStringLiteral("An edited file hasn't been uploaded")
+        : QStringLiteral("%1 edited files haven't been uploaded").arg(names.size());
     alert.informativeText
         = QStringLiteral("%1: their changes are not on the server yet. Quillmast keeps the local copies in "
                          "%2 when it quits and offers to upload them at the next start.")

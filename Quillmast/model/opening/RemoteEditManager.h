@@ -71,7 +71,8 @@ public:
     // Takes up a copy an earlier run left in folder, as its record describes
     // it, and uploads it through provider as a save would; the session goes
     // on from there. Answers whether the server has the copy's content now.
-    QCoro::Task<bool> resume(QString folder, RemoteEditRecord record, std::shared_ptr<TessalProvider> provider);
+    QCoro::Task<bool> resume(QString folder, RemoteEditRecord record,
+                             std::shared_ptr<TessalProvider> provider);
 
     // One pass over the sessions, done when the uploads it started ended;
     // the timer runs it every pollInterval.
@@ -113,7 +114,8 @@ private:
     QCoro::Task<AlertAnswer> ask(Alert alert);
     static bool holdsUnsentChanges(const Session& session);
     static ServerState serverState(TessalProvider& provider, const QString& path);
-    static RemoteEditRecord recordOf(const Session& session, const QByteArray& digest, const ServerState& server);
+    static RemoteEditRecord recordOf(const Session& session, const QByteArray& digest,
+                                     const ServerState& server);
     // Where the copies that quitting keeps are.
     QString keptFolder() const;
 

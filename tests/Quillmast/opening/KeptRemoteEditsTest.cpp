@@ -62,7 +62,10 @@ private:
 struct AppRun
 {
     AppRun(test::ScriptedPrompter& prompter, RemoteEditRegistry& registry)
-        : manager({{nullptr, &prompter, {}, {}, {}}, &activities, &notifications, RemoteEditManager::pollPeriod,
+        : manager({{nullptr, &prompter, {}, {}, {}},
+                   &activities,
+                   &notifications,
+                   RemoteEditManager::pollPeriod,
                    &registry})
     {
     }
@@ -123,7 +126,10 @@ protected:
         QCoro::waitFor(kept.offer());
     }
 
-    QByteArray onServer() const { return m_server->contentOf(QStringLiteral("/srv/index.html")).value_or(""); }
+    QByteArray onServer() const
+    {
+        return m_server->contentOf(QStringLiteral("/srv/index.html")).value_or("");
+    }
 
     test::ScopedHome m_home;
     MemoryKeychain m_keychain;

@@ -28,14 +28,14 @@ protected:
     RemoteEditManagerTest()
         : m_server(std::make_shared<test::FaultyMemoryProvider>())
         , m_activities(Clock::system(), nullptr, nullptr)
-        , m_manager(std::make_unique<RemoteEditManager>(RemoteEditManager::Services{
-              {nullptr,
-               &m_prompter,
-               [this] { return m_root.path(); },
-               {},
-               [this] { return m_root(QStringLiteral("Quillmast-RemoteEdit")); }},
-              &m_activities,
-              &m_notifications}))
+        , m_manager(std::make_unique<RemoteEditManager>(
+              RemoteEditManager::Services{{nullptr,
+                                           &m_prompter,
+                                           [this] { return m_root.path(); },
+                                           {},
+                                           [this] { return m_root(QStringLiteral("Quillmast-RemoteEdit")); }},
+                                          &m_activities,
+                                          &m_notifications}))
     {
         m_server->addFolder(QStringLiteral("/srv"));
         m_server->addFolder(QStringLiteral("/srv/site"));
