@@ -107,8 +107,13 @@ class FileEditingTest : public test::PaneFixture
 protected:
     FileEditingTest()
         : m_activities(Clock::system(), nullptr, nullptr)
-        , m_remote(
-              {{&m_desktop, &m_prompter, [this] { return m_root.path(); }, {}}, &m_activities, &m_center})
+        , m_remote({{&m_desktop,
+                     &m_prompter,
+                     [this] { return m_root.path(); },
+                     {},
+                     [this] { return m_root(QStringLiteral("Quillmast-RemoteEdit")); }},
+                    &m_activities,
+                    &m_center})
         , m_editing({&m_desktop, &m_prompter, [this] { return m_root.path(); }, {}}, m_remote, m_defaults,
                     [this] { ++m_beeps; })
     {
