@@ -106,12 +106,10 @@ LocalCopier::LocalCopier(LocalCopyEnvironment environment)
 void LocalCopier::cp(const QString& source, const QString& destination, bool overwrite,
                      const ProgressCallback& progress, std::optional<qint64> sizeHint) const
 {
-    // The source must exist through its links; what is copied is the item
-    // itself, so a link is looked at as a link.
-    const QByteArray encodedSource = PathCodec::encode(source);
+    // What is copied is the item itself, so a link is looked at as a link,
+    // and one whose target is gone is copied as well.
     struct stat sourceStatus;
-    if (::stat(encodedSource.constData(), &sourceStatus) != 0
-        || ::lstat(encodedSource.constData(), &sourceStatus) != 0)
+    if (!exists(source, &sourceStatus))
         throw TessalError::notFound(source);
     const ReplaceLeftovers folderHold(LocalPath::parent(destination), m_environment, kCopyCategory);
     QString target = destination;
