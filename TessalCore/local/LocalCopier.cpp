@@ -168,7 +168,7 @@ void LocalCopier::placeNew(const QString& built, const QString& destination) con
     const int cause = error == EINVAL ? errno : error;
     if (cause == EEXIST)
         throw TessalError::alreadyExists(destination);
-    throw TessalError::unknown(PlatformError::fromErrno(cause, destination));
+    throw LocalFailure::asTessalError(PlatformError::fromErrno(cause, destination));
 }
 
 qint64 LocalCopier::calculateSize(const QString& path)
@@ -230,7 +230,7 @@ void LocalCopier::swapIntoPlace(const QString& staged, const QString& destinatio
 {
     if (const auto error = LocalReplace(m_environment, kCopyCategory).replace(staged, destination)) {
         TreeRemover::removeQuietly(staged);
-        throw TessalError::unknown(*error);
+        throw LocalFailure::asTessalError(*error);
     }
 }
 

@@ -172,7 +172,7 @@ void LocalMover::failedRename(const PlatformError& error, const QString& source,
         return copyAndDelete(CopyForm::fallback, source, destination, overwrite, progress, sizeHint);
     }
     log(QStringLiteral("LocalProvider.mv rename FAILED (non-EXDEV): ") + describe(error));
-    throw TessalError::unknown(error);
+    throw LocalFailure::asTessalError(error);
 }
 
 void LocalMover::copyAndDelete(CopyForm form, const QString& source, const QString& destination,
