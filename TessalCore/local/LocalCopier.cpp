@@ -106,12 +106,10 @@ LocalCopier::LocalCopier(LocalCopyEnvironment environment)
 void LocalCopier::cp(const QString& source, const QString& destination, bool overwrite,
                      const ProgressCallback& progress, std::optional<qint64> sizeHint) const
 {
-    // The source must exist through its links; what is copied is the item
-    // itself, so a link is looked at as a link.
-    const QByteArray encodedSource = PathCodec::encode(source);
+    // What is copied is the item itself, so a link is looked at as a link,
+    // and one whose target is gone is copied as well.
     struct stat sourceStatus;
-    if (::stat(encodedSource.constData(), &sourceStatus) != 0
-        || ::lstat(encodedSource.constData(), &sourceStatus) != 0)
+    if (!exists(source, &sourceStatus))
         throw TessalError::notFound(source);
     const ReplaceLeftovers folderHold(LocalPath::parent(destination), m_environment, kCopyCategory);
     QString target = destination;
@@ -170,7 +168,7 @@ void LocalCopier::placeNew(const QString& built, const QString& destination) con
     const int cause = error == EINVAL ? errno : error;
     if (cause == EEXIST)
         throw TessalError::alreadyExists(destination);
-    throw TessalError::unknown(PlatformError::fromErrno(cause, destination));
+    throw LocalFailure::asTessalError(PlatformError::fromErrno(cause, destination));
 }
 
 qint64 LocalCopier::calculateSize(const QString& path)
@@ -232,7 +230,7 @@ void LocalCopier::swapIntoPlace(const QString& staged, const QString& destinatio
 {
     if (const auto error = LocalReplace(m_environment, kCopyCategory).replace(staged, destination)) {
         TreeRemover::removeQuietly(staged);
-        throw TessalError::unknown(*error);
+        throw LocalFailure::asTessalError(*error);
     }
 }
 

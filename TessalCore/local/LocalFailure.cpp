@@ -1,7 +1,10 @@
 #include "TessalCore/local/LocalFailure.h"
 
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalErrorMapper.h"
 #include "TessalCore/platform/PlatformError.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -26,6 +29,11 @@ PlatformError platformErrorOf(const std::exception_ptr& failure)
     }
 }
 
+bool isOutOfSpaceError(const PlatformError& error)
+{
+    return error.domain == PlatformError::posixDomain && (error.code == ENOSPC || error.code == EDQUOT);
+}
+
 }  // namespace
 
 TessalError LocalFailure::asTessalError(const std::exception_ptr& failure)
@@ -33,10 +41,24 @@ TessalError LocalFailure::asTessalError(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const TessalError& error) {
+        if (error.kind() == TessalError::Kind::unknown && error.underlying())
+            return asTessalError(*error.underlying());
         return error;
     } catch (...) {
-        return TessalError::unknown(platformErrorOf(failure));
+        return asTessalError(platformErrorOf(failure));
     }
+}
+
+TessalError LocalFailure::asTessalError(const PlatformError& error)
+{
+    if (isOutOfSpaceError(error))
+        return LocalErrorMapper::writeError(int(error.code), error.path);
+    return TessalError::unknown(error);
+}
+
+bool LocalFailure::isOutOfSpace(const std::exception_ptr& failure)
+{
+    return asTessalError(failure).kind() == TessalError::Kind::quotaExceeded;
 }
 
 QString LocalFailure::domainAndCode(const std::exception_ptr& failure)

@@ -68,8 +68,8 @@ LocalMover::LocalMover(LocalCopyEnvironment environment)
 void LocalMover::mv(const QString& source, const QString& destination, bool overwrite,
                     const ProgressCallback& progress, std::optional<qint64> sizeHint) const
 {
-    struct stat status;
-    if (::stat(PathCodec::encode(source).constData(), &status) != 0)
+    // The item itself is moved: a link whose target is gone is still one.
+    if (!exists(source))
         throw TessalError::notFound(source);
     const bool destinationExists = exists(destination);
     const bool same = destinationExists && FileIdentity::isSameFile(source, destination);
@@ -172,7 +172,7 @@ void LocalMover::failedRename(const PlatformError& error, const QString& source,
         return copyAndDelete(CopyForm::fallback, source, destination, overwrite, progress, sizeHint);
     }
     log(QStringLiteral("LocalProvider.mv rename FAILED (non-EXDEV): ") + describe(error));
-    throw TessalError::unknown(error);
+    throw LocalFailure::asTessalError(error);
 }
 
 void LocalMover::copyAndDelete(CopyForm form, const QString& source, const QString& destination,

@@ -211,7 +211,8 @@ private:
     }
 
     // Records a failed entry and removes a partial file it left; a folder
-    // stays with what was copied into it.
+    // stays with what was copied into it. A full disk ends the copy: no
+    // later entry would fit either.
     void entryFailed(const QString& source, const QString& destination, const std::exception_ptr& failure)
     {
         if (LocalFailure::isCancellation(failure) || !m_session.isControlled()) {
@@ -222,7 +223,10 @@ private:
         const QByteArray encoded = PathCodec::encode(destination);
         if (!destination.isEmpty() && ::lstat(encoded.constData(), &status) == 0 && !S_ISDIR(status.st_mode))
             ::unlink(encoded.constData());
-        m_session.skip(source, LocalFailure::description(failure));
+        if (LocalFailure::isOutOfSpace(failure))
+            stop(failure);
+        else
+            m_session.skip(source, LocalFailure::description(failure));
     }
 
     void stop(const std::exception_ptr& failure)

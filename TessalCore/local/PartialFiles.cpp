@@ -5,6 +5,7 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/FileStreamCopy.h"
+#include "TessalCore/local/LocalFailure.h"
 #include "TessalCore/local/LocalMetadata.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalRename.h"
@@ -76,7 +77,7 @@ WrittenFile openForWriting(const QString& partialPath)
 
 [[noreturn]] void failUnknown(int errorNumber, const QString& path)
 {
-    throw TessalError::unknown(PlatformError::fromErrno(errorNumber, path));
+    throw LocalFailure::asTessalError(PlatformError::fromErrno(errorNumber, path));
 }
 
 void renameIntoPlace(const QString& partialPath, const QString& destination)
@@ -84,7 +85,7 @@ void renameIntoPlace(const QString& partialPath, const QString& destination)
     if (const auto error = LocalRename::withoutReplacing(partialPath, destination)) {
         if (error->code == EEXIST)
             throw TessalError::alreadyExists(destination);
-        throw TessalError::unknown(*error);
+        throw LocalFailure::asTessalError(*error);
     }
 }
 
@@ -166,7 +167,7 @@ void PartialFiles::copyFileResumable(const QString& source, const QString& desti
                 progress(progressOf(offset + attemptBytes, size, 0, name));
         });
     } catch (const PlatformException& failure) {
-        throw TessalError::unknown(failure.error());
+        throw LocalFailure::asTessalError(failure.error());
     }
 
     // The identity goes before the close: a file whose close failed is not

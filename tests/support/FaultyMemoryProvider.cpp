@@ -86,6 +86,12 @@ void FaultyMemoryProvider::failWrite(int writeCount)
     m_failingWrite = m_writes + writeCount;
 }
 
+void FaultyMemoryProvider::failRemoval(const QString& path, int errorNumber, int times)
+{
+    std::lock_guard lock(m_mutex);
+    m_failingRemovals.insert(path, {errorNumber, times});
+}
+
 void FaultyMemoryProvider::reportWrongSize(const QString& path, qint64 delta)
 {
     std::lock_guard lock(m_mutex);
@@ -283,6 +289,18 @@ void FaultyMemoryProvider::rm(const QString& path, bool recursive)
     const QStringList doomed = subtree(path);
     if (doomed.size() > 1 && !recursive)
         throw TessalError::notAFile(path);
+    for (auto fault = m_failingRemovals.begin(); fault != m_failingRemovals.end(); ++fault) {
+        const QString& busy = fault.key();
+        if (fault->times < 1 || !doomed.contains(busy))
+            continue;
+        --fault->times;
+        // Everything but the busy item and the folders that hold it goes.
+        for (const QString& gone : doomed) {
+            if (gone != busy && !isBelow(busy, gone))
+                m_nodes.remove(gone);
+        }
+        throw TessalError::unknown(PlatformError::fromErrno(fault->errorNumber, busy));
+    }
     for (const QString& gone : doomed)
         m_nodes.remove(gone);
 }

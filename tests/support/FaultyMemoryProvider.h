@@ -39,6 +39,10 @@ public:
     // The writeCount-th write or streamed write from now on fails (1 is the
     // next one) with unknown naming its path, and stores nothing.
     void failWrite(int writeCount);
+    // The next removals that reach path fail `times` times with errorNumber
+    // naming path; a removal of a folder holding it removes everything else
+    // below that folder first, as a removal that meets a busy file does.
+    void failRemoval(const QString& path, int errorNumber, int times = 1);
     // stat of path reports its size plus delta.
     void reportWrongSize(const QString& path, qint64 delta);
     // stat of path fails with connectionFailed.
@@ -91,6 +95,12 @@ private:
     QHash<QString, Node> m_nodes;
     QHash<QString, qint64> m_sizeErrors;
     QList<QString> m_failingStats;
+    struct RemovalFault
+    {
+        int errorNumber = 0;
+        int times = 0;
+    };
+    QHash<QString, RemovalFault> m_failingRemovals;
     int m_writes = 0;
     int m_failingWrite = 0;
     qsizetype m_pieceBytes = ByteStream::chunkBytes;

@@ -305,6 +305,9 @@ QCoro::Task<> TransferBatch::startTransfer(Item& item, std::shared_ptr<TransferC
     if (item.merge) {
         FolderMergeRequest request{item.item,   item.destPath, m_sourceProvider, m_targetProvider,
                                    m_operation, token,         progress,         item.size.bytes};
+        // A merge into a destination that was not there before the batch
+        // is a retried move finishing what its first attempt began.
+        request.finishesMove = !item.destinationExisted;
         return m_merge->mergeFolder(std::move(request), m_state, item.tally);
     }
     ItemTransferRequest request{item.item, item.destPath, m_sourceProvider, m_targetProvider, item.overwrite,
@@ -431,16 +434,30 @@ QCoro::Task<> TransferBatch::prepareRetry(Item& item)
 {
     if (item.destinationExisted)
         co_return;
-    enum class Preparation { none, overwrite };
+    enum class Preparation { none, overwrite, merge };
     auto preparing
         = onIoPool([source = m_sourceProvider, target = m_targetProvider, sourcePath = item.item.path(),
-                    destPath = item.destPath, isFolder = item.item.isDirectory()] {
+                    destPath = item.destPath, isFolder = item.item.isDirectory(),
+                    isRealFolder = item.item.isDirectory() && !item.item.isSymlink(), copy = isCopy()] {
               if (!target->exists(destPath))
                   return Preparation::none;
               // Without its source, the destination may be all that is left of a
               // moved item: it stays.
               if (!source->exists(sourcePath))
                   return Preparation::none;
+              // A moved folder whose removal stopped part-way is in both places,
+              // and what was removed is only at the destination: the rest of the
+              // source joins it there, and the destination is never replaced.
+              if (isRealFolder && !copy) {
+                  try {
+                      const FileItem existing = target->stat(destPath);
+                      if (existing.isDirectory() && !existing.isSymlink())
+                          return Preparation::merge;
+                  } catch (...) {
+                  }
+                  // Anything else there meets the next attempt, which refuses it.
+                  return Preparation::none;
+              }
               if (isFolder)
                   return Preparation::overwrite;
               try {
@@ -450,8 +467,11 @@ QCoro::Task<> TransferBatch::prepareRetry(Item& item)
               }
               return Preparation::none;
           });
-    if (co_await preparing == Preparation::overwrite)
-        item.overwrite = true;
+    switch (co_await preparing) {
+    case Preparation::overwrite: item.overwrite = true; break;
+    case Preparation::merge: item.merge = true; break;
+    case Preparation::none: break;
+    }
     ensureAlive();
 }
 

@@ -20,6 +20,14 @@ Alert connectionFailed(const QString& info, QObject* window)
     return notice(AlertStyle::warning, QStringLiteral("Connection Failed"), info, window);
 }
 
+Alert couldNotConnect(bool typedSecret, const QString& reason, QObject* window)
+{
+    return notice(AlertStyle::warning,
+                  typedSecret ? QStringLiteral("Couldn\u2019t Connect")
+                              : QStringLiteral("Couldn\u2019t Reconnect"),
+                  reason, window);
+}
+
 Alert deleteSavedConnection(QObject* window)
 {
     Alert alert;

@@ -7,6 +7,8 @@ namespace ConnectionAlerts {
 
 // "Connection Failed" with the reason; one "OK".
 Alert connectionFailed(const QString& info, QObject* window);
+// A pane's connect (after a typed secret) or reconnect failed, with the reason; one "OK".
+Alert couldNotConnect(bool typedSecret, const QString& reason, QObject* window);
 // Asks before a saved connection leaves the keychain: "Delete" or "Cancel".
 Alert deleteSavedConnection(QObject* window);
 // The connection is open but could not be kept in the keychain.

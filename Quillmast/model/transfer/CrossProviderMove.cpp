@@ -1,5 +1,6 @@
 #include "Quillmast/model/transfer/CrossProviderMove.h"
 
+#include "Quillmast/model/transfer/RetryRules.h"
 #include "Quillmast/model/transfer/TransferProgressAdapters.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/DiagnosticLog.h"
@@ -205,7 +206,11 @@ QStringList CrossProviderMove::removeConfirmed(const ItemTransferRequest& reques
         try {
             // Links are removed as links on every provider, never followed.
             provider.rm(item.path, false);
-        } catch (const TessalError&) {
+        } catch (const TessalError& error) {
+            // A passing failure (a busy file) ends this attempt as it is, so
+            // that the caller's automatic retry finishes the removal.
+            if (RetryRules::isTransient(error))
+                throw;
             unconfirmed.append(item.path);
         }
     }

@@ -34,6 +34,13 @@ bool linkMeetsRealFolder(const FileItem& arriving, const FileItem& existing)
     return arriving.isDirectory() && existing.isDirectory() && arriving.isSymlink() != existing.isSymlink();
 }
 
+// Two items of which one can take the place of the other unasked when the
+// other was copied from it: neither a real folder, both links or both not.
+bool isSameKindOfFile(const FileItem& arriving, const FileItem& existing)
+{
+    return !isRealFolder(arriving) && !isRealFolder(existing) && arriving.isSymlink() == existing.isSymlink();
+}
+
 // What exists at a path whose details could not be read.
 FileItem placeholder(const FileItem& entry, const QString& path)
 {
@@ -167,6 +174,10 @@ QCoro::Task<> FolderMerge::mergeEntry(FileItem entry, const FolderMergeRequest& 
         nested.item = entry;
         nested.destPath = destination.path;
         co_await mergeFolder(std::move(nested), state, tally);
+        co_return;
+    }
+    if (request.finishesMove && isSameKindOfFile(entry, existing.item)) {
+        co_await transferEntry(entry, destination.path, true, request, tally);
         co_return;
     }
     auto settling = settle(entry, existing, request, state);

@@ -32,6 +32,10 @@ struct FolderMergeRequest
     TransferProgressFunction progress;
     // What the caller measured for the whole source folder.
     qint64 totalBytes = 0;
+    // The destination is what an earlier attempt of this same move built:
+    // each file there came from the source file of its name, which now
+    // takes its place without a question.
+    bool finishesMove = false;
 };
 
 // Brings a folder's entries into an existing folder one at a time: an entry

@@ -6,6 +6,12 @@
 #include "Quillmast/ui/feedback/FolderChooser.h"
 #include "TessalCore/platform/AppPaths.h"
 
+WidgetPrompter& WidgetPrompter::shared()
+{
+    static WidgetPrompter prompter;
+    return prompter;
+}
+
 QWidget* WidgetPrompter::windowOf(const QPointer<QObject>& parent)
 {
     auto* widget = qobject_cast<QWidget*>(parent.data());

@@ -14,6 +14,8 @@ public:
     QCoro::Task<AlertAnswer> ask(Alert alert) override;
     QCoro::Task<std::optional<QString>> chooseFolder(FolderRequest request) override;
 
+    // The one the parts of a window use when they are given none; it keeps no state.
+    static WidgetPrompter& shared();
     // The window of the object that asked, if it is a widget.
     static QWidget* windowOf(const QPointer<QObject>& parent);
 };

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/CommandTable.h"
@@ -12,6 +13,7 @@
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/feedback/FeedbackWindows.h"
 #include "Quillmast/ui/feedback/FolderChooser.h"
+#include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/menu/DesktopMenu.h"
 #include "Quillmast/ui/menu/TextEditing.h"
@@ -29,7 +31,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -80,6 +81,13 @@ bool keyWorksInAnyWindow(CommandId command)
 DualPaneController* panesOf(MainWindow* window)
 {
     return window ? &window->dualPaneController().controller() : nullptr;
+}
+
+// Not waited for: the answer changes nothing, and the prompter outlives the menu.
+QCoro::Task<> tell(UserPrompter& prompter, Alert alert)
+{
+    auto asking = prompter.ask(std::move(alert));
+    co_await asking;
 }
 
 }  // namespace
@@ -501,14 +509,8 @@ void MainMenu::openNewWindow()
 
 void MainMenu::inform(QWidget* parent, const QString& title, const QString& text) const
 {
-    if (m_services.inform) {
-        m_services.inform(parent, title, text);
-        return;
-    }
-    // Window-modal and not waited for: nothing here runs a nested event loop.
-    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    UserPrompter& prompter = m_services.prompter ? *m_services.prompter : WidgetPrompter::shared();
+    tell(prompter, Alert::message(AlertStyle::informational, title, text, parent));
 }
 
 PreferencesWindow* MainMenu::preferencesWindow() const

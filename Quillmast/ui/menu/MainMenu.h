@@ -21,6 +21,7 @@ class QMenu;
 class QWidget;
 class ThemeManager;
 class UserDefaults;
+class UserPrompter;
 
 // What the main menu takes from the application; tests pass their own.
 struct MainMenuServices
@@ -39,8 +40,9 @@ struct MainMenuServices
     std::function<void()> quit;
     // Says where updates come from; when empty, a message.
     std::function<void()> checkForUpdates;
-    // Tells the user something; a message box when empty.
-    std::function<void(QWidget* parent, const QString& title, const QString& text)> inform;
+    // Tells the user something, as an alert of the window in front; the
+    // application's dialogs when null.
+    UserPrompter* prompter = nullptr;
 
     // The application's shared instances.
     static MainMenuServices shared();

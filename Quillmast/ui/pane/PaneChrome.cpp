@@ -18,10 +18,11 @@ constexpr int filterBarHeight = 28;
 }  // namespace
 
 PaneChrome::PaneChrome(PaneManager& pane, ThemeManager& themes, const UserDefaults& defaults,
-                       QWidget& paneWidget)
+                       UserPrompter& prompter, QWidget& paneWidget)
     : QObject(&paneWidget)
     , m_pane(pane)
     , m_themes(themes)
+    , m_prompter(prompter)
     , m_paneWidget(paneWidget)
     , m_header(new PaneHeaderView(themes, defaults, &paneWidget))
     , m_headerBinding(new PaneHeaderBinding(pane, *m_header, this))
@@ -34,7 +35,7 @@ PaneChrome::PaneChrome(PaneManager& pane, ThemeManager& themes, const UserDefaul
     m_filterBar->hide();
     m_statusOverlay->hide();
     m_statusOverlay->onPrimary
-        = [this] { StatusOverlayAction::run(m_pane, *m_statusOverlay, m_paneWidget.window()); };
+        = [this] { StatusOverlayAction::run(m_pane, *m_statusOverlay, m_paneWidget.window(), m_prompter); };
     m_statusOverlay->onSecondary = [this] { m_pane.goBack(); };
 }
 

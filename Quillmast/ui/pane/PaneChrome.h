@@ -13,6 +13,7 @@ class QWidget;
 class Theme;
 class ThemeManager;
 class UserDefaults;
+class UserPrompter;
 
 // The widgets around a pane's file views: the header with tabs and
 // breadcrumbs above, the cursor info line and the quick filter bar below,
@@ -24,8 +25,10 @@ class PaneChrome : public QObject
     Q_OBJECT
 
 public:
-    // The widgets become children of paneWidget, over what it holds already.
-    PaneChrome(PaneManager& pane, ThemeManager& themes, const UserDefaults& defaults, QWidget& paneWidget);
+    // The widgets become children of paneWidget, over what it holds already;
+    // the overlay's failures are told through prompter, which must outlive it.
+    PaneChrome(PaneManager& pane, ThemeManager& themes, const UserDefaults& defaults, UserPrompter& prompter,
+               QWidget& paneWidget);
 
     PaneHeaderView* header() const { return m_header; }
     PaneHeaderBinding& headerBinding() const { return *m_headerBinding; }
@@ -45,6 +48,7 @@ public:
 private:
     PaneManager& m_pane;
     const ThemeManager& m_themes;
+    UserPrompter& m_prompter;
     QWidget& m_paneWidget;
     PaneHeaderView* m_header;
     PaneHeaderBinding* m_headerBinding;

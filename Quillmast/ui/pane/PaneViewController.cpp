@@ -9,6 +9,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
+#include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/pane/CursorInfoBar.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
@@ -353,7 +354,8 @@ void PaneViewController::setPaneDrop(PaneDrop* drop)
 
 void PaneViewController::buildChrome()
 {
-    m_chrome = new PaneChrome(m_pane, *m_services.themes, *m_services.defaults, *this);
+    m_chrome = new PaneChrome(m_pane, *m_services.themes, *m_services.defaults,
+                              m_services.prompter ? *m_services.prompter : WidgetPrompter::shared(), *this);
     connect(&m_chrome->headerBinding(), &PaneHeaderBinding::pathClicked, this,
             &PaneViewController::showGoToPathDialog);
     // The keyboard goes back to the list, not to the header.

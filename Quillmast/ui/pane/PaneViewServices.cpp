@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/paneview/ThumbnailCache.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/core/Clock.h"
@@ -18,5 +19,6 @@ PaneViewServices PaneViewServices::shared()
     services.themes = &ThemeManager::shared();
     services.clock = &Clock::system();
     services.thumbnails = &ThumbnailCache::shared();
+    services.prompter = &WidgetPrompter::shared();
     return services;
 }

@@ -7,6 +7,7 @@ class NotificationCenter;
 class ThemeManager;
 class ThumbnailCache;
 class UserDefaults;
+class UserPrompter;
 
 // What a pane view takes from the application; tests pass their own.
 struct PaneViewServices
@@ -20,6 +21,9 @@ struct PaneViewServices
     Clock* clock = nullptr;
     // The icon grid's thumbnails; the shared cache when null.
     ThumbnailCache* thumbnails = nullptr;
+    // Tells what the status overlay's buttons could not do; the
+    // application's dialogs when null.
+    UserPrompter* prompter = nullptr;
 
     // The application's shared instances.
     static PaneViewServices shared();

@@ -1,17 +1,19 @@
 #include "Quillmast/ui/pane/StatusOverlayAction.h"
 
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/connect/ConnectionAlerts.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/ui/pane/ConnectionSecretPrompt.h"
 #include "Quillmast/ui/pane/PaneStatusOverlay.h"
 #include "Quillmast/ui/pane/StatusOverlayState.h"
 
-#include <QMessageBox>
+#include <QDialog>
 #include <QPointer>
 
 #include <qcoro/qcorosignal.h>
 
 QCoro::Task<> StatusOverlayAction::run(PaneManager& paneManager, PaneStatusOverlay& statusOverlay,
-                                       QWidget* window)
+                                       QWidget* window, UserPrompter& prompter)
 {
     if (!paneManager.error())
         co_return;
@@ -49,8 +51,9 @@ QCoro::Task<> StatusOverlayAction::run(PaneManager& paneManager, PaneStatusOverl
             failure = QString::fromUtf8(thrown.what());
         }
         if (failure && overlay) {
-            auto alert = showConnectionFailure(secret.has_value(), *failure, parent);
-            co_await alert;
+            auto telling
+                = prompter.ask(ConnectionAlerts::couldNotConnect(secret.has_value(), *failure, parent));
+            co_await telling;
         }
     } else {
         auto listing = pane->refresh();
@@ -74,22 +77,4 @@ StatusOverlayAction::promptForConnectionPassword(StoredCredential credential, QW
     const std::optional<QString> secret = prompt->secret();
     prompt->deleteLater();
     co_return secret;
-}
-
-QCoro::Task<> StatusOverlayAction::showConnectionFailure(bool typedSecret, QString description,
-                                                         QWidget* window)
-{
-    const QString title
-        = typedSecret ? QStringLiteral("Couldn\u2019t Connect") : QStringLiteral("Couldn\u2019t Reconnect");
-    QPointer<QMessageBox> alert
-        = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, window);
-    alert->setInformativeText(description);
-    alert->setWindowModality(Qt::WindowModal);
-    // Deleted only after the answer arrived: the awaited signal is queued to
-    // the alert itself, and a deletion on close would drop it.
-    auto closed = qCoro(alert.data(), &QDialog::finished);
-    alert->open();
-    co_await closed;
-    if (alert)
-        alert->deleteLater();
 }

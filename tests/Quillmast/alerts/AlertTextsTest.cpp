@@ -4,6 +4,7 @@
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/conflict/ConflictResolution.h"
+#include "Quillmast/model/connect/ConnectionAlerts.h"
 
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
@@ -401,6 +402,20 @@ TEST(ExtensionChangeTest, asksOnlyForAChangedExtensionOfAFile)
     ASSERT_TRUE(removal);
     EXPECT_EQ(removal->title, QStringLiteral("Are you sure you want to remove the extension \".txt\"?"));
     EXPECT_EQ(removal->buttonTitles(), (QStringList{"Keep .txt", "Remove"}));
+}
+
+TEST(CouldNotConnectAlertTest, namesTheStepThatFailedWithTheReasonAndOneOK)
+{
+    for (const auto& [typedSecret, title] :
+         {std::pair(true, "Couldn\u2019t Connect"), std::pair(false, "Couldn\u2019t Reconnect")}) {
+        const Alert alert
+            = ConnectionAlerts::couldNotConnect(typedSecret, QStringLiteral("Host is down"), nullptr);
+        EXPECT_EQ(alert.style, AlertStyle::warning);
+        EXPECT_EQ(alert.title, QString::fromUtf8(title));
+        EXPECT_EQ(alert.informativeText, QStringLiteral("Host is down"));
+        EXPECT_EQ(alert.buttonTitles(), QStringList{"OK"});
+        EXPECT_EQ(letters(alert), QStringLiteral("o"));
+    }
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ ScriptedPrompter& ScriptedPrompter::expectFolder(const std::optional<QString>& p
 QCoro::Task<AlertAnswer> ScriptedPrompter::ask(Alert alert)
 {
     m_asked.append(alert);
+    if (onAsk)
+        onAsk(alert);
     if (m_answers.isEmpty()) {
         ADD_FAILURE() << "Unexpected alert: \"" << alert.title.toStdString() << "\"";
         co_return AlertAnswer::dismissed();

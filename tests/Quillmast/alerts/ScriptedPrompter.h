@@ -5,6 +5,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 #include <optional>
 
 namespace test {
@@ -29,6 +31,8 @@ public:
     QCoro::Task<std::optional<QString>> chooseFolder(FolderRequest request) override;
 
     const QList<Alert>& asked() const { return m_asked; }
+    // Runs as each alert is asked, while it is up, before its answer.
+    std::function<void(const Alert&)> onAsk;
     const QList<FolderRequest>& folderRequests() const { return m_folderRequests; }
     // Every scripted answer was used.
     bool isDone() const { return m_answers.isEmpty() && m_folders.isEmpty(); }

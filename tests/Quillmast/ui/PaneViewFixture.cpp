@@ -21,6 +21,7 @@ PaneViewServices PaneViewFixture::viewServices()
     services.themes = &m_themes;
     services.clock = &m_clock;
     services.thumbnails = &m_thumbnails;
+    services.prompter = &m_prompter;
     return services;
 }
 

@@ -6,6 +6,7 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/paneview/ThumbnailCache.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
 #include <QImage>
@@ -13,8 +14,8 @@
 namespace test {
 
 // Pane views over real local folders, with private columns, folder sizes,
-// theme and defaults. Folders named "<word>-<bytes>" measure as that many
-// bytes, so size tests need no large files.
+// theme and defaults; what they tell the user goes to a scripted prompter. Folders named "<word>-<bytes>"
+// measure as that many bytes, so size tests need no large files.
 class PaneViewFixture : public PaneFixture
 {
 protected:
@@ -36,6 +37,7 @@ protected:
     ThemeManager m_themes;
     TempDir m_thumbnailRoot;
     ThumbnailCache m_thumbnails{m_thumbnailRoot.path()};
+    ScriptedPrompter m_prompter;
 
 private:
     static qint64 sizeFromName(const QString& path);

@@ -83,7 +83,7 @@ protected:
         services.notifications = &m_center;
         services.shortcuts = &m_shortcuts;
         services.themes = &m_themes;
-        services.inform = [](QWidget*, const QString&, const QString&) {};
+        services.prompter = &m_prompter;
         return services;
     }
     PaneManager& left() const { return m_window->dualPaneController().leftPaneManager(); }

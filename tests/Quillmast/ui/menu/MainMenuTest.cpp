@@ -18,6 +18,7 @@
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
 #include "TessalCore/core/PathCodec.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 
 #include <QAction>
@@ -42,9 +43,7 @@ protected:
         services.notifications = &m_center;
         services.shortcuts = &m_shortcuts;
         services.themes = &m_themes;
-        services.inform = [this](QWidget*, const QString& title, const QString& text) {
-            m_messages.append(title + ": " + text);
-        };
+        services.prompter = &m_prompter;
         return services;
     }
 
@@ -74,7 +73,16 @@ protected:
     FileOperationUndoManager m_undo{m_clock};
     KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
     ThemeManager m_themes{m_defaults, m_center};
-    QStringList m_messages;
+    // What the menu told, as "title: text", once told.
+    QStringList messages() const
+    {
+        QStringList told;
+        for (const Alert& alert : m_prompter.asked())
+            told.append(alert.title + ": " + alert.informativeText);
+        return told;
+    }
+
+    test::ScriptedPrompter m_prompter;
     MainMenu m_menu{menuServices()};
 };
 
@@ -259,12 +267,19 @@ TEST_F(MainMenuTest, RefusalsAndUpdatesAreToldToTheUser)
 {
     auto window = openWindow();
     showServer(window->dualPaneController().rightPaneManager());
+    m_prompter.expect("Sync Browsing", AlertAnswer::button(0))
+        .expect(MainMenu::updatesTitle, AlertAnswer::button(0));
     m_menu.action("Sync Browsing")->trigger();
     EXPECT_FALSE(window->dualPaneController().controller().isSyncBrowsingEnabled());
     m_menu.action("Check for Updates...")->trigger();
-    EXPECT_EQ(m_messages,
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_prompter.isDone(); }));
+    EXPECT_EQ(messages(),
               (QStringList{"Sync Browsing: " + SyncBrowsing::differentFileSystemsMessage,
                            "Check for Updates: " + MainMenu::updatesText}));
+    const Alert& told = m_prompter.asked().last();
+    EXPECT_EQ(told.style, AlertStyle::informational);
+    EXPECT_EQ(told.buttonTitles(), QStringList{"OK"});
+    EXPECT_EQ(told.parentWindow.data(), static_cast<QObject*>(window.get()));
 }
 
 TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
@@ -357,10 +372,11 @@ TEST_F(MainMenuTest, ItemsUseTheLinuxWordsAndLeaveOutWhatHasNoMeaningHere)
 
 TEST_F(MainMenuTest, AboutNamesTheVersion)
 {
+    m_prompter.expect("About Quillmast", AlertAnswer::button(0));
     EXPECT_TRUE(m_menu.applicationCommands().run(CommandId::about));
-    ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_TRUE(m_messages.first().startsWith("About Quillmast: Quillmast " QUILLMAST_VERSION "\n"))
-        << m_messages.first().toStdString();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().startsWith("About Quillmast: Quillmast " QUILLMAST_VERSION "\n"))
+        << messages().first().toStdString();
     EXPECT_FALSE(QStringLiteral(QUILLMAST_VERSION).isEmpty());
 }
 

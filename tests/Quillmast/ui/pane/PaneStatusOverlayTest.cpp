@@ -14,7 +14,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -214,14 +213,18 @@ TEST_F(PaneStatusOverlayTest, AFailedReconnectSaysSoAndGivesTheButtonsBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isVisible(); }));
     ASSERT_EQ(overlay->primaryButton()->text(), "Reconnect");
 
+    m_prompter.expect(QStringLiteral("Couldn\u2019t Reconnect"), AlertAnswer::button(0));
+    std::optional<bool> enabledWhileAsked;
+    m_prompter.onAsk = [&](const Alert&) { enabledWhileAsked = overlay->primaryButton()->isEnabled(); };
     QTest::mouseClick(overlay->primaryButton(), Qt::LeftButton);
-    QMessageBox* alert = nullptr;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return (alert = view->window()->findChild<QMessageBox*>()) != nullptr; }));
-    EXPECT_EQ(alert->text(), QStringLiteral("Couldn\u2019t Reconnect"));
-    EXPECT_FALSE(alert->informativeText().isEmpty());
-    EXPECT_FALSE(overlay->primaryButton()->isEnabled());
-    alert->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_prompter.isDone(); }));
+    const Alert& alert = m_prompter.asked().first();
+    EXPECT_EQ(alert.style, AlertStyle::warning);
+    EXPECT_TRUE(alert.informativeText.contains("Host is down")) << alert.informativeText.toStdString();
+    EXPECT_EQ(alert.buttonTitles(), QStringList{"OK"});
+    EXPECT_TRUE(alert.buttons.first().letter.has_value());
+    EXPECT_EQ(alert.parentWindow.data(), static_cast<QObject*>(view->window()));
+    EXPECT_EQ(enabledWhileAsked, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return overlay->primaryButton()->isEnabled(); }));
     EXPECT_TRUE(overlay->spinner()->isHidden());
 }

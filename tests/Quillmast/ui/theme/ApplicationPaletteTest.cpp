@@ -14,6 +14,7 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
 #include <QApplication>
@@ -80,7 +81,7 @@ protected:
         services.notifications = &m_center;
         services.shortcuts = &m_shortcuts;
         services.themes = &m_themes;
-        services.inform = [](QWidget*, const QString&, const QString&) {};
+        services.prompter = &m_prompter;
         return services;
     }
 
@@ -89,6 +90,7 @@ protected:
     ApplicationPalette m_palette{m_themes};
     ActivityManager m_activities{m_clock};
     KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
+    test::ScriptedPrompter m_prompter;
     MainMenu m_menu{menuServices()};
     std::unique_ptr<MainWindow> m_window;
 };
