@@ -9,23 +9,29 @@
 #   sftp_tree_ratio R       a folder tree of small files uploaded as the
 #                           transfer engine does (one batch session), over
 #                           `sftp -b` running `put -r` of the same tree
+#   sftp_list_ratio R       a folder of many files listed through the
+#                           provider in shell mode, over `ssh host ls -la`
+#   sftp_only_list_ratio R  the same from an sftp-only account, over
+#                           `sftp -b` running `ls -la`
 # each the median time of ours over the median time of `sftp -b` moving the
 # same file with the same client configuration and key. Our side counts the
 # transfer call (one ssh or sftp connection and the bytes), not the
 # provider's connect probe; sftp's side is its whole run (one connection and
 # the bytes). Local copies go to /dev/shm where there is one.
-# Builds nothing: expects the target quillmast-sftp-transfer in $BUILD_DIR/bin
-# (default <repo>/build).
+# Builds nothing: expects the targets quillmast-sftp-transfer and
+# quillmast-sftp-list in $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N               runs of each side (default 3)
 #   QM_BENCH_FILE_BYTES  size of the file (default 256 MiB)
 #   QM_BENCH_TREE_FOLDERS, QM_BENCH_TREE_FILES, QM_BENCH_TREE_FILE_BYTES
 #                        the tree: folders, files in each, bytes of each
 #                        (default 20 x 100 files of 4 KiB)
+#   QM_BENCH_LIST_FILES  files in the listed folder (default 10000)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 runs="${RUNS:-3}"
 tool="$(bench_tool quillmast-sftp-transfer)"
+list_tool="$(bench_tool quillmast-sftp-list)"
 peer="$(mktemp -d /tmp/qm-bench-sftp-XXXXXX)"
 local_folder="$peer/local"
 [[ -d /dev/shm && -w /dev/shm ]] && local_folder="$(mktemp -d /dev/shm/qm-bench-sftp-XXXXXX)"
@@ -108,3 +114,33 @@ measure_tree() {
     'BEGIN { printf "sftp_tree_ratio %.2f\n", ours / theirs }'
 }
 measure_tree
+
+# Prints "<prefix>_list_ratio R" for one account: the provider's listing of
+# a folder of many empty files over the plain tool's `ls -la` of it.
+measure_list() {
+  local prefix=$1 user=$2 key="$peer/keys/$2" home="$peer/home/$2"
+  local folder="$home/list" files="${QM_BENCH_LIST_FILES:-10000}"
+  mkdir -p "$folder"
+  (cd "$folder" && seq -f "file-%05g.txt" 1 "$files" | xargs touch)
+  local theirs_command
+  if [[ $prefix == sftp ]]; then
+    theirs_command=(ssh -F "$peer/ssh_config" -i "$key" -p "$port" "$user@127.0.0.1" ls -la "$folder")
+  else
+    printf 'ls -la "%s"\n' "$folder" > "$peer/list-batch"
+    theirs_command=(sftp -q -F "$peer/ssh_config" -i "$key" -P "$port" -b "$peer/list-batch" "$user@127.0.0.1")
+  fi
+  local ours=() theirs=() listed
+  for ((i = 0; i < runs; i++)); do
+    ours+=("$("$list_tool" "$peer/ssh_config" "$key" "$port" "$user" "$folder" 2> "$peer/list-count")")
+    listed=$(sed -n 's/ entries$//p' "$peer/list-count")
+    if [[ $listed != "$files" ]]; then
+      echo "compare-sftp.sh: the provider listed ${listed:-no} entries of $files" >&2
+      exit 1
+    fi
+    theirs+=("$(elapsed "${theirs_command[@]}")")
+  done
+  awk -v prefix="$prefix" -v ours="$(median "${ours[@]}")" -v theirs="$(median "${theirs[@]}")" \
+    'BEGIN { printf "%s_list_ratio %.2f\n", prefix, ours / theirs }'
+}
+measure_list sftp qmjump
+measure_list sftp_only qmsftp

@@ -28,6 +28,12 @@ struct ProcessRequest
     // child has taken all given so far; an empty piece ends the input. Used
     // instead of input when set.
     std::function<QByteArray()> inputSource;
+    // Two-way: standard input stays a pipe after input is written, and each
+    // piece of standard output is handed to reply, whose bytes are written
+    // next (an empty answer writes nothing yet); no answer at all closes
+    // standard input once what is pending is written. For a child that
+    // answers requests, such as ssh carrying the SFTP subsystem.
+    std::function<std::optional<QByteArray>(const QByteArray&)> reply;
     // Absent: the process may run as long as it likes.
     std::optional<std::chrono::milliseconds> timeout;
     // Absent: no limit. Otherwise the run times out once the child has

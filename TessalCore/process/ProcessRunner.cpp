@@ -85,6 +85,7 @@ public:
         : m_child(child)
         , m_input(request.input.value_or(QByteArray()))
         , m_inputSource(request.inputSource)
+        , m_reply(request.reply)
         , m_token(std::move(token))
         , m_idleTimeout(request.idleTimeout)
         , m_onOutput(request.onOutput)
@@ -128,7 +129,9 @@ private:
             if (fd.isValid())
                 entries[count++] = pollfd{fd.get(), events, 0};
         };
-        watch(m_child.input, POLLOUT);
+        // A conversation's input waits open, unwatched, while nothing is pending.
+        if (!m_reply || m_written < m_input.size())
+            watch(m_child.input, POLLOUT);
         watch(m_child.output, POLLIN);
         watch(m_child.error, POLLIN);
         if (!m_exited)
@@ -179,6 +182,13 @@ private:
                 return false;
         }
         const bool more = writeAvailable(fd, m_input, m_written);
+        if (m_reply) {
+            if (m_written < m_input.size())
+                return more;
+            m_input.clear();
+            m_written = 0;
+            return !m_replyEnded;
+        }
         // A piece written whole leaves the pipe open for the next one.
         return more || (m_inputSource && m_written == m_input.size());
     }
@@ -192,6 +202,19 @@ private:
             m_onOutput(chunk);
         if (m_keepOutput)
             m_output.append(chunk);
+        if (m_reply && !m_replyEnded)
+            answer(chunk);
+    }
+
+    void answer(const QByteArray& chunk)
+    {
+        const std::optional<QByteArray> next = m_reply(chunk);
+        if (next)
+            m_input.append(*next);
+        else
+            m_replyEnded = true;
+        if (m_replyEnded && m_written == m_input.size())
+            m_child.input.reset();
     }
 
     std::optional<SteadyClock::time_point> nextDeadline() const
@@ -247,6 +270,8 @@ private:
     SpawnedChild& m_child;
     QByteArray m_input;
     const std::function<QByteArray()> m_inputSource;
+    const std::function<std::optional<QByteArray>(const QByteArray&)> m_reply;
+    bool m_replyEnded = false;
     std::shared_ptr<TransferCancellationToken> m_token;
     std::optional<SteadyClock::time_point> m_deadline;
     const std::optional<std::chrono::milliseconds> m_idleTimeout;

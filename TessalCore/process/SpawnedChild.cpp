@@ -204,7 +204,7 @@ SpawnedChild::SpawnedChild(const ProcessRequest& request)
     Pipe inputPipe;
     if (request.terminal) {
         // Unused: the terminal is the child's standard input.
-    } else if (request.inputSource || (request.input && !request.input->isEmpty())) {
+    } else if (request.inputSource || request.reply || (request.input && !request.input->isEmpty())) {
         inputPipe = makePipe(program);
         widen(inputPipe);
     } else {

@@ -7,8 +7,10 @@
 
 class FileItem;
 
-// Reads the long listing format ("ls -l" on a server, "ls -l" of the sftp
-// tool) one line at a time. Pure functions, callable from any thread.
+// Reads the long listing format of "ls -l" one line at a time, as FTP
+// servers answer LIST. A line cannot carry every name exactly: SFTP
+// listings read exact records instead (FindRecordReader, SFTPPacketReader).
+// Pure functions, callable from any thread.
 class LsLineParser
 {
 public:

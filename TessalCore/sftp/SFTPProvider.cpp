@@ -11,10 +11,12 @@
 #include "TessalCore/local/SafeFileWriter.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/FailureText.h"
-#include "TessalCore/sftp/LsLineParser.h"
+#include "TessalCore/sftp/FindRecordReader.h"
 #include "TessalCore/sftp/PrivateTempFile.h"
+#include "TessalCore/sftp/RemoteEntry.h"
 #include "TessalCore/sftp/RemoteSearch.h"
 #include "TessalCore/sftp/SFTPSession.h"
+#include "TessalCore/sftp/SFTPSubsystemClient.h"
 #include "TessalCore/sftp/SSHQuoting.h"
 #include "TessalCore/sftp/SSHToolRun.h"
 #include "TessalCore/sftp/TreeSizeParser.h"
@@ -50,26 +52,28 @@ QString childPath(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-// Whether a listing by sftp's "ls -lan" shows the folder's own "." entry.
-// sftp lists a folder it may enter but not read as empty, without a
-// failure: only the missing "." tells.
-bool listsItself(const QStringList& lines)
+// The status of a listing command whose find lacks -printf (BSD, busybox):
+// nothing was listed, and the SFTP subsystem lists instead.
+constexpr int kNoFindPrintf = 86;
+
+// A shell command that writes find's exact records (FindRecordReader) of
+// start itself (children false) or of its entries, or ends with
+// kNoFindPrintf before writing any.
+QString findRecordsCommand(const QString& start, bool children)
 {
-    return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
-        return RemoteNames::trailingField(line, 8) == QLatin1String(".");
-    });
+    return QStringLiteral("{ find . -maxdepth 0 -printf '' >/dev/null 2>&1 || exit ")
+        + QString::number(kNoFindPrintf) + QStringLiteral("; } && find ") + start
+        + (children ? QStringLiteral(" -mindepth 1 -maxdepth 1") : QStringLiteral(" -maxdepth 0"))
+        + QStringLiteral(" -printf ") + SSHQuoting::forShell(FindRecordReader::printfFormat());
 }
 
-bool isListingLine(const QString& line)
+// A failed SFTP request as the run of a command that printed the server's
+// words, so listing errors read alike in every mode.
+CommandResult resultOf(const SFTPSubsystemClient::Outcome& outcome)
 {
-    return !line.isEmpty() && !line.startsWith(QLatin1String("total"));
-}
-
-SFTPBatchOptions listingBatch(std::function<void(const QString&)> onLine = {})
-{
-    SFTPBatchOptions batch;
-    batch.onLine = std::move(onLine);
-    return batch;
+    if (outcome.code == SFTPReply::permissionDenied)
+        return {std::nullopt, QStringLiteral("Permission denied"), 1};
+    return {std::nullopt, outcome.message.isEmpty() ? QStringLiteral("No such file") : outcome.message, 1};
 }
 
 }  // namespace
@@ -113,39 +117,57 @@ AsyncStream<FileItem> SFTPProvider::ls(const QString& path, bool includeHidden)
 {
     if (!m_isConnected)
         return AsyncStream<FileItem>::failed(TessalError::connectionFailed(QStringLiteral("Not connected")));
-    const bool shell = m_shellExecWorks;
+    const bool shell = m_shellExecWorks && m_findPrintf;
     return AsyncStream<FileItem>::run(ioPool(), [this, path, includeHidden, shell](const auto& continuation) {
         const QString trimmed = path.trimmed();
-        const auto onLine = [&](const QString& line) {
-            if (!isListingLine(line))
-                return;
-            const std::optional<FileItem> item = LsLineParser::parse(line, path, std::nullopt, shell);
-            if (item && (includeHidden || !item->isHidden()))
-                continuation.yield(*item);
+        const auto deliver = [&](const RemoteEntry& entry) {
+            if (entry.isListable() && (includeHidden || !entry.name.startsWith(QLatin1Char('.'))))
+                continuation.yield(entry.toItem(path));
         };
-        bool listedItself = false;
-        CommandResult result;
-        if (shell) {
-            // Times in UTC and the C locale's month names, whatever the
-            // server's own settings.
-            const QString command = QStringLiteral("export LC_ALL=C && cd -- ")
-                + SSHQuoting::shellPath(trimmed) + QStringLiteral(" && env TZ=UTC0 ")
-                + (includeHidden ? QStringLiteral("ls -la") : QStringLiteral("ls -l"));
-            result = runSSHCommand(command, std::chrono::seconds(30), onLine);
-        } else {
-            const auto onSFTPLine = [&](const QString& line) {
-                listedItself = listedItself || listsItself({line});
-                onLine(line);
-            };
-            result = runSFTPCommands(
-                {QStringLiteral("cd ") + SSHQuoting::sftpPath(trimmed), QStringLiteral("ls -lan")},
-                listingBatch(onSFTPLine));
-        }
-        if (result.status != 0)
-            throw listingError(result, path);
-        if (!shell && !listedItself)
-            throw TessalError::permissionDenied(path);
+        if (!shell || !listWithFind(path, trimmed, deliver))
+            listWithSubsystem(path, trimmed, deliver);
     });
+}
+
+bool SFTPProvider::listWithFind(const QString& path, const QString& trimmed,
+                                const std::function<void(const RemoteEntry&)>& deliver)
+{
+    SSHToolRun run = sshRun(QStringLiteral("export LC_ALL=C && cd -- ") + SSHQuoting::shellPath(trimmed)
+                            + QStringLiteral(" && ") + findRecordsCommand(QStringLiteral("."), true));
+    run.idleTimeout = 30s;
+    FindRecordReader reader;
+    run.onBytes = [&](const QByteArray& bytes) {
+        for (const RemoteEntry& entry : reader.append(bytes))
+            deliver(entry);
+    };
+    const CommandResult result = run.run();
+    if (result.status == kNoFindPrintf) {
+        log(QStringLiteral("the server's find lacks -printf: listing through the SFTP subsystem"));
+        m_findPrintf = false;
+        return false;
+    }
+    if (result.status != 0)
+        throw listingError(result, path);
+    return true;
+}
+
+void SFTPProvider::listWithSubsystem(const QString& path, const QString& trimmed,
+                                     const std::function<void(const RemoteEntry&)>& deliver) const
+{
+    SFTPSubsystemClient client;
+    std::optional<SFTPSubsystemClient::Outcome> end;
+    client.listFolder(
+        SFTPSubsystemClient::remotePath(trimmed),
+        [&](const SFTPName& name) {
+            if (const std::optional<RemoteEntry> entry = RemoteEntry::fromSFTP(name))
+                deliver(*entry);
+        },
+        [&](const SFTPSubsystemClient::Outcome& outcome) { end = outcome; });
+    const CommandResult result = client.serve(m_session->subsystemRun());
+    if (!end)
+        throw listingError(result, path);
+    if (!end->succeeded())
+        throw listingError(resultOf(*end), path);
 }
 
 TessalError SFTPProvider::listingError(const CommandResult& result, const QString& path) const
@@ -172,40 +194,48 @@ FileItem SFTPProvider::stat(const QString& path)
     }
 }
 
-FileItem SFTPProvider::statWithShell(const QString& path) const
+FileItem SFTPProvider::statWithShell(const QString& path)
 {
-    const CommandResult result
-        = runSSHCommand(QStringLiteral("env LC_ALL=C TZ=UTC0 ls -ld -- ") + SSHQuoting::shellPath(path));
-    if (result.status != 0 || !result.output)
+    if (!m_findPrintf)
+        return statWithSFTP(path);
+    SSHToolRun run = sshRun(QStringLiteral("export LC_ALL=C && ")
+                            + findRecordsCommand(SSHQuoting::findStart(path), false));
+    run.idleTimeout = 30s;
+    FindRecordReader reader;
+    std::optional<RemoteEntry> found;
+    run.onBytes = [&](const QByteArray& bytes) {
+        for (const RemoteEntry& entry : reader.append(bytes)) {
+            if (!found)
+                found = entry;
+        }
+    };
+    const CommandResult result = run.run();
+    if (result.status == kNoFindPrintf) {
+        m_findPrintf = false;
+        return statWithSFTP(path);
+    }
+    if (result.status != 0 || !found)
         throw TessalError::notFound(path);
     const auto [parent, name] = splitLast(path);
-    for (const QString& line : result.output->split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        if (std::optional<FileItem> item = LsLineParser::parse(trimmed, parent, name, true))
-            return *item;
-    }
-    throw TessalError::notFound(path);
+    found->name = name;
+    return found->toItem(parent);
 }
 
 FileItem SFTPProvider::statWithSFTP(const QString& path) const
 {
     const auto [parent, name] = splitLast(path);
-    const CommandResult result = runSFTPCommands(
-        {QStringLiteral("cd ") + SSHQuoting::sftpPath(parent.isEmpty() ? QStringLiteral(".") : parent),
-         QStringLiteral("ls -lan")},
-        listingBatch());
-    if (result.status != 0)
+    const QByteArray leaf = PathCodec::encode(name);
+    SFTPSubsystemClient client;
+    std::optional<RemoteEntry> found;
+    client.lstat(SFTPSubsystemClient::remotePath(path),
+                 [&](const SFTPSubsystemClient::Outcome& outcome, const SFTPAttributes& attributes) {
+                     if (outcome.succeeded())
+                         found = RemoteEntry::fromSFTP({leaf, attributes});
+                 });
+    client.serve(m_session->subsystemRun());
+    if (!found)
         throw TessalError::notFound(path);
-    for (const QString& line : result.output.value_or(QString()).split(QLatin1Char('\n'))) {
-        if (!isListingLine(line))
-            continue;
-        const std::optional<FileItem> item = LsLineParser::parse(line, parent, std::nullopt, false);
-        if (item && item->name() == name)
-            return *item;
-    }
-    throw TessalError::notFound(path);
+    return found->toItem(parent);
 }
 
 bool SFTPProvider::exists(const QString& path)
@@ -218,9 +248,7 @@ bool SFTPProvider::exists(const QString& path)
                 QStringLiteral("test -e ") + SSHQuoting::shellPath(path) + QStringLiteral(" && echo yes"));
             return result.status == 0 && result.output && result.output->contains(QLatin1String("yes"));
         }
-        SFTPBatchOptions batch;
-        batch.idleTimeout = std::chrono::seconds(15);
-        return runSFTPCommands({QStringLiteral("ls -lan ") + SSHQuoting::sftpPath(path)}, batch).status == 0;
+        return existenceWithSFTP(path).isYes();
     } catch (const TessalError&) {
         return false;
     }
@@ -246,29 +274,27 @@ Existence SFTPProvider::existence(const QString& path)
                                                   ? QStringLiteral("No answer about ") + path
                                                   : result.error->trimmed()));
         }
-        const auto [parent, name] = splitLast(path);
-        const CommandResult result = runSFTPCommands(
-            {QStringLiteral("cd ") + SSHQuoting::sftpPath(parent.isEmpty() ? QStringLiteral(".") : parent),
-             QStringLiteral("ls -lan")},
-            listingBatch());
-        if (result.status != 0) {
-            const TessalError failure = listingError(result, parent);
-            // No parent folder, no item.
-            if (failure.kind() == TessalError::Kind::notFound)
-                return Existence::no();
-            return Existence::unknown(failure);
-        }
-        for (const QString& line : result.output.value_or(QString()).split(QLatin1Char('\n'))) {
-            if (!isListingLine(line))
-                continue;
-            const std::optional<FileItem> item = LsLineParser::parse(line, parent, std::nullopt, false);
-            if (item && item->name() == name)
-                return Existence::yes();
-        }
-        return Existence::no();
+        return existenceWithSFTP(path);
     } catch (const TessalError& error) {
         return Existence::unknown(error);
     }
+}
+
+Existence SFTPProvider::existenceWithSFTP(const QString& path) const
+{
+    SFTPSubsystemClient client;
+    std::optional<SFTPSubsystemClient::Outcome> end;
+    client.lstat(SFTPSubsystemClient::remotePath(path),
+                 [&](const SFTPSubsystemClient::Outcome& outcome, const SFTPAttributes&) { end = outcome; });
+    const CommandResult result = client.serve(m_session->subsystemRun());
+    if (!end)
+        return Existence::unknown(listingError(result, path));
+    if (end->succeeded())
+        return Existence::yes();
+    // A missing folder on the way is no item either.
+    if (end->code == SFTPReply::noSuchFile)
+        return Existence::no();
+    return Existence::unknown(listingError(resultOf(*end), path));
 }
 
 void SFTPProvider::requireAbsent(const QString& path)
@@ -361,30 +387,47 @@ std::optional<QStringList>
 SFTPProvider::sftpTreeCommands(const QString& folder,
                                const std::function<QString(const QString&, const FileItem&)>& lineFor) const
 {
-    const CommandResult listing
-        = runBatch({QStringLiteral("cd ") + SSHQuoting::sftpPath(folder), QStringLiteral("ls -lan")}, 60s);
-    const QStringList lines = listing.output.value_or(QString()).split(QLatin1Char('\n'));
-    if (listing.status != 0 || !listsItself(lines))
+    // The whole tree in one login: each folder's listing queues its
+    // subfolders' listings.
+    SFTPSubsystemClient client;
+    QHash<QString, QList<FileItem>> contents;
+    bool complete = true;
+    int unfinished = 0;
+    std::function<void(const QString&)> walk = [&](const QString& directory) {
+        ++unfinished;
+        client.listFolder(
+            SFTPSubsystemClient::remotePath(directory),
+            [&, directory](const SFTPName& name) {
+                const std::optional<RemoteEntry> entry = RemoteEntry::fromSFTP(name);
+                if (entry && entry->isListable())
+                    contents[directory].append(entry->toItem(directory));
+            },
+            [&, directory](const SFTPSubsystemClient::Outcome& outcome) {
+                --unfinished;
+                complete = complete && outcome.succeeded();
+                // Only real folders are entered: a link is never followed.
+                for (const FileItem& item : contents.value(directory)) {
+                    if (complete && item.isDirectory() && !item.isSymlink())
+                        walk(childPath(directory, item.name()));
+                }
+            });
+    };
+    walk(folder);
+    client.serve(m_session->subsystemRun());
+    if (!complete || unfinished > 0)
         return std::nullopt;
     QStringList commands;
-    for (const QString& line : lines) {
-        if (!isListingLine(line))
-            continue;
-        const std::optional<FileItem> item = LsLineParser::parse(line, folder, std::nullopt, false);
-        if (!item)
-            continue;
-        const QString child = childPath(folder, item->name());
-        // Only real folders are entered: a link is never followed.
-        if (item->isDirectory() && !item->isSymlink()) {
-            const std::optional<QStringList> inner = sftpTreeCommands(child, lineFor);
-            if (!inner)
-                return std::nullopt;
-            commands << *inner;
+    std::function<void(const QString&)> collect = [&](const QString& directory) {
+        for (const FileItem& item : contents.value(directory)) {
+            const QString child = childPath(directory, item.name());
+            if (item.isDirectory() && !item.isSymlink())
+                collect(child);
+            const QString own = lineFor(child, item);
+            if (!own.isEmpty())
+                commands << own;
         }
-        const QString own = lineFor(child, *item);
-        if (!own.isEmpty())
-            commands << own;
-    }
+    };
+    collect(folder);
     return commands;
 }
 

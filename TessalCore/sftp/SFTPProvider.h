@@ -22,6 +22,7 @@ class TessalError;
 class SFTPSession;
 class TransferCancellationToken;
 class UserDefaults;
+struct RemoteEntry;
 struct SSHToolRun;
 struct RemoteExtractProgress;
 struct RemoteExtractResult;
@@ -67,11 +68,14 @@ public:
     // under way go on.
     void disconnect() override;
 
-    // Entries stream in as the server's ls (shell mode) or sftp's ls prints
-    // them; a failed run ends the stream with connectionFailed,
+    // Entries stream in with their exact names as the server's find writes
+    // them (shell mode) or the SFTP subsystem answers (sftp-only mode, and a
+    // server whose find lacks -printf); names holding a control character
+    // are left out. A failed run ends the stream with connectionFailed,
     // permissionDenied or notFound.
     AsyncStream<FileItem> ls(const QString& path, bool includeHidden) override;
-    // Every failure, a lost connection too, is notFound(path).
+    // The item itself, a link not followed. Every failure, a lost
+    // connection too, is notFound(path).
     FileItem stat(const QString& path) override;
     // Any failure answers false.
     bool exists(const QString& path) override;
@@ -268,8 +272,16 @@ private:
     CommandResult pipeUpload(const QString& remotePath, const std::optional<QByteArray>& data,
                              const QString& localPath, const FractionCallback& progress,
                              const std::shared_ptr<TransferCancellationToken>& token) const;
-    FileItem statWithShell(const QString& path) const;
+    // Shell mode: find's exact records of the folder's entries; false,
+    // having listed nothing, when the server's find lacks -printf.
+    bool listWithFind(const QString& path, const QString& trimmed,
+                      const std::function<void(const RemoteEntry&)>& deliver);
+    // Through the SFTP subsystem, in any mode.
+    void listWithSubsystem(const QString& path, const QString& trimmed,
+                           const std::function<void(const RemoteEntry&)>& deliver) const;
+    FileItem statWithShell(const QString& path);
     FileItem statWithSFTP(const QString& path) const;
+    Existence existenceWithSFTP(const QString& path) const;
     TessalError listingError(const CommandResult& result, const QString& path) const;
     void log(const QString& message) const;
 
@@ -278,6 +290,9 @@ private:
     const std::unique_ptr<SFTPSession> m_session;
     std::atomic<bool> m_isConnected = false;
     std::atomic<bool> m_shellExecWorks = true;
+    // Whether the server's find writes exact records; learnt by the first
+    // listing that finds otherwise.
+    std::atomic<bool> m_findPrintf = true;
     std::mutex m_toolsMutex;
     QHash<QString, bool> m_availableTools;
 };

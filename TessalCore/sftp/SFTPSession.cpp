@@ -184,6 +184,19 @@ SSHToolRun SFTPSession::sshRun(const QString& command) const
     return toolRun(m_tools.ssh, arguments);
 }
 
+SSHToolRun SFTPSession::subsystemRun() const
+{
+    QStringList arguments = sshArgs();
+    // What sftp itself asks of the ssh it starts: nothing forwarded, no
+    // local command.
+    for (const char* option :
+         {"ForwardX11=no", "ForwardAgent=no", "PermitLocalCommand=no", "ClearAllForwardings=yes"})
+        arguments << QStringLiteral("-o") << QString::fromLatin1(option);
+    arguments << QStringLiteral("-s") << QStringLiteral("--") << m_config.sshTarget()
+              << QStringLiteral("sftp");
+    return toolRun(m_tools.ssh, arguments);
+}
+
 CommandResult SFTPSession::runSSHCommand(const QString& command,
                                          std::optional<std::chrono::milliseconds> idleTimeout,
                                          const std::function<void(const QString&)>& onLine,

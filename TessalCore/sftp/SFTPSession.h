@@ -63,6 +63,11 @@ public:
     // One run of ssh executing command on the server, its secret included,
     // for the caller to set up further.
     SSHToolRun sshRun(const QString& command) const;
+    // One run of ssh carrying the server's SFTP subsystem on its standard
+    // input and output, for a conversation in the SFTP protocol; ssh still
+    // does the login, the user's configuration and the jump hosts. It ends
+    // with status 124 after 30 s without an answer.
+    SSHToolRun subsystemRun() const;
     // Runs one command line in the server's login shell. Never throws.
     CommandResult runSSHCommand(const QString& command,
                                 std::optional<std::chrono::milliseconds> idleTimeout

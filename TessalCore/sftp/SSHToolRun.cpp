@@ -36,6 +36,9 @@ CommandResult SSHToolRun::run() const
     request.terminal = terminal;
     request.input = input;
     request.inputSource = inputSource;
+    request.reply = reply;
+    if (reply)
+        request.keepOutput = false;
 
     std::unique_ptr<AskpassFile> askpass;
     if (secret) {

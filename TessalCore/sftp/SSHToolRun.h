@@ -51,6 +51,10 @@ struct SSHToolRun
     // ProcessRequest::inputSource); neither: /dev/null.
     std::optional<QByteArray> input;
     std::function<QByteArray()> inputSource;
+    // A conversation (see ProcessRequest::reply): each piece of standard
+    // output goes to reply, whose answer is written back; the output is then
+    // not kept in the result.
+    std::function<std::optional<QByteArray>(const QByteArray&)> reply;
     // Absent: the thread's current token.
     std::shared_ptr<TransferCancellationToken> token;
 

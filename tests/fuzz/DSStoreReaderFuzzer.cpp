@@ -5,14 +5,11 @@
 
 #include "TessalCore/trash/DSStoreReader.h"
 
+#include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/DSStoreImage.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -46,14 +43,7 @@ QList<QByteArray> seeds()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (const char* folder = std::getenv("QM_FUZZ_SEEDS")) {
-        const QList<QByteArray> files = seeds();
-        for (int i = 0; i < files.size(); ++i) {
-            QFile file(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("seed-%1").arg(i)));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(files.at(i));
-        }
-    }
+    writeFuzzSeeds(seeds());
     return 0;
 }
 

@@ -147,6 +147,31 @@ TEST(ProcessRunner, TakesInputPieceByPieceFromASource)
     EXPECT_LT(given, 100);
 }
 
+TEST(ProcessRunner, ConversesWithAChildThatAnswersEachLine)
+{
+    // Each answer leads to the next question, larger than a pipe holds;
+    // no answer closes the input and the child ends.
+    ProcessRequest request
+        = shell(QStringLiteral("while read -r line; do echo \"got ${#line}\"; done; echo bye"));
+    request.input = QByteArray("first\n");
+    QByteArray heard;
+    int rounds = 0;
+    request.reply = [&](const QByteArray& output) -> std::optional<QByteArray> {
+        heard += output;
+        if (!heard.endsWith('\n'))
+            return QByteArray();
+        if (++rounds == 3)
+            return std::nullopt;
+        return QByteArray(200 * 1024, 'x') + '\n';
+    };
+    const ProcessResult result = ProcessRunner::run(request);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(heard, QByteArray("got 5\ngot 204800\ngot 204800\n"));
+    EXPECT_EQ(rounds, 3);
+    // What the child wrote once its input was closed is kept all the same.
+    EXPECT_EQ(result.standardOutput, heard + "bye\n");
+}
+
 TEST(ProcessRunner, ChildThatIgnoresItsInputDoesNotHurtTheCaller)
 {
     ProcessRequest request = shell(QStringLiteral("exit 4"));
