@@ -48,6 +48,7 @@ CommandResult SSHToolRun::run() const
             return failure(error.errorDescription());
         }
         request.environment = askpass->environment(askpassProgram);
+        request.arguments = askpass->removalOptions() + request.arguments;
     }
 
     LineSplitter lines;
