@@ -1,5 +1,8 @@
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "tests/TessalCore/sftp/PeerAccount.h"
@@ -8,6 +11,11 @@
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <mutex>
@@ -45,11 +53,12 @@ protected:
 
     // Copies the named item of the source account to the same name in the
     // destination's folder; the last fraction reported, or -1.
-    double copy(const QString& name)
+    double copy(const QString& name, bool overwrite = false)
     {
         ItemTransferRequest request;
         request.item = m_from.provider().stat(m_from.path(name));
         request.destPath = m_to.path(name);
+        request.overwrite = overwrite;
         request.sourceProvider = shared(m_from);
         request.destProvider = shared(m_to);
         auto last = std::make_shared<std::pair<std::mutex, double>>();
@@ -116,9 +125,70 @@ TEST_P(SFTPServerPaneCopyTest, AFolderArrivesEqualWithItsNestedFoldersAndEmptyFi
     EXPECT_EQ(routesLogged(), 3);
 }
 
+TEST_P(SFTPServerPaneCopyTest, AReplacedFileKeepsItsModeAndItsLink)
+{
+    m_from.write(QStringLiteral("notes"), "new notes");
+    m_from.handOver();
+    m_to.write(QStringLiteral("target"), "old notes");
+    m_to.run(QStringLiteral("chmod"), {QStringLiteral("600"), m_to.path(QStringLiteral("target"))});
+    m_to.run(QStringLiteral("ln"),
+             {QStringLiteral("-s"), QStringLiteral("target"), m_to.path(QStringLiteral("notes"))});
+    m_to.handOver();
+
+    EXPECT_DOUBLE_EQ(copy(QStringLiteral("notes"), true), 1.0);
+
+    EXPECT_EQ(m_to.read(QStringLiteral("target")), "new notes");
+    struct stat status;
+    ASSERT_EQ(::lstat(PathCodec::encode(m_to.path(QStringLiteral("target"))).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    ASSERT_EQ(::lstat(PathCodec::encode(m_to.path(QStringLiteral("notes"))).constData(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(m_to.names(), (QStringList{QStringLiteral("notes"), QStringLiteral("target")}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, SFTPServerPaneCopyTest,
                          ::testing::Values(PaneCopyCase{"Direct", "qmpass", "server-to-server direct: "},
                                            PaneCopyCase{"Relay", "qmkey", "server-to-server streamed: "}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A single-file download keeps a file that another program saved under its
+// name meanwhile: the copy ends as a conflict.
+TEST(SFTPServerPaneDownloadTest, ANameThatAppearedMeanwhileIsAConflict)
+{
+    PeerAccount from{QStringLiteral("qmpass"), test::currentTestFolderName(QStringLiteral("from-"))};
+    if (!from.failure().isEmpty())
+        GTEST_SKIP() << from.failure().toStdString();
+    from.write(QStringLiteral("remote"), test::randomBytes(1024 * 1024));
+    from.handOver();
+    test::TempDir local;
+    const QString here = local(QStringLiteral("remote"));
+    ItemTransferRequest request;
+    request.item = from.provider().stat(from.path(QStringLiteral("remote")));
+    request.destPath = here;
+    request.sourceProvider = std::shared_ptr<TessalProvider>(&from.provider(), [](TessalProvider*) {});
+    request.destProvider = std::make_shared<LocalProvider>(QStringLiteral("/"));
+    request.overwrite = false;
+    request.progress = [here](double, int) {
+        if (!QFileInfo::exists(here)) {
+            QFile theirs(here);
+            theirs.open(QIODevice::WriteOnly);
+            theirs.write("theirs");
+        }
+    };
+    UserDefaults defaults{local(QStringLiteral("defaults.json"))};
+    DiagnosticLog log{local(QStringLiteral("diagnostic.log")), &defaults};
+    TransferEngine engine{defaults, log};
+
+    std::optional<TessalError::Kind> failure;
+    try {
+        QCoro::waitFor(engine.performCrossProviderCopy(request));
+    } catch (const TessalError& error) {
+        failure = error.kind();
+    }
+    EXPECT_EQ(failure, TessalError::Kind::alreadyExists);
+    QFile kept(here);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "theirs");
+}
 
 }  // namespace
