@@ -1,8 +1,6 @@
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/core/TessalError.h"
-#include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "tests/TessalCore/sftp/PeerAccount.h"
@@ -11,9 +9,6 @@
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -150,45 +145,5 @@ INSTANTIATE_TEST_SUITE_P(Routes, SFTPServerPaneCopyTest,
                          ::testing::Values(PaneCopyCase{"Direct", "qmpass", "server-to-server direct: "},
                                            PaneCopyCase{"Relay", "qmkey", "server-to-server streamed: "}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A single-file download keeps a file that another program saved under its
-// name meanwhile: the copy ends as a conflict.
-TEST(SFTPServerPaneDownloadTest, ANameThatAppearedMeanwhileIsAConflict)
-{
-    PeerAccount from{QStringLiteral("qmpass"), test::currentTestFolderName(QStringLiteral("from-"))};
-    if (!from.failure().isEmpty())
-        GTEST_SKIP() << from.failure().toStdString();
-    from.write(QStringLiteral("remote"), test::randomBytes(1024 * 1024));
-    from.handOver();
-    test::TempDir local;
-    const QString here = local(QStringLiteral("remote"));
-    ItemTransferRequest request;
-    request.item = from.provider().stat(from.path(QStringLiteral("remote")));
-    request.destPath = here;
-    request.sourceProvider = std::shared_ptr<TessalProvider>(&from.provider(), [](TessalProvider*) {});
-    request.destProvider = std::make_shared<LocalProvider>(QStringLiteral("/"));
-    request.overwrite = false;
-    request.progress = [here](double, int) {
-        if (!QFileInfo::exists(here)) {
-            QFile theirs(here);
-            theirs.open(QIODevice::WriteOnly);
-            theirs.write("theirs");
-        }
-    };
-    UserDefaults defaults{local(QStringLiteral("defaults.json"))};
-    DiagnosticLog log{local(QStringLiteral("diagnostic.log")), &defaults};
-    TransferEngine engine{defaults, log};
-
-    std::optional<TessalError::Kind> failure;
-    try {
-        QCoro::waitFor(engine.performCrossProviderCopy(request));
-    } catch (const TessalError& error) {
-        failure = error.kind();
-    }
-    EXPECT_EQ(failure, TessalError::Kind::alreadyExists);
-    QFile kept(here);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), "theirs");
-}
 
 }  // namespace

@@ -151,6 +151,15 @@ TEST_P(SFTPServerWriteBackTest, ReplacedFileKeepsModeLinksAndGroup)
     sftp().upload(streamed, written());
     EXPECT_EQ(contentOf(holder()), "streamed content");
     expectTheFileKeptItsShape();
+
+    // A resumable upload ends the same way; in sftp-only mode it still
+    // replaces a link.
+    if (GetParam().shell || GetParam().file.shape != WriteBackCase::Shape::link) {
+        const QString resumed = local.file(QStringLiteral("resumed"), "resumed content");
+        sftp().uploadResumable(resumed, written());
+        EXPECT_EQ(contentOf(holder()), "resumed content");
+        expectTheFileKeptItsShape();
+    }
 }
 
 TEST_P(SFTPServerWriteBackTest, WriteKilledMidwayLeavesTheOldContentWhole)
