@@ -3,6 +3,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/sftp/SSHQuoting.h"
 
 #include <QUuid>
 
@@ -50,4 +51,12 @@ QList<QPair<QString, QString>> AskpassFile::environment(const QString& askpassPr
     return {{QStringLiteral("SSH_ASKPASS"), askpassProgram},
             {QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force")},
             {QStringLiteral("QM_ASKPASS_FILE"), m_path}};
+}
+
+QStringList AskpassFile::removalOptions() const
+{
+    // ssh expands "%" tokens in the command and hands it to the user's shell.
+    const QString quoted = SSHQuoting::forShell(m_path).replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return {QStringLiteral("-o"), QStringLiteral("PermitLocalCommand=yes"), QStringLiteral("-o"),
+            QStringLiteral("LocalCommand=rm -f -- ") + quoted};
 }

@@ -25,6 +25,12 @@ public:
     QString path() const { return m_path; }
     // SSH_ASKPASS, SSH_ASKPASS_REQUIRE=force and QM_ASKPASS_FILE.
     QList<QPair<QString, QString>> environment(const QString& askpassProgram) const;
+    // Options for ssh, sftp or scp that remove the file as soon as ssh has
+    // logged in to the server (its LocalCommand runs right after the
+    // authentication, before the session starts), so the secret does not
+    // lie on disk for the hours a transfer may take. A jump host's ssh does
+    // not get them: the file stays for the target's prompts.
+    QStringList removalOptions() const;
 
 private:
     QString m_path;

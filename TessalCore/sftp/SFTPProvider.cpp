@@ -67,6 +67,15 @@ QString findRecordsCommand(const QString& start, bool children)
         + QStringLiteral(" -printf ") + SSHQuoting::forShell(FindRecordReader::printfFormat());
 }
 
+// sftp's put gives a new remote file the local file's mode less the
+// server's umask; a file that exists only to carry content is made 0666
+// (in the private folder), so the new file gets the server's default.
+const QString& asNewRemoteFile(const QString& localPath)
+{
+    ::chmod(PathCodec::encode(localPath).constData(), 0666);
+    return localPath;
+}
+
 // A failed SFTP request as the run of a command that printed the server's
 // words, so listing errors read alike in every mode.
 CommandResult resultOf(const SFTPSubsystemClient::Outcome& outcome)
@@ -474,11 +483,15 @@ void SFTPProvider::write(const QString& path, const QByteArray& data, bool overw
     if (!overwrite)
         requireAbsent(path);
     if (m_shellExecWorks) {
-        requireSuccess(pipeUpload(path, data, {}, {}, {}), path);
+        const CommandResult result = pipeUpload(path, data, {}, overwrite, {}, {});
+        if (result.status != 0 && result.error && result.error->startsWith(QLatin1String("File exists: ")))
+            throw TessalError::alreadyExists(path);
+        requireSuccess(result, path);
         return;
     }
     const PrivateTempFile temporary(QStringLiteral("qm_write_"), path, data);
-    upload(temporary.path(), path);
+    sendWithSFTP(asNewRemoteFile(temporary.path()), path, overwrite, {},
+                 TransferCancellationToken::current());
 }
 
 void SFTPProvider::readStream(const QString& path, const ByteStream::Sink& sink)
@@ -498,7 +511,7 @@ void SFTPProvider::writeStream(const QString& path, const ByteStream::Source& so
     const std::unique_ptr<PrivateTempFile> staged
         = PrivateTempFile::inStaging(QStringLiteral("qm_write_"), path);
     SafeFileWriter::write(staged->path(), source, true);
-    upload(staged->path(), path);
+    send(asNewRemoteFile(staged->path()), path, overwrite, {}, {});
 }
 
 void SFTPProvider::chmod(const QString& path, quint16 permissions, bool recursive)

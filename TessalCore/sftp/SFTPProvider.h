@@ -120,12 +120,14 @@ public:
     // sibling of localPath renamed into place once complete. Line breaks
     // around remotePath are dropped; blanks belong to the name. token absent:
     // the thread's current one; the rate cap is the thread's throttle, read
-    // once. sizeHint scales the progress of a shell-mode download. Throws
+    // once. sizeHint scales the progress of a shell-mode download. Without
+    // overwrite, an item at localPath, also one that appeared during the
+    // transfer, is kept: alreadyExists(localPath). Throws
     // operationCancelled, or connectionFailed with the tools' words
     // ("Download failed" when they said nothing).
     void download(const QString& remotePath, const QString& localPath, const FractionCallback& progress = {},
                   std::shared_ptr<TransferCancellationToken> token = {},
-                  std::optional<qint64> sizeHint = std::nullopt);
+                  std::optional<qint64> sizeHint = std::nullopt, bool overwrite = true);
     // One local file to the server, through a temporary sibling of the
     // remote path renamed into place once complete ("Upload failed").
     void upload(const QString& localPath, const QString& remotePath, const FractionCallback& progress = {},
@@ -270,7 +272,7 @@ private:
     // temporary sibling of remotePath, renamed into place only when all
     // arrived.
     CommandResult pipeUpload(const QString& remotePath, const std::optional<QByteArray>& data,
-                             const QString& localPath, const FractionCallback& progress,
+                             const QString& localPath, bool overwrite, const FractionCallback& progress,
                              const std::shared_ptr<TransferCancellationToken>& token) const;
     // Shell mode: find's exact records of the folder's entries; false,
     // having listed nothing, when the server's find lacks -printf.
@@ -280,6 +282,21 @@ private:
     void listWithSubsystem(const QString& path, const QString& trimmed,
                            const std::function<void(const RemoteEntry&)>& deliver) const;
     FileItem statWithShell(const QString& path);
+    // localPath's content written to remotePath as SSHPipe::writingCommand
+    // describes, in either mode. Without overwrite, an item at remotePath is
+    // alreadyExists.
+    void send(const QString& localPath, const QString& remotePath, bool overwrite,
+              const FractionCallback& progress, std::shared_ptr<TransferCancellationToken> token);
+    // The same in sftp-only mode, where no hard link can be seen: a link
+    // that cannot be resolved is written through in place, and the group
+    // is the account's.
+    void sendWithSFTP(const QString& localPath, const QString& remotePath, bool overwrite,
+                      const FractionCallback& progress,
+                      const std::shared_ptr<TransferCancellationToken>& token);
+    std::optional<FileItem> statIfAny(const QString& path);
+    // The path with every link resolved by the server; nothing for a folder
+    // or when the server does not say.
+    std::optional<QString> resolvedWithSFTP(const QString& path) const;
     FileItem statWithSFTP(const QString& path) const;
     Existence existenceWithSFTP(const QString& path) const;
     TessalError listingError(const CommandResult& result, const QString& path) const;

@@ -3,10 +3,13 @@
 // transfers.
 #include "TessalCore/sftp/SFTPProvider.h"
 
+#include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalRename.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/sftp/SFTPBatchTransfer.h"
+#include "TessalCore/sftp/SFTPRefusedFolder.h"
 #include "TessalCore/sftp/SFTPResumableTransfer.h"
 #include "TessalCore/sftp/SSHPipe.h"
 #include "TessalCore/sftp/SSHQuoting.h"
@@ -51,65 +54,133 @@ void throwTransferFailure(const CommandResult& result,
 
 void SFTPProvider::download(const QString& remotePath, const QString& localPath,
                             const FractionCallback& progress,
-                            std::shared_ptr<TransferCancellationToken> token, std::optional<qint64> sizeHint)
+                            std::shared_ptr<TransferCancellationToken> token, std::optional<qint64> sizeHint,
+                            bool overwrite)
 {
     requireConnection();
     const QString remote = withoutLineBreaksAround(remotePath);
     if (!token)
         token = TransferCancellationToken::current();
-    if (m_shellExecWorks) {
-        SSHToolRun run = sshRun(QStringLiteral("cat -- ") + SSHQuoting::shellPath(remote));
-        run.token = token;
-        throwTransferFailure(SSHPipe::receive(std::move(run), localPath, sizeHint, progress), token,
-                             QStringLiteral("Download failed"));
-        return;
-    }
     const QString temporary = SSHPipe::temporarySibling(localPath, QStringLiteral("download"));
     const QByteArray encoded = PathCodec::encode(temporary);
     try {
-        transferWithSFTP({QStringLiteral("get ") + SSHQuoting::sftpPath(remote) + QLatin1Char(' ')
-                          + SSHQuoting::sftpPath(temporary)},
-                         sizeHint.value_or(0), progress, token, QStringLiteral("Download failed"));
+        if (m_shellExecWorks) {
+            SSHToolRun run = sshRun(QStringLiteral("cat -- ") + SSHQuoting::shellPath(remote));
+            run.token = token;
+            throwTransferFailure(SSHPipe::receive(std::move(run), temporary, sizeHint, progress), token,
+                                 QStringLiteral("Download failed"));
+        } else {
+            transferWithSFTP({QStringLiteral("get ") + SSHQuoting::sftpPath(remote) + QLatin1Char(' ')
+                              + SSHQuoting::sftpPath(temporary)},
+                             sizeHint.value_or(0), progress, token, QStringLiteral("Download failed"));
+        }
     } catch (const TessalError&) {
         ::unlink(encoded.constData());
         throw;
     }
-    if (::rename(encoded.constData(), PathCodec::encode(localPath).constData()) != 0) {
-        const int error = errno;
-        ::unlink(encoded.constData());
-        throw TessalError::connectionFailed(QStringLiteral("IO error: ")
-                                            + PlatformError::fromErrno(error, localPath).message);
-    }
+    // Without overwrite, a file that appeared at localPath during the
+    // transfer is somebody else's: it stays, and the download is a conflict.
+    const std::optional<PlatformError> placed = overwrite
+        ? LocalRename::replacing(temporary, localPath)
+        : LocalRename::withoutReplacing(temporary, localPath);
+    if (!placed)
+        return;
+    ::unlink(encoded.constData());
+    if (placed->code == EEXIST)
+        throw TessalError::alreadyExists(localPath);
+    throw TessalError::connectionFailed(QStringLiteral("IO error: ") + placed->message);
 }
 
 void SFTPProvider::upload(const QString& localPath, const QString& remotePath,
                           const FractionCallback& progress, std::shared_ptr<TransferCancellationToken> token)
 {
     requireConnection();
-    const QString remote = withoutLineBreaksAround(remotePath);
+    send(localPath, withoutLineBreaksAround(remotePath), true, progress, std::move(token));
+}
+
+void SFTPProvider::send(const QString& localPath, const QString& remotePath, bool overwrite,
+                        const FractionCallback& progress, std::shared_ptr<TransferCancellationToken> token)
+{
     if (!token)
         token = TransferCancellationToken::current();
     if (m_shellExecWorks) {
-        throwTransferFailure(pipeUpload(remote, std::nullopt, localPath, progress, token), token,
-                             QStringLiteral("Upload failed"));
+        const CommandResult result
+            = pipeUpload(remotePath, std::nullopt, localPath, overwrite, progress, token);
+        if (result.status != 0 && !overwrite && result.error
+            && result.error->startsWith(QLatin1String("File exists: ")))
+            throw TessalError::alreadyExists(remotePath);
+        throwTransferFailure(result, token, QStringLiteral("Upload failed"));
         return;
     }
+    sendWithSFTP(localPath, remotePath, overwrite, progress, token);
+}
+
+void SFTPProvider::sendWithSFTP(const QString& localPath, const QString& remotePath, bool overwrite,
+                                const FractionCallback& progress,
+                                const std::shared_ptr<TransferCancellationToken>& token)
+{
     struct stat status;
     const bool sized = ::stat(PathCodec::encode(localPath).constData(), &status) == 0;
-    const QString temporary = SSHPipe::temporarySibling(remote, QStringLiteral("upload"));
+    const qint64 size = sized ? status.st_size : 0;
+    const QString put = QStringLiteral("put ") + SSHQuoting::sftpPath(localPath) + QLatin1Char(' ');
+    QString target = remotePath;
+    std::optional<FileItem> old = statIfAny(remotePath);
+    if (old && !overwrite)
+        throw TessalError::alreadyExists(remotePath);
+    if (old && old->isSymlink()) {
+        const std::optional<QString> resolved = resolvedWithSFTP(remotePath);
+        if (!resolved) {
+            // Through the link in place: the server's open follows it, so
+            // the file it names keeps its mode, owner and links.
+            transferWithSFTP({put + SSHQuoting::sftpPath(remotePath)}, size, progress, token,
+                             QStringLiteral("Upload failed"));
+            return;
+        }
+        target = *resolved;
+        old = statIfAny(target);
+    }
+    if (old && old->isDirectory())
+        throw TessalError::permissionDenied(remotePath);
+    const QString temporary = SSHPipe::temporarySibling(target, QStringLiteral("upload"));
+    const QString quotedTemporary = SSHQuoting::sftpPath(temporary);
+    QStringList lines{put + quotedTemporary};
+    if (old)
+        lines << QStringLiteral("chmod ") + QString::number(old->posixPermissions(), 8) + QLatin1Char(' ')
+                + quotedTemporary;
+    // sftp's rename replaces in one step (the server's POSIX rename); "-l"
+    // is the plain rename, which keeps what appeared there meanwhile.
+    lines << (overwrite ? QStringLiteral("rename ") : QStringLiteral("rename -l ")) + quotedTemporary
+            + QLatin1Char(' ') + SSHQuoting::sftpPath(target);
     try {
-        transferWithSFTP({QStringLiteral("put ") + SSHQuoting::sftpPath(localPath) + QLatin1Char(' ')
-                              + SSHQuoting::sftpPath(temporary),
-                          QStringLiteral("rename ") + SSHQuoting::sftpPath(temporary) + QLatin1Char(' ')
-                              + SSHQuoting::sftpPath(remote)},
-                         sized ? status.st_size : 0, progress, token, QStringLiteral("Upload failed"));
+        transferWithSFTP(lines, size, progress, token, QStringLiteral("Upload failed"));
     } catch (const TessalError&) {
         // A fresh token: the transfer's own may be the cancelled one.
         SFTPBatchOptions cleanup;
         cleanup.token = std::make_shared<TransferCancellationToken>();
-        runSFTPCommands({QStringLiteral("-rm ") + SSHQuoting::sftpPath(temporary)}, cleanup);
+        runSFTPCommands({QStringLiteral("-rm ") + quotedTemporary}, cleanup);
         throw;
     }
+}
+
+std::optional<FileItem> SFTPProvider::statIfAny(const QString& path)
+{
+    try {
+        return stat(path);
+    } catch (const TessalError& error) {
+        if (error.kind() == TessalError::Kind::notFound)
+            return std::nullopt;
+        throw;
+    }
+}
+
+std::optional<QString> SFTPProvider::resolvedWithSFTP(const QString& path) const
+{
+    // The batch client has no readlink; its cd resolves the whole path on
+    // the server and names the result when it is no folder.
+    const CommandResult result = runBatch({QStringLiteral("cd ") + SSHQuoting::sftpPath(path)}, 30s);
+    if (result.status == 0)
+        throw TessalError::permissionDenied(path);
+    return SFTPRefusedFolder::resolvedPath(result.error.value_or(QString()));
 }
 
 void SFTPProvider::downloadResumable(const QString& remotePath, const QString& localPath, qint64 remoteSize,
@@ -161,7 +232,8 @@ void SFTPProvider::transferWithSFTP(const QStringList& commands, qint64 totalByt
 }
 
 CommandResult SFTPProvider::pipeUpload(const QString& remotePath, const std::optional<QByteArray>& data,
-                                       const QString& localPath, const FractionCallback& progress,
+                                       const QString& localPath, bool overwrite,
+                                       const FractionCallback& progress,
                                        const std::shared_ptr<TransferCancellationToken>& token) const
 {
     qint64 size = data ? data->size() : 0;
@@ -171,8 +243,7 @@ CommandResult SFTPProvider::pipeUpload(const QString& remotePath, const std::opt
             return {std::nullopt, QStringLiteral("Cannot open local file: ") + localPath, -1};
         size = status.st_size;
     }
-    const QString command = SSHPipe::replacingCommand(remotePath, size);
-    SSHToolRun run = sshRun(command);
+    SSHToolRun run = sshRun(SSHPipe::writingCommand(remotePath, size, overwrite));
     run.token = token;
     if (!data)
         return SSHPipe::send(std::move(run), localPath, progress);

@@ -8,6 +8,7 @@
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/sftp/SSHPipe.h"
 #include "TessalCore/sftp/SSHQuoting.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferThrottle.h"
@@ -31,6 +32,23 @@ std::mutex& stampMutex()
 QString q(const QString& path)
 {
     return SSHQuoting::sftpPath(path);
+}
+
+// The lines that put the complete partial file in the place of remotePath.
+QStringList takeOverLines(SFTPProvider& provider, const QString& partial, const QString& remotePath)
+{
+    // A file that is there keeps its mode. sftp-only servers show no link
+    // counts, and a link is replaced as before.
+    QStringList lines;
+    try {
+        const FileItem old = provider.stat(remotePath);
+        if (!old.isSymlink() && !old.isDirectory())
+            lines << QStringLiteral("chmod ") + QString::number(old.posixPermissions(), 8) + QLatin1Char(' ')
+                    + q(partial);
+    } catch (const TessalError&) {
+        // Nothing there, or nothing to keep.
+    }
+    return lines << QStringLiteral("rename ") + q(partial) + QLatin1Char(' ') + q(remotePath);
 }
 
 }  // namespace
@@ -102,11 +120,22 @@ void SFTPResumableTransfer::upload(const QString& localPath, const QString& remo
             lines << QStringLiteral("progress")
                   << QStringLiteral("reput ") + q(localPath) + QLatin1Char(' ') + q(partial);
     }
-    lines << QStringLiteral("rename ") + q(partial) + QLatin1Char(' ') + q(remotePath);
+    const bool shell = m_provider.shellExecWorks();
+    if (!shell)
+        lines << takeOverLines(m_provider, partial, remotePath);
 
     setPartialUploadStamp(key, value);
     run(lines, localSize, progress, token, QStringLiteral("upload to ") + remotePath,
         QStringLiteral("Upload failed"));
+    if (shell) {
+        // The partial file stays for the next attempt when this fails.
+        const CommandResult placed
+            = m_provider.runSSHCommand(SSHPipe::takingOverCommand(partial, remotePath), 60s, {}, token);
+        if (placed.status != 0) {
+            const QString reason = placed.error.value_or(QString()).trimmed();
+            throw TessalError::connectionFailed(reason.isEmpty() ? QStringLiteral("Upload failed") : reason);
+        }
+    }
     setPartialUploadStamp(key, std::nullopt);
 }
 

@@ -129,10 +129,7 @@ void removeTemporary(const SFTPProvider& destination, const QString& temporary)
 
 void finishCopy(const SFTPProvider& destination, const QString& temporary, const QString& final)
 {
-    const CommandResult moved = runCleanup(destination,
-                                           QStringLiteral("mv -f -- ") + SSHQuoting::shellPath(temporary)
-                                               + QLatin1Char(' ') + SSHQuoting::shellPath(final),
-                                           60s);
+    const CommandResult moved = runCleanup(destination, SSHPipe::takingOverCommand(temporary, final), 60s);
     if (moved.status == 0)
         return;
     removeTemporary(destination, temporary);
@@ -208,6 +205,9 @@ SFTPServerToServerCopy::run(SFTPProvider& source, const QString& sourcePath, SFT
         switch (outcome.kind) {
         case DirectOutcome::Kind::succeeded:
             finishCopy(destination, temporary, to);
+            // The samples come once a second: a short copy ends before the first.
+            if (progress)
+                progress(1.0);
             log.log(QStringLiteral("copy"),
                     QStringLiteral("server-to-server direct: ") + from + QStringLiteral(" \u2192 ") + where);
             return ServerCopyRoute::direct;

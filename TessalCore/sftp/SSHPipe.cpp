@@ -63,21 +63,80 @@ QString SSHPipe::temporarySibling(const QString& path, const QString& tag)
         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
 }
 
-QString SSHPipe::replacingCommand(const QString& remotePath, qint64 size)
+namespace {
+
+// From the path in $p: the file t it names (a link followed on the server,
+// "./" before a relative path, so no name reads as an option), and when
+// that exists its mode, owner, group and link count. A folder is refused.
+// GNU stat first, then BSD's.
+const QString kFindTarget = QStringLiteral(
+    "t=$p; "
+    "if [ -L \"$p\" ]; then t=$(readlink -f -- \"$p\" && echo x) || exit 1; t=${t%?x}; fi; "
+    "case $t in /*) ;; *) t=./$t ;; esac; "
+    "if [ -d \"$t\" ]; then echo \"Is a folder: $p\" >&2; exit 1; fi; "
+    "links=1; mode=; "
+    "if [ -e \"$t\" ]; then "
+    "a=$(stat -c '%a %u %g %h' -- \"$t\" 2>/dev/null) || a=$(stat -f '%Lp %u %g %l' -- \"$t\") || exit 1; "
+    "set -- $a; mode=$1; owner=$2; group=$3; links=$4; "
+    "case $mode$owner$group$links in ''|*[!0-9]*) echo \"Cannot read the mode of $p\" >&2; exit 1;; esac; "
+    "fi; ");
+
+// Puts the complete file tmp in the place of t: with the old file's mode,
+// and its owner and group where the account may set them, by one rename.
+// Exits 0 once done.
+const QString kTakeOver
+    = QStringLiteral("if [ -n \"$mode\" ]; then "
+                     "chown \"$owner:$group\" \"$tmp\" 2>/dev/null || chgrp \"$group\" \"$tmp\" 2>/dev/null; "
+                     "chmod \"$mode\" \"$tmp\" || exit 1; "
+                     "fi; "
+                     "mv -f -- \"$tmp\" \"$t\" && exit 0; ");
+
+QString shellScript(const QString& script)
 {
-    const QString target = SSHQuoting::shellPath(remotePath);
-    const QString temporary = SSHQuoting::shellPath(temporarySibling(remotePath, QStringLiteral("upload")));
-    return QStringLiteral("[ ! -d ") + target + QStringLiteral(" ] && cat > ") + temporary
-        + QStringLiteral(" && [ \"$(wc -c < ") + temporary + QStringLiteral(")\" -eq ")
-        + QString::number(size) + QStringLiteral(" ] && mv -f -- ") + temporary + QLatin1Char(' ') + target
-        + QStringLiteral(" || { rm -f -- ") + temporary + QStringLiteral("; exit 1; }");
+    return QStringLiteral("sh -c ") + SSHQuoting::forShell(script);
+}
+
+}  // namespace
+
+QString SSHPipe::writingCommand(const QString& remotePath, qint64 size, bool replace)
+{
+    // Arguments: the path, the size, a fresh tag for the temporary sibling,
+    // and "replace" or "keep". cat ends early on a cut connection or a
+    // cancel, and the count then differs. "keep" puts a new file in place
+    // by a hard link, which fails on anything that appeared there meanwhile.
+    static const QString script
+        = QStringLiteral("p=$1; size=$2; tag=$3; how=$4; ")
+        + QStringLiteral("if [ \"$how\" = keep ] && { [ -e \"$p\" ] || [ -L \"$p\" ]; }; then "
+                         "echo \"File exists: $p\" >&2; exit 1; fi; ")
+        + kFindTarget
+        + QStringLiteral(
+              "tmp=${t%/*}/.qm-upload-$tag; "
+              // More links stay one file only when it is written in place.
+              "if [ \"$links\" -gt 1 ]; then cat > \"$t\" && [ $(wc -c < \"$t\") -eq \"$size\" ]; exit; fi; "
+              "(set -C; : > \"$tmp\") || exit 1; "
+              "if cat >> \"$tmp\" && [ $(wc -c < \"$tmp\") -eq \"$size\" ]; then "
+              "if [ \"$how\" = keep ]; then ln -- \"$tmp\" \"$t\" && rm -f -- \"$tmp\" && exit 0; else ")
+        + kTakeOver + QStringLiteral("fi; fi; rm -f -- \"$tmp\"; exit 1");
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+    return shellScript(script) + QStringLiteral(" qm-write ") + SSHQuoting::shellPath(remotePath)
+        + QLatin1Char(' ') + QString::number(size) + QLatin1Char(' ') + tag
+        + (replace ? QStringLiteral(" replace") : QStringLiteral(" keep"));
+}
+
+QString SSHPipe::takingOverCommand(const QString& temporary, const QString& remotePath)
+{
+    static const QString script = QStringLiteral("tmp=$1; p=$2; ") + kFindTarget
+        + QStringLiteral("if [ \"$links\" -gt 1 ]; then "
+                         "cat -- \"$tmp\" > \"$t\" && rm -f -- \"$tmp\" && exit 0; else ")
+        + kTakeOver + QStringLiteral("fi; exit 1");
+    return shellScript(script) + QStringLiteral(" qm-take-over ") + SSHQuoting::shellPath(temporary)
+        + QLatin1Char(' ') + SSHQuoting::shellPath(remotePath);
 }
 
 CommandResult SSHPipe::receive(SSHToolRun run, const QString& localPath, std::optional<qint64> expectedSize,
                                const Progress& progress)
 {
-    const QString temporary = temporarySibling(localPath, QStringLiteral("download"));
-    const QByteArray encoded = PathCodec::encode(temporary);
+    const QByteArray encoded = PathCodec::encode(localPath);
     const FileDescriptor file(::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!file.isValid())
         return failure(QStringLiteral("Cannot open local file for writing: ") + localPath
@@ -108,10 +167,6 @@ CommandResult SSHPipe::receive(SSHToolRun run, const QString& localPath, std::op
     if (writeError && result.status != -1)
         result = failure(QStringLiteral("IO error: ")
                          + PlatformError::fromErrno(*writeError, localPath).message);
-    if (result.status == 0 && ::rename(encoded.constData(), PathCodec::encode(localPath).constData()) != 0)
-        result = failure(QStringLiteral("IO error: ") + PlatformError::fromErrno(errno, localPath).message);
-    if (result.status != 0)
-        ::unlink(encoded.constData());
     return result;
 }
 

@@ -51,6 +51,7 @@ CommandResult SSHToolRun::run() const
             return failure(error.errorDescription());
         }
         request.environment = askpass->environment(askpassProgram);
+        request.arguments = askpass->removalOptions() + request.arguments;
     }
 
     LineSplitter lines;

@@ -196,7 +196,8 @@ void CrossProviderCopy::fetch(const ItemTransferRequest& request, const QString&
     const FileItem& item = request.item;
     // Each route writes under a temporary name and renames once complete.
     if (auto* sftp = dynamic_cast<SFTPProvider*>(&source)) {
-        sftp->download(item.path(), localPath, progress, request.cancellationToken, hintFor(item.size()));
+        sftp->download(item.path(), localPath, progress, request.cancellationToken, hintFor(item.size()),
+                       overwrite);
         return;
     }
     if (auto* ftp = dynamic_cast<FTPProvider*>(&source)) {

@@ -1,5 +1,6 @@
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "tests/TessalCore/sftp/PeerAccount.h"
@@ -8,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <mutex>
@@ -45,11 +48,12 @@ protected:
 
     // Copies the named item of the source account to the same name in the
     // destination's folder; the last fraction reported, or -1.
-    double copy(const QString& name)
+    double copy(const QString& name, bool overwrite = false)
     {
         ItemTransferRequest request;
         request.item = m_from.provider().stat(m_from.path(name));
         request.destPath = m_to.path(name);
+        request.overwrite = overwrite;
         request.sourceProvider = shared(m_from);
         request.destProvider = shared(m_to);
         auto last = std::make_shared<std::pair<std::mutex, double>>();
@@ -114,6 +118,27 @@ TEST_P(SFTPServerPaneCopyTest, AFolderArrivesEqualWithItsNestedFoldersAndEmptyFi
     EXPECT_EQ(m_to.names(QStringLiteral("album/-x")),
               (QStringList{QStringLiteral("deep"), QStringLiteral("nothing")}));
     EXPECT_EQ(routesLogged(), 3);
+}
+
+TEST_P(SFTPServerPaneCopyTest, AReplacedFileKeepsItsModeAndItsLink)
+{
+    m_from.write(QStringLiteral("notes"), "new notes");
+    m_from.handOver();
+    m_to.write(QStringLiteral("target"), "old notes");
+    m_to.run(QStringLiteral("chmod"), {QStringLiteral("600"), m_to.path(QStringLiteral("target"))});
+    m_to.run(QStringLiteral("ln"),
+             {QStringLiteral("-s"), QStringLiteral("target"), m_to.path(QStringLiteral("notes"))});
+    m_to.handOver();
+
+    EXPECT_DOUBLE_EQ(copy(QStringLiteral("notes"), true), 1.0);
+
+    EXPECT_EQ(m_to.read(QStringLiteral("target")), "new notes");
+    struct stat status;
+    ASSERT_EQ(::lstat(PathCodec::encode(m_to.path(QStringLiteral("target"))).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    ASSERT_EQ(::lstat(PathCodec::encode(m_to.path(QStringLiteral("notes"))).constData(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(m_to.names(), (QStringList{QStringLiteral("notes"), QStringLiteral("target")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, SFTPServerPaneCopyTest,

@@ -405,6 +405,41 @@ TEST_P(SFTPServerOperationsTest, UploadCancelledMidwayKeepsTheOldFile)
     EXPECT_EQ(contentOf(at(QStringLiteral("remote"))), "remote");
 }
 
+TEST_P(SFTPServerOperationsTest, NewFileGetsTheServersDefaultMode)
+{
+    // The server inherited this process's umask.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    sftp().write(at(QStringLiteral("fresh")), "fresh", false);
+    EXPECT_EQ(contentOf(at(QStringLiteral("fresh"))), "fresh");
+    EXPECT_EQ(modeOf(at(QStringLiteral("fresh"))), 0666u & ~mask);
+    EXPECT_EQ(failureOf([&] { sftp().write(at(QStringLiteral("fresh")), "again", false); }).kind(),
+              TessalError::Kind::alreadyExists);
+    EXPECT_EQ(contentOf(at(QStringLiteral("fresh"))), "fresh");
+}
+
+TEST_P(SFTPServerOperationsTest, DownloadOntoANameThatAppearedMeanwhileIsAConflict)
+{
+    writeFile(at(QStringLiteral("remote")), QByteArray(1024 * 1024, 'r'));
+    m_session.handOver();
+    test::TempDir local;
+    const QString here = local(QStringLiteral("here"));
+    // Another program saves a file of that name while the download runs.
+    const auto appearOnce = [&](double) {
+        if (!existsHere(here))
+            writeFile(here, "theirs");
+    };
+    const TessalError conflict = failureOf(
+        [&] { sftp().download(at(QStringLiteral("remote")), here, appearOnce, {}, 1024 * 1024, false); });
+    EXPECT_EQ(conflict.kind(), TessalError::Kind::alreadyExists);
+    EXPECT_EQ(conflict.path(), here);
+    EXPECT_EQ(contentOf(here), "theirs");
+    EXPECT_EQ(leftovers(local.path()), QStringList());
+
+    sftp().download(at(QStringLiteral("remote")), here, {}, {}, 1024 * 1024, true);
+    EXPECT_EQ(contentOf(here), QByteArray(1024 * 1024, 'r'));
+}
+
 TEST_P(SFTPServerOperationsTest, DisconnectedProviderRefusesEveryOperation)
 {
     sftp().disconnect();

@@ -1,9 +1,9 @@
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/sftp/CommandResult.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/LineSplitter.h"
 #include "TessalCore/sftp/ProgressMeter.h"
+#include "TessalCore/sftp/SFTPRefusedFolder.h"
 #include "TessalCore/sftp/SSHQuoting.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +130,53 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"LastOrdinaryLine", QStringLiteral("first\nsecond\n"), QStringLiteral("second")},
         SummaryCase{"ErrorInAnyCase", QStringLiteral("x\n  Fatal ERROR here\t\nlast\n"),
                     QStringLiteral("Fatal ERROR here")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedFolderCase
+{
+    const char* name;
+    QByteArray errorText;
+    std::optional<QByteArray> path;
+};
+
+class RefusedFolderTable : public ::testing::TestWithParam<RefusedFolderCase>
+{
+};
+
+// sftp's cd names the path it resolved on the server, escaped by its log.
+TEST_P(RefusedFolderTable, ReadsTheResolvedPathExactlyOrNothing)
+{
+    const std::optional<QString> path
+        = SFTPRefusedFolder::resolvedPath(QString::fromUtf8(GetParam().errorText));
+    ASSERT_EQ(path.has_value(), GetParam().path.has_value());
+    if (path)
+        EXPECT_EQ(PathCodec::encode(*path), *GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, RefusedFolderTable,
+    ::testing::Values(
+        RefusedFolderCase{"Plain", "Can't change directory: \"/srv/a.txt\" is not a directory\r\n",
+                          QByteArray("/srv/a.txt")},
+        RefusedFolderCase{"EscapedBytesQuotesAndBackslash",
+                          "Can't change directory: \"/h/caf\\351 b\\\\s \"q\".txt\" is not a directory\r\n",
+                          QByteArray("/h/caf\xe9 b\\s \"q\".txt")},
+        RefusedFolderCase{"AfterAWarning",
+                          "Warning: x\r\nCan't change directory: \"/t\" is not a directory\r\n",
+                          QByteArray("/t")},
+        RefusedFolderCase{"ClosingWordsInsideTheName",
+                          "Can't change directory: \"/a\" is not a directory\" is not a directory\n",
+                          QByteArray("/a\" is not a directory")},
+        RefusedFolderCase{
+            "LineBreakInTheName",
+            "Can't change directory: \"/a\nCan't change directory: \"/etc/x\" is not a directory\n",
+            std::nullopt},
+        RefusedFolderCase{"CutByTheLog", "Can't change directory: \"/very/long/pa", std::nullopt},
+        RefusedFolderCase{"BadEscape", "Can't change directory: \"/a\\9\" is not a directory\n",
+                          std::nullopt},
+        RefusedFolderCase{"OtherFailure", "stat remote: No such file or directory\n", std::nullopt},
+        RefusedFolderCase{"RelativePath", "Can't change directory: \"a\" is not a directory\n",
+                          std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
