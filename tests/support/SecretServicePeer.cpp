@@ -98,6 +98,27 @@ void SecretServicePeer::clearItems(const QString& service)
     g_hash_table_unref(attributes);
 }
 
+QHash<QString, QString> SecretServicePeer::labels(const QString& service)
+{
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    const QByteArray serviceText = service.toUtf8();
+    g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(serviceText.constData()));
+    GList* found = secret_password_searchv_sync(nullptr, attributes, SECRET_SEARCH_ALL, nullptr, nullptr);
+    g_hash_table_unref(attributes);
+    QHash<QString, QString> labels;
+    for (GList* item = found; item; item = item->next) {
+        auto* retrievable = static_cast<SecretRetrievable*>(item->data);
+        GHashTable* itemAttributes = secret_retrievable_get_attributes(retrievable);
+        gchar* label = secret_retrievable_get_label(retrievable);
+        const auto* account = static_cast<const char*>(g_hash_table_lookup(itemAttributes, "account"));
+        labels.insert(QString::fromUtf8(account ? account : ""), QString::fromUtf8(label));
+        g_free(label);
+        g_hash_table_unref(itemAttributes);
+    }
+    g_list_free_full(found, g_object_unref);
+    return labels;
+}
+
 void SecretServicePeer::stopKeyring()
 {
     ::kill(pid_t(m_keyringPid), SIGTERM);

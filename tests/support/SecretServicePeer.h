@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -29,6 +30,8 @@ public:
 
     // Removes every item whose "service" attribute is service.
     void clearItems(const QString& service);
+    // The labels of the items whose "service" attribute is service, by their "account".
+    QHash<QString, QString> labels(const QString& service);
 
     // Stops the keyring and waits for it to go: the bus stays, with no
     // Secret Service on it. startKeyring() brings it back with its items.

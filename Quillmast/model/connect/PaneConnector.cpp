@@ -14,6 +14,7 @@
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "TessalCore/sftp/SSHConfig.h"
 
@@ -222,8 +223,11 @@ QCoro::Task<> PaneConnector::connectNew(ProviderRef provider, ServerAddress addr
 
 bool PaneConnector::canDisconnect() const
 {
-    const TessalProvider& shown = *m_panes.activePaneManager().provider();
-    return typeid(shown) == typeid(SFTPProvider) || typeid(shown) == typeid(FTPProvider);
+    // The servers a pane connects to by itself, by the kind each provider
+    // names: shares come and go with their mounts, archives with their files.
+    static const QStringList kServers{SFTPProvider::kProviderID, FTPProvider::kProviderID,
+                                      S3Provider::kProviderID};
+    return kServers.contains(m_panes.activePaneManager().provider()->providerID());
 }
 
 QCoro::Task<> PaneConnector::disconnectActivePane()

@@ -183,10 +183,8 @@ void KeychainConnectionStore::savePassword(const QString& password, const Stored
 
 void KeychainConnectionStore::relabel(const QString& account, const QString& label)
 {
-    // The Secret Service changes a label only by storing the item again.
     try {
-        if (const std::optional<QByteArray> secret = m_keychain.password(serviceName, account))
-            m_keychain.setPassword(serviceName, account, label, *secret);
+        m_keychain.setLabel(serviceName, account, label);
     } catch (const KeychainException&) {
         // A relabel is cosmetic: the item keeps its old label.
     }
@@ -458,8 +456,13 @@ void KeychainConnectionStore::labelExistingItems()
 {
     if (m_defaults.boolForKey(kLabelledKey))
         return;
-    if (const std::optional<QList<Entry>> entries = readableEntries()) {
-        for (const Entry& entry : *entries) {
+    const SavedList list = readList();
+    // A keychain that could not be asked (not running, not unlocked) has
+    // labelled nothing: a later launch tries again.
+    if (!list.failure.isEmpty())
+        return;
+    if (list.state == SavedList::State::read) {
+        for (const Entry& entry : list.entries) {
             if (entry.record)
                 relabel(entry.record->idText(), itemLabel(*entry.record));
         }

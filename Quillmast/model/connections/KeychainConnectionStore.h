@@ -90,7 +90,8 @@ public:
                                       const QString& secretAccessKey, const QString& region,
                                       const QString& bucket, const std::optional<QString>& endpoint);
 
-    // Gives every item of the store its current label, once per user.
+    // Gives every item of the store its current label, once per user; a
+    // keychain that cannot be reached leaves that for a later call.
     void labelExistingItems();
 
 private:

@@ -103,6 +103,32 @@ void Keychain::setPassword(const QString& service, const QString& account, const
         fail(error, QStringLiteral("save"), service, account);
 }
 
+void Keychain::setLabel(const QString& service, const QString& account, const QString& label)
+{
+    requireWorkerThread(service, account);
+    const QByteArray serviceText = service.toUtf8();
+    const QByteArray accountText = account.toUtf8();
+    GError* error = nullptr;
+    SecretService* secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!secrets)
+        fail(error, QStringLiteral("relabel"), service, account);
+    GHashTable* attributes = secret_attributes_build(schema(), "service", serviceText.constData(), "account",
+                                                     accountText.constData(), nullptr);
+    GList* items = secret_service_search_sync(secrets, schema(), attributes,
+                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+                                              nullptr, &error);
+    g_hash_table_unref(attributes);
+    g_object_unref(secrets);
+    // In place: storing the item again would put back a secret read before
+    // someone else changed it.
+    for (GList* item = items; item && !error; item = item->next)
+        secret_item_set_label_sync(static_cast<SecretItem*>(item->data), label.toUtf8().constData(), nullptr,
+                                   &error);
+    g_list_free_full(items, g_object_unref);
+    if (error)
+        fail(error, QStringLiteral("relabel"), service, account);
+}
+
 bool Keychain::removePassword(const QString& service, const QString& account)
 {
     requireWorkerThread(service, account);

@@ -50,6 +50,10 @@ public:
     virtual void setPassword(const QString& service, const QString& account, const QString& label,
                              const QByteArray& secret);
 
+    // Gives the item of service and account a new label, leaving its secret
+    // as it is; nothing when there is no such item.
+    virtual void setLabel(const QString& service, const QString& account, const QString& label);
+
     // Removes the item of service and account; answers whether there was one.
     virtual bool removePassword(const QString& service, const QString& account);
 };

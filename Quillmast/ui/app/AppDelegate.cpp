@@ -8,6 +8,7 @@
 #include "Quillmast/model/app/OpenFolderLink.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CompareCopies.h"
+#include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/opening/KeptRemoteEdits.h"
 #include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
@@ -90,13 +91,15 @@ void AppDelegate::startDebugOverlayIfEnabled()
 void AppDelegate::startBackgroundCleanup()
 {
     step(QStringLiteral("backgroundCleanup"));
-    // Off the launch path: a sweep of the temp folder waits for no one. The
-    // keychain relabelling joins it once it exists.
-    ioPool()->start([] {
+    // Off the launch path: neither the sweep of the temp folder nor the
+    // keychain, which may wait for the user to unlock it, holds up the window.
+    ioPool()->start([connections = m_services.panes.connections] {
         SFTPProvider::removeStaleTempFiles();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         CompareCopies::removeStale(AppPaths::tempRoot(), now);
         PrivateCopy::removeStale(AppPaths::tempRoot(), now);
+        if (connections)
+            connections->labelExistingItems();
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/ui/feedback/ActivityRowView.h"
+#include "Quillmast/ui/feedback/ActivityTable.h"
+#include "Quillmast/ui/feedback/PanelSheetAvoidance.h"
 #include "Quillmast/ui/feedback/TableWindowLayout.h"
 
 #include <QHeaderView>
@@ -9,12 +11,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableWidget>
 
 ActivityWindow::ActivityWindow(ActivityManager& activities, QWidget* parent)
     : QWidget(parent, Qt::Tool)
     , m_activities(activities)
-    , m_table(new QTableWidget(0, 1, this))
+    , m_table(new ActivityTable(this))
     , m_emptyLabel(new QLabel(QStringLiteral("No active operations"), this))
 {
     setWindowTitle(QStringLiteral("Activity"));
@@ -28,6 +29,12 @@ ActivityWindow::ActivityWindow(ActivityManager& activities, QWidget* parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, &ActivityWindow::showMenu);
+    // Queued: the reload replaces the row views, one of which the drag started from.
+    connect(
+        m_table, &ActivityTable::rowDropped, this,
+        [this](int sourceRow, int dropRow) { m_activities.reorder(sourceRow, dropRow); },
+        Qt::QueuedConnection);
+    PanelSheetAvoidance::install(*this);
 
     auto* clear = new QPushButton(QStringLiteral("Clear Completed"), this);
     connect(clear, &QPushButton::clicked, this, [this] { m_activities.clearCompleted(); });

@@ -3,13 +3,15 @@
 #include <QWidget>
 
 class ActivityManager;
+class ActivityTable;
 class QLabel;
 class QMenu;
-class QTableWidget;
 
 // The "Activity" window: one row per operation of the registry, newest
 // first, kept current as the registry changes. A row's context menu
-// pauses, resumes or cancels it; "Clear Completed" drops the ended ones.
+// pauses, resumes or cancels it; a row dragged between two others moves
+// there in the registry; "Clear Completed" drops the ended ones. It steps
+// behind a window that opens a dialog over it.
 class ActivityWindow : public QWidget
 {
     Q_OBJECT
@@ -23,7 +25,7 @@ public:
     // Shows it centred on the screen, also when it is already up.
     void showCentred();
 
-    QTableWidget* table() const { return m_table; }
+    ActivityTable* table() const { return m_table; }
     QLabel* emptyLabel() const { return m_emptyLabel; }
 
 private:
@@ -31,6 +33,6 @@ private:
     void showMenu(const QPoint& position);
 
     ActivityManager& m_activities;
-    QTableWidget* m_table;
+    ActivityTable* m_table;
     QLabel* m_emptyLabel;
 };

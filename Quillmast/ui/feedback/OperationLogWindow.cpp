@@ -1,6 +1,7 @@
 #include "Quillmast/ui/feedback/OperationLogWindow.h"
 
 #include "Quillmast/model/activity/OperationHistoryManager.h"
+#include "Quillmast/ui/feedback/PanelSheetAvoidance.h"
 #include "Quillmast/ui/feedback/TableWindowLayout.h"
 
 #include "TessalCore/core/ByteCountFormatter.h"
@@ -70,6 +71,7 @@ OperationLogWindow::OperationLogWindow(OperationHistoryManager& history, QWidget
     auto* clear = new QPushButton(QStringLiteral("Clear Log"), this);
     connect(clear, &QPushButton::clicked, this, [this] { m_history.clear(); });
     layOutTableWindow(*this, *m_table, *m_emptyLabel, *clear);
+    PanelSheetAvoidance::install(*this);
 
     connect(&m_history, &OperationHistoryManager::entriesChanged, this, &OperationLogWindow::reload);
     reload();

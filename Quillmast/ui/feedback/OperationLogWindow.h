@@ -9,7 +9,8 @@ class QTableWidget;
 
 // The "Operation Log" window: the persistent log of ended operations,
 // newest first, in seven columns, kept current as records arrive, with a
-// "Clear Log" button that empties it without asking.
+// "Clear Log" button that empties it without asking. It steps behind a
+// window that opens a dialog over it.
 class OperationLogWindow : public QWidget
 {
     Q_OBJECT

@@ -38,6 +38,12 @@ public:
         Keychain::setPassword(service, account, label, secret);
     }
 
+    void setLabel(const QString& service, const QString& account, const QString& label) override
+    {
+        writes.append(QStringLiteral("label ") + account);
+        Keychain::setLabel(service, account, label);
+    }
+
     bool removePassword(const QString& service, const QString& account) override
     {
         writes.append(QStringLiteral("remove ") + account);
@@ -270,6 +276,26 @@ TEST_F(KeychainConnectionStoreTest, RelabellingRunsOnce)
     m_keychain.writes.clear();
     offGuiThread([&] { m_store.labelExistingItems(); });
     EXPECT_TRUE(m_keychain.writes.isEmpty());
+}
+
+TEST_F(KeychainConnectionStoreTest, RelabellingChangesOnlyLabelsAndKeepsEverySecret)
+{
+    const StoredCredential withPassword = saveSftp(QStringLiteral("box"), QStringLiteral("pw"));
+    const StoredCredential without = saveSftp(QStringLiteral("bare"), std::nullopt);
+    const QByteArray list = storedList();
+    m_keychain.writes.clear();
+
+    offGuiThread([&] { m_store.labelExistingItems(); });
+
+    EXPECT_EQ(m_keychain.writes,
+              (QStringList{QStringLiteral("label ") + withPassword.idText(),
+                           QStringLiteral("label ") + without.idText(),
+                           QStringLiteral("label ") + Store::metadataKey}));
+    EXPECT_EQ(storedList(), list);
+    EXPECT_EQ(offGuiThread([&] { return m_store.loadCredential(withPassword.id); })->password,
+              QStringLiteral("pw"));
+    EXPECT_FALSE(offGuiThread([&] { return m_store.hasPassword(without.id); }));
+    EXPECT_TRUE(m_defaults.boolForKey(QStringLiteral("keychainItemsLabelled")));
 }
 
 TEST_F(KeychainConnectionStoreTest, RefusesTheGuiThread)

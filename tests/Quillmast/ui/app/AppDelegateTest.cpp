@@ -3,12 +3,16 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/app/InstanceServer.h"
 #include "Quillmast/model/app/SingleInstance.h"
+#include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/platform/Keychain.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/core/IoPool.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
+#include "tests/support/SecretServicePeer.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,6 +22,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
+#include <future>
 #include <typeinfo>
 
 namespace {
@@ -33,10 +38,30 @@ QUrl linkTo(const QString& folder)
                 + QString::fromLatin1(QUrl::toPercentEncoding(folder)));
 }
 
-const QStringList kStepsBeforeTips
-    = {"alertLetterKeys", "debugOverlay", "backgroundCleanup", "folderAccess",      "mountManager",
-       "mainWindow",      "mainMenu",     "globalHotKey",      "closeModalMonitor", "sidebarSettingsObserver",
-       "keptRemoteEdits"};
+// A keychain with no Secret Service behind it: the launch never reaches
+// the session bus of the machine the tests run on.
+class UnreachableKeychain : public Keychain
+{
+public:
+    std::optional<QByteArray> password(const QString& service, const QString& account) const override
+    {
+        throw KeychainException(service, account, QStringLiteral("No Secret Service is running"));
+    }
+    void setPassword(const QString& service, const QString& account, const QString&,
+                     const QByteArray&) override
+    {
+        throw KeychainException(service, account, QStringLiteral("No Secret Service is running"));
+    }
+    bool removePassword(const QString& service, const QString& account) override
+    {
+        throw KeychainException(service, account, QStringLiteral("No Secret Service is running"));
+    }
+};
+
+const QStringList kStepsBeforeTips = {
+    "alertLetterKeys", "debugOverlay", "backgroundCleanup", "folderAccess",      "mountManager",
+    "mainWindow",      "mainMenu",     "globalHotKey",      "closeModalMonitor", "sidebarSettingsObserver",
+    "keptRemoteEdits"};
 
 // A delegate over private defaults, notifications and activities, in a
 // private home holding the folders "a" and "b" and the file "f.txt".
@@ -52,6 +77,9 @@ protected:
         file.open(QIODevice::WriteOnly);
     }
 
+    // The launch's work in the background uses this fixture's keychain store.
+    ~AppDelegateTest() override { ioPool()->waitForDone(); }
+
     MainWindowServices windowServices()
     {
         MainWindowServices services = PaneFixture::windowServices(ThemeManager::shared(), m_activities);
@@ -60,6 +88,7 @@ protected:
             co_return m_answer;
         };
         services.terminate = [this] { ++m_terminated; };
+        services.panes.connections = m_launchConnections.get();
         return services;
     }
 
@@ -101,6 +130,10 @@ protected:
     QString folder(const QString& name) const { return QDir(m_home.path()).filePath(name); }
 
     test::ScopedHome m_home;
+    UnreachableKeychain m_unreachable;
+    // The saved connections the launch relabels.
+    std::unique_ptr<KeychainConnectionStore> m_launchConnections
+        = std::make_unique<KeychainConnectionStore>(m_unreachable, m_defaults, m_clock);
     ActivityManager m_activities{m_clock};
     QuitAnswer m_answer = QuitAnswer::keepRunning;
     QStringList m_questions;
@@ -370,5 +403,99 @@ TEST_P(AppDelegateEndTest, WritesTheSettingsStillUnwritten)
 
 INSTANTIATE_TEST_SUITE_P(End, AppDelegateEndTest, ::testing::Values("aboutToQuit", "destroyed"),
                          [](const auto& info) { return std::string(info.param); });
+
+// --- the keychain labels ---
+
+// The launch over the private keyring, which holds saved connections whose
+// items still carry the labels an older version gave them.
+class AppDelegateKeychainTest : public AppDelegateTest
+{
+protected:
+    static inline const QString labelledKey = QStringLiteral("keychainItemsLabelled");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer().isRunning()) << peer().failure().toStdString();
+        peer().clearItems(KeychainConnectionStore::serviceName);
+        m_launchConnections
+            = std::make_unique<KeychainConnectionStore>(Keychain::shared(), m_defaults, m_clock);
+    }
+
+    void TearDown() override { peer().clearItems(KeychainConnectionStore::serviceName); }
+
+    static test::SecretServicePeer& peer() { return test::SecretServicePeer::shared(); }
+
+    StoredCredential saveWithAnOldLabel(const QString& host)
+    {
+        return std::async(std::launch::async,
+                          [&] {
+                              const StoredCredential saved = m_launchConnections->saveSFTPCredential(
+                                  QStringLiteral("peer"), host, 22, QStringLiteral("ann"),
+                                  QStringLiteral("pw"), std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+                              giveAnOldLabel(saved.idText());
+                              giveAnOldLabel(KeychainConnectionStore::metadataKey);
+                              return saved;
+                          })
+            .get();
+    }
+
+    static void giveAnOldLabel(const QString& account)
+    {
+        Keychain& keychain = Keychain::shared();
+        const QString service = KeychainConnectionStore::serviceName;
+        keychain.setPassword(service, account, QStringLiteral("old label"),
+                             *keychain.password(service, account));
+    }
+
+    // A launch of its own, until its work in the background has ended too.
+    std::unique_ptr<AppDelegate> launchAndSettle()
+    {
+        auto delegate = launchedDelegate();
+        ioPool()->waitForDone();
+        return delegate;
+    }
+
+    QHash<QString, QString> labels() { return peer().labels(KeychainConnectionStore::serviceName); }
+};
+
+TEST_F(AppDelegateKeychainTest, TheFirstLaunchLabelsTheSavedConnectionsAndTheNextLeavesThemAlone)
+{
+    const StoredCredential first = saveWithAnOldLabel(QStringLiteral("one.example"));
+    const StoredCredential second = saveWithAnOldLabel(QStringLiteral("two.example"));
+    ASSERT_FALSE(m_defaults.boolValue(labelledKey));
+
+    launchAndSettle();
+
+    EXPECT_EQ(m_defaults.boolValue(labelledKey), true);
+    const QHash<QString, QString> labelled = labels();
+    EXPECT_EQ(labelled.value(first.idText()), QStringLiteral("Quillmast: ann@one.example:22"));
+    EXPECT_EQ(labelled.value(second.idText()), QStringLiteral("Quillmast: ann@two.example:22"));
+    EXPECT_EQ(labelled.value(KeychainConnectionStore::metadataKey),
+              QStringLiteral("Quillmast: saved connections"));
+    EXPECT_EQ(labelled.size(), 3);
+
+    std::async(std::launch::async, [&] { giveAnOldLabel(first.idText()); }).get();
+    launchAndSettle();
+    EXPECT_EQ(labels().value(first.idText()), QStringLiteral("old label"));
+    EXPECT_EQ(labels().value(second.idText()), QStringLiteral("Quillmast: ann@two.example:22"));
+}
+
+TEST_F(AppDelegateKeychainTest, AKeyringThatFailsDoesNotHoldUpTheLaunchAndALaterLaunchLabels)
+{
+    const StoredCredential saved = saveWithAnOldLabel(QStringLiteral("one.example"));
+    peer().stopKeyring();
+
+    const std::unique_ptr<AppDelegate> delegate = launchAndSettle();
+    EXPECT_EQ(delegate->launchSteps().last(), QStringLiteral("plugins"));
+    EXPECT_TRUE(delegate->mainWindowController()->isVisible());
+    EXPECT_FALSE(m_defaults.boolValue(labelledKey));
+
+    peer().startKeyring();
+    ASSERT_TRUE(peer().failure().isEmpty()) << peer().failure().toStdString();
+    launchAndSettle();
+    EXPECT_EQ(m_defaults.boolValue(labelledKey), true);
+    EXPECT_EQ(labels().value(saved.idText()), QStringLiteral("Quillmast: ann@one.example:22"));
+}
 
 }  // namespace
