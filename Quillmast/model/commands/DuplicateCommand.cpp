@@ -101,8 +101,8 @@ QCoro::Task<> DuplicateCommand::duplicateSelected()
     const QStringList created = co_await running;
     if (!self)
         co_return;
-    // The batch has relisted the pane.
     undo.groupEntries(marker, kDuplicate);
+    // The batch has relisted the pane.
     FileCommandRoutines::selectItems(lastComponents(created), pane);
 }
 
