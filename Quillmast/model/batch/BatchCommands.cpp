@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/batch/TransferBatch.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 
 #include <QPointer>
@@ -39,18 +40,19 @@ QCoro::Task<QStringList> BatchCommands::copySelectedToOtherPane(BatchRequest req
     co_return result.created;
 }
 
-QCoro::Task<> BatchCommands::moveSelectedToOtherPane(BatchRequest request)
+QCoro::Task<QStringList> BatchCommands::moveSelectedToOtherPane(BatchRequest request)
 {
     auto running = runBatch(FileOperationType::move, std::move(request));
-    co_await running;
+    const BatchResult result = co_await running;
+    co_return result.created;
 }
 
 QCoro::Task<BatchResult> BatchCommands::runBatch(FileOperationType operation, BatchRequest request)
 {
     QPointer<BatchCommands> self(this);
     QPointer<DualPaneController> panes(&m_panes);
-    TransferBatch batch(operation, m_panes.activePaneManager(), m_panes.inactivePaneManager(), m_services,
-                        this);
+    PaneManager& target = request.to ? *request.to : m_panes.inactivePaneManager();
+    TransferBatch batch(operation, m_panes.activePaneManager(), target, m_services, this);
     auto running = batch.run(std::move(request));
     BatchResult result = co_await running;
     if (self && panes && result.skipSummary)

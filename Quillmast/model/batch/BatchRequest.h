@@ -4,10 +4,13 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class PaneManager;
 
 // What a copy or move batch is asked to carry.
 struct BatchRequest
@@ -21,12 +24,16 @@ struct BatchRequest
     QHash<QString, QString> newNames;
     // False never asks, whatever the settings say.
     bool confirm = true;
+    // The pane written to; none: the one that is not active. Duplicate and
+    // New Folder with Selection name the active pane itself.
+    QPointer<PaneManager> to;
 };
 
 // What a batch leaves its caller.
 struct BatchResult
 {
-    // Destination paths the batch created, in the order of its items.
+    // Destination paths the batch created (a move: reached), in the order
+    // of its items.
     QStringList created;
     // "Skipped 2 existing items" when clashes were skipped without asking.
     std::optional<QString> skipSummary;

@@ -12,7 +12,7 @@
 #include "Quillmast/model/transfer/TotalSizeMeasurement.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
-#include "Quillmast/model/undo/FileOperationUndoManager.h"
+#include "Quillmast/model/undo/TransferUndoRecord.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalProvider.h"
@@ -386,7 +386,7 @@ QCoro::Task<BatchResult> TransferBatch::complete(LoopEnd end)
         auto refreshing = refreshPanes();
         co_await refreshing;
     }
-    co_return BatchResult{m_created, m_state.silentSkipSummary()};
+    co_return BatchResult{isCopy() ? m_created : m_movedDestinations, m_state.silentSkipSummary()};
 }
 
 void TransferBatch::pushUndo()
@@ -396,10 +396,16 @@ void TransferBatch::pushUndo()
     if (!TransferDecisions::isLocalProvider(*m_sourceProvider)
         || !TransferDecisions::isLocalProvider(*m_targetProvider))
         return;
-    if (isCopy() && !m_created.isEmpty())
-        m_services.undo->registerCopy(m_sources, m_destFolder, m_created, m_copies);
-    if (!isCopy() && !m_movedSources.isEmpty())
-        m_services.undo->registerMove(m_movedSources, m_movedDestinations);
+    TransferUndoRecord record{m_operation, m_itemCount, {}, m_destFolder, {}, {}, {}, m_trashed};
+    if (isCopy()) {
+        record.sources = m_sources;
+        record.created = m_created;
+        record.copies = m_copies;
+    } else {
+        for (qsizetype i = 0; i < m_movedSources.size(); ++i)
+            record.moved.append({m_movedSources.at(i), m_movedDestinations.at(i)});
+    }
+    record.registerOn(*m_services.undo);
 }
 
 QCoro::Task<> TransferBatch::refreshPanes()

@@ -30,11 +30,13 @@ class PaneManager;
 // Abort, and at the end one undo entry and fresh listings.
 //
 // A replaced item on the local disk goes to the Trash first and comes back
-// when its replacement fails or is cancelled; a cancel removes only what
-// the batch itself created; a move removes no destination whose source is
-// gone. The activity ends completed, failed (some item was not done) or
-// cancelled (also by Abort). Runs on the GUI thread; the owner's
-// disappearance ends it quietly. Keep the object until run() ends.
+// when its replacement fails or is cancelled; once replaced, it is in the
+// undo entry with the copy or move. The item itself, or a folder that holds
+// it, is never replaced. A cancel removes only what the batch itself
+// created; a move removes no destination whose source is gone. The activity
+// ends completed, failed (some item was not done) or cancelled (also by
+// Abort). Runs on the GUI thread; the owner's disappearance ends it
+// quietly. Keep the object until run() ends.
 class TransferBatch
 {
 public:
@@ -58,7 +60,8 @@ private:
     // What follows one item's attempt.
     enum class Next { retry, succeeded, failed, cancelled, aborted };
     // What the name step decided.
-    enum class Naming { transfer, skip, cancel };
+    // refused: the item cannot go there, and the user was told.
+    enum class Naming { transfer, skip, cancel, refused };
     // The owner went away: the batch ends without touching anything of it.
     struct Abandoned
     {
@@ -86,6 +89,7 @@ private:
     QCoro::Task<bool> loopHeadCancelled();
     QCoro::Task<std::optional<LoopEnd>> runItem(FileItem source);
     QCoro::Task<Naming> settleName(Item& item, QString chosenName);
+    QCoro::Task<> refuseReplacingHolder(const Item& item);
     QCoro::Task<SizeTotals> sizeOf(FileItem item);
     QCoro::Task<> setAsideReplaced(Item& item);
     QCoro::Task<> putBackReplaced(Item& item);
@@ -93,7 +97,7 @@ private:
     QCoro::Task<BatchAttempt> attempt(Item& item);
     QCoro::Task<> startTransfer(Item& item, std::shared_ptr<TransferCancellationToken> token);
     TransferProgressFunction progressFunction(const Item& item) const;
-    void recordSuccess(const Item& item);
+    void recordSuccess(Item& item);
     void finishItem(const Item& item);
 
     // --- failures (TransferBatchItem.cpp) ---
@@ -133,6 +137,7 @@ private:
     QList<CopiedItem> m_copies;
     QStringList m_movedSources;
     QStringList m_movedDestinations;
+    QList<TrashedPath> m_trashed;
     qint64 m_processedBytes = 0;
     qint64 m_filesDone = 0;
     int m_failedItems = 0;

@@ -3,9 +3,13 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/admin/AdminClient.h"
 #include "Quillmast/model/admin/AdminError.h"
+#include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/ConflictResolutionDialog.h"
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/batch/SourceOverlap.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/transfer/CancellationBox.h"
 #include "Quillmast/model/transfer/FolderMerge.h"
@@ -107,7 +111,9 @@ QCoro::Task<std::optional<TransferBatch::LoopEnd>> TransferBatch::runItem(FileIt
         m_view->markCancelled();
         co_return LoopEnd::cancelled;
     }
-    if (naming == Naming::skip) {
+    if (naming == Naming::skip || naming == Naming::refused) {
+        if (naming == Naming::refused)
+            ++m_failedItems;
         // A copy counts a skipped item by its listed size alone.
         if (isCopy())
             item.size = {source.size(), 0};
@@ -128,9 +134,21 @@ QCoro::Task<std::optional<TransferBatch::LoopEnd>> TransferBatch::runItem(FileIt
 
 QCoro::Task<TransferBatch::Naming> TransferBatch::settleName(Item& item, QString chosenName)
 {
-    auto probing
-        = onIoPool([target = m_targetProvider, path = item.destPath] { return target->exists(path); });
-    if (!co_await probing)
+    struct Probe
+    {
+        bool exists = false;
+        SourceOverlap overlap = SourceOverlap::none;
+    };
+    auto probing = onIoPool([source = m_sourceProvider, target = m_targetProvider,
+                             sourcePath = item.item.path(), path = item.destPath] {
+        Probe probe;
+        probe.exists = target->exists(path);
+        if (probe.exists)
+            probe.overlap = sourceOverlap(*source, sourcePath, *target, path);
+        return probe;
+    });
+    const Probe probe = co_await probing;
+    if (!probe.exists)
         co_return Naming::transfer;
     ensureAlive();
     std::optional<Outcome> outcome = m_state.shortcut();
@@ -151,10 +169,22 @@ QCoro::Task<TransferBatch::Naming> TransferBatch::settleName(Item& item, QString
     }
     switch (*outcome) {
     case Outcome::replace:
+        // The item is already where it was to go.
+        if (probe.overlap == SourceOverlap::same)
+            co_return Naming::skip;
+        if (probe.overlap == SourceOverlap::holds) {
+            auto refusing = refuseReplacingHolder(item);
+            co_await refusing;
+            ensureAlive();
+            co_return Naming::refused;
+        }
         item.overwrite = true;
         item.destinationExisted = true;
         co_return Naming::transfer;
     case Outcome::merge:
+        // A folder merged into itself would meet each of its files as its own clash.
+        if (probe.overlap == SourceOverlap::same)
+            co_return Naming::skip;
         item.merge = true;
         item.destinationExisted = true;
         co_return Naming::transfer;
@@ -170,6 +200,20 @@ QCoro::Task<TransferBatch::Naming> TransferBatch::settleName(Item& item, QString
     item.destinationExisted = freePath == item.destPath;
     item.destPath = freePath;
     co_return Naming::transfer;
+}
+
+QCoro::Task<> TransferBatch::refuseReplacingHolder(const Item& item)
+{
+    const QString verb = isCopy() ? QStringLiteral("copied") : QStringLiteral("moved");
+    const QString folder = LocalPath::lastComponent(item.destPath);
+    const Alert alert = Alert::message(
+        AlertStyle::warning, QStringLiteral("Cannot Replace ") + DisplayName::quoted(folder),
+        DisplayName::quoted(folder) + QStringLiteral(" holds ") + DisplayName::quoted(item.item.name())
+            + QStringLiteral(", the item being ") + verb
+            + QStringLiteral(", so it cannot be replaced by it. Both stay as they are."),
+        m_services.window);
+    auto telling = m_services.prompter->ask(alert);
+    co_await telling;
 }
 
 QCoro::Task<SizeTotals> TransferBatch::sizeOf(FileItem item)
@@ -338,8 +382,13 @@ TransferProgressFunction TransferBatch::progressFunction(const Item& item) const
     };
 }
 
-void TransferBatch::recordSuccess(const Item& item)
+void TransferBatch::recordSuccess(Item& item)
 {
+    // The replaced item stays in the Trash, where undo finds it.
+    if (item.setAside) {
+        m_trashed.append({item.setAside->original, item.setAside->trashPath});
+        item.setAside.reset();
+    }
     if (item.merge) {
         recordMerged(item);
         return;

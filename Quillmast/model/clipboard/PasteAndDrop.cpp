@@ -16,7 +16,7 @@
 #include "Quillmast/model/transfer/TransferDecisions.h"
 #include "Quillmast/model/transfer/TransferMergeTally.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
-#include "Quillmast/model/undo/FileOperationUndoManager.h"
+#include "Quillmast/model/undo/TransferUndoRecord.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
@@ -109,11 +109,7 @@ QString PasteAndDrop::insideItselfMessage(const QString& name)
 
 QString PasteAndDrop::groupName(FileOperationType operation, int itemCount)
 {
-    const QString verb
-        = operation == FileOperationType::move ? QStringLiteral("Move") : QStringLiteral("Copy");
-    const QString count
-        = itemCount == 1 ? QStringLiteral("1 Item") : QString::number(itemCount) + QStringLiteral(" Items");
-    return verb + QLatin1Char(' ') + count;
+    return TransferUndoRecord::groupName(operation, itemCount);
 }
 
 QCoro::Task<> PasteAndDrop::transferLocalFiles(QStringList paths, QString folder, PaneManager& pane,
@@ -324,23 +320,10 @@ void PasteAndDrop::registerUndo(const Batch& batch)
 {
     if (!batch.destIsLocal || !batch.sourceIsLocal)
         return;
-    FileOperationUndoManager& undo = *m_services.undo;
-    const std::optional<QUuid> marker = undo.undoMarker();
-    if (!batch.trashed.isEmpty())
-        undo.registerDelete(batch.trashed);
-    if (!batch.created.isEmpty())
-        undo.registerCopy(batch.sources, batch.folder, batch.created);
-    if (!batch.moved.isEmpty()) {
-        QStringList sources;
-        QStringList destinations;
-        for (const TransferMergeTally::Move& move : batch.moved) {
-            sources.append(move.source);
-            destinations.append(move.dest);
-        }
-        undo.registerMove(sources, destinations);
-    }
-    if (!batch.trashed.isEmpty())
-        undo.groupEntries(marker, groupName(batch.operation, int(batch.items.size())));
+    const TransferUndoRecord record{
+        batch.operation, int(batch.items.size()), batch.sources, batch.folder, batch.created, {}, batch.moved,
+        batch.trashed};
+    record.registerOn(*m_services.undo);
 }
 
 QCoro::Task<> PasteAndDrop::finish(Batch& batch)

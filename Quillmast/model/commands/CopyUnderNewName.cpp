@@ -3,16 +3,16 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
+#include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/FileCommandRoutines.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/local/LocalPath.h"
 
-CopyUnderNewName::CopyUnderNewName(DualPaneController& panes, ItemTransferRunServices services,
-                                   QObject* parent)
+CopyUnderNewName::CopyUnderNewName(DualPaneController& panes, BatchCommands& batches, QObject* parent)
     : QObject(parent)
     , m_panes(panes)
-    , m_services(std::move(services))
+    , m_batches(batches)
 {
 }
 
@@ -25,15 +25,15 @@ void CopyUnderNewName::registerOn(CommandRegistry& registry)
 QCoro::Task<> CopyUnderNewName::copyToOtherPaneAs(bool move)
 {
     QPointer<CopyUnderNewName> self(this);
-    UserPrompter& prompter = *m_services.prompter;
+    const BatchServices& services = m_batches.services();
+    UserPrompter& prompter = *services.prompter;
     PaneManager& source = m_panes.activePaneManager();
     PaneManager& target = m_panes.inactivePaneManager();
     const QString verb = move ? QStringLiteral("Move") : QStringLiteral("Copy");
     for (PaneManager* pane : {move ? &source : nullptr, &target}) {
         if (!pane)
             continue;
-        if (const std::optional<Alert> refusal
-            = FileCommandRoutines::readOnlyAlert(*pane, m_services.window)) {
+        if (const std::optional<Alert> refusal = FileCommandRoutines::readOnlyAlert(*pane, services.window)) {
             auto telling = FileCommandRoutines::tell(prompter, *refusal);
             co_await telling;
             co_return;
@@ -46,43 +46,32 @@ QCoro::Task<> CopyUnderNewName::copyToOtherPaneAs(bool move)
             Alert::message(AlertStyle::warning, verb + QStringLiteral(" As…"),
                            QStringLiteral("Select a single item to ") + verb.toLower()
                                + QStringLiteral(" under a new name."),
-                           m_services.window));
+                           services.window));
         co_await telling;
         co_return;
     }
     const FileItem item = items.first();
     const QString folder = target.currentPath();
-    const auto sourceProvider = source.provider();
-    const auto targetProvider = target.provider();
     auto asking = FileOperationConfirmationDialog::showNameInputDialog(
         prompter,
         FileOperationConfirmationDialog::nameInputAlert(
             verb + QLatin1Char(' ') + DisplayName::quoted(item.name()) + QStringLiteral(" As"),
             verb + QStringLiteral(" to ") + DisplayName::shown(folder) + QStringLiteral(" under the name:"),
-            item.name(), verb, !item.isDirectory(), m_services.window));
+            item.name(), verb, !item.isDirectory(), services.window));
     const std::optional<QString> name = co_await asking;
     if (!self || !name)
         co_return;
     if (*name == QLatin1String(".") || *name == QLatin1String("..") || name->contains(QLatin1Char('/'))) {
         auto telling = FileCommandRoutines::tell(
-            prompter, FileCommandRoutines::invalidNameAlert(*name, m_services.window));
+            prompter, FileCommandRoutines::invalidNameAlert(*name, services.window));
         co_await telling;
         co_return;
     }
-    ItemTransferRun run(m_services, move ? FileOperationType::move : FileOperationType::copy, sourceProvider,
-                        targetProvider, this);
-    auto running = run.run({{item, LocalPath::child(folder, *name)}});
+    BatchRequest request{QList<FileItem>{item}, std::nullopt, QHash<QString, QString>{{item.path(), *name}},
+                         false};
+    auto running = move ? m_batches.moveSelectedToOtherPane(std::move(request))
+                        : m_batches.copySelectedToOtherPane(std::move(request));
     const QStringList reached = co_await running;
-    if (!self)
-        co_return;
-    if (move) {
-        auto refreshingSource = source.refresh();
-        co_await refreshingSource;
-        if (!self)
-            co_return;
-    }
-    auto refreshing = target.refresh();
-    co_await refreshing;
     if (self && !reached.isEmpty())
         FileCommandRoutines::placeCursor(LocalPath::lastComponent(reached.first()), target);
 }

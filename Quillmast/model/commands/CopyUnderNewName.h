@@ -1,22 +1,23 @@
 #pragma once
 
-#include "Quillmast/model/commands/ItemTransferRun.h"
-
 #include <QObject>
 
+#include <qcoro/qcorotask.h>
+
+class BatchCommands;
 class CommandRegistry;
 class DualPaneController;
 
 // Copy to Other Pane As… and Move to Other Pane As…: one item of the
 // active pane goes to the other pane's folder under a name the user types,
-// so no rename is needed afterwards. Conflicts at the new name, failures,
-// progress and undo are the item transfer run's. GUI thread only.
+// so no rename is needed afterwards. The copy or move itself is the batch's,
+// with its conflicts, failures, progress, cancel and undo. GUI thread only.
 class CopyUnderNewName : public QObject
 {
     Q_OBJECT
 
 public:
-    CopyUnderNewName(DualPaneController& panes, ItemTransferRunServices services, QObject* parent = nullptr);
+    CopyUnderNewName(DualPaneController& panes, BatchCommands& batches, QObject* parent = nullptr);
 
     // copyToPaneAs and moveToPaneAs.
     void registerOn(CommandRegistry& registry);
@@ -25,5 +26,5 @@ public:
 
 private:
     DualPaneController& m_panes;
-    ItemTransferRunServices m_services;
+    BatchCommands& m_batches;
 };

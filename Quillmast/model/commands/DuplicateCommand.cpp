@@ -5,6 +5,7 @@
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/FileCommandRoutines.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
@@ -29,11 +30,10 @@ QSet<QString> lastComponents(const QStringList& paths)
 
 }  // namespace
 
-DuplicateCommand::DuplicateCommand(DualPaneController& panes, ItemTransferRunServices services,
-                                   QObject* parent)
+DuplicateCommand::DuplicateCommand(DualPaneController& panes, BatchCommands& batches, QObject* parent)
     : QObject(parent)
     , m_panes(panes)
-    , m_services(std::move(services))
+    , m_batches(batches)
 {
 }
 
@@ -79,10 +79,11 @@ QHash<QString, QString> DuplicateCommand::chooseDuplicateNames(const QList<FileI
 QCoro::Task<> DuplicateCommand::duplicateSelected()
 {
     QPointer<DuplicateCommand> self(this);
+    const BatchServices& services = m_batches.services();
     PaneManager& pane = m_panes.activePaneManager();
     if (!FileCommandRoutines::isOnLocalDisk(pane)) {
         auto telling = FileCommandRoutines::tell(
-            *m_services.prompter, FileCommandRoutines::localOnlyAlert(kDuplicate, m_services.window));
+            *services.prompter, FileCommandRoutines::localOnlyAlert(kDuplicate, services.window));
         co_await telling;
         co_return;
     }
@@ -90,35 +91,30 @@ QCoro::Task<> DuplicateCommand::duplicateSelected()
     if (items.isEmpty())
         co_return;
     const QString folder = pane.currentPath();
-    const auto provider = pane.provider();
     auto choosing = onIoPool([items, folder] { return chooseDuplicateNames(items, folder); });
     const QHash<QString, QString> names = co_await choosing;
     if (!self)
         co_return;
-    QList<ItemTransferRun::Step> steps;
-    for (const FileItem& item : items)
-        steps.append({item, LocalPath::child(folder, names.value(item.path()))});
-    const auto marker = m_services.undo->undoMarker();
-    ItemTransferRun run(m_services, FileOperationType::copy, provider, provider, this);
-    auto running = run.run(steps);
+    FileOperationUndoManager& undo = *services.undo;
+    const auto marker = undo.undoMarker();
+    auto running = m_batches.copySelectedToOtherPane({items, std::nullopt, names, false, &pane});
     const QStringList created = co_await running;
     if (!self)
         co_return;
-    m_services.undo->groupEntries(marker, kDuplicate);
-    auto refreshing = pane.refresh();
-    co_await refreshing;
-    if (self)
-        FileCommandRoutines::selectItems(lastComponents(created), pane);
+    undo.groupEntries(marker, kDuplicate);
+    // The batch has relisted the pane.
+    FileCommandRoutines::selectItems(lastComponents(created), pane);
 }
 
 QCoro::Task<> DuplicateCommand::newFolderWithSelection()
 {
     QPointer<DuplicateCommand> self(this);
+    const BatchServices& services = m_batches.services();
     PaneManager& pane = m_panes.activePaneManager();
-    UserPrompter& prompter = *m_services.prompter;
+    UserPrompter& prompter = *services.prompter;
     if (!FileCommandRoutines::isOnLocalDisk(pane)) {
         auto telling = FileCommandRoutines::tell(
-            prompter, FileCommandRoutines::localOnlyAlert(kNewFolderWithSelection, m_services.window));
+            prompter, FileCommandRoutines::localOnlyAlert(kNewFolderWithSelection, services.window));
         co_await telling;
         co_return;
     }
@@ -135,13 +131,13 @@ QCoro::Task<> DuplicateCommand::newFolderWithSelection()
         prompter,
         FileOperationConfirmationDialog::nameInputAlert(kNewFolderWithSelection, message,
                                                         QStringLiteral("New Folder With Items"),
-                                                        QStringLiteral("Create"), false, m_services.window));
+                                                        QStringLiteral("Create"), false, services.window));
     const std::optional<QString> name = co_await asking;
     if (!self || !name)
         co_return;
     if (*name == QLatin1String(".") || *name == QLatin1String("..") || name->contains(QLatin1Char('/'))) {
         auto telling = FileCommandRoutines::tell(
-            prompter, FileCommandRoutines::invalidNameAlert(*name, m_services.window));
+            prompter, FileCommandRoutines::invalidNameAlert(*name, services.window));
         co_await telling;
         co_return;
     }
@@ -165,29 +161,22 @@ QCoro::Task<> DuplicateCommand::newFolderWithSelection()
             ? Alert::message(AlertStyle::informational, QStringLiteral("Name Already Taken"),
                              QStringLiteral("An item named ") + DisplayName::quoted(*name)
                                  + QStringLiteral(" already exists in this folder."),
-                             m_services.window)
+                             services.window)
             : Alert::message(AlertStyle::informational, QStringLiteral("Cannot Create Folder"),
-                             DisplayName::shown(why), m_services.window);
+                             DisplayName::shown(why), services.window);
         auto telling = FileCommandRoutines::tell(prompter, alert);
         co_await telling;
         co_return;
     }
-    const auto marker = m_services.undo->undoMarker();
-    m_services.undo->registerMkdir(path);
-    QList<ItemTransferRun::Step> steps;
-    for (const FileItem& item : items)
-        steps.append({item, LocalPath::child(path, item.name())});
-    ItemTransferRun run(m_services, FileOperationType::move, provider, provider, this);
-    auto running = run.run(steps);
+    FileOperationUndoManager& undo = *services.undo;
+    const auto marker = undo.undoMarker();
+    undo.registerMkdir(path);
+    auto running = m_batches.moveSelectedToOtherPane({items, path, {}, false, &pane});
     co_await running;
     if (!self)
         co_return;
     // Undoing the one entry takes the items back out and removes the folder.
-    m_services.undo->groupEntries(marker, kNewFolderWithSelection);
-    auto refreshing = pane.refresh();
-    co_await refreshing;
-    if (!self)
-        co_return;
+    undo.groupEntries(marker, kNewFolderWithSelection);
     pane.deselectAll();
     FileCommandRoutines::selectItems({*name}, pane);
 }

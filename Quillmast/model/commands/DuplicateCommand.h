@@ -1,24 +1,28 @@
 #pragma once
 
-#include "Quillmast/model/commands/ItemTransferRun.h"
+#include "TessalCore/core/FileItem.h"
 
 #include <QHash>
 #include <QObject>
 
+#include <qcoro/qcorotask.h>
+
+class BatchCommands;
 class CommandRegistry;
 class DualPaneController;
 
 // Duplicate and New Folder with Selection on the local disk. Duplicate
 // copies each item beside itself under "name copy.ext", "name copy 2.ext"
 // and so on; New Folder with Selection asks for a name, makes the folder
-// and moves the items into it. Either leaves one undo entry named after it
-// and selects what it made. GUI thread only.
+// and moves the items into it. The copying and moving is the batch's, with
+// its progress, cancel, conflicts, retries and log. Either leaves one undo
+// entry named after it and selects what it made. GUI thread only.
 class DuplicateCommand : public QObject
 {
     Q_OBJECT
 
 public:
-    DuplicateCommand(DualPaneController& panes, ItemTransferRunServices services, QObject* parent = nullptr);
+    DuplicateCommand(DualPaneController& panes, BatchCommands& batches, QObject* parent = nullptr);
 
     // duplicate and newFolderWithSelection.
     void registerOn(CommandRegistry& registry);
@@ -38,5 +42,5 @@ public:
 
 private:
     DualPaneController& m_panes;
-    ItemTransferRunServices m_services;
+    BatchCommands& m_batches;
 };

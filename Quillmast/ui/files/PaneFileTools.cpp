@@ -40,12 +40,10 @@ PaneFileTools::~PaneFileTools()
 void PaneFileTools::registerOn(CommandRegistry& registry)
 {
     UserPrompter& prompter = *m_services.prompter;
-    const ItemTransferRunServices transfers{m_services.prompter, m_services.progress, m_services.undo,
-                                            m_services.transfer, m_services.defaults, m_services.window};
     auto* pattern
         = new SelectByPatternCommand(m_panes, prompter, *m_services.defaults, m_services.window, this);
-    auto* copyAs = new CopyUnderNewName(m_panes, transfers, this);
-    auto* duplicate = new DuplicateCommand(m_panes, transfers, this);
+    auto* copyAs = new CopyUnderNewName(m_panes, *m_services.batches, this);
+    auto* duplicate = new DuplicateCommand(m_panes, *m_services.batches, this);
     auto* links = new LinkCommands(m_panes, prompter, *m_services.undo, m_services.window, this);
     auto* info = new ItemInfoCommand(m_panes, prompter, m_services.reveal, m_services.window, this);
     auto* permissions

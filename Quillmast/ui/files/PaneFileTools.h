@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class BatchCommands;
 class CommandRegistry;
 class CompareLaunch;
 class DualPaneController;
@@ -15,15 +16,15 @@ class FileOperationUndoManager;
 class GitDiffCommand;
 class ItemTransfer;
 class PermissionsPrompter;
-class ProgressPresenter;
 class UserDefaults;
 class UserPrompter;
 
 // What the window's further file commands take from it.
 struct PaneFileToolServices
 {
+    // The window's copy and move batches, which Copy As and Duplicate run through.
+    BatchCommands* batches = nullptr;
     UserPrompter* prompter = nullptr;
-    ProgressPresenter* progress = nullptr;
     FileOperationUndoManager* undo = nullptr;
     ItemTransfer* transfer = nullptr;
     UserDefaults* defaults = nullptr;

@@ -151,23 +151,23 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
                             m_services.undo, &DiagnosticLog::shared(), this},
                            this);
     m_fileCommands->registerOn(*m_commands);
-    (new BatchCommands(m_dualPane->controller(),
-                       {m_services.prompter,
-                        m_services.progress,
-                        &m_defaults,
-                        &FolderSizeCache::shared(),
-                        m_services.activities,
-                        &TransferQueue::shared(),
-                        m_services.undo,
-                        &DiagnosticLog::shared(),
-                        m_services.itemTransfer.get(),
-                        nullptr,
-                        {},
-                        this},
-                       this))
-        ->registerOn(*m_commands);
+    auto* batches = new BatchCommands(m_dualPane->controller(),
+                                      {m_services.prompter,
+                                       m_services.progress,
+                                       &m_defaults,
+                                       &FolderSizeCache::shared(),
+                                       m_services.activities,
+                                       &TransferQueue::shared(),
+                                       m_services.undo,
+                                       &DiagnosticLog::shared(),
+                                       m_services.itemTransfer.get(),
+                                       nullptr,
+                                       {},
+                                       this},
+                                      this);
+    batches->registerOn(*m_commands);
     m_fileTools = new PaneFileTools(m_dualPane->controller(),
-                                    {m_services.prompter, m_services.progress, m_services.undo,
+                                    {batches, m_services.prompter, m_services.undo,
                                      m_services.itemTransfer.get(), &m_defaults, m_services.permissions,
                                      m_services.reveal, m_services.launchTool, this},
                                     this);

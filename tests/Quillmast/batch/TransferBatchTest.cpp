@@ -3,8 +3,6 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/feedback/OperationProgressView.h"
-#include "Quillmast/model/feedback/ProgressPresenter.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
@@ -15,6 +13,8 @@
 #include "TessalCore/core/TessalError.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/batch/FakeAdminClient.h"
+#include "tests/Quillmast/batch/FileStates.h"
+#include "tests/Quillmast/batch/RecordingProgress.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 
 #include <QDir>
@@ -24,11 +24,13 @@
 #include <cstdio>
 #include <deque>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 using test::MenuFixture;
+using test::RecordingProgress;
 
 bool exists(const QString& path)
 {
@@ -48,49 +50,6 @@ void write(const QString& path, const QByteArray& data)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
 }
-
-// What the batch's progress window was told, in order: "retry:<text>",
-// "pause" for every countdown step, "dismiss". Cancel works as the
-// window's button: the flag, then the batch's handler.
-class RecordingProgress : public ProgressPresenter
-{
-public:
-    QStringList events;
-    bool cancelled = false;
-    std::function<void()> onCancel;
-
-    std::unique_ptr<OperationProgressView> show(FileOperationType, int, std::optional<qint64>,
-                                                QPointer<QObject>) override
-    {
-        cancelled = false;
-        return std::make_unique<View>(*this);
-    }
-    void pressCancel()
-    {
-        cancelled = true;
-        if (onCancel)
-            onCancel();
-    }
-
-private:
-    class View : public OperationProgressView
-    {
-    public:
-        explicit View(RecordingProgress& owner)
-            : m_owner(owner)
-        {
-        }
-        void updateProgress(const QString&, qint64, qint64, int, int) override { }
-        bool isCancelled() const override { return m_owner.cancelled; }
-        void dismiss() override { m_owner.events.append(QStringLiteral("dismiss")); }
-        void setRetryStatus(const QString& text) override { m_owner.events.append("retry:" + text); }
-        void markCancelled() override { m_owner.cancelled = true; }
-        void setOnCancel(std::function<void()> onCancel) override { m_owner.onCancel = std::move(onCancel); }
-
-    private:
-        RecordingProgress& m_owner;
-    };
-};
 
 // The engine, with scripted failures: each step queued for an item's name
 // runs in place of that item's next attempt (and throws).
@@ -519,5 +478,180 @@ TEST_F(TransferBatchTest, WhatAMergeMovedBeforeAFailureIsInTheUndoEntry)
     EXPECT_FALSE(exists(dest("sub/inner.txt")));
     EXPECT_FALSE(exists(dest("sub/second.txt")));
 }
+
+// A Replace sends the replaced item to the Trash; undo brings it back and
+// takes the new one away, redo does it again. States: the source, the
+// destination and what the Trash holds.
+struct ReplaceUndoCase
+{
+    const char* name;
+    bool move;
+    QString item;
+    // Below home, read at each step.
+    QStringList watched;
+    QStringList afterBatch;
+    QStringList afterUndo;
+    QStringList afterRedo;
+};
+
+void PrintTo(const ReplaceUndoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReplaceUndoTest : public TransferBatchTest, public ::testing::WithParamInterface<ReplaceUndoCase>
+{
+protected:
+    QStringList look() const
+    {
+        QStringList states;
+        for (const QString& name : GetParam().watched)
+            states.append(test::fileState(m_home.path(), name));
+        return states << "trash=" + test::trashContents(m_home.path()).join(',');
+    }
+};
+
+TEST_P(ReplaceUndoTest, undoPutsTheReplacedItemBackAndRedoReplacesItAgain)
+{
+    const ReplaceUndoCase& c = GetParam();
+    write(dest("a.txt"), "old");
+    QDir(home("dest")).mkpath("sub");
+    write(dest("sub/old.txt"), "old");
+    m_prompter.expect(c.item == "sub" ? "Folder Already Exists" : "File Already Exists",
+                      AlertAnswer::button(0));
+    if (c.move)
+        move({c.item});
+    else
+        copy({c.item});
+    EXPECT_EQ(look(), c.afterBatch);
+    ASSERT_EQ(m_undo.undoStack().size(), 1);
+    EXPECT_EQ(m_undo.undoDescription(),
+              c.move ? QStringLiteral("Move 1 Item") : QStringLiteral("Copy 1 Item"));
+
+    QCoro::waitFor(m_undo.undo());
+    EXPECT_EQ(look(), c.afterUndo);
+    QCoro::waitFor(m_undo.redo());
+    EXPECT_EQ(look(), c.afterRedo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replaces, ReplaceUndoTest,
+    ::testing::Values(ReplaceUndoCase{"copyFile",
+                                      false,
+                                      "a.txt",
+                                      {"a.txt", "dest/a.txt"},
+                                      {"a.txt=text", "dest/a.txt=text", "trash=old"},
+                                      // Undoing a copy sends the copy to the Trash.
+                                      {"a.txt=text", "dest/a.txt=old", "trash=text"},
+                                      {"a.txt=text", "dest/a.txt=text", "trash=old,text"}},
+                      ReplaceUndoCase{"moveFile",
+                                      true,
+                                      "a.txt",
+                                      {"a.txt", "dest/a.txt"},
+                                      {"a.txt=<missing>", "dest/a.txt=text", "trash=old"},
+                                      {"a.txt=text", "dest/a.txt=old", "trash="},
+                                      {"a.txt=<missing>", "dest/a.txt=text", "trash=old"}},
+                      ReplaceUndoCase{"moveFolder",
+                                      true,
+                                      "sub",
+                                      {"sub/inner.txt", "dest/sub/inner.txt", "dest/sub/old.txt"},
+                                      {"sub/inner.txt=<missing>", "dest/sub/inner.txt=text",
+                                       "dest/sub/old.txt=<missing>", "trash=old"},
+                                      {"sub/inner.txt=text", "dest/sub/inner.txt=<missing>",
+                                       "dest/sub/old.txt=old", "trash="},
+                                      {"sub/inner.txt=<missing>", "dest/sub/inner.txt=text",
+                                       "dest/sub/old.txt=<missing>", "trash=old"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Replacing the item with itself, or a folder that holds it, would send the
+// source to the Trash with what it was to replace: nothing moves. The
+// source pane shows "sub", which holds a folder "sub" of its own.
+struct OwnSourceCase
+{
+    const char* name;
+    bool move;
+    // The item, in the source pane at home/sub.
+    QString item;
+    // The target pane's folder below home; home itself when empty.
+    QString target;
+    // "" asks; else the stored policy for files and folders.
+    QString policy;
+    QStringList asked;
+    ActivityStatus status;
+};
+
+void PrintTo(const OwnSourceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OwnSourceTest : public TransferBatchTest, public ::testing::WithParamInterface<OwnSourceCase>
+{
+};
+
+TEST_P(OwnSourceTest, isNeverReplaced)
+{
+    const OwnSourceCase& c = GetParam();
+    QDir(home("sub")).mkpath("sub");
+    write(home("sub/sub/deep.txt"), "deep");
+    ASSERT_EQ(
+        ::symlink(PathCodec::encode(home("sub")).constData(), PathCodec::encode(home("link")).constData()),
+        0);
+    if (!c.policy.isEmpty()) {
+        m_defaults.set(TransferSettings::fileConflictPolicyKey, c.policy);
+        m_defaults.set(TransferSettings::folderConflictPolicyKey, c.policy);
+    }
+    QCoro::waitFor(source().navigate(home("sub")));
+    QCoro::waitFor(target().navigate(c.target.isEmpty() ? m_home.path() : home(c.target)));
+    for (const QString& title : c.asked)
+        m_prompter.expect(title, AlertAnswer::button(0));
+    const QStringList before = test::treeState(m_home.path());
+
+    if (c.move)
+        move({c.item});
+    else
+        copy({c.item});
+
+    EXPECT_TRUE(m_prompter.isDone());
+    EXPECT_EQ(test::treeState(m_home.path()), before);
+    EXPECT_EQ(test::trashContents(m_home.path()), QStringList{});
+    EXPECT_EQ(lastActivity().status, c.status);
+    EXPECT_FALSE(m_undo.canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, OwnSourceTest,
+    ::testing::Values(
+        OwnSourceCase{"moveOntoTheFolderThatHoldsIt",
+                      true,
+                      "sub",
+                      "",
+                      "",
+                      {"Folder Already Exists", "Cannot Replace \"sub\""},
+                      ActivityStatus::failed},
+        OwnSourceCase{"copyOntoTheFolderThatHoldsIt",
+                      false,
+                      "sub",
+                      "",
+                      "",
+                      {"Folder Already Exists", "Cannot Replace \"sub\""},
+                      ActivityStatus::failed},
+        OwnSourceCase{"moveOntoItsHolderByPolicy",
+                      true,
+                      "sub",
+                      "",
+                      "replace",
+                      {"Cannot Replace \"sub\""},
+                      ActivityStatus::failed},
+        OwnSourceCase{"moveOntoItselfThroughALink",
+                      true,
+                      "inner.txt",
+                      "link",
+                      "",
+                      {"File Already Exists"},
+                      ActivityStatus::completed},
+        OwnSourceCase{
+            "copyOntoItselfByPolicy", false, "inner.txt", "sub", "replace", {}, ActivityStatus::completed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

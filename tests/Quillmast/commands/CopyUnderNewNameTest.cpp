@@ -1,13 +1,15 @@
 #include "Quillmast/model/commands/CopyUnderNewName.h"
 
 #include "Quillmast/model/plugins/JSPluginProvider.h"
-#include "tests/Quillmast/commands/PaneToolsFixture.h"
+#include "Quillmast/model/transfer/TransferSettings.h"
+#include "tests/Quillmast/batch/FileStates.h"
+#include "tests/Quillmast/commands/BatchToolsFixture.h"
 
 #include <QDir>
 
 namespace {
 
-class CopyUnderNewNameTest : public test::PaneToolsFixture
+class CopyUnderNewNameTest : public test::BatchToolsFixture
 {
 protected:
     CopyUnderNewNameTest()
@@ -17,13 +19,19 @@ protected:
         m_command.registerOn(m_registry);
     }
 
+    void writeFile(const QString& name, const QByteArray& data)
+    {
+        QFile file(home(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
     QByteArray contentOf(const QString& name) const
     {
         QFile file(home(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    CopyUnderNewName m_command{*m_window, transfers()};
+    CopyUnderNewName m_command{*m_window, m_batches};
 };
 
 TEST_F(CopyUnderNewNameTest, TheCopyTakesTheTrimmedNameInTheOtherPaneAndCanBeUndone)
@@ -73,10 +81,7 @@ TEST_F(CopyUnderNewNameTest, OnlyOneItemAndAUsableNameGoAhead)
 
 TEST_F(CopyUnderNewNameTest, ATakenNameAsksAsAConflictAndKeepingBothNumbersTheCopy)
 {
-    QFile existing(home("target/b.txt"));
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.write("old");
-    existing.close();
+    ASSERT_NO_FATAL_FAILURE(writeFile("target/b.txt", "old"));
     cursorOn(pane(), "a.txt");
     m_prompter.expect("Copy \"a.txt\" As", AlertAnswer::button(0, false, "b.txt"));
     m_prompter.expect("File Already Exists", AlertAnswer::button(2));
@@ -102,5 +107,77 @@ TEST_F(CopyUnderNewNameTest, AMoveOutOfAReadOnlyPaneIsRefusedBeforeAnyQuestion)
     run(CommandId::moveToPaneAs, [] { return true; });
     EXPECT_TRUE(m_prompter.asked().first().title.endsWith(" is read-only"));
 }
+
+TEST_F(CopyUnderNewNameTest, TheStoredConflictPolicyAnswersATakenNameWithoutAsking)
+{
+    m_defaults.set(TransferSettings::fileConflictPolicyKey, QStringLiteral("keepBoth"));
+    ASSERT_NO_FATAL_FAILURE(writeFile("target/b.txt", "old"));
+    cursorOn(pane(), "a.txt");
+    m_prompter.expect("Copy \"a.txt\" As", AlertAnswer::button(0, false, "b.txt"));
+    run(CommandId::copyToPaneAs, [this] { return rowOf(other(), "b (1).txt") >= 0; });
+    EXPECT_EQ(contentOf("target/b.txt"), "old");
+    EXPECT_EQ(lastActivity().status, ActivityStatus::completed);
+}
+
+// Copy As or Move As onto a taken name, answered Overwrite: the old item
+// waits in the Trash, undo brings it back, redo replaces it again. States:
+// the source, the destination and what the Trash holds.
+struct OverwriteUndoCase
+{
+    const char* name;
+    CommandId command;
+    const char* title;
+    QStringList afterCommand;
+    QStringList afterUndo;
+    QStringList afterRedo;
+};
+
+void PrintTo(const OverwriteUndoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OverwriteUndoTest : public CopyUnderNewNameTest, public ::testing::WithParamInterface<OverwriteUndoCase>
+{
+protected:
+    QStringList look() const
+    {
+        return {test::fileState(m_home.path(), "a.txt"), test::fileState(m_home.path(), "target/b.txt"),
+                "trash=" + test::trashContents(m_home.path()).join(',')};
+    }
+};
+
+TEST_P(OverwriteUndoTest, undoBringsTheOverwrittenItemBackAndRedoOverwritesItAgain)
+{
+    const OverwriteUndoCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(writeFile("target/b.txt", "old"));
+    cursorOn(pane(), "a.txt");
+    m_prompter.expect(c.title, AlertAnswer::button(0, false, "b.txt"));
+    m_prompter.expect("File Already Exists", AlertAnswer::button(0));
+    run(c.command, [this] { return other().cursorItem() && other().cursorItem()->name() == "b.txt"; });
+    EXPECT_EQ(look(), c.afterCommand);
+
+    QCoro::waitFor(m_undo.undo());
+    EXPECT_EQ(look(), c.afterUndo);
+    QCoro::waitFor(m_undo.redo());
+    EXPECT_EQ(look(), c.afterRedo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OverwriteUndoTest,
+    ::testing::Values(OverwriteUndoCase{"copyAs",
+                                        CommandId::copyToPaneAs,
+                                        "Copy \"a.txt\" As",
+                                        {"a.txt=text", "target/b.txt=text", "trash=old"},
+                                        // Undoing a copy sends the copy to the Trash.
+                                        {"a.txt=text", "target/b.txt=old", "trash=text"},
+                                        {"a.txt=text", "target/b.txt=text", "trash=old,text"}},
+                      OverwriteUndoCase{"moveAs",
+                                        CommandId::moveToPaneAs,
+                                        "Move \"a.txt\" As",
+                                        {"a.txt=<missing>", "target/b.txt=text", "trash=old"},
+                                        {"a.txt=text", "target/b.txt=old", "trash="},
+                                        {"a.txt=<missing>", "target/b.txt=text", "trash=old"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

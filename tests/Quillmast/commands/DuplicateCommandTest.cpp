@@ -1,7 +1,10 @@
 #include "Quillmast/model/commands/DuplicateCommand.h"
 
 #include "TessalCore/core/PathCodec.h"
-#include "tests/Quillmast/commands/PaneToolsFixture.h"
+#include "tests/Quillmast/batch/FileStates.h"
+#include "tests/Quillmast/commands/BatchToolsFixture.h"
+
+#include <QDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,12 +48,12 @@ INSTANTIATE_TEST_SUITE_P(Names, DuplicateNameTest,
                                            NameCase{"Tool.app", true, 1, "Tool copy.app"},
                                            NameCase{"Ünïcödé.md", true, 3, "Ünïcödé copy 3.md"}));
 
-class DuplicateCommandTest : public test::PaneToolsFixture
+class DuplicateCommandTest : public test::BatchToolsFixture
 {
 protected:
     DuplicateCommandTest() { m_command.registerOn(m_registry); }
 
-    DuplicateCommand m_command{*m_window, transfers()};
+    DuplicateCommand m_command{*m_window, m_batches};
 };
 
 TEST_F(DuplicateCommandTest, FreeNamesSkipTakenOnesDanglingLinksAndNamesOfTheSameRunInAnyCase)
@@ -129,6 +132,32 @@ TEST_F(DuplicateCommandTest, ATakenOrUnusableFolderNameChangesNothing)
 
     EXPECT_TRUE(exists(home("a.txt")));
     EXPECT_TRUE(exists(home("b.txt")));
+    EXPECT_FALSE(m_undo.canUndo());
+}
+
+TEST_F(DuplicateCommandTest, CancelFromTheReportOfTheHundredthFileStopsTheCopyAndLeavesOnlyTheSource)
+{
+    for (int folder = 0; folder < 4; ++folder) {
+        const QString name = "many/f" + QString::number(folder);
+        QDir(m_home.path()).mkpath(name);
+        for (int file = 0; file < 150; ++file) {
+            QFile item(home(name + "/" + QString::number(file) + ".txt"));
+            ASSERT_TRUE(item.open(QIODevice::WriteOnly));
+            item.write("file " + QByteArray::number(file));
+        }
+    }
+    QCoro::waitFor(pane().refresh());
+    cursorOn(pane(), "many");
+    const QStringList before = test::treeState(m_home.path());
+    m_stepped.holdAtFile = 100;
+    m_progress.cancelAtFile = 100;
+
+    QCoro::waitFor(m_command.duplicateSelected());
+
+    EXPECT_EQ(m_progress.cancelledAtFile, 100);
+    EXPECT_EQ(test::treeState(m_home.path()), before);
+    EXPECT_EQ(lastActivity().operation, QStringLiteral("Copy"));
+    EXPECT_EQ(lastActivity().status, ActivityStatus::cancelled);
     EXPECT_FALSE(m_undo.canUndo());
 }
 
