@@ -11,7 +11,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
-#include "tests/Quillmast/commands/PaneToolsFixture.h"
+#include "tests/Quillmast/batch/RecordingProgress.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/TmpfsVolume.h"
@@ -130,7 +130,7 @@ protected:
     ActivityStatus lastStatus() const { return m_activities.activities().first().status; }
 
     test::ScriptedPrompter m_prompter;
-    test::QuietProgress m_progress;
+    test::RecordingProgress m_progress;
     OperationHistoryManager m_history{m_dir("history.json"), m_clock};
     ActivityManager m_activities{m_clock, &m_history, nullptr};
     FolderSizeCache m_sizes{m_center, m_clock, m_activities};
