@@ -1,5 +1,7 @@
 #include "TessalCore/core/ProviderConnection.h"
 
+#include "TessalCore/core/UrlHost.h"
+
 #include <ostream>
 
 namespace {
@@ -19,7 +21,7 @@ QString ProviderConnection::displayURL() const
     QString text = scheme + QStringLiteral("://");
     if (username)
         text += *username + QLatin1Char('@');
-    text += host;
+    text += UrlHost::bracketed(host);
     if (port)
         text += QLatin1Char(':') + QString::number(*port);
     return text + path;

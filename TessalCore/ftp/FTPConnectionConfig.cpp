@@ -1,5 +1,7 @@
 #include "TessalCore/ftp/FTPConnectionConfig.h"
 
+#include "TessalCore/core/UrlHost.h"
+
 #include <QJsonValue>
 
 #include <cmath>
@@ -28,13 +30,13 @@ QString FTPConnectionConfig::displayURL() const
     QString url = useTLS ? QStringLiteral("ftps://") : QStringLiteral("ftp://");
     if (username != kAnonymous)
         url += username + QLatin1Char('@');
-    return url + host + QLatin1Char(':') + QString::number(port);
+    return url + UrlHost::bracketed(host) + QLatin1Char(':') + QString::number(port);
 }
 
 QString FTPConnectionConfig::baseURL() const
 {
     const QString scheme = useTLS && port == 990 ? QStringLiteral("ftps://") : QStringLiteral("ftp://");
-    return scheme + host + QLatin1Char(':') + QString::number(port);
+    return scheme + UrlHost::bracketed(host) + QLatin1Char(':') + QString::number(port);
 }
 
 QString FTPConnectionConfig::curlUserArg() const

@@ -1,14 +1,11 @@
 #include "TessalCore/ftp/FTPCurlRunner.h"
 
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/core/StrictUtf8.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/CurlProgress.h"
+#include "TessalCore/http/HttpDate.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/transfer/TransferScope.h"
-
-#include <QLocale>
-#include <QTimeZone>
 
 namespace {
 
@@ -28,21 +25,10 @@ bool isUnreserved(char c)
 // "Last-Modified: Tue, 15 Nov 1994 12:45:26 GMT" among curl's header lines.
 std::optional<QDateTime> lastModified(const QByteArray& output)
 {
-    const std::optional<QString> text = decodeStrictUtf8(output);
-    if (!text)
-        return std::nullopt;
-    for (const QString& line : text->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon <= 0 || colon == line.size() - 1)
-            continue;
-        if (line.left(colon).trimmed().compare(QLatin1String("Last-Modified"), Qt::CaseInsensitive) != 0)
-            continue;
-        QDateTime date = QLocale::c().toDateTime(line.mid(colon + 1).trimmed(),
-                                                 QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-        if (!date.isValid())
-            return std::nullopt;
-        date.setTimeZone(QTimeZone::utc());
-        return date;
+    for (const QByteArray& line : output.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare("Last-Modified", Qt::CaseInsensitive) == 0)
+            return HttpDate::parse(QByteArrayView(line).sliced(colon + 1).trimmed());
     }
     return std::nullopt;
 }
@@ -129,10 +115,10 @@ QStringList FTPCurlRunner::arguments(const QStringList& own) const
     return QStringList{QStringLiteral("-q")} + own;
 }
 
-QString FTPCurlRunner::commandText(const Command& command) const
+QString FTPCurlRunner::commandText(const Command& command, const char* prefix) const
 {
-    const QByteArray line
-        = (command.optional ? "*" : "") + command.verb.toUtf8() + ' ' + pathBytes(command.path);
+    const QByteArray line = prefix + QByteArray(command.optional ? "*" : "") + command.verb.toUtf8() + ' '
+        + pathBytes(command.path);
     return PathCodec::decode(line);
 }
 
@@ -175,6 +161,8 @@ CurlResult FTPCurlRunner::listDetailed(const QString& path, const std::optional<
 {
     QStringList own{QStringLiteral("-s"), kConnectTimeout, QStringLiteral("10"), QStringLiteral("-K"),
                     QStringLiteral("-")};
+    if (command == QLatin1String("MLSD"))
+        own << QStringLiteral("-Q") << QStringLiteral("*OPTS MLST type;size;modify;unix.mode;");
     own << tlsArgs();
     if (command)
         own << QStringLiteral("-X") << *command;
@@ -199,9 +187,10 @@ CurlResult FTPCurlRunner::download(const QString& path) const
                + tlsArgs() + QStringList{fileURL(path)});
 }
 
-CurlResult FTPCurlRunner::upload(const QString& localPath, const QString& remotePath) const
+CurlResult FTPCurlRunner::upload(const QString& localPath, const QString& remotePath,
+                                 const TransferExtras& extras) const
 {
-    return run(transferArguments(Direction::upload, remotePath, localPath, 0, false));
+    return run(transferArguments(Direction::upload, remotePath, localPath, 0, false, extras));
 }
 
 CurlResult FTPCurlRunner::commands(const QList<Command>& commands) const
@@ -216,7 +205,7 @@ CurlResult FTPCurlRunner::commands(const QList<Command>& commands) const
 
 QStringList FTPCurlRunner::transferArguments(Direction direction, const QString& remotePath,
                                              const QString& localPath, qint64 capBytesPerSecond,
-                                             bool withProgress) const
+                                             bool withProgress, const TransferExtras& extras) const
 {
     QStringList own;
     // The bar goes to standard output ("--stderr -"), where it is read as it is drawn.
@@ -229,18 +218,23 @@ QStringList FTPCurlRunner::transferArguments(Direction direction, const QString&
     const QString file
         = localPath.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + localPath : localPath;
     own << (direction == Direction::download ? QStringLiteral("-o") : QStringLiteral("-T")) << file;
+    // curl appends to the local file from there on.
+    if (extras.resumeFrom > 0)
+        own << QStringLiteral("-C") << QString::number(extras.resumeFrom);
     if (capBytesPerSecond >= 1)
         own << QStringLiteral("--limit-rate") << QString::number(capBytesPerSecond);
+    for (const Command& command : extras.afterTransfer)
+        own << QStringLiteral("-Q") << commandText(command, "-");
     own << tlsArgs() << fileURL(remotePath);
     return own;
 }
 
 CurlResult FTPCurlRunner::transfer(Direction direction, const QString& remotePath, const QString& localPath,
-                                   qint64 capBytesPerSecond,
-                                   const std::function<void(double)>& progress) const
+                                   qint64 capBytesPerSecond, const std::function<void(double)>& progress,
+                                   const TransferExtras& extras) const
 {
     const QStringList own
-        = transferArguments(direction, remotePath, localPath, capBytesPerSecond, bool(progress));
+        = transferArguments(direction, remotePath, localPath, capBytesPerSecond, bool(progress), extras);
     std::function<void(const QByteArray&)> onOutput;
     if (progress) {
         onOutput = [&progress](const QByteArray& chunk) {

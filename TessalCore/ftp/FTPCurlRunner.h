@@ -48,18 +48,16 @@ public:
     // Name list of the folder ("-l"): the login test. Runs with "-S", so a
     // failure carries curl's own message.
     CurlResult list(const QString& path) const;
-    // The LIST, or with a command ("MLSD") that listing instead.
+    // The LIST, or with a command ("MLSD") that listing instead; MLSD asks
+    // for the files' modes too ("OPTS MLST"), where the server offers them.
     CurlResult listDetailed(const QString& path, const std::optional<QString>& command) const;
     // The file's modification time from MDTM; nothing on any failure.
     std::optional<QDateTime> fetchMDTM(const QString& path) const;
     // The whole file into output.
     CurlResult download(const QString& path) const;
-    // The whole local file, without progress; like the other runs, and
-    // unlike transfer(), not stopped by the thread's transfer token.
-    CurlResult upload(const QString& localPath, const QString& remotePath) const;
-    // Raw commands ("MKD ", "DELE ", "RMD ", "RNFR ", "RNTO " and a path)
-    // sent in order after login; a command marked optional (curl's "*"
-    // prefix) may fail without failing the run.
+    // Raw commands ("MKD ", "DELE ", "RMD ", "RNFR ", "RNTO ", "SITE CHMOD
+    // 644 " and a path) sent in order after login; a command marked optional
+    // (curl's "*" prefix) may fail without failing the run.
     struct Command
     {
         QString verb;
@@ -68,6 +66,21 @@ public:
     };
     CurlResult commands(const QList<Command>& commands) const;
 
+    // What a transfer asks besides its bytes: where a download goes on (the
+    // local file holds that many bytes already), and the commands sent once
+    // an upload has arrived whole (none of them runs after a failed one).
+    // Value-initialise it ("{}"): a default argument of the class cannot
+    // use member initialisers.
+    struct TransferExtras
+    {
+        qint64 resumeFrom;
+        QList<Command> afterTransfer;
+    };
+    // The whole local file, without progress; like the other runs, and
+    // unlike transfer(), not stopped by the thread's transfer token.
+    CurlResult upload(const QString& localPath, const QString& remotePath,
+                      const TransferExtras& extras = {}) const;
+
     // A download ("-o") or upload ("-T") between a local file and the server,
     // registered with the thread's transfer token (pause, resume, cancel)
     // and capped by curl itself at capBytesPerSecond when above 0. With
@@ -75,9 +88,11 @@ public:
     // on, on this thread, then a last 1.0.
     enum class Direction { download, upload };
     CurlResult transfer(Direction direction, const QString& remotePath, const QString& localPath,
-                        qint64 capBytesPerSecond, const std::function<void(double)>& progress) const;
+                        qint64 capBytesPerSecond, const std::function<void(double)>& progress,
+                        const TransferExtras& extras = {}) const;
     QStringList transferArguments(Direction direction, const QString& remotePath, const QString& localPath,
-                                  qint64 capBytesPerSecond, bool withProgress) const;
+                                  qint64 capBytesPerSecond, bool withProgress,
+                                  const TransferExtras& extras = {}) const;
 
 private:
     // Runs curl with own arguments. registered: the child is left to the
@@ -87,8 +102,9 @@ private:
     // The path's bytes in the host's encoding, made absolute.
     QByteArray pathBytes(const QString& path) const;
     // A command line as curl must send it: the verb and the path's bytes,
-    // carried through the argument vector unchanged.
-    QString commandText(const Command& command) const;
+    // carried through the argument vector unchanged; prefix is curl's "-"
+    // for a command after the transfer.
+    QString commandText(const Command& command, const char* prefix = "") const;
 
     const FTPConnectionConfig m_config;
     const FTPCurlTools m_tools;

@@ -60,13 +60,26 @@ FTPLister::Listing FTPLister::listDirectory(const QString& path)
     return {std::move(list), false};
 }
 
-QStringList FTPLister::linesOf(const CurlResult& result) const
+QStringList FTPLister::linesOf(const Listing& listing) const
 {
     const FTPFilenameEncoding encoding = m_runner->encoding();
+    QList<QByteArray> pieces = listing.result.output.split('\n');
+    if (!pieces.isEmpty() && pieces.last().isEmpty())
+        pieces.removeLast();
     QStringList lines;
-    for (const QByteArray& line : result.output.split('\n')) {
-        if (!line.isEmpty())
-            lines.append(FTPFilenameEncodings::decode(line, encoding));
+    bool previousKept = false;
+    for (const QByteArray& piece : pieces) {
+        const QString line = FTPFilenameEncodings::decode(piece, encoding);
+        if (listing.isMLSD && !FTPListingParser::isMLSDEntryLine(line)) {
+            // The rest of a name that held a line break: neither part is a name.
+            if (previousKept)
+                lines.removeLast();
+            previousKept = false;
+            continue;
+        }
+        previousKept = !piece.isEmpty();
+        if (previousKept)
+            lines.append(line);
     }
     return lines;
 }
@@ -97,7 +110,7 @@ QList<FileItem> FTPLister::entries(const QString& path, bool includeHidden)
         throw listingError(listing.result, path);
     QList<FileItem> items;
     QList<bool> hasTime;
-    for (const QString& line : linesOf(listing.result)) {
+    for (const QString& line : linesOf(listing)) {
         if (std::optional<FileItem> item = parse(line, path, listing.isMLSD)) {
             items.append(*item);
             hasTime.append(!listing.isMLSD && FTPListingParser::carriesTimeOfDay(line));
@@ -150,21 +163,29 @@ bool FTPLister::isListed(const QString& path)
 
 FileItem FTPLister::stat(const QString& path)
 {
+    if (std::optional<Entry> found = find(path))
+        return std::move(found->item);
+    throw TessalError::notFound(path);
+}
+
+std::optional<FTPLister::Entry> FTPLister::find(const QString& path)
+{
     const auto [parent, name] = splitLast(path);
     const Listing listing = listDirectory(parent);
     if (!listing.result.succeeded())
         throw TessalError::notFound(path);
-    for (const QString& line : linesOf(listing.result)) {
+    for (const QString& line : linesOf(listing)) {
         std::optional<FileItem> item = parse(line, parent, listing.isMLSD);
         if (!item || item->name() != name)
             continue;
+        Entry entry{*item, FTPListingParser::listsMode(line, listing.isMLSD)};
         if (listing.isMLSD || item->isDirectory())
-            return *item;
+            return entry;
         if (const std::optional<QDateTime> time = m_runner->fetchMDTM(item->path())) {
-            item->setModificationDate(*time);
-            item->setCreationDate(*time);
+            entry.item.setModificationDate(*time);
+            entry.item.setCreationDate(*time);
         }
-        return *item;
+        return entry;
     }
-    throw TessalError::notFound(path);
+    return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessalCore/core/FileItem.h"
 #include "TessalCore/ftp/CurlResult.h"
 
 #include <QStringList>
@@ -8,7 +9,6 @@
 #include <mutex>
 #include <optional>
 
-class FileItem;
 class FTPCurlRunner;
 class TessalError;
 
@@ -38,13 +38,24 @@ public:
     // The entry from the parent's listing, hidden ones too; a LIST file gets
     // its MDTM time. Throws TessalError::notFound(path); "/" is never found.
     FileItem stat(const QString& path);
+    // The same entry, and whether the listing gave its real mode (an MLSD
+    // listing without "unix.mode" gives only a default); nothing when the
+    // parent does not list it. Throws notFound(path) when the parent cannot
+    // be listed.
+    struct Entry
+    {
+        FileItem item;
+        bool modeListed = false;
+    };
+    std::optional<Entry> find(const QString& path);
 
     bool mlsdUnsupported() const;
     std::optional<double> listClockOffset() const;
 
 private:
-    // The output's non-empty lines, each decoded in the host's encoding.
-    QStringList linesOf(const CurlResult& result) const;
+    // The output's entry lines, each decoded in the host's encoding; in
+    // MLSD, the pieces of a name cut by a line break are left out.
+    QStringList linesOf(const Listing& listing) const;
     // hasTime: whether each item's line showed a time of day.
     double measureListClockOffset(const QList<FileItem>& items, const QList<bool>& hasTime);
     TessalError listingError(const CurlResult& result, const QString& path);

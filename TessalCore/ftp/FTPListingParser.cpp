@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,6 +29,32 @@ std::optional<QDateTime> mlsdTime(const QString& modify)
     return date;
 }
 
+// The facts before the first space, keys lower-cased; a later fact replaces
+// an earlier one.
+QHash<QString, QString> factsOf(const QString& text, qsizetype space)
+{
+    QHash<QString, QString> facts;
+    for (const QString& fact : text.left(space).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = fact.indexOf(QLatin1Char('='));
+        if (equals >= 0)
+            facts.insert(fact.left(equals).toLower(), fact.mid(equals + 1));
+    }
+    return facts;
+}
+
+// Octal, as "0644" or as Python servers write it, "0o644".
+std::optional<quint16> modeOf(const QHash<QString, QString>& facts)
+{
+    QString text = facts.value(QStringLiteral("unix.mode"));
+    if (text.startsWith(QLatin1String("0o")))
+        text = text.mid(2);
+    bool ok = false;
+    const uint mode = text.toUInt(&ok, 8);
+    if (!ok || mode > 0xFFFF)
+        return std::nullopt;
+    return quint16(mode);
+}
+
 }  // namespace
 
 std::optional<FileItem> FTPListingParser::parseMLSDLine(const QString& line, const QString& parentPath,
@@ -40,12 +67,7 @@ std::optional<FileItem> FTPListingParser::parseMLSDLine(const QString& line, con
     if (space < 0)
         return std::nullopt;
     const QString name = text.mid(space + 1);
-    QHash<QString, QString> facts;
-    for (const QString& fact : text.left(space).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const qsizetype equals = fact.indexOf(QLatin1Char('='));
-        if (equals >= 0)
-            facts.insert(fact.left(equals).toLower(), fact.mid(equals + 1));
-    }
+    const QHash<QString, QString> facts = factsOf(text, space);
     const QString type = facts.value(QStringLiteral("type")).toLower();
     if (type == QLatin1String("cdir") || type == QLatin1String("pdir"))
         return std::nullopt;
@@ -55,8 +77,6 @@ std::optional<FileItem> FTPListingParser::parseMLSDLine(const QString& line, con
     const bool isDirectory = type == QLatin1String("dir");
     bool sizeOk = false;
     const qint64 size = facts.value(QStringLiteral("size")).toLongLong(&sizeOk);
-    bool modeOk = false;
-    const uint mode = facts.value(QStringLiteral("unix.mode")).toUInt(&modeOk, 8);
     const QDateTime date = mlsdTime(facts.value(QStringLiteral("modify"))).value_or(now);
 
     FileItem item;
@@ -68,7 +88,7 @@ std::optional<FileItem> FTPListingParser::parseMLSDLine(const QString& line, con
     item.setSize(sizeOk ? size : 0);
     item.setModificationDate(date);
     item.setCreationDate(date);
-    item.setPosixPermissions(modeOk && mode <= 0xFFFF ? quint16(mode) : (isDirectory ? 0755 : 0644));
+    item.setPosixPermissions(modeOf(facts).value_or(isDirectory ? 0755 : 0644));
     item.setHidden(name.startsWith(QLatin1Char('.')));
     return item;
 }
@@ -77,6 +97,30 @@ std::optional<FileItem> FTPListingParser::parseListLine(const QString& line, con
                                                         const QDateTime& now)
 {
     return LsLineParser::parse(line, parentPath, std::nullopt, false, now);
+}
+
+bool FTPListingParser::isMLSDEntryLine(const QString& line)
+{
+    const qsizetype space = line.indexOf(QLatin1Char(' '));
+    if (space <= 0 || line.at(space - 1) != QLatin1Char(';'))
+        return false;
+    const QStringList facts = line.left(space - 1).split(QLatin1Char(';'));
+    return std::all_of(facts.begin(), facts.end(),
+                       [](const QString& fact) { return fact.indexOf(QLatin1Char('=')) > 0; });
+}
+
+bool FTPListingParser::listsMode(const QString& line, bool isMLSD)
+{
+    if (!isMLSD) {
+        // The permission column has no room for set-id and sticky bits next
+        // to execute: a mode set from it would drop them.
+        const QString permissions = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        return permissions.size() >= 10
+            && std::none_of(permissions.begin() + 1, permissions.begin() + 10,
+                            [](QChar c) { return QStringView(u"sStT").contains(c); });
+    }
+    const qsizetype space = line.indexOf(QLatin1Char(' '));
+    return space >= 0 && modeOf(factsOf(line, space)).has_value();
 }
 
 bool FTPListingParser::carriesTimeOfDay(const QString& line)

@@ -23,6 +23,14 @@ public:
     // The "ls -l" form that LIST gives, read in the local time zone.
     static std::optional<FileItem> parseListLine(const QString& line, const QString& parentPath,
                                                  const QDateTime& now = QDateTime::currentDateTime());
+    // Whether the line has the form of an MLSD entry, "fact=value;...; name".
+    // curl turns every CR and LF of a listing into a line end, so a line
+    // without it is the rest of a name that held one, and the line before it
+    // is that name's cut-off start.
+    static bool isMLSDEntryLine(const QString& line);
+    // Whether the line gives the entry's whole mode: a LIST permission
+    // column without set-id or sticky bits, MLSD only with a "unix.mode" fact.
+    static bool listsMode(const QString& line, bool isMLSD);
     // Whether the line's time-or-year column shows a time of day: only such
     // LIST times are moved by the server's clock offset.
     static bool carriesTimeOfDay(const QString& line);

@@ -6,7 +6,9 @@
 #include "TessalCore/ftp/FTPCredentialGuard.h"
 #include "TessalCore/ftp/FTPCurlRunner.h"
 #include "TessalCore/ftp/FTPLister.h"
+#include "TessalCore/ftp/FTPUploader.h"
 #include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -102,45 +105,27 @@ private:
     bool m_created = false;
 };
 
-// The download's partial file beside the destination: made afresh (a link
-// or file left at its name is removed, never followed) and removed again
-// unless it was moved into place.
-class PartialDownload
+// What a partial download belongs to: this file of this server as it is
+// now. Another file, or this one changed, starts afresh.
+QString partialIdentity(const FTPConnectionConfig& config, const QString& path,
+                        const std::optional<FileItem>& item)
 {
-public:
-    explicit PartialDownload(const QString& destination)
-        : m_path(destination + QStringLiteral(".qmpart"))
-        , m_encoded(PathCodec::encode(m_path))
-    {
-        ::unlink(m_encoded.constData());
-        FileDescriptor fd(
-            ::open(m_encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!fd.isValid())
-            throw TessalError::permissionDenied(m_path);
-    }
-    ~PartialDownload()
-    {
-        if (!m_finished)
-            ::unlink(m_encoded.constData());
-    }
-    PartialDownload(const PartialDownload&) = delete;
-    PartialDownload& operator=(const PartialDownload&) = delete;
+    QString identity
+        = QStringLiteral("ftp|%1|%2|%3|%4|").arg(config.host).arg(config.port).arg(config.username, path);
+    if (item)
+        identity += QString::number(item->size()) + QLatin1Char('|')
+            + QString::number(item->modificationDate().toSecsSinceEpoch());
+    return identity;
+}
 
-    const QString& path() const { return m_path; }
-
-    // One rename: the destination is either the old file or the whole new one.
-    void finish(const QString& destination)
-    {
-        if (::rename(m_encoded.constData(), PathCodec::encode(destination).constData()) != 0)
-            throw TessalError::unknown(PlatformError::fromErrno(errno, destination));
-        m_finished = true;
-    }
-
-private:
-    const QString m_path;
-    const QByteArray m_encoded;
-    bool m_finished = false;
-};
+// A partial file that got no bytes is nothing to continue from.
+void removeIfEmpty(const QString& path)
+{
+    const QByteArray encoded = PathCodec::encode(path);
+    struct stat status;
+    if (::lstat(encoded.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
+        ::unlink(encoded.constData());
+}
 
 }  // namespace
 
@@ -153,6 +138,7 @@ FTPProvider::FTPProvider(FTPConnectionConfig config, QString rootPath, FTPCurlTo
     , m_defaults(defaults ? *defaults : UserDefaults::standard())
     , m_runner(std::make_shared<FTPCurlRunner>(m_config, std::move(tools), m_defaults))
     , m_lister(std::make_shared<FTPLister>(m_runner))
+    , m_uploader(std::make_shared<FTPUploader>(m_runner, m_lister))
 {
 }
 
@@ -275,10 +261,13 @@ QByteArray FTPProvider::read(const QString& path)
 void FTPProvider::write(const QString& path, const QByteArray& data, bool overwrite)
 {
     requireConnection();
-    if (!overwrite && exists(path))
-        throw TessalError::alreadyExists(path);
+    const QString target = commandPath(path);
     const PrivateTempFile file(data);
-    if (!m_runner->upload(file.path(), path).succeeded())
+    const CurlResult result = m_uploader->upload(
+        target, overwrite, [&](const QString& serverPath, const FTPCurlRunner::TransferExtras& extras) {
+            return m_runner->upload(file.path(), serverPath, extras);
+        });
+    if (!result.succeeded())
         throw TessalError::permissionDenied(path);
 }
 
@@ -340,25 +329,45 @@ AsyncStream<FileSystemEvent> FTPProvider::watch(const QString&)
 }
 
 void FTPProvider::download(const QString& remotePath, const QString& localPath,
-                           const std::function<void(double)>& progress)
+                           const std::function<void(double)>& progress, bool overwrite)
 {
     requireConnection();
+    commandPath(remotePath);
     const auto token = TransferCancellationToken::current();
     const auto throttle = TransferThrottle::current();
     const qint64 cap = throttle ? throttle->bytesPerSecond() : 0;
-    PartialDownload partial(localPath);
-    const CurlResult result
-        = m_runner->transfer(FTPCurlRunner::Direction::download, remotePath, partial.path(), cap, progress);
-    if (token && token->isCancelled())
-        throw TessalError::operationCancelled();
-    if (!result.succeeded())
-        throw TessalError::connectionFailed(result.startFailure.isEmpty() ? QStringLiteral("Download failed")
-                                                                          : result.startFailure);
-    partial.finish(localPath);
+    std::optional<FileItem> item;
+    try {
+        item = m_lister->stat(remotePath);
+    } catch (const TessalError&) {
+        // Unlisted: the download says what is there, and nothing is resumed.
+    }
+    // A link lists its own size, not its target's.
+    if (item && item->isSymlink())
+        item.reset();
+    const QString partial = localPath + PartialFiles::partialSuffix;
+    const qint64 offset = PartialFiles::preparePartialDownload(
+        partial, partialIdentity(m_config, remotePath, item), item ? item->size() : 0, 0);
+    if (item && offset >= item->size()) {
+        if (progress)
+            progress(1.0);
+    } else {
+        const CurlResult result = m_runner->transfer(FTPCurlRunner::Direction::download, remotePath, partial,
+                                                     cap, progress, {offset, {}});
+        const bool cancelled = token && token->isCancelled();
+        if (cancelled || !result.succeeded())
+            removeIfEmpty(partial);
+        if (cancelled)
+            throw TessalError::operationCancelled();
+        if (!result.succeeded())
+            throw TessalError::connectionFailed(
+                result.startFailure.isEmpty() ? QStringLiteral("Download failed") : result.startFailure);
+    }
+    PartialFiles::finishPartialDownload(partial, localPath, overwrite);
 }
 
 void FTPProvider::upload(const QString& localPath, const QString& remotePath,
-                         const std::function<void(double)>& progress)
+                         const std::function<void(double)>& progress, bool overwrite)
 {
     requireConnection();
     if (!m_config.useTLS && FTPCredentialGuard::looksLikeCredentialFile(localPath)
@@ -367,8 +376,13 @@ void FTPProvider::upload(const QString& localPath, const QString& remotePath,
     const auto token = TransferCancellationToken::current();
     const auto throttle = TransferThrottle::current();
     const qint64 cap = throttle ? throttle->bytesPerSecond() : 0;
-    const CurlResult result
-        = m_runner->transfer(FTPCurlRunner::Direction::upload, remotePath, localPath, cap, progress);
+    const CurlResult result = m_uploader->upload(
+        commandPath(remotePath), overwrite,
+        [&](const QString& serverPath, const FTPCurlRunner::TransferExtras& extras) {
+            return m_runner->transfer(FTPCurlRunner::Direction::upload, serverPath, localPath, cap, progress,
+                                      extras);
+        },
+        [&] { return token && token->isCancelled(); });
     if (token && token->isCancelled())
         throw TessalError::operationCancelled();
     if (!result.succeeded())

@@ -10,6 +10,7 @@
 
 class FTPCurlRunner;
 class FTPLister;
+class FTPUploader;
 class UserDefaults;
 
 // An FTP or FTPS server, reached by running curl once per request: no
@@ -62,8 +63,8 @@ public:
     void rm(const QString& path, bool recursive) override;
     // The whole file; notFound(path) on any failure.
     QByteArray read(const QString& path) override;
-    // Through a 0600 file in the private temp folder; a refusal is
-    // permissionDenied(path).
+    // Through a 0600 file in the private temp folder, stored as upload()
+    // stores; a refusal is permissionDenied(path).
     void write(const QString& path, const QByteArray& data, bool overwrite) override;
     // From the parent's listing; notFound(path) on any failure, also for "/".
     FileItem stat(const QString& path) override;
@@ -81,17 +82,23 @@ public:
     // cancel) and throttle (read once). progress gets fractions 0...1 on
     // the calling thread, and a last 1.0.
     //
-    // A download writes "<localPath>.qmpart" and renames it over localPath
-    // only once complete, so a failed or cancelled download leaves an
-    // existing file untouched (the partial file is removed). Throws
-    // connectionFailed ("Download failed"), operationCancelled.
+    // A download writes "<localPath>.qmpart" (see PartialFiles), marked as
+    // this server file's, and renames it to localPath only once complete: a
+    // failed or cancelled download leaves an existing file untouched and its
+    // partial file to be continued by the next attempt for the same file,
+    // while a partial file of anything else starts afresh. Without overwrite
+    // a file that appeared at localPath meanwhile is kept (alreadyExists).
+    // Throws connectionFailed ("Download failed"), operationCancelled.
     void download(const QString& remotePath, const QString& localPath,
-                  const std::function<void(double)>& progress = {});
+                  const std::function<void(double)>& progress = {}, bool overwrite = true);
     // Over plain FTP a file that looks like a credential is refused with
     // permissionDenied (see FTPCredentialGuard) unless the host is allowed.
+    // The old file stays whole until the new one has arrived, with its mode
+    // kept (see FTPUploader); a cancelled upload leaves nothing behind.
+    // Without overwrite an existing file is alreadyExists, nothing replaced.
     // Throws connectionFailed ("Upload failed"), operationCancelled.
     void upload(const QString& localPath, const QString& remotePath,
-                const std::function<void(double)>& progress = {});
+                const std::function<void(double)>& progress = {}, bool overwrite = true);
 
 private:
     void requireConnection() const;
@@ -103,5 +110,6 @@ private:
     // Shared with the listing and search streams, which may outlive a call.
     std::shared_ptr<FTPCurlRunner> m_runner;
     std::shared_ptr<FTPLister> m_lister;
+    std::shared_ptr<FTPUploader> m_uploader;
     std::atomic<bool> m_isConnected = false;
 };

@@ -14,6 +14,8 @@
 #include "TessalCore/http/TlsContext.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
+#include <algorithm>
+
 struct HttpClient::Hop
 {
     QByteArray method;
@@ -32,8 +34,27 @@ using Code = NetworkError::Code;
 // Fields that only the client writes: a caller's own would contradict how
 // the client frames the request.
 const QByteArrayView kClientFields[] = {"host", "content-length", "transfer-encoding", "connection"};
-// Fields that say who the sender is; they never go to another origin.
-const QByteArrayView kCredentialFields[] = {"authorization", "proxy-authorization", "cookie"};
+// Fields that describe what is asked for, not who asks: the only ones that
+// follow a redirect to another origin. Every other field stays behind, so a
+// credential under any name (Authorization, Cookie, x-amz-security-token,
+// X-Auth-Token, a signature) never reaches a server it was not meant for.
+const QByteArrayView kCrossOriginFields[] = {"accept",        "accept-encoding",     "accept-language",
+                                             "cache-control", "content-language",    "content-type",
+                                             "if-match",      "if-modified-since",   "if-none-match",
+                                             "if-range",      "if-unmodified-since", "pragma",
+                                             "range",         "user-agent"};
+
+HttpHeaders crossOriginFields(const HttpHeaders& headers)
+{
+    HttpHeaders kept;
+    for (const HttpHeaders::Field& field : headers.fields()) {
+        if (std::any_of(
+                std::begin(kCrossOriginFields), std::end(kCrossOriginFields),
+                [&](QByteArrayView name) { return name.compare(field.name, Qt::CaseInsensitive) == 0; }))
+            kept.add(field.name, field.value);
+    }
+    return kept;
+}
 
 bool isRedirect(int status)
 {
@@ -219,10 +240,8 @@ HttpResponse HttpClient::send(const HttpRequest& request, HttpBodySink& sink)
             if (next == Next::redirect) {
                 ++redirects;
                 const std::optional<HttpOrigin> to = HttpOrigin::fromUrl(redirectUrl);
-                if (*to != hop.origin) {
-                    for (QByteArrayView field : kCredentialFields)
-                        hop.headers.remove(field);
-                }
+                if (*to != hop.origin)
+                    hop.headers = crossOriginFields(hop.headers);
                 const int status = response.statusCode;
                 if ((status == 303 && hop.method != "HEAD")
                     || ((status == 301 || status == 302) && hop.method == "POST")) {

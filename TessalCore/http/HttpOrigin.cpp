@@ -1,5 +1,7 @@
 #include "TessalCore/http/HttpOrigin.h"
 
+#include "TessalCore/core/UrlHost.h"
+
 #include <QUrl>
 
 namespace {
@@ -21,9 +23,7 @@ std::optional<HttpOrigin> HttpOrigin::fromUrl(const QUrl& url)
 
 QByteArray HttpOrigin::hostHeader() const
 {
-    QByteArray header = host.toLatin1();
-    if (host.contains(QLatin1Char(':')))
-        header = '[' + header + ']';
+    QByteArray header = UrlHost::bracketed(host).toLatin1();
     if (port != defaultPort(scheme))
         header += ':' + QByteArray::number(port);
     return header;

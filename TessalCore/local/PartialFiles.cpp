@@ -210,6 +210,20 @@ void PartialFiles::finishPartialDownload(const QString& partialPath, const QStri
     renameIntoPlace(partialPath, destination);
 }
 
+void PartialFiles::finishPartialDownload(const QString& partialPath, const QString& destination,
+                                         bool overwrite)
+{
+    try {
+        finishPartialDownload(partialPath, destination);
+    } catch (const TessalError& error) {
+        if (error.kind() != TessalError::Kind::alreadyExists || !overwrite)
+            throw;
+        if (::rename(PathCodec::encode(partialPath).constData(), PathCodec::encode(destination).constData())
+            != 0)
+            failUnknown(errno, destination);
+    }
+}
+
 QString PartialFiles::localIdentity(qint64 size, double modificationSeconds)
 {
     // Shortest digits that read back to the same double, in plain notation.

@@ -50,6 +50,9 @@ public:
     // TessalError::alreadyExists(destination) when something is there (the
     // partial file stays, without its identity), unknown when the rename fails.
     static void finishPartialDownload(const QString& partialPath, const QString& destination);
+    // The same; with overwrite, a file at the destination is replaced by
+    // one rename instead.
+    static void finishPartialDownload(const QString& partialPath, const QString& destination, bool overwrite);
 
     // The identity of a local source: "<size>:<modification seconds since
     // 1970 as the shortest plain decimal, at least one digit after the point>".

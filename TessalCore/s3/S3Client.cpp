@@ -5,6 +5,7 @@
 #include "TessalCore/http/HttpBodySource.h"
 #include "TessalCore/http/HttpBufferSink.h"
 #include "TessalCore/http/HttpClient.h"
+#include "TessalCore/http/HttpDate.h"
 #include "TessalCore/http/HttpOrigin.h"
 #include "TessalCore/http/HttpRequest.h"
 #include "TessalCore/http/HttpResponse.h"
@@ -344,10 +345,8 @@ S3Client::ObjectHead S3Client::headObject(const QString& bucket, const QString& 
         head.contentType = QString::fromUtf8(response.headers.value("Content-Type"));
     if (response.headers.contains("ETag"))
         head.etag = QString::fromUtf8(response.headers.value("ETag"));
-    const QDateTime modified = QDateTime::fromString(
-        QString::fromLatin1(response.headers.value("Last-Modified")), Qt::RFC2822Date);
-    if (modified.isValid())
-        head.lastModified = modified;
+    if (const std::optional<QDateTime> modified = HttpDate::parse(response.headers.value("Last-Modified")))
+        head.lastModified = *modified;
     return head;
 }
 

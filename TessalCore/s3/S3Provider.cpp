@@ -569,14 +569,7 @@ void S3Provider::downloadFileResumable(const QString& path, const QString& local
                                                     .arg(sink.position())
                                                     .arg(size));
     }
-    try {
-        PartialFiles::finishPartialDownload(partial, localPath);
-    } catch (const TessalError& error) {
-        if (error.kind() != TessalError::Kind::alreadyExists || !overwrite)
-            throw;
-        if (::rename(PathCodec::encode(partial).constData(), PathCodec::encode(localPath).constData()) != 0)
-            throw PlatformException(PlatformError::fromErrno(errno, localPath));
-    }
+    PartialFiles::finishPartialDownload(partial, localPath, overwrite);
     if (progress)
         progress(1.0);
 }

@@ -3,13 +3,14 @@
 # (all of them unless given) for a while (60 s each unless given), starting
 # from a few sound inputs. Exits non-zero when a fuzzer finds a crash; its
 # input is kept in the work folder that the last line names.
-#   tests/fuzz/run.sh [seconds] [dsstore-fuzzer|find-records-fuzzer|sftp-packet-fuzzer ...]
+#   tests/fuzz/run.sh [seconds] [target ...]
 set -euo pipefail
 
 seconds=${1:-60}
 shift || true
 fuzzers=("$@")
-((${#fuzzers[@]})) || fuzzers=(dsstore-fuzzer find-records-fuzzer sftp-packet-fuzzer)
+((${#fuzzers[@]})) || fuzzers=(dsstore-fuzzer find-records-fuzzer sftp-packet-fuzzer sftp-refused-folder-fuzzer
+  remote-edit-record-fuzzer http-date-fuzzer)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=$source_dir/build-fuzz
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-fuzz.XXXXXX")

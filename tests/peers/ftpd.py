@@ -3,8 +3,10 @@
 which vsftpd lacks. Run it with Debian's python3, which has the module.
 
   ftpd.py start DIR   serves DIR/root (which the user sees as "/") on a free
-                      port in the background and writes DIR/peer.env with
-                      PORT=, PID= and ROOT= once it listens
+                      port of 127.0.0.1 in the background, and on one of ::1
+                      where the machine has IPv6 loopback, and writes
+                      DIR/peer.env with PORT=, PORT6= (when it listens on
+                      ::1), PID= and ROOT= once it listens
   ftpd.py stop DIR    stops the server started in DIR
 
 A start in a DIR whose server still runs stops that server first, so one runs
@@ -30,7 +32,9 @@ def serve(root, env_file):
     authorizer.add_user(USER, PASSWORD, root, perm="elradfmwMT")
 
     class Handler(FTPHandler):
-        pass
+        # Names are bytes: a name that is not UTF-8 goes out and comes back
+        # as it is on disk, not as U+FFFD.
+        unicode_errors = "surrogateescape"
 
     Handler.authorizer = authorizer
     # A wrong password is answered at once, not after the default 3 s.
@@ -38,8 +42,15 @@ def serve(root, env_file):
     Handler.passive_ports = None
     server = FTPServer(("127.0.0.1", 0), Handler)
     port = server.socket.getsockname()[1]
+    lines = "PORT=%d\nPID=%d\nROOT=%s\n" % (port, os.getpid(), root)
+    try:
+        # Served by the same loop as the first.
+        server6 = FTPServer(("::1", 0), Handler, ioloop=server.ioloop)
+        lines += "PORT6=%d\n" % server6.socket.getsockname()[1]
+    except OSError as error:
+        sys.stderr.write("ftpd: no IPv6 loopback: %s\n" % error)
     with open(env_file + ".tmp", "w") as env:
-        env.write("PORT=%d\nPID=%d\nROOT=%s\n" % (port, os.getpid(), root))
+        env.write(lines)
     os.rename(env_file + ".tmp", env_file)
     server.serve_forever(handle_exit=True)
 

@@ -97,6 +97,8 @@ void FtpPeer::readPeerFile()
         const QString text = QString::fromUtf8(line);
         if (text.startsWith(QLatin1String("PORT=")))
             m_port = text.mid(5).toInt();
+        else if (text.startsWith(QLatin1String("PORT6=")))
+            m_ipv6Port = text.mid(6).toInt();
         else if (text.startsWith(QLatin1String("ROOT=")))
             m_root = text.mid(5);
         else if (text.startsWith(QLatin1String("CA_FILE=")))

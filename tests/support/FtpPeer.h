@@ -32,6 +32,8 @@ public:
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     int port() const { return m_port; }
+    // The same server on the IPv6 loopback "::1", 0 when it has none there.
+    int ipv6Port() const { return m_ipv6Port; }
     const QString& root() const { return m_root; }
     // The CA that signed vsftpd's certificate, and one that signed nothing.
     const QString& caFile() const { return m_caFile; }
@@ -59,6 +61,7 @@ private:
     QString m_caFile;
     QString m_otherCaFile;
     int m_port = 0;
+    int m_ipv6Port = 0;
     QString m_failure;
 };
 

@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/StrictUtf8.h"
+#include "TessalCore/core/UrlHost.h"
 
 #include <ostream>
 
@@ -112,5 +113,6 @@ void PrintTo(const ServerAddress& address, std::ostream* os)
 {
     static const char* const kinds[] = {"sftp", "ftp", "ftps"};
     *os << kinds[int(address.kind)] << "://" << address.username.value_or(QString()).toStdString() << "@"
-        << address.host.toStdString() << ":" << address.port << address.path.toStdString();
+        << UrlHost::bracketed(address.host).toStdString() << ":" << address.port
+        << address.path.toStdString();
 }

@@ -226,7 +226,7 @@ void CrossProviderCopy::deliver(const ItemTransferRequest& request, const QStrin
         return;
     }
     if (auto* ftp = dynamic_cast<FTPProvider*>(&destination)) {
-        ftp->upload(localPath, request.destPath, progress);
+        ftp->upload(localPath, request.destPath, progress, request.overwrite);
         return;
     }
     if (auto* s3 = dynamic_cast<S3Provider*>(&destination)) {

@@ -1,6 +1,10 @@
 #include "Quillmast/model/connect/ServerAddress.h"
 
+#include "TessalCore/ftp/FTPConnectionConfig.h"
+
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace {
 
@@ -92,6 +96,20 @@ TEST(ServerAddressTest, AnIPv6HostWithoutBracketsIsRefusedWithTheReason)
     EXPECT_FALSE(parsed.address.has_value());
     EXPECT_TRUE(parsed.refusal.contains(QStringLiteral("sftp://fe80::1/x")));
     EXPECT_TRUE(parsed.refusal.contains(QStringLiteral("square brackets")));
+}
+
+// The address keeps the host without its brackets; the URL curl gets has
+// them back, so the port is not read out of the address.
+TEST(ServerAddressTest, AnIPv6FtpAddressReachesCurlInBrackets)
+{
+    const ServerAddress::Parsed parsed = ServerAddress::parse(QStringLiteral("ftp://bob@[::1]:2121/x"));
+    ASSERT_TRUE(parsed.address.has_value());
+    const FTPConnectionConfig config{parsed.address->host, parsed.address->port, QStringLiteral("bob"),
+                                     std::nullopt, false};
+    EXPECT_EQ(config.baseURL(), QStringLiteral("ftp://[::1]:2121"));
+    std::ostringstream printed;
+    PrintTo(*parsed.address, &printed);
+    EXPECT_EQ(printed.str(), "ftp://bob@[::1]:2121/x");
 }
 
 struct MatchCase

@@ -7,9 +7,10 @@
 namespace {
 
 FTPConnectionConfig config(const char* user, std::optional<QString> password, bool tls = false,
-                           qint64 port = 21)
+                           qint64 port = 21, const char* host = "h")
 {
-    return FTPConnectionConfig{QStringLiteral("h"), port, QString::fromUtf8(user), std::move(password), tls};
+    return FTPConnectionConfig{QString::fromUtf8(host), port, QString::fromUtf8(user), std::move(password),
+                               tls};
 }
 
 struct TextCase
@@ -49,7 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "bob:"},
         TextCase{"tlsOn21", config("bob", std::nullopt, true, 21), "ftps://bob@h:21", "ftp://h:21", "bob:"},
         TextCase{"colonInPassword", config("bob", QStringLiteral("a:b")), "ftp://bob@h:21", "ftp://h:21",
-                 "bob:a:b"}),
+                 "bob:a:b"},
+        TextCase{"ipv6Literal", config("bob", std::nullopt, true, 990, "fe80::1"), "ftps://bob@[fe80::1]:990",
+                 "ftps://[fe80::1]:990", "bob:"},
+        TextCase{"ipv6Bracketed", config("bob", std::nullopt, false, 21, "[::1]"), "ftp://bob@[::1]:21",
+                 "ftp://[::1]:21", "bob:"},
+        TextCase{"ipv4", config("bob", std::nullopt, false, 2121, "127.0.0.1"), "ftp://bob@127.0.0.1:2121",
+                 "ftp://127.0.0.1:2121", "bob:"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 QJsonObject parse(const char* json)

@@ -172,6 +172,27 @@ TEST_F(FTPCurlRunnerTest, TransferArgumentsFollowCapAndProgress)
                            "/l", "--limit-rate", "1", "ftp://h:21/f"}));
 }
 
+// A download goes on where its partial file ends; an upload's commands
+// follow it ("-" prefix) in the host's encoding.
+TEST_F(FTPCurlRunnerTest, TransferExtrasResumeAndFollowTheUpload)
+{
+    FTPFilenameEncodings::set(m_defaults, FTPFilenameEncoding::latin1, QStringLiteral("h"));
+    const FTPCurlRunner r = runner();
+    using Direction = FTPCurlRunner::Direction;
+    const QStringList resumed = r.transferArguments(Direction::download, QStringLiteral("/f"),
+                                                    QStringLiteral("/l"), 0, false, {42, {}});
+    EXPECT_EQ(
+        resumed,
+        (QStringList{"-s", "--connect-timeout", "30", "-K", "-", "-o", "/l", "-C", "42", "ftp://h:21/f"}));
+    const QStringList renamed
+        = r.transferArguments(Direction::upload, QStringLiteral("/.t"), QStringLiteral("/l"), 0, false,
+                              {0,
+                               {{QStringLiteral("RNFR"), QStringLiteral("/.t")},
+                                {QStringLiteral("RNTO"), QString::fromUtf8("/é")}}});
+    EXPECT_EQ(renamed.mid(renamed.indexOf(QStringLiteral("-Q"))),
+              (QStringList{"-Q", "-RNFR /.t", "-Q", PathCodec::decode("-RNTO /\xE9"), "ftp://h:21/.t"}));
+}
+
 TEST_F(FTPCurlRunnerTest, ALocalPathNamedDashIsAFileNotAStream)
 {
     const QStringList args = runner().transferArguments(FTPCurlRunner::Direction::download,

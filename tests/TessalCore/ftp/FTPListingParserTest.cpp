@@ -126,6 +126,36 @@ TEST(FTPListLine, TimeOfDayColumn)
     EXPECT_FALSE(FTPListingParser::carriesTimeOfDay(QStringLiteral("-rw-r--r-- 1 0 0 1 Jan 10:00")));
 }
 
+// curl makes a line of each piece of a name that held a CR or LF: only the
+// fact form is an entry line.
+TEST(FTPMLSDLine, EntryLinesHaveFactsBeforeTheName)
+{
+    EXPECT_TRUE(FTPListingParser::isMLSDEntryLine(QStringLiteral("type=file;size=1; a b")));
+    EXPECT_TRUE(FTPListingParser::isMLSDEntryLine(QStringLiteral("type=file;size=1;  leading blank")));
+    EXPECT_FALSE(FTPListingParser::isMLSDEntryLine(QStringLiteral("b")));
+    EXPECT_FALSE(FTPListingParser::isMLSDEntryLine(QStringLiteral("rest of a name")));
+    EXPECT_FALSE(FTPListingParser::isMLSDEntryLine(QStringLiteral("type=file;size=1 no semicolon")));
+    EXPECT_FALSE(FTPListingParser::isMLSDEntryLine(QStringLiteral("type=file;;x; name")));
+    EXPECT_FALSE(FTPListingParser::isMLSDEntryLine(QStringLiteral(" name without facts")));
+    EXPECT_FALSE(FTPListingParser::isMLSDEntryLine(QString()));
+}
+
+// A mode is set on a new file only where the listing gave all of it.
+TEST(FTPListingMode, OnlyAWholeModeCounts)
+{
+    EXPECT_TRUE(FTPListingParser::listsMode(QStringLiteral("type=file;unix.mode=0640; f"), true));
+    EXPECT_TRUE(FTPListingParser::listsMode(QStringLiteral("type=file;unix.mode=0o755; f"), true));
+    EXPECT_EQ(
+        FTPListingParser::parseMLSDLine(QStringLiteral("type=file;unix.mode=0o755; f"), QStringLiteral("/"))
+            ->posixPermissions(),
+        0755);
+    EXPECT_FALSE(FTPListingParser::listsMode(QStringLiteral("type=file;size=3; f"), true));
+    EXPECT_FALSE(FTPListingParser::listsMode(QStringLiteral("type=file;unix.mode=rw; f"), true));
+    EXPECT_TRUE(FTPListingParser::listsMode(QStringLiteral("-rwxr-x--- 1 0 0 1 Jan 1 2020 f"), false));
+    EXPECT_FALSE(FTPListingParser::listsMode(QStringLiteral("-rwsr-xr-x 1 0 0 1 Jan 1 2020 f"), false));
+    EXPECT_FALSE(FTPListingParser::listsMode(QStringLiteral("drwxrwxrwt 1 0 0 1 Jan 1 2020 tmp"), false));
+}
+
 struct OffsetCase
 {
     double difference;

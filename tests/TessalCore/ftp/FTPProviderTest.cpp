@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -226,7 +227,7 @@ TEST_F(FTPProviderTest, NoOverwriteChecksBeforeSendingAnything)
               TessalError::alreadyExists("/b"));
     EXPECT_EQ(errorOf([&] { m_provider.write(QStringLiteral("/b"), "x", false); }),
               TessalError::alreadyExists("/b"));
-    EXPECT_EQ(m_curl.count(QStringLiteral("-Q")) + m_curl.count(QStringLiteral("-T")), 0);
+    EXPECT_EQ(m_curl.count(QStringLiteral("RNFR")) + m_curl.count(QStringLiteral("-T")), 0);
 }
 
 TEST_F(FTPProviderTest, StatOfTheRootIsNotFoundAndHiddenEntriesAreFound)
@@ -311,6 +312,102 @@ TEST_F(FTPProviderTest, CredentialLikeUploadsOverPlainFtpAreRefusedUnlessAllowed
     secured.connect();
     EXPECT_NO_THROW(secured.upload(key, QStringLiteral("/k")));
     EXPECT_EQ(m_curl.count(QStringLiteral("-T")), 2);
+}
+
+// The commands of the run that sent the bytes (its "-T"), and where it sent them.
+struct SentRun
+{
+    QString url;
+    QStringList commands;
+};
+
+SentRun sentRun(const FakeCurl& curl)
+{
+    for (const FakeCurl::Run& run : curl.runs()) {
+        if (!run.arguments.contains(QStringLiteral("-T")))
+            continue;
+        SentRun sent{run.arguments.last(), {}};
+        for (qsizetype i = 0; i + 1 < run.arguments.size(); ++i) {
+            if (run.arguments.at(i) == QStringLiteral("-Q"))
+                sent.commands.append(run.arguments.at(i + 1));
+        }
+        return sent;
+    }
+    return {};
+}
+
+// The listing line of /f, whether SITE CHMOD of /f to its own mode works,
+// and whether the bytes then go straight to /f.
+struct RouteCase
+{
+    const char* label;
+    QByteArray listing;
+    int chmodStatus;
+    bool inPlace;
+};
+
+class FTPProviderRouteTest : public FTPProviderTest, public ::testing::WithParamInterface<RouteCase>
+{
+};
+
+TEST_P(FTPProviderRouteTest, ReplacesThroughASiblingOnlyWhereTheNameStaysWhatItIs)
+{
+    connect();
+    m_curl.answer(QStringLiteral("-X MLSD"), 0, GetParam().listing);
+    m_curl.answer(QStringLiteral("CHMOD 640 /d/f "), GetParam().chmodStatus);
+    m_provider.write(QStringLiteral("/d/f"), "new", true);
+    const SentRun sent = sentRun(m_curl);
+    if (GetParam().inPlace) {
+        EXPECT_EQ(sent.url, QStringLiteral("ftp://h:21/d/f"));
+        EXPECT_EQ(sent.commands, QStringList());
+        return;
+    }
+    ASSERT_TRUE(sent.url.startsWith(QStringLiteral("ftp://h:21/d/.qm-upload-"))) << qPrintable(sent.url);
+    const QString temporary = sent.url.mid(QStringLiteral("ftp://h:21").size());
+    QStringList expected;
+    if (GetParam().listing.contains("; f"))
+        expected << QStringLiteral("-SITE CHMOD 640 ") + temporary;
+    expected << QStringLiteral("-RNFR ") + temporary << QStringLiteral("-RNTO /d/f");
+    EXPECT_EQ(sent.commands, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, FTPProviderRouteTest,
+    ::testing::Values(RouteCase{"NewFile", "type=file;size=1; other\r\n", 0, false},
+                      RouteCase{"FileWithMode", "type=file;size=3;unix.mode=0640; f\r\n", 0, false},
+                      RouteCase{"PythonOctal", "type=file;size=3;unix.mode=0o640; f\r\n", 0, false},
+                      RouteCase{"ModeNotSettable", "type=file;size=3;unix.mode=0640; f\r\n", 21, true},
+                      RouteCase{"ModeNotListed", "type=file;size=3; f\r\n", 0, true},
+                      RouteCase{"Link", "type=OS.unix=slink:/x;unix.mode=0640; f\r\n", 0, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A server that will not rename onto an existing name: the old file goes
+// only once the new one has arrived whole, and the mode comes with it.
+TEST_F(FTPProviderTest, ARefusedRenameOntoTheOldFileRemovesItOnlyAfterTheNewOneArrived)
+{
+    connect();
+    m_curl.answer(QStringLiteral("-X MLSD"), 0, "type=file;size=3;unix.mode=0640; f\r\n");
+    m_curl.answer(QStringLiteral("-T"), 21);
+    m_provider.write(QStringLiteral("/f"), "new", true);
+    const QString temporary = sentRun(m_curl).url.mid(QStringLiteral("ftp://h:21").size());
+    const FakeCurl::Run last = m_curl.runs().last();
+    EXPECT_EQ(last.arguments.filter(QRegularExpression(QStringLiteral("^[A-Z]"))),
+              (QStringList{QStringLiteral("SITE CHMOD 640 ") + temporary, QStringLiteral("DELE /f"),
+                           QStringLiteral("RNFR ") + temporary, QStringLiteral("RNTO /f")}));
+}
+
+// A lost upload takes its temporary file with it and leaves the old one.
+TEST_F(FTPProviderTest, AFailedUploadRemovesItsTemporaryFileOnly)
+{
+    connect();
+    m_curl.answer(QStringLiteral("-X MLSD"), 0, "type=file;size=3;unix.mode=0640; f\r\n");
+    m_curl.answer(QStringLiteral("-T"), 55);
+    const QString source = m_dir.file(QStringLiteral("source"), "new");
+    EXPECT_EQ(errorOf([&] { m_provider.upload(source, QStringLiteral("/f")); }),
+              TessalError::connectionFailed(QStringLiteral("Upload failed")));
+    const QString temporary = sentRun(m_curl).url.mid(QStringLiteral("ftp://h:21").size());
+    EXPECT_EQ(m_curl.count(QStringLiteral("DELE ") + temporary), 1);
+    EXPECT_EQ(m_curl.count(QStringLiteral("DELE /f")), 0);
 }
 
 }  // namespace

@@ -15,7 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
 #include <utime.h>
 
 namespace {
@@ -280,7 +285,10 @@ TEST_F(FTPServerTest, ACancelledDownloadLeavesTheExistingFileAlone)
         EXPECT_EQ(error.kind(), Kind::operationCancelled);
     }
     EXPECT_EQ(readAll(destination), QByteArray("the old file"));
-    EXPECT_FALSE(QFile::exists(destination + QStringLiteral(".qmpart")));
+    // The partial file stays, marked as this server file's, for the next try.
+    const qint64 kept = QFileInfo(partial).size();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, data.size());
 
     provider->download(remote(QStringLiteral("big")), destination);
     EXPECT_EQ(readAll(destination), data);
@@ -310,6 +318,284 @@ TEST_F(FTPServerMlsdTest, ListsWithMlsdInUtc)
     const auto folder = named(items, QStringLiteral("sub dir"));
     ASSERT_TRUE(folder);
     EXPECT_TRUE(folder->isDirectory());
+}
+
+// A partial file of another server file, or of this one before it changed,
+// is no start for this download; without overwrite a file that is there
+// by the end is kept.
+TEST_F(FTPServerTest, APartialFileOfSomethingElseStartsAfreshAndNothingIsReplacedUnasked)
+{
+    peer().putFile(local(QStringLiteral("f")), "the server's bytes");
+    const QString destination = m_dir(QStringLiteral("f"));
+    const QString partial = m_dir.file(QStringLiteral("f.qmpart"), "XXXX from elsewhere");
+    const auto provider = connected();
+    provider->download(remote(QStringLiteral("f")), destination);
+    EXPECT_EQ(readAll(destination), QByteArray("the server's bytes"));
+    EXPECT_FALSE(QFile::exists(partial));
+
+    m_dir.file(QStringLiteral("f"), "appeared meanwhile");
+    EXPECT_EQ(errorOf([&] { provider->download(remote(QStringLiteral("f")), destination, {}, false); }),
+              TessalError::alreadyExists(destination));
+    EXPECT_EQ(readAll(destination), QByteArray("appeared meanwhile"));
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status;
+    return ::lstat(PathCodec::encode(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".qm-upload-*")},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Both servers: vsftpd lists with LIST, pyftpdlib with MLSD; both set modes
+// with SITE CHMOD.
+class FTPServerReplaceTest : public FTPServerTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    FtpPeer& peer() const override
+    {
+        return GetParam() == std::string("vsftpd") ? FtpPeer::vsftpd() : FtpPeer::pyftpd();
+    }
+
+    void putFile(const QString& name, const QByteArray& content, mode_t mode) const
+    {
+        peer().putFile(local(name), content);
+        ::chmod(PathCodec::encode(local(name)).constData(), mode);
+    }
+};
+
+// The file keeps its mode through upload() and write() alike, and no
+// temporary file is left beside it.
+TEST_P(FTPServerReplaceTest, AReplacedFileKeepsItsMode)
+{
+    putFile(QStringLiteral("script"), "#!/bin/sh\n", 0755);
+    putFile(QStringLiteral("private"), "secret", 0640);
+    const auto provider = connected();
+    const QString source = m_dir.file(QStringLiteral("new"), "new content");
+    provider->upload(source, remote(QStringLiteral("script")));
+    provider->write(remote(QStringLiteral("private")), "new secret", true);
+    EXPECT_EQ(readAll(local(QStringLiteral("script"))), QByteArray("new content"));
+    EXPECT_EQ(modeOf(local(QStringLiteral("script"))), 0755u);
+    EXPECT_EQ(readAll(local(QStringLiteral("private"))), QByteArray("new secret"));
+    EXPECT_EQ(modeOf(local(QStringLiteral("private"))), 0640u);
+    EXPECT_EQ(leftovers(m_local), QStringList());
+}
+
+// The upload reads from a pipe that the test feeds: once a megabyte has gone
+// through it (the pipe holds 64 KiB), curl is sending into the server, and
+// the cancel comes while the upload is still open.
+TEST_P(FTPServerReplaceTest, AKilledUploadLeavesTheOldFileWhole)
+{
+    putFile(QStringLiteral("f"), "the old content", 0604);
+    const auto provider = connected();
+    const QString pipe = m_dir.fifo(QStringLiteral("pipe"));
+    const auto token = std::make_shared<TransferCancellationToken>();
+    std::optional<TessalError> failure;
+    // Should the upload end before curl opens the pipe, this opening lets the
+    // test's own go on (and its writes fail) instead of waiting for ever.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread uploading([&] {
+        TransferScope scope(token, nullptr);
+        failure = errorOf([&] { provider->upload(pipe, remote(QStringLiteral("f")), [](double) {}); });
+        ::close(::open(PathCodec::encode(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    });
+    const int fd = ::open(PathCodec::encode(pipe).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const QByteArray data = bulk(1024 * 1024);
+    const ssize_t wrote = ::write(fd, data.constData(), size_t(data.size()));
+    token->cancel();
+    ::close(fd);
+    uploading.join();
+    EXPECT_EQ(wrote, data.size());
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), Kind::operationCancelled);
+    EXPECT_EQ(readAll(local(QStringLiteral("f"))), QByteArray("the old content"));
+    EXPECT_EQ(modeOf(local(QStringLiteral("f"))), 0604u);
+    EXPECT_EQ(leftovers(m_local), QStringList());
+}
+
+TEST_P(FTPServerReplaceTest, WithoutOverwriteAnExistingFileIsAConflict)
+{
+    putFile(QStringLiteral("f"), "kept", 0644);
+    const auto provider = connected();
+    const QString source = m_dir.file(QStringLiteral("new"), "new content");
+    EXPECT_EQ(errorOf([&] { provider->upload(source, remote(QStringLiteral("f")), {}, false); }),
+              TessalError::alreadyExists(remote(QStringLiteral("f"))));
+    EXPECT_EQ(errorOf([&] { provider->write(remote(QStringLiteral("f")), "new", false); }),
+              TessalError::alreadyExists(remote(QStringLiteral("f"))));
+    EXPECT_EQ(readAll(local(QStringLiteral("f"))), QByteArray("kept"));
+    provider->upload(source, remote(QStringLiteral("g")), {}, false);
+    EXPECT_EQ(readAll(local(QStringLiteral("g"))), QByteArray("new content"));
+    EXPECT_EQ(leftovers(m_local), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FTPServerReplaceTest, ::testing::Values("vsftpd", "pyftpd"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// vsftpd lists links as links: the bytes go through the link to its target,
+// which keeps its other names.
+TEST_F(FTPServerTest, ALinkIsWrittenInPlace)
+{
+    peer().putFile(local(QStringLiteral("target")), "old text");
+    ASSERT_EQ(::symlink("target", PathCodec::encode(local(QStringLiteral("link"))).constData()), 0);
+    const auto provider = connected();
+    ASSERT_TRUE(provider->stat(remote(QStringLiteral("link"))).isSymlink());
+    provider->write(remote(QStringLiteral("link")), "new text", true);
+    EXPECT_EQ(QFileInfo(local(QStringLiteral("link"))).symLinkTarget(), local(QStringLiteral("target")));
+    EXPECT_EQ(readAll(local(QStringLiteral("target"))), QByteArray("new text"));
+}
+
+// The server gives the file to the user that writes it: a file of someone
+// else that the user may write but not chmod stays that user's, written in
+// place.
+TEST_F(FTPServerTest, AFileWhoseModeTheServerCannotSetIsWrittenInPlace)
+{
+    const QString path = local(QStringLiteral("roots"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+    file.close();
+    ::chmod(PathCodec::encode(path).constData(), 0666);
+    const auto provider = connected();
+    provider->write(remote(QStringLiteral("roots")), "new", true);
+    EXPECT_EQ(readAll(path), QByteArray("new"));
+    EXPECT_EQ(QFileInfo(path).ownerId(), ::getuid());
+    EXPECT_EQ(modeOf(path), 0666u);
+}
+
+// Names that text listings get wrong; each must reach its own file.
+struct HardName
+{
+    const char* label;
+    QByteArray bytes;
+};
+
+class FTPServerMlsdNames : public FTPServerMlsdTest, public ::testing::WithParamInterface<HardName>
+{
+protected:
+    // Writes the file under its exact bytes.
+    void putExact(const QString& folder, const QByteArray& name, const QByteArray& content) const
+    {
+        const QByteArray path = PathCodec::encode(folder) + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << path.constData();
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+        peer().ownByUser(PathCodec::decode(path));
+    }
+};
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+QByteArray readExact(const QByteArray& path)
+{
+    QByteArray content(4096, Qt::Uninitialized);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd < 0 ? -1 : ::read(fd, content.data(), size_t(content.size()));
+    if (fd >= 0)
+        ::close(fd);
+    return got < 0 ? QByteArray("<missing>") : content.left(got);
+}
+
+QStringList namesOf(const QList<FileItem>& items)
+{
+    QStringList names;
+    for (const FileItem& item : items)
+        names.append(item.name());
+    names.sort();
+    return names;
+}
+
+TEST_P(FTPServerMlsdNames, ReachTheirOwnFileAndNoOther)
+{
+    const QString name = PathCodec::decode(GetParam().bytes);
+    const QByteArray content = "content of " + GetParam().bytes.left(20);
+    putExact(m_local, GetParam().bytes, content);
+    putExact(m_local, "neighbour", "n");
+    peer().makeFolder(m_remote.mid(1) + QStringLiteral("/sub"));
+    const auto provider = connected();
+    const QString path = remote(name);
+
+    const QList<FileItem> items = drain(provider->ls(m_remote, true));
+    EXPECT_EQ(namesOf(items), sorted({name, QStringLiteral("neighbour"), QStringLiteral("sub")}));
+    ASSERT_TRUE(named(items, name));
+    EXPECT_EQ(named(items, name)->size(), content.size());
+    EXPECT_EQ(named(items, name)->path(), path);
+    EXPECT_EQ(provider->stat(path).size(), content.size());
+    EXPECT_EQ(provider->read(path), content);
+
+    const QString moved = remote(QStringLiteral("sub/") + name);
+    provider->mv(path, moved, false, {});
+    EXPECT_FALSE(provider->exists(path));
+    EXPECT_EQ(provider->read(moved), content);
+    provider->cp(moved, path, false, {});
+    EXPECT_EQ(provider->read(path), content);
+
+    const QString copy = m_dir(QStringLiteral("down"));
+    provider->download(path, copy);
+    EXPECT_EQ(readAll(copy), content);
+    provider->rm(path, false);
+    provider->upload(copy, path, {}, false);
+    EXPECT_EQ(provider->stat(path).size(), content.size());
+    EXPECT_EQ(readExact(PathCodec::encode(m_local) + '/' + GetParam().bytes), content);
+
+    provider->rm(path, false);
+    provider->rm(moved, false);
+    EXPECT_EQ(namesOf(drain(provider->ls(m_remote, true))),
+              (QStringList{QStringLiteral("neighbour"), QStringLiteral("sub")}));
+    EXPECT_EQ(readAll(local(QStringLiteral("neighbour"))), QByteArray("n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FTPServerMlsdNames,
+                         ::testing::Values(HardName{"Backslash", "back\\slash"}, HardName{"Arrow", "a -> b"},
+                                           HardName{"LsLine", "-rw-r--r-- 1 u g 999 Jan  1  2020 fake.txt"},
+                                           HardName{"Blanks", "  both ends  "},
+                                           HardName{"LeadingDash", "-dash"},
+                                           HardName{"NotUtf8", "caf\xE9 \x80\xFF.txt"},
+                                           HardName{"Long", QByteArray(255, 'n')}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// curl turns every CR and LF of a listing into a line end: the pieces of such
+// a name are no entries, and the neighbours, even one named like a piece,
+// list exactly once.
+TEST_F(FTPServerMlsdTest, NamesWithLineBreaksOrTabsAreNotListed)
+{
+    for (const char* name : {"a\nb", "c\rd", "tab\there", "end\n"})
+        peer().putFile(local(QString::fromUtf8(name)), "broken");
+    peer().putFile(local(QStringLiteral("a")), "1");
+    peer().putFile(local(QStringLiteral("c")), "22");
+    peer().putFile(local(QStringLiteral("end")), "333");
+    const auto provider = connected();
+    const QList<FileItem> items = drain(provider->ls(m_remote, true));
+    ASSERT_EQ(namesOf(items), (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("end")}));
+    EXPECT_EQ(named(items, QStringLiteral("a"))->size(), 1);
+    EXPECT_EQ(named(items, QStringLiteral("c"))->size(), 2);
+    EXPECT_EQ(named(items, QStringLiteral("end"))->size(), 3);
+    EXPECT_EQ(provider->stat(remote(QStringLiteral("c"))).size(), 2);
+    EXPECT_EQ(errorOf([&] { provider->rm(remote(QStringLiteral("a\nb")), false); }),
+              TessalError::invalidPath(remote(QStringLiteral("a\nb"))));
+}
+
+// The address goes to curl in brackets, and the server is reached on ::1.
+TEST_F(FTPServerMlsdTest, ReachesAServerByItsIPv6Literal)
+{
+    if (peer().ipv6Port() == 0)
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    peer().putFile(local(QStringLiteral("six")), "over IPv6");
+    FTPProvider provider(FTPConnectionConfig{QStringLiteral("::1"), peer().ipv6Port(), FtpPeer::user(),
+                                             FtpPeer::password(), false},
+                         QStringLiteral("/"), {}, &m_defaults);
+    provider.connect();
+    EXPECT_TRUE(named(drain(provider.ls(m_remote, false)), QStringLiteral("six")));
+    EXPECT_EQ(provider.read(remote(QStringLiteral("six"))), QByteArray("over IPv6"));
 }
 
 }  // namespace

@@ -200,23 +200,45 @@ TEST_F(HttpPeerClientTest, ARedirectIsTheCallersUnlessAllowed)
     EXPECT_EQ(failure(looping).code(), Code::tooManyRedirects);
 }
 
-// The caller's own Authorization and Cookie stay with the origin they were
-// meant for (localhost is another origin than 127.0.0.1).
+// Every field a provider sends to say who it is stays with the origin it was
+// meant for (localhost is another origin than 127.0.0.1); only fields that
+// describe the request go on. Within the origin all of them follow.
 TEST_F(HttpPeerClientTest, CallerCredentialsDoNotFollowARedirectToAnotherOrigin)
 {
+    const QList<std::pair<QByteArray, QByteArray>> credentials = {
+        {"Authorization", "Bearer secret-token"}, {"Proxy-Authorization", "Basic secret-proxy"},
+        {"Cookie", "session=secret-cookie"},      {"x-amz-security-token", "secret-session-token"},
+        {"x-amz-date", "20261217T090000Z"},       {"x-amz-content-sha256", "secret-payload-hash"},
+        {"X-Auth-Token", "secret-swift-token"},   {"X-Storage-Token", "secret-storage-token"},
+        {"X-Api-Key", "secret-api-key"},
+    };
+    const auto redirected = [&](const QUrl& to) {
+        HttpRequest get = request(peer.echo(QStringLiteral("/redirect?to=")
+                                            + QString::fromLatin1(QUrl::toPercentEncoding(to.toString()))));
+        for (const auto& [name, value] : credentials)
+            get.headers.add(name, value);
+        get.headers.add("Accept", "text/plain");
+        get.headers.add("Range", "bytes=0-");
+        get.maxRedirects = 1;
+        const auto [response, body] = fetch(get);
+        EXPECT_EQ(response.url, to);
+        return body.toLower();
+    };
+
     QUrl elsewhere = peer.echo(QStringLiteral("/echo"));
     elsewhere.setHost(QStringLiteral("localhost"));
-    HttpRequest get
-        = request(peer.echo(QStringLiteral("/redirect?to=")
-                            + QString::fromLatin1(QUrl::toPercentEncoding(elsewhere.toString()))));
-    get.headers.add("Authorization", "Bearer secret-token");
-    get.headers.add("Cookie", "session=secret");
-    get.headers.add("X-Kept", "1");
-    get.maxRedirects = 1;
-    const auto [response, body] = fetch(get);
-    EXPECT_EQ(response.url, elsewhere);
-    EXPECT_TRUE(body.contains("header x-kept: 1\n")) << body.constData();
-    EXPECT_FALSE(body.contains("secret")) << body.constData();
+    const QByteArray away = redirected(elsewhere);
+    EXPECT_TRUE(away.contains("header accept: text/plain\n")) << away.constData();
+    EXPECT_TRUE(away.contains("header range: bytes=0-\n")) << away.constData();
+    for (const auto& [name, value] : credentials) {
+        EXPECT_FALSE(away.contains("header " + name.toLower() + ':')) << away.constData();
+        EXPECT_FALSE(away.contains(value.toLower())) << away.constData();
+    }
+    EXPECT_FALSE(away.contains("secret")) << away.constData();
+
+    const QByteArray home = redirected(peer.echo(QStringLiteral("/echo")));
+    for (const auto& [name, value] : credentials)
+        EXPECT_TRUE(home.contains("header " + name.toLower() + ": " + value.toLower())) << home.constData();
 }
 
 TEST_F(HttpPeerClientTest, ConnectionFailuresNameTheHost)

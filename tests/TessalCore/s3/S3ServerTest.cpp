@@ -172,6 +172,21 @@ TEST_F(S3ServerTest, StatIsRememberedUntilTheObjectChanges)
     EXPECT_EQ(tessalFailureOf([&] { m_provider.stat(at(QStringLiteral("moved"))); }).kind(), Kind::notFound);
 }
 
+// The date comes from the HEAD's Last-Modified ("... GMT"), on a provider
+// that has not listed the folder, and agrees with the listing's.
+TEST_F(S3ServerTest, StatCarriesTheObjectsDate)
+{
+    const QString path = at(QStringLiteral("dated"));
+    m_provider.write(path, "abc", false);
+    S3Provider fresh(peerConfig());
+    fresh.connect();
+    const QDateTime stated = fresh.stat(path).modificationDate();
+    ASSERT_TRUE(stated.isValid());
+    const std::vector<FileItem> listed = list(folder());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(stated.toSecsSinceEpoch(), listed.front().modificationDate().toSecsSinceEpoch());
+}
+
 TEST_F(S3ServerTest, RecursiveDeleteForgetsEveryKeyBelowThePrefix)
 {
     for (const char* key : {"tree/a", "tree/b/c", "tree/b/d/e", "treetop"})

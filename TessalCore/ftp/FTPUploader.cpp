@@ -1,0 +1,123 @@
+#include "TessalCore/ftp/FTPUploader.h"
+
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/ftp/FTPLister.h"
+
+#include <QUuid>
+
+namespace {
+
+using Command = FTPCurlRunner::Command;
+
+// curl's exit status when a command sent around the transfer was refused.
+constexpr int kQuoteRefused = 21;
+
+Command chmod(quint16 mode, const QString& path)
+{
+    return {QStringLiteral("SITE CHMOD ") + QString::number(mode & 07777, 8), path};
+}
+
+}  // namespace
+
+// Where the bytes go and what follows them.
+struct FTPUploader::Route
+{
+    bool inPlace = true;
+    std::optional<FTPLister::Entry> existing;
+};
+
+FTPUploader::FTPUploader(std::shared_ptr<const FTPCurlRunner> runner, std::shared_ptr<FTPLister> lister)
+    : m_runner(std::move(runner))
+    , m_lister(std::move(lister))
+{
+}
+
+QString FTPUploader::temporarySibling(const QString& path)
+{
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return folder + QStringLiteral(".qm-upload-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+FTPUploader::Route FTPUploader::routeFor(const QString& path, bool overwrite) const
+{
+    Route route;
+    try {
+        route.existing = m_lister->find(path);
+    } catch (const TessalError&) {
+        // The folder cannot be listed: whether anything is there is unknown.
+        return route;
+    }
+    if (route.existing && !overwrite)
+        throw TessalError::alreadyExists(path);
+    if (!route.existing) {
+        route.inPlace = false;
+        return route;
+    }
+    const FileItem& item = route.existing->item;
+    if (item.isSymlink() || item.isDirectory() || !route.existing->modeListed)
+        return route;
+    // Setting the mode it has already changes nothing, and tells whether
+    // the server (and the file's owner) lets us set it on the new file.
+    route.inPlace = !m_runner->commands({chmod(item.posixPermissions(), path)}).succeeded();
+    return route;
+}
+
+CurlResult FTPUploader::upload(const QString& path, bool overwrite, const Send& send,
+                               const std::function<bool()>& cancelled) const
+{
+    const Route route = routeFor(path, overwrite);
+    if (route.inPlace)
+        return send(path, {});
+
+    const QString temporary = temporarySibling(path);
+    FTPCurlRunner::TransferExtras extras{};
+    if (route.existing)
+        extras.afterTransfer << chmod(route.existing->item.posixPermissions(), temporary);
+    if (overwrite)
+        extras.afterTransfer << Command{QStringLiteral("RNFR"), temporary}
+                             << Command{QStringLiteral("RNTO"), path};
+    CurlResult result = send(temporary, extras);
+    if (cancelled && cancelled()) {
+        removeQuietly(temporary);
+        return result;
+    }
+    if (result.succeeded() && !overwrite)
+        return renameUnlessTaken(temporary, path);
+    if (result.status == kQuoteRefused && route.existing) {
+        // The bytes arrived whole, but the server would not rename onto an
+        // existing name: only now may the old file go.
+        result = m_runner->commands({chmod(route.existing->item.posixPermissions(), temporary),
+                                     {QStringLiteral("DELE"), path},
+                                     {QStringLiteral("RNFR"), temporary},
+                                     {QStringLiteral("RNTO"), path}});
+    }
+    if (!result.succeeded())
+        removeQuietly(temporary);
+    return result;
+}
+
+// FTP has no rename that refuses to replace: the name is looked at once
+// more right before it is taken, so a file that appeared while the bytes
+// went is kept.
+CurlResult FTPUploader::renameUnlessTaken(const QString& temporary, const QString& path) const
+{
+    bool taken = true;
+    try {
+        taken = m_lister->find(path).has_value();
+    } catch (const TessalError&) {
+    }
+    if (taken) {
+        removeQuietly(temporary);
+        throw TessalError::alreadyExists(path);
+    }
+    CurlResult result
+        = m_runner->commands({{QStringLiteral("RNFR"), temporary}, {QStringLiteral("RNTO"), path}});
+    if (!result.succeeded())
+        removeQuietly(temporary);
+    return result;
+}
+
+void FTPUploader::removeQuietly(const QString& path) const
+{
+    m_runner->commands({{QStringLiteral("DELE"), path}});
+}
