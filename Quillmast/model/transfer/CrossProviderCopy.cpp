@@ -201,7 +201,7 @@ void CrossProviderCopy::fetch(const ItemTransferRequest& request, const QString&
         return;
     }
     if (auto* ftp = dynamic_cast<FTPProvider*>(&source)) {
-        ftp->download(item.path(), localPath, progress);
+        ftp->download(item.path(), localPath, progress, overwrite);
         return;
     }
     if (auto* s3 = dynamic_cast<S3Provider*>(&source)) {
