@@ -14,6 +14,7 @@
 #include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
@@ -105,6 +106,17 @@ protected:
     QStringList m_opened;
     std::unique_ptr<MainWindow> m_window;
 };
+
+TEST_F(PalettesWindowTest, TheFramelessPaletteDrawsAnEdgeInTheThemesBorderColour)
+{
+    QuickOpenPanel* panel = openQuickOpen();
+    ASSERT_NE(panel, nullptr);
+    const QImage shot = panel->grab().toImage();
+    const QColor border = ThemeManager::shared().currentTheme()->borderColor();
+    for (const QPoint point : {QPoint(0, shot.height() / 2), QPoint(shot.width() - 1, shot.height() / 2),
+                               QPoint(shot.width() / 2, 0), QPoint(shot.width() / 2, shot.height() - 1)})
+        EXPECT_EQ(shot.pixelColor(point).rgb(), border.rgb()) << point.x() << "," << point.y();
+}
 
 TEST_F(PalettesWindowTest, CtrlPOpensThePaletteWithEveryEntryAndEscapeClosesIt)
 {
@@ -258,6 +270,17 @@ TEST_F(PalettesWindowTest, QuickSearchFiltersTheFolderAndRevealsAResult)
     EXPECT_TRUE(cursorOn("findme.txt"));
     EXPECT_EQ(pane().currentPath(), m_project("src/deep"));
     EXPECT_TRUE(m_opened.isEmpty());
+}
+
+TEST_F(PalettesWindowTest, EscapeClosesQuickSearchFromEachOfItsControls)
+{
+    for (const auto control : {&QuickSearchPanel::caseSensitiveBox, &QuickSearchPanel::subfoldersBox}) {
+        m_window->commands().run(CommandId::quickSearch);
+        QuickSearchPanel* panel = WindowPalettes::quickSearchPanel();
+        ASSERT_NE(panel, nullptr);
+        QTest::keyClick((panel->*control)(), Qt::Key_Escape);
+        EXPECT_TRUE(eventually([] { return WindowPalettes::quickSearchPanel() == nullptr; }));
+    }
 }
 
 TEST_F(PalettesWindowTest, TheToolbarsSearchButtonOpensQuickSearch)
