@@ -146,6 +146,7 @@ private:
     void applyTheme();
     void updateToolbar();
     void buildToolbar();
+    void refreshToolbarIcons();
     void viewModeChanged(ViewMode mode);
     void connectCommands();
     void buildClipboardAndDropstack();
