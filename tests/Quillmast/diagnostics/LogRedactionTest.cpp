@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"LinuxFoldersStay", "write=/home/[REDACTED]/.local/state/quillmast/logs/x.log",
                    "write=/home/[REDACTED]/.local/state/quillmast/logs/‹t›.log"},
         RedactCase{"AnExtensionOfSixLettersGoes", "(/tmp/archive.bzip22)", "(/tmp/‹t›)"},
-        RedactCase{"AnExtensionWithOtherCharactersGoes", "[/tmp/a.b_c]", "[/tmp/‹t›]"},
+        RedactCase{"AnExtensionWithOtherCharactersGoes", "\"/tmp/a.b_c\"", "\"/tmp/‹t›\""},
         RedactCase{"TwoPathsWithBlanksAroundAnArrow",
                    "rename /home/[REDACTED]/My Docs/a b.txt -> /home/[REDACTED]/Other Place/c d.txt",
                    "rename /home/[REDACTED]/‹t›/‹t›.txt -> /home/[REDACTED]/‹t›/‹t›.txt"},

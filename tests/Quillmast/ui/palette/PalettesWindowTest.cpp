@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -113,9 +114,22 @@ TEST_F(PalettesWindowTest, TheFramelessPaletteDrawsAnEdgeInTheThemesBorderColour
     ASSERT_NE(panel, nullptr);
     const QImage shot = panel->grab().toImage();
     const QColor border = ThemeManager::shared().currentTheme()->borderColor();
+    const QColor background = ThemeManager::shared().currentTheme()->backgroundColor();
+    // The border colour may be translucent, as a separator is: laid over the panel's background.
+    const auto over = [&](int channel, int under) {
+        return int(std::lround(border.alphaF() * channel + (1 - border.alphaF()) * under));
+    };
+    const QColor expected(over(border.red(), background.red()), over(border.green(), background.green()),
+                          over(border.blue(), background.blue()));
     for (const QPoint point : {QPoint(0, shot.height() / 2), QPoint(shot.width() - 1, shot.height() / 2),
-                               QPoint(shot.width() / 2, 0), QPoint(shot.width() / 2, shot.height() - 1)})
-        EXPECT_EQ(shot.pixelColor(point).rgb(), border.rgb()) << point.x() << "," << point.y();
+                               QPoint(shot.width() / 2, 0), QPoint(shot.width() / 2, shot.height() - 1)}) {
+        const QColor shown = shot.pixelColor(point);
+        EXPECT_LE(std::abs(shown.red() - expected.red()) + std::abs(shown.green() - expected.green())
+                      + std::abs(shown.blue() - expected.blue()),
+                  6)
+            << point.x() << "," << point.y() << " " << shown.name().toStdString() << " "
+            << expected.name().toStdString();
+    }
 }
 
 TEST_F(PalettesWindowTest, CtrlPOpensThePaletteWithEveryEntryAndEscapeClosesIt)

@@ -11,6 +11,7 @@
 #include "Quillmast/ui/palette/KeyboardShortcutsPanel.h"
 #include "Quillmast/ui/palette/QuickSearchPanel.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
+#include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/paneview/IconCollectionView.h"
 #include "Quillmast/ui/paneview/IconGridModel.h"
