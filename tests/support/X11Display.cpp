@@ -10,9 +10,10 @@ namespace {
 
 const QString kScript = QStringLiteral(QM_PEERS_DIR "/xvfb.sh");
 
+// The fixture's folder (under CTest) or QT_QPA_PLATFORM=xcb (by hand).
 bool wantsX11()
 {
-    return qgetenv("QT_QPA_PLATFORM") == "xcb";
+    return qgetenv("QT_QPA_PLATFORM") == "xcb" || qEnvironmentVariableIsSet("QM_XVFB_DIR");
 }
 
 }  // namespace
@@ -25,6 +26,7 @@ bool X11Display::useForThisRun()
     if (server.m_display.isEmpty())
         return false;
     qputenv("DISPLAY", server.m_display.toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
     server.m_inUse = true;
     return true;
 }
