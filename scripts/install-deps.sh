@@ -42,6 +42,12 @@ packages=(
   dosfstools
   # S3 bench: curl --aws-sigv4 to compare with
   curl
+  # X11 tests (focus, held keys with and without auto-repeat): a private Xvfb
+  # with openbox on it, xdotool for real key events, xset for auto-repeat;
+  # the xcb platform plugin's libraries come with qt6-base-dev
+  xvfb openbox xdotool x11-xserver-utils
+  # screenshots of the window under Xvfb
+  imagemagick x11-utils
 )
 
 # S3 tests and bench: s3rver (from npm, into the build folder) behind the

@@ -65,6 +65,25 @@ while [ $i -lt 1000 ]; do
 done
 CGI
   chmod 755 "$www/cgi/chunked"
+  # Answers as its query asks: status=N (200 unless given) with body=TEXT; or,
+  # with echo=1, 200 and a JSON object whose "message" is a JSON text of what
+  # arrived (method, Content-Type, X-QM-Token, body).
+  cat > "$www/cgi/answer" <<'CGI'
+#!/usr/bin/python3
+import json, os, sys, urllib.parse
+query = urllib.parse.parse_qs(os.environ.get("QUERY_STRING", ""), keep_blank_values=True)
+status = query.get("status", ["200"])[0]
+data = sys.stdin.buffer.read(int(os.environ.get("CONTENT_LENGTH") or 0))
+if "echo" in query:
+    arrived = {"method": os.environ.get("REQUEST_METHOD"), "contentType": os.environ.get("CONTENT_TYPE"),
+               "token": os.environ.get("HTTP_X_QM_TOKEN"), "body": data.decode("utf-8")}
+    body = json.dumps({"message": json.dumps(arrived)}).encode()
+else:
+    body = query.get("body", [""])[0].encode()
+sys.stdout.buffer.write(b"Status: " + status.encode() + b"\r\nContent-Type: text/plain\r\n"
+                        + b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+CGI
+  chmod 755 "$www/cgi/answer"
 }
 
 write_config() {

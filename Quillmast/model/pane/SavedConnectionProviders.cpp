@@ -63,7 +63,7 @@ S3ConnectionConfig s3Config(const StoredCredential& credential)
     config.accessKeyId = credential.username;
     config.secretAccessKey = credential.password.value_or(QString());
     config.region = credential.region.value_or(QStringLiteral("us-east-1"));
-    config.bucket = credential.bucket.value_or(credential.name);
+    config.bucket = credential.bucket.value_or(QString());
     config.endpoint = credential.endpoint;
     return config;
 }

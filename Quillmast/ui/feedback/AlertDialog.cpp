@@ -26,6 +26,17 @@ QStyle::StandardPixmap iconOf(AlertStyle style)
     return QStyle::SP_MessageBoxWarning;
 }
 
+// An informational alert that can be cancelled asks something: the icon
+// theme's question mark, not its light bulb.
+QIcon iconFor(const Alert& alert, const QWidget& dialog)
+{
+    const QStyle& style = *dialog.style();
+    if (alert.style == AlertStyle::informational && alert.buttonTitles().contains(QStringLiteral("Cancel")))
+        return QIcon::fromTheme(QStringLiteral("dialog-question"),
+                                style.standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, &dialog));
+    return style.standardIcon(iconOf(alert.style), nullptr, &dialog);
+}
+
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -81,7 +92,7 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
 
     auto* icon = new QLabel(this);
     const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(iconOf(alert.style), nullptr, this).pixmap(extent, extent));
+    icon->setPixmap(iconFor(alert, *this).pixmap(extent, extent));
     icon->setAlignment(Qt::AlignTop);
     auto* body = new QHBoxLayout;
     body->addWidget(icon);

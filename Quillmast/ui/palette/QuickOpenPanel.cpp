@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,6 +101,15 @@ void QuickOpenPanel::applyTheme()
     QFont category = theme->font();
     category.setPointSizeF(11);
     m_category->setFont(category);
+}
+
+// Without a title bar the panel would melt into the panes behind it.
+void QuickOpenPanel::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(m_themes.currentTheme()->borderColor());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void QuickOpenPanel::reloadRows()

@@ -129,6 +129,17 @@ void QuickSearchPanel::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+// Escape from any other control of the panel (a check box has the focus
+// after a click or Tab) reaches the panel itself.
+void QuickSearchPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        m_controller.close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void QuickSearchPanel::showCentred()
 {
     showPanelCentred(*this);

@@ -54,15 +54,6 @@ void chooseIconTheme()
     }
 }
 
-void ensureIconTheme()
-{
-    static const bool chosen = [] {
-        chooseIconTheme();
-        return true;
-    }();
-    Q_UNUSED(chosen);
-}
-
 QMimeType mimeType(const FileItem& item)
 {
     static const QMimeDatabase database;
@@ -117,6 +108,15 @@ QIcon typeIcon(const QMimeType& type)
 }
 
 }  // namespace
+
+void ensureIconTheme()
+{
+    static const bool chosen = [] {
+        chooseIconTheme();
+        return true;
+    }();
+    Q_UNUSED(chosen);
+}
 
 QIcon icon(const FileItem& item, const QColor& folderTint)
 {

@@ -15,6 +15,10 @@ namespace ListIcons {
 
 QIcon icon(const FileItem& item, const QColor& folderTint);
 
+// Chooses the icon theme once, as described above; every icon taken from
+// the theme is made after this.
+void ensureIconTheme();
+
 // The icon theme the list draws from.
 QString themeName();
 

@@ -126,10 +126,15 @@ void PaneViewController::setViewMode(ViewMode mode)
         m_pane.setColumnBrowserSelection(std::nullopt);
     if (mode == ViewMode::list)
         m_list->applyListAppearance();
+    // Only a pane whose view had the keyboard gives it to its new view: a
+    // theme switches both panes, and the inactive one must not take it.
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == shownFileView() || shownFileView()->isAncestorOf(focus));
     m_modeViews->show(mode, isOnLocalProvider());
-    if (isVisible())
+    if (hadFocus && isVisible())
         shownFileView()->setFocus();
     layoutViews();
+    Q_EMIT viewModeShown();
 }
 
 QWidget* PaneViewController::shownFileView() const

@@ -164,6 +164,8 @@ Q_SIGNALS:
     void openRequested(ItemOpening opening, const FileItem& item);
     // A message for the main window's status bar, shown for that long.
     void temporaryMessageRequested(const QString& message, std::chrono::milliseconds duration);
+    // The pane shows the view of its new view mode.
+    void viewModeShown();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -5,7 +5,27 @@
 #include "Quillmast/ui/paneview/ColumnBrowserModel.h"
 
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScopedValueRollback>
+#include <QScrollBar>
+
+namespace {
+
+// The stock view slides to its new place over a few frames; a scroll that
+// lands at once can be put on a column's edge.
+class UnanimatedStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_Widget_Animation_Duration || hint == SH_Widget_Animate)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+}  // namespace
 
 ColumnBrowserView::ColumnBrowserView(PaneManager& pane, QWidget* parent)
     : QColumnView(parent)
@@ -17,6 +37,9 @@ ColumnBrowserView::ColumnBrowserView(PaneManager& pane, QWidget* parent)
     setResizeGripsVisible(true);
     setFrameShape(QFrame::NoFrame);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* style = new UnanimatedStyle;
+    style->setParent(this);
+    setStyle(style);
     setModel(m_model);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         itemClicked(index.data(ColumnBrowserModel::PathRole).toString());
@@ -68,6 +91,22 @@ QCoro::Task<> ColumnBrowserView::syncToCurrentPath()
     if (m_pane.columnBrowserSelection())
         m_pane.setColumnBrowserSelection(std::nullopt);
     Q_EMIT synced();
+}
+
+// The stock view puts the right edge of the column after the current one at
+// the viewport's edge, which leaves a sliver of some earlier column at the
+// left; the left edge goes back to where that column starts.
+void ColumnBrowserView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QColumnView::scrollTo(index, hint);
+    QScrollBar* bar = horizontalScrollBar();
+    int edge = 0;
+    for (const int width : columnWidths()) {
+        if (edge + width > bar->value())
+            break;
+        edge += width;
+    }
+    bar->setValue(edge);
 }
 
 std::optional<FileItem> ColumnBrowserView::itemAt(const QString& path) const

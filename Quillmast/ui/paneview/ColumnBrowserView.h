@@ -17,7 +17,8 @@ class PaneManager;
 // pane into the clicked item's folder and puts cursor and selection on the
 // item, which commands then act on; a double click enters a folder or opens
 // a file. Folder contents are kept until the next rebuild (entering the
-// mode, or the hidden-files setting changing).
+// mode, or the hidden-files setting changing). It scrolls by whole columns,
+// at once: the leftmost column shown is never cut.
 class ColumnBrowserView : public QColumnView
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     // What the browser's click and double click do, by the item's path.
     void itemClicked(const QString& path);
     void itemDoubleClicked(const QString& path);
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 Q_SIGNALS:
     // A file among the pane's rows, to open as the pane opens items.

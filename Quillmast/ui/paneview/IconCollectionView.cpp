@@ -5,9 +5,13 @@
 #include "Quillmast/model/paneview/IconGridLayout.h"
 #include "Quillmast/ui/paneview/FileIconCell.h"
 #include "Quillmast/ui/paneview/IconGridModel.h"
+#include "Quillmast/ui/theme/Theme.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 
 #include <optional>
@@ -45,6 +49,7 @@ IconCollectionView::IconCollectionView(PaneManager& pane, ThumbnailCache& thumbn
                                        QWidget* parent)
     : QListView(parent)
     , m_pane(pane)
+    , m_themes(themes)
     , m_model(new IconGridModel(this))
     , m_cell(new FileIconCell(thumbnails, themes, defaults, this))
 {
@@ -141,6 +146,22 @@ void IconCollectionView::keyPressEvent(QKeyEvent* event)
         m_pane.moveCursor(target - cursor, event->modifiers() & Qt::ShiftModifier);
     }
     event->accept();
+}
+
+void IconCollectionView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    const int cursor = m_pane.cursorIndex();
+    if (cursor < 0 || cursor >= m_model->rowCount())
+        return;
+    const QRect tile = visualRect(m_model->index(cursor));
+    if (!tile.isValid() || !event->rect().intersects(tile))
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(m_themes.currentTheme()->cursorColor(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(tile).adjusted(1, 1, -1, -1), 6, 6);
 }
 
 bool IconCollectionView::focusNextPrevChild(bool)

@@ -16,7 +16,8 @@ class UserDefaults;
 // pane's cursor and selection; the grid's own selection is then rewritten
 // from the pane, which stays their owner. The arrows move the pane's cursor
 // through the grid; other keys are left to the window's key dispatcher, as
-// in the list.
+// in the list. The pane's cursor is framed in the theme's cursor colour, so
+// the keyboard shows which tile the file commands act on.
 class IconCollectionView : public QListView
 {
     Q_OBJECT
@@ -44,12 +45,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     void gridSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
     PaneManager& m_pane;
+    const ThemeManager& m_themes;
     IconGridModel* m_model;
     FileIconCell* m_cell;
     std::function<void()> m_announceClick;

@@ -136,6 +136,8 @@ void DualPaneViewController::connectController()
     for (PaneViewController* pane : {m_leftPane, m_rightPane}) {
         connect(pane, &PaneViewController::temporaryMessageRequested, m_statusBar,
                 &StatusBarView::showTemporaryMessage);
+        connect(pane, &PaneViewController::viewModeShown, this,
+                &DualPaneViewController::keepFocusInActivePane);
     }
     connect(m_controller, &DualPaneController::temporaryMessageRequested, m_statusBar,
             &StatusBarView::showTemporaryMessage);
@@ -170,6 +172,15 @@ void DualPaneViewController::setViewMode(ViewMode mode)
 {
     activePaneManager().setViewMode(mode);
     syncViewModeControl();
+}
+
+// A view that a mode change hid may hand the keyboard to the next widget
+// in the chain, which can be the other pane's.
+void DualPaneViewController::keepFocusInActivePane()
+{
+    PaneViewController& inactive = activePaneSide() == PaneSide::left ? *m_rightPane : *m_leftPane;
+    if (contains(&inactive, QApplication::focusWidget()))
+        activePaneController().restoreFocusToFileView();
 }
 
 void DualPaneViewController::syncViewModeControl()

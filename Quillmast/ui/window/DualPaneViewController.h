@@ -101,6 +101,7 @@ private:
     void themeDidChange();
     void applyTheme(const Theme& theme);
     void updateViewModeForTheme(const Theme& theme);
+    void keepFocusInActivePane();
 
     const PaneViewServices m_viewServices;
     UserDefaults& m_defaults;

@@ -55,7 +55,8 @@ QList<FocusHintBadge*> FocusHints::badges() const
 
 bool FocusHints::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     const auto* target = qobject_cast<QWidget*>(watched);
     // Key events reach the application filter once per widget they pass;
@@ -69,7 +70,13 @@ bool FocusHints::eventFilter(QObject* watched, QEvent* event)
         = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (key->key() != Qt::Key_F1 || (key->modifiers() & chordKeys))
         return false;
-    if (event->type() == QEvent::KeyRelease) {
+    // The window system asks first whether F1 is a menu shortcut (the Help
+    // menu carries it); claiming it here brings the press to this filter.
+    if (type == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (type == QEvent::KeyRelease) {
         if (!key->isAutoRepeat())
             keyUp();
     } else if (!key->isAutoRepeat()) {

@@ -8,6 +8,7 @@
 #include "Quillmast/model/clipboard/PaneDrop.h"
 #include "Quillmast/model/clipboard/PasteAndDrop.h"
 #include "Quillmast/model/clipboard/ProviderInstances.h"
+#include "Quillmast/model/commands/CloudFolderShortcuts.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/FileCommands.h"
 #include "Quillmast/model/commands/PutBackCommand.h"
@@ -19,6 +20,7 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
+#include "Quillmast/model/platform/DesktopOpener.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
@@ -28,13 +30,16 @@
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
 #include "Quillmast/ui/contextmenu/PaneContextMenu.h"
 #include "Quillmast/ui/dropstack/DropstackPanel.h"
+#include "Quillmast/ui/feedback/DiagnosticLogCommand.h"
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/files/DesktopReveal.h"
 #include "Quillmast/ui/files/ItemActionTools.h"
 #include "Quillmast/ui/files/PaneFileTools.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
+#include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -81,16 +86,30 @@ const ViewModeSegment kViewModeSegments[] = {
     {ViewMode::columnBrowser, "Column Browser", "view-file-columns", QStyle::SP_DirOpenIcon},
 };
 
-QIcon themedIcon(const char* name, QStyle::StandardPixmap fallback)
+// A toolbar icon by its name in the desktop's icon theme, and the style's
+// picture where the theme has none.
+struct ToolbarIcon
 {
-    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+    QString name;
+    QStyle::StandardPixmap fallback;
+};
+
+// Kept on each button, so its icon can be made again from the theme of now.
+const char* const kIconNameProperty = "toolbarIconName";
+const char* const kIconFallbackProperty = "toolbarIconFallback";
+
+QIcon themedIcon(const ToolbarIcon& icon)
+{
+    return QIcon::fromTheme(icon.name, QApplication::style()->standardIcon(icon.fallback));
 }
 
-QAction* addButton(QToolBar* toolbar, const QString& name, const QString& tip, const QIcon& icon)
+QAction* addButton(QToolBar* toolbar, const QString& name, const QString& tip, const ToolbarIcon& icon)
 {
-    QAction* action = toolbar->addAction(icon, name);
+    QAction* action = toolbar->addAction(themedIcon(icon), name);
     action->setObjectName(name);
     action->setToolTip(tip);
+    action->setProperty(kIconNameProperty, icon.name);
+    action->setProperty(kIconFallbackProperty, int(icon.fallback));
     return action;
 }
 
@@ -173,6 +192,17 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
                                     this);
     m_fileTools->registerOn(*m_commands);
     (new PutBackCommand(m_dualPane->controller(), *m_services.prompter, this, this))->registerOn(*m_commands);
+    (new CloudFolderShortcuts(m_dualPane->controller(), *m_services.prompter, this))->registerOn(*m_commands);
+    DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();
+    (new DiagnosticLogCommand(
+         *this, {&m_defaults, nullptr, {}, {}},
+         {m_services.prompter,
+          m_services.reveal ? m_services.reveal : [](const QString& path) { revealInDesktop(path); },
+          [&desktop](const QString& folder) { desktop.openWithDefaultApp(folder); },
+          {},
+          this},
+         this))
+        ->registerOn(*m_commands);
     (new UndoCommands(m_dualPane->controller(), *m_services.undo, *m_services.prompter, this, this))
         ->registerOn(*m_commands);
     buildClipboardAndDropstack();
@@ -360,11 +390,27 @@ void MainWindow::updateToolbar()
     } else if (!retro && !m_toolbar) {
         buildToolbar();
         m_dualPane->syncViewModeControl();
+    } else if (m_toolbar) {
+        refreshToolbarIcons();
+    }
+}
+
+// A theme change may bring another palette, which the style's pictures and
+// the icon theme's symbolic icons follow.
+void MainWindow::refreshToolbarIcons()
+{
+    for (QAction* action : m_toolbar->actions()) {
+        const QVariant name = action->property(kIconNameProperty);
+        if (name.isValid())
+            action->setIcon(themedIcon(
+                {name.toString(), QStyle::StandardPixmap(action->property(kIconFallbackProperty).toInt())}));
     }
 }
 
 void MainWindow::buildToolbar()
 {
+    // The theme is chosen with the first list icon; the toolbar may come first.
+    ListIcons::ensureIconTheme();
     m_toolbar = new QToolBar(QStringLiteral("Toolbar"), this);
     m_toolbar->setObjectName(QStringLiteral("MainToolbar"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -372,14 +418,14 @@ void MainWindow::buildToolbar()
 
     // The sidebar and preview open from here once they exist.
     addButton(m_toolbar, QStringLiteral("Sidebar"), QStringLiteral("Toggle sidebar (Ctrl+Alt+S)"),
-              themedIcon("view-sidebar", QStyle::SP_FileDialogInfoView))
+              {QStringLiteral("view-sidebar"), QStyle::SP_FileDialogInfoView})
         ->setEnabled(false);
     addFlexibleSpace(m_toolbar);
     connect(addButton(m_toolbar, QStringLiteral("Back"), QStringLiteral("Navigate back or forward"),
-                      themedIcon("go-previous", QStyle::SP_ArrowBack)),
+                      {QStringLiteral("go-previous"), QStyle::SP_ArrowBack}),
             &QAction::triggered, this, [this] { backForwardClicked(true); });
     connect(addButton(m_toolbar, QStringLiteral("Forward"), QStringLiteral("Navigate back or forward"),
-                      themedIcon("go-next", QStyle::SP_ArrowForward)),
+                      {QStringLiteral("go-next"), QStyle::SP_ArrowForward}),
             &QAction::triggered, this, [this] { backForwardClicked(false); });
     m_toolbar->addSeparator();
 
@@ -387,7 +433,8 @@ void MainWindow::buildToolbar()
     m_viewModeGroup->setExclusive(true);
     for (const ViewModeSegment& segment : kViewModeSegments) {
         const QString title = QString::fromLatin1(segment.title);
-        QAction* action = addButton(m_toolbar, title, title, themedIcon(segment.iconName, segment.fallback));
+        QAction* action
+            = addButton(m_toolbar, title, title, {QString::fromLatin1(segment.iconName), segment.fallback});
         action->setCheckable(true);
         action->setData(int(toRaw(segment.mode)));
         action->setChecked(segment.mode == ViewMode::list);
@@ -396,10 +443,10 @@ void MainWindow::buildToolbar()
     }
     addFlexibleSpace(m_toolbar);
     addButton(m_toolbar, QStringLiteral("Preview"), QStringLiteral("Toggle preview panel (Ctrl+Alt+P)"),
-              themedIcon("document-preview", QStyle::SP_FileDialogContentsView))
+              {QStringLiteral("document-preview"), QStyle::SP_FileDialogContentsView})
         ->setEnabled(false);
     connect(addButton(m_toolbar, QStringLiteral("Search"), QStringLiteral("Search files (Ctrl+F)"),
-                      themedIcon("edit-find", QStyle::SP_FileDialogStart)),
+                      {QStringLiteral("edit-find"), QStyle::SP_FileDialogStart}),
             &QAction::triggered, this, [this] { m_commands->run(CommandId::quickSearch); });
     addToolBar(Qt::TopToolBarArea, m_toolbar);
 }

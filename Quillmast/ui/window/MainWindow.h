@@ -148,6 +148,7 @@ private:
     void applyTheme();
     void updateToolbar();
     void buildToolbar();
+    void refreshToolbarIcons();
     void viewModeChanged(ViewMode mode);
     void connectCommands();
     void buildClipboardAndDropstack();

@@ -79,6 +79,19 @@ TEST(MakeProvider, S3ConnectionGetsTheRealProviderWithTheRecordsBucket)
     EXPECT_EQ(s3->connectionConfig(), expected);
 }
 
+// A record without a bucket names none: its own name is a label, never a bucket.
+TEST(MakeProvider, S3ConnectionWithoutABucketTakesTheEmptyText)
+{
+    StoredCredential record(Type::s3, QStringLiteral("Work archive"), QStringLiteral("s3.amazonaws.com"), 443,
+                            QStringLiteral("AKID"));
+    const ProviderRef provider = PaneManager::makeProvider(record);
+    const auto* s3 = dynamic_cast<const S3Provider*>(provider.get());
+    ASSERT_TRUE(s3);
+    EXPECT_EQ(s3->connectionConfig().bucket, QString());
+    EXPECT_EQ(s3->connectionConfig().secretAccessKey, QString());
+    EXPECT_EQ(s3->connectionConfig().region, QStringLiteral("us-east-1"));
+}
+
 // SFTP has landed: a saved connection opens the real provider with everything
 // the record says about the server, unconnected until the pane connects.
 TEST(MakeProvider, SftpConnectionGetsTheRealProviderWithTheRecordsServer)

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -154,6 +155,33 @@ TEST(AlertDialogTest, textsAreShownAsPlainText)
     for (QLabel* label : dialog.findChildren<QLabel*>())
         plain |= label->text() == alert.informativeText && label->textFormat() == Qt::PlainText;
     EXPECT_TRUE(plain);
+}
+
+// The icon beside the texts, as the dialog shows it.
+QImage iconShown(const Alert& alert)
+{
+    AlertDialog dialog(alert);
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull())
+            return label->pixmap().toImage();
+    }
+    return {};
+}
+
+TEST(AlertDialogTest, anInformationalAlertThatAsksShowsTheQuestionIcon)
+{
+    const int extent = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    const auto themed = [extent](const char* name, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback))
+            .pixmap(extent, extent)
+            .toImage();
+    };
+    Alert asking = Alert::message(AlertStyle::informational, "Replace?", "");
+    asking.addButton("Cancel");
+    EXPECT_EQ(iconShown(asking), themed("dialog-question", QStyle::SP_MessageBoxQuestion));
+    const Alert telling = Alert::message(AlertStyle::informational, "Done", "");
+    EXPECT_EQ(iconShown(telling),
+              QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(extent, extent).toImage());
 }
 
 TEST(AlertDialogTest, aDialogWhoseWindowClosesAnswersDismissed)

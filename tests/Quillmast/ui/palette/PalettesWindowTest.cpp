@@ -14,6 +14,7 @@
 #include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -105,6 +107,30 @@ protected:
     QStringList m_opened;
     std::unique_ptr<MainWindow> m_window;
 };
+
+TEST_F(PalettesWindowTest, TheFramelessPaletteDrawsAnEdgeInTheThemesBorderColour)
+{
+    QuickOpenPanel* panel = openQuickOpen();
+    ASSERT_NE(panel, nullptr);
+    const QImage shot = panel->grab().toImage();
+    const QColor border = ThemeManager::shared().currentTheme()->borderColor();
+    const QColor background = ThemeManager::shared().currentTheme()->backgroundColor();
+    // The border colour may be translucent, as a separator is: laid over the panel's background.
+    const auto over = [&](int channel, int under) {
+        return int(std::lround(border.alphaF() * channel + (1 - border.alphaF()) * under));
+    };
+    const QColor expected(over(border.red(), background.red()), over(border.green(), background.green()),
+                          over(border.blue(), background.blue()));
+    for (const QPoint point : {QPoint(0, shot.height() / 2), QPoint(shot.width() - 1, shot.height() / 2),
+                               QPoint(shot.width() / 2, 0), QPoint(shot.width() / 2, shot.height() - 1)}) {
+        const QColor shown = shot.pixelColor(point);
+        EXPECT_LE(std::abs(shown.red() - expected.red()) + std::abs(shown.green() - expected.green())
+                      + std::abs(shown.blue() - expected.blue()),
+                  6)
+            << point.x() << "," << point.y() << " " << shown.name().toStdString() << " "
+            << expected.name().toStdString();
+    }
+}
 
 TEST_F(PalettesWindowTest, CtrlPOpensThePaletteWithEveryEntryAndEscapeClosesIt)
 {
@@ -258,6 +284,17 @@ TEST_F(PalettesWindowTest, QuickSearchFiltersTheFolderAndRevealsAResult)
     EXPECT_TRUE(cursorOn("findme.txt"));
     EXPECT_EQ(pane().currentPath(), m_project("src/deep"));
     EXPECT_TRUE(m_opened.isEmpty());
+}
+
+TEST_F(PalettesWindowTest, EscapeClosesQuickSearchFromEachOfItsControls)
+{
+    for (const auto control : {&QuickSearchPanel::caseSensitiveBox, &QuickSearchPanel::subfoldersBox}) {
+        m_window->commands().run(CommandId::quickSearch);
+        QuickSearchPanel* panel = WindowPalettes::quickSearchPanel();
+        ASSERT_NE(panel, nullptr);
+        QTest::keyClick((panel->*control)(), Qt::Key_Escape);
+        EXPECT_TRUE(eventually([] { return WindowPalettes::quickSearchPanel() == nullptr; }));
+    }
 }
 
 TEST_F(PalettesWindowTest, TheToolbarsSearchButtonOpensQuickSearch)

@@ -8,6 +8,7 @@
 #include "tests/Quillmast/ui/PaneViewFixture.h"
 
 #include <QImage>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -317,6 +318,22 @@ TEST_F(ColumnBrowserModeTest, ADoubleClickOnAFolderEntersIt)
     m_browser->itemDoubleClicked(m_folder.path() + QStringLiteral("/sub"));
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return m_pane->currentPath() == m_folder.path() + QStringLiteral("/sub"); }));
+}
+
+TEST_F(ColumnBrowserModeTest, ScrollsByWholeColumnsSoNoneIsCutAtTheLeft)
+{
+    m_view->resize(430, 400);
+    const QString deeper = m_folder.path() + QStringLiteral("/sub/deeper");
+    QCoro::waitFor(m_pane->navigate(deeper));
+    ASSERT_TRUE(waitForBrowserAt(deeper));
+    QCoreApplication::processEvents();
+
+    const int offset = m_browser->horizontalScrollBar()->value();
+    EXPECT_GT(offset, 0) << "the folder chain is wider than the pane";
+    QList<int> edges{0};
+    for (const int width : m_browser->columnWidths())
+        edges.append(edges.last() + width);
+    EXPECT_TRUE(edges.contains(offset)) << offset << " is inside a column";
 }
 
 TEST_F(PaneViewModesTest, AServerPaneShowsTheListForTheColumnBrowser)

@@ -8,6 +8,7 @@
 #include "Quillmast/ui/window/StatusBarView.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QSplitter>
 
@@ -103,6 +104,25 @@ TEST_F(MainWindowThemeTest, ARetroThemeSwitchesBothPanesToColumnsAndAPlainOneBac
     ASSERT_TRUE(m_themes.setTheme(QStringLiteral("bridge")));
     EXPECT_EQ(body().leftPaneManager().viewMode(), ViewMode::list);
     EXPECT_EQ(body().rightPaneManager().viewMode(), ViewMode::icon);
+}
+
+// The window is built before any list icon chose the icon theme; its
+// toolbar must not show the style's arrows until a retro theme rebuilds it.
+TEST_F(MainWindowThemeTest, ToolbarIconsComeFromTheIconThemeFromTheStartAndAfterARetroRoundTrip)
+{
+    const auto backIcon = [this] {
+        QAction* back = m_window->toolbarAction(QStringLiteral("Back"));
+        return back ? back->icon() : QIcon();
+    };
+    const QIcon atStart = backIcon();
+    ASSERT_FALSE(atStart.isNull());
+    EXPECT_EQ(atStart.name(), QIcon::fromTheme(QStringLiteral("go-previous")).name());
+
+    ASSERT_TRUE(m_themes.setTheme(QStringLiteral("nightjar-commander")));
+    EXPECT_TRUE(backIcon().isNull()) << "retro themes have no toolbar";
+    ASSERT_TRUE(m_themes.setTheme(QStringLiteral("paper")));
+    EXPECT_EQ(backIcon().name(), atStart.name());
+    EXPECT_EQ(backIcon().pixmap(24, 24).toImage(), atStart.pixmap(24, 24).toImage());
 }
 
 }  // namespace
