@@ -50,6 +50,8 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_items.remove(service + QLatin1Char('\n') + account) > 0;
     }
+    // Items here carry no label.
+    void setLabel(const QString&, const QString&, const QString&) override {}
 
 private:
     mutable QMutex m_mutex;
