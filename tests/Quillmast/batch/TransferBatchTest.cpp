@@ -15,6 +15,7 @@
 #include "tests/Quillmast/batch/FakeAdminClient.h"
 #include "tests/Quillmast/batch/FileStates.h"
 #include "tests/Quillmast/batch/RecordingProgress.h"
+#include "tests/Quillmast/batch/ScriptedTransfer.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 
 #include <QDir>
@@ -31,6 +32,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::MenuFixture;
 using test::RecordingProgress;
+using test::ScriptedTransfer;
+using test::failWith;
 
 bool exists(const QString& path)
 {
@@ -49,53 +52,6 @@ void write(const QString& path, const QByteArray& data)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
-}
-
-// The engine, with scripted failures: each step queued for an item's name
-// runs in place of that item's next attempt (and throws).
-class ScriptedTransfer : public ItemTransfer
-{
-public:
-    using Step = std::function<void(const ItemTransferRequest&)>;
-
-    ScriptedTransfer(UserDefaults& defaults, DiagnosticLog& log)
-        : m_engine(defaults, log)
-    {
-    }
-
-    QCoro::Task<> performCrossProviderCopy(ItemTransferRequest request) override
-    {
-        return run(std::move(request), true);
-    }
-    QCoro::Task<> performCrossProviderMove(ItemTransferRequest request) override
-    {
-        return run(std::move(request), false);
-    }
-
-    QHash<QString, std::deque<Step>> steps;
-    QStringList attempts;
-
-private:
-    QCoro::Task<> run(ItemTransferRequest request, bool copy)
-    {
-        attempts.append(request.item.name());
-        std::deque<Step>& queued = steps[request.item.name()];
-        if (!queued.empty()) {
-            const Step step = queued.front();
-            queued.pop_front();
-            step(request);
-        }
-        auto running
-            = copy ? m_engine.performCrossProviderCopy(request) : m_engine.performCrossProviderMove(request);
-        co_await running;
-    }
-
-    TransferEngine m_engine;
-};
-
-ScriptedTransfer::Step failWith(const TessalError& error)
-{
-    return [error](const ItemTransferRequest&) { throw error; };
 }
 
 QCoro::Task<> recordPause(QStringList* events, std::chrono::milliseconds duration)
