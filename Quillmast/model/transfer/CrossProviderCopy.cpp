@@ -1,6 +1,7 @@
 #include "Quillmast/model/transfer/CrossProviderCopy.h"
 
 #include "Quillmast/model/transfer/ServerTreeCopy.h"
+#include "Quillmast/model/transfer/SftpFileTransfer.h"
 #include "Quillmast/model/transfer/SftpTreeTransfer.h"
 
 #include "Quillmast/model/transfer/StagingItem.h"
@@ -170,11 +171,11 @@ void CrossProviderCopy::copyFile(const ItemTransferRequest& request,
 {
     if (sourceLocal) {
         // A local source needs no staging copy: it is delivered from where it is.
-        deliver(request, *sourceLocal, Adapters::fractionReporter(request.progress));
+        deliver(request, *sourceLocal, Leg::direct, Adapters::fractionReporter(request.progress));
         return;
     }
     if (destinationLocal) {
-        fetch(request, *destinationLocal, request.overwrite, Adapters::fractionReporter(request.progress));
+        fetch(request, *destinationLocal, Leg::direct, Adapters::fractionReporter(request.progress));
         return;
     }
     if (const auto servers = serverPair(request); servers && servers->isPossible()) {
@@ -183,21 +184,29 @@ void CrossProviderCopy::copyFile(const ItemTransferRequest& request,
         return;
     }
     const StagingItem staging(request.item.name());
-    fetch(request, staging.path(), true, Adapters::firstHalfReporter(request.progress));
+    fetch(request, staging.path(), Leg::staged, Adapters::firstHalfReporter(request.progress));
     if (request.progress)
         Adapters::firstHalfReporter(request.progress)(1.0);
-    deliver(request, staging.path(), Adapters::secondHalfReporter(request.progress));
+    deliver(request, staging.path(), Leg::staged, Adapters::secondHalfReporter(request.progress));
 }
 
-void CrossProviderCopy::fetch(const ItemTransferRequest& request, const QString& localPath, bool overwrite,
+void CrossProviderCopy::fetch(const ItemTransferRequest& request, const QString& localPath, Leg leg,
                               const std::function<void(double)>& progress) const
 {
     TessalProvider& source = *request.sourceProvider;
     const FileItem& item = request.item;
+    // The staging copy is this copy's own.
+    const bool overwrite = leg == Leg::staged || request.overwrite;
     // Each route writes under a temporary name and renames once complete.
     if (auto* sftp = dynamic_cast<SFTPProvider*>(&source)) {
-        sftp->download(item.path(), localPath, progress, request.cancellationToken, hintFor(item.size()),
-                       overwrite);
+        // A partial file is kept for the next attempt only on this disk:
+        // not in a mounted share, nor in a staging folder made afresh each time.
+        if (leg == Leg::direct && TransferDecisions::isLocalProvider(*request.destProvider))
+            SftpFileTransfer(*sftp, m_settings)
+                .download(item, localPath, overwrite, progress, request.cancellationToken);
+        else
+            sftp->download(item.path(), localPath, progress, request.cancellationToken, hintFor(item.size()),
+                           overwrite);
         return;
     }
     if (auto* ftp = dynamic_cast<FTPProvider*>(&source)) {
@@ -217,12 +226,18 @@ void CrossProviderCopy::fetch(const ItemTransferRequest& request, const QString&
     file.commit(overwrite);
 }
 
-void CrossProviderCopy::deliver(const ItemTransferRequest& request, const QString& localPath,
+void CrossProviderCopy::deliver(const ItemTransferRequest& request, const QString& localPath, Leg leg,
                                 const std::function<void(double)>& progress) const
 {
     TessalProvider& destination = *request.destProvider;
     if (auto* sftp = dynamic_cast<SFTPProvider*>(&destination)) {
-        sftp->upload(localPath, request.destPath, progress, request.cancellationToken);
+        // A staging copy is made afresh by every attempt: nothing to resume.
+        if (leg == Leg::direct)
+            SftpFileTransfer(*sftp, m_settings)
+                .upload(localPath, request.destPath, request.item.size(), progress,
+                        request.cancellationToken);
+        else
+            sftp->upload(localPath, request.destPath, progress, request.cancellationToken);
         return;
     }
     if (auto* ftp = dynamic_cast<FTPProvider*>(&destination)) {

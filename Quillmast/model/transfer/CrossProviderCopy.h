@@ -14,7 +14,9 @@ class TransferSettings;
 // ends have local paths; a provider's own upload or download; a folder
 // walk; between two SFTP servers that run shell commands, the servers' own
 // copy (ServerTreeCopy); else through a staging item on disk. Files stream in bounded pieces
-// and arrive under their final name only once complete. Decides no conflict
+// and arrive under their final name only once complete; a file between this
+// disk and an SFTP server resumes as the folder transfers' files do
+// (SftpFileTransfer). Decides no conflict
 // and retries nothing; throws alreadyExists(destPath) when overwrite is
 // false and the destination exists (and the error of a failed look, when it
 // cannot be told), and every other failure as it came. Blocking: runs on
@@ -34,15 +36,19 @@ public:
                             const std::shared_ptr<TransferCancellationToken>& token) const;
 
 private:
+    // A file goes straight between its provider and this disk, or is one
+    // half of a copy staged here.
+    enum class Leg { direct, staged };
+
     void copyLocally(const ItemTransferRequest& request, const QString& source,
                      const QString& destination) const;
     void copyFolder(const ItemTransferRequest& request, const std::optional<QString>& sourceLocal,
                     const std::optional<QString>& destinationLocal) const;
     void copyFile(const ItemTransferRequest& request, const std::optional<QString>& sourceLocal,
                   const std::optional<QString>& destinationLocal) const;
-    void fetch(const ItemTransferRequest& request, const QString& localPath, bool overwrite,
+    void fetch(const ItemTransferRequest& request, const QString& localPath, Leg leg,
                const std::function<void(double)>& progress) const;
-    void deliver(const ItemTransferRequest& request, const QString& localPath,
+    void deliver(const ItemTransferRequest& request, const QString& localPath, Leg leg,
                  const std::function<void(double)>& progress) const;
 
     const TransferSettings& m_settings;

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/transfer/LocalTreeWalk.h"
 #include "Quillmast/model/transfer/ProviderTreeWalk.h"
+#include "Quillmast/model/transfer/SftpFileTransfer.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
 #include "Quillmast/model/transfer/TransferProgressAdapters.h"
 
@@ -23,11 +24,6 @@
 namespace {
 
 using Adapters = TransferProgressAdapters;
-
-bool isLarge(qint64 size)
-{
-    return size >= TransferSettings::resumeMinimumBytes;
-}
 
 // A folder of the upload's destination, and whether it was on the server
 // before the transfer began. That is asked only when a name needs it (a
@@ -54,10 +50,11 @@ struct RemoteFolder
 class UploadPlan : public LocalTreeWalk::Visitor
 {
 public:
-    UploadPlan(SFTPProvider& sftp, const TransferSettings& settings, const QString& remotePath)
+    UploadPlan(SFTPProvider& sftp, const TransferSettings& settings, const SftpFileTransfer& files,
+               const QString& remotePath)
         : m_sftp(sftp)
         , m_settings(settings)
-        , m_resume(settings.resumeInterruptedTransfers())
+        , m_files(files)
         , m_folders{std::make_shared<RemoteFolder>(RemoteFolder{remotePath, {}, {}})}
     {
         remoteDirectories << remotePath;
@@ -76,7 +73,8 @@ public:
         // A FIFO or a device would keep sftp reading for ever; a socket cannot be read.
         if (file.kind == LocalTreeWalk::Entry::Kind::specialFile)
             return;
-        (m_resume && isLarge(file.size) ? resumable : batch).append({file.path, remoteOf(file), file.size});
+        (m_files.mayResumeUpload(file.size) ? resumable : batch)
+            .append({file.path, remoteOf(file), file.size});
     }
 
     QStringList remoteDirectories;
@@ -96,7 +94,7 @@ private:
 
     SFTPProvider& m_sftp;
     const TransferSettings& m_settings;
-    bool m_resume;
+    const SftpFileTransfer& m_files;
     std::vector<std::shared_ptr<RemoteFolder>> m_folders;
 };
 
@@ -118,7 +116,8 @@ void SftpTreeTransfer::upload(const QString& localPath, const QString& remotePat
                               const TransferProgressFunction& progress,
                               const std::shared_ptr<TransferCancellationToken>& token)
 {
-    UploadPlan plan(m_sftp, m_settings, remotePath);
+    SftpFileTransfer files(m_sftp, m_settings);
+    UploadPlan plan(m_sftp, m_settings, files, remotePath);
     LocalTreeWalk::walk(localPath, plan);
     const QList<SFTPBatchFile>& batch = plan.batch;
     const QList<SFTPBatchFile>& resumable = plan.resumable;
@@ -137,12 +136,7 @@ void SftpTreeTransfer::upload(const QString& localPath, const QString& remotePat
     for (const SFTPBatchFile& file : resumable) {
         const Adapters::FractionCallback fileProgress
             = Adapters::perFileReporter(report, bytesDone, file.size, filesDone);
-        // A file already on the server is replaced whole; resuming is for
-        // the partial files of earlier attempts.
-        if (m_settings.resumeInterruptedTransfers() && !m_sftp.exists(file.destination))
-            m_sftp.uploadResumable(file.source, file.destination, fileProgress, token);
-        else
-            m_sftp.upload(file.source, file.destination, fileProgress, token);
+        files.upload(file.source, file.destination, file.size, fileProgress, token);
         bytesDone += file.size;
         ++filesDone;
         if (report)
@@ -187,14 +181,11 @@ void SftpTreeTransfer::download(const QString& remotePath, const QString& localP
     for (const SFTPBatchFile& file : batch)
         bytesDone += file.size;
     int filesDone = int(batch.size());
+    SftpFileTransfer files(m_sftp, m_settings);
     for (const auto& [file, item] : resumable) {
         const Adapters::FractionCallback fileProgress
             = Adapters::perFileReporter(report, bytesDone, file.size, filesDone);
-        if (TransferDecisions(m_settings).shouldResumeRemoteDownload(file.size, file.destination))
-            m_sftp.downloadResumable(file.source, file.destination, file.size, item.modificationDate(),
-                                     fileProgress, token);
-        else
-            m_sftp.download(file.source, file.destination, fileProgress, token, file.size);
+        files.download(item, file.destination, true, fileProgress, token);
         bytesDone += file.size;
         ++filesDone;
         if (report)
