@@ -101,10 +101,14 @@ CurlResult FTPUploader::upload(const QString& path, bool overwrite, const Send& 
 // went is kept.
 CurlResult FTPUploader::renameUnlessTaken(const QString& temporary, const QString& path) const
 {
-    bool taken = true;
+    bool taken = false;
     try {
         taken = m_lister->find(path).has_value();
     } catch (const TessalError&) {
+        // Whether the name is free is unknown: nothing is replaced, and the
+        // listing's own failure is what the user reads.
+        removeQuietly(temporary);
+        throw;
     }
     if (taken) {
         removeQuietly(temporary);

@@ -59,6 +59,9 @@ FtpPeer::~FtpPeer()
 QString FtpPeer::makeFolder(const QString& name) const
 {
     const QString path = m_root + QLatin1Char('/') + name;
+    // The server's root outlives a ctest run: a folder an earlier run left
+    // would hand this test its files.
+    QDir(path).removeRecursively();
     QDir().mkpath(path);
     ownByUser(path);
     return path;

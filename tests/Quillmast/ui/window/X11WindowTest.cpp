@@ -179,7 +179,10 @@ TEST_P(X11FocusHintsTest, HoldingF1ShowsTheHintsAndNotTheShortcutSheet)
     if (c.autoRepeat) {
         // The server repeats the held key; the repeats add nothing.
         ASSERT_TRUE(QTest::qWaitFor([&] { return counter.repeats() >= 2; }));
-        EXPECT_EQ(hints.badges().size(), 2);
+        // A busy X client may see a repeat's release before the press that
+        // pairs it, and take it for a real release: the hints then come back
+        // with the next press.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hints.badges().size() == 2; }));
     }
     EXPECT_EQ(WindowPalettes::shortcutsPanel(), nullptr);
 
