@@ -320,6 +320,8 @@ QCoro::Task<bool> TransferBatch::waitForSlot()
 
 void TransferBatch::recordMerged(const Item& item)
 {
+    for (const TrashedItem& setAside : item.tally.trashed)
+        m_trashed.append({setAside.original, setAside.trashPath});
     if (isCopy()) {
         for (const QString& created : item.tally.created) {
             m_created.append(created);

@@ -14,6 +14,7 @@
 #include "Quillmast/model/transfer/CancellationBox.h"
 #include "Quillmast/model/transfer/FolderMerge.h"
 #include "Quillmast/model/transfer/PermissionFailure.h"
+#include "Quillmast/model/transfer/ReplacedItemTrash.h"
 #include "Quillmast/model/transfer/RetryRules.h"
 #include "Quillmast/model/transfer/TotalSizeMeasurement.h"
 #include "Quillmast/model/transfer/TransferCancelledByUser.h"
@@ -240,9 +241,7 @@ QCoro::Task<> TransferBatch::setAsideReplaced(Item& item)
     // is cancelled gives it back, and one that succeeds leaves it to put back.
     auto trashing = onIoPool([path = item.destPath]() -> std::optional<TrashedItem> {
         try {
-            if (!Trash::volumeSupportsTrash(path))
-                return std::nullopt;
-            return Trash::moveToTrash(path);
+            return ReplacedItemTrash::setAside(path);
         } catch (...) {
             return std::nullopt;
         }
@@ -269,13 +268,8 @@ QCoro::Task<> TransferBatch::putBackReplaced(Item& item)
     auto restoring = onIoPool([source = m_sourceProvider, target = m_targetProvider,
                                sourcePath = item.item.path(), setAside, copy]() -> QString {
         try {
-            // A move whose source is gone arrived after all: what stands
-            // at the destination is the only copy.
-            if (!copy && !source->exists(sourcePath))
+            if (!ReplacedItemTrash::putBack(*source, *target, sourcePath, setAside, copy))
                 return QStringLiteral("kept the moved item; the replaced one stays in the Trash");
-            if (target->exists(setAside.original))
-                target->rm(setAside.original, true);
-            Trash::restore(setAside.trashPath, setAside.original);
             return QStringLiteral("put back ") + setAside.original;
         } catch (const std::exception& failure) {
             return QStringLiteral("could not put back ") + setAside.original + QStringLiteral(": ")

@@ -297,6 +297,8 @@ QCoro::Task<> PasteAndDrop::transferStep(Batch& batch, const FileItem& item, con
         batch.sources.append(item.path());
         batch.created.append(tally.created);
         batch.moved.append(tally.moved);
+        for (const TrashedItem& setAside : std::as_const(tally.trashed))
+            batch.trashed.append({setAside.original, setAside.trashPath});
         co_return;
     }
     ItemTransferRequest request{item,      destPath, batch.source, batch.dest,

@@ -7,7 +7,9 @@
 #include "Quillmast/model/transfer/FolderRemoval.h"
 #include "Quillmast/model/transfer/NameCollisionError.h"
 #include "Quillmast/model/transfer/NameCollisions.h"
+#include "Quillmast/model/transfer/ReplacedItemTrash.h"
 #include "Quillmast/model/transfer/TransferCancelledByUser.h"
+#include "Quillmast/model/transfer/TransferDecisions.h"
 #include "Quillmast/model/transfer/TransferMergeTally.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/TessalError.h"
@@ -182,7 +184,7 @@ QCoro::Task<> FolderMerge::mergeEntry(FileItem entry, const FolderMergeRequest& 
     }
     auto settling = settle(entry, existing, request, state);
     switch (co_await settling) {
-    case Step::replace: co_await transferEntry(entry, destination.path, true, request, tally); break;
+    case Step::replace: co_await replaceEntry(entry, destination.path, request, tally); break;
     case Step::keepBoth: {
         auto naming = onIoPool([provider = request.destProvider, folder = request.destPath,
                                 name = entry.name(), reserved = plan.reservedKeys, folds = plan.foldsCase] {
@@ -249,6 +251,46 @@ QCoro::Task<FolderMerge::Step> FolderMerge::settle(FileItem entry, Existing exis
     case Outcome::cancel: break;
     }
     throw TransferCancelledByUser();
+}
+
+QCoro::Task<> FolderMerge::replaceEntry(FileItem entry, QString finalPath, const FolderMergeRequest& request,
+                                        TransferMergeTally& tally)
+{
+    if (!TransferDecisions::isLocalProvider(*request.destProvider)) {
+        co_await transferEntry(entry, finalPath, true, request, tally);
+        co_return;
+    }
+    // The replaced entry waits in the Trash, where undo finds it; when it
+    // cannot go there, it is not replaced.
+    auto trashing = onIoPool([finalPath] { return ReplacedItemTrash::setAside(finalPath); });
+    const std::optional<TrashedItem> setAside = co_await trashing;
+    if (!setAside) {
+        co_await transferEntry(entry, finalPath, true, request, tally);
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await transferEntry(entry, finalPath, false, request, tally);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    bool putBack = false;
+    if (failure) {
+        auto restoring = onIoPool([request, entry, setAside = *setAside] {
+            try {
+                return ReplacedItemTrash::putBack(*request.sourceProvider, *request.destProvider,
+                                                  entry.path(), setAside,
+                                                  request.operation == FileOperationType::copy);
+            } catch (...) {
+                return false;
+            }
+        });
+        putBack = co_await restoring;
+    }
+    if (!putBack)
+        tally.trashed.append(*setAside);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<> FolderMerge::transferEntry(FileItem entry, QString finalPath, bool overwrite,

@@ -97,6 +97,8 @@ private:
                              TransferConflictState& state, TransferMergeTally& tally);
     QCoro::Task<Step> settle(FileItem entry, Existing existing, const FolderMergeRequest& request,
                              TransferConflictState& state);
+    QCoro::Task<> replaceEntry(FileItem entry, QString finalPath, const FolderMergeRequest& request,
+                               TransferMergeTally& tally);
     QCoro::Task<> transferEntry(FileItem entry, QString finalPath, bool overwrite,
                                 const FolderMergeRequest& request, TransferMergeTally& tally);
     static QString uniqueName(TessalProvider& provider, const QString& folder, const QString& name,

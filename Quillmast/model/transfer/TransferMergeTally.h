@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TessalCore/trash/Trash.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,8 @@ public:
     QStringList created;
     // Every entry the merge moved, with its final destination.
     QList<Move> moved;
+    // Every entry an Overwrite answer sent to the Trash to make room.
+    QList<TrashedItem> trashed;
 
     // Before a retry of the same item: the counts start again, the lists
     // keep what earlier attempts did.

@@ -70,11 +70,6 @@ public:
         const bool confirmation = alert.title.endsWith(QLatin1Char('?'));
         if (!buttons.isEmpty() && !(confirmation && draw(5) != 0))
             index = draw(int(buttons.size()));
-        // Left out while it is open: inside a Merge, a file clash answered
-        // Overwrite renames the incoming file over the old one instead of
-        // setting the old one aside in the Trash, so its content is lost.
-        if (buttons.value(index) == QLatin1String("Merge"))
-            index = 0;
         const bool toAll = draw(3) == 0;
         m_log.append(
             QStringLiteral("    asked \"%1\": %2%3")

@@ -436,8 +436,9 @@ TEST_F(TransferBatchTest, WhatAMergeMovedBeforeAFailureIsInTheUndoEntry)
 }
 
 // A Replace sends the replaced item to the Trash; undo brings it back and
-// takes the new one away, redo does it again. States: the source, the
-// destination and what the Trash holds.
+// takes the new one away, redo does it again. So does an Overwrite of a
+// file inside a merged folder. States: the source, the destination and what
+// the Trash holds.
 struct ReplaceUndoCase
 {
     const char* name;
@@ -448,6 +449,8 @@ struct ReplaceUndoCase
     QStringList afterBatch;
     QStringList afterUndo;
     QStringList afterRedo;
+    // "sub" is merged, and its "inner.txt" overwrites one there.
+    bool merge = false;
 };
 
 void PrintTo(const ReplaceUndoCase& c, std::ostream* os)
@@ -473,8 +476,14 @@ TEST_P(ReplaceUndoTest, undoPutsTheReplacedItemBackAndRedoReplacesItAgain)
     write(dest("a.txt"), "old");
     QDir(home("dest")).mkpath("sub");
     write(dest("sub/old.txt"), "old");
-    m_prompter.expect(c.item == "sub" ? "Folder Already Exists" : "File Already Exists",
-                      AlertAnswer::button(0));
+    if (c.merge) {
+        write(dest("sub/inner.txt"), "old");
+        m_prompter.expect("Folder Already Exists", AlertAnswer::button(3))
+            .expect("File Already Exists", AlertAnswer::button(0));
+    } else {
+        m_prompter.expect(c.item == "sub" ? "Folder Already Exists" : "File Already Exists",
+                          AlertAnswer::button(0));
+    }
     if (c.move)
         move({c.item});
     else
@@ -516,7 +525,29 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"sub/inner.txt=text", "dest/sub/inner.txt=<missing>",
                                        "dest/sub/old.txt=old", "trash="},
                                       {"sub/inner.txt=<missing>", "dest/sub/inner.txt=text",
-                                       "dest/sub/old.txt=<missing>", "trash=old"}}),
+                                       "dest/sub/old.txt=<missing>", "trash=old"}},
+                      ReplaceUndoCase{"copyIntoMergedFolder",
+                                      false,
+                                      "sub",
+                                      {"sub/inner.txt", "dest/sub/inner.txt", "dest/sub/old.txt"},
+                                      {"sub/inner.txt=text", "dest/sub/inner.txt=text",
+                                       "dest/sub/old.txt=old", "trash=old"},
+                                      {"sub/inner.txt=text", "dest/sub/inner.txt=old",
+                                       "dest/sub/old.txt=old", "trash=text"},
+                                      {"sub/inner.txt=text", "dest/sub/inner.txt=text",
+                                       "dest/sub/old.txt=old", "trash=old,text"},
+                                      true},
+                      ReplaceUndoCase{"moveIntoMergedFolder",
+                                      true,
+                                      "sub",
+                                      {"sub/inner.txt", "dest/sub/inner.txt", "dest/sub/old.txt"},
+                                      {"sub/inner.txt=<missing>", "dest/sub/inner.txt=text",
+                                       "dest/sub/old.txt=old", "trash=old"},
+                                      {"sub/inner.txt=text", "dest/sub/inner.txt=old",
+                                       "dest/sub/old.txt=old", "trash="},
+                                      {"sub/inner.txt=<missing>", "dest/sub/inner.txt=text",
+                                       "dest/sub/old.txt=old", "trash=old"},
+                                      true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Replacing the item with itself, or a folder that holds it, would send the

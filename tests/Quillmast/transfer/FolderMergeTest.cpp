@@ -19,6 +19,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -586,8 +587,11 @@ TEST_F(FolderMergeTest, ALinkMeetingALinkFollowsTheFolderAnswer)
 
     EXPECT_EQ(failureOf<TessalError>(merge(FileOperationType::copy)).kind(), TessalError::Kind::timeout);
 
+    // The link there went to the Trash to make room, and came back when the copy failed.
     ASSERT_EQ(m_transfer.calls.size(), 1);
-    EXPECT_TRUE(m_transfer.calls[0].overwrite);
+    EXPECT_EQ(m_transfer.calls[0].destination, dst(QStringLiteral("a")));
+    EXPECT_EQ(QFileInfo(dst(QStringLiteral("a"))).symLinkTarget(), elsewhere);
+    EXPECT_TRUE(m_tally.trashed.isEmpty());
 }
 
 TEST_F(FolderMergeTest, AnExplicitOverwriteOfAKindMismatchIsCarriedOut)
@@ -599,8 +603,11 @@ TEST_F(FolderMergeTest, AnExplicitOverwriteOfAKindMismatchIsCarriedOut)
 
     EXPECT_EQ(failureOf<TessalError>(merge(FileOperationType::copy)).kind(), TessalError::Kind::timeout);
 
+    // The folder there went to the Trash to make room, and came back when the copy failed.
     ASSERT_EQ(m_transfer.calls.size(), 1);
-    EXPECT_TRUE(m_transfer.calls[0].overwrite);
+    EXPECT_EQ(m_transfer.calls[0].destination, dst(QStringLiteral("a")));
+    EXPECT_EQ(contentOf(dst(QStringLiteral("a/inside.txt"))), "inside");
+    EXPECT_TRUE(m_tally.trashed.isEmpty());
 }
 
 // --- cancel, look-ups and names ----------------------------------------------
