@@ -411,10 +411,15 @@ TEST_P(FilePolicyTest, AFileClashFollowsTheFilePolicy)
     EXPECT_EQ(contentOf(dst(QStringLiteral("a.txt"))), c.result);
     EXPECT_EQ(present(dst(QStringLiteral("a (1).txt"))), c.keptBoth);
     EXPECT_EQ(m_state.silentlySkipped, c.silentlySkipped);
-    // Replaced and skipped files count alike; only a new name is created.
+    // Replaced and skipped files count alike. A new name is created, and so
+    // is a replaced file, whose old self waits in the Trash for an undo.
     EXPECT_EQ(m_tally.files, 1);
     EXPECT_EQ(m_tally.bytes, 8);
-    EXPECT_EQ(m_tally.created, c.keptBoth ? QStringList{dst(QStringLiteral("a (1).txt"))} : QStringList{});
+    const bool replaced = !c.keptBoth && c.result == QByteArray("arriving");
+    EXPECT_EQ(m_tally.created, c.keptBoth ? QStringList{dst(QStringLiteral("a (1).txt"))}
+                               : replaced ? QStringList{dst(QStringLiteral("a.txt"))}
+                                          : QStringList{});
+    EXPECT_EQ(m_tally.trashed.size(), replaced ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
