@@ -3,6 +3,7 @@
 // beside `ssh host ls -la` (or `sftp -b` running ls -la) of the same folder
 // over the same options.
 //   quillmast-sftp-list SSH_CONFIG KEY PORT USER FOLDER
+#include "BenchSftpPeer.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
@@ -17,15 +18,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: quillmast-sftp-list SSH_CONFIG KEY PORT USER FOLDER\n");
         return 2;
     }
-    SFTPConnectionConfig config;
-    config.host = QStringLiteral("127.0.0.1");
-    config.port = QByteArray(argv[3]).toLongLong();
-    config.username = PathCodec::decode(argv[4]);
-    config.privateKeyPath = PathCodec::decode(argv[2]);
-    SSHTools tools;
-    tools.leadingOptions = {QStringLiteral("-F"), PathCodec::decode(argv[1])};
+    const BenchSftpPeer peer = benchSftpPeer(argv);
     try {
-        SFTPProvider provider(config, QStringLiteral("~"), tools);
+        SFTPProvider provider(peer.config, QStringLiteral("~"), peer.tools);
         provider.connect();
         const auto start = std::chrono::steady_clock::now();
         AsyncStream<FileItem> stream = provider.ls(PathCodec::decode(argv[5]), true);

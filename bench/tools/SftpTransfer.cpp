@@ -6,6 +6,7 @@
 //   quillmast-sftp-transfer SSH_CONFIG KEY PORT USER tree-put LOCAL_FOLDER REMOTE_FOLDER
 // tree-put uploads a whole folder as the transfer engine does (its walk,
 // one batch session for the small files), with the run's own settings.
+#include "BenchSftpPeer.h"
 #include "Quillmast/model/transfer/SftpTreeTransfer.h"
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
@@ -26,17 +27,11 @@ int main(int argc, char** argv)
                      "usage: quillmast-sftp-transfer SSH_CONFIG KEY PORT USER get|put|tree-put FROM TO\n");
         return 2;
     }
-    SFTPConnectionConfig config;
-    config.host = QStringLiteral("127.0.0.1");
-    config.port = QByteArray(argv[3]).toLongLong();
-    config.username = PathCodec::decode(argv[4]);
-    config.privateKeyPath = PathCodec::decode(argv[2]);
-    SSHTools tools;
-    tools.leadingOptions = {QStringLiteral("-F"), PathCodec::decode(argv[1])};
+    const BenchSftpPeer peer = benchSftpPeer(argv);
     const QString from = PathCodec::decode(argv[6]);
     const QString to = PathCodec::decode(argv[7]);
     try {
-        SFTPProvider provider(config, QStringLiteral("~"), tools);
+        SFTPProvider provider(peer.config, QStringLiteral("~"), peer.tools);
         provider.connect();
         const auto start = std::chrono::steady_clock::now();
         if (verb == "get")
