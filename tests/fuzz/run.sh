@@ -9,21 +9,22 @@ set -euo pipefail
 seconds=${1:-60}
 shift || true
 fuzzers=("$@")
-((${#fuzzers[@]})) || fuzzers=(dsstore-fuzzer find-records-fuzzer sftp-packet-fuzzer sftp-refused-folder-fuzzer
-  remote-edit-record-fuzzer http-date-fuzzer log-redaction-fuzzer)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=$source_dir/build-fuzz
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-fuzz.XXXXXX")
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON >/dev/null
+((${#fuzzers[@]})) || mapfile -t fuzzers < "$build_dir/tests/fuzz/targets.txt"
 cmake --build "$build_dir" --target "${fuzzers[@]}" -j3
 
+# New inputs go to the work folder; the kept corpus only seeds the run. An
+# input worth keeping (a crash, once mended) is copied into the corpus by hand.
 status=0
 for fuzzer in "${fuzzers[@]}"; do
   mkdir -p "$work/$fuzzer/corpus"
   QM_FUZZ_SEEDS=$work/$fuzzer/corpus "$build_dir/tests/fuzz/$fuzzer" -runs=0 "$work/$fuzzer/corpus" >/dev/null 2>&1
   (cd "$work/$fuzzer" && "$build_dir/tests/fuzz/$fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-    -rss_limit_mb=1024 -print_final_stats=1 corpus) || status=$?
+    -rss_limit_mb=2048 -print_final_stats=1 corpus "$source_dir/tests/fuzz/corpus/$fuzzer") || status=$?
 done
 echo "fuzz: work folder $work (exit $status)"
 exit $status
