@@ -8,6 +8,11 @@ target_compile_definitions(quillmast_options INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_KEYWORDS)
 target_compile_features(quillmast_options INTERFACE cxx_std_20)
+# A precompiled header stamped with its build time would make ccache miss
+# every unit that uses it after any rebuild of the header.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(quillmast_options INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
+endif()
 
 # Collects the sources of one library folder; new files need no list edit.
 function(quillmast_sources out dir)
