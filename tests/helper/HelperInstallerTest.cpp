@@ -76,8 +76,9 @@ TEST_F(HelperInstallerTest, WritesItselfItsUnitsAndItsPolicyOwnedByRoot)
     ASSERT_TRUE(service.open(QIODevice::ReadOnly));
     EXPECT_TRUE(service.readAll().contains("ExecStart=\"/usr/local/libexec/com.quillmast.helper\" --serve --client \""
                                           + QFile::encodeName(QFileInfo(m_client).canonicalFilePath()) + '"'));
-    EXPECT_TRUE(QFile::exists(m_root + HelperInstaller::unitFolder
-                              + QStringLiteral("/sockets.target.wants/com.quillmast.helper.socket")));
+    EXPECT_TRUE(QFileInfo(m_root + HelperInstaller::unitFolder
+                          + QStringLiteral("/sockets.target.wants/com.quillmast.helper.socket"))
+                    .isSymLink());
 }
 
 TEST_F(HelperInstallerTest, WritesUnitsThatSystemdAccepts)
