@@ -53,9 +53,9 @@ QString ClientRequirement::refusal(const HelperPeer& peer) const
         return QStringLiteral("runs another program than %1").arg(m_clientPath);
     if (tracerOf(peer.pid) != 0)
         return QStringLiteral("is traced");
-    // The kernel hands a non-dumpable process's /proc folder to root.
-    struct stat folder{};
-    if (stat(procFile(peer.pid, "").constData(), &folder) != 0 || folder.st_uid != 0)
+    // The kernel hands the files in a non-dumpable process's /proc folder to root.
+    struct stat procStatus{};
+    if (stat(procFile(peer.pid, "status").constData(), &procStatus) != 0 || procStatus.st_uid != 0)
         return QStringLiteral("is dumpable");
     const QString mapped = mappedCodeRefusal(peer.pid);
     if (!mapped.isEmpty())

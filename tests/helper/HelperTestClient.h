@@ -16,6 +16,11 @@ class HelperTestClient
 {
 public:
     explicit HelperTestClient(const QString& socketPath);
+    // A connection made by someone else, on an open descriptor.
+    explicit HelperTestClient(int fd)
+        : m_fd(fd)
+    {
+    }
 
     bool isConnected() const { return m_fd.isValid(); }
     int fd() const { return m_fd.get(); }
