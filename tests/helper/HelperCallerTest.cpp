@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -131,6 +135,23 @@ TEST_F(HelperCaller, RefusesAProbeThatLoadsALibraryNobodyOwns)
     ::chown(QFile::encodeName(library).constData(), 65534, 65534);
     EXPECT_EQ(probe(QStringLiteral("served"), {QStringLiteral("LD_PRELOAD=") + library}), QStringLiteral("closed"));
     EXPECT_TRUE(helperLogs(QStringLiteral("runs code that others may change: ") + library));
+    EXPECT_FALSE(authoriserAsked());
+    EXPECT_FALSE(QFileInfo::exists(m_target));
+}
+
+TEST_F(HelperCaller, RefusesATracedProbe)
+{
+    QProcess traced;
+    traced.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                             QStringLiteral("--clear-groups"), m_probe, m_socket,
+                                             QStringLiteral("wait"), m_target});
+    ASSERT_TRUE(traced.waitForStarted(-1));
+    // setpriv becomes the probe in the same process, so seizing it now holds.
+    ASSERT_EQ(::ptrace(PTRACE_SEIZE, traced.processId(), nullptr, nullptr), 0) << std::strerror(errno);
+    traced.write("go\n");
+    traced.waitForFinished(-1);
+    EXPECT_EQ(QString::fromUtf8(traced.readAllStandardOutput()).trimmed(), QStringLiteral("closed"));
+    EXPECT_TRUE(helperLogs(QStringLiteral("is traced")));
     EXPECT_FALSE(authoriserAsked());
     EXPECT_FALSE(QFileInfo::exists(m_target));
 }

@@ -18,8 +18,10 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -394,6 +396,32 @@ TEST_F(HelperOperations, MovesAcrossFileSystemsByCopyThenRemoval)
     EXPECT_EQ(run(HelperOp::moveItem, {at(QStringLiteral("tree")), bytes(destination), false}), ok());
     EXPECT_EQ(contentOf(destination + QStringLiteral("/file")), "moved");
     EXPECT_FALSE(QFileInfo::exists(m_dir(QStringLiteral("tree"))));
+}
+
+TEST_F(HelperOperations, NeverReachesOutsideWhileAFolderOnThePathIsSwappedForALink)
+{
+    const QString outside = m_dir.file(QStringLiteral("outside/keep"), "kept");
+    ::chmod(bytes(outside).constData(), 0600);
+    m_dir.file(QStringLiteral("inside/keep"), "x");
+    m_dir.symlink(m_dir(QStringLiteral("outside")), QStringLiteral("swap"));
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        while (!done)
+            ::renameat2(AT_FDCWD, at(QStringLiteral("inside")).constData(), AT_FDCWD, at(QStringLiteral("swap")).constData(),
+                        RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < 1000; ++i) {
+        run(HelperOp::chmod, {at(QStringLiteral("inside/keep")), 0666, false});
+        run(HelperOp::writeFile, {at(QStringLiteral("inside/keep")), QByteArray("changed"), 0});
+        run(HelperOp::writeFile, {at(QStringLiteral("inside/new")), QByteArray("new"), 0});
+        run(HelperOp::removeItem, {at(QStringLiteral("inside/new")), false});
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(contentOf(outside), "kept");
+    EXPECT_EQ(statOf(outside).st_mode & 07777, 0600u);
+    EXPECT_EQ(QDir(m_dir(QStringLiteral("outside"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("keep")});
 }
 
 }  // namespace

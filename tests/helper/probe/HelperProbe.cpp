@@ -4,7 +4,8 @@
 // makes itself non-dumpable first, unless its mode says otherwise.
 //   quillmast-helper-probe SOCKET MODE FOLDER
 // Modes: served, dumpable, wrong-token, child-sends, read-fd (the connection
-// is descriptor 3, set up by the program that exec'd the probe).
+// is descriptor 3, set up by the program that exec'd the probe), wait (as
+// served, once a line has come on standard input).
 
 #include "tests/helper/HelperTestClient.h"
 
@@ -48,6 +49,11 @@ int main(int argc, char** argv)
         // The hello, if any, then whatever answers the request written before the exec.
         const QCborMap first = inherited.readReply();
         return report(first.contains(QStringLiteral("token")) ? inherited.readReply() : first);
+    }
+    if (mode == "wait") {
+        char line[8];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 2;
     }
     test::HelperTestClient client(socketPath);
     if (!client.readHello())
