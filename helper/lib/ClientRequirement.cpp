@@ -35,7 +35,9 @@ bool othersMayChange(const struct stat& status)
 ClientRequirement::ClientRequirement(const QString& clientPath)
     : m_clientPath(clientPath)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (stat(clientPath.toLocal8Bit().constData(), &status) == 0 && S_ISREG(status.st_mode)) {
         m_device = status.st_dev;
         m_inode = status.st_ino;
@@ -47,14 +49,18 @@ QString ClientRequirement::refusal(const HelperPeer& peer) const
 {
     if (!m_recorded || peer.pid <= 0)
         return QStringLiteral("no client recorded or no peer process");
-    struct stat executable{};
+    struct stat executable
+    {
+    };
     if (stat(procFile(peer.pid, "exe").constData(), &executable) != 0 || executable.st_dev != m_device
         || executable.st_ino != m_inode)
         return QStringLiteral("runs another program than %1").arg(m_clientPath);
     if (tracerOf(peer.pid) != 0)
         return QStringLiteral("is traced");
     // The kernel hands the files in a non-dumpable process's /proc folder to root.
-    struct stat procStatus{};
+    struct stat procStatus
+    {
+    };
     if (stat(procFile(peer.pid, "status").constData(), &procStatus) != 0 || procStatus.st_uid != 0)
         return QStringLiteral("is dumpable");
     const QString mapped = mappedCodeRefusal(peer.pid);
@@ -73,7 +79,9 @@ QString ClientRequirement::mappedCodeRefusal(pid_t pid) const
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 6 || !fields.at(1).contains('x') || !fields.at(5).startsWith('/'))
             continue;
-        struct stat file{};
+        struct stat file
+        {
+        };
         const QByteArray mapped = procFile(pid, "map_files/") + fields.at(0);
         if (stat(mapped.constData(), &file) != 0 || othersMayChange(file))
             return QStringLiteral("runs code that others may change: %1")

@@ -35,18 +35,13 @@ QString detailText(const QCborValue& value, HelperArgumentKind kind)
 {
     switch (kind) {
     case HelperArgumentKind::path:
-    case HelperArgumentKind::linkTarget:
-        return QString::fromUtf8(value.toByteArray());
-    case HelperArgumentKind::permissions:
-        return QString::number(value.toInteger(), 8);
+    case HelperArgumentKind::linkTarget: return QString::fromUtf8(value.toByteArray());
+    case HelperArgumentKind::permissions: return QString::number(value.toInteger(), 8);
     case HelperArgumentKind::boolean:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case HelperArgumentKind::text:
-        return value.toString();
-    case HelperArgumentKind::uid:
-        return QString::number(value.toInteger());
-    case HelperArgumentKind::bytes:
-        break;
+    case HelperArgumentKind::text: return value.toString();
+    case HelperArgumentKind::uid: return QString::number(value.toInteger());
+    case HelperArgumentKind::bytes: break;
     }
     return {};
 }
@@ -61,9 +56,9 @@ QList<QPair<QString, QString>> detailsOf(const HelperRequest& request)
     for (qsizetype i = 0; i < operation.arguments.size(); ++i) {
         const HelperArgumentKind kind = operation.arguments.at(i);
         const QCborValue value = request.arguments.at(i);
-        details.append({names.value(i), kind == HelperArgumentKind::bytes
-                                            ? QString::number(value.toByteArray().size())
-                                            : detailText(value, kind)});
+        details.append({names.value(i),
+                        kind == HelperArgumentKind::bytes ? QString::number(value.toByteArray().size())
+                                                          : detailText(value, kind)});
     }
     return details;
 }
@@ -108,7 +103,9 @@ void HelperConnection::serve()
             return;
         const auto state = m_assembler.add(record.data);
         if (state == HelperMessageAssembler::State::broken) {
-            HelperLog::write(QStringLiteral("Closed the connection of pid %1: %2").arg(m_peer.pid).arg(m_assembler.failure()));
+            HelperLog::write(QStringLiteral("Closed the connection of pid %1: %2")
+                                 .arg(m_peer.pid)
+                                 .arg(m_assembler.failure()));
             return;
         }
         if (state == HelperMessageAssembler::State::complete && !handle(m_assembler.takeMessage()))
@@ -137,8 +134,8 @@ bool HelperConnection::handle(const QByteArray& message)
         return false;
     }
     if (!read.request) {
-        return HelperSocket::send(m_fd, HelperMessages::refusal(read.id, HelperMessages::Refusal::invalid,
-                                                                read.invalid));
+        return HelperSocket::send(
+            m_fd, HelperMessages::refusal(read.id, HelperMessages::Refusal::invalid, read.invalid));
     }
     return answer(*read.request);
 }
@@ -146,21 +143,23 @@ bool HelperConnection::handle(const QByteArray& message)
 bool HelperConnection::answer(const HelperRequest& request)
 {
     if (HelperProtocol::needsAuthorisation(request.op)) {
-        const HelperAuthorisationRequest asked{m_peer.pid, m_peer.startTime(), m_peer.uid, detailsOf(request)};
+        const HelperAuthorisationRequest asked{m_peer.pid, m_peer.startTime(), m_peer.uid,
+                                               detailsOf(request)};
         switch (m_authoriser.authorise(asked, m_fd)) {
-        case HelperVerdict::allowed:
-            break;
-        case HelperVerdict::clientGone:
-            return false;
+        case HelperVerdict::allowed: break;
+        case HelperVerdict::clientGone: return false;
         case HelperVerdict::denied:
-            return HelperSocket::send(m_fd, HelperMessages::refusal(request.id, HelperMessages::Refusal::denied,
-                                                                    QStringLiteral("Authorization failed")));
+            return HelperSocket::send(m_fd,
+                                      HelperMessages::refusal(request.id, HelperMessages::Refusal::denied,
+                                                              QStringLiteral("Authorization failed")));
         case HelperVerdict::dismissed:
-            return HelperSocket::send(m_fd, HelperMessages::refusal(request.id, HelperMessages::Refusal::dismissed,
-                                                                    QStringLiteral("Authorization dismissed")));
+            return HelperSocket::send(m_fd,
+                                      HelperMessages::refusal(request.id, HelperMessages::Refusal::dismissed,
+                                                              QStringLiteral("Authorization dismissed")));
         }
     }
     const int fd = m_fd;
-    const QCborArray values = HelperOperations::perform(request, [fd] { return HelperSocket::hasHungUp(fd); });
+    const QCborArray values
+        = HelperOperations::perform(request, [fd] { return HelperSocket::hasHungUp(fd); });
     return HelperSocket::send(m_fd, HelperMessages::reply(request.id, values));
 }

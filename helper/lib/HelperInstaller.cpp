@@ -63,7 +63,9 @@ QString HelperInstaller::clientRefusal(const QString& canonicalPath)
 {
     if (!QDir::isAbsolutePath(canonicalPath))
         return QStringLiteral("The client must be an absolute path: %1").arg(canonicalPath);
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (lstat(QFile::encodeName(canonicalPath).constData(), &status) != 0)
         return QStringLiteral("%1: %2").arg(canonicalPath, systemText(errno));
     if (!S_ISREG(status.st_mode) || !(status.st_mode & S_IXUSR) || !onlyRootMayChange(status))
@@ -128,9 +130,9 @@ QString HelperInstaller::install()
     }
     if (!m_root.isEmpty())
         return runSystemctl({QStringLiteral("--root=") + m_root, QStringLiteral("enable"), socketUnitName});
-    for (const QStringList& step : {QStringList{QStringLiteral("daemon-reload")},
-                                    QStringList{QStringLiteral("stop"), serviceUnitName},
-                                    QStringList{QStringLiteral("enable"), QStringLiteral("--now"), socketUnitName}}) {
+    for (const QStringList& step :
+         {QStringList{QStringLiteral("daemon-reload")}, QStringList{QStringLiteral("stop"), serviceUnitName},
+          QStringList{QStringLiteral("enable"), QStringLiteral("--now"), socketUnitName}}) {
         const QString failure = runSystemctl(step);
         if (!failure.isEmpty())
             return failure;
@@ -143,10 +145,12 @@ QString HelperInstaller::writeFile(const QString& path, const QByteArray& conten
     const QFileInfo target(path);
     if (!QDir().mkpath(target.path()))
         return QStringLiteral("%1: cannot create the folder").arg(target.path());
-    const QString temporary = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".new");
+    const QString temporary
+        = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".new");
     const QByteArray temporaryName = QFile::encodeName(temporary);
     unlink(temporaryName.constData());
-    const UniqueFd file(open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const UniqueFd file(
+        open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     bool written = file.isValid();
     for (qsizetype at = 0; written && at < content.size();) {
         const ssize_t step = write(file.get(), content.constData() + at, content.size() - at);
@@ -167,7 +171,8 @@ QString HelperInstaller::runSystemctl(const QStringList& arguments) const
     QProcess systemctl;
     systemctl.setProcessChannelMode(QProcess::ForwardedChannels);
     systemctl.start(QStringLiteral("systemctl"), arguments);
-    if (!systemctl.waitForFinished(-1) || systemctl.exitStatus() != QProcess::NormalExit || systemctl.exitCode() != 0)
+    if (!systemctl.waitForFinished(-1) || systemctl.exitStatus() != QProcess::NormalExit
+        || systemctl.exitCode() != 0)
         return QStringLiteral("systemctl %1 failed").arg(arguments.join(QLatin1Char(' ')));
     return {};
 }

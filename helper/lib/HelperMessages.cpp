@@ -35,12 +35,9 @@ QByteArray HelperMessages::hello(const QByteArray& token)
 QString HelperMessages::refusalName(Refusal why)
 {
     switch (why) {
-    case Refusal::denied:
-        return QStringLiteral("denied");
-    case Refusal::dismissed:
-        return QStringLiteral("dismissed");
-    case Refusal::invalid:
-        return QStringLiteral("invalid");
+    case Refusal::denied: return QStringLiteral("denied");
+    case Refusal::dismissed: return QStringLiteral("dismissed");
+    case Refusal::invalid: return QStringLiteral("invalid");
     }
     return {};
 }

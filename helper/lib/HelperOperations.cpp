@@ -25,7 +25,9 @@ QString systemText(int error)
 struct OpenItem
 {
     UniqueFd fd;
-    struct stat status{};
+    struct stat status
+    {
+    };
     int error = 0;
 
     QByteArray procPath() const { return HelperPaths::procPath(fd.get()); }
@@ -49,7 +51,9 @@ OpenItem openItem(const HelperPath& path)
 // Whether the item exists, its link followed, as the pre-checks ask.
 bool exists(const HelperPath& path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     return path.isOpen() && fstatat(path.parent.get(), path.name.constData(), &status, 0) == 0;
 }
 
@@ -91,9 +95,10 @@ QCborArray changeOwner(const QByteArray& rawPath, uid_t uid, gid_t gid, bool rec
     if (const auto refused = precheck(path, notFound))
         return *refused;
     if (recursive) {
-        return linesReply(HelperTree::change(path.parent.get(), path.name, path.path, [&](int fd, const struct stat&) {
-            return fchownat(fd, "", uid, gid, AT_EMPTY_PATH) == 0 ? 0 : errno;
-        }));
+        return linesReply(
+            HelperTree::change(path.parent.get(), path.name, path.path, [&](int fd, const struct stat&) {
+                return fchownat(fd, "", uid, gid, AT_EMPTY_PATH) == 0 ? 0 : errno;
+            }));
     }
     if (fchownat(path.parent.get(), path.name.constData(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0)
         return HelperReplies::failed(systemText(errno));
@@ -117,10 +122,9 @@ QCborArray changeMode(const QByteArray& rawPath, mode_t mode, bool recursive)
     if (recursive && item.error)
         return linesReply({path.failure(item.error)});
     if (recursive) {
-        return linesReply(HelperTree::change(path.parent.get(), path.name, path.path,
-                                             [&](int fd, const struct stat& status) {
-                                                 return changeMode(fd, status, mode);
-                                             }));
+        return linesReply(HelperTree::change(
+            path.parent.get(), path.name, path.path,
+            [&](int fd, const struct stat& status) { return changeMode(fd, status, mode); }));
     }
     if (item.error || chmod(item.procPath().constData(), mode) != 0)
         return HelperReplies::failed(systemText(item.error ? item.error : errno));
@@ -145,16 +149,19 @@ int makeFolder(const HelperPath& path, mode_t permissions, bool existingIsFine)
     if (!path.isOpen())
         return path.error;
     if (mkdirat(path.parent.get(), path.name.constData(), permissions ? permissions : 0777) != 0) {
-        struct stat status{};
+        struct stat status
+        {
+        };
         const int error = errno;
-        const bool isFolder = fstatat(path.parent.get(), path.name.constData(), &status, 0) == 0
-                              && S_ISDIR(status.st_mode);
+        const bool isFolder
+            = fstatat(path.parent.get(), path.name.constData(), &status, 0) == 0 && S_ISDIR(status.st_mode);
         return error == EEXIST && existingIsFine && isFolder ? 0 : error;
     }
     if (!permissions)
         return 0;
     // The umask narrowed the mode; the caller asked for these bits exactly.
-    const UniqueFd folder(openat(path.parent.get(), path.name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW));
+    const UniqueFd folder(
+        openat(path.parent.get(), path.name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW));
     if (!folder.isValid() || chmod(HelperPaths::procPath(folder.get()).constData(), permissions) != 0)
         return errno;
     return 0;
@@ -306,7 +313,8 @@ QCborArray getAttribute(const QByteArray& rawPath, const QString& name)
 }
 
 // Sets (or with no value removes) a user attribute of the item itself.
-QCborArray changeAttribute(const QByteArray& rawPath, const QString& name, const std::optional<QByteArray>& value)
+QCborArray changeAttribute(const QByteArray& rawPath, const QString& name,
+                           const std::optional<QByteArray>& value)
 {
     const HelperPath path = HelperPath::open(rawPath);
     if (!path.refusal.isEmpty())
@@ -316,8 +324,9 @@ QCborArray changeAttribute(const QByteArray& rawPath, const QString& name, const
         return HelperReplies::failed(systemText(item.error));
     const QByteArray file = item.procPath();
     const QByteArray key = attributeName(name);
-    const int result = value ? setxattr(file.constData(), key.constData(), value->constData(), value->size(), 0)
-                             : removexattr(file.constData(), key.constData());
+    const int result = value
+        ? setxattr(file.constData(), key.constData(), value->constData(), value->size(), 0)
+        : removexattr(file.constData(), key.constData());
     return result == 0 ? HelperReplies::done() : HelperReplies::failed(systemText(errno));
 }
 
@@ -364,38 +373,22 @@ QCborArray HelperOperations::perform(const HelperRequest& request, const HelperT
 {
     const HelperRequest& r = request;
     switch (request.op) {
-    case HelperOp::getVersion:
-        return {HelperConstants::helperVersion};
-    case HelperOp::getStatus:
-        return getStatus();
-    case HelperOp::chown:
-        return changeOwner(r.path(0), r.number(1), r.number(2), r.flag(3));
-    case HelperOp::chmod:
-        return changeMode(r.path(0), mode_t(r.number(1)), r.flag(2));
-    case HelperOp::copyItem:
-        return HelperTransfer::copyItem(r.path(0), r.path(1), r.flag(2), cancelled);
-    case HelperOp::moveItem:
-        return HelperTransfer::moveItem(r.path(0), r.path(1), r.flag(2), cancelled);
-    case HelperOp::removeItem:
-        return removeItem(r.path(0));
-    case HelperOp::createDirectory:
-        return createDirectory(r.path(0), mode_t(r.number(1)), r.flag(2));
-    case HelperOp::createSymlink:
-        return createSymlink(r.bytes(0), r.path(1));
-    case HelperOp::readFile:
-        return readFile(r.path(0));
-    case HelperOp::writeFile:
-        return writeFile(r.path(0), r.bytes(1), mode_t(r.number(2)));
-    case HelperOp::getExtendedAttribute:
-        return getAttribute(r.path(0), r.text(1));
-    case HelperOp::setExtendedAttribute:
-        return changeAttribute(r.path(0), r.text(1), r.bytes(2));
-    case HelperOp::removeExtendedAttribute:
-        return changeAttribute(r.path(0), r.text(1), std::nullopt);
-    case HelperOp::getACL:
-        return getACL(r.path(0));
-    case HelperOp::setACL:
-        return setACL(r.path(0), r.text(1));
+    case HelperOp::getVersion: return {HelperConstants::helperVersion};
+    case HelperOp::getStatus: return getStatus();
+    case HelperOp::chown: return changeOwner(r.path(0), r.number(1), r.number(2), r.flag(3));
+    case HelperOp::chmod: return changeMode(r.path(0), mode_t(r.number(1)), r.flag(2));
+    case HelperOp::copyItem: return HelperTransfer::copyItem(r.path(0), r.path(1), r.flag(2), cancelled);
+    case HelperOp::moveItem: return HelperTransfer::moveItem(r.path(0), r.path(1), r.flag(2), cancelled);
+    case HelperOp::removeItem: return removeItem(r.path(0));
+    case HelperOp::createDirectory: return createDirectory(r.path(0), mode_t(r.number(1)), r.flag(2));
+    case HelperOp::createSymlink: return createSymlink(r.bytes(0), r.path(1));
+    case HelperOp::readFile: return readFile(r.path(0));
+    case HelperOp::writeFile: return writeFile(r.path(0), r.bytes(1), mode_t(r.number(2)));
+    case HelperOp::getExtendedAttribute: return getAttribute(r.path(0), r.text(1));
+    case HelperOp::setExtendedAttribute: return changeAttribute(r.path(0), r.text(1), r.bytes(2));
+    case HelperOp::removeExtendedAttribute: return changeAttribute(r.path(0), r.text(1), std::nullopt);
+    case HelperOp::getACL: return getACL(r.path(0));
+    case HelperOp::setACL: return setACL(r.path(0), r.text(1));
     }
     return HelperReplies::failed(QStringLiteral("Unknown operation"));
 }

@@ -34,7 +34,9 @@ int step(UniqueFd& at, const QByteArray& name, int& linksLeft)
     UniqueFd next(openat(at.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!next.isValid())
         return errno;
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (fstat(next.get(), &status) != 0)
         return errno;
     if (S_ISDIR(status.st_mode)) {
@@ -118,7 +120,8 @@ HelperPath HelperPath::open(const QByteArray& path)
 
 QString HelperPaths::failure(const QByteArray& path, int errorNumber)
 {
-    return QString::fromUtf8(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errorNumber));
+    return QString::fromUtf8(path) + QStringLiteral(": ")
+        + QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
 QByteArray HelperPaths::procPath(int fd)
@@ -128,7 +131,9 @@ QByteArray HelperPaths::procPath(int fd)
 
 bool HelperPaths::isRootOnlyFolder(int folderFd)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (fstat(folderFd, &status) != 0)
         return false;
     const bool othersMayWrite = status.st_mode & (S_IWGRP | S_IWOTH);

@@ -10,16 +10,13 @@ bool fits(const QCborValue& value, HelperArgumentKind kind)
     switch (kind) {
     case HelperArgumentKind::path:
     case HelperArgumentKind::linkTarget:
-    case HelperArgumentKind::bytes:
-        return value.isByteArray();
-    case HelperArgumentKind::text:
-        return value.isString();
+    case HelperArgumentKind::bytes: return value.isByteArray();
+    case HelperArgumentKind::text: return value.isString();
     case HelperArgumentKind::uid:
         return value.isInteger() && value.toInteger() >= 0 && value.toInteger() <= 0xffffffffLL;
     case HelperArgumentKind::permissions:
         return value.isInteger() && value.toInteger() >= 0 && value.toInteger() <= 0xffff;
-    case HelperArgumentKind::boolean:
-        return value.isBool();
+    case HelperArgumentKind::boolean: return value.isBool();
     }
     return false;
 }

@@ -18,7 +18,9 @@ struct Ends
 {
     HelperPath source;
     HelperPath destination;
-    struct stat sourceStatus{};
+    struct stat sourceStatus
+    {
+    };
     bool destinationExists = false;
     bool destinationIsFolder = false;
     QCborArray refusal;
@@ -34,8 +36,12 @@ bool liesInside(int folderFd, const struct stat& item)
 {
     UniqueFd at(openat(folderFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (;;) {
-        struct stat here{};
-        struct stat up{};
+        struct stat here
+        {
+        };
+        struct stat up
+        {
+        };
         if (fstat(at.get(), &here) != 0)
             return false;
         if (sameItem(here, item))
@@ -52,18 +58,23 @@ Ends openEnds(const QByteArray& source, const QByteArray& destination, bool over
     Ends ends{HelperPath::open(source), HelperPath::open(destination)};
     const HelperPath& from = ends.source;
     const HelperPath& to = ends.destination;
-    struct stat followed{};
+    struct stat followed
+    {
+    };
     if (!from.refusal.isEmpty() || !to.refusal.isEmpty()) {
         ends.refusal = HelperReplies::failed(!from.refusal.isEmpty() ? from.refusal : to.refusal);
     } else if (from.error || fstatat(from.parent.get(), from.name.constData(), &followed, 0) != 0
-               || fstatat(from.parent.get(), from.name.constData(), &ends.sourceStatus, AT_SYMLINK_NOFOLLOW) != 0) {
+               || fstatat(from.parent.get(), from.name.constData(), &ends.sourceStatus, AT_SYMLINK_NOFOLLOW)
+                   != 0) {
         ends.refusal = HelperReplies::failed(QStringLiteral("Source not found: ") + from.text());
     } else if (to.error) {
         ends.refusal = HelperReplies::failed(to.failure(to.error));
     }
     if (!ends.refusal.isEmpty())
         return ends;
-    struct stat existing{};
+    struct stat existing
+    {
+    };
     ends.destinationExists
         = fstatat(to.parent.get(), to.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     ends.destinationIsFolder = ends.destinationExists && S_ISDIR(existing.st_mode);
@@ -108,9 +119,11 @@ QCborArray copyInto(const Ends& ends, bool overwrite, const HelperTree::Cancelle
     const QString failure
         = HelperTree::copy(from.parent.get(), from.name, from.path, to.parent.get(), temporary, cancelled);
     int error = 0;
-    const QString placed = failure.isEmpty() ? place(to.parent.get(), temporary, to.path, ends, overwrite, error)
-                                             : failure;
-    struct stat left{};
+    const QString placed
+        = failure.isEmpty() ? place(to.parent.get(), temporary, to.path, ends, overwrite, error) : failure;
+    struct stat left
+    {
+    };
     if (fstatat(to.parent.get(), temporary.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0)
         HelperTree::remove(to.parent.get(), temporary, to.path);
     return placed.isEmpty() ? HelperReplies::done() : HelperReplies::failed(placed);

@@ -41,12 +41,15 @@ int listNames(int folderFd, QList<QByteArray>& names)
 
 bool isMountRoot(int parentFd, const QByteArray& name, dev_t parentDevice)
 {
-    struct statx status{};
+    struct statx status
+    {
+    };
     if (statx(parentFd, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &status) != 0)
         return false;
     if (makedev(status.stx_dev_major, status.stx_dev_minor) != parentDevice)
         return true;
-    return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
 // A folder entered by descriptor, refusing a link or another mount.
@@ -63,7 +66,9 @@ UniqueFd enter(int parentFd, const QByteArray& name, dev_t device, int& error)
 
 dev_t deviceOf(int fd)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     fstat(fd, &status);
     return status.st_dev;
 }
@@ -73,8 +78,11 @@ QByteArray findMountBelow(int folderFd, const QByteArray& path, dev_t device)
     QList<QByteArray> names;
     listNames(folderFd, names);
     for (const QByteArray& name : names) {
-        struct stat status{};
-        if (fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode))
+        struct stat status
+        {
+        };
+        if (fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISDIR(status.st_mode))
             continue;
         if (isMountRoot(folderFd, name, device))
             return childPath(path, name);
@@ -217,7 +225,8 @@ QString copyFolder(int itemFd, const struct stat& status, const QByteArray& path
     if (const int error = listNames(from.get(), names))
         return HelperPaths::failure(path, error);
     for (const QByteArray& name : names) {
-        const QString failure = HelperTree::copy(from.get(), name, childPath(path, name), copy.get(), name, cancelled);
+        const QString failure
+            = HelperTree::copy(from.get(), name, childPath(path, name), copy.get(), name, cancelled);
         if (!failure.isEmpty())
             return failure;
     }
@@ -245,7 +254,9 @@ QString copyLink(int parentFd, const QByteArray& name, const struct stat& status
 
 QByteArray HelperTree::findMountPoint(int parentFd, const QByteArray& name, const QByteArray& path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (fstatat(parentFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode))
         return {};
     if (isMountRoot(parentFd, name, deviceOf(parentFd)))
@@ -256,7 +267,9 @@ QByteArray HelperTree::findMountPoint(int parentFd, const QByteArray& name, cons
 
 QString HelperTree::remove(int parentFd, const QByteArray& name, const QByteArray& path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (fstatat(parentFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return HelperPaths::failure(path, errno);
     if (S_ISDIR(status.st_mode)) {
@@ -273,10 +286,13 @@ QString HelperTree::remove(int parentFd, const QByteArray& name, const QByteArra
     return {};
 }
 
-QStringList HelperTree::change(int parentFd, const QByteArray& name, const QByteArray& path, const Change& apply)
+QStringList HelperTree::change(int parentFd, const QByteArray& name, const QByteArray& path,
+                               const Change& apply)
 {
     const UniqueFd item(openat(parentFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (!item.isValid() || fstat(item.get(), &status) != 0)
         return {HelperPaths::failure(path, errno)};
     QStringList failures;
@@ -293,7 +309,9 @@ QString HelperTree::copy(int parentFd, const QByteArray& name, const QByteArray&
     if (cancelled())
         return HelperPaths::failure(path, ECANCELED);
     const UniqueFd item(openat(parentFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (!item.isValid() || fstat(item.get(), &status) != 0)
         return HelperPaths::failure(path, errno);
     if (S_ISREG(status.st_mode))

@@ -30,7 +30,7 @@ QStringList change(int parentFd, const QByteArray& name, const QByteArray& path,
 // Copies the item to `to` in `toParentFd` with its mode, owner, times and
 // user attributes; only files, folders and links. "" or the failure text;
 // on failure the partial copy is left for the caller to remove.
-QString copy(int parentFd, const QByteArray& name, const QByteArray& path, int toParentFd, const QByteArray& to,
-             const Cancelled& cancelled);
+QString copy(int parentFd, const QByteArray& name, const QByteArray& path, int toParentFd,
+             const QByteArray& to, const Cancelled& cancelled);
 
 }  // namespace HelperTree

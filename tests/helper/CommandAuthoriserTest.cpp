@@ -28,17 +28,19 @@ protected:
 
     QString standIn(const QString& body)
     {
-        const QString script = m_dir.file(
-            QStringLiteral("pkcheck"),
-            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n%2\n").arg(m_dir(QStringLiteral("arguments")), body).toUtf8());
+        const QString script = m_dir.file(QStringLiteral("pkcheck"),
+                                          QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n%2\n")
+                                              .arg(m_dir(QStringLiteral("arguments")), body)
+                                              .toUtf8());
         ::chmod(QFile::encodeName(script).constData(), 0755);
         return script;
     }
     QStringList arguments()
     {
         QFile file(m_dir(QStringLiteral("arguments")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                              : QStringList();
+        return file.open(QIODevice::ReadOnly)
+            ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            : QStringList();
     }
 };
 
@@ -50,13 +52,23 @@ TEST_F(CommandAuthoriserTest, PassesPkcheckTheProcessTheActionAndTheDetails)
     ASSERT_TRUE(client.readHello());
     const QString target = m_dir(QStringLiteral("made"));
     client.call(createDirectory, {target.toUtf8(), 0750, false});
-    const QStringList expected{QStringLiteral("--action-id"), HelperConstants::authorizationRightName,
+    const QStringList expected{QStringLiteral("--action-id"),
+                               HelperConstants::authorizationRightName,
                                QStringLiteral("--process"),
-                               QStringLiteral("%1,").arg(getpid()), QStringLiteral("--allow-user-interaction"),
-                               QStringLiteral("--detail"), QStringLiteral("operation"), createDirectory,
-                               QStringLiteral("--detail"), QStringLiteral("path"), target,
-                               QStringLiteral("--detail"), QStringLiteral("permissions"), QStringLiteral("750"),
-                               QStringLiteral("--detail"), QStringLiteral("recursive"), QStringLiteral("false")};
+                               QStringLiteral("%1,").arg(getpid()),
+                               QStringLiteral("--allow-user-interaction"),
+                               QStringLiteral("--detail"),
+                               QStringLiteral("operation"),
+                               createDirectory,
+                               QStringLiteral("--detail"),
+                               QStringLiteral("path"),
+                               target,
+                               QStringLiteral("--detail"),
+                               QStringLiteral("permissions"),
+                               QStringLiteral("750"),
+                               QStringLiteral("--detail"),
+                               QStringLiteral("recursive"),
+                               QStringLiteral("false")};
     QStringList got = arguments();
     ASSERT_EQ(got.size(), expected.size()) << got.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(got.at(3).endsWith(QStringLiteral(",%1").arg(getuid())));
@@ -102,8 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Pkcheck, CommandAuthoriserExit,
 
 TEST_F(CommandAuthoriserTest, DeniesWhenTheAuthoriserCannotRun)
 {
-    test::HelperTestService service(std::make_shared<test::StandInCallerCheck>(),
-                                    std::make_shared<CommandAuthoriser>(m_dir(QStringLiteral("no-such-program"))));
+    test::HelperTestService service(
+        std::make_shared<test::StandInCallerCheck>(),
+        std::make_shared<CommandAuthoriser>(m_dir(QStringLiteral("no-such-program"))));
     test::HelperTestClient client(service.socketPath());
     ASSERT_TRUE(client.readHello());
     EXPECT_EQ(client.call(createDirectory, {m_dir(QStringLiteral("made")).toUtf8(), 0, false})

@@ -39,19 +39,19 @@ protected:
         m_probe = m_probeDir(QStringLiteral("quillmast"));
         ::chmod(QFile::encodeName(m_probeDir.path()).constData(), 0755);
         ASSERT_TRUE(QFile::copy(QStringLiteral(QM_HELPER_PROBE), m_probe));
-        const QString standIn = m_dir.file(
-            QStringLiteral("pkcheck"),
-            QStringLiteral("#!/bin/sh\necho asked >> '%1'\nexit 0\n").arg(m_dir(QStringLiteral("asked"))).toUtf8());
+        const QString standIn = m_dir.file(QStringLiteral("pkcheck"),
+                                           QStringLiteral("#!/bin/sh\necho asked >> '%1'\nexit 0\n")
+                                               .arg(m_dir(QStringLiteral("asked")))
+                                               .toUtf8());
         ::chmod(QFile::encodeName(standIn).constData(), 0755);
         m_socket = m_dir(QStringLiteral("helper.sock"));
         m_target = m_dir(QStringLiteral("made"));
         m_helper.setProcessChannelMode(QProcess::MergedChannels);
         m_helper.start(QStringLiteral("systemd-socket-activate"),
                        {QStringLiteral("--seqpacket"), QStringLiteral("-l"), m_socket,
-                        QStringLiteral(QM_HELPER_BINARY), QStringLiteral("--serve"), QStringLiteral("--client"),
-                        m_probe, QStringLiteral("--authoriser"), standIn});
-        while (!m_helper.readAll().contains("Listening on") && m_helper.waitForReadyRead(-1)) {
-        }
+                        QStringLiteral(QM_HELPER_BINARY), QStringLiteral("--serve"),
+                        QStringLiteral("--client"), m_probe, QStringLiteral("--authoriser"), standIn});
+        while (!m_helper.readAll().contains("Listening on") && m_helper.waitForReadyRead(-1)) { }
         if (!QFileInfo::exists(m_socket))
             QM_PEER_DID_NOT_START(QStringLiteral("systemd-socket-activate did not listen"));
         // The tool binds 0644; systemd's unit asks for 0666.
@@ -73,10 +73,10 @@ protected:
         for (const QString& variable : environment)
             variables.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
         process.setProcessEnvironment(variables);
-        process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"),
-                                                             QStringLiteral("--regid=65534"),
-                                                             QStringLiteral("--clear-groups")}
-                                                     + command);
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups")}
+                          + command);
         process.waitForFinished(-1);
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
@@ -133,7 +133,8 @@ TEST_F(HelperCaller, RefusesAProbeThatLoadsALibraryNobodyOwns)
     const QString library = m_dir(QStringLiteral("libpreloaded.so"));
     ASSERT_TRUE(QFile::copy(QStringLiteral("/lib/x86_64-linux-gnu/libacl.so.1"), library));
     ::chown(QFile::encodeName(library).constData(), 65534, 65534);
-    EXPECT_EQ(probe(QStringLiteral("served"), {QStringLiteral("LD_PRELOAD=") + library}), QStringLiteral("closed"));
+    EXPECT_EQ(probe(QStringLiteral("served"), {QStringLiteral("LD_PRELOAD=") + library}),
+              QStringLiteral("closed"));
     EXPECT_TRUE(helperLogs(QStringLiteral("runs code that others may change: ") + library));
     EXPECT_FALSE(authoriserAsked());
     EXPECT_FALSE(QFileInfo::exists(m_target));
@@ -142,9 +143,9 @@ TEST_F(HelperCaller, RefusesAProbeThatLoadsALibraryNobodyOwns)
 TEST_F(HelperCaller, RefusesATracedProbe)
 {
     QProcess traced;
-    traced.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                             QStringLiteral("--clear-groups"), m_probe, m_socket,
-                                             QStringLiteral("wait"), m_target});
+    traced.start(QStringLiteral("setpriv"),
+                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                  QStringLiteral("--clear-groups"), m_probe, m_socket, QStringLiteral("wait"), m_target});
     ASSERT_TRUE(traced.waitForStarted(-1));
     // setpriv becomes the probe in the same process, so seizing it now holds.
     ASSERT_EQ(::ptrace(PTRACE_SEIZE, traced.processId(), nullptr, nullptr), 0) << std::strerror(errno);
@@ -188,15 +189,16 @@ TEST_F(HelperCaller, RefusesAProgramThatWritesARequestThenBecomesTheProbe)
 {
     const QString python = systemPython();
     ASSERT_FALSE(python.isEmpty());
-    const QByteArray request = HelperMessages::request(
-        1, QStringLiteral("createDirectoryWithPath:permissions:recursive:reply:"),
-        {m_target.toUtf8(), 0, false}, QByteArray(32, '\0'));
-    const QString script = QStringLiteral("import os,socket,sys\n"
-                                          "s=socket.socket(socket.AF_UNIX,socket.SOCK_SEQPACKET)\n"
-                                          "s.connect(sys.argv[1])\n"
-                                          "s.send(bytes.fromhex(sys.argv[2]))\n"
-                                          "os.dup2(s.fileno(),3)\n"
-                                          "os.execv(sys.argv[3],[sys.argv[3],sys.argv[1],'read-fd',sys.argv[4]])\n");
+    const QByteArray request
+        = HelperMessages::request(1, QStringLiteral("createDirectoryWithPath:permissions:recursive:reply:"),
+                                  {m_target.toUtf8(), 0, false}, QByteArray(32, '\0'));
+    const QString script
+        = QStringLiteral("import os,socket,sys\n"
+                         "s=socket.socket(socket.AF_UNIX,socket.SOCK_SEQPACKET)\n"
+                         "s.connect(sys.argv[1])\n"
+                         "s.send(bytes.fromhex(sys.argv[2]))\n"
+                         "os.dup2(s.fileno(),3)\n"
+                         "os.execv(sys.argv[3],[sys.argv[3],sys.argv[1],'read-fd',sys.argv[4]])\n");
     const QString record = QString::fromLatin1(HelperFraming::records(request).at(0).toHex());
     EXPECT_EQ(runAsNobody({python, QStringLiteral("-c"), script, m_socket, record, m_probe, m_target}),
               QStringLiteral("closed"));

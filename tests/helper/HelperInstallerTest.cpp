@@ -48,7 +48,8 @@ protected:
     ProgramRun install(const QString& client)
     {
         return runProgram(QStringLiteral(QM_HELPER_BINARY),
-                          {QStringLiteral("--install"), QStringLiteral("--client"), client, QStringLiteral("--root"), m_root});
+                          {QStringLiteral("--install"), QStringLiteral("--client"), client,
+                           QStringLiteral("--root"), m_root});
     }
 
     test::TempDir m_dir;
@@ -66,7 +67,9 @@ TEST_F(HelperInstallerTest, WritesItselfItsUnitsAndItsPolicyOwnedByRoot)
         {HelperInstaller::unitFolder + QStringLiteral("/com.quillmast.helper.service"), 0644},
         {HelperInstaller::policyPath, 0644}};
     for (const auto& [path, mode] : files) {
-        struct stat status{};
+        struct stat status
+        {
+        };
         ASSERT_EQ(::lstat(QFile::encodeName(m_root + path).constData(), &status), 0) << path.toStdString();
         EXPECT_EQ(status.st_uid, 0u);
         EXPECT_EQ(status.st_gid, 0u);
@@ -74,8 +77,9 @@ TEST_F(HelperInstallerTest, WritesItselfItsUnitsAndItsPolicyOwnedByRoot)
     }
     QFile service(m_root + HelperInstaller::unitFolder + QStringLiteral("/com.quillmast.helper.service"));
     ASSERT_TRUE(service.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(service.readAll().contains("ExecStart=\"/usr/local/libexec/com.quillmast.helper\" --serve --client \""
-                                          + QFile::encodeName(QFileInfo(m_client).canonicalFilePath()) + '"'));
+    EXPECT_TRUE(
+        service.readAll().contains("ExecStart=\"/usr/local/libexec/com.quillmast.helper\" --serve --client \""
+                                   + QFile::encodeName(QFileInfo(m_client).canonicalFilePath()) + '"'));
     EXPECT_TRUE(QFileInfo(m_root + HelperInstaller::unitFolder
                           + QStringLiteral("/sockets.target.wants/com.quillmast.helper.socket"))
                     .isSymLink());
@@ -86,12 +90,13 @@ TEST_F(HelperInstallerTest, WritesUnitsThatSystemdAccepts)
     ASSERT_EQ(install(m_client).exitCode, 0);
     const QString units = m_root + HelperInstaller::unitFolder;
     const ProgramRun verify = runProgram(QStringLiteral("systemd-analyze"),
-                                  {QStringLiteral("verify"), QStringLiteral("--root=") + m_root,
-                                   QStringLiteral("--recursive-errors=no"),
-                                   units + QStringLiteral("/com.quillmast.helper.socket"),
-                                   units + QStringLiteral("/com.quillmast.helper.service")});
+                                         {QStringLiteral("verify"), QStringLiteral("--root=") + m_root,
+                                          QStringLiteral("--recursive-errors=no"),
+                                          units + QStringLiteral("/com.quillmast.helper.socket"),
+                                          units + QStringLiteral("/com.quillmast.helper.service")});
     EXPECT_EQ(verify.exitCode, 0) << verify.errorOutput.toStdString();
-    EXPECT_FALSE(verify.errorOutput.contains(QStringLiteral("com.quillmast.helper.s"))) << verify.errorOutput.toStdString();
+    EXPECT_FALSE(verify.errorOutput.contains(QStringLiteral("com.quillmast.helper.s")))
+        << verify.errorOutput.toStdString();
 }
 
 TEST_F(HelperInstallerTest, WritesAPolicyThatPolkitsDtdAccepts)
@@ -100,8 +105,9 @@ TEST_F(HelperInstallerTest, WritesAPolicyThatPolkitsDtdAccepts)
     if (!QFile::exists(dtd))
         GTEST_SKIP() << "polkitd is not installed (scripts/install-deps.sh)";
     ASSERT_EQ(install(m_client).exitCode, 0);
-    const ProgramRun lint = runProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--dtdvalid"), dtd,
-                                                            m_root + HelperInstaller::policyPath});
+    const ProgramRun lint = runProgram(
+        QStringLiteral("xmllint"),
+        {QStringLiteral("--noout"), QStringLiteral("--dtdvalid"), dtd, m_root + HelperInstaller::policyPath});
     EXPECT_EQ(lint.exitCode, 0) << lint.errorOutput.toStdString();
 }
 
@@ -125,10 +131,11 @@ TEST_F(HelperInstallerTest, RefusesACallerThatIsNotRoot)
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     ASSERT_FALSE(setpriv.isEmpty());
-    const ProgramRun run = runProgram(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                         QStringLiteral("--clear-groups"), QStringLiteral(QM_HELPER_BINARY),
-                                         QStringLiteral("--install"), QStringLiteral("--client"), m_client,
-                                         QStringLiteral("--root"), m_root});
+    const ProgramRun run = runProgram(setpriv,
+                                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                       QStringLiteral("--clear-groups"), QStringLiteral(QM_HELPER_BINARY),
+                                       QStringLiteral("--install"), QStringLiteral("--client"), m_client,
+                                       QStringLiteral("--root"), m_root});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("root only"))) << run.errorOutput.toStdString();
     EXPECT_FALSE(QFile::exists(m_root));

@@ -49,7 +49,9 @@ QByteArray bytes(const QString& path)
 
 struct stat statOf(const QString& path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     lstat(bytes(path).constData(), &status);
     return status;
 }
@@ -65,9 +67,9 @@ class HelperOperations : public ::testing::Test
 protected:
     test::TempDir m_dir;
 
-    QCborArray run(HelperOp op, const QCborArray& arguments, const HelperTree::Cancelled& cancelled = [] {
-        return false;
-    })
+    QCborArray run(
+        HelperOp op, const QCborArray& arguments,
+        const HelperTree::Cancelled& cancelled = [] { return false; })
     {
         return ::HelperOperations::perform(HelperRequest{1, op, arguments}, cancelled);
     }
@@ -78,9 +80,9 @@ protected:
 
 TEST_F(HelperOperations, RefusesPathsThatAreNotPlainAbsolutePaths)
 {
-    for (const QByteArray& path : {QByteArray("relative/name"), QByteArray(""), QByteArray("/"),
-                                   at(QStringLiteral("a/../b")), at(QStringLiteral("a/./b")),
-                                   at(QStringLiteral("a//b")), at(QStringLiteral("a/"))}) {
+    for (const QByteArray& path :
+         {QByteArray("relative/name"), QByteArray(""), QByteArray("/"), at(QStringLiteral("a/../b")),
+          at(QStringLiteral("a/./b")), at(QStringLiteral("a//b")), at(QStringLiteral("a/"))}) {
         const QString expected = QStringLiteral("Invalid path: ") + QString::fromUtf8(path);
         EXPECT_EQ(run(HelperOp::removeItem, {path, true}), failed(expected)) << path.constData();
         EXPECT_EQ(run(HelperOp::createDirectory, {path, 0, true}), failed(expected));
@@ -133,8 +135,10 @@ TEST_F(HelperOperations, ActsOnALinkItselfAndNeverOnWhatItNames)
     EXPECT_EQ(run(HelperOp::chmod, {path, 0777, false}), failed(loop));
     EXPECT_EQ(run(HelperOp::readFile, {path}),
               (QCborArray{QCborValue(QCborValue::Null), link + QStringLiteral(": ") + loop}));
-    EXPECT_EQ(run(HelperOp::writeFile, {path, QByteArray("new"), 0}), failed(link + QStringLiteral(": ") + loop));
-    EXPECT_EQ(run(HelperOp::setExtendedAttribute, {path, QStringLiteral("k"), QByteArray("v")}), failed(loop));
+    EXPECT_EQ(run(HelperOp::writeFile, {path, QByteArray("new"), 0}),
+              failed(link + QStringLiteral(": ") + loop));
+    EXPECT_EQ(run(HelperOp::setExtendedAttribute, {path, QStringLiteral("k"), QByteArray("v")}),
+              failed(loop));
     EXPECT_EQ(run(HelperOp::getACL, {path}), (QCborArray{QCborValue(QCborValue::Null), loop}));
     EXPECT_EQ(run(HelperOp::chown, {path, nobody, nobody, false}), ok());
     EXPECT_EQ(statOf(link).st_uid, nobody);
@@ -161,7 +165,8 @@ TEST_F(HelperOperations, ChangesOwnerAndModeOfOneItemOrATree)
     m_dir.file(QStringLiteral("tree/a/file"), "x");
     m_dir.symlink(QStringLiteral("/etc/passwd"), QStringLiteral("tree/a/outside"));
     const struct stat passwd = statOf(QStringLiteral("/etc/passwd"));
-    EXPECT_EQ(run(HelperOp::chown, {at(QStringLiteral("tree")), nobody, nobody, true}), (QCborArray{true, QString()}));
+    EXPECT_EQ(run(HelperOp::chown, {at(QStringLiteral("tree")), nobody, nobody, true}),
+              (QCborArray{true, QString()}));
     EXPECT_EQ(statOf(m_dir(QStringLiteral("tree/a/file"))).st_uid, nobody);
     EXPECT_EQ(statOf(m_dir(QStringLiteral("tree/a/outside"))).st_uid, nobody);
     EXPECT_EQ(run(HelperOp::chmod, {at(QStringLiteral("tree")), 0700, true}), (QCborArray{true, QString()}));
@@ -205,8 +210,9 @@ TEST_F(HelperOperations, CopiesOntoAnExistingItemOnlyWithOverwrite)
     m_dir.file(QStringLiteral("folder/inside"), "old");
     EXPECT_EQ(run(HelperOp::copyItem, {bytes(source), at(QStringLiteral("folder")), true}), ok());
     EXPECT_EQ(contentOf(m_dir(QStringLiteral("folder"))), "new");
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("destination"), QStringLiteral("folder"), QStringLiteral("source")}));
+    EXPECT_EQ(
+        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList{QStringLiteral("destination"), QStringLiteral("folder"), QStringLiteral("source")}));
 }
 
 TEST_F(HelperOperations, RefusesToCopyOrMoveAnItemOntoItself)
@@ -221,8 +227,9 @@ TEST_F(HelperOperations, RefusesToCopyOrMoveAnItemOntoItself)
     }
     EXPECT_EQ(contentOf(file), "kept");
     m_dir.mkdir(QStringLiteral("folder"));
-    EXPECT_EQ(run(HelperOp::copyItem, {at(QStringLiteral("folder")), at(QStringLiteral("folder/inner")), false}),
-              failed(m_dir(QStringLiteral("folder/inner")) + QStringLiteral(": ") + text(EINVAL)));
+    EXPECT_EQ(
+        run(HelperOp::copyItem, {at(QStringLiteral("folder")), at(QStringLiteral("folder/inner")), false}),
+        failed(m_dir(QStringLiteral("folder/inner")) + QStringLiteral(": ") + text(EINVAL)));
 }
 
 TEST_F(HelperOperations, CopiesOnlyFilesFoldersAndLinks)
@@ -234,12 +241,14 @@ TEST_F(HelperOperations, CopiesOnlyFilesFoldersAndLinks)
               failed(QStringLiteral("Only files, folders and links can be copied: /dev/zero")));
     EXPECT_EQ(run(HelperOp::readFile, {bytes(fifo)}),
               (QCborArray{QCborValue(QCborValue::Null), QStringLiteral("Only files can be read: ") + fifo}));
-    EXPECT_EQ(run(HelperOp::readFile, {QByteArray("/dev/zero")}),
-              (QCborArray{QCborValue(QCborValue::Null), QStringLiteral("Only files can be read: /dev/zero")}));
+    EXPECT_EQ(
+        run(HelperOp::readFile, {QByteArray("/dev/zero")}),
+        (QCborArray{QCborValue(QCborValue::Null), QStringLiteral("Only files can be read: /dev/zero")}));
     EXPECT_EQ(run(HelperOp::writeFile, {bytes(fifo), QByteArray("x"), 0}),
               failed(QStringLiteral("Only files can be written: ") + fifo));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("fifo")});
+    EXPECT_EQ(
+        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("fifo")});
 }
 
 TEST_F(HelperOperations, LeavesNoTemporaryCopyWhenTheClientLeavesMidway)
@@ -247,8 +256,9 @@ TEST_F(HelperOperations, LeavesNoTemporaryCopyWhenTheClientLeavesMidway)
     for (int i = 0; i < 50; ++i)
         m_dir.file(QStringLiteral("tree/file%1").arg(i), "x");
     int asked = 0;
-    const QCborArray reply = run(HelperOp::copyItem, {at(QStringLiteral("tree")), at(QStringLiteral("copy")), false},
-                                 [&asked] { return ++asked > 20; });
+    const QCborArray reply
+        = run(HelperOp::copyItem, {at(QStringLiteral("tree")), at(QStringLiteral("copy")), false},
+              [&asked] { return ++asked > 20; });
     EXPECT_FALSE(reply.at(0).toBool());
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("tree")});
@@ -298,7 +308,8 @@ TEST_F(HelperOperations, ReadsAndWritesFilesInPlace)
     EXPECT_EQ(run(HelperOp::writeFile, {bytes(file), QByteArray("new"), 0}), ok());
     EXPECT_EQ(statOf(file).st_ino, inode);
     EXPECT_EQ(statOf(file).st_mode & 07777, 0604u);
-    EXPECT_EQ(run(HelperOp::readFile, {bytes(file)}), (QCborArray{QByteArray("new"), QCborValue(QCborValue::Null)}));
+    EXPECT_EQ(run(HelperOp::readFile, {bytes(file)}),
+              (QCborArray{QByteArray("new"), QCborValue(QCborValue::Null)}));
     EXPECT_EQ(run(HelperOp::writeFile, {at(QStringLiteral("made")), QByteArray(), 0600}), ok());
     EXPECT_EQ(statOf(m_dir(QStringLiteral("made"))).st_mode & 07777, 0600u);
     EXPECT_EQ(run(HelperOp::readFile, {at(QStringLiteral("made"))}),
@@ -310,7 +321,8 @@ TEST_F(HelperOperations, RefusesToReadAFileTooLargeForOneReply)
     const QString large = m_dir.file(QStringLiteral("large"));
     ASSERT_EQ(::truncate(bytes(large).constData(), 17 * 1024 * 1024), 0);
     EXPECT_EQ(run(HelperOp::readFile, {bytes(large)}),
-              (QCborArray{QCborValue(QCborValue::Null), QStringLiteral("File too large for the helper: ") + large}));
+              (QCborArray{QCborValue(QCborValue::Null),
+                          QStringLiteral("File too large for the helper: ") + large}));
 }
 
 TEST_F(HelperOperations, ReadsAndChangesUserAttributes)
@@ -357,8 +369,8 @@ TEST_F(HelperOperations, RefusesToRemoveABindMountedFolder)
 {
     m_dir.file(QStringLiteral("elsewhere/keep"), "kept");
     m_dir.mkdir(QStringLiteral("tree/bound"));
-    if (::mount(bytes(m_dir(QStringLiteral("elsewhere"))).constData(), at(QStringLiteral("tree/bound")).constData(),
-                nullptr, MS_BIND, nullptr)
+    if (::mount(bytes(m_dir(QStringLiteral("elsewhere"))).constData(),
+                at(QStringLiteral("tree/bound")).constData(), nullptr, MS_BIND, nullptr)
         != 0)
         GTEST_SKIP() << "cannot bind-mount (needs root): " << std::strerror(errno);
     const QCborArray reply = run(HelperOp::removeItem, {at(QStringLiteral("tree")), true});
@@ -407,8 +419,8 @@ TEST_F(HelperOperations, NeverReachesOutsideWhileAFolderOnThePathIsSwappedForALi
     std::atomic<bool> done = false;
     std::thread swapper([&] {
         while (!done)
-            ::renameat2(AT_FDCWD, at(QStringLiteral("inside")).constData(), AT_FDCWD, at(QStringLiteral("swap")).constData(),
-                        RENAME_EXCHANGE);
+            ::renameat2(AT_FDCWD, at(QStringLiteral("inside")).constData(), AT_FDCWD,
+                        at(QStringLiteral("swap")).constData(), RENAME_EXCHANGE);
     });
     for (int i = 0; i < 1000; ++i) {
         run(HelperOp::chmod, {at(QStringLiteral("inside/keep")), 0666, false});

@@ -1,7 +1,7 @@
+#include "helper/lib/HelperProtocol.h"
 #include "helper/lib/HelperConstants.h"
 #include "helper/lib/HelperError.h"
 #include "helper/lib/HelperFraming.h"
-#include "helper/lib/HelperProtocol.h"
 
 #include <QSet>
 #include <QtEndian>
@@ -18,7 +18,8 @@ TEST(HelperError, IsBuiltFromItsCodesOnly)
     EXPECT_EQ(HelperErrors::fromCode(1), HelperError::authorizationFailed);
     EXPECT_EQ(HelperErrors::localizedDescription(HelperError::connectionFailed),
               QStringLiteral("Failed to connect to helper"));
-    EXPECT_EQ(HelperErrors::localizedDescription(HelperError::commandFailed), QStringLiteral("Command execution failed"));
+    EXPECT_EQ(HelperErrors::localizedDescription(HelperError::commandFailed),
+              QStringLiteral("Command execution failed"));
 }
 
 TEST(HelperProtocol, ServesSixteenOperationsAndAsksBeforeAllButVersionAndStatus)
@@ -63,8 +64,8 @@ TEST(HelperFraming, BreaksOnRecordsItCannotTake)
     qToBigEndian<quint32>(HelperConstants::maxMessageSize + 1, tooLong.data());
     QByteArray past(4, '\0');
     qToBigEndian<quint32>(1, past.data());
-    for (const QByteArray& record : {QByteArray(HelperConstants::maxRecordSize + 1, 'x'), QByteArray("abc"), tooLong,
-                                     past + "xy"}) {
+    for (const QByteArray& record :
+         {QByteArray(HelperConstants::maxRecordSize + 1, 'x'), QByteArray("abc"), tooLong, past + "xy"}) {
         HelperMessageAssembler assembler;
         EXPECT_EQ(assembler.add(record), HelperMessageAssembler::State::broken);
         EXPECT_FALSE(assembler.failure().isEmpty());

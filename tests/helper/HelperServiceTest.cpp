@@ -42,10 +42,14 @@ QCborArray pathArgument(const QString& path)
 TEST_F(HelperService, GreetsWithATokenAndAnswersInOrder)
 {
     HelperTestClient client = connected();
-    EXPECT_EQ(client.call(QStringLiteral("getVersionWithReply:"), {}).value(QStringLiteral("reply")).toArray(),
-              QCborArray{HelperConstants::helperVersion});
-    const QCborMap status
-        = client.call(QStringLiteral("getStatusWithReply:"), {}).value(QStringLiteral("reply")).toArray().at(0).toMap();
+    EXPECT_EQ(
+        client.call(QStringLiteral("getVersionWithReply:"), {}).value(QStringLiteral("reply")).toArray(),
+        QCborArray{HelperConstants::helperVersion});
+    const QCborMap status = client.call(QStringLiteral("getStatusWithReply:"), {})
+                                .value(QStringLiteral("reply"))
+                                .toArray()
+                                .at(0)
+                                .toMap();
     EXPECT_EQ(status.size(), 5);
     EXPECT_TRUE(status.value(QStringLiteral("running")).toBool());
     EXPECT_EQ(status.value(QStringLiteral("pid")).toInteger(), getpid());
@@ -79,7 +83,8 @@ TEST_F(HelperService, AsksTheAuthoriserWithTheOperationAndItsArguments)
     const QString target = m_dir(QStringLiteral("made"));
     const QCborMap reply = client.call(QStringLiteral("createDirectoryWithPath:permissions:recursive:reply:"),
                                        {target.toUtf8(), 0755, true});
-    EXPECT_EQ(reply.value(QStringLiteral("reply")).toArray(), (QCborArray{true, QCborValue(QCborValue::Null)}));
+    EXPECT_EQ(reply.value(QStringLiteral("reply")).toArray(),
+              (QCborArray{true, QCborValue(QCborValue::Null)}));
     ASSERT_EQ(m_authoriser->asked().size(), 1);
     const HelperAuthorisationRequest asked = m_authoriser->asked().at(0);
     EXPECT_EQ(asked.pid, getpid());
@@ -95,13 +100,14 @@ TEST_F(HelperService, AsksTheAuthoriserWithTheOperationAndItsArguments)
 
 TEST_F(HelperService, RefusesWhatTheAuthoriserDeniesOrTheUserDismisses)
 {
-    for (const auto& [verdict, refused] : {std::pair(HelperVerdict::denied, "denied"),
-                                           std::pair(HelperVerdict::dismissed, "dismissed")}) {
+    for (const auto& [verdict, refused] :
+         {std::pair(HelperVerdict::denied, "denied"), std::pair(HelperVerdict::dismissed, "dismissed")}) {
         m_authoriser->m_verdict = verdict;
         HelperTestClient client = connected();
         const QString target = m_dir(QStringLiteral("refused"));
-        const QCborMap reply = client.call(QStringLiteral("createDirectoryWithPath:permissions:recursive:reply:"),
-                                           {target.toUtf8(), 0, false});
+        const QCborMap reply
+            = client.call(QStringLiteral("createDirectoryWithPath:permissions:recursive:reply:"),
+                          {target.toUtf8(), 0, false});
         EXPECT_EQ(reply.value(QStringLiteral("refused")).toString(), QLatin1String(refused));
         EXPECT_FALSE(reply.value(QStringLiteral("message")).toString().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(target));
@@ -139,8 +145,9 @@ TEST_P(HelperServiceInvalid, AnswersInvalidAndGoesOn)
     EXPECT_EQ(reply.value(QStringLiteral("refused")).toString(), QStringLiteral("invalid"));
     EXPECT_FALSE(reply.value(QStringLiteral("message")).toString().isEmpty());
     EXPECT_TRUE(m_authoriser->asked().isEmpty());
-    EXPECT_EQ(client.call(QStringLiteral("getVersionWithReply:"), {}).value(QStringLiteral("reply")).toArray(),
-              QCborArray{HelperConstants::helperVersion});
+    EXPECT_EQ(
+        client.call(QStringLiteral("getVersionWithReply:"), {}).value(QStringLiteral("reply")).toArray(),
+        QCborArray{HelperConstants::helperVersion});
 }
 
 QCborMap request(const QCborValue& op, const QCborValue& arguments)
@@ -151,20 +158,26 @@ QCborMap request(const QCborValue& op, const QCborValue& arguments)
 INSTANTIATE_TEST_SUITE_P(
     Frames, HelperServiceInvalid,
     ::testing::Values(
-        InvalidRequest{"NoId", QCborMap{{QStringLiteral("op"), QStringLiteral("getVersionWithReply:")},
-                                        {QStringLiteral("args"), QCborArray{}}}},
+        InvalidRequest{"NoId",
+                       QCborMap{{QStringLiteral("op"), QStringLiteral("getVersionWithReply:")},
+                                {QStringLiteral("args"), QCborArray{}}}},
         InvalidRequest{"NoOp", QCborMap{{QStringLiteral("id"), 1}, {QStringLiteral("args"), QCborArray{}}}},
         InvalidRequest{"UnknownOp", request(QStringLiteral("formatDiskWithReply:"), QCborArray{})},
         InvalidRequest{"TooFewArguments", request(QStringLiteral("readFileWithPath:reply:"), QCborArray{})},
-        InvalidRequest{"ArgumentsNotAList", request(QStringLiteral("readFileWithPath:reply:"), QByteArray("/x"))},
-        InvalidRequest{"PathAsText", request(QStringLiteral("readFileWithPath:reply:"), QCborArray{QStringLiteral("/etc/shadow")})},
-        InvalidRequest{"FlagAsNumber",
-                       request(QStringLiteral("removeItemWithPath:recursive:reply:"), QCborArray{QByteArray("/x"), 1})},
+        InvalidRequest{"ArgumentsNotAList",
+                       request(QStringLiteral("readFileWithPath:reply:"), QByteArray("/x"))},
+        InvalidRequest{
+            "PathAsText",
+            request(QStringLiteral("readFileWithPath:reply:"), QCborArray{QStringLiteral("/etc/shadow")})},
+        InvalidRequest{
+            "FlagAsNumber",
+            request(QStringLiteral("removeItemWithPath:recursive:reply:"), QCborArray{QByteArray("/x"), 1})},
         InvalidRequest{"PermissionsTooWide",
                        request(QStringLiteral("chmodWithPath:permissions:recursive:reply:"),
                                QCborArray{QByteArray("/x"), 0x10000, false})},
-        InvalidRequest{"NegativeUid", request(QStringLiteral("chownWithPath:uid:gid:recursive:reply:"),
-                                              QCborArray{QByteArray("/x"), -1, 0, false})}),
+        InvalidRequest{"NegativeUid",
+                       request(QStringLiteral("chownWithPath:uid:gid:recursive:reply:"),
+                               QCborArray{QByteArray("/x"), -1, 0, false})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Streams the helper cannot follow: closed without an answer.
@@ -216,7 +229,8 @@ TEST_F(HelperService, ServesAClientAfterTheLastOneLeft)
 {
     connected().close();
     HelperTestClient again = connected();
-    EXPECT_EQ(again.call(QStringLiteral("getVersionWithReply:"), {}).value(QStringLiteral("id")).toInteger(), 1);
+    EXPECT_EQ(again.call(QStringLiteral("getVersionWithReply:"), {}).value(QStringLiteral("id")).toInteger(),
+              1);
 }
 
 // The real caller check against this very test process.

@@ -35,7 +35,8 @@ QCborMap HelperTestClient::call(const QString& selector, const QCborArray& argum
     return readReply();
 }
 
-void HelperTestClient::sendRequest(const QString& selector, const QCborArray& arguments, const QByteArray& token)
+void HelperTestClient::sendRequest(const QString& selector, const QCborArray& arguments,
+                                   const QByteArray& token)
 {
     sendMessage(HelperMessages::request(m_nextId++, selector, arguments, token));
 }
@@ -58,10 +59,8 @@ QCborMap HelperTestClient::readReply()
         if (record.closed || record.oversized)
             return {};
         switch (assembler.add(record.data)) {
-        case HelperMessageAssembler::State::needsMore:
-            continue;
-        case HelperMessageAssembler::State::broken:
-            return {};
+        case HelperMessageAssembler::State::needsMore: continue;
+        case HelperMessageAssembler::State::broken: return {};
         case HelperMessageAssembler::State::complete:
             return QCborValue::fromCbor(assembler.takeMessage()).toMap();
         }

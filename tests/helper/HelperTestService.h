@@ -49,7 +49,8 @@ private:
 class HelperTestService
 {
 public:
-    HelperTestService(std::shared_ptr<const HelperCallerCheck> check, std::shared_ptr<HelperAuthoriser> authoriser)
+    HelperTestService(std::shared_ptr<const HelperCallerCheck> check,
+                      std::shared_ptr<HelperAuthoriser> authoriser)
         : m_socketPath(m_folder(QStringLiteral("helper.sock")))
         , m_service(HelperService::listenAt(m_socketPath), std::move(check), std::move(authoriser))
         , m_thread([this] { m_service.run(); })
