@@ -84,6 +84,13 @@ void HelperConnection::serve()
     setsockopt(m_fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
     if (!admits(QStringLiteral("connection")))
         return;
+    HelperLog::write(QStringLiteral("HelperTool: Accepted new connection"));
+    serveRequests();
+    HelperLog::write(QStringLiteral("HelperTool: Connection invalidated"));
+}
+
+void HelperConnection::serveRequests()
+{
     m_token.resize(HelperConstants::tokenSize);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(m_token.data()),
                                          reinterpret_cast<quint32*>(m_token.data() + m_token.size()));

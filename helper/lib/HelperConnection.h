@@ -20,6 +20,7 @@ public:
     void serve();
 
 private:
+    void serveRequests();
     bool admits(const QString& moment);
     // False when the connection is to close.
     bool handle(const QByteArray& message);

@@ -172,19 +172,21 @@ QCborArray createDirectory(const QByteArray& rawPath, mode_t permissions, bool r
     const HelperPath path = HelperPath::open(rawPath);
     if (const auto refused = precheck(path, {}); refused && (!recursive || path.error != ENOENT))
         return *refused;
-    if (recursive) {
-        for (qsizetype slash = rawPath.indexOf('/', 1); slash > 0; slash = rawPath.indexOf('/', slash + 1)) {
-            const HelperPath folder = HelperPath::open(rawPath.left(slash));
-            if (!folder.refusal.isEmpty())
-                return HelperReplies::failed(folder.refusal);
-            if (const int error = makeFolder(folder, 0, true))
-                return HelperReplies::failed(folder.failure(error));
-        }
-        return createDirectory(rawPath, permissions, false);
+    if (!recursive) {
+        const int error = makeFolder(path, permissions, false);
+        return error ? HelperReplies::failed(path.failure(error)) : HelperReplies::done();
     }
-    if (const int error = makeFolder(path, permissions, false))
-        return HelperReplies::failed(path.failure(error));
-    return HelperReplies::done();
+    // Each folder is opened afresh once the one above it exists; an existing
+    // folder at the end counts as made, as with intermediate folders.
+    for (qsizetype slash = rawPath.indexOf('/', 1);; slash = rawPath.indexOf('/', slash + 1)) {
+        const HelperPath folder = HelperPath::open(slash > 0 ? rawPath.left(slash) : rawPath);
+        if (!folder.refusal.isEmpty())
+            return HelperReplies::failed(folder.refusal);
+        if (const int error = makeFolder(folder, slash > 0 ? 0 : permissions, true))
+            return HelperReplies::failed(folder.failure(error));
+        if (slash < 0)
+            return HelperReplies::done();
+    }
 }
 
 QCborArray createSymlink(const QByteArray& target, const QByteArray& rawPath)
@@ -286,6 +288,19 @@ QCborArray writeFile(const QByteArray& rawPath, const QByteArray& data, mode_t p
     return HelperReplies::done();
 }
 
+// The item whose attributes or ACL are read or changed, opened without
+// following it; `failure` tells why it could not be.
+OpenItem openForMetadata(const QByteArray& rawPath, QString& failure)
+{
+    const HelperPath path = HelperPath::open(rawPath);
+    OpenItem item = openItem(path);
+    if (!path.refusal.isEmpty())
+        failure = path.refusal;
+    else if (item.error)
+        failure = systemText(item.error);
+    return item;
+}
+
 QByteArray attributeName(const QString& name)
 {
     return "user." + name.toUtf8();
@@ -293,12 +308,10 @@ QByteArray attributeName(const QString& name)
 
 QCborArray getAttribute(const QByteArray& rawPath, const QString& name)
 {
-    const HelperPath path = HelperPath::open(rawPath);
-    if (!path.refusal.isEmpty())
-        return HelperReplies::noValue(path.refusal);
-    const OpenItem item = openItem(path);
-    if (item.error)
-        return HelperReplies::noValue(systemText(item.error));
+    QString failure;
+    const OpenItem item = openForMetadata(rawPath, failure);
+    if (!failure.isEmpty())
+        return HelperReplies::noValue(failure);
     const QByteArray file = item.procPath();
     const QByteArray key = attributeName(name);
     const ssize_t size = getxattr(file.constData(), key.constData(), nullptr, 0);
@@ -316,12 +329,10 @@ QCborArray getAttribute(const QByteArray& rawPath, const QString& name)
 QCborArray changeAttribute(const QByteArray& rawPath, const QString& name,
                            const std::optional<QByteArray>& value)
 {
-    const HelperPath path = HelperPath::open(rawPath);
-    if (!path.refusal.isEmpty())
-        return HelperReplies::failed(path.refusal);
-    const OpenItem item = openItem(path);
-    if (item.error)
-        return HelperReplies::failed(systemText(item.error));
+    QString failure;
+    const OpenItem item = openForMetadata(rawPath, failure);
+    if (!failure.isEmpty())
+        return HelperReplies::failed(failure);
     const QByteArray file = item.procPath();
     const QByteArray key = attributeName(name);
     const int result = value
@@ -332,12 +343,10 @@ QCborArray changeAttribute(const QByteArray& rawPath, const QString& name,
 
 QCborArray getACL(const QByteArray& rawPath)
 {
-    const HelperPath path = HelperPath::open(rawPath);
-    if (!path.refusal.isEmpty())
-        return HelperReplies::noValue(path.refusal);
-    const OpenItem item = openItem(path);
-    if (item.error)
-        return HelperReplies::noValue(systemText(item.error));
+    QString failure;
+    const OpenItem item = openForMetadata(rawPath, failure);
+    if (!failure.isEmpty())
+        return HelperReplies::noValue(failure);
     const acl_t acl = acl_get_file(item.procPath().constData(), ACL_TYPE_ACCESS);
     if (!acl)
         return HelperReplies::noValue(systemText(errno));
@@ -354,13 +363,11 @@ QCborArray setACL(const QByteArray& rawPath, const QString& aclText)
     const acl_t acl = acl_from_text(aclText.toUtf8().constData());
     if (!acl)
         return HelperReplies::failed(QStringLiteral("Invalid ACL string"));
-    const HelperPath path = HelperPath::open(rawPath);
-    const OpenItem item = openItem(path);
+    QString failure;
+    const OpenItem item = openForMetadata(rawPath, failure);
     QCborArray reply = HelperReplies::done();
-    if (!path.refusal.isEmpty())
-        reply = HelperReplies::failed(path.refusal);
-    else if (item.error)
-        reply = HelperReplies::failed(systemText(item.error));
+    if (!failure.isEmpty())
+        reply = HelperReplies::failed(failure);
     else if (acl_set_file(item.procPath().constData(), ACL_TYPE_ACCESS, acl) != 0)
         reply = HelperReplies::failed(systemText(errno));
     acl_free(acl);

@@ -294,6 +294,9 @@ TEST_F(HelperOperations, CreatesFoldersWithTheModeAskedAndLinksToAnyText)
               failed(m_dir(QStringLiteral("a/b/c")) + QStringLiteral(": ") + text(ENOENT)));
     EXPECT_EQ(run(HelperOp::createDirectory, {at(QStringLiteral("a/b/c")), 0707, true}), ok());
     EXPECT_EQ(statOf(m_dir(QStringLiteral("a/b/c"))).st_mode & 07777, 0707u);
+    EXPECT_EQ(run(HelperOp::createDirectory, {at(QStringLiteral("a/b/c")), 0, true}), ok());
+    EXPECT_EQ(run(HelperOp::createDirectory, {at(QStringLiteral("a/b/c")), 0, false}),
+              failed(m_dir(QStringLiteral("a/b/c")) + QStringLiteral(": ") + text(EEXIST)));
     EXPECT_EQ(run(HelperOp::createSymlink, {QByteArray("../nowhere"), at(QStringLiteral("a/link"))}), ok());
     EXPECT_EQ(QFile::symLinkTarget(m_dir(QStringLiteral("a/link"))), m_dir(QStringLiteral("nowhere")));
     EXPECT_EQ(run(HelperOp::createSymlink, {QByteArray("x"), at(QStringLiteral("a/link"))}),
