@@ -5,7 +5,10 @@
 //   quillmast-helper-probe SOCKET MODE FOLDER
 // Modes: served, dumpable, wrong-token, child-sends, read-fd (the connection
 // is descriptor 3, set up by the program that exec'd the probe), wait (as
-// served, once a line has come on standard input).
+// served, once a line has come on standard input). For bench/compare-helper.sh
+// it also copies and removes:
+//   quillmast-helper-probe SOCKET copy SOURCE DESTINATION
+//   quillmast-helper-probe SOCKET remove PATH
 
 #include "tests/helper/HelperTestClient.h"
 
@@ -24,6 +27,11 @@ const QString createDirectory = QStringLiteral("createDirectoryWithPath:permissi
 
 int report(const QCborMap& reply)
 {
+    const QCborArray values = reply.value(QStringLiteral("reply")).toArray();
+    if (!values.isEmpty() && values.at(0).isFalse()) {
+        std::printf("failed %s\n", qPrintable(values.at(1).toString()));
+        return 1;
+    }
     if (reply.contains(QStringLiteral("reply")))
         std::puts("served");
     else if (reply.contains(QStringLiteral("refused")))
@@ -37,7 +45,7 @@ int report(const QCborMap& reply)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc < 4 || argc > 5)
         return 2;
     const QString socketPath = QString::fromLocal8Bit(argv[1]);
     const QByteArray mode = argv[2];
@@ -58,6 +66,13 @@ int main(int argc, char** argv)
     test::HelperTestClient client(socketPath);
     if (!client.readHello())
         return report({});
+    if (mode == "copy" && argc == 5) {
+        const QCborArray copy{QByteArray(argv[3]), QByteArray(argv[4]), false};
+        return report(client.call(QStringLiteral("copyItemWithSource:destination:overwrite:reply:"), copy));
+    }
+    if (mode == "remove")
+        return report(
+            client.call(QStringLiteral("removeItemWithPath:recursive:reply:"), {QByteArray(argv[3]), true}));
     if (mode == "wrong-token") {
         client.sendRequest(createDirectory, arguments, QByteArray(client.token().size(), '\0'));
         return report(client.readReply());
