@@ -130,14 +130,13 @@ QString HelperInstaller::install()
     }
     if (!m_root.isEmpty())
         return runSystemctl({QStringLiteral("--root=") + m_root, QStringLiteral("enable"), socketUnitName});
-    for (const QStringList& step :
-         {QStringList{QStringLiteral("daemon-reload")}, QStringList{QStringLiteral("stop"), serviceUnitName},
-          QStringList{QStringLiteral("enable"), QStringLiteral("--now"), socketUnitName}}) {
-        const QString failure = runSystemctl(step);
-        if (!failure.isEmpty())
-            return failure;
-    }
-    return {};
+    QString failure = runSystemctl({QStringLiteral("daemon-reload")});
+    if (!failure.isEmpty())
+        return failure;
+    // An old helper must not go on serving; on a first install there is none
+    // to stop, which systemctl reports as a failure.
+    runSystemctl({QStringLiteral("stop"), serviceUnitName});
+    return runSystemctl({QStringLiteral("enable"), QStringLiteral("--now"), socketUnitName});
 }
 
 QString HelperInstaller::writeFile(const QString& path, const QByteArray& content, int mode) const
