@@ -30,11 +30,12 @@ printf '#!/bin/sh\nexit 0\n' > "$folder/allow"
 chmod 0755 "$folder/allow"
 
 head -c $((1024 * 1024 * 1024)) /dev/urandom > "$folder/data/large"
-for ((d = 0; d < 200; d++)); do
-  mkdir -p "$folder/data/tree/d$d"
-  for ((f = 0; f < 100; f++)); do
-    head -c 4096 /dev/zero > "$folder/data/tree/d$d/f$f"
-  done
+mkdir -p "$folder/data/tree/d0"
+for ((f = 0; f < 100; f++)); do
+  head -c 4096 /dev/urandom > "$folder/data/tree/d0/f$f"
+done
+for ((d = 1; d < 200; d++)); do
+  cp -r "$folder/data/tree/d0" "$folder/data/tree/d$d"
 done
 
 socket="$folder/helper.sock"
