@@ -9,6 +9,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -23,12 +24,12 @@ class HelperService : public ::testing::Test
 protected:
     std::shared_ptr<test::StandInCallerCheck> m_check = std::make_shared<test::StandInCallerCheck>();
     std::shared_ptr<test::StandInAuthoriser> m_authoriser = std::make_shared<test::StandInAuthoriser>();
-    test::HelperTestService m_service{m_check, m_authoriser};
     test::TempDir m_dir;
+    std::optional<test::HelperTestService> m_service{std::in_place, m_check, m_authoriser};
 
     HelperTestClient connected()
     {
-        HelperTestClient client(m_service.socketPath());
+        HelperTestClient client(m_service->socketPath());
         EXPECT_TRUE(client.readHello());
         return client;
     }
@@ -117,7 +118,7 @@ TEST_F(HelperService, RefusesWhatTheAuthoriserDeniesOrTheUserDismisses)
 TEST_F(HelperService, ClosesTheConnectionOfACallerTheCheckRefuses)
 {
     m_check->m_refusal = QStringLiteral("another program");
-    HelperTestClient client(m_service.socketPath());
+    HelperTestClient client(m_service->socketPath());
     ASSERT_TRUE(client.isConnected());
     EXPECT_FALSE(client.readHello());
     EXPECT_TRUE(m_authoriser->asked().isEmpty());
@@ -211,6 +212,45 @@ TEST_F(HelperService, ClosesOnAMessageThatIsNotCbor)
     HelperTestClient client = connected();
     client.sendMessage(QByteArray("\xff\xff\xff", 3));
     EXPECT_TRUE(client.isClosedByHelper());
+}
+
+TEST_F(HelperService, DoesNothingForAMessageCutOffByADisconnect)
+{
+    HelperTestClient client = connected();
+    const QString target = m_dir(QStringLiteral("made"));
+    const QByteArray message = HelperMessages::request(
+        1, QStringLiteral("writeFileWithPath:data:permissions:reply:"),
+        {target.toUtf8(), QByteArray(2 * HelperConstants::maxRecordSize, 'x'), 0}, client.token());
+    client.sendRecord(HelperFraming::records(message).at(0));
+    client.close();
+    // The helper goes on serving others; the message cut off never runs.
+    HelperTestClient next = connected();
+    EXPECT_EQ(next.call(QStringLiteral("getVersionWithReply:"), {}).value(QStringLiteral("id")).toInteger(),
+              1);
+    EXPECT_TRUE(m_authoriser->asked().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(HelperService, LeavesNoTemporaryCopyWhenTheClientLeavesDuringACopy)
+{
+    for (int folder = 0; folder < 20; ++folder) {
+        for (int file = 0; file < 50; ++file)
+            m_dir.file(QStringLiteral("tree/%1/%2").arg(folder).arg(file), "x");
+    }
+    {
+        HelperTestClient client = connected();
+        client.sendRequest(
+            QStringLiteral("copyItemWithSource:destination:overwrite:reply:"),
+            {m_dir(QStringLiteral("tree")).toUtf8(), m_dir(QStringLiteral("copy")).toUtf8(), false},
+            client.token());
+    }
+    // The service ends its connections when it goes: the copy is over, one way or the other.
+    m_service.reset();
+    const QStringList left
+        = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left == QStringList{QStringLiteral("tree")}
+                || left == (QStringList{QStringLiteral("copy"), QStringLiteral("tree")}))
+        << left.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(HelperService, TakesAMessageSpreadOverManyRecords)
