@@ -48,6 +48,9 @@ packages=(
   xvfb openbox xdotool x11-xserver-utils
   # screenshots of the window under Xvfb
   imagemagick x11-utils
+  # the privileged helper: ACLs (libacl), polkit's pkcheck and pkexec, its
+  # socket activation and unit checks (systemd), the policy's DTD check
+  libacl1-dev polkitd pkexec systemd libxml2-utils
 )
 
 # S3 tests and bench: s3rver (from npm, into the build folder) behind the

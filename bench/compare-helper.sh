@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs the privileged helper as systemd would (systemd-socket-activate, an
+# authoriser that allows everything) and has its test client copy and
+# remove through it, beside cp and rm of the same data, one run each, and
+# prints:
+#   helper_copy_file_ratio R   one file of 1 GiB, against `cp --preserve=mode,timestamps,xattr`
+#   helper_copy_tree_ratio R   20,000 files of 4 KiB in 200 folders, against `cp -r --preserve=...`
+#   helper_remove_tree_ratio R the same tree, against `rm -r`
+# each the helper's time over the tool's (both whole client runs). Needs
+# root. Builds nothing: expects quillmast-helper in $BUILD_DIR/bin and
+# quillmast-helper-probe in $BUILD_DIR/tests.
+#   QM_BENCH_DIR  where the data and the copies go (default /tmp/qm-bench-helper)
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+if ((EUID != 0)); then
+  echo "$(basename "$0"): the helper runs as root" >&2
+  exit 1
+fi
+helper="$(bench_tool quillmast-helper)"
+probe_built="$build/tests/quillmast-helper-probe"
+[[ -x "$probe_built" ]] || { echo "$(basename "$0"): build the target quillmast-helper-probe" >&2; exit 1; }
+
+folder="${QM_BENCH_DIR:-/tmp/qm-bench-helper}"
+rm -rf -- "$folder"
+# The client lies where only root may change it, as the helper demands.
+mkdir -p -m 0755 "$folder" "$folder/client" "$folder/data" "$folder/target"
+install -m 0755 "$probe_built" "$folder/client/quillmast"
+printf '#!/bin/sh\nexit 0\n' > "$folder/allow"
+chmod 0755 "$folder/allow"
+
+head -c $((1024 * 1024 * 1024)) /dev/urandom > "$folder/data/large"
+mkdir -p "$folder/data/tree/d0"
+for ((f = 0; f < 100; f++)); do
+  head -c 4096 /dev/urandom > "$folder/data/tree/d0/f$f"
+done
+for ((d = 1; d < 200; d++)); do
+  cp -r "$folder/data/tree/d0" "$folder/data/tree/d$d"
+done
+
+socket="$folder/helper.sock"
+systemd-socket-activate --seqpacket -l "$socket" "$helper" --serve --client "$folder/client/quillmast" \
+  --authoriser "$folder/allow" 2> "$folder/helper.log" &
+activator=$!
+trap 'kill $activator 2>/dev/null || true' EXIT
+until [[ -S "$socket" ]]; do :; done
+
+client() { "$folder/client/quillmast" "$socket" "$@"; }
+fresh() {
+  rm -rf -- "$folder/target"
+  mkdir -p "$folder/target"
+  sync
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'; }
+
+fresh; ours=$(elapsed client copy "$folder/data/large" "$folder/target/large")
+fresh; theirs=$(elapsed cp --preserve=mode,timestamps,xattr -- "$folder/data/large" "$folder/target/large")
+echo "helper_copy_file_ratio $(ratio "$ours" "$theirs")"
+
+fresh; ours=$(elapsed client copy "$folder/data/tree" "$folder/target/tree")
+fresh; theirs=$(elapsed cp -r --preserve=mode,timestamps,xattr -- "$folder/data/tree" "$folder/target/tree")
+echo "helper_copy_tree_ratio $(ratio "$ours" "$theirs")"
+
+fresh; cp -r -- "$folder/data/tree" "$folder/target/tree"; sync
+ours=$(elapsed client remove "$folder/target/tree")
+cp -r -- "$folder/data/tree" "$folder/target/tree"; sync
+theirs=$(elapsed rm -r -- "$folder/target/tree")
+echo "helper_remove_tree_ratio $(ratio "$ours" "$theirs")"
+rm -rf -- "$folder"

@@ -1,0 +1,144 @@
+#include "helper/lib/HelperInstaller.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString errorOutput;
+};
+
+ProgramRun runProgram(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// Installs below a root folder of the test's own, for a client in a folder
+// that only root may change (unless a test loosens it).
+class HelperInstallerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "installing the helper needs root";
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        m_client = m_dir(QStringLiteral("bin/quillmast"));
+        m_dir.mkdir(QStringLiteral("bin"));
+        QFile::copy(QStringLiteral("/bin/true"), m_client);
+        ::chmod(QFile::encodeName(m_client).constData(), 0755);
+        m_root = m_dir(QStringLiteral("root"));
+    }
+
+    ProgramRun install(const QString& client)
+    {
+        return runProgram(QStringLiteral(QM_HELPER_BINARY),
+                          {QStringLiteral("--install"), QStringLiteral("--client"), client,
+                           QStringLiteral("--root"), m_root});
+    }
+
+    test::TempDir m_dir;
+    QString m_client;
+    QString m_root;
+};
+
+TEST_F(HelperInstallerTest, WritesItselfItsUnitsAndItsPolicyOwnedByRoot)
+{
+    const ProgramRun run = install(m_client);
+    ASSERT_EQ(run.exitCode, 0) << run.errorOutput.toStdString();
+    const QList<std::pair<QString, mode_t>> files{
+        {HelperInstaller::helperPath, 0755},
+        {HelperInstaller::unitFolder + QStringLiteral("/com.quillmast.helper.socket"), 0644},
+        {HelperInstaller::unitFolder + QStringLiteral("/com.quillmast.helper.service"), 0644},
+        {HelperInstaller::policyPath, 0644}};
+    for (const auto& [path, mode] : files) {
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(m_root + path).constData(), &status), 0) << path.toStdString();
+        EXPECT_EQ(status.st_uid, 0u);
+        EXPECT_EQ(status.st_gid, 0u);
+        EXPECT_EQ(status.st_mode & 07777, mode) << path.toStdString();
+    }
+    QFile service(m_root + HelperInstaller::unitFolder + QStringLiteral("/com.quillmast.helper.service"));
+    ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        service.readAll().contains("ExecStart=\"/usr/local/libexec/com.quillmast.helper\" --serve --client \""
+                                   + QFile::encodeName(QFileInfo(m_client).canonicalFilePath()) + '"'));
+    EXPECT_TRUE(QFileInfo(m_root + HelperInstaller::unitFolder
+                          + QStringLiteral("/sockets.target.wants/com.quillmast.helper.socket"))
+                    .isSymLink());
+}
+
+TEST_F(HelperInstallerTest, WritesUnitsThatSystemdAccepts)
+{
+    ASSERT_EQ(install(m_client).exitCode, 0);
+    const QString units = m_root + HelperInstaller::unitFolder;
+    const ProgramRun verify = runProgram(QStringLiteral("systemd-analyze"),
+                                         {QStringLiteral("verify"), QStringLiteral("--root=") + m_root,
+                                          QStringLiteral("--recursive-errors=no"),
+                                          units + QStringLiteral("/com.quillmast.helper.socket"),
+                                          units + QStringLiteral("/com.quillmast.helper.service")});
+    EXPECT_EQ(verify.exitCode, 0) << verify.errorOutput.toStdString();
+    EXPECT_FALSE(verify.errorOutput.contains(QStringLiteral("com.quillmast.helper.s")))
+        << verify.errorOutput.toStdString();
+}
+
+TEST_F(HelperInstallerTest, WritesAPolicyThatPolkitsDtdAccepts)
+{
+    const QString dtd = QStringLiteral("/usr/share/polkit-1/policyconfig-1.dtd");
+    if (!QFile::exists(dtd))
+        GTEST_SKIP() << "polkitd is not installed (scripts/install-deps.sh)";
+    ASSERT_EQ(install(m_client).exitCode, 0);
+    const ProgramRun lint = runProgram(
+        QStringLiteral("xmllint"),
+        {QStringLiteral("--noout"), QStringLiteral("--dtdvalid"), dtd, m_root + HelperInstaller::policyPath});
+    EXPECT_EQ(lint.exitCode, 0) << lint.errorOutput.toStdString();
+}
+
+TEST_F(HelperInstallerTest, RefusesAClientInAFolderOthersMayChange)
+{
+    ::chmod(QFile::encodeName(m_dir(QStringLiteral("bin"))).constData(), 0777);
+    const ProgramRun run = install(m_client);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errorOutput.contains(m_dir(QStringLiteral("bin")))) << run.errorOutput.toStdString();
+    EXPECT_FALSE(QFile::exists(m_root));
+}
+
+TEST_F(HelperInstallerTest, RefusesAClientAnotherUserOwns)
+{
+    ::chown(QFile::encodeName(m_client).constData(), 65534, 65534);
+    EXPECT_EQ(install(m_client).exitCode, 1);
+    EXPECT_FALSE(QFile::exists(m_root));
+}
+
+TEST_F(HelperInstallerTest, RefusesACallerThatIsNotRoot)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    ASSERT_FALSE(setpriv.isEmpty());
+    const ProgramRun run = runProgram(setpriv,
+                                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                       QStringLiteral("--clear-groups"), QStringLiteral(QM_HELPER_BINARY),
+                                       QStringLiteral("--install"), QStringLiteral("--client"), m_client,
+                                       QStringLiteral("--root"), m_root});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("root only"))) << run.errorOutput.toStdString();
+    EXPECT_FALSE(QFile::exists(m_root));
+}
+
+}  // namespace
