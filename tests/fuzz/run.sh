@@ -10,7 +10,8 @@ seconds=${1:-60}
 shift || true
 fuzzers=("$@")
 ((${#fuzzers[@]})) || fuzzers=(dsstore-fuzzer find-records-fuzzer sftp-packet-fuzzer sftp-refused-folder-fuzzer
-  remote-edit-record-fuzzer http-date-fuzzer log-redaction-fuzzer)
+  remote-edit-record-fuzzer http-date-fuzzer log-redaction-fuzzer
+  zipinfo-listing-fuzzer)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=$source_dir/build-fuzz
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-fuzz.XXXXXX")
