@@ -35,6 +35,9 @@ packages=(
   openssh-server openssl python3
   # SFTP tests of archive work on the server: the tools it runs there
   tar gzip bzip2 xz-utils zip unzip p7zip-full
+  # archives on the local disk: bsdtar wherever a tar is run (GNU tar reads
+  # neither ZIP nor 7z), unar and lsar for RAR; tests run under script(1)
+  libarchive-tools unar bsdutils
   # FTP tests: a private vsftpd (FTP, FTPS) and pyftpdlib (MLSD); the FTP
   # provider runs curl
   vsftpd python3-pyftpdlib curl

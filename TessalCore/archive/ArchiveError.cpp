@@ -1,0 +1,83 @@
+#include "TessalCore/archive/ArchiveError.h"
+
+#include <ostream>
+
+ArchiveError::ArchiveError(Kind kind, QString reason, QString tool, QString installHint)
+    : m_kind(kind)
+    , m_reason(std::move(reason))
+    , m_tool(std::move(tool))
+    , m_installHint(std::move(installHint))
+    , m_what(errorDescription().toUtf8())
+{
+}
+
+ArchiveError ArchiveError::creationFailed(const QString& reason)
+{
+    return ArchiveError(Kind::creationFailed, reason);
+}
+
+ArchiveError ArchiveError::extractionFailed(const QString& reason)
+{
+    return ArchiveError(Kind::extractionFailed, reason);
+}
+
+ArchiveError ArchiveError::toolNotAvailable(const QString& tool, const QString& installHint)
+{
+    return ArchiveError(Kind::toolNotAvailable, {}, tool, installHint);
+}
+
+ArchiveError ArchiveError::noFilesSelected()
+{
+    return ArchiveError(Kind::noFilesSelected);
+}
+
+ArchiveError ArchiveError::archiveNotFound()
+{
+    return ArchiveError(Kind::archiveNotFound);
+}
+
+ArchiveError ArchiveError::passwordRequired()
+{
+    return ArchiveError(Kind::passwordRequired);
+}
+
+ArchiveError ArchiveError::incorrectPassword()
+{
+    return ArchiveError(Kind::incorrectPassword);
+}
+
+ArchiveError ArchiveError::sevenZipNotAvailable()
+{
+    return toolNotAvailable(QStringLiteral("7z"),
+                            QStringLiteral("Install it with: sudo apt install p7zip-full"));
+}
+
+ArchiveError ArchiveError::unarNotAvailable()
+{
+    return toolNotAvailable(QStringLiteral("unar"), QStringLiteral("Install it with: sudo apt install unar"));
+}
+
+QString ArchiveError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::creationFailed: return QStringLiteral("Failed to create archive: ") + m_reason;
+    case Kind::extractionFailed: return QStringLiteral("Failed to extract archive: ") + m_reason;
+    case Kind::toolNotAvailable: return m_tool + QStringLiteral(" is not available. ") + m_installHint;
+    case Kind::noFilesSelected: return QStringLiteral("No files selected for archiving");
+    case Kind::archiveNotFound: return QStringLiteral("Archive file not found");
+    case Kind::passwordRequired: return QStringLiteral("This archive is encrypted and requires a password");
+    case Kind::incorrectPassword: return QStringLiteral("Incorrect password for encrypted archive");
+    }
+    return {};
+}
+
+bool ArchiveError::operator==(const ArchiveError& other) const
+{
+    return m_kind == other.m_kind && m_reason == other.m_reason && m_tool == other.m_tool
+        && m_installHint == other.m_installHint;
+}
+
+void PrintTo(const ArchiveError& error, std::ostream* os)
+{
+    *os << error.errorDescription().toStdString();
+}
