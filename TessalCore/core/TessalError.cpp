@@ -23,12 +23,23 @@ QString partialMessage(const QStringList& skipped, const QString& reason)
 TessalError::TessalError(Kind kind, QString text)
     : m_kind(kind)
     , m_text(std::move(text))
+    , m_subject(m_text)
+{
+}
+
+TessalError::TessalError(Kind kind, PlatformError underlying, QString subject)
+    : m_kind(kind)
+    , m_underlying(std::move(underlying))
+    , m_subject(std::move(subject))
+    , m_description(m_underlying->localizedDescription())
+    , m_what(m_description.toUtf8())
 {
 }
 
 void TessalError::finish()
 {
-    m_what = errorDescription().toUtf8();
+    m_description = describe();
+    m_what = m_description.toUtf8();
 }
 
 #define QM_PATH_CASE(name)                                  \
@@ -72,6 +83,7 @@ TessalError TessalError::networkError(const PlatformError& underlying)
 {
     TessalError error(Kind::networkError);
     error.m_underlying = underlying;
+    error.m_subject = underlying.path;
     error.finish();
     return error;
 }
@@ -80,6 +92,7 @@ TessalError TessalError::unknown(const PlatformError& underlying)
 {
     TessalError error(Kind::unknown);
     error.m_underlying = underlying;
+    error.m_subject = underlying.path;
     error.finish();
     return error;
 }
@@ -99,7 +112,7 @@ const QString& TessalError::reason() const
     return m_reason;
 }
 
-QString TessalError::errorDescription() const
+QString TessalError::describe() const
 {
     const QString underlyingText = m_underlying ? m_underlying->localizedDescription() : QString();
     switch (m_kind) {

@@ -8,8 +8,9 @@
 #include <iosfwd>
 #include <optional>
 
-// The error every provider throws. Its user text is phrased in one place,
-// errorDescription().
+// The error every operation of the library throws. Its user text is phrased
+// in one place, errorDescription(). A platform, network or S3 failure is a
+// subclass that counts as one of the cases, its cause in underlying().
 class TessalError : public std::exception
 {
 public:
@@ -58,7 +59,10 @@ public:
     const std::optional<PlatformError>& underlying() const { return m_underlying; }
 
     // The user message of the case, always present.
-    QString errorDescription() const;
+    QString errorDescription() const { return m_description; }
+    // What the error is about: the path, host or bucket; empty when it
+    // names none.
+    const QString& subject() const { return m_subject; }
     // The failures after which a pane tries to reconnect.
     bool isConnectionLoss() const;
 
@@ -66,17 +70,27 @@ public:
 
     bool operator==(const TessalError& other) const;
 
+protected:
+    // A cause of its own counted as kind, in the cause's own words.
+    TessalError(Kind kind, PlatformError underlying, QString subject);
+
 private:
     explicit TessalError(Kind kind, QString text = {});
     void finish();
+    QString describe() const;
 
     Kind m_kind;
     QString m_text;
     QString m_reason;
     QStringList m_skippedPaths;
     std::optional<PlatformError> m_underlying;
+    QString m_subject;
+    QString m_description;
     QByteArray m_what;
 };
 
 // Lets gtest print errors by their message.
 void PrintTo(const TessalError& error, std::ostream* os);
+
+// Code that includes this header catches PlatformException too.
+#include "TessalCore/platform/PlatformException.h"

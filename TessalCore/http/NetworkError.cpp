@@ -27,25 +27,25 @@ QString headline(NetworkError::Code code, const QString& host)
     return QStringLiteral("The request to %1 failed").arg(host);
 }
 
+QString description(NetworkError::Code code, const QString& host, const QString& detail)
+{
+    const QString text = headline(code, host);
+    return detail.isEmpty() ? text : text + QStringLiteral(": ") + detail;
+}
+
 }  // namespace
 
 NetworkError::NetworkError(Code code, QString host, QString detail)
-    : m_code(code)
+    : TessalError(Kind::networkError, {domain, qint64(code), description(code, host, detail), {}}, host)
+    , m_code(code)
     , m_host(std::move(host))
     , m_detail(std::move(detail))
-    , m_what(errorDescription().toUtf8())
 {
-}
-
-QString NetworkError::errorDescription() const
-{
-    const QString text = headline(m_code, m_host);
-    return m_detail.isEmpty() ? text : text + QStringLiteral(": ") + m_detail;
 }
 
 PlatformError NetworkError::toPlatformError() const
 {
-    return {domain, qint64(m_code), errorDescription(), {}};
+    return *underlying();
 }
 
 void PrintTo(const NetworkError& error, std::ostream* os)

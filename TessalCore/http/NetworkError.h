@@ -1,19 +1,19 @@
 #pragma once
 
-#include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/core/TessalError.h"
 
 #include <QString>
 
-#include <exception>
 #include <iosfwd>
 
-// The failure of an HTTP exchange, naming the host it was about. The codes
-// are the URL-loading codes that retry classification knows, so wrapped in
-// TessalError::networkError (through toPlatformError()) a time-out or a lost
-// connection counts as transient and a cancel as permanent. TLS failures and
+// The failure of an HTTP exchange, naming the host it was about (its
+// subject). It counts as TessalError::networkError with toPlatformError() as
+// the cause. The codes are the URL-loading codes that retry classification
+// knows, so a time-out or a lost connection counts as transient and a cancel
+// as permanent. TLS failures and
 // refused requests use codes outside the transient set: trying again would
 // meet the same certificate or the same request.
-class NetworkError : public std::exception
+class NetworkError : public TessalError
 {
 public:
     enum class Code : qint64 {
@@ -45,17 +45,12 @@ public:
     // What went wrong beyond the code, such as the system's or OpenSSL's text.
     const QString& detail() const { return m_detail; }
 
-    // The user message, naming the host.
-    QString errorDescription() const;
     PlatformError toPlatformError() const;
-
-    const char* what() const noexcept override { return m_what.constData(); }
 
 private:
     Code m_code;
     QString m_host;
     QString m_detail;
-    QByteArray m_what;
 };
 
 void PrintTo(const NetworkError& error, std::ostream* os);

@@ -92,12 +92,12 @@ void FolderListing::listFull(const QString& path, bool includeHidden, Diagnostic
         if (!ParallelItemBuilder::run(folder, path, std::move(names), LocalItemFactory::Detail::full, sink))
             return;
         trash.write(QStringLiteral("yielded %1 items (%2 skipped)").arg(entryCount - skipped).arg(skipped));
-    } catch (const TessalError& error) {
-        trash.write(QStringLiteral("failed: ") + error.errorDescription());
-        throw;
     } catch (const PlatformException& failure) {
         trash.write(QStringLiteral("failed: ") + TrashLines::describe(failure.error()));
         throw LocalErrorMapper::listingError(failure.error(), path);
+    } catch (const TessalError& error) {
+        trash.write(QStringLiteral("failed: ") + error.errorDescription());
+        throw;
     }
 }
 

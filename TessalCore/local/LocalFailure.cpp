@@ -15,13 +15,13 @@ PlatformError platformErrorOf(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const PlatformException& error) {
+        return error.error();
     } catch (const TessalError& error) {
         // A wrapped platform error names the cause better than the wrapper's case.
         if (const auto& underlying = error.underlying())
             return {underlying->domain, underlying->code, error.errorDescription(), {}};
         return {kTessalDomain, qint64(error.kind()), error.errorDescription(), {}};
-    } catch (const PlatformException& error) {
-        return error.error();
     } catch (const std::exception& error) {
         return {kOtherDomain, 0, QString::fromUtf8(error.what()), {}};
     } catch (...) {

@@ -13,9 +13,3 @@ QString PlatformError::localizedDescription() const
         return message;
     return QStringLiteral("%1: %2").arg(message, path);
 }
-
-PlatformException::PlatformException(PlatformError error)
-    : m_error(std::move(error))
-    , m_what(m_error.localizedDescription().toUtf8())
-{
-}

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <exception>
-
 // A platform error as a copyable value: Linux errors use the domain "POSIX"
 // with errno values; plug-ins raise errors of the domain "JSPlugin".
 struct PlatformError
@@ -24,16 +22,6 @@ struct PlatformError
     bool operator==(const PlatformError&) const = default;
 };
 
-// Thrown where an operation passes a platform failure on unchanged.
-class PlatformException : public std::exception
-{
-public:
-    explicit PlatformException(PlatformError error);
-
-    const PlatformError& error() const { return m_error; }
-    const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    PlatformError m_error;
-    QByteArray m_what;
-};
+// PlatformException, which code that includes this header throws and catches,
+// is a TessalError.
+#include "TessalCore/core/TessalError.h"

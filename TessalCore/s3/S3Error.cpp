@@ -4,13 +4,37 @@
 
 #include <ostream>
 
+namespace {
+
+QString subjectOf(const QString& bucket, const QString& key)
+{
+    return key.isEmpty() ? bucket : bucket + QLatin1Char('/') + key;
+}
+
+// The user message, naming the bucket and key.
+QString description(const QString& code, int httpStatus, const QString& subject, const QString& message)
+{
+    QString text
+        = QStringLiteral("S3 refused the request for %1: %2 (HTTP %3)").arg(subject, code).arg(httpStatus);
+    if (!message.isEmpty())
+        text += QStringLiteral(". ") + message;
+    return text;
+}
+
+}  // namespace
+
 S3Error::S3Error(QString code, int httpStatus, QString bucket, QString key, QString message)
-    : m_code(std::move(code))
+    : TessalError(Kind::unknown,
+                  {QStringLiteral("S3"),
+                   httpStatus,
+                   description(code, httpStatus, subjectOf(bucket, key), message),
+                   {}},
+                  subjectOf(bucket, key))
+    , m_code(std::move(code))
     , m_httpStatus(httpStatus)
     , m_bucket(std::move(bucket))
     , m_key(std::move(key))
     , m_message(std::move(message))
-    , m_what(errorDescription().toUtf8())
 {
 }
 
@@ -38,19 +62,9 @@ std::optional<S3Error> S3Error::fromXml(const QByteArray& body, int httpStatus, 
     return S3Error(code, httpStatus, bucket, key, message);
 }
 
-QString S3Error::errorDescription() const
-{
-    const QString where = m_key.isEmpty() ? m_bucket : m_bucket + QLatin1Char('/') + m_key;
-    QString text
-        = QStringLiteral("S3 refused the request for %1: %2 (HTTP %3)").arg(where, m_code).arg(m_httpStatus);
-    if (!m_message.isEmpty())
-        text += QStringLiteral(". ") + m_message;
-    return text;
-}
-
 PlatformError S3Error::toPlatformError() const
 {
-    return {QStringLiteral("S3"), m_httpStatus, errorDescription(), {}};
+    return *underlying();
 }
 
 void PrintTo(const S3Error& error, std::ostream* os)

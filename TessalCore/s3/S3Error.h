@@ -1,17 +1,18 @@
 #pragma once
 
-#include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/core/TessalError.h"
 
 #include <QString>
 
-#include <exception>
 #include <iosfwd>
 #include <optional>
 
 // What an S3 server refused: its error code (such as "NoSuchKey" or
 // "SignatureDoesNotMatch"), the HTTP status, and the bucket and key the
-// request was about. A 200 answer whose body is an <Error> is one too.
-class S3Error : public std::exception
+// request was about. A 200 answer whose body is an <Error> is one too. It
+// counts as TessalError::unknown with toPlatformError() as the cause; its
+// subject is the bucket and key.
+class S3Error : public TessalError
 {
 public:
     S3Error(QString code, int httpStatus, QString bucket, QString key, QString message = {});
@@ -27,12 +28,8 @@ public:
     const QString& key() const { return m_key; }
     const QString& message() const { return m_message; }
 
-    // The user message, naming the bucket and key.
-    QString errorDescription() const;
     // Domain "S3", the HTTP status as the code.
     PlatformError toPlatformError() const;
-
-    const char* what() const noexcept override { return m_what.constData(); }
 
 private:
     QString m_code;
@@ -40,7 +37,6 @@ private:
     QString m_bucket;
     QString m_key;
     QString m_message;
-    QByteArray m_what;
 };
 
 void PrintTo(const S3Error& error, std::ostream* os);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Quillmast/model/errors/QuillmastError.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <exception>
-
 // A failure of the privileged helper or of reaching it.
-class AdminError : public std::exception
+class AdminError : public QuillmastError
 {
 public:
     enum class Kind {
@@ -27,7 +27,8 @@ public:
 
     Kind kind() const { return m_kind; }
     const QString& text() const { return m_text; }
-    QString errorDescription() const;
+    QString errorDescription() const override;
+    bool isCancel() const override { return m_kind == Kind::userCancelled; }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:

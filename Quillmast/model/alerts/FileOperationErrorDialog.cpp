@@ -4,10 +4,9 @@
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/undo/UndoError.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/platform/PlatformError.h"
 
 QString FileOperationErrorDialog::errorText(const std::exception_ptr& error)
 {
@@ -20,28 +19,16 @@ QString FileOperationErrorDialog::errorText(const std::exception_ptr& error)
         case TessalError::Kind::alreadyExists: return QStringLiteral("File already exists");
         case TessalError::Kind::notADirectory: return QStringLiteral("Not a directory");
         case TessalError::Kind::quotaExceeded: return QStringLiteral("Disk quota exceeded");
-        default: return failure.errorDescription();
+        default: break;
         }
-    } catch (const PlatformException& failure) {
-        return failure.error().localizedDescription();
-    } catch (const UndoError& failure) {
-        return failure.errorDescription();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
     }
+    return fullText(error);
 }
 
 QString FileOperationErrorDialog::fullText(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TessalError& failure) {
-        return failure.errorDescription();
-    } catch (...) {
-        return errorText(error);
-    }
+    return UserFacingError::of(error).description;
 }
 
 Alert FileOperationErrorDialog::errorAlert(const std::exception_ptr& error, const FileItem& item,

@@ -1,7 +1,6 @@
 #include "Quillmast/model/commands/FileCommands.h"
 
 #include "Quillmast/model/admin/AdminClient.h"
-#include "Quillmast/model/admin/AdminError.h"
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
 #include "Quillmast/model/alerts/DisplayName.h"
@@ -10,6 +9,7 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPresenter.h"
 #include "Quillmast/model/pane/PaneManager.h"
@@ -412,14 +412,7 @@ QCoro::Task<std::optional<FileCommands::Outcome>> FileCommands::removeWithAdmin(
         log(QStringLiteral("removed with administrator rights: ") + item.path());
         co_return Outcome::removedWithAdmin;
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AdminError& error) {
-        if (error.kind() == AdminError::Kind::userCancelled)
-            co_return Outcome::skipped;
-    } catch (...) {
-    }
-    if (*skipAll)
+    if (UserFacingError::of(failure).cancelled || *skipAll)
         co_return Outcome::skipped;
     auto asking = FileOperationErrorDialog::showError(*m_services.prompter, failure, item,
                                                       FileOperationType::delete_, m_services.window);

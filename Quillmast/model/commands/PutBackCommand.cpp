@@ -70,8 +70,6 @@ QList<PutBackCommand::Failure> PutBackCommand::putBack(const QList<FileItem>& it
             Trash::restore(item.path(), *original);
         } catch (const TessalError& error) {
             failures.append({item.name(), error.errorDescription()});
-        } catch (const PlatformException& error) {
-            failures.append({item.name(), error.error().localizedDescription()});
         }
     }
     return failures;

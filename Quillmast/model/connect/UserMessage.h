@@ -4,6 +4,5 @@
 
 #include <exception>
 
-// The text an error gives the user: the provider's or the keychain's own
-// description, else what the exception says.
+// The text an error gives the user: its UserFacingError description.
 QString userMessage(const std::exception_ptr& error);

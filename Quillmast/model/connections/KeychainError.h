@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Quillmast/model/errors/QuillmastError.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <exception>
-
 // The failures of the saved-connection store, each with its user message.
-class KeychainError : public std::exception
+class KeychainError : public QuillmastError
 {
 public:
     enum class Kind {
@@ -29,7 +29,7 @@ public:
 
     Kind kind() const { return m_kind; }
     const QString& status() const { return m_status; }
-    QString errorDescription() const;
+    QString errorDescription() const override;
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:

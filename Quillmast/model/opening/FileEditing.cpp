@@ -103,8 +103,6 @@ QCoro::Task<> FileEditing::editFile(FileItem item, std::shared_ptr<TessalProvide
         copy = co_await copying;
     } catch (const TessalError& error) {
         failure = error.errorDescription();
-    } catch (const PlatformException& error) {
-        failure = QString::fromUtf8(error.what());
     }
     if (!self)
         co_return;

@@ -89,8 +89,6 @@ QCoro::Task<std::optional<QString>> FileOpener::open(FileItem item, std::shared_
         tooLarge = true;
     } catch (const TessalError& error) {
         failure = error.errorDescription();
-    } catch (const PlatformException& error) {
-        failure = QString::fromUtf8(error.what());
     }
     if (!self)
         co_return std::nullopt;

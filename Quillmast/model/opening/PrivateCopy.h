@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Quillmast/model/errors/QuillmastError.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <exception>
 #include <optional>
 
 class FileItem;
@@ -14,9 +15,10 @@ class TessalProvider;
 enum class CopyPurpose { open, view, remoteEdit };
 
 // More bytes came than the cap allows; what was read is gone again.
-class CopyTooLarge : public std::exception
+class CopyTooLarge : public QuillmastError
 {
 public:
+    QString errorDescription() const override { return QStringLiteral("copy too large"); }
     const char* what() const noexcept override { return "copy too large"; }
 };
 

@@ -4,6 +4,7 @@
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/opening/ContentDigest.h"
 #include "Quillmast/model/opening/KeptRemoteEdits.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
@@ -108,18 +109,6 @@ private:
 void saveRecord(const RemoteEditRecord& record, const QString& folder)
 {
     SafeFileWriter::write(RemoteEditRecord::pathFor(folder), record.toJson(), true);
-}
-
-QString descriptionOf(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const TessalError& error) {
-        return error.errorDescription();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
 }
 
 }  // namespace
@@ -336,7 +325,7 @@ QCoro::Task<bool> RemoteEditManager::upload(std::shared_ptr<Session> session, QB
     if (!self)
         co_return false;
     if (failure) {
-        const QString reason = descriptionOf(failure);
+        const QString reason = UserFacingError::of(failure).description;
         m_services.activities->failActivity(activity, reason);
         Q_EMIT uploadEnded(remotePath, false);
         auto asking = ask(uploadFailedAlert(session->name, reason));

@@ -54,10 +54,10 @@ TessalError PaneListingPipeline::describeFailure(std::exception_ptr failure, con
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const TessalError& error) {
-        return error;
     } catch (const PlatformException& exception) {
         return TessalError::unknown(exception.error());
+    } catch (const TessalError& error) {
+        return error;
     } catch (const std::exception& exception) {
         return TessalError::unknown(
             PlatformError{QStringLiteral("Quillmast"), 0, QString::fromUtf8(exception.what()), path});

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "Quillmast/model/errors/QuillmastError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <exception>
-
 // Why a file could not be handed to an application; the text is for the user.
-class OpeningError : public std::exception
+class OpeningError : public QuillmastError
 {
 public:
     explicit OpeningError(QString message);
 
     const QString& message() const { return m_message; }
+    QString errorDescription() const override { return m_message; }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:

@@ -53,10 +53,10 @@ void requireWorkerThread(const QString& service, const QString& account)
 }  // namespace
 
 KeychainException::KeychainException(const QString& service, const QString& account, const QString& message)
-    : std::runtime_error(message.toStdString())
-    , m_service(service)
+    : m_service(service)
     , m_account(account)
     , m_message(message)
+    , m_what(message.toUtf8())
 {
 }
 

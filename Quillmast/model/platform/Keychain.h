@@ -1,14 +1,15 @@
 #pragma once
 
+#include "Quillmast/model/errors/QuillmastError.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 // A failing keychain call: the Secret Service is not running, is locked and
 // refused to unlock, or answered with an error. Names the item it was about.
-class KeychainException : public std::runtime_error
+class KeychainException : public QuillmastError
 {
 public:
     KeychainException(const QString& service, const QString& account, const QString& message);
@@ -17,11 +18,14 @@ public:
     const QString& account() const { return m_account; }
     // The whole text, naming service and account.
     const QString& message() const { return m_message; }
+    QString errorDescription() const override { return m_message; }
+    const char* what() const noexcept override { return m_what.constData(); }
 
 private:
     QString m_service;
     QString m_account;
     QString m_message;
+    QByteArray m_what;
 };
 
 // Generic passwords in the user's keychain, found by the attributes "service"

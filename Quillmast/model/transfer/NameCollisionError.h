@@ -1,15 +1,15 @@
 #pragma once
 
+#include "Quillmast/model/errors/QuillmastError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <exception>
-
 // Two or more entries of one source folder would land on one name in the
 // destination folder, after its Unicode normalisation or its letter-case
 // folding; transferring both would leave only one of them.
-class NameCollisionError : public std::exception
+class NameCollisionError : public QuillmastError
 {
 public:
     NameCollisionError(QString sourceFolder, QStringList names, QString destinationFolder);
@@ -18,7 +18,8 @@ public:
     const QStringList& names() const { return m_names; }
     const QString& destinationFolder() const { return m_destinationFolder; }
 
-    QString errorDescription() const;
+    QString errorDescription() const override;
+    QString subject() const override { return m_destinationFolder; }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:

@@ -65,10 +65,10 @@ bool PermissionFailure::isPermissionError(const std::exception_ptr& error)
         return false;
     try {
         std::rethrow_exception(error);
-    } catch (const TessalError& failure) {
-        return isPermissionError(failure);
     } catch (const PlatformException& failure) {
         return isPermissionError(failure.error());
+    } catch (const TessalError& failure) {
+        return isPermissionError(failure);
     } catch (const AdminError& failure) {
         return describesPermissionFailure(failure.errorDescription());
     } catch (const std::system_error& failure) {

@@ -73,12 +73,12 @@ bool RetryRules::isTransient(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const TessalError& tessal) {
-        return isTransient(tessal);
     } catch (const NetworkError& network) {
         return isTransient(network.toPlatformError());
     } catch (const PlatformException& platform) {
         return isTransient(platform.error());
+    } catch (const TessalError& tessal) {
+        return isTransient(tessal);
     } catch (const std::system_error& system) {
         // The standard library's file and thread errors carry an errno.
         const std::error_category& category = system.code().category();

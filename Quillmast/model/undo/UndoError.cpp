@@ -37,3 +37,8 @@ QString UndoError::errorDescription() const
     }
     return QStringLiteral("Undo failed: ") + m_subject;
 }
+
+QString UndoError::subject() const
+{
+    return m_kind == Kind::operationFailed ? QString() : m_subject;
+}

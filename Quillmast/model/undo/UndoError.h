@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Quillmast/model/errors/QuillmastError.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <exception>
-
 // The undo manager's own refusals; every other failure of an undo or redo
 // is the file system's error, passed on unchanged.
-class UndoError : public std::exception
+class UndoError : public QuillmastError
 {
 public:
     enum class Kind { directoryNotEmpty, fileNotFound, operationFailed };
@@ -17,10 +17,10 @@ public:
     static UndoError operationFailed(const QString& message);
 
     Kind kind() const { return m_kind; }
-    // The path, or the message of operationFailed.
-    const QString& subject() const { return m_subject; }
+    // The path; empty for operationFailed, whose message is in the description.
+    QString subject() const override;
     // "Cannot undo: Directory 'name' is not empty" and the like.
-    QString errorDescription() const;
+    QString errorDescription() const override;
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:

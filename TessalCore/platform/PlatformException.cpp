@@ -1,0 +1,6 @@
+#include "TessalCore/platform/PlatformException.h"
+
+PlatformException::PlatformException(PlatformError error)
+    : TessalError(Kind::unknown, error, error.path)
+{
+}
