@@ -389,3 +389,15 @@ void FTPProvider::upload(const QString& localPath, const QString& remotePath,
         throw TessalError::connectionFailed(result.startFailure.isEmpty() ? QStringLiteral("Upload failed")
                                                                           : result.startFailure);
 }
+
+void FTPProvider::downloadToLocal(const QString& remotePath, const QString& localPath,
+                                  const FileTransferRequest& request)
+{
+    download(remotePath, localPath, request.progress, request.overwrite);
+}
+
+void FTPProvider::uploadFromLocal(const QString& localPath, const QString& remotePath,
+                                  const FileTransferRequest& request)
+{
+    upload(localPath, remotePath, request.progress, request.overwrite);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessalCore/core/FileTransferAbility.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/ftp/FTPConnectionConfig.h"
 #include "TessalCore/ftp/FTPCurlTools.h"
@@ -18,7 +19,7 @@ class UserDefaults;
 // noticed by the next one. Every operation but exists, watch and unwatch
 // fails with connectionFailed("Not connected") until connect() succeeded.
 // Paths are absolute server paths.
-class FTPProvider : public TessalProvider
+class FTPProvider : public TessalProvider, public FileTransferAbility
 {
 public:
     static const QString kProviderID;
@@ -99,6 +100,11 @@ public:
     // Throws connectionFailed ("Upload failed"), operationCancelled.
     void upload(const QString& localPath, const QString& remotePath,
                 const std::function<void(double)>& progress = {}, bool overwrite = true);
+    // download() and upload(): a download always resumes its partial file.
+    void downloadToLocal(const QString& remotePath, const QString& localPath,
+                         const FileTransferRequest& request) override;
+    void uploadFromLocal(const QString& localPath, const QString& remotePath,
+                         const FileTransferRequest& request) override;
 
 private:
     void requireConnection() const;

@@ -112,6 +112,12 @@ bool listsAnything(const S3Client& client, const QString& bucket, const QString&
     return !page.contents.isEmpty() || !page.commonPrefixes.isEmpty();
 }
 
+// A token parameter left null means the token bound to the thread.
+std::shared_ptr<TransferCancellationToken> boundOr(const std::shared_ptr<TransferCancellationToken>& token)
+{
+    return token ? token : TransferCancellationToken::current();
+}
+
 // Runs one request under token, so its cancel ends the request on the wire;
 // whatever the request threw once the token is cancelled reads as a cancel.
 template <typename Work>
@@ -353,8 +359,9 @@ void S3Provider::cp(const QString& source, const QString& destination, bool over
 }
 
 void S3Provider::cp(const QString& source, const QString& destination, bool overwrite,
-                    const ProgressCallback& progress, const std::shared_ptr<TransferCancellationToken>& token)
+                    const ProgressCallback& progress, const std::shared_ptr<TransferCancellationToken>& given)
 {
+    const auto token = boundOr(given);
     const auto connection = client();
     if (token && token->isCancelled())
         throw TessalError::operationCancelled();
@@ -463,8 +470,9 @@ QByteArray S3Provider::read(const QString& path)
     return read(path, std::shared_ptr<TransferCancellationToken>());
 }
 
-QByteArray S3Provider::read(const QString& path, const std::shared_ptr<TransferCancellationToken>& token)
+QByteArray S3Provider::read(const QString& path, const std::shared_ptr<TransferCancellationToken>& given)
 {
+    const auto token = boundOr(given);
     const auto connection = client();
     try {
         return runCancellable(token, [&] { return connection->getObject(m_config.bucket, keyOf(path)); });
@@ -481,8 +489,9 @@ void S3Provider::write(const QString& path, const QByteArray& data, bool overwri
 }
 
 void S3Provider::write(const QString& path, const QByteArray& data, bool overwrite,
-                       const std::shared_ptr<TransferCancellationToken>& token)
+                       const std::shared_ptr<TransferCancellationToken>& given)
 {
+    const auto token = boundOr(given);
     const auto connection = client();
     if (token && token->isCancelled())
         throw TessalError::operationCancelled();
@@ -504,8 +513,9 @@ void S3Provider::write(const QString& path, const QByteArray& data, bool overwri
 }
 
 void S3Provider::uploadFile(const QString& localPath, const QString& path, bool overwrite, bool resumable,
-                            const Fraction& progress, const std::shared_ptr<TransferCancellationToken>& token)
+                            const Fraction& progress, const std::shared_ptr<TransferCancellationToken>& given)
 {
+    const auto token = boundOr(given);
     const auto connection = client();
     const qint64 size = fileSize(localPath);
     if (size < multipartThreshold) {
@@ -537,8 +547,9 @@ void S3Provider::uploadFile(const QString& localPath, const QString& path, bool 
 
 void S3Provider::downloadFileResumable(const QString& path, const QString& localPath, bool overwrite,
                                        const Fraction& progress,
-                                       const std::shared_ptr<TransferCancellationToken>& token)
+                                       const std::shared_ptr<TransferCancellationToken>& given)
 {
+    const auto token = boundOr(given);
     const auto connection = client();
     if (token && token->isCancelled())
         throw TessalError::operationCancelled();
@@ -572,6 +583,18 @@ void S3Provider::downloadFileResumable(const QString& path, const QString& local
     PartialFiles::finishPartialDownload(partial, localPath, overwrite);
     if (progress)
         progress(1.0);
+}
+
+void S3Provider::downloadToLocal(const QString& path, const QString& localPath,
+                                 const FileTransferRequest& request)
+{
+    downloadFileResumable(path, localPath, request.overwrite, request.progress, nullptr);
+}
+
+void S3Provider::uploadFromLocal(const QString& localPath, const QString& path,
+                                 const FileTransferRequest& request)
+{
+    uploadFile(localPath, path, request.overwrite, request.resume, request.progress, nullptr);
 }
 
 FileItem S3Provider::stat(const QString& path)

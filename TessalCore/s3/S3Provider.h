@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessalCore/core/FileTransferAbility.h"
 #include "TessalCore/core/ShareLinkProvider.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/s3/S3ConnectionConfig.h"
@@ -38,7 +39,7 @@ struct S3ProviderEnvironment
 // connect() succeeded. What the server refuses comes as S3Error, except a
 // missing object, which read and stat report as notFound(path); listings
 // end with unknown() around the server's error.
-class S3Provider : public TessalProvider, public ShareLinkProvider
+class S3Provider : public TessalProvider, public ShareLinkProvider, public FileTransferAbility
 {
 public:
     static const QString kProviderID;
@@ -86,7 +87,8 @@ public:
     // bytes; copying only its marker would leave the folder's content behind.
     void cp(const QString& source, const QString& destination, bool overwrite,
             const ProgressCallback& progress) override;
-    // The forms with a token run their request under it: a cancel ends the
+    // The forms with a token run their request under it (a null token: the
+    // thread's bound one, as for the forms without): a cancel ends the
     // request on the wire and throws operationCancelled; one cancelled
     // before the start sends nothing.
     void cp(const QString& source, const QString& destination, bool overwrite,
@@ -120,6 +122,12 @@ public:
     void downloadFileResumable(const QString& path, const QString& localPath, bool overwrite,
                                const Fraction& progress,
                                const std::shared_ptr<TransferCancellationToken>& token);
+    // downloadFileResumable() and uploadFile() under the bound token: a
+    // download always goes through its partial file.
+    void downloadToLocal(const QString& path, const QString& localPath,
+                         const FileTransferRequest& request) override;
+    void uploadFromLocal(const QString& localPath, const QString& path,
+                         const FileTransferRequest& request) override;
 
     // "<endpoint or aws:region>|<bucket>|<key>": what ties a resumable
     // upload or a partial download to this object.

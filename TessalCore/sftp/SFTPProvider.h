@@ -1,6 +1,9 @@
 #pragma once
 
+#include "TessalCore/core/BatchTransferAbility.h"
 #include "TessalCore/core/BatchTreeSizing.h"
+#include "TessalCore/core/FileTransferAbility.h"
+#include "TessalCore/core/PeerCopyAbility.h"
 #include "TessalCore/core/UnavailableProvider.h"
 #include "TessalCore/sftp/CommandResult.h"
 #include "TessalCore/sftp/SFTPBatchFile.h"
@@ -37,7 +40,11 @@ enum class ServerCopyRoute;
 // first needs a connection ("Not connected" otherwise); a failing command or
 // batch of the operations that change the server is permissionDenied
 // naming the path, unless said otherwise. Watching is not offered.
-class SFTPProvider : public UnavailableProvider, public BatchTreeSizing
+class SFTPProvider : public UnavailableProvider,
+                     public BatchTreeSizing,
+                     public FileTransferAbility,
+                     public BatchTransferAbility,
+                     public PeerCopyAbility
 {
 public:
     static const QString kProviderID;
@@ -148,6 +155,22 @@ public:
     void transferBatch(bool upload, const QList<BatchFile>& files, const QStringList& remoteDirectories,
                        const BatchProgress& progress = {},
                        std::shared_ptr<TransferCancellationToken> token = {});
+
+    // The transfer abilities. A download with resume goes through
+    // downloadResumable (sizeHint and modified as listed); an upload with
+    // resume through uploadResumable when nothing is at remotePath yet, a
+    // file already there being replaced whole: resuming is for the partial
+    // files of earlier attempts.
+    void downloadToLocal(const QString& remotePath, const QString& localPath,
+                         const FileTransferRequest& request) override;
+    void uploadFromLocal(const QString& localPath, const QString& remotePath,
+                         const FileTransferRequest& request) override;
+    void transferFileBatch(bool upload, const QList<BatchFile>& files, const QStringList& remoteDirectories,
+                           const BatchProgress& progress) override;
+    // Another SFTP server, both connected and running shell commands; see copyFile.
+    bool copiesTo(const TessalProvider& peer) const override;
+    bool copyTo(const QString& path, TessalProvider& peer, const QString& peerPath,
+                const FileTransferRequest& request) override;
 
     // Names containing query below (recursive) or in the folder, one stat
     // each, at most maxResults; case-insensitive unless asked otherwise.

@@ -50,6 +50,19 @@ std::optional<ServerCopyRoute> SFTPProvider::copyFile(const QString& sourcePath,
                                        std::move(token), m_log);
 }
 
+bool SFTPProvider::copiesTo(const TessalProvider& peer) const
+{
+    const auto* server = dynamic_cast<const SFTPProvider*>(&peer);
+    return server && isConnected() && server->isConnected() && shellExecWorks() && server->shellExecWorks();
+}
+
+bool SFTPProvider::copyTo(const QString& path, TessalProvider& peer, const QString& peerPath,
+                          const FileTransferRequest& request)
+{
+    auto* server = dynamic_cast<SFTPProvider*>(&peer);
+    return server && copyFile(path, *server, peerPath, request.sizeHint, request.progress).has_value();
+}
+
 CommandResult SFTPProvider::streamThroughHere(const QString& sourcePath, const SFTPProvider& toServer,
                                               const QString& target, std::optional<qint64> size,
                                               const FractionCallback& progress, qint64 limitBytesPerSec,

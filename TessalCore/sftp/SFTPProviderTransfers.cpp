@@ -210,6 +210,33 @@ void SFTPProvider::transferBatch(bool upload, const QList<BatchFile>& files,
     SFTPBatchTransfer(*this, m_log).run(upload, files, remoteDirectories, progress, std::move(token));
 }
 
+void SFTPProvider::downloadToLocal(const QString& remotePath, const QString& localPath,
+                                   const FileTransferRequest& request)
+{
+    if (request.resume)
+        downloadResumable(remotePath, localPath, request.sizeHint.value_or(0), request.modified,
+                          request.progress);
+    else
+        download(remotePath, localPath, request.progress, {}, request.sizeHint, request.overwrite);
+}
+
+void SFTPProvider::uploadFromLocal(const QString& localPath, const QString& remotePath,
+                                   const FileTransferRequest& request)
+{
+    if (request.resume && !exists(remotePath)) {
+        uploadResumable(localPath, remotePath, request.progress);
+        return;
+    }
+    requireConnection();
+    send(localPath, withoutLineBreaksAround(remotePath), request.overwrite, request.progress, {});
+}
+
+void SFTPProvider::transferFileBatch(bool upload, const QList<BatchFile>& files,
+                                     const QStringList& remoteDirectories, const BatchProgress& progress)
+{
+    transferBatch(upload, files, remoteDirectories, progress);
+}
+
 void SFTPProvider::transferWithSFTP(const QStringList& commands, qint64 totalBytes,
                                     const FractionCallback& progress,
                                     const std::shared_ptr<TransferCancellationToken>& token,

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
             provider.upload(from, to);
         else
             SftpTreeTransfer(provider, TransferSettings(UserDefaults::standard(), DiagnosticLog::shared()))
-                .upload(from, to, {}, nullptr);
+                .upload(from, to, {});
         const auto took = std::chrono::steady_clock::now() - start;
         std::printf("%lld\n", static_cast<long long>(std::chrono::nanoseconds(took).count()));
     } catch (const TessalError& error) {

@@ -95,7 +95,7 @@ private:
     QCoro::Task<> putBackReplaced(Item& item);
     QCoro::Task<std::optional<LoopEnd>> transferItem(Item& item);
     QCoro::Task<BatchAttempt> attempt(Item& item);
-    QCoro::Task<> startTransfer(Item& item, std::shared_ptr<TransferCancellationToken> token);
+    QCoro::Task<> startTransfer(Item& item);
     TransferProgressFunction progressFunction(const Item& item) const;
     void recordSuccess(Item& item);
     void finishItem(const Item& item);

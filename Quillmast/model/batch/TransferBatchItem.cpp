@@ -325,9 +325,10 @@ QCoro::Task<BatchAttempt> TransferBatch::attempt(Item& item)
     try {
         std::optional<QCoro::Task<>> running;
         {
-            // The engine reads the binding when it starts.
+            // The item's one binding: the engine and the merge read it as
+            // they start, and hand no token down.
             const TransferScope scope(token, m_view->throttle());
-            running.emplace(startTransfer(item, token));
+            running.emplace(startTransfer(item));
         }
         co_await *running;
     } catch (...) {
@@ -337,19 +338,19 @@ QCoro::Task<BatchAttempt> TransferBatch::attempt(Item& item)
     co_return BatchAttempt{failure};
 }
 
-QCoro::Task<> TransferBatch::startTransfer(Item& item, std::shared_ptr<TransferCancellationToken> token)
+QCoro::Task<> TransferBatch::startTransfer(Item& item)
 {
     const TransferProgressFunction progress = progressFunction(item);
     if (item.merge) {
         FolderMergeRequest request{item.item,   item.destPath, m_sourceProvider, m_targetProvider,
-                                   m_operation, token,         progress,         item.size.bytes};
+                                   m_operation, progress,      item.size.bytes};
         // A merge into a destination that was not there before the batch
         // is a retried move finishing what its first attempt began.
         request.finishesMove = !item.destinationExisted;
         return m_merge->mergeFolder(std::move(request), m_state, item.tally);
     }
-    ItemTransferRequest request{item.item, item.destPath, m_sourceProvider, m_targetProvider, item.overwrite,
-                                progress,  token,         item.size.bytes};
+    ItemTransferRequest request{item.item,      item.destPath, m_sourceProvider, m_targetProvider,
+                                item.overwrite, progress,      item.size.bytes};
     return isCopy() ? m_services.transfer->performCrossProviderCopy(std::move(request))
                     : m_services.transfer->performCrossProviderMove(std::move(request));
 }

@@ -290,8 +290,8 @@ QCoro::Task<> PasteAndDrop::transferStep(Batch& batch, const FileItem& item, con
         TransferMergeTally tally;
         FolderMerge merger(*m_services.transfer, *m_services.prompter, *m_services.defaults,
                            m_services.window.data());
-        FolderMergeRequest request{item,    destPath, batch.source, batch.dest, batch.operation,
-                                   nullptr, {},       item.size()};
+        FolderMergeRequest request{item, destPath,   batch.source, batch.dest, batch.operation,
+                                   {},   item.size()};
         auto merging = merger.mergeFolder(request, batch.state, tally);
         co_await merging;
         batch.sources.append(item.path());
@@ -301,8 +301,7 @@ QCoro::Task<> PasteAndDrop::transferStep(Batch& batch, const FileItem& item, con
             batch.trashed.append({setAside.original, setAside.trashPath});
         co_return;
     }
-    ItemTransferRequest request{item,      destPath, batch.source, batch.dest,
-                                overwrite, {},       nullptr,      item.size()};
+    ItemTransferRequest request{item, destPath, batch.source, batch.dest, overwrite, {}, item.size()};
     if (batch.isMove) {
         auto moving = m_services.transfer->performCrossProviderMove(request);
         co_await moving;

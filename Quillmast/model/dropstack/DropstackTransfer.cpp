@@ -94,7 +94,7 @@ QCoro::Task<> DropstackTransfer::run(FileOperationType operation, QStringList pa
             auto checking
                 = onIoPool([path, target, destination] { return checkedItem(path, target, destination); });
             const FileItem item = co_await checking;
-            ItemTransferRequest request{item, target, local, local, false, {}, nullptr, item.size()};
+            ItemTransferRequest request{item, target, local, local, false, {}, item.size()};
             auto transferring = operation == FileOperationType::move
                 ? m_transfer.performCrossProviderMove(request)
                 : m_transfer.performCrossProviderCopy(request);

@@ -7,13 +7,13 @@
 #include "Quillmast/model/transfer/StagingItem.h"
 #include "Quillmast/model/transfer/TransferProgressAdapters.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
+#include "TessalCore/core/BatchTransferAbility.h"
+#include "TessalCore/core/FileTransferAbility.h"
+#include "TessalCore/core/PeerCopyAbility.h"
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/local/StagedFileWriter.h"
-#include "TessalCore/s3/S3Provider.h"
-#include "TessalCore/sftp/SFTPProvider.h"
 
 namespace {
 
@@ -48,15 +48,14 @@ private:
     qint64 m_done = 0;
 };
 
-// Two SFTP servers copy between themselves, directly or through a relay
-// here, without a staging copy on this disk.
+// Two servers copy between themselves, directly or through a relay here,
+// without a staging copy on this disk.
 std::optional<ServerTreeCopy> serverPair(const ItemTransferRequest& request)
 {
-    auto* source = dynamic_cast<SFTPProvider*>(request.sourceProvider.get());
-    auto* destination = dynamic_cast<SFTPProvider*>(request.destProvider.get());
-    if (!source || !destination)
+    PeerCopyAbility* copies = peerCopyAbility(*request.sourceProvider);
+    if (!copies)
         return std::nullopt;
-    return ServerTreeCopy(*source, *destination);
+    return ServerTreeCopy(*request.sourceProvider, *copies, *request.destProvider);
 }
 
 void requireAbsent(TessalProvider& provider, const QString& path)
@@ -87,8 +86,6 @@ void CrossProviderCopy::run(const ItemTransferRequest& request) const
         const ProgressCallback reporter = Adapters::operationReporter(request.progress);
         if (TransferDecisions::isLocalProvider(source))
             copyLocally(request, item.path(), request.destPath);
-        else if (auto* s3 = dynamic_cast<S3Provider*>(&source))
-            s3->cp(item.path(), request.destPath, request.overwrite, reporter, request.cancellationToken);
         else
             source.cp(item.path(), request.destPath, request.overwrite, reporter);
         return;
@@ -108,16 +105,23 @@ void CrossProviderCopy::run(const ItemTransferRequest& request) const
         copyFile(request, sourceLocal, destinationLocal);
 }
 
-void CrossProviderCopy::transferSftpFolder(SftpDirection direction, const QString& localPath,
-                                           const QString& remotePath, SFTPProvider& sftp,
-                                           const TransferProgressFunction& progress,
-                                           const std::shared_ptr<TransferCancellationToken>& token) const
+void CrossProviderCopy::transferFolder(Direction direction, const QString& localPath,
+                                       const QString& remotePath, TessalProvider& provider,
+                                       FileTransferAbility& transfers,
+                                       const TransferProgressFunction& progress) const
 {
-    SftpTreeTransfer tree(sftp, m_settings);
-    if (direction == SftpDirection::upload)
-        tree.upload(localPath, remotePath, progress, token);
+    if (BatchTransferAbility* batches = batchTransferAbility(provider)) {
+        SftpTreeTransfer tree(provider, transfers, *batches, m_settings);
+        if (direction == Direction::upload)
+            tree.upload(localPath, remotePath, progress);
+        else
+            tree.download(remotePath, localPath, progress);
+        return;
+    }
+    if (direction == Direction::upload)
+        m_walk.uploadDirectoryThrough(localPath, remotePath, provider, transfers, true);
     else
-        tree.download(remotePath, localPath, progress, token);
+        m_walk.downloadDirectoryThrough(remotePath, localPath, provider, transfers);
 }
 
 void CrossProviderCopy::copyLocally(const ItemTransferRequest& request, const QString& source,
@@ -137,25 +141,20 @@ void CrossProviderCopy::copyFolder(const ItemTransferRequest& request,
 {
     TessalProvider& source = *request.sourceProvider;
     TessalProvider& destination = *request.destProvider;
-    auto* sourceSftp = dynamic_cast<SFTPProvider*>(&source);
-    auto* destinationSftp = dynamic_cast<SFTPProvider*>(&destination);
-    if (sourceLocal && destinationSftp) {
-        transferSftpFolder(SftpDirection::upload, *sourceLocal, request.destPath, *destinationSftp,
-                           request.progress, request.cancellationToken);
-    } else if (sourceSftp && destinationLocal) {
-        transferSftpFolder(SftpDirection::download, *destinationLocal, request.item.path(), *sourceSftp,
-                           request.progress, request.cancellationToken);
-    } else if (auto* ftp = dynamic_cast<FTPProvider*>(&destination); ftp && sourceLocal) {
-        m_walk.uploadDirectoryToFTP(*sourceLocal, request.destPath, *ftp, true);
-    } else if (auto* ftp = dynamic_cast<FTPProvider*>(&source); ftp && destinationLocal) {
-        m_walk.downloadDirectoryFromFTP(request.item.path(), *destinationLocal, *ftp);
+    FileTransferAbility* sourceTransfers = transferAbility(source);
+    FileTransferAbility* destinationTransfers = transferAbility(destination);
+    if (sourceLocal && destinationTransfers) {
+        transferFolder(Direction::upload, *sourceLocal, request.destPath, destination, *destinationTransfers,
+                       request.progress);
+    } else if (sourceTransfers && destinationLocal) {
+        transferFolder(Direction::download, *destinationLocal, request.item.path(), source, *sourceTransfers,
+                       request.progress);
     } else if (sourceLocal) {
         m_walk.uploadDirectoryToProvider(*sourceLocal, request.destPath, destination, true, true);
     } else if (destinationLocal) {
         m_walk.downloadDirectoryFromProvider(request.item.path(), *destinationLocal, source);
     } else if (const auto servers = serverPair(request); servers && servers->isPossible()) {
-        servers->copyFolder(request.item.path(), request.destPath, request.progress,
-                            request.cancellationToken);
+        servers->copyFolder(request.item.path(), request.destPath, request.progress);
     } else {
         // Every remote name arrives as the source listed it: no
         // normalisation, so no probe either.
@@ -179,8 +178,7 @@ void CrossProviderCopy::copyFile(const ItemTransferRequest& request,
         return;
     }
     if (const auto servers = serverPair(request); servers && servers->isPossible()) {
-        servers->copyFile(request.item.path(), request.destPath, request.item.size(), request.progress,
-                          request.cancellationToken);
+        servers->copyFile(request.item.path(), request.destPath, request.item.size(), request.progress);
         return;
     }
     const StagingItem staging(request.item.name());
@@ -198,23 +196,12 @@ void CrossProviderCopy::fetch(const ItemTransferRequest& request, const QString&
     // The staging copy is this copy's own.
     const bool overwrite = leg == Leg::staged || request.overwrite;
     // Each route writes under a temporary name and renames once complete.
-    if (auto* sftp = dynamic_cast<SFTPProvider*>(&source)) {
+    if (FileTransferAbility* transfers = transferAbility(source)) {
         // A partial file is kept for the next attempt only on this disk:
         // not in a mounted share, nor in a staging folder made afresh each time.
-        if (leg == Leg::direct && TransferDecisions::isLocalProvider(*request.destProvider))
-            SftpFileTransfer(*sftp, m_settings)
-                .download(item, localPath, overwrite, progress, request.cancellationToken);
-        else
-            sftp->download(item.path(), localPath, progress, request.cancellationToken, hintFor(item.size()),
-                           overwrite);
-        return;
-    }
-    if (auto* ftp = dynamic_cast<FTPProvider*>(&source)) {
-        ftp->download(item.path(), localPath, progress, overwrite);
-        return;
-    }
-    if (auto* s3 = dynamic_cast<S3Provider*>(&source)) {
-        s3->downloadFileResumable(item.path(), localPath, overwrite, progress, request.cancellationToken);
+        const bool mayResume
+            = leg == Leg::direct && TransferDecisions::isLocalProvider(*request.destProvider);
+        SftpFileTransfer(*transfers, m_settings).download(item, localPath, overwrite, progress, mayResume);
         return;
     }
     StagedFileWriter file(localPath);
@@ -230,23 +217,11 @@ void CrossProviderCopy::deliver(const ItemTransferRequest& request, const QStrin
                                 const std::function<void(double)>& progress) const
 {
     TessalProvider& destination = *request.destProvider;
-    if (auto* sftp = dynamic_cast<SFTPProvider*>(&destination)) {
+    if (FileTransferAbility* transfers = transferAbility(destination)) {
         // A staging copy is made afresh by every attempt: nothing to resume.
-        if (leg == Leg::direct)
-            SftpFileTransfer(*sftp, m_settings)
-                .upload(localPath, request.destPath, request.item.size(), progress,
-                        request.cancellationToken);
-        else
-            sftp->upload(localPath, request.destPath, progress, request.cancellationToken);
-        return;
-    }
-    if (auto* ftp = dynamic_cast<FTPProvider*>(&destination)) {
-        ftp->upload(localPath, request.destPath, progress, request.overwrite);
-        return;
-    }
-    if (auto* s3 = dynamic_cast<S3Provider*>(&destination)) {
-        s3->uploadFile(localPath, request.destPath, request.overwrite,
-                       m_settings.resumeInterruptedTransfers(), progress, request.cancellationToken);
+        SftpFileTransfer(*transfers, m_settings)
+            .upload(localPath, request.destPath, request.item.size(), request.overwrite, progress,
+                    leg == Leg::direct);
         return;
     }
     const ByteStream::Source file = RegularFileReader::openSource(localPath);

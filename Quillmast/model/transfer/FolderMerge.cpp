@@ -24,6 +24,15 @@ using Outcome = TransferConflictState::Outcome;
 
 namespace {
 
+// Starts a transfer or a nested merge under binding, which it reads as it
+// starts; a scope never spans a co_await, where other work of the GUI
+// thread would run under it.
+template <typename Start> auto startUnder(const TransferBinding& binding, Start start)
+{
+    const TransferScope scope(binding);
+    return start();
+}
+
 bool isRealFolder(const FileItem& item)
 {
     return item.isDirectory() && !item.isSymlink();
@@ -86,10 +95,11 @@ FolderMerge::CaseFolding FolderMerge::defaultCaseFolding()
 QCoro::Task<> FolderMerge::mergeFolder(FolderMergeRequest request, TransferConflictState& state,
                                        TransferMergeTally& tally)
 {
+    const TransferBinding binding = TransferScope::current();
     auto planning = onIoPool([this, request] { return plan(request); });
     const FolderPlan folder = co_await planning;
     for (const FileItem& entry : folder.entries)
-        co_await mergeEntry(entry, request, folder, state, tally);
+        co_await mergeEntry(entry, request, folder, state, tally, binding);
     if (request.operation == FileOperationType::move) {
         // A source folder that still holds skipped entries stays, silently.
         auto removing = onIoPool([provider = request.sourceProvider, path = request.item.path()] {
@@ -161,13 +171,13 @@ QCoro::Task<> FolderMerge::checkpoint(std::shared_ptr<TransferCancellationToken>
 
 QCoro::Task<> FolderMerge::mergeEntry(FileItem entry, const FolderMergeRequest& request,
                                       const FolderPlan& plan, TransferConflictState& state,
-                                      TransferMergeTally& tally)
+                                      TransferMergeTally& tally, TransferBinding binding)
 {
-    co_await checkpoint(request.cancellationToken);
+    co_await checkpoint(binding.token);
     auto finding = onIoPool([this, entry, request] { return destinationOf(entry, request); });
     const Destination destination = co_await finding;
     if (!destination.existing) {
-        co_await transferEntry(entry, destination.path, false, request, tally);
+        co_await transferEntry(entry, destination.path, false, request, tally, binding);
         co_return;
     }
     const Existing existing = *destination.existing;
@@ -175,23 +185,25 @@ QCoro::Task<> FolderMerge::mergeEntry(FileItem entry, const FolderMergeRequest& 
         FolderMergeRequest nested = request;
         nested.item = entry;
         nested.destPath = destination.path;
-        co_await mergeFolder(std::move(nested), state, tally);
+        auto merging = startUnder(binding, [&] { return mergeFolder(std::move(nested), state, tally); });
+        co_await merging;
         co_return;
     }
     if (request.finishesMove && isSameKindOfFile(entry, existing.item)) {
-        co_await transferEntry(entry, destination.path, true, request, tally);
+        co_await transferEntry(entry, destination.path, true, request, tally, binding);
         co_return;
     }
     auto settling = settle(entry, existing, request, state);
     switch (co_await settling) {
-    case Step::replace: co_await replaceEntry(entry, destination.path, request, tally); break;
+    case Step::replace: co_await replaceEntry(entry, destination.path, request, tally, binding); break;
     case Step::keepBoth: {
         auto naming = onIoPool([provider = request.destProvider, folder = request.destPath,
                                 name = entry.name(), reserved = plan.reservedKeys, folds = plan.foldsCase] {
             return uniqueName(*provider, folder, name, reserved, folds);
         });
         const QString name = co_await naming;
-        co_await transferEntry(entry, LocalPath::child(request.destPath, name), false, request, tally);
+        co_await transferEntry(entry, LocalPath::child(request.destPath, name), false, request, tally,
+                               binding);
         break;
     }
     case Step::skip: countFile(entry, tally); break;
@@ -254,10 +266,10 @@ QCoro::Task<FolderMerge::Step> FolderMerge::settle(FileItem entry, Existing exis
 }
 
 QCoro::Task<> FolderMerge::replaceEntry(FileItem entry, QString finalPath, const FolderMergeRequest& request,
-                                        TransferMergeTally& tally)
+                                        TransferMergeTally& tally, TransferBinding binding)
 {
     if (!TransferDecisions::isLocalProvider(*request.destProvider)) {
-        co_await transferEntry(entry, finalPath, true, request, tally);
+        co_await transferEntry(entry, finalPath, true, request, tally, binding);
         co_return;
     }
     // The replaced entry waits in the Trash, where undo finds it; when it
@@ -265,12 +277,12 @@ QCoro::Task<> FolderMerge::replaceEntry(FileItem entry, QString finalPath, const
     auto trashing = onIoPool([finalPath] { return ReplacedItemTrash::setAside(finalPath); });
     const std::optional<TrashedItem> setAside = co_await trashing;
     if (!setAside) {
-        co_await transferEntry(entry, finalPath, true, request, tally);
+        co_await transferEntry(entry, finalPath, true, request, tally, binding);
         co_return;
     }
     std::exception_ptr failure;
     try {
-        co_await transferEntry(entry, finalPath, false, request, tally);
+        co_await transferEntry(entry, finalPath, false, request, tally, binding);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -294,7 +306,8 @@ QCoro::Task<> FolderMerge::replaceEntry(FileItem entry, QString finalPath, const
 }
 
 QCoro::Task<> FolderMerge::transferEntry(FileItem entry, QString finalPath, bool overwrite,
-                                         const FolderMergeRequest& request, TransferMergeTally& tally)
+                                         const FolderMergeRequest& request, TransferMergeTally& tally,
+                                         TransferBinding binding)
 {
     ItemTransferRequest transfer{entry,
                                  finalPath,
@@ -303,14 +316,15 @@ QCoro::Task<> FolderMerge::transferEntry(FileItem entry, QString finalPath, bool
                                  overwrite,
                                  request.progress ? entryProgress(entry, request, tally)
                                                   : TransferProgressFunction{},
-                                 request.cancellationToken,
                                  entry.isDirectory() ? 0 : entry.size()};
     if (request.operation == FileOperationType::move) {
-        auto moving = m_transfer.performCrossProviderMove(std::move(transfer));
+        auto moving
+            = startUnder(binding, [&] { return m_transfer.performCrossProviderMove(std::move(transfer)); });
         co_await moving;
         tally.moved.append({entry.path(), finalPath});
     } else {
-        auto copying = m_transfer.performCrossProviderCopy(std::move(transfer));
+        auto copying
+            = startUnder(binding, [&] { return m_transfer.performCrossProviderCopy(std::move(transfer)); });
         co_await copying;
         // A replaced destination was there before; undo must not remove it.
         if (!overwrite)

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/FileOperationType.h"
 #include "Quillmast/model/transfer/ItemTransfer.h"
+#include "TessalCore/transfer/TransferScope.h"
 
 #include <QPointer>
 #include <QSet>
@@ -27,7 +28,6 @@ struct FolderMergeRequest
     std::shared_ptr<TessalProvider> destProvider;
     // copy or move.
     FileOperationType operation = FileOperationType::copy;
-    std::shared_ptr<TransferCancellationToken> cancellationToken;
     // The whole merge's progress: the fraction of totalBytes, files finished.
     TransferProgressFunction progress;
     // What the caller measured for the whole source folder.
@@ -43,7 +43,10 @@ struct FolderMergeRequest
 // real folder is merged in turn, and every other clash is settled by the
 // batch's remembered answers, the stored policies or the conflict question.
 // The entries' transfers go through ItemTransfer. Runs on the GUI thread;
-// the blocking provider calls run on the I/O pool.
+// the blocking provider calls run on the I/O pool. The transfer binding in
+// force when the merge starts (TransferScope) is the merge's: its token
+// pauses and cancels the merge between entries, and every entry's transfer
+// and nested merge starts under it.
 class FolderMerge
 {
 public:
@@ -54,7 +57,7 @@ public:
                 QObject* parentWindow = nullptr, CaseFolding foldsCase = defaultCaseFolding());
 
     // Returns when every entry was handled. Throws operationCancelled when
-    // the token is cancelled between entries (entries handled before stay
+    // the bound token is cancelled between entries (entries handled before stay
     // as they are), TransferCancelledByUser on Cancel in the conflict
     // question, NameCollisionError before anything of a folder moves when
     // two of its entries would meet under one name, and otherwise the first
@@ -94,13 +97,15 @@ private:
 
     static QCoro::Task<> checkpoint(std::shared_ptr<TransferCancellationToken> token);
     QCoro::Task<> mergeEntry(FileItem entry, const FolderMergeRequest& request, const FolderPlan& plan,
-                             TransferConflictState& state, TransferMergeTally& tally);
+                             TransferConflictState& state, TransferMergeTally& tally,
+                             TransferBinding binding);
     QCoro::Task<Step> settle(FileItem entry, Existing existing, const FolderMergeRequest& request,
                              TransferConflictState& state);
     QCoro::Task<> replaceEntry(FileItem entry, QString finalPath, const FolderMergeRequest& request,
-                               TransferMergeTally& tally);
+                               TransferMergeTally& tally, TransferBinding binding);
     QCoro::Task<> transferEntry(FileItem entry, QString finalPath, bool overwrite,
-                                const FolderMergeRequest& request, TransferMergeTally& tally);
+                                const FolderMergeRequest& request, TransferMergeTally& tally,
+                                TransferBinding binding);
     static QString uniqueName(TessalProvider& provider, const QString& folder, const QString& name,
                               const QSet<QString>& reservedKeys, bool foldsCase);
     static TransferProgressFunction entryProgress(const FileItem& entry, const FolderMergeRequest& request,

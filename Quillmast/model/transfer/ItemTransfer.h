@@ -10,13 +10,14 @@
 #include <memory>
 
 class TessalProvider;
-class TransferCancellationToken;
 
 // What one item's transfer reports: the fraction of the item done and the
 // files of it finished. Called from any thread.
 using TransferProgressFunction = std::function<void(double fraction, int filesDone)>;
 
 // One item (a file or a whole folder) to bring to a full destination path.
+// Cancel, pause and the rate cap come from the transfer binding
+// (TransferScope) in force when the transfer starts.
 struct ItemTransferRequest
 {
     FileItem item;
@@ -25,7 +26,6 @@ struct ItemTransferRequest
     std::shared_ptr<TessalProvider> destProvider;
     bool overwrite = false;
     TransferProgressFunction progress;
-    std::shared_ptr<TransferCancellationToken> cancellationToken;
     qint64 sizeHint = 0;
 };
 

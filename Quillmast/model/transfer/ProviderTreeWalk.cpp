@@ -1,11 +1,12 @@
 #include "Quillmast/model/transfer/ProviderTreeWalk.h"
 
 #include "Quillmast/model/transfer/LocalTreeWalk.h"
+#include "Quillmast/model/transfer/SftpFileTransfer.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
-#include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/FolderMaker.h"
 #include "TessalCore/local/LocalErrorMapper.h"
 #include "TessalCore/local/LocalPath.h"
@@ -30,11 +31,11 @@ void stopIfCancelled()
 class UploadVisitor : public LocalTreeWalk::Visitor
 {
 public:
-    UploadVisitor(const TransferSettings& settings, TessalProvider& provider, FTPProvider* ftp,
+    UploadVisitor(const TransferSettings& settings, TessalProvider& provider, FileTransferAbility* transfers,
                   bool normalizeNames)
         : m_settings(settings)
         , m_provider(provider)
-        , m_ftp(ftp)
+        , m_transfers(transfers)
         , m_normalizeNames(normalizeNames)
     {
     }
@@ -54,8 +55,8 @@ public:
     {
         stopIfCancelled();
         const QString remote = remoteOf(file);
-        if (m_ftp)
-            m_ftp->upload(file.path, remote);
+        if (m_transfers)
+            SftpFileTransfer(*m_transfers, m_settings).upload(file.path, remote, file.size, true, {});
         else
             m_provider.writeStream(remote, RegularFileReader::openSource(file.path), true);
     }
@@ -70,7 +71,7 @@ private:
     Folder makeFolder(const QString& remote, bool mayExist) const
     {
         stopIfCancelled();
-        const bool probes = mayExist && (m_ftp || m_normalizeNames);
+        const bool probes = mayExist && (m_transfers || m_normalizeNames);
         const bool existed = probes && m_provider.exists(remote);
         m_provider.mkdir(remote, true);
         return {remote, existed};
@@ -87,7 +88,7 @@ private:
 
     const TransferSettings& m_settings;
     TessalProvider& m_provider;
-    FTPProvider* m_ftp;
+    FileTransferAbility* m_transfers;
     bool m_normalizeNames;
     std::vector<Folder> m_folders;
 };
@@ -115,10 +116,11 @@ void ProviderTreeWalk::uploadDirectoryToProvider(const QString& localPath, const
     upload(localPath, remotePath, provider, nullptr, normalizeNames, remoteMayExist);
 }
 
-void ProviderTreeWalk::uploadDirectoryToFTP(const QString& localPath, const QString& remotePath,
-                                            FTPProvider& ftp, bool remoteMayExist) const
+void ProviderTreeWalk::uploadDirectoryThrough(const QString& localPath, const QString& remotePath,
+                                              TessalProvider& provider, FileTransferAbility& transfers,
+                                              bool remoteMayExist) const
 {
-    upload(localPath, remotePath, ftp, &ftp, true, remoteMayExist);
+    upload(localPath, remotePath, provider, &transfers, true, remoteMayExist);
 }
 
 void ProviderTreeWalk::downloadDirectoryFromProvider(const QString& remotePath, const QString& localPath,
@@ -127,22 +129,23 @@ void ProviderTreeWalk::downloadDirectoryFromProvider(const QString& remotePath, 
     download(remotePath, localPath, provider, nullptr);
 }
 
-void ProviderTreeWalk::downloadDirectoryFromFTP(const QString& remotePath, const QString& localPath,
-                                                FTPProvider& ftp) const
+void ProviderTreeWalk::downloadDirectoryThrough(const QString& remotePath, const QString& localPath,
+                                                TessalProvider& provider,
+                                                FileTransferAbility& transfers) const
 {
-    download(remotePath, localPath, ftp, &ftp);
+    download(remotePath, localPath, provider, &transfers);
 }
 
 void ProviderTreeWalk::upload(const QString& localPath, const QString& remotePath, TessalProvider& provider,
-                              FTPProvider* ftp, bool normalizeNames, bool remoteMayExist) const
+                              FileTransferAbility* transfers, bool normalizeNames, bool remoteMayExist) const
 {
-    UploadVisitor visitor(m_settings, provider, ftp, normalizeNames);
+    UploadVisitor visitor(m_settings, provider, transfers, normalizeNames);
     visitor.start(remotePath, remoteMayExist);
     LocalTreeWalk::walk(localPath, visitor);
 }
 
 void ProviderTreeWalk::download(const QString& remotePath, const QString& localPath, TessalProvider& provider,
-                                FTPProvider* ftp) const
+                                FileTransferAbility* transfers) const
 {
     stopIfCancelled();
     makeLocalFolder(localPath);
@@ -154,11 +157,11 @@ void ProviderTreeWalk::download(const QString& remotePath, const QString& localP
         stopIfCancelled();
         const QString local = RemoteNames::localChild(localPath, entry.name());
         if (entry.isDirectory()) {
-            download(entry.path(), local, provider, ftp);
+            download(entry.path(), local, provider, transfers);
             continue;
         }
-        if (ftp) {
-            ftp->download(entry.path(), local);
+        if (transfers) {
+            SftpFileTransfer(*transfers, m_settings).download(entry, local, true, {});
             continue;
         }
         StagedFileWriter file(local);

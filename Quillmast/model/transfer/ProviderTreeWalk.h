@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class FTPProvider;
+class FileTransferAbility;
 class TessalProvider;
 class TransferSettings;
 
@@ -28,12 +28,13 @@ public:
     // the walk with invalidPath. Existing local files are replaced whole.
     void downloadDirectoryFromProvider(const QString& remotePath, const QString& localPath,
                                        TessalProvider& provider) const;
-    // The same through the FTP provider's own file transfers; names always
+    // The same with each file through the provider's transfer ability
+    // (see SftpFileTransfer), resuming as the settings allow; names always
     // follow the upload naming rule.
-    void uploadDirectoryToFTP(const QString& localPath, const QString& remotePath, FTPProvider& ftp,
-                              bool remoteMayExist) const;
-    void downloadDirectoryFromFTP(const QString& remotePath, const QString& localPath,
-                                  FTPProvider& ftp) const;
+    void uploadDirectoryThrough(const QString& localPath, const QString& remotePath, TessalProvider& provider,
+                                FileTransferAbility& transfers, bool remoteMayExist) const;
+    void downloadDirectoryThrough(const QString& remotePath, const QString& localPath,
+                                  TessalProvider& provider, FileTransferAbility& transfers) const;
 
     // Makes a local folder of a download and its missing parents; one that
     // exists is fine. Throws the write error (permissionDenied,
@@ -42,9 +43,9 @@ public:
 
 private:
     void upload(const QString& localPath, const QString& remotePath, TessalProvider& provider,
-                FTPProvider* ftp, bool normalizeNames, bool remoteMayExist) const;
+                FileTransferAbility* transfers, bool normalizeNames, bool remoteMayExist) const;
     void download(const QString& remotePath, const QString& localPath, TessalProvider& provider,
-                  FTPProvider* ftp) const;
+                  FileTransferAbility* transfers) const;
 
     const TransferSettings& m_settings;
 };

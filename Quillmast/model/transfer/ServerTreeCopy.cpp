@@ -2,9 +2,10 @@
 
 #include "Quillmast/model/transfer/TransferProgressAdapters.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/PeerCopyAbility.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
 #include <deque>
@@ -20,47 +21,47 @@ struct TreeFile
     qint64 size = 0;
 };
 
-void stopIfCancelled(const std::shared_ptr<TransferCancellationToken>& token)
+void stopIfCancelled()
 {
-    if (token)
+    if (const std::shared_ptr<TransferCancellationToken> token = TransferCancellationToken::current())
         token->checkpoint();
 }
 
 }  // namespace
 
-ServerTreeCopy::ServerTreeCopy(SFTPProvider& source, SFTPProvider& destination)
+ServerTreeCopy::ServerTreeCopy(TessalProvider& source, PeerCopyAbility& sourceCopies,
+                               TessalProvider& destination)
     : m_source(source)
+    , m_sourceCopies(sourceCopies)
     , m_destination(destination)
 {
 }
 
 bool ServerTreeCopy::isPossible() const
 {
-    return m_source.isConnected() && m_destination.isConnected() && m_source.shellExecWorks()
-        && m_destination.shellExecWorks();
+    return m_sourceCopies.copiesTo(m_destination);
 }
 
 void ServerTreeCopy::copyFile(const QString& sourcePath, const QString& destinationPath, qint64 size,
-                              const TransferProgressFunction& progress,
-                              const std::shared_ptr<TransferCancellationToken>& token) const
+                              const TransferProgressFunction& progress) const
 {
-    copyOne(sourcePath, destinationPath, size, Adapters::fractionReporter(progress), token);
+    copyOne(sourcePath, destinationPath, size, Adapters::fractionReporter(progress));
 }
 
 void ServerTreeCopy::copyOne(const QString& sourcePath, const QString& destinationPath, qint64 size,
-                             const std::function<void(double)>& progress,
-                             const std::shared_ptr<TransferCancellationToken>& token) const
+                             const std::function<void(double)>& progress) const
 {
-    const std::optional<qint64> hint = size > 0 ? std::optional<qint64>(size) : std::nullopt;
-    // Nothing comes back only when a server lost its connection or shell
+    FileTransferRequest request;
+    request.progress = progress;
+    request.sizeHint = size > 0 ? std::optional<qint64>(size) : std::nullopt;
+    // False comes back only when a server lost its connection or shell
     // since isPossible said yes.
-    if (!m_source.copyFile(sourcePath, m_destination, destinationPath, hint, progress, token))
+    if (!m_sourceCopies.copyTo(sourcePath, m_destination, destinationPath, request))
         throw TessalError::connectionFailed(QStringLiteral("Copy between servers failed"));
 }
 
 void ServerTreeCopy::copyFolder(const QString& sourcePath, const QString& destinationPath,
-                                const TransferProgressFunction& progress,
-                                const std::shared_ptr<TransferCancellationToken>& token) const
+                                const TransferProgressFunction& progress) const
 {
     QStringList folders;
     std::vector<TreeFile> files;
@@ -69,7 +70,7 @@ void ServerTreeCopy::copyFolder(const QString& sourcePath, const QString& destin
     while (!work.empty()) {
         const auto [from, to] = work.front();
         work.pop_front();
-        stopIfCancelled(token);
+        stopIfCancelled();
         folders << to;
         for (const FileItem& item : m_source.ls(from, true).drain()) {
             // The destination path is made of the source server's names.
@@ -83,7 +84,7 @@ void ServerTreeCopy::copyFolder(const QString& sourcePath, const QString& destin
         }
     }
     for (const QString& folder : folders) {
-        stopIfCancelled(token);
+        stopIfCancelled();
         m_destination.mkdir(folder, true);
     }
 
@@ -91,9 +92,9 @@ void ServerTreeCopy::copyFolder(const QString& sourcePath, const QString& destin
     qint64 bytesDone = 0;
     int filesDone = 0;
     for (const TreeFile& file : files) {
-        stopIfCancelled(token);
+        stopIfCancelled();
         copyOne(file.source, file.destination, file.size,
-                Adapters::perFileReporter(report, bytesDone, file.size, filesDone), token);
+                Adapters::perFileReporter(report, bytesDone, file.size, filesDone));
         bytesDone += file.size;
         ++filesDone;
         if (report)

@@ -2,10 +2,10 @@
 
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/core/FileTransferAbility.h"
 
-SftpFileTransfer::SftpFileTransfer(SFTPProvider& sftp, const TransferSettings& settings)
-    : m_sftp(sftp)
+SftpFileTransfer::SftpFileTransfer(FileTransferAbility& transfers, const TransferSettings& settings)
+    : m_transfers(transfers)
     , m_settings(settings)
     , m_decisions(settings)
 {
@@ -17,24 +17,24 @@ bool SftpFileTransfer::mayResumeUpload(qint64 size) const
 }
 
 void SftpFileTransfer::upload(const QString& localPath, const QString& remotePath, qint64 size,
-                              const FractionCallback& progress,
-                              const std::shared_ptr<TransferCancellationToken>& token)
+                              bool overwrite, const FractionCallback& progress, bool mayResume)
 {
-    if (mayResumeUpload(size) && !m_sftp.exists(remotePath))
-        m_sftp.uploadResumable(localPath, remotePath, progress, token);
-    else
-        m_sftp.upload(localPath, remotePath, progress, token);
+    FileTransferRequest request;
+    request.progress = progress;
+    request.sizeHint = size > 0 ? std::optional(size) : std::nullopt;
+    request.overwrite = overwrite;
+    request.resume = mayResume && mayResumeUpload(size);
+    m_transfers.uploadFromLocal(localPath, remotePath, request);
 }
 
 void SftpFileTransfer::download(const FileItem& item, const QString& localPath, bool overwrite,
-                                const FractionCallback& progress,
-                                const std::shared_ptr<TransferCancellationToken>& token)
+                                const FractionCallback& progress, bool mayResume)
 {
-    if (m_decisions.shouldResumeRemoteDownload(item.size(), localPath)) {
-        m_sftp.downloadResumable(item.path(), localPath, item.size(), item.modificationDate(), progress,
-                                 token);
-        return;
-    }
-    const std::optional<qint64> sizeHint = item.size() > 0 ? std::optional(item.size()) : std::nullopt;
-    m_sftp.download(item.path(), localPath, progress, token, sizeHint, overwrite);
+    FileTransferRequest request;
+    request.progress = progress;
+    request.sizeHint = item.size() > 0 ? std::optional(item.size()) : std::nullopt;
+    request.modified = item.modificationDate();
+    request.overwrite = overwrite;
+    request.resume = mayResume && m_decisions.shouldResumeRemoteDownload(item.size(), localPath);
+    m_transfers.downloadToLocal(item.path(), localPath, request);
 }

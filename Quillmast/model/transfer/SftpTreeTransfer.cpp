@@ -7,17 +7,22 @@
 #include "Quillmast/model/transfer/TransferProgressAdapters.h"
 
 #include "Quillmast/model/async/Background.h"
+#include "TessalCore/core/BatchTransferAbility.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/FileTransferAbility.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
+#include "TessalCore/transfer/TransferThrottle.h"
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,10 +41,10 @@ struct RemoteFolder
     std::shared_ptr<RemoteFolder> parent;
     std::optional<bool> existed;
 
-    bool existedBefore(SFTPProvider& sftp)
+    bool existedBefore(TessalProvider& server)
     {
         if (!existed)
-            existed = (!parent || parent->existedBefore(sftp)) && sftp.exists(path);
+            existed = (!parent || parent->existedBefore(server)) && server.exists(path);
         return *existed;
     }
 };
@@ -50,9 +55,9 @@ struct RemoteFolder
 class UploadPlan : public LocalTreeWalk::Visitor
 {
 public:
-    UploadPlan(SFTPProvider& sftp, const TransferSettings& settings, const SftpFileTransfer& files,
+    UploadPlan(TessalProvider& server, const TransferSettings& settings, const SftpFileTransfer& files,
                const QString& remotePath)
-        : m_sftp(sftp)
+        : m_server(server)
         , m_settings(settings)
         , m_files(files)
         , m_folders{std::make_shared<RemoteFolder>(RemoteFolder{remotePath, {}, {}})}
@@ -78,21 +83,21 @@ public:
     }
 
     QStringList remoteDirectories;
-    QList<SFTPBatchFile> batch;
-    QList<SFTPBatchFile> resumable;
+    QList<BatchTransferFile> batch;
+    QList<BatchTransferFile> resumable;
 
 private:
     QString remoteOf(const LocalTreeWalk::Entry& entry) const
     {
         RemoteFolder& folder = *m_folders.back();
-        if (m_settings.uploadName(entry.name, m_sftp) == entry.name)
+        if (m_settings.uploadName(entry.name, m_server) == entry.name)
             return LocalPath::child(folder.path, entry.name);
         return LocalPath::child(
             folder.path,
-            m_settings.uploadName(entry.name, m_sftp, folder.path, folder.existedBefore(m_sftp)));
+            m_settings.uploadName(entry.name, m_server, folder.path, folder.existedBefore(m_server)));
     }
 
-    SFTPProvider& m_sftp;
+    TessalProvider& m_server;
     const TransferSettings& m_settings;
     const SftpFileTransfer& m_files;
     std::vector<std::shared_ptr<RemoteFolder>> m_folders;
@@ -100,43 +105,50 @@ private:
 
 struct DownloadFile
 {
-    SFTPBatchFile file;
+    BatchTransferFile file;
     FileItem item;
 };
 
 }  // namespace
 
 SftpTreeTransfer::SftpTreeTransfer(SFTPProvider& sftp, TransferSettings settings)
-    : m_sftp(sftp)
+    : SftpTreeTransfer(sftp, sftp, sftp, std::move(settings))
+{
+}
+
+SftpTreeTransfer::SftpTreeTransfer(TessalProvider& server, FileTransferAbility& files,
+                                   BatchTransferAbility& batches, TransferSettings settings)
+    : m_server(server)
+    , m_files(files)
+    , m_batches(batches)
     , m_settings(std::move(settings))
 {
 }
 
 void SftpTreeTransfer::upload(const QString& localPath, const QString& remotePath,
-                              const TransferProgressFunction& progress,
-                              const std::shared_ptr<TransferCancellationToken>& token)
+                              const TransferProgressFunction& progress)
 {
-    SftpFileTransfer files(m_sftp, m_settings);
-    UploadPlan plan(m_sftp, m_settings, files, remotePath);
+    SftpFileTransfer files(m_files, m_settings);
+    UploadPlan plan(m_server, m_settings, files, remotePath);
     LocalTreeWalk::walk(localPath, plan);
-    const QList<SFTPBatchFile>& batch = plan.batch;
-    const QList<SFTPBatchFile>& resumable = plan.resumable;
+    const QList<BatchTransferFile>& batch = plan.batch;
+    const QList<BatchTransferFile>& resumable = plan.resumable;
 
     qint64 total = 0;
     for (const auto* list : {&batch, &resumable})
-        for (const SFTPBatchFile& file : *list)
+        for (const BatchTransferFile& file : *list)
             total += file.size;
     const Adapters::BatchCallback report = Adapters::batchReporter(progress, total);
     qint64 bytesDone = 0;
     int filesDone = 0;
-    m_sftp.transferBatch(true, batch, plan.remoteDirectories, report, token);
-    for (const SFTPBatchFile& file : batch)
+    m_batches.transferFileBatch(true, batch, plan.remoteDirectories, report);
+    for (const BatchTransferFile& file : batch)
         bytesDone += file.size;
     filesDone = int(batch.size());
-    for (const SFTPBatchFile& file : resumable) {
+    for (const BatchTransferFile& file : resumable) {
         const Adapters::FractionCallback fileProgress
             = Adapters::perFileReporter(report, bytesDone, file.size, filesDone);
-        files.upload(file.source, file.destination, file.size, fileProgress, token);
+        files.upload(file.source, file.destination, file.size, true, fileProgress);
         bytesDone += file.size;
         ++filesDone;
         if (report)
@@ -145,17 +157,16 @@ void SftpTreeTransfer::upload(const QString& localPath, const QString& remotePat
 }
 
 void SftpTreeTransfer::download(const QString& remotePath, const QString& localPath,
-                                const TransferProgressFunction& progress,
-                                const std::shared_ptr<TransferCancellationToken>& token)
+                                const TransferProgressFunction& progress)
 {
     std::deque<std::pair<QString, QString>> work{{remotePath, localPath}};
-    QList<SFTPBatchFile> batch;
+    QList<BatchTransferFile> batch;
     std::vector<DownloadFile> resumable;
     while (!work.empty()) {
         const auto [remoteFolder, localFolder] = work.front();
         work.pop_front();
         ProviderTreeWalk::makeLocalFolder(localFolder);
-        std::vector<FileItem> items = m_sftp.ls(remoteFolder, true).drain();
+        std::vector<FileItem> items = m_server.ls(remoteFolder, true).drain();
         std::sort(items.begin(), items.end(), [](const FileItem& a, const FileItem& b) {
             return LocalTreeWalk::namesInOrder(a.name(), b.name());
         });
@@ -171,21 +182,21 @@ void SftpTreeTransfer::download(const QString& remotePath, const QString& localP
     }
 
     qint64 total = 0;
-    for (const SFTPBatchFile& file : batch)
+    for (const BatchTransferFile& file : batch)
         total += file.size;
     for (const DownloadFile& entry : resumable)
         total += entry.file.size;
     const Adapters::BatchCallback report = Adapters::batchReporter(progress, total);
     qint64 bytesDone = 0;
-    m_sftp.transferBatch(false, batch, {}, report, token);
-    for (const SFTPBatchFile& file : batch)
+    m_batches.transferFileBatch(false, batch, {}, report);
+    for (const BatchTransferFile& file : batch)
         bytesDone += file.size;
     int filesDone = int(batch.size());
-    SftpFileTransfer files(m_sftp, m_settings);
+    SftpFileTransfer files(m_files, m_settings);
     for (const auto& [file, item] : resumable) {
         const Adapters::FractionCallback fileProgress
             = Adapters::perFileReporter(report, bytesDone, file.size, filesDone);
-        files.download(item, file.destination, true, fileProgress, token);
+        files.download(item, file.destination, true, fileProgress);
         bytesDone += file.size;
         ++filesDone;
         if (report)
@@ -193,14 +204,28 @@ void SftpTreeTransfer::download(const QString& remotePath, const QString& localP
     }
 }
 
+namespace {
+
+// Runs work on the I/O pool under the caller's binding, token taking the
+// bound token's place when given.
+QCoro::Task<> onIoPoolUnder(std::shared_ptr<TransferCancellationToken> token, std::function<void()> work)
+{
+    auto task = onIoPool(TransferScope::bound([token = std::move(token), work = std::move(work)] {
+        const TransferScope scope(token ? token : TransferCancellationToken::current(),
+                                  TransferThrottle::current());
+        work();
+    }));
+    co_await std::move(task);
+}
+
+}  // namespace
+
 QCoro::Task<> uploadDirectoryToSFTP(QString localPath, QString remotePath, std::shared_ptr<SFTPProvider> sftp,
                                     TransferSettings settings, TransferProgressFunction progress,
                                     std::shared_ptr<TransferCancellationToken> cancellationToken)
 {
-    auto task = onIoPool(TransferScope::bound([=]() mutable {
-        SftpTreeTransfer(*sftp, settings).upload(localPath, remotePath, progress, cancellationToken);
-    }));
-    co_await std::move(task);
+    return onIoPoolUnder(std::move(cancellationToken),
+                         [=] { SftpTreeTransfer(*sftp, settings).upload(localPath, remotePath, progress); });
 }
 
 QCoro::Task<> downloadDirectoryFromSFTP(QString remotePath, QString localPath,
@@ -208,8 +233,7 @@ QCoro::Task<> downloadDirectoryFromSFTP(QString remotePath, QString localPath,
                                         TransferProgressFunction progress,
                                         std::shared_ptr<TransferCancellationToken> cancellationToken)
 {
-    auto task = onIoPool(TransferScope::bound([=]() mutable {
-        SftpTreeTransfer(*sftp, settings).download(remotePath, localPath, progress, cancellationToken);
-    }));
-    co_await std::move(task);
+    return onIoPoolUnder(std::move(cancellationToken), [=] {
+        SftpTreeTransfer(*sftp, settings).download(remotePath, localPath, progress);
+    });
 }

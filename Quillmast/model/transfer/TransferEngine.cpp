@@ -5,18 +5,6 @@
 #include "Quillmast/model/transfer/TransferPool.h"
 #include "TessalCore/transfer/TransferScope.h"
 
-namespace {
-
-TransferBinding bindingFor(const ItemTransferRequest& request)
-{
-    TransferBinding binding = TransferScope::current();
-    if (request.cancellationToken)
-        binding.token = request.cancellationToken;
-    return binding;
-}
-
-}  // namespace
-
 TransferEngine::TransferEngine(UserDefaults& defaults, DiagnosticLog& log)
     : m_settings(defaults, log)
     , m_log(log)
@@ -26,7 +14,7 @@ TransferEngine::TransferEngine(UserDefaults& defaults, DiagnosticLog& log)
 QCoro::Task<> TransferEngine::performCrossProviderCopy(ItemTransferRequest request)
 {
     // Copies go to the worker: the engine may be gone before it ends.
-    auto work = [settings = m_settings, request, binding = bindingFor(request)] {
+    auto work = [settings = m_settings, request, binding = TransferScope::current()] {
         const TransferScope scope(binding);
         CrossProviderCopy(settings).run(request);
     };
@@ -36,7 +24,7 @@ QCoro::Task<> TransferEngine::performCrossProviderCopy(ItemTransferRequest reque
 
 QCoro::Task<> TransferEngine::performCrossProviderMove(ItemTransferRequest request)
 {
-    auto work = [settings = m_settings, &log = m_log, request, binding = bindingFor(request)] {
+    auto work = [settings = m_settings, &log = m_log, request, binding = TransferScope::current()] {
         const TransferScope scope(binding);
         CrossProviderMove(settings, log).run(request);
     };

@@ -8,9 +8,10 @@ class UserDefaults;
 
 // The copy and the move of one item between any two providers. Each runs
 // on the transfer pool under the transfer binding the caller has on the GUI
-// thread when it calls (TransferScope), the request's token taking the
-// token's place when it has one; the coroutine resumes on the GUI thread and
-// rethrows the first failure. Shows nothing and retries nothing.
+// thread when it calls (TransferScope): where work hops onto the pool, the
+// one place that binds it; below, the providers read it. The coroutine
+// resumes on the GUI thread and rethrows the first failure. Shows nothing
+// and retries nothing.
 class TransferEngine : public ItemTransfer
 {
 public:

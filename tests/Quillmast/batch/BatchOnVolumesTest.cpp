@@ -15,6 +15,7 @@
 #include "tests/Quillmast/menu/MenuFixture.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/TmpfsVolume.h"
+#include "tests/support/TransferringMemoryProvider.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -241,6 +242,43 @@ TEST_F(BatchOnVolumesTest, ABusyFileRetriedAutomaticallyJoinsWhatHadArrived)
     // after:  dest/tree holds both; the server keeps only /srv
     EXPECT_EQ(tree(dest), (QStringList{"tree/", "tree/a.txt = alpha", "tree/sub/", "tree/sub/b.txt = beta"}));
     EXPECT_EQ(server->paths(), QStringList{"/srv"});
+    EXPECT_EQ(lastStatus(), ActivityStatus::completed);
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+// A provider that is none of the built-in ones, with the file transfer
+// ability: F5 takes every file of it through that ability, both ways, with
+// no word of it in the model.
+TEST_F(BatchOnVolumesTest, F5CopiesBothWaysThroughAProvidersTransferAbility)
+{
+    auto server = std::make_shared<test::TransferringMemoryProvider>();
+    server->addFile("/srv/tree/a.txt", "alpha");
+    server->addFile("/srv/tree/sub/b.txt", "beta");
+    server->addFolder("/srv/back");
+    const QString dest = m_home.path() + QStringLiteral("/dest");
+    QDir().mkpath(dest);
+    show(m_window->leftPaneManager(), server, "/srv");
+    show(m_window->rightPaneManager(), std::make_shared<LocalProvider>(QStringLiteral("/")), dest);
+
+    copy(QStringLiteral("tree"));
+
+    EXPECT_EQ(tree(dest), (QStringList{"tree/", "tree/a.txt = alpha", "tree/sub/", "tree/sub/b.txt = beta"}));
+    EXPECT_EQ(lastStatus(), ActivityStatus::completed);
+
+    show(m_window->leftPaneManager(), std::make_shared<LocalProvider>(QStringLiteral("/")), dest);
+    show(m_window->rightPaneManager(), server, "/srv/back");
+    copy(QStringLiteral("tree"));
+
+    EXPECT_EQ(server->contentOf("/srv/back/tree/a.txt"), "alpha");
+    EXPECT_EQ(server->contentOf("/srv/back/tree/sub/b.txt"), "beta");
+    QStringList transferred;
+    for (const auto& transfer : server->transfers())
+        transferred << transfer.path;
+    // A listing comes in the provider's own order.
+    transferred.sort();
+    EXPECT_EQ(transferred,
+              (QStringList{"/srv/back/tree/a.txt", "/srv/back/tree/sub/b.txt", "/srv/tree/a.txt",
+                           "/srv/tree/sub/b.txt"}));
     EXPECT_EQ(lastStatus(), ActivityStatus::completed);
     EXPECT_TRUE(m_prompter.asked().isEmpty());
 }

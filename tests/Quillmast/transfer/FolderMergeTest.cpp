@@ -214,10 +214,15 @@ protected:
         request.sourceProvider = m_source;
         request.destProvider = destination ? destination : m_local;
         request.operation = operation;
-        request.cancellationToken = m_token;
         request.progress = [this](double fraction, int files) { m_progress.append({fraction, files}); };
         request.totalBytes = totalBytes;
-        return QCoro::waitFor(caught(m_merge.mergeFolder(request, m_state, m_tally))).error;
+        std::optional<QCoro::Task<Ending>> merging;
+        {
+            // The merge's binding is the one in force when it starts.
+            const TransferScope scope(m_token, nullptr);
+            merging.emplace(caught(m_merge.mergeFolder(request, m_state, m_tally)));
+        }
+        return QCoro::waitFor(std::move(*merging)).error;
     }
 
     // A task cannot return an exception_ptr itself.

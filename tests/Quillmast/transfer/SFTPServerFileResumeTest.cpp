@@ -107,9 +107,10 @@ protected:
     // Runs the copy under a cap, so sftp's meter shows a reading before the
     // end (under a cap it redraws rarely), and calls partWay at the first one.
     std::optional<TessalError> runUntilPartWay(ItemTransferRequest request,
-                                               const std::function<void()>& partWay)
+                                               const std::function<void()>& partWay,
+                                               std::shared_ptr<TransferCancellationToken> token = {})
     {
-        const TransferScope scope(request.cancellationToken, std::make_shared<TransferThrottle>(2 * MiB));
+        const TransferScope scope(std::move(token), std::make_shared<TransferThrottle>(2 * MiB));
         auto once = std::make_shared<std::once_flag>();
         request.progress = [once, partWay](double fraction, int) {
             if (fraction > 0.0 && fraction < 1.0)
@@ -121,8 +122,8 @@ protected:
     bool cancelledPartWay(ItemTransferRequest request)
     {
         auto token = std::make_shared<TransferCancellationToken>();
-        request.cancellationToken = token;
-        const std::optional<TessalError> outcome = runUntilPartWay(request, [token] { token->cancel(); });
+        const std::optional<TessalError> outcome = runUntilPartWay(
+            request, [token] { token->cancel(); }, token);
         if (!outcome) {
             ADD_FAILURE() << "the copy ended before it could be cancelled";
             return false;

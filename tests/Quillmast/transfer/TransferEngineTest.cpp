@@ -8,6 +8,7 @@
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
 #include "tests/support/FatVolume.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/TempDir.h"
@@ -401,9 +402,11 @@ TEST_P(CancelMidTreeTest, EverySourceFileIsAtItsSourceOrWholeAtTheDestination)
         if (++pieces == 9)
             token->cancel();
     });
-    ItemTransferRequest r = request(*from, QStringLiteral("top"), *to, QStringLiteral("top"));
-    r.cancellationToken = token;
-    const TessalError failure = failureOf([&] { GetParam().isMove ? move(r) : copy(r); });
+    const ItemTransferRequest r = request(*from, QStringLiteral("top"), *to, QStringLiteral("top"));
+    const TessalError failure = failureOf([&] {
+        const TransferScope scope(token, nullptr);
+        GetParam().isMove ? move(r) : copy(r);
+    });
     EXPECT_EQ(failure.kind(), Kind::operationCancelled);
     int arrived = 0;
     for (const QString& name : names) {

@@ -293,6 +293,24 @@ TEST_P(SFTPServerTransfersTest, UploadOfAMissingOrEmptyLocalFile)
     EXPECT_EQ(sizeOf(at(QStringLiteral("empty"))), 0);
 }
 
+// The transfer ability's upload honours overwrite: without it a file at
+// the destination, also one that appeared during the transfer, stays.
+TEST_P(SFTPServerTransfersTest, AbilityUploadWithoutOverwriteKeepsWhatIsThere)
+{
+    const QString remote = at(QStringLiteral("kept.txt"));
+    sftp().write(remote, "old", false);
+    const QString local = m_local.file(QStringLiteral("new.txt"), "new");
+    FileTransferRequest keep;
+    keep.overwrite = false;
+
+    EXPECT_EQ(failureOf([&] { sftp().uploadFromLocal(local, remote, keep); }).kind(),
+              TessalError::Kind::alreadyExists);
+    EXPECT_EQ(contentOf(remote), "old");
+
+    sftp().uploadFromLocal(local, remote, {});
+    EXPECT_EQ(contentOf(remote), "new");
+}
+
 // 200 files, some empty, into new folders and back.
 TEST_P(SFTPServerTransfersTest, BatchOfManyFilesReportsMonotoneProgress)
 {
