@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/core/ProviderBase.h"
 #include "TessalCore/ftp/FTPConnectionConfig.h"
 #include "TessalCore/ftp/FTPCurlTools.h"
 
@@ -18,7 +18,7 @@ class UserDefaults;
 // noticed by the next one. Every operation but exists, watch and unwatch
 // fails with connectionFailed("Not connected") until connect() succeeded.
 // Paths are absolute server paths.
-class FTPProvider : public TessalProvider
+class FTPProvider final : public ProviderBase
 {
 public:
     static const QString kProviderID;
@@ -29,12 +29,12 @@ public:
                          FTPCurlTools tools = {}, UserDefaults* defaults = nullptr);
     ~FTPProvider() override;
 
-    QString providerID() const override { return kProviderID; }
-    // "FTP: " and the host.
-    QString displayName() const override;
-    QString rootPath() const override { return m_rootPath; }
-    bool isConnected() const override { return m_isConnected; }
     QString scheme() const override { return kProviderID; }
+    // A login server that keeps names as sent.
+    ProviderTraits traits() const override;
+    // Another FTPProvider of the same connection record.
+    bool sharesStorageWith(const TessalProvider& other) const override;
+    std::optional<ServerLogin> serverLogin() const override;
 
     FTPConnectionConfig connectionConfig() const { return m_config; }
 
@@ -105,11 +105,9 @@ private:
     void removeRecursively(const QString& path, bool recursive);
 
     const FTPConnectionConfig m_config;
-    const QString m_rootPath;
     UserDefaults& m_defaults;
     // Shared with the listing and search streams, which may outlive a call.
     std::shared_ptr<FTPCurlRunner> m_runner;
     std::shared_ptr<FTPLister> m_lister;
     std::shared_ptr<FTPUploader> m_uploader;
-    std::atomic<bool> m_isConnected = false;
 };
