@@ -7,4 +7,6 @@ class RARProvider : public ArchiveProvider
 {
 public:
     explicit RARProvider(QString archivePath);
+
+    ProviderTraits traits() const override;
 };

@@ -7,4 +7,6 @@ class TarArchiveProvider : public ArchiveProvider
 {
 public:
     explicit TarArchiveProvider(QString archivePath);
+
+    ProviderTraits traits() const override;
 };

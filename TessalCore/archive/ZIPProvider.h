@@ -7,4 +7,6 @@ class ZIPProvider : public ArchiveProvider
 {
 public:
     explicit ZIPProvider(QString archivePath);
+
+    ProviderTraits traits() const override;
 };

@@ -7,6 +7,26 @@ QString TessalProvider::scheme() const
     return providerID();
 }
 
+ProviderTraits TessalProvider::traits() const
+{
+    return {};
+}
+
+bool TessalProvider::sharesStorageWith(const TessalProvider&) const
+{
+    return false;
+}
+
+std::optional<ServerLogin> TessalProvider::serverLogin() const
+{
+    return std::nullopt;
+}
+
+void TessalProvider::removeEmptyDirectory(const QString& path)
+{
+    rm(path, false);
+}
+
 bool TessalProvider::exists(const QString& path)
 {
     try {

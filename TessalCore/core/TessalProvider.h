@@ -6,10 +6,14 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/FileSystemEvent.h"
 #include "TessalCore/core/OperationProgress.h"
+#include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/core/SearchOptions.h"
+#include "TessalCore/core/ServerLogin.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // The contract of every file system a pane can show. Operations block and
 // throw TessalError; they are thread-safe and never run on the GUI thread.
@@ -26,6 +30,15 @@ public:
     virtual bool isConnected() const = 0;
     // The URL scheme served; by default the provider ID.
     virtual QString scheme() const;
+    // What the application may ask of this provider instead of its class;
+    // by default no flag is set.
+    virtual ProviderTraits traits() const;
+    // Whether a move between this provider and other stays inside one
+    // storage (the same disk, or the same server and account), so a rename
+    // serves. By default false.
+    virtual bool sharesStorageWith(const TessalProvider& other) const;
+    // The server and account logged in to; by default none.
+    virtual std::optional<ServerLogin> serverLogin() const;
 
     virtual void connect() = 0;
     virtual void disconnect() = 0;
@@ -39,6 +52,9 @@ public:
                     const ProgressCallback& progress)
         = 0;
     virtual void rm(const QString& path, bool recursive) = 0;
+    // Removes a folder that must be empty (what a move left of its source);
+    // one with entries is refused. By default rm() without recursion.
+    virtual void removeEmptyDirectory(const QString& path);
     virtual QByteArray read(const QString& path) = 0;
     virtual void write(const QString& path, const QByteArray& data, bool overwrite) = 0;
     virtual FileItem stat(const QString& path) = 0;

@@ -3,9 +3,7 @@
 #include "TessalCore/core/TessalError.h"
 
 UnavailableProvider::UnavailableProvider(QString providerID, QString displayName, QString rootPath)
-    : m_providerID(std::move(providerID))
-    , m_displayName(std::move(displayName))
-    , m_rootPath(std::move(rootPath))
+    : ProviderBase(std::move(providerID), std::move(displayName), std::move(rootPath))
 {
 }
 

@@ -1,20 +1,15 @@
 #pragma once
 
-#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/core/ProviderBase.h"
 
 // A file system whose implementation has not landed yet: it names itself
 // and fails every operation with providerNotAvailable, so a pane that holds
 // one shows that plainly instead of an empty folder. Stands in, too, for
 // saved connections of a kind that no provider serves yet.
-class UnavailableProvider : public TessalProvider
+class UnavailableProvider : public ProviderBase
 {
 public:
     UnavailableProvider(QString providerID, QString displayName, QString rootPath = QStringLiteral("/"));
-
-    QString providerID() const override { return m_providerID; }
-    QString displayName() const override { return m_displayName; }
-    QString rootPath() const override { return m_rootPath; }
-    bool isConnected() const override { return false; }
 
     void connect() override;
     // Nothing to close: it never connected.
@@ -34,9 +29,4 @@ public:
                                  const SearchOptions& options) override;
     AsyncStream<FileSystemEvent> watch(const QString& path) override;
     void unwatch(const QString&) override { }
-
-private:
-    const QString m_providerID;
-    const QString m_displayName;
-    const QString m_rootPath;
 };

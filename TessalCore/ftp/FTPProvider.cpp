@@ -133,8 +133,8 @@ const QString FTPProvider::kProviderID = QStringLiteral("ftp");
 
 FTPProvider::FTPProvider(FTPConnectionConfig config, QString rootPath, FTPCurlTools tools,
                          UserDefaults* defaults)
-    : m_config(std::move(config))
-    , m_rootPath(std::move(rootPath))
+    : ProviderBase(kProviderID, QStringLiteral("FTP: ") + config.host, std::move(rootPath))
+    , m_config(std::move(config))
     , m_defaults(defaults ? *defaults : UserDefaults::standard())
     , m_runner(std::make_shared<FTPCurlRunner>(m_config, std::move(tools), m_defaults))
     , m_lister(std::make_shared<FTPLister>(m_runner))
@@ -144,14 +144,28 @@ FTPProvider::FTPProvider(FTPConnectionConfig config, QString rootPath, FTPCurlTo
 
 FTPProvider::~FTPProvider() = default;
 
-QString FTPProvider::displayName() const
+ProviderTraits FTPProvider::traits() const
 {
-    return QStringLiteral("FTP: ") + m_config.host;
+    ProviderTraits traits;
+    traits.reconnectsAutomatically = true;
+    traits.keepsNamesAsSent = true;
+    return traits;
+}
+
+bool FTPProvider::sharesStorageWith(const TessalProvider& other) const
+{
+    const auto* server = dynamic_cast<const FTPProvider*>(&other);
+    return server && m_config == server->m_config;
+}
+
+std::optional<ServerLogin> FTPProvider::serverLogin() const
+{
+    return ServerLogin{kProviderID, m_config.host, m_config.port, m_config.username, m_config.useTLS};
 }
 
 void FTPProvider::requireConnection() const
 {
-    if (!m_isConnected)
+    if (!isConnected())
         throw TessalError::connectionFailed(kNotConnected);
 }
 
@@ -165,17 +179,17 @@ void FTPProvider::connect()
         throw TessalError::connectionFailed(reason.isEmpty() ? QStringLiteral("FTP connection failed")
                                                              : reason);
     }
-    m_isConnected = true;
+    setConnected(true);
 }
 
 void FTPProvider::disconnect()
 {
-    m_isConnected = false;
+    setConnected(false);
 }
 
 AsyncStream<FileItem> FTPProvider::ls(const QString& path, bool includeHidden)
 {
-    if (!m_isConnected)
+    if (!isConnected())
         return AsyncStream<FileItem>::failed(TessalError::connectionFailed(kNotConnected));
     return AsyncStream<FileItem>::run(ioPool(),
                                       [lister = m_lister, path, includeHidden](const auto& continuation) {
@@ -279,7 +293,7 @@ FileItem FTPProvider::stat(const QString& path)
 
 bool FTPProvider::exists(const QString& path)
 {
-    if (!m_isConnected)
+    if (!isConnected())
         return false;
     try {
         m_lister->stat(path);
@@ -292,7 +306,7 @@ bool FTPProvider::exists(const QString& path)
 AsyncStream<FileItem> FTPProvider::search(const QString& query, const QString& in,
                                           const SearchOptions& options)
 {
-    if (!m_isConnected)
+    if (!isConnected())
         return AsyncStream<FileItem>::failed(TessalError::connectionFailed(kNotConnected));
     return AsyncStream<FileItem>::run(
         ioPool(), [lister = m_lister, query, in, options](const auto& continuation) {

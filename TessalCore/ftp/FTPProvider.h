@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TessalCore/core/FileTransferAbility.h"
-#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/core/ProviderBase.h"
 #include "TessalCore/ftp/FTPConnectionConfig.h"
 #include "TessalCore/ftp/FTPCurlTools.h"
 
@@ -19,7 +19,7 @@ class UserDefaults;
 // noticed by the next one. Every operation but exists, watch and unwatch
 // fails with connectionFailed("Not connected") until connect() succeeded.
 // Paths are absolute server paths.
-class FTPProvider : public TessalProvider, public FileTransferAbility
+class FTPProvider final : public ProviderBase, public FileTransferAbility
 {
 public:
     static const QString kProviderID;
@@ -30,12 +30,12 @@ public:
                          FTPCurlTools tools = {}, UserDefaults* defaults = nullptr);
     ~FTPProvider() override;
 
-    QString providerID() const override { return kProviderID; }
-    // "FTP: " and the host.
-    QString displayName() const override;
-    QString rootPath() const override { return m_rootPath; }
-    bool isConnected() const override { return m_isConnected; }
     QString scheme() const override { return kProviderID; }
+    // A login server that keeps names as sent.
+    ProviderTraits traits() const override;
+    // Another FTPProvider of the same connection record.
+    bool sharesStorageWith(const TessalProvider& other) const override;
+    std::optional<ServerLogin> serverLogin() const override;
 
     FTPConnectionConfig connectionConfig() const { return m_config; }
 
@@ -111,11 +111,9 @@ private:
     void removeRecursively(const QString& path, bool recursive);
 
     const FTPConnectionConfig m_config;
-    const QString m_rootPath;
     UserDefaults& m_defaults;
     // Shared with the listing and search streams, which may outlive a call.
     std::shared_ptr<FTPCurlRunner> m_runner;
     std::shared_ptr<FTPLister> m_lister;
     std::shared_ptr<FTPUploader> m_uploader;
-    std::atomic<bool> m_isConnected = false;
 };

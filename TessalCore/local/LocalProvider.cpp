@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace {
@@ -60,7 +61,7 @@ void removeOne(const QString& path, const struct stat& own)
 }  // namespace
 
 LocalProvider::LocalProvider(const QString& rootPath, DiagnosticLog& log)
-    : m_rootPath(rootPath)
+    : ProviderBase(kProviderID, QStringLiteral("Local"), rootPath, true)
     , m_log(log)
 {
 }
@@ -70,19 +71,29 @@ DiagnosticLog& LocalProvider::defaultLog()
     return DiagnosticLog::shared();
 }
 
-QString LocalProvider::displayName() const
+ProviderTraits LocalProvider::traits() const
 {
-    return QStringLiteral("Local");
+    ProviderTraits traits;
+    traits.usesLocalPaths = true;
+    // A provider built on this one (a sync folder) is not the local disk itself.
+    traits.isLocalDisk = typeid(*this) == typeid(LocalProvider);
+    traits.setsPermissions = traits.isLocalDisk;
+    return traits;
+}
+
+bool LocalProvider::sharesStorageWith(const TessalProvider& other) const
+{
+    return typeid(*this) == typeid(LocalProvider) && typeid(other) == typeid(LocalProvider);
 }
 
 void LocalProvider::connect()
 {
-    m_isConnected = true;
+    setConnected(true);
 }
 
 void LocalProvider::disconnect()
 {
-    m_isConnected = false;
+    setConnected(false);
     m_watch.unwatchAll();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TessalCore/core/CapableProvider.h"
-#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/core/ProviderBase.h"
 #include "TessalCore/local/LocalWatch.h"
 
 #include <atomic>
@@ -14,7 +14,7 @@ class TessalError;
 // The provider of the local disk. Paths are absolute and used as given;
 // rootPath is reported, never used to resolve or confine a path. Every
 // operation works alike whether connected or not.
-class LocalProvider : public TessalProvider, public CapableProvider
+class LocalProvider : public ProviderBase, public CapableProvider
 {
 public:
     static inline const QString kProviderID = QStringLiteral("local");
@@ -24,11 +24,12 @@ public:
     // which outlives every listing started here.
     explicit LocalProvider(const QString& rootPath, DiagnosticLog& log = defaultLog());
 
-    QString providerID() const override { return kProviderID; }
-    QString displayName() const override;
-    QString rootPath() const override { return m_rootPath; }
-    bool isConnected() const override { return m_isConnected; }
     QString scheme() const override { return kScheme; }
+    // Local paths always; the local disk itself, with permissions to set,
+    // only for this class.
+    ProviderTraits traits() const override;
+    // Both this very class: one disk.
+    bool sharesStorageWith(const TessalProvider& other) const override;
     ProviderCapabilities capabilities() const override { return ProviderCapabilities::full(); }
 
     void connect() override;
@@ -42,8 +43,8 @@ public:
     // The whole tree below path, flat, each record's relativePath naming its
     // folder below path. maxDepth 1 lists path's own entries; 0 or less
     // means no limit. includeFolders false leaves folders out but walks them.
-    AsyncStream<FileItem> lsRecursive(const QString& path, bool includeHidden, bool includeFolders,
-                                      int maxDepth);
+    static AsyncStream<FileItem> lsRecursive(const QString& path, bool includeHidden, bool includeFolders,
+                                             int maxDepth);
     // The verdict on a failed folder read, naming the listed path.
     static TessalError listingError(const PlatformError& error, const QString& path);
 
@@ -102,8 +103,6 @@ private:
     // Refuses an existing item without overwrite; creates missing parents.
     static void prepareWrite(const QString& path, bool overwrite);
 
-    const QString m_rootPath;
     DiagnosticLog& m_log;
-    std::atomic<bool> m_isConnected{true};
     LocalWatch m_watch;
 };

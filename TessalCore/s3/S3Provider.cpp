@@ -151,17 +151,25 @@ constexpr qint64 kThrottledChunk = 1024 * 1024;
 }  // namespace
 
 S3Provider::S3Provider(S3ConnectionConfig config, QString rootPath, Environment environment)
-    : m_config(std::move(config))
-    , m_rootPath(std::move(rootPath))
+    : ProviderBase(kProviderID, QStringLiteral("S3: ") + config.bucket, std::move(rootPath))
+    , m_config(std::move(config))
     , m_environment(std::move(environment))
 {
 }
 
 S3Provider::~S3Provider() = default;
 
-QString S3Provider::displayName() const
+ProviderTraits S3Provider::traits() const
 {
-    return QStringLiteral("S3: ") + m_config.bucket;
+    ProviderTraits traits;
+    traits.timedShareLinks = true;
+    return traits;
+}
+
+bool S3Provider::sharesStorageWith(const TessalProvider& other) const
+{
+    const auto* store = dynamic_cast<const S3Provider*>(&other);
+    return store && m_config == store->m_config;
 }
 
 bool S3Provider::isSSOProfile(const QString& name)
@@ -172,7 +180,7 @@ bool S3Provider::isSSOProfile(const QString& name)
 std::shared_ptr<const S3Client> S3Provider::client() const
 {
     std::lock_guard lock(m_mutex);
-    if (!m_isConnected || !m_client)
+    if (!isConnected() || !m_client)
         throw TessalError::connectionFailed(QStringLiteral("Not connected"));
     return m_client;
 }
@@ -218,7 +226,7 @@ void S3Provider::connect()
     {
         std::lock_guard lock(m_mutex);
         m_client = std::move(client);
-        m_isConnected = true;
+        setConnected(true);
     }
     // Only on the process's own defaults and log, which outlive any
     // provider; one given its own sweeps when told to.
@@ -292,7 +300,7 @@ void S3Provider::disconnect()
 {
     std::lock_guard lock(m_mutex);
     m_client.reset();
-    m_isConnected = false;
+    setConnected(false);
 }
 
 AsyncStream<FileItem> S3Provider::ls(const QString& path, bool includeHidden)

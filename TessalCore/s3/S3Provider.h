@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TessalCore/core/FileTransferAbility.h"
+#include "TessalCore/core/ProviderBase.h"
 #include "TessalCore/core/ShareLinkProvider.h"
-#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/s3/S3ConnectionConfig.h"
 #include "TessalCore/s3/S3MetadataCache.h"
 
@@ -39,7 +39,7 @@ struct S3ProviderEnvironment
 // connect() succeeded. What the server refuses comes as S3Error, except a
 // missing object, which read and stat report as notFound(path); listings
 // end with unknown() around the server's error.
-class S3Provider : public TessalProvider, public ShareLinkProvider, public FileTransferAbility
+class S3Provider final : public ProviderBase, public ShareLinkProvider, public FileTransferAbility
 {
 public:
     static const QString kProviderID;
@@ -58,12 +58,11 @@ public:
                         Environment environment = {});
     ~S3Provider() override;
 
-    QString providerID() const override { return kProviderID; }
-    // "S3: " and the bucket.
-    QString displayName() const override;
-    QString rootPath() const override { return m_rootPath; }
-    bool isConnected() const override { return m_isConnected; }
     QString scheme() const override { return kProviderID; }
+    // Share links with a lifetime the user chooses.
+    ProviderTraits traits() const override;
+    // Another S3Provider of the same connection record.
+    bool sharesStorageWith(const TessalProvider& other) const override;
 
     const S3ConnectionConfig& connectionConfig() const { return m_config; }
 
@@ -183,9 +182,7 @@ private:
                     const ProgressCallback& progress, const std::shared_ptr<TransferCancellationToken>& token);
 
     const S3ConnectionConfig m_config;
-    const QString m_rootPath;
     const Environment m_environment;
-    std::atomic<bool> m_isConnected = false;
     mutable std::mutex m_mutex;
     std::shared_ptr<const S3Client> m_client;
     S3MetadataCache m_metadataCache;

@@ -91,11 +91,10 @@ const QString SFTPProvider::kProviderID = QStringLiteral("sftp");
 
 SFTPProvider::SFTPProvider(SFTPConnectionConfig config, QString rootPath, SSHTools tools,
                            UserDefaults* defaults, DiagnosticLog* log)
-    : UnavailableProvider(
-        kProviderID,
-        QStringLiteral("SFTP: ")
-            + (config.nickname && !config.nickname->isEmpty() ? *config.nickname : config.host),
-        std::move(rootPath))
+    : ProviderBase(kProviderID,
+                   QStringLiteral("SFTP: ")
+                       + (config.nickname && !config.nickname->isEmpty() ? *config.nickname : config.host),
+                   std::move(rootPath))
     , m_defaults(defaults ? *defaults : UserDefaults::standard())
     , m_log(log ? *log : DiagnosticLog::shared())
     , m_session(std::make_unique<SFTPSession>(std::move(config), std::move(tools), m_defaults, m_log))
@@ -104,27 +103,49 @@ SFTPProvider::SFTPProvider(SFTPConnectionConfig config, QString rootPath, SSHToo
 
 SFTPProvider::~SFTPProvider() = default;
 
+ProviderTraits SFTPProvider::traits() const
+{
+    ProviderTraits traits;
+    traits.reconnectsAutomatically = true;
+    traits.keepsNamesAsSent = true;
+    traits.setsPermissions = true;
+    traits.serverSideArchive = true;
+    return traits;
+}
+
+bool SFTPProvider::sharesStorageWith(const TessalProvider& other) const
+{
+    const auto* server = dynamic_cast<const SFTPProvider*>(&other);
+    return server && connectionConfig() == server->connectionConfig();
+}
+
+std::optional<ServerLogin> SFTPProvider::serverLogin() const
+{
+    const SFTPConnectionConfig& config = m_session->config();
+    return ServerLogin{kProviderID, config.host, config.port, config.username, false};
+}
+
 void SFTPProvider::connect()
 {
     m_shellExecWorks = m_session->probe() == SFTPSession::Mode::shell;
-    m_isConnected = true;
+    setConnected(true);
 }
 
 void SFTPProvider::disconnect()
 {
-    m_isConnected = false;
+    setConnected(false);
     m_session->removeKeyCopy();
 }
 
 void SFTPProvider::requireConnection() const
 {
-    if (!m_isConnected)
+    if (!isConnected())
         throw TessalError::connectionFailed(QStringLiteral("Not connected"));
 }
 
 AsyncStream<FileItem> SFTPProvider::ls(const QString& path, bool includeHidden)
 {
-    if (!m_isConnected)
+    if (!isConnected())
         return AsyncStream<FileItem>::failed(TessalError::connectionFailed(QStringLiteral("Not connected")));
     const bool shell = m_shellExecWorks && m_findPrintf;
     return AsyncStream<FileItem>::run(ioPool(), [this, path, includeHidden, shell](const auto& continuation) {
@@ -249,7 +270,7 @@ FileItem SFTPProvider::statWithSFTP(const QString& path) const
 
 bool SFTPProvider::exists(const QString& path)
 {
-    if (!m_isConnected)
+    if (!isConnected())
         return false;
     try {
         if (m_shellExecWorks) {
@@ -265,7 +286,7 @@ bool SFTPProvider::exists(const QString& path)
 
 Existence SFTPProvider::existence(const QString& path)
 {
-    if (!m_isConnected)
+    if (!isConnected())
         return Existence::unknown(TessalError::connectionFailed(QStringLiteral("Not connected")));
     try {
         if (m_shellExecWorks) {
@@ -585,7 +606,7 @@ void SFTPProvider::mv(const QString& source, const QString& destination, bool ov
 AsyncStream<FileItem> SFTPProvider::search(const QString& query, const QString& in,
                                            const SearchOptions& options)
 {
-    if (!m_isConnected)
+    if (!isConnected())
         return AsyncStream<FileItem>::failed(TessalError::connectionFailed(QStringLiteral("Not connected")));
     const bool shell = m_shellExecWorks;
     return AsyncStream<FileItem>::run(ioPool(), [this, query, in, options, shell](const auto& continuation) {
@@ -658,7 +679,7 @@ SFTPProvider::treeSizes(const QStringList& directories,
                         std::shared_ptr<TransferCancellationToken> cancellationToken,
                         const BatchTreeSizing::ProgressCallback& onProgress)
 {
-    if (!m_isConnected || !m_shellExecWorks || directories.isEmpty())
+    if (!isConnected() || !m_shellExecWorks || directories.isEmpty())
         return std::nullopt;
     const std::optional<QString> command = TreeSizeParser::command(directories);
     if (!command)
@@ -687,36 +708,6 @@ AsyncStream<FileSystemEvent> SFTPProvider::watch(const QString&)
 SFTPConnectionConfig SFTPProvider::connectionConfig() const
 {
     return m_session->config();
-}
-
-QString SFTPProvider::hostKeyCheckingValue() const
-{
-    return m_session->hostKeyCheckingValue();
-}
-
-QStringList SFTPProvider::hostKeyArgs() const
-{
-    return m_session->hostKeyArgs();
-}
-
-QStringList SFTPProvider::sftpBaseArgs() const
-{
-    return m_session->sftpBaseArgs();
-}
-
-QStringList SFTPProvider::sshArgs() const
-{
-    return m_session->sshArgs();
-}
-
-QStringList SFTPProvider::bandwidthLimitArgs(qint64 bytesPerSecond)
-{
-    return SFTPSession::bandwidthLimitArgs(bytesPerSecond);
-}
-
-QString SFTPProvider::passwordPromptTarget() const
-{
-    return m_session->passwordPromptTarget();
 }
 
 SSHToolRun SFTPProvider::sshRun(const QString& command) const

@@ -4,7 +4,7 @@
 #include "TessalCore/core/BatchTreeSizing.h"
 #include "TessalCore/core/FileTransferAbility.h"
 #include "TessalCore/core/PeerCopyAbility.h"
-#include "TessalCore/core/UnavailableProvider.h"
+#include "TessalCore/core/ProviderBase.h"
 #include "TessalCore/sftp/CommandResult.h"
 #include "TessalCore/sftp/SFTPBatchFile.h"
 #include "TessalCore/sftp/SFTPBatchOptions.h"
@@ -40,11 +40,11 @@ enum class ServerCopyRoute;
 // first needs a connection ("Not connected" otherwise); a failing command or
 // batch of the operations that change the server is permissionDenied
 // naming the path, unless said otherwise. Watching is not offered.
-class SFTPProvider : public UnavailableProvider,
-                     public BatchTreeSizing,
-                     public FileTransferAbility,
-                     public BatchTransferAbility,
-                     public PeerCopyAbility
+class SFTPProvider final : public ProviderBase,
+                           public BatchTreeSizing,
+                           public FileTransferAbility,
+                           public BatchTransferAbility,
+                           public PeerCopyAbility
 {
 public:
     static const QString kProviderID;
@@ -65,7 +65,11 @@ public:
     // How the tools reach this server: options, secret, runs.
     const SFTPSession& session() const { return *m_session; }
 
-    bool isConnected() const override { return m_isConnected; }
+    // A login server that sets permissions and packs archives itself.
+    ProviderTraits traits() const override;
+    // Another SFTPProvider of the same connection record.
+    bool sharesStorageWith(const TessalProvider& other) const override;
+    std::optional<ServerLogin> serverLogin() const override;
 
     // Probes the server, shell first, then the SFTP subsystem. Throws
     // connectionFailed with the tools' own words (or "SSH connection
@@ -92,8 +96,7 @@ public:
     // In sftp-only mode a recursive mkdir creates each missing level and then
     // checks that the folder is there.
     void mkdir(const QString& path, bool recursive) override;
-    // Removes a folder that must be empty (what a move left of its source).
-    void removeEmptyDirectory(const QString& path);
+    void removeEmptyDirectory(const QString& path) override;
     // Shell mode: a failing removal that printed an error is unknown with that
     // text. sftp-only mode: a recursive removal lists the whole tree first
     // and removes nothing when any folder of it cannot be listed; links are
@@ -210,22 +213,6 @@ public:
     // Shell mode (true) or sftp-only mode (false); true until a connect says otherwise.
     bool shellExecWorks() const { return m_shellExecWorks; }
 
-    // "yes" when the setting sshStrictHostKeyChecking is on, else "accept-new".
-    QString hostKeyCheckingValue() const;
-    QStringList hostKeyArgs() const;
-    // The options of this connection's sftp sessions and of ssh processes:
-    // the leading options, time-outs, host-key policy, BatchMode (no with a
-    // secret, else yes), one password prompt, jump host, key and port.
-    QStringList sftpBaseArgs() const;
-    QStringList sshArgs() const;
-    // "-l" and the cap in kilobits per second (at least 1); none for 0 or less.
-    static QStringList bandwidthLimitArgs(qint64 bytesPerSecond);
-
-    // The "user@host" that ssh's password prompt names for this server, as
-    // ssh resolves it with the user's configuration (its HostName, or its
-    // HostKeyAlias); the record's own when ssh cannot say.
-    QString passwordPromptTarget() const;
-
     // Runs one command line in the server's login shell. Blocking; never throws.
     CommandResult runSSHCommand(const QString& command,
                                 std::optional<std::chrono::milliseconds> idleTimeout
@@ -328,7 +315,6 @@ private:
     UserDefaults& m_defaults;
     DiagnosticLog& m_log;
     const std::unique_ptr<SFTPSession> m_session;
-    std::atomic<bool> m_isConnected = false;
     std::atomic<bool> m_shellExecWorks = true;
     // Whether the server's find writes exact records; learnt by the first
     // listing that finds otherwise.

@@ -6,6 +6,7 @@
 #include "TessalCore/sftp/RemotePidBox.h"
 #include "TessalCore/sftp/RemoteWatchdog.h"
 #include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/sftp/SFTPSession.h"
 #include "TessalCore/sftp/SFTPStreamedRelay.h"
 #include "TessalCore/sftp/SSHPipe.h"
 #include "TessalCore/sftp/SSHQuoting.h"
@@ -92,7 +93,8 @@ DirectOutcome sendDirect(const SFTPProvider& source, const SFTPConnectionConfig&
     const QString script = QStringLiteral("test -r ") + SSHQuoting::shellPath(sourcePath)
         + QStringLiteral(" || { echo 'cannot read the source file' >&2; exit 66; }\n")
         + RemoteWatchdog::script(SFTPServerToServerCopy::directCommand(
-                                     destination, source.hostKeyCheckingValue(), sourcePath, temporary),
+                                     destination, source.session().hostKeyCheckingValue(), sourcePath,
+                                     temporary),
                                  QStringLiteral(":"),
                                  QStringLiteral("sed -n 's/^pos:[[:space:]]*//p' \"/proc/$qmp/fdinfo/0\" "
                                                 "2>/dev/null"));

@@ -3,12 +3,9 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "TessalCore/local/LocalProvider.h"
 
-#include <typeinfo>
-
 QCoro::Task<> openLocalFolder(PaneManager& pane, QString folder)
 {
-    const TessalProvider& provider = *pane.provider();
-    if (typeid(provider) == typeid(LocalProvider)) {
+    if (pane.isLocalProvider()) {
         auto navigating = pane.navigate(std::move(folder));
         co_await navigating;
         co_return;

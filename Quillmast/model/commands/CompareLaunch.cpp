@@ -60,8 +60,8 @@ std::variant<CompareLaunch::Pair, QString> CompareLaunch::choosePair(const DualP
     const std::optional<FileItem> a = fileFromPane(active);
     const std::optional<FileItem> b = fileFromPane(other);
     // One path on two file systems names two files.
-    const bool sameFileSystem = active.provider() == other.provider()
-        || (FileCommandRoutines::isOnLocalDisk(active) && FileCommandRoutines::isOnLocalDisk(other));
+    const bool sameFileSystem
+        = active.provider() == other.provider() || (active.isLocalProvider() && other.isLocalProvider());
     const bool sameItem = a && b && a->path() == b->path() && sameFileSystem;
     if (a && b && !a->isDirectory() && !b->isDirectory() && !sameItem) {
         const Side fromActive{*a, active.provider(), &active};
@@ -107,9 +107,9 @@ QCoro::Task<> CompareLaunch::compareSelectedFiles()
 QCoro::Task<std::optional<QString>> CompareLaunch::localPathOf(Side side)
 {
     QPointer<CompareLaunch> self(this);
-    if (FileCommandRoutines::isOnLocalDisk(*side.pane))
+    if (side.pane->isLocalProvider())
         co_return side.item.path();
-    if (const auto* mounted = dynamic_cast<const MountBackedProvider*>(side.provider.get())) {
+    if (const MountBackedProvider* mounted = MountBackedProvider::of(side.provider.get())) {
         if (const std::optional<QString> local = mounted->resolvedLocalPath(side.item.path()))
             co_return *local;
     }

@@ -81,7 +81,7 @@ QCoro::Task<> DuplicateCommand::duplicateSelected()
     QPointer<DuplicateCommand> self(this);
     const BatchServices& services = m_batches.services();
     PaneManager& pane = m_panes.activePaneManager();
-    if (!FileCommandRoutines::isOnLocalDisk(pane)) {
+    if (!pane.isLocalProvider()) {
         auto telling = FileCommandRoutines::tell(
             *services.prompter, FileCommandRoutines::localOnlyAlert(kDuplicate, services.window));
         co_await telling;
@@ -112,7 +112,7 @@ QCoro::Task<> DuplicateCommand::newFolderWithSelection()
     const BatchServices& services = m_batches.services();
     PaneManager& pane = m_panes.activePaneManager();
     UserPrompter& prompter = *services.prompter;
-    if (!FileCommandRoutines::isOnLocalDisk(pane)) {
+    if (!pane.isLocalProvider()) {
         auto telling = FileCommandRoutines::tell(
             prompter, FileCommandRoutines::localOnlyAlert(kNewFolderWithSelection, services.window));
         co_await telling;

@@ -4,12 +4,10 @@
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/pane/PaneManager.h"
-#include "Quillmast/model/plugins/JSPluginProvider.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 
 #include <sys/stat.h>
-#include <typeinfo>
 
 bool FileCommandRoutines::entryExists(const QString& path)
 {
@@ -17,12 +15,6 @@ bool FileCommandRoutines::entryExists(const QString& path)
     {
     };
     return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
-}
-
-bool FileCommandRoutines::isOnLocalDisk(const PaneManager& pane)
-{
-    const TessalProvider* provider = pane.provider().get();
-    return provider && typeid(*provider) == typeid(LocalProvider) && !pane.isInArchive();
 }
 
 void FileCommandRoutines::placeCursor(const QString& name, PaneManager& pane)
@@ -61,7 +53,7 @@ void FileCommandRoutines::selectItems(const QSet<QString>& names, PaneManager& p
 std::optional<Alert> FileCommandRoutines::readOnlyAlert(const PaneManager& pane, QObject* parentWindow)
 {
     const TessalProvider* provider = pane.provider().get();
-    if (!provider || typeid(*provider) != typeid(JSPluginProvider))
+    if (!ProviderTraits::of(provider).isPluginFileSystem)
         return std::nullopt;
     return Alert::message(
         AlertStyle::informational, provider->displayName() + QStringLiteral(" is read-only"),

@@ -21,8 +21,6 @@ public:
     // Something is at the local path; a link counts even when it leads
     // nowhere, since it is not followed. Blocking.
     static bool entryExists(const QString& path);
-    // The pane shows the local disk itself, not a share, a sync folder or an archive.
-    static bool isOnLocalDisk(const PaneManager& pane);
     // Puts the cursor on the first row bearing the name; nothing when none does.
     static void placeCursor(const QString& name, PaneManager& pane);
     // Selects exactly the rows bearing these names and puts the cursor on the

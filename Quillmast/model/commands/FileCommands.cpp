@@ -18,8 +18,10 @@
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/ProviderClassName.h"
+#include "TessalCore/core/ProviderLocalPath.h"
+#include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalPath.h"
@@ -28,30 +30,13 @@
 #include "TessalCore/trash/Trash.h"
 #include "TessalCore/trash/TrashPutBack.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <sys/stat.h>
-#include <typeinfo>
 
 namespace {
 
 bool isLocal(const ProviderRef& provider)
 {
-    if (!provider)
-        return false;
-    const TessalProvider& instance = *provider;
-    return typeid(instance) == typeid(LocalProvider);
-}
-
-// The provider's class name as the diagnostic log names it: "SFTPProvider".
-QString className(const TessalProvider& provider)
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(provider).name(), nullptr, nullptr, &status);
-    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(provider).name());
-    std::free(demangled);
-    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+    return ProviderTraits::of(provider.get()).isLocalDisk;
 }
 
 // The item itself: a link counts even when what it leads to is gone.
@@ -66,15 +51,10 @@ bool itemExists(const QString& path)
 // Whether the two paths of a rename name one item, as a change of letter
 // case does on a volume that ignores case: on the local disk, or on a share
 // mounted here. Blocking.
-bool renamesItself(const TessalProvider& provider, bool local, const QString& from, const QString& to)
+bool renamesItself(const TessalProvider& provider, const QString& from, const QString& to)
 {
-    if (local)
-        return LocalProvider::isSameFile(from, to);
-    const auto* mounted = dynamic_cast<const MountBackedProvider*>(&provider);
-    if (!mounted)
-        return false;
-    const auto localFrom = mounted->resolvedLocalPath(from);
-    const auto localTo = mounted->resolvedLocalPath(to);
+    const auto localFrom = providerLocalPath(provider, from);
+    const auto localTo = providerLocalPath(provider, to);
     return localFrom && localTo && LocalProvider::isSameFile(*localFrom, *localTo);
 }
 
@@ -278,9 +258,8 @@ QCoro::Task<> FileCommands::renameCursorItem()
     const bool local = isLocal(provider);
     // A change of letter case on a volume that ignores case reaches the item
     // itself: that is no name taken by another item.
-    auto probing = onIoPool([provider, from, to, local] {
-        return !renamesItself(*provider, local, from, to) && provider->exists(to);
-    });
+    auto probing = onIoPool(
+        [provider, from, to] { return !renamesItself(*provider, from, to) && provider->exists(to); });
     std::exception_ptr failure;
     bool replace = false;
     try {
@@ -464,7 +443,7 @@ QCoro::Task<> FileCommands::deleteSelection(bool permanently)
     qint64 bytesDone = 0;
     bool skipAll = false;
     QList<TrashedPath> trashed;
-    const QString providerName = className(*provider);
+    const QString providerName = providerClassName(*provider);
     DiagnosticLog* diagnostics = m_services.log;
     for (int i = 0; i < items.size(); ++i) {
         if (progress->isCancelled())

@@ -8,7 +8,7 @@
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/MountBackedProvider.h"
+#include "TessalCore/core/ProviderLocalPath.h"
 #include "TessalCore/core/TessalProvider.h"
 
 #include <QLocale>
@@ -110,12 +110,8 @@ Alert ItemInfoCommand::multipleItemsAlert(const QList<FileItem>& items, QObject*
 
 std::optional<QString> ItemInfoCommand::localPathOf(const FileItem& item) const
 {
-    const PaneManager& pane = m_panes.activePaneManager();
-    if (FileCommandRoutines::isOnLocalDisk(pane))
-        return item.path();
-    if (const auto* mounted = dynamic_cast<const MountBackedProvider*>(pane.provider().get()))
-        return mounted->resolvedLocalPath(item.path());
-    return std::nullopt;
+    const ProviderRef provider = m_panes.activePaneManager().provider();
+    return provider ? providerLocalPath(*provider, item.path()) : std::nullopt;
 }
 
 QCoro::Task<> ItemInfoCommand::showFileInfo()

@@ -91,7 +91,7 @@ QCoro::Task<> LinkCommands::makeLinks(Kind kind)
     const QString title = titleOf(kind);
     PaneManager& source = m_panes.activePaneManager();
     PaneManager& target = kind == Kind::symlinkInOtherPane ? m_panes.inactivePaneManager() : source;
-    if (!FileCommandRoutines::isOnLocalDisk(source) || !FileCommandRoutines::isOnLocalDisk(target)) {
+    if (!source.isLocalProvider() || !target.isLocalProvider()) {
         auto telling
             = FileCommandRoutines::tell(m_prompter, FileCommandRoutines::localOnlyAlert(title, m_window));
         co_await telling;

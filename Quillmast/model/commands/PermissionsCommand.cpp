@@ -10,6 +10,7 @@
 #include "Quillmast/model/commands/PermissionsPrompter.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
@@ -17,7 +18,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <typeinfo>
 #include <unistd.h>
 
 namespace {
@@ -105,11 +105,6 @@ void walk(int folderFd, quint16 mode, const QString& folderPath)
     }
 }
 
-bool isSftp(const TessalProvider* provider)
-{
-    return provider && typeid(*provider) == typeid(SFTPProvider);
-}
-
 }  // namespace
 
 PermissionsCommand::PermissionsCommand(DualPaneController& panes, PermissionsPrompter& dialog,
@@ -132,8 +127,7 @@ void PermissionsCommand::registerOn(CommandRegistry& registry)
 bool PermissionsCommand::isAvailable() const
 {
     const PaneManager& pane = m_panes.activePaneManager();
-    return (FileCommandRoutines::isOnLocalDisk(pane) || isSftp(pane.provider().get()))
-        && !pane.selectedItems().isEmpty();
+    return ProviderTraits::of(pane.provider().get()).setsPermissions && !pane.selectedItems().isEmpty();
 }
 
 void PermissionsCommand::applyPermissionsRecursively(quint16 mode, const QString& folder)
@@ -178,7 +172,7 @@ QCoro::Task<> PermissionsCommand::showPermissionsDialog(std::optional<QList<File
     const QList<FileItem> items = given ? *given : pane.selectedItems();
     if (items.isEmpty())
         co_return;
-    const bool local = FileCommandRoutines::isOnLocalDisk(pane);
+    const bool local = pane.isLocalProvider();
     auto reading = onIoPool([items, local] { return request(items, local); });
     PermissionsRequest question = co_await reading;
     if (!self)
@@ -198,7 +192,10 @@ QCoro::Task<QStringList> PermissionsCommand::applyPermissions(quint16 mode, QLis
     QPointer<PermissionsCommand> self(this);
     PaneManager& pane = m_panes.activePaneManager();
     const auto provider = pane.provider();
-    auto* sftp = isSftp(provider.get()) ? static_cast<SFTPProvider*>(provider.get()) : nullptr;
+    // Mode bits on a server go through its own chmod; the cast reaches that call.
+    auto* sftp = ProviderTraits::of(provider.get()).setsPermissions
+        ? dynamic_cast<SFTPProvider*>(provider.get())
+        : nullptr;
     auto changing = onIoPool([provider, sftp, mode, items, recursive] {
         QStringList failures;
         for (const FileItem& item : items) {

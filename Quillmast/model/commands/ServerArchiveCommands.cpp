@@ -9,6 +9,7 @@
 #include "Quillmast/model/commands/FileCommandRoutines.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/ByteCountFormatter.h"
+#include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/RemoteArchiveCreateFormat.h"
@@ -19,17 +20,15 @@
 #include <QElapsedTimer>
 #include <QHash>
 
-#include <typeinfo>
-
 namespace {
 
 using Formats = QList<RemoteArchiveCreateFormat>;
 
+// The cast reaches the server's own archive calls, which only SFTPProvider has.
 SFTPProvider* sftpOf(const PaneManager& pane)
 {
     TessalProvider* provider = pane.provider().get();
-    return provider && typeid(*provider) == typeid(SFTPProvider) ? static_cast<SFTPProvider*>(provider)
-                                                                 : nullptr;
+    return ProviderTraits::of(provider).serverSideArchive ? dynamic_cast<SFTPProvider*>(provider) : nullptr;
 }
 
 QString extensionOf(const QString& lowerName)

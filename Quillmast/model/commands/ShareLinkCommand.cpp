@@ -8,6 +8,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/core/ShareLinkProvider.h"
 #include "TessalCore/s3/S3Provider.h"
 
@@ -82,14 +83,14 @@ bool ShareLinkCommand::isAvailable(const CommandContext& context) const
     if (context.argument.isEmpty())
         return true;
     return lifetime(context.argument).has_value()
-        && dynamic_cast<S3Provider*>(m_panes.activePaneManager().provider().get());
+        && ProviderTraits::of(m_panes.activePaneManager().provider().get()).timedShareLinks;
 }
 
 bool ShareLinkCommand::isAvailable() const
 {
     const PaneManager& pane = m_panes.activePaneManager();
     const std::optional<FileItem> item = pane.cursorItem();
-    return dynamic_cast<ShareLinkProvider*>(pane.provider().get()) && item && !item->isParentDirectoryEntry();
+    return ShareLinkProvider::of(pane.provider().get()) && item && !item->isParentDirectoryEntry();
 }
 
 Alert ShareLinkCommand::presignedAlert(const QString& link, const QDateTime& expiresAt, QObject* window)
@@ -121,12 +122,13 @@ QCoro::Task<> ShareLinkCommand::copyShareLink(std::optional<double> expiresIn)
     const QString path = m_panes.activePaneManager().cursorItem()->path();
     const double seconds = expiresIn.value_or(double(S3Provider::defaultPresignedExpiration));
     auto making = onIoPool([provider, path, seconds]() -> Made {
+        // A link with a chosen lifetime is S3's presigned address, reached by the cast.
         if (auto* s3 = dynamic_cast<S3Provider*>(provider.get())) {
             const S3Provider::PresignedLink link = s3->generatePresignedURL(path, seconds);
             return {QString::fromUtf8(link.url.toEncoded()), link.expiresAt};
         }
         const ShareLink link
-            = dynamic_cast<ShareLinkProvider&>(*provider).createShareLink(path, ShareAccessLevel::viewer);
+            = ShareLinkProvider::of(provider.get())->createShareLink(path, ShareAccessLevel::viewer);
         return {link.url, std::nullopt};
     });
     std::exception_ptr failure;

@@ -19,7 +19,6 @@
 #include "TessalCore/sftp/SSHConfig.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 #include <sys/stat.h>
 
@@ -103,8 +102,7 @@ QCoro::Task<> PaneConnector::openPairedLocalFolder(std::optional<StoredCredentia
     const bool isFolder = co_await probe;
     if (!isFolder || !pane)
         co_return;
-    const TessalProvider& shown = *pane->provider();
-    if (typeid(shown) == typeid(LocalProvider))
+    if (pane->isLocalProvider())
         co_await pane->navigate(path);
     else
         co_await pane->switchProvider(localDisk(), path, std::nullopt, true);
@@ -114,16 +112,11 @@ QCoro::Task<> PaneConnector::openPairedLocalFolder(std::optional<StoredCredentia
 
 bool PaneConnector::provider(const TessalProvider& provider, const ServerAddress& address)
 {
-    if (address.kind == ServerAddress::Kind::sftp) {
-        if (typeid(provider) != typeid(SFTPProvider))
-            return false;
-        const SFTPConnectionConfig config = static_cast<const SFTPProvider&>(provider).connectionConfig();
-        return address.matches(config.host, config.port, config.username, false);
-    }
-    if (typeid(provider) != typeid(FTPProvider))
-        return false;
-    const FTPConnectionConfig config = static_cast<const FTPProvider&>(provider).connectionConfig();
-    return address.matches(config.host, config.port, config.username, config.useTLS);
+    const std::optional<ServerLogin> login = provider.serverLogin();
+    const QString kind
+        = address.kind == ServerAddress::Kind::sftp ? SFTPProvider::kProviderID : FTPProvider::kProviderID;
+    return login && login->providerID == kind
+        && address.matches(login->host, login->port, login->username, login->useTLS);
 }
 
 QCoro::Task<> PaneConnector::openServerAddress(ServerAddress address)
@@ -256,8 +249,7 @@ QCoro::Task<> PaneConnector::restorePane(PaneManager& target, WorkspacePane loca
 {
     QPointer<PaneManager> pane = &target;
     if (!location.connection) {
-        const TessalProvider& shown = *pane->provider();
-        if (typeid(shown) == typeid(LocalProvider))
+        if (pane->isLocalProvider())
             co_await pane->navigate(location.path);
         else
             co_await pane->switchProvider(localDisk(), location.path, std::nullopt, true);

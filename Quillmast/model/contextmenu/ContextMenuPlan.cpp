@@ -140,7 +140,7 @@ void addOpeningRows(Builder& menu, const FileItem& item)
 void addItemRows(Builder& menu, const ContextMenuState& state)
 {
     const qsizetype count = state.items.size();
-    if (state.kind == ContextPaneKind::zip && menu.has(Cmd::extractArchive)) {
+    if (state.traits.extractsToOtherPane && menu.has(Cmd::extractArchive)) {
         menu.item(QStringLiteral("Extract to Other Pane..."), Cmd::extractArchive);
         menu.separator();
     }
@@ -191,7 +191,7 @@ void addURLRows(Builder& menu, const QList<QUrl>& urls)
 void addShareLinkRows(Builder& menu, const ContextMenuState& state)
 {
     const QString title = QStringLiteral("Create Share Link");
-    if (state.kind != ContextPaneKind::s3) {
+    if (!state.traits.timedShareLinks) {
         menu.item(title, Cmd::copyShareLink);
         return;
     }
@@ -208,7 +208,7 @@ void addInfoRows(Builder& menu, const ContextMenuState& state)
     const std::optional<FileItem> single = state.singleItem();
     if (!state.emptyArea)
         menu.item(QStringLiteral("Get Info"), Cmd::fileInfo, key(kCtrl, Qt::Key_I));
-    if (!state.items.isEmpty() && (state.isLocal() || state.kind == ContextPaneKind::sftp))
+    if (!state.items.isEmpty() && state.traits.setsPermissions)
         menu.item(QStringLiteral("Set Permissions..."), Cmd::setPermissions);
     const bool hasRealItem = std::any_of(state.items.begin(), state.items.end(),
                                          [](const FileItem& item) { return !item.isParentDirectoryEntry(); });

@@ -2,16 +2,12 @@
 
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/pane/PaneManager.h"
-#include "Quillmast/model/plugins/JSPluginProvider.h"
-#include "TessalCore/archive/ZIPProvider.h"
+#include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/core/ShareLinkProvider.h"
-#include "TessalCore/local/LocalProvider.h"
-#include "TessalCore/s3/S3Provider.h"
-#include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/trash/TrashPutBack.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace {
 
@@ -61,11 +57,11 @@ ContextMenuState ContextMenuState::of(const PaneManager& pane, int row, const Pa
     ContextMenuState state;
     state.emptyArea = row < 0 && pane.selectedIndices().isEmpty();
     state.items = chosenItems(pane, row);
-    state.kind = kindOf(pane);
+    state.traits = ProviderTraits::of(pane.provider().get());
     state.inArchive = pane.isInArchive();
-    state.canShareLinks = dynamic_cast<const ShareLinkProvider*>(pane.provider().get()) != nullptr;
+    state.canShareLinks = ShareLinkProvider::of(pane.provider().get()) != nullptr;
     state.canPutBack = !state.items.isEmpty() && anyPutBackRecord(pane, state.items);
-    state.otherPaneIsLocal = otherPane && otherPane->isLocalProvider() && !otherPane->isInArchive();
+    state.otherPaneIsLocal = otherPane && otherPane->isLocalProvider();
     state.inGitWorkTree = pane.gitSnapshot().has_value();
     if (state.inGitWorkTree) {
         for (const FileItem& item : state.items)
@@ -74,25 +70,6 @@ ContextMenuState ContextMenuState::of(const PaneManager& pane, int row, const Pa
     if (!state.isLocal())
         state.webURLs = webAddresses(pane, state.items);
     return state;
-}
-
-ContextPaneKind ContextMenuState::kindOf(const PaneManager& pane)
-{
-    const TessalProvider* provider = pane.provider().get();
-    if (!provider)
-        return ContextPaneKind::other;
-    const std::type_info& type = typeid(*provider);
-    if (type == typeid(LocalProvider))
-        return ContextPaneKind::local;
-    if (type == typeid(SFTPProvider))
-        return ContextPaneKind::sftp;
-    if (type == typeid(S3Provider))
-        return ContextPaneKind::s3;
-    if (type == typeid(ZIPProvider))
-        return ContextPaneKind::zip;
-    if (type == typeid(JSPluginProvider))
-        return ContextPaneKind::plugin;
-    return ContextPaneKind::other;
 }
 
 std::optional<QUrl> ContextMenuState::webURL(const PaneManager& pane, const FileItem& item)

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/git/GitStatus.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/ProviderTraits.h"
 
 #include <QList>
 #include <QString>
@@ -10,10 +11,6 @@
 #include <optional>
 
 class PaneManager;
-
-// The kind of file system a pane shows, by the exact class of its provider
-// (a subclass does not pass). Kinds without a provider here never occur.
-enum class ContextPaneKind { local, sftp, s3, zip, plugin, other };
 
 // What a pane's item context menu depends on, read from the pane once per
 // right click: the items it acts on and the facts its rows test.
@@ -24,7 +21,8 @@ struct ContextMenuState
     bool emptyArea = true;
     // The selected items; with none, the clicked row's item.
     QList<FileItem> items;
-    ContextPaneKind kind = ContextPaneKind::local;
+    // What the pane's provider is and can do.
+    ProviderTraits traits;
     bool inArchive = false;
     bool canShareLinks = false;
     // The pane's folder lies in the Trash and some item has a recorded
@@ -44,15 +42,14 @@ struct ContextMenuState
     {
         return items.size() == 1 ? std::optional(items.first()) : std::nullopt;
     }
-    bool isLocal() const { return kind == ContextPaneKind::local; }
-    bool isPlugin() const { return kind == ContextPaneKind::plugin; }
+    bool isLocal() const { return traits.isLocalDisk; }
+    bool isPlugin() const { return traits.isPluginFileSystem; }
 
     // Reads pane for a press on row (-1 for none). A row on the parent
     // entry or a group header counts as none, so the menu never acts on
     // the parent folder. otherPane is the other side's pane, if any.
     static ContextMenuState of(const PaneManager& pane, int row, const PaneManager* otherPane);
 
-    static ContextPaneKind kindOf(const PaneManager& pane);
     // The item's public web address: from the saved connection's base URL;
     // none on the local disk.
     static std::optional<QUrl> webURL(const PaneManager& pane, const FileItem& item);

@@ -6,7 +6,7 @@
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/NotificationCenter.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <algorithm>
@@ -161,6 +161,5 @@ FolderSizeColumn::Redraw FolderSizeColumn::folderSizeDidUpdate(const Notificatio
 
 bool FolderSizeColumn::isLocalPane() const
 {
-    const TessalProvider* provider = m_pane.provider().get();
-    return provider && typeid(*provider) == typeid(LocalProvider);
+    return m_pane.isLocalProvider();
 }

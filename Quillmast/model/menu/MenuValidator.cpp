@@ -3,11 +3,8 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/menu/MenuEntry.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
-#include "TessalCore/sftp/SFTPProvider.h"
-
-#include <typeinfo>
 
 namespace {
 
@@ -26,17 +23,10 @@ bool isLocalOnly(CommandId command)
     }
 }
 
-bool isOnLocalDisk(const PaneManager& pane)
-{
-    const TessalProvider* provider = pane.provider().get();
-    return provider && typeid(*provider) == typeid(LocalProvider) && !pane.isInArchive();
-}
-
-// An SFTP server packs the items of its pane itself.
+// A server that packs archives itself packs the items of its pane.
 bool packsOnServer(CommandId command, const PaneManager& pane)
 {
-    const TessalProvider* provider = pane.provider().get();
-    return command == CommandId::createArchive && provider && typeid(*provider) == typeid(SFTPProvider);
+    return command == CommandId::createArchive && ProviderTraits::of(pane.provider().get()).serverSideArchive;
 }
 
 MenuItemState enabledIf(bool enabled)
@@ -91,7 +81,7 @@ std::optional<MenuItemState> MenuValidator::validateFileCommand(const MenuEntry&
 {
     const CommandId command = *entry.command;
     if (isLocalOnly(command)) {
-        const bool otherPaneUsable = isOnLocalDisk(window.inactivePaneManager());
+        const bool otherPaneUsable = window.inactivePaneManager().isLocalProvider();
         MenuItemState state;
         if ((!window.activePaneIsLocal() && !packsOnServer(command, window.activePaneManager()))
             || (command == CommandId::makeSymlinkInOtherPane && !otherPaneUsable)) {

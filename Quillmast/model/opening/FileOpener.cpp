@@ -7,16 +7,13 @@
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/ProviderLocalPath.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
-#include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <sys/stat.h>
-
-#include <typeinfo>
 
 FileOpener::FileOpener(OpeningServices services, QObject* parent)
     : QObject(parent)
@@ -26,11 +23,7 @@ FileOpener::FileOpener(OpeningServices services, QObject* parent)
 
 std::optional<QString> FileOpener::localPath(const TessalProvider& provider, const FileItem& item)
 {
-    if (typeid(provider) == typeid(LocalProvider))
-        return item.path();
-    if (const auto* mounted = dynamic_cast<const MountBackedProvider*>(&provider))
-        return mounted->resolvedLocalPath(item.path());
-    return std::nullopt;
+    return providerLocalPath(provider, item.path());
 }
 
 Alert FileOpener::tooLargeAlert()

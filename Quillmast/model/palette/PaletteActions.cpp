@@ -3,7 +3,7 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/palette/PaletteCommandTable.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
 
 #include <QPointer>
@@ -38,8 +38,7 @@ PaletteActions::PaletteActions(DualPaneController& panes, CommandRegistry& comma
 
 std::optional<QString> PaletteActions::searchRoot(const PaneManager& pane)
 {
-    const TessalProvider* provider = pane.provider().get();
-    if (!provider || typeid(*provider) != typeid(LocalProvider))
+    if (!pane.isLocalProvider())
         return std::nullopt;
     const QString path = withoutTrailingSlash(pane.currentPath());
     if (path == QLatin1String("/") || path == withoutTrailingSlash(AppPaths::homeDir()))

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <typeinfo>
 
 namespace {
 
@@ -147,11 +146,10 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
 AsyncStream<FileItem> PaneListingPipeline::openStream(const Request& request)
 {
     TessalProvider& provider = *request.provider;
-    if (request.flatViewMode != FlatViewMode::off && typeid(provider) == typeid(LocalProvider)) {
-        auto& local = static_cast<LocalProvider&>(provider);
-        return local.lsRecursive(request.path, request.showHiddenFiles,
-                                 request.flatViewMode == FlatViewMode::mixed, request.flatViewMaxDepth);
-    }
+    if (request.flatViewMode != FlatViewMode::off && provider.traits().isLocalDisk)
+        return LocalProvider::lsRecursive(request.path, request.showHiddenFiles,
+                                          request.flatViewMode == FlatViewMode::mixed,
+                                          request.flatViewMaxDepth);
     return provider.ls(request.path, request.showHiddenFiles);
 }
 

@@ -2,9 +2,7 @@
 
 #include "Quillmast/model/pane/PaneStartup.h"
 #include "TessalCore/core/PathComponents.h"
-#include "TessalCore/local/LocalProvider.h"
-
-#include <typeinfo>
+#include "TessalCore/core/TessalProvider.h"
 
 PaneLocation::PaneLocation(PaneStart start, QObject* parent)
     : QObject(parent)
@@ -38,8 +36,7 @@ void PaneLocation::setProvider(ProviderRef provider)
 
 bool PaneLocation::isLocalProvider() const
 {
-    const TessalProvider* provider = m_provider.get();
-    return provider && typeid(*provider) == typeid(LocalProvider);
+    return ProviderTraits::of(m_provider.get()).isLocalDisk;
 }
 
 // --- history ---

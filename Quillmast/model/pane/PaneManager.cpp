@@ -19,12 +19,10 @@
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/core/ProviderRegistry.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QPointer>
-
-#include <typeinfo>
 
 namespace {
 
@@ -98,8 +96,7 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
     UserDefaults& defaults = *services.defaults;
     const RestoredConnections::ProviderFactory providerFactory
         = services.providerFactory ? services.providerFactory : &SavedConnectionProviders::makeProvider;
-    const TessalProvider& startProvider = *provider;
-    const bool isLocal = typeid(startProvider) == typeid(LocalProvider);
+    const bool isLocal = provider->traits().isLocalDisk;
     m_location = std::make_unique<PaneLocation>(
         PaneStartup::resolve(provider, isLocal, initialPath, m_side, *m_paneDefaults,
                              [this, providerFactory](const StoredCredential& record) {

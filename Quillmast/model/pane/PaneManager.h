@@ -396,7 +396,7 @@ public:
     bool forgetPendingConnection(const QUuid& tab) { return m_location->forgetPendingConnection(tab); }
     const QList<ArchiveFrame>& archiveStack() const;
     bool isInArchive() const;
-    // Whether the provider shown is the local disk.
+    // The pane shows the local disk itself, not a share, a sync folder or an archive.
     bool isLocalProvider() const { return m_location->isLocalProvider(); }
     bool isInNestedArchive() const { return !archiveStack().isEmpty(); }
     // Whether a tab of this pane, other than except, holds provider.

@@ -8,16 +8,14 @@
 #include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "Quillmast/model/pane/RefreshTask.h"
-#include "Quillmast/model/plugins/JSPluginProvider.h"
 #include "TessalCore/archive/ArchiveProvider.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/ProviderRegistry.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalProvider.h"
 
 #include <QPointer>
-
-#include <typeinfo>
 
 namespace {
 
@@ -169,8 +167,7 @@ QCoro::Task<> PaneNavigator::leaveArchive()
 
 QCoro::Task<> PaneNavigator::goToLocal(QString folder)
 {
-    const TessalProvider* provider = m_pane.provider().get();
-    if (typeid(*provider) == typeid(LocalProvider)) {
+    if (m_pane.isLocalProvider()) {
         auto navigating = navigate(folder);
         co_await navigating;
         co_return;
@@ -203,8 +200,7 @@ QCoro::Task<> PaneNavigator::goTo(QString typed)
             co_return;
         }
     }
-    const TessalProvider* provider = m_pane.provider().get();
-    const bool fromPlugin = typeid(*provider) == typeid(JSPluginProvider);
+    const bool fromPlugin = m_pane.provider()->traits().isPluginFileSystem;
     const bool fromArchive = m_pane.isInArchive() && typed != QLatin1String("/");
     if ((fromPlugin || fromArchive) && typed.startsWith(QLatin1Char('/')) && isLocalFolder(typed)) {
         auto switching = switchToLocal(standardizedPath(typed));

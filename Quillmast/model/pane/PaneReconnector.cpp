@@ -4,14 +4,12 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/pane/RestoredConnections.h"
-#include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
-#include "TessalCore/sftp/SFTPProvider.h"
 
 #include <QPointer>
 
 #include <array>
-#include <typeinfo>
 
 namespace {
 
@@ -61,7 +59,7 @@ PaneReconnector::PaneReconnector(PaneManager& pane, Relist relist, RestoredConne
 
 bool PaneReconnector::isServerConnection(const TessalProvider& provider)
 {
-    return typeid(provider) == typeid(SFTPProvider) || typeid(provider) == typeid(FTPProvider);
+    return provider.traits().reconnectsAutomatically;
 }
 
 QCoro::Task<> PaneReconnector::reconnect(std::optional<QString> password)

@@ -6,9 +6,7 @@
 #include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/ProviderSwitcher.h"
-#include "TessalCore/local/LocalProvider.h"
-
-#include <typeinfo>
+#include "TessalCore/core/TessalProvider.h"
 
 PaneTabs::PaneTabs(PaneManager& pane, Parts parts)
     : m_pane(pane)
@@ -157,7 +155,7 @@ void PaneTabs::persist()
         const Tab& tab = location.tabs().at(i);
         const TessalProvider* provider = location.providers().value(tab.id).get();
         SavedTab entry{tab.path, std::nullopt};
-        if (!provider || typeid(*provider) != typeid(LocalProvider)) {
+        if (!ProviderTraits::of(provider).isLocalDisk) {
             const OptionalCredential pending = location.pendingConnection(tab.id);
             const OptionalCredential record = pending ? pending : location.credentials().value(tab.id);
             // Neither an archive nor a connection without a saved record can reopen.

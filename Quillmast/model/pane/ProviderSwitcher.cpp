@@ -6,14 +6,9 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/RefreshTask.h"
-#include "TessalCore/archive/RARProvider.h"
-#include "TessalCore/archive/TarArchiveProvider.h"
-#include "TessalCore/archive/ZIPProvider.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 
 #include <QPointer>
-
-#include <typeinfo>
 
 ProviderSwitcher::ProviderSwitcher(PaneManager& pane, PaneGroup& group, PaneVirtualListing& virtualListing)
     : m_pane(pane)
@@ -24,10 +19,7 @@ ProviderSwitcher::ProviderSwitcher(PaneManager& pane, PaneGroup& group, PaneVirt
 
 bool ProviderSwitcher::isArchive(const TessalProvider* provider)
 {
-    if (!provider)
-        return false;
-    const std::type_info& type = typeid(*provider);
-    return type == typeid(ZIPProvider) || type == typeid(RARProvider) || type == typeid(TarArchiveProvider);
+    return ProviderTraits::of(provider).isArchive;
 }
 
 std::optional<ArchiveFrame> ProviderSwitcher::popArchiveFrame()
@@ -69,8 +61,7 @@ QCoro::Task<> ProviderSwitcher::switchProvider(std::shared_ptr<TessalProvider> p
         }
     }
 
-    const TessalProvider& shown = *provider;
-    if (typeid(shown) == typeid(LocalProvider))
+    if (provider->traits().isLocalDisk)
         credential.reset();
     pane->showProvider(provider, initialPath, credential);
     const RefreshTaskRef refresh = pane->startRefresh();

@@ -5,3 +5,10 @@ JSPluginProvider::JSPluginProvider()
                           QStringLiteral("Plug-in file system (not available yet)"), QStringLiteral("/"))
 {
 }
+
+ProviderTraits JSPluginProvider::traits() const
+{
+    ProviderTraits traits;
+    traits.isPluginFileSystem = true;
+    return traits;
+}

@@ -4,8 +4,10 @@
 
 // A file system contributed by a JavaScript plug-in. Not available yet: every operation fails with
 // providerNotAvailable.
-class JSPluginProvider : public UnavailableProvider
+class JSPluginProvider final : public UnavailableProvider
 {
 public:
     JSPluginProvider();
+
+    ProviderTraits traits() const override;
 };

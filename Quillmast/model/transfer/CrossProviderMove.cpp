@@ -4,6 +4,7 @@
 #include "Quillmast/model/transfer/TransferProgressAdapters.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/core/ProviderClassName.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
@@ -11,21 +12,8 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cxxabi.h>
-#include <typeinfo>
 
 namespace {
-
-// The unqualified class name, such as LocalProvider.
-QString className(const TessalProvider& provider)
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(provider).name(), nullptr, nullptr, &status);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(provider).name());
-    std::free(demangled);
-    return name.mid(name.lastIndexOf(QLatin1String("::")) + 1).remove(QLatin1Char(':'));
-}
 
 std::optional<qint64> hintFor(qint64 size)
 {
@@ -71,20 +59,20 @@ void CrossProviderMove::run(const ItemTransferRequest& request) const
 {
     TessalProvider& source = *request.sourceProvider;
     TessalProvider& destination = *request.destProvider;
-    const QString sourceClass = className(source);
+    const QString sourceClass = providerClassName(source);
     m_log.log(logCategory,
               QStringLiteral("performCrossProviderMove src=") + sourceClass + QStringLiteral(" dst=")
-                  + className(destination) + QStringLiteral(" item=") + request.item.path()
+                  + providerClassName(destination) + QStringLiteral(" item=") + request.item.path()
                   + QStringLiteral(" -> ") + request.destPath + QStringLiteral(" overwrite=")
                   + (request.overwrite ? QStringLiteral("true") : QStringLiteral("false")));
     const ProgressCallback reporter = TransferProgressAdapters::operationReporter(request.progress);
     if (TransferDecisions::isSameStorageBackend(source, destination)) {
         m_log.log(logCategory,
                   QStringLiteral("branch=same-backend -> ") + sourceClass + QStringLiteral(".mv"));
-        if (auto* local = dynamic_cast<LocalProvider*>(&source);
-            local && TransferDecisions::isLocalProvider(source))
-            local->mv(request.item.path(), request.destPath, request.overwrite, reporter,
-                      hintFor(request.sizeHint));
+        if (TransferDecisions::isLocalProvider(source))
+            LocalProvider(QStringLiteral("/"))
+                .mv(request.item.path(), request.destPath, request.overwrite, reporter,
+                    hintFor(request.sizeHint));
         else
             source.mv(request.item.path(), request.destPath, request.overwrite, reporter);
         return;

@@ -1,7 +1,7 @@
 #include "Quillmast/model/transfer/NameCollisions.h"
 
-#include "TessalCore/core/MountBackedProvider.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/ProviderLocalPath.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/VolumeCaseSensitivity.h"
 
 #include <QHash>
@@ -10,11 +10,7 @@
 
 bool NameCollisions::foldsCase(TessalProvider& provider, const QString& folder)
 {
-    std::optional<QString> local;
-    if (typeid(provider) == typeid(LocalProvider))
-        local = folder;
-    else if (const auto* mounted = dynamic_cast<const MountBackedProvider*>(&provider))
-        local = mounted->resolvedLocalPath(folder);
+    const std::optional<QString> local = providerLocalPath(provider, folder);
     // A volume that cannot be asked is taken to keep case, as a server does.
     return local && VolumeCaseSensitivity::of(*local) == false;
 }

@@ -8,8 +8,8 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalPath.h"
-#include "TessalCore/local/LocalProvider.h"
 
 #include <cerrno>
 #include <system_error>
@@ -109,7 +109,7 @@ bool PermissionFailure::canUseAdmin(const AdminClient* admin, const TessalProvid
 
 bool PermissionFailure::canUseAdmin(const AdminClient* admin, const TessalProvider& provider)
 {
-    return admin && admin->isAvailable() && typeid(provider) == typeid(LocalProvider);
+    return admin && admin->isAvailable() && provider.traits().isLocalDisk;
 }
 
 Alert PermissionFailure::adminRetryAlert(const FileItem& item, FileOperationType operation, bool offerAdmin,

@@ -5,13 +5,12 @@
 #include "Quillmast/model/transfer/LocalTreeSizeWalk.h"
 #include "TessalCore/core/BatchTreeSizing.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/ProviderLocalPath.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
 #include <sys/stat.h>
-#include <typeinfo>
 
 TotalSizeMeasurement::TotalSizeMeasurement(std::shared_ptr<TessalProvider> provider, IsCancelled isCancelled,
                                            OnProgress onProgress)
@@ -94,8 +93,7 @@ std::optional<BatchSizes> TotalSizeMeasurement::measureInOnePass(const QList<Fil
 
 SizeTotals TotalSizeMeasurement::folderSize(const QString& path, const SizeTotals& before) const
 {
-    const TessalProvider& provider = *m_provider;
-    if (typeid(provider) != typeid(LocalProvider)) {
+    if (!m_provider->traits().isLocalDisk) {
         Visited visited;
         return listingWalk(path, before, visited);
     }
@@ -145,11 +143,8 @@ SizeTotals TotalSizeMeasurement::listingWalk(const QString& path, const SizeTota
 
 bool TotalSizeMeasurement::enterOnce(const QString& path, Visited& visited) const
 {
-    std::optional<QString> local;
-    if (dynamic_cast<const LocalProvider*>(m_provider.get()))
-        local = path;
-    else if (const auto* mounted = dynamic_cast<const MountBackedProvider*>(m_provider.get()))
-        local = mounted->resolvedLocalPath(path);
+    const std::optional<QString> local
+        = m_provider->traits().usesLocalPaths ? path : providerLocalPath(*m_provider, path);
     struct stat info;
     if (!local || ::stat(PathCodec::encode(*local).constData(), &info) != 0)
         return true;

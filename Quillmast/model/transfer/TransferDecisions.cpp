@@ -2,26 +2,17 @@
 
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/ftp/FTPProvider.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/ProviderLocalPath.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/local/VolumeCaseSensitivity.h"
-#include "TessalCore/s3/S3Provider.h"
-#include "TessalCore/sftp/SFTPProvider.h"
 
 #include <sys/stat.h>
 
-#include <typeinfo>
 #include <vector>
 
 namespace {
-
-template <typename Provider> const Provider* exactly(const TessalProvider& provider)
-{
-    return typeid(provider) == typeid(Provider) ? static_cast<const Provider*>(&provider) : nullptr;
-}
 
 // lstat: a dangling link at the destination is an item there too.
 bool anythingAt(const QString& path)
@@ -44,35 +35,17 @@ TransferDecisions::TransferDecisions(const TransferSettings& settings)
 
 bool TransferDecisions::isSameStorageBackend(const TessalProvider& first, const TessalProvider& second)
 {
-    if (exactly<LocalProvider>(first) && exactly<LocalProvider>(second))
-        return true;
-    if (const auto* a = exactly<SFTPProvider>(first)) {
-        const auto* b = exactly<SFTPProvider>(second);
-        return b && a->connectionConfig() == b->connectionConfig();
-    }
-    if (const auto* a = exactly<FTPProvider>(first)) {
-        const auto* b = exactly<FTPProvider>(second);
-        return b && a->connectionConfig() == b->connectionConfig();
-    }
-    if (const auto* a = exactly<S3Provider>(first)) {
-        const auto* b = exactly<S3Provider>(second);
-        return b && a->connectionConfig() == b->connectionConfig();
-    }
-    return false;
+    return first.sharesStorageWith(second);
 }
 
 bool TransferDecisions::isLocalProvider(const TessalProvider& provider)
 {
-    return exactly<LocalProvider>(provider);
+    return provider.traits().isLocalDisk;
 }
 
 std::optional<QString> TransferDecisions::localPathOf(const TessalProvider& provider, const QString& path)
 {
-    if (exactly<LocalProvider>(provider))
-        return path;
-    if (const auto* mounted = dynamic_cast<const MountBackedProvider*>(&provider))
-        return mounted->resolvedLocalPath(path);
-    return std::nullopt;
+    return providerLocalPath(provider, path);
 }
 
 TransferTree TransferDecisions::transferTree(TessalProvider& provider, const QString& root)
@@ -104,14 +77,10 @@ bool TransferDecisions::removeFolderIfEmpty(TessalProvider& provider, const QStr
         AsyncStream<FileItem> listing = provider.ls(folder, true);
         if (listing.next())
             return false;
-        if (auto* sftp = dynamic_cast<SFTPProvider*>(&provider)) {
-            sftp->removeEmptyDirectory(folder);
-            return true;
-        }
         // Removing a folder with entries fails on every provider here
         // (notAFile locally), so an entry that arrived since the listing
         // is never removed with it.
-        provider.rm(folder, false);
+        provider.removeEmptyDirectory(folder);
         return true;
     } catch (...) {
         return false;

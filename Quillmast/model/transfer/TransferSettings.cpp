@@ -2,13 +2,10 @@
 
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/MountBackedProvider.h"
-#include "TessalCore/ftp/FTPProvider.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
-#include "TessalCore/sftp/SFTPProvider.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace {
 
@@ -34,24 +31,10 @@ int clampedRetries(qint64 count)
     return int(std::clamp<qint64>(count, 1, 10));
 }
 
-bool isLocal(const TessalProvider& provider)
-{
-    return typeid(provider) == typeid(LocalProvider);
-}
-
-// The servers that keep names exactly as sent. Tested by exact class: cloud
-// drives, plug-ins and mounted shares settle the form themselves. The WebDAV,
-// S3 and Rackspace providers join this list as they land.
-bool keepsNamesAsSent(const TessalProvider& provider)
-{
-    const std::type_info& type = typeid(provider);
-    return type == typeid(SFTPProvider) || type == typeid(FTPProvider);
-}
-
 // Names from elsewhere are already in the form their server keeps.
 bool namesComeFromThisMachine(const TessalProvider& source)
 {
-    return isLocal(source) || dynamic_cast<const MountBackedProvider*>(&source) != nullptr;
+    return source.traits().isLocalDisk || MountBackedProvider::of(&source);
 }
 
 QString childPath(const QString& folder, const QString& name)
@@ -207,8 +190,8 @@ void TransferSettings::migrateLimitsIfNeeded()
 
 TransferDirection TransferSettings::direction(const TessalProvider& source, const TessalProvider& destination)
 {
-    const bool fromLocal = isLocal(source);
-    const bool toLocal = isLocal(destination);
+    const bool fromLocal = source.traits().isLocalDisk;
+    const bool toLocal = destination.traits().isLocalDisk;
     if (fromLocal)
         return toLocal ? TransferDirection::local : TransferDirection::upload;
     return toLocal ? TransferDirection::download : TransferDirection::remoteToRemote;
@@ -239,7 +222,7 @@ qint64 TransferSettings::defaultLimit(const TessalProvider& source, const Tessal
 
 QString TransferSettings::uploadName(const QString& name, const TessalProvider& destination) const
 {
-    if (!normalizeUploadNames() || !keepsNamesAsSent(destination))
+    if (!normalizeUploadNames() || !destination.traits().keepsNamesAsSent)
         return name;
     return name.normalized(QString::NormalizationForm_C);
 }

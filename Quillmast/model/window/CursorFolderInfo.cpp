@@ -4,13 +4,12 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/StatusBarTexts.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
-#include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <fcntl.h>
-#include <typeinfo>
 
 namespace {
 
@@ -36,9 +35,7 @@ void CursorFolderInfo::refresh(PaneManager& pane)
 {
     ++m_generation;
     const std::optional<FileItem> item = pane.currentItem();
-    const TessalProvider* provider = pane.provider().get();
-    const bool onLocalDisk = provider && typeid(*provider) == typeid(LocalProvider);
-    if (!item || !item->isDirectory() || item->isParentDirectoryEntry() || !onLocalDisk) {
+    if (!item || !item->isDirectory() || item->isParentDirectoryEntry() || !pane.isLocalProvider()) {
         Q_EMIT textChanged(QString());
         return;
     }

@@ -11,8 +11,6 @@
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 
-#include <typeinfo>
-
 DualPaneController::DualPaneController(const PaneServices& services, QObject* parent)
     : QObject(parent)
     , m_defaults(*services.defaults)
@@ -49,9 +47,7 @@ DualPaneController::~DualPaneController() = default;
 
 bool DualPaneController::activePaneIsLocal() const
 {
-    const PaneManager& pane = activePaneManager();
-    const TessalProvider* provider = pane.provider().get();
-    return provider && typeid(*provider) == typeid(LocalProvider) && !pane.isInArchive();
+    return activePaneManager().isLocalProvider();
 }
 
 QCoro::Task<> DualPaneController::loadListings()

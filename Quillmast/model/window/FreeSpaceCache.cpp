@@ -1,9 +1,9 @@
 #include "Quillmast/model/window/FreeSpaceCache.h"
 
 #include "Quillmast/model/async/Background.h"
-#include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/ProviderLocalPath.h"
+#include "TessalCore/core/TessalProvider.h"
 
 #include <QPointer>
 
@@ -26,11 +26,7 @@ FreeSpaceCache::FreeSpaceCache(Clock& clock, Query query, QObject* parent)
 std::optional<QString> FreeSpaceCache::localPathOf(const TessalProvider& provider, const QString& path)
 {
     // The local disk and the providers built on it (sync folders) use local paths.
-    if (dynamic_cast<const LocalProvider*>(&provider))
-        return path;
-    if (const auto* mounted = dynamic_cast<const MountBackedProvider*>(&provider))
-        return mounted->resolvedLocalPath(path);
-    return std::nullopt;
+    return provider.traits().usesLocalPaths ? path : providerLocalPath(provider, path);
 }
 
 qint64 FreeSpaceCache::queryFreeSpace(const QString& localPath)

@@ -1,12 +1,10 @@
 #include "Quillmast/model/window/SyncBrowsing.h"
 
 #include "Quillmast/model/pane/PaneManager.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QPointer>
-
-#include <typeinfo>
 
 namespace {
 
@@ -30,12 +28,6 @@ QString pathWithComponents(QStringList components)
         return components.join(QLatin1Char('/'));
     components.removeFirst();
     return kRoot + components.join(QLatin1Char('/'));
-}
-
-bool isPlainLocalDisk(const PaneManager& pane)
-{
-    const TessalProvider* provider = pane.provider().get();
-    return provider && typeid(*provider) == typeid(LocalProvider) && !pane.isInArchive();
 }
 
 }  // namespace
@@ -151,5 +143,5 @@ bool SyncBrowsing::showSameFileSystem(const PaneManager& a, const PaneManager& b
 {
     if (a.provider() == b.provider())
         return true;
-    return isPlainLocalDisk(a) && isPlainLocalDisk(b);
+    return a.isLocalProvider() && b.isLocalProvider();
 }

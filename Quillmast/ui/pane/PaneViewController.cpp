@@ -26,15 +26,12 @@
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/core/NotificationCenter.h"
-#include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QStackedWidget>
-
-#include <typeinfo>
 
 PaneViewController::PaneViewController(PaneManager& pane, const PaneViewServices& services, QWidget* parent)
     : QWidget(parent)
@@ -288,8 +285,7 @@ QString PaneViewController::cellText(const FileItem& item, FileColumn column, bo
 
 bool PaneViewController::isOnLocalProvider() const
 {
-    const TessalProvider* provider = m_pane.provider().get();
-    return provider && typeid(*provider) == typeid(LocalProvider);
+    return m_pane.isLocalProvider();
 }
 
 // --- folder sizes ---

@@ -10,7 +10,26 @@
 
 namespace {
 
-using Kind = ContextPaneKind;
+// The panes the scenarios show, by the traits their providers report
+// (ProviderTraitsTest holds the real providers to these).
+enum class Kind { local, sftp, s3, zip, plugin, other };
+
+ProviderTraits traitsOf(Kind kind)
+{
+    ProviderTraits traits;
+    switch (kind) {
+    case Kind::local: traits.isLocalDisk = traits.usesLocalPaths = traits.setsPermissions = true; break;
+    case Kind::sftp:
+        traits.reconnectsAutomatically = traits.keepsNamesAsSent = true;
+        traits.setsPermissions = traits.serverSideArchive = true;
+        break;
+    case Kind::s3: traits.timedShareLinks = true; break;
+    case Kind::zip: traits.isArchive = traits.extractsToOtherPane = true; break;
+    case Kind::plugin: traits.isPluginFileSystem = true; break;
+    case Kind::other: break;
+    }
+    return traits;
+}
 
 FileItem file(const QString& name)
 {
@@ -25,7 +44,7 @@ FileItem folder(const QString& name)
 ContextMenuState on(Kind kind, QList<FileItem> items)
 {
     ContextMenuState state;
-    state.kind = kind;
+    state.traits = traitsOf(kind);
     state.emptyArea = items.isEmpty();
     state.items = std::move(items);
     state.inArchive = kind == Kind::zip;

@@ -1,6 +1,7 @@
 #include "Quillmast/model/contextmenu/ContextMenuState.h"
 
 #include "Quillmast/model/connections/StoredCredential.h"
+#include "Quillmast/model/contextmenu/ContextMenuPlan.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
@@ -106,11 +107,72 @@ TEST_F(ContextMenuStateTest, WebAddressesComeFromTheSavedConnectionsBaseURL)
     EXPECT_FALSE(ContextMenuState::of(*panel, -1, nullptr).webURLs);
 }
 
-TEST_F(ContextMenuStateTest, APaneOfAnotherProviderClassIsNoKnownKind)
+TEST_F(ContextMenuStateTest, APaneOfAProviderWithoutTraitsClaimsNone)
 {
     const std::unique_ptr<PaneManager> panel = pane();
-    EXPECT_EQ(ContextMenuState::kindOf(*panel), ContextPaneKind::other);
+    EXPECT_EQ(ContextMenuState::of(*panel, -1, nullptr).traits, ProviderTraits());
     EXPECT_FALSE(ContextMenuState::of(*panel, -1, nullptr).canShareLinks);
 }
+
+// A provider the model has never heard of gets the rows its declared
+// traits open, with no change to the menu's code.
+struct DeclaredCase
+{
+    const char* name;
+    ProviderTraits traits;
+    const char* present;
+    const char* absent;
+};
+
+void PrintTo(const DeclaredCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DeclaredTraitsTest : public ContextMenuStateTest, public ::testing::WithParamInterface<DeclaredCase>
+{
+};
+
+TEST_P(DeclaredTraitsTest, TheMenuFollowsTheTraitsTheProviderDeclares)
+{
+    auto provider = std::make_shared<test::FakeListingProvider>();
+    provider->declaredTraits = GetParam().traits;
+    const std::unique_ptr<PaneManager> panel = makePane(provider);
+    panel->setItems({test::fileItem(QStringLiteral("a.txt"))});
+    panel->applySortAndFilter();
+
+    const ContextMenuState state
+        = ContextMenuState::of(*panel, rowOf(*panel, QStringLiteral("a.txt")), nullptr);
+    EXPECT_EQ(state.traits, GetParam().traits);
+    const QStringList rows = outline(ContextMenuPlan::rows(state, [](CommandId) { return true; }));
+    for (const QString& title : QString::fromUtf8(GetParam().present).split(QLatin1Char('|')))
+        EXPECT_TRUE(rows.contains(title)) << title.toStdString();
+    for (const QString& title : QString::fromUtf8(GetParam().absent).split(QLatin1Char('|')))
+        EXPECT_FALSE(rows.contains(title)) << title.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Providers, DeclaredTraitsTest,
+    ::testing::Values(DeclaredCase{"LocalDiskLike",
+                                   {.isLocalDisk = true, .usesLocalPaths = true, .setsPermissions = true},
+                                   "Move to Trash|Set Permissions...|Duplicate|Show in File Manager",
+                                   "Delete…"},
+                      DeclaredCase{"ServerThatSetsPermissions",
+                                   {.setsPermissions = true},
+                                   "Delete…|Set Permissions...",
+                                   "Move to Trash|Duplicate|Tags…"},
+                      DeclaredCase{"PlainServer",
+                                   {},
+                                   "Delete…|Move to Other Pane (F6)",
+                                   "Set Permissions...|Move to Trash"},
+                      DeclaredCase{"PluginLike",
+                                   {.isPluginFileSystem = true},
+                                   "Copy to Other Pane (F5)",
+                                   "Move to Other Pane (F6)|Delete…"},
+                      DeclaredCase{"ArchiveThatExtracts",
+                                   {.isArchive = true, .extractsToOtherPane = true},
+                                   "Extract to Other Pane...",
+                                   "Move to Trash"}),
+    [](const ::testing::TestParamInfo<DeclaredCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -193,6 +193,22 @@ TEST_F(FolderSizeColumnTest, calculateMeasuresTheChosenFoldersElseEveryListedFol
     ASSERT_TRUE(m_updates.waitFor(3));
 }
 
+// The column asks the provider, not its class: one that declares itself
+// the local disk is measured by the disk walk.
+TEST_F(FolderSizeColumnTest, aProviderThatDeclaresItselfTheLocalDiskIsMeasuredOnTheDisk)
+{
+    m_server->declaredTraits.isLocalDisk = true;
+    const auto shown = pane(false);
+    FolderSizeColumn column(*shown, m_cache, m_defaults);
+
+    shown->moveCursorTo(indexOf(*shown, kPlain));
+    const int listings = m_server->listingCount();
+    EXPECT_EQ(column.calculateFolderSizes(), FolderSizeColumn::Measurement::local);
+    EXPECT_TRUE(m_cache.isCalculating(kPlain));
+    ASSERT_TRUE(m_updates.waitFor(1));
+    EXPECT_EQ(m_server->listingCount(), listings);
+}
+
 TEST_F(FolderSizeColumnTest, aServerPaneWithoutFoldersHasNothingToMeasure)
 {
     const auto shown = makePane(m_server);

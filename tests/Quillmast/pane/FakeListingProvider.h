@@ -40,10 +40,14 @@ struct FakeFolder
 };
 
 // A provider whose listings the test scripts folder by folder; a folder it
-// does not know lists as notFound. Only ls() is served.
+// does not know lists as notFound. Only ls() is served. It claims the traits
+// the test declares, so a test can make it pass for the local disk or for
+// a server that sets permissions.
 class FakeListingProvider : public TessalProvider
 {
 public:
+    ProviderTraits declaredTraits;
+
     FakeListingProvider();
     ~FakeListingProvider() override;
 
@@ -57,6 +61,7 @@ public:
     QString displayName() const override { return QStringLiteral("Fake"); }
     QString rootPath() const override { return QStringLiteral("/"); }
     bool isConnected() const override { return true; }
+    ProviderTraits traits() const override { return declaredTraits; }
     void connect() override { }
     void disconnect() override { ++m_disconnectCount; }
     int disconnectCount() const { return m_disconnectCount; }

@@ -3,6 +3,7 @@
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/sftp/SFTPSession.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,10 +53,10 @@ TEST_F(SFTPProviderTest, WatchEndsAtOnce)
 TEST_F(SFTPProviderTest, HostKeyCheckingFollowsTheSetting)
 {
     const SFTPProvider provider = make(record());
-    EXPECT_EQ(provider.hostKeyArgs(),
+    EXPECT_EQ(provider.session().hostKeyArgs(),
               (QStringList{QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=accept-new")}));
     m_defaults.set(QStringLiteral("sshStrictHostKeyChecking"), true);
-    EXPECT_EQ(provider.hostKeyCheckingValue(), QStringLiteral("yes"));
+    EXPECT_EQ(provider.session().hostKeyCheckingValue(), QStringLiteral("yes"));
 }
 
 TEST_F(SFTPProviderTest, OptionsWithoutSecretUseBatchModeAndTheToolsPortOption)
@@ -69,9 +70,11 @@ TEST_F(SFTPProviderTest, OptionsWithoutSecretUseBatchModeAndTheToolsPortOption)
                              QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
                              QStringLiteral("-o"), QStringLiteral("NumberOfPasswordPrompts=1"),
                              QStringLiteral("-o"), QStringLiteral("ServerAliveInterval=15")};
-    EXPECT_EQ(provider.sftpBaseArgs(), (common + QStringList{QStringLiteral("-P"), QStringLiteral("2222")}));
-    EXPECT_EQ(provider.sshArgs(), (common + QStringList{QStringLiteral("-p"), QStringLiteral("2222")}));
-    EXPECT_FALSE(make(record(22)).sshArgs().contains(QStringLiteral("-p")));
+    EXPECT_EQ(provider.session().sftpBaseArgs(),
+              (common + QStringList{QStringLiteral("-P"), QStringLiteral("2222")}));
+    EXPECT_EQ(provider.session().sshArgs(),
+              (common + QStringList{QStringLiteral("-p"), QStringLiteral("2222")}));
+    EXPECT_FALSE(make(record(22)).session().sshArgs().contains(QStringLiteral("-p")));
 }
 
 TEST_F(SFTPProviderTest, OptionsWithSecretLetSshAskAndNeverHoldTheSecret)
@@ -80,7 +83,7 @@ TEST_F(SFTPProviderTest, OptionsWithSecretLetSshAskAndNeverHoldTheSecret)
     config.password = QStringLiteral("hunter2");
     config.privateKeyPath = m_files.file(QStringLiteral("id"), "key\n");
     config.jumpHost = QStringLiteral("bastion");
-    const QStringList args = make(config).sftpBaseArgs();
+    const QStringList args = make(config).session().sftpBaseArgs();
     EXPECT_TRUE(args.contains(QStringLiteral("BatchMode=no")));
     EXPECT_FALSE(args.contains(QStringLiteral("BatchMode=yes")));
     EXPECT_FALSE(args.join(QLatin1Char(' ')).contains(QStringLiteral("hunter2")));
@@ -89,17 +92,16 @@ TEST_F(SFTPProviderTest, OptionsWithSecretLetSshAskAndNeverHoldTheSecret)
                            *config.privateKeyPath}));
     // An empty password is no password.
     config.password = QString();
-    EXPECT_TRUE(make(config).sshArgs().contains(QStringLiteral("BatchMode=yes")));
+    EXPECT_TRUE(make(config).session().sshArgs().contains(QStringLiteral("BatchMode=yes")));
 }
 
 TEST_F(SFTPProviderTest, BandwidthCapInKilobits)
 {
-    EXPECT_EQ(SFTPProvider::bandwidthLimitArgs(1000000),
+    EXPECT_EQ(SFTPSession::bandwidthLimitArgs(1000000),
               (QStringList{QStringLiteral("-l"), QStringLiteral("8000")}));
-    EXPECT_EQ(SFTPProvider::bandwidthLimitArgs(100),
-              (QStringList{QStringLiteral("-l"), QStringLiteral("1")}));
-    EXPECT_TRUE(SFTPProvider::bandwidthLimitArgs(0).isEmpty());
-    EXPECT_EQ(SFTPProvider::bandwidthLimitArgs(std::numeric_limits<qint64>::max()).size(), 2);
+    EXPECT_EQ(SFTPSession::bandwidthLimitArgs(100), (QStringList{QStringLiteral("-l"), QStringLiteral("1")}));
+    EXPECT_TRUE(SFTPSession::bandwidthLimitArgs(0).isEmpty());
+    EXPECT_EQ(SFTPSession::bandwidthLimitArgs(std::numeric_limits<qint64>::max()).size(), 2);
 }
 
 TEST_F(SFTPProviderTest, PromptTargetIsWhatSshResolvesFromTheConfiguration)
@@ -109,12 +111,12 @@ TEST_F(SFTPProviderTest, PromptTargetIsWhatSshResolvesFromTheConfiguration)
                        "Host db.example\n  HostName 10.0.0.5\nHost aliased\n  HostKeyAlias keyname\n");
     SSHTools tools;
     tools.leadingOptions = {QStringLiteral("-F"), config};
-    EXPECT_EQ(make(record(), tools).passwordPromptTarget(), QStringLiteral("alice@10.0.0.5"));
+    EXPECT_EQ(make(record(), tools).session().passwordPromptTarget(), QStringLiteral("alice@10.0.0.5"));
     SFTPConnectionConfig aliased = record();
     aliased.host = QStringLiteral("aliased");
-    EXPECT_EQ(make(aliased, tools).passwordPromptTarget(), QStringLiteral("alice@keyname"));
+    EXPECT_EQ(make(aliased, tools).session().passwordPromptTarget(), QStringLiteral("alice@keyname"));
     tools.ssh = m_files(QStringLiteral("no-ssh-here"));
-    EXPECT_EQ(make(record(), tools).passwordPromptTarget(), QStringLiteral("alice@db.example"));
+    EXPECT_EQ(make(record(), tools).session().passwordPromptTarget(), QStringLiteral("alice@db.example"));
 }
 
 struct NameCase

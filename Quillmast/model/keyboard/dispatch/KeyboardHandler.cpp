@@ -8,14 +8,12 @@
 #include "Quillmast/model/keyboard/dispatch/MainViewCommands.h"
 #include "Quillmast/model/keyboard/dispatch/TypedSequence.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
-#include "TessalCore/sftp/SFTPProvider.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace {
 
@@ -262,14 +260,9 @@ bool KeyboardHandler::matchesIgnoringShift(const Dispatch& dispatch, KeyboardAct
     return m_settings.matchesIgnoringShift(dispatch.press.chord(), action);
 }
 
-// Only the local disk and SFTP servers have permissions to set.
 bool KeyboardHandler::hasPermissions(const PaneManager& pane)
 {
-    const TessalProvider* provider = pane.provider().get();
-    if (!provider)
-        return false;
-    const std::type_info& type = typeid(*provider);
-    return type == typeid(LocalProvider) || type == typeid(SFTPProvider);
+    return ProviderTraits::of(pane.provider().get()).setsPermissions;
 }
 
 bool KeyboardHandler::typeAhead(const Dispatch& dispatch)

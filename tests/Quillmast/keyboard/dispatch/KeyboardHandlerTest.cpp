@@ -195,6 +195,21 @@ TEST_F(KeyboardHandlerTest, PermissionsOnAServerLetTheKeyGoOnDownTheChain)
     EXPECT_EQ(left().quickSearchBuffer(), "p");
 }
 
+// The chain asks the provider, not its class: a server that says it sets
+// permissions gets the key.
+TEST_F(KeyboardHandlerTest, PermissionsOnAServerThatSetsThemRunTheCommand)
+{
+    auto server = std::make_shared<test::FakeListingProvider>();
+    server->declaredTraits.setsPermissions = true;
+    server->setFolder("/srv",
+                      test::FakeFolder{{test::fileItem("pics", 0, true, "/srv")}, nullptr, 0, nullptr});
+    QCoro::waitFor(left().switchProvider(server, "/srv", std::nullopt, false));
+
+    EXPECT_TRUE(handle(press(keys::p, cmd | opt)));
+    EXPECT_EQ(m_view->m_performed, QList<CommandId>{CommandId::setPermissions});
+    EXPECT_TRUE(left().quickSearchBuffer().isEmpty());
+}
+
 TEST_F(KeyboardHandlerTest, ShiftDownExtendsTheSelection)
 {
     const int start = rowOf(left(), "item10.txt");
