@@ -80,7 +80,7 @@ public:
     QCoro::Task<std::optional<StoredCredential>> loadConnection(QUuid id);
 
     // Connects provider, made for host, on the I/O pool: none, or why not.
-    // Every connect of a new provider to a server goes through here.
+    // The connection dialogs and PaneConnector connect through here.
     static QCoro::Task<std::optional<Failure>> connectProvider(ProviderRef provider, QString host);
     // Connects and disconnects again.
     static QCoro::Task<std::optional<Failure>> testConnection(ProviderRef provider, QString host);
