@@ -4,8 +4,8 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connect/AccountName.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
+#include "Quillmast/model/connect/ConnectionSession.h"
 #include "Quillmast/model/connect/TrimmedBlanks.h"
-#include "Quillmast/model/connect/UserMessage.h"
 #include "Quillmast/model/connect/Workspace.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/pane/PaneManager.h"
@@ -186,8 +186,8 @@ QCoro::Task<> PaneConnector::openSavedMatch(StoredCredential credential, ServerA
     // The listed record, without its password, is still worth a try.
     credential = co_await storedVersionOf(std::move(credential));
     const ProviderRef provider = makeProvider(credential);
-    if (const std::optional<QString> failure = co_await connectionFailure(provider)) {
-        co_await showFailure(*failure);
+    if (const auto failure = co_await ConnectionSession::connectProvider(provider, credential.host)) {
+        co_await showFailure(failure->message);
         co_return;
     }
     QString folder = address.path;
@@ -202,7 +202,7 @@ QCoro::Task<> PaneConnector::openSavedMatch(StoredCredential credential, ServerA
 QCoro::Task<> PaneConnector::connectNew(ProviderRef provider, ServerAddress address)
 {
     QPointer<PaneManager> active = &m_panes.activePaneManager();
-    if (co_await connectionFailure(provider)) {
+    if (co_await ConnectionSession::connectProvider(provider, address.host)) {
         // A new server usually wants a password or a key: the dialog offers both.
         if (m_services.showConnectionDialog)
             m_services.showConnectionDialog(address);
@@ -266,9 +266,9 @@ QCoro::Task<bool> PaneConnector::connectFromCredential(StoredCredential credenti
     // A connection deleted since the workspace was saved still tries its snapshot.
     const StoredCredential record = co_await storedVersionOf(std::move(credential));
     const ProviderRef provider = makeProvider(record);
-    if (const std::optional<QString> failure = co_await connectionFailure(provider)) {
+    if (const auto failure = co_await ConnectionSession::connectProvider(provider, record.host)) {
         co_await showFailure(QStringLiteral("Could not restore ") + record.displayString()
-                             + QStringLiteral(": ") + *failure);
+                             + QStringLiteral(": ") + failure->message);
         co_return false;
     }
     const QString folder = co_await remoteStartPath(record, provider);
@@ -293,20 +293,6 @@ QCoro::Task<StoredCredential> PaneConnector::storedVersionOf(StoredCredential cr
     } catch (const std::exception&) {
     }
     co_return credential;
-}
-
-QCoro::Task<std::optional<QString>> PaneConnector::connectionFailure(ProviderRef provider)
-{
-    auto connecting = onIoPool([provider] { provider->connect(); });
-    std::exception_ptr failure;
-    try {
-        co_await connecting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return std::nullopt;
-    co_return userMessage(failure);
 }
 
 PaneConnector::ProviderRef PaneConnector::makeProvider(const StoredCredential& credential) const

@@ -101,8 +101,6 @@ private:
     // The keychain's record of the connection; the given one when it has
     // none or cannot be read.
     QCoro::Task<StoredCredential> storedVersionOf(StoredCredential credential);
-    // Connects on the I/O pool: none, or why the connection failed.
-    static QCoro::Task<std::optional<QString>> connectionFailure(ProviderRef provider);
     QString sftpUser(const ServerAddress& address) const;
     QCoro::Task<> showFailure(const QString& info);
     ProviderRef localDisk() const;

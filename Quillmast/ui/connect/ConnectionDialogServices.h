@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/async/Pause.h"
+#include "Quillmast/model/connect/ConnectionSession.h"
 
 #include <QString>
 
@@ -40,6 +41,9 @@ struct ConnectionDialogServices
     // A new provider for a saved connection; PaneManager::makeProvider when empty.
     std::function<std::shared_ptr<TessalProvider>(const StoredCredential&)> makeProvider;
 
-    // Posted after a saved connection was added or changed.
-    static inline const QString connectionsDidChange = QStringLiteral("Quillmast.ConnectionsDidChange");
+    // What a dialog's session takes from these; the ssh configuration is the dialog's to add.
+    ConnectionSessionServices sessionServices() const { return {connections, notifications, {}}; }
+
+    // Posted by the dialogs' sessions after a saved connection was added or changed.
+    static inline const QString& connectionsDidChange = ConnectionSession::connectionsDidChange;
 };

@@ -1,15 +1,12 @@
 #include "Quillmast/ui/connect/FTPConnectionDialog.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
+#include "Quillmast/model/connect/ConnectionSession.h"
 #include "Quillmast/model/connect/FTPConnectionForm.h"
-#include "Quillmast/model/connect/UserMessage.h"
-#include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/ui/connect/AccessibleValueTextField.h"
 #include "Quillmast/ui/connect/ConnectionExtrasView.h"
 #include "Quillmast/ui/connect/SingleLineTextFields.h"
-#include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/ftp/FTPFilenameEncoding.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -39,17 +36,13 @@ QLineEdit* field(const QString& placeholder, QWidget* parent)
     return edit;
 }
 
-struct SavedLists
-{
-    QList<StoredCredential> credentials;
-    QStringList groups;
-};
-
 }  // namespace
 
 FTPConnectionDialog::FTPConnectionDialog(ConnectionDialogServices services, QWidget* parent)
     : QDialog(parent)
     , m_services(std::move(services))
+    , m_session(
+          new ConnectionSession(StoredCredential::CredentialType::ftp, m_services.sessionServices(), this))
     , m_savedConnections(new QComboBox(this))
     , m_host(field(QStringLiteral("ftp.example.com"), this))
     , m_port(new AccessibleValueTextField(this))
@@ -164,26 +157,14 @@ void FTPConnectionDialog::showAsSheet(QWidget* parent)
 QCoro::Task<> FTPConnectionDialog::reloadSavedConnections()
 {
     QPointer<FTPConnectionDialog> self(this);
-    KeychainConnectionStore* store = m_services.connections;
-    auto reading = onIoPool([store] {
-        SavedLists lists;
-        if (!store)
-            return lists;
-        try {
-            lists.credentials = store->loadCredentials(StoredCredential::CredentialType::ftp);
-            lists.groups = store->allGroupNames();
-        } catch (const std::exception&) {
-            // Without a keychain the dialog still connects; it offers nothing saved.
-        }
-        return lists;
-    });
-    const SavedLists lists = co_await reading;
+    auto reading = m_session->loadSaved();
+    const ConnectionSession::Saved saved = co_await reading;
     if (!self)
         co_return;
-    m_extras->setGroupNames(lists.groups);
+    m_extras->setGroupNames(saved.groupNames);
     while (m_savedConnections->count() > 1)
         m_savedConnections->removeItem(1);
-    for (const StoredCredential& credential : lists.credentials)
+    for (const StoredCredential& credential : saved.credentials)
         m_savedConnections->addItem(credential.name, credential.id);
     m_savedConnections->setCurrentIndex(0);
 }
@@ -193,20 +174,13 @@ QCoro::Task<> FTPConnectionDialog::reloadSavedConnections()
 QCoro::Task<> FTPConnectionDialog::savedConnectionSelected(int index)
 {
     const QVariant id = index > 0 ? m_savedConnections->itemData(index) : QVariant();
-    KeychainConnectionStore* store = m_services.connections;
-    if (!id.canConvert<QUuid>() || !store) {
+    if (!id.canConvert<QUuid>() || !m_services.connections) {
         resetFields();
         co_return;
     }
     QPointer<FTPConnectionDialog> self(this);
     // Loading stamps the record as just used.
-    auto loading = onIoPool([store, id = id.toUuid()]() -> std::optional<StoredCredential> {
-        try {
-            return store->loadCredential(id);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    });
+    auto loading = m_session->loadConnection(id.toUuid());
     const std::optional<StoredCredential> record = co_await loading;
     if (!self)
         co_return;
@@ -297,29 +271,22 @@ QCoro::Task<> FTPConnectionDialog::connectAction()
     request.fields = fields;
     request.extras = m_extras->extras();
     request.persist = m_save->isChecked();
-    KeychainConnectionStore* store = m_services.connections;
     // Saved before the attempt: a connection that fails now stays saved.
-    auto saving = onIoPool([request, store] { return FTPConnectionForm::save(request, store); });
+    auto saving = m_session->save<FTPConnectionForm::SaveOutcome>(
+        [request](KeychainConnectionStore* store) { return FTPConnectionForm::save(request, store); });
     const FTPConnectionForm::SaveOutcome outcome = co_await saving;
     if (!self)
         co_return;
-    if (outcome.stored && m_services.notifications)
-        m_services.notifications->post(ConnectionDialogServices::connectionsDidChange);
 
     const std::shared_ptr<FTPProvider> provider = m_services.makeFTPProvider(*built.config);
-    auto connecting = onIoPool([provider] { provider->connect(); });
-    std::exception_ptr failure;
-    try {
-        co_await connecting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto connecting = m_session->connectProvider(provider, built.config->host);
+    const std::optional<ConnectionSession::Failure> failure = co_await connecting;
     if (!self)
         co_return;
     UserPrompter* prompter = m_services.prompter;
     if (failure) {
         if (prompter)
-            co_await prompter->ask(ConnectionAlerts::connectionFailed(userMessage(failure), this));
+            co_await prompter->ask(ConnectionAlerts::connectionFailed(failure->message, this));
         co_return;
     }
     // The owner may let go of this dialog once it has the connection.

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ConnectionExtrasView;
+class ConnectionSession;
 class FTPProvider;
 class QCheckBox;
 class QComboBox;
@@ -26,6 +27,7 @@ enum class FTPFilenameEncoding;
 // it tries, so a failed attempt stays saved), connects and hands the
 // provider with its record to onConnect; a failure is an alert and the
 // dialog stays as it was. The controls stay enabled while an attempt runs.
+// A view of its ConnectionSession, which saves and connects on the I/O pool.
 class FTPConnectionDialog : public QDialog
 {
     Q_OBJECT
@@ -80,6 +82,7 @@ private:
     void rejectField(QLineEdit* field);
 
     ConnectionDialogServices m_services;
+    ConnectionSession* m_session;
     QComboBox* m_savedConnections;
     QLineEdit* m_host;
     QLineEdit* m_port;

@@ -1,7 +1,7 @@
 #include "Quillmast/ui/connect/S3ConnectionDialog.h"
 
-#include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/connect/UserMessage.h"
+#include "Quillmast/model/connect/ConnectionSession.h"
+#include "Quillmast/model/connect/S3ConnectionForm.h"
 #include "Quillmast/ui/connect/ConnectionDialogForm.h"
 #include "Quillmast/ui/connect/SingleLineTextFields.h"
 #include "TessalCore/s3/AWSProfileLoader.h"
@@ -22,7 +22,6 @@ constexpr int kLabelWidth = 80;
 const QString kExampleAccessKey = QStringLiteral("AKIAIOSFODNN7EXAMPLE");
 const QString kExampleSecretKey = QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY");
 const QString kProfileKeyPlaceholder = QStringLiteral("(provided by AWS profile loader)");
-const QString kAmazonS3Host = QStringLiteral("s3.amazonaws.com");
 
 struct Preset
 {
@@ -56,19 +55,6 @@ QLabel* formLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// Spaces and tabs only: a pasted line break stays and shows as a typo.
-QString trimmedBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 }  // namespace
 
 const QStringList S3ConnectionDialog::presetTitles = [] {
@@ -81,6 +67,8 @@ const QStringList S3ConnectionDialog::presetTitles = [] {
 S3ConnectionDialog::S3ConnectionDialog(ConnectionDialogServices services, QWidget* parent)
     : QDialog(parent)
     , m_services(std::move(services))
+    , m_session(
+          new ConnectionSession(StoredCredential::CredentialType::s3, m_services.sessionServices(), this))
     , m_form(new ConnectionDialogForm(*this, m_services.pause))
     , m_provider(new QComboBox(this))
     , m_profile(new QComboBox(this))
@@ -228,68 +216,38 @@ std::optional<AWSProfile> S3ConnectionDialog::selectedExternalAuthProfile() cons
 
 QCoro::Task<> S3ConnectionDialog::connectToBucket()
 {
-    const QString accessKey = trimmedBlanks(m_accessKey->text());
-    // Taken as typed: a secret may begin or end with a blank.
-    const QString secretKey = m_secretKey->text();
-    const QString region = trimmedBlanks(m_region->text());
-    const QString bucket = trimmedBlanks(m_bucket->text());
-    const QString endpoint = trimmedBlanks(m_endpoint->text());
-    const std::optional<AWSProfile> profile = selectedExternalAuthProfile();
-    if (!profile && accessKey.isEmpty()) {
-        m_form->showError(QStringLiteral("Please enter an access key"));
+    S3FormFields fields;
+    fields.accessKey = m_accessKey->text();
+    fields.secretKey = m_secretKey->text();
+    fields.region = m_region->text();
+    fields.bucket = m_bucket->text();
+    fields.endpoint = m_endpoint->text();
+    if (const std::optional<AWSProfile> profile = selectedExternalAuthProfile())
+        fields.signingProfile = profile->name;
+    const S3ConnectionForm::Built built = S3ConnectionForm::buildConfig(fields);
+    if (!built.config) {
+        m_form->showError(built.error);
         co_return;
     }
-    if (!profile && secretKey.isEmpty()) {
-        m_form->showError(QStringLiteral("Please enter a secret key"));
-        co_return;
-    }
-    if (bucket.isEmpty()) {
-        m_form->showError(QStringLiteral("Please enter a bucket name"));
-        co_return;
-    }
-
-    S3ConnectionConfig config;
-    config.accessKeyId = profile ? QString() : accessKey;
-    config.secretAccessKey = profile ? QString() : secretKey;
-    config.region = region.isEmpty() ? QStringLiteral("us-east-1") : region;
-    config.bucket = bucket;
-    if (!endpoint.isEmpty())
-        config.endpoint = endpoint;
-    if (profile)
-        config.profileName = profile->name;
 
     QPointer<S3ConnectionDialog> self(this);
     setConnecting(true);
     m_form->showProgress(QStringLiteral("Connecting..."), true);
-    const auto provider = std::make_shared<S3Provider>(config);
-    auto connecting = onIoPool([provider] { provider->connect(); });
-    std::exception_ptr failure;
-    try {
-        co_await connecting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto provider = std::make_shared<S3Provider>(*built.config);
+    auto connecting = m_session->connectProvider(provider, S3ConnectionForm::host(*built.config));
+    const std::optional<ConnectionSession::Failure> failure = co_await connecting;
     if (!self)
         co_return;
     setConnecting(false);
     if (failure) {
-        m_form->showError(QStringLiteral("Connection failed: ") + userMessage(failure));
+        m_form->showError(QStringLiteral("Connection failed: ") + failure->message);
         co_return;
-    }
-    std::optional<StoredCredential> record;
-    if (!profile) {
-        record.emplace(StoredCredential::CredentialType::s3, bucket, config.endpoint.value_or(kAmazonS3Host),
-                       443, accessKey);
-        record->password = secretKey;
-        record->region = config.region;
-        record->bucket = bucket;
-        record->endpoint = config.endpoint;
     }
     // The owner may let go of this dialog once it has the connection.
     const OnConnect onConnect = m_onConnect;
     accept();
     if (onConnect)
-        onConnect(provider, std::move(record));
+        onConnect(provider, S3ConnectionForm::record(*built.config));
 }
 
 void S3ConnectionDialog::setConnecting(bool busy)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class ConnectionDialogForm;
+class ConnectionSession;
 class QComboBox;
 class QLineEdit;
 class S3Provider;
@@ -23,8 +24,8 @@ class S3Provider;
 // profiles of the user's shared files either fill in the keys and region or,
 // without static keys (single sign-on, roles), sign by name. A connection
 // that succeeds goes to onConnect (with a record unless a profile signs) and
-// the dialog closes; nothing is saved to the keychain here. The connection
-// attempt runs on the I/O pool.
+// the dialog closes; nothing is saved to the keychain here. A view of its
+// ConnectionSession, which connects on the I/O pool.
 class S3ConnectionDialog : public QDialog
 {
     Q_OBJECT
@@ -64,6 +65,7 @@ private:
     void setConnecting(bool busy);
 
     ConnectionDialogServices m_services;
+    ConnectionSession* m_session;
     ConnectionDialogForm* m_form;
     QComboBox* m_provider;
     QComboBox* m_profile;

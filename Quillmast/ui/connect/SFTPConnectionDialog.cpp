@@ -1,21 +1,17 @@
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connect/AccountName.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
+#include "Quillmast/model/connect/ConnectionSession.h"
 #include "Quillmast/model/connect/SFTPConnectionForm.h"
-#include "Quillmast/model/connect/UserMessage.h"
-#include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/ui/connect/AccessibleValueTextField.h"
 #include "Quillmast/ui/connect/ConnectionDialogForm.h"
 #include "Quillmast/ui/connect/ConnectionExtrasView.h"
 #include "Quillmast/ui/connect/SingleLineTextFields.h"
 #include "Quillmast/ui/theme/SystemColors.h"
-#include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/sftp/SFTPProvider.h"
-#include "TessalCore/sftp/SSHConfig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,13 +58,6 @@ QString portText(std::optional<qint64> port)
     return QString::number(port.value_or(22));
 }
 
-struct SavedLists
-{
-    QList<StoredCredential> credentials;
-    std::vector<SSHConfigHost> hosts;
-    QStringList groups;
-};
-
 }  // namespace
 
 SFTPConnectionDialog::SFTPConnectionDialog(ConnectionDialogServices services, QWidget* parent)
@@ -97,6 +86,10 @@ SFTPConnectionDialog::SFTPConnectionDialog(ConnectionDialogServices services, QW
     if (!m_services.makeSFTPProvider)
         m_services.makeSFTPProvider
             = [](const SFTPConnectionConfig& config) { return std::make_shared<SFTPProvider>(config); };
+    ConnectionSessionServices sessionServices = m_services.sessionServices();
+    sessionServices.sshConfigPath = m_services.sshConfigPath;
+    m_session
+        = new ConnectionSession(StoredCredential::CredentialType::sftp, std::move(sessionServices), this);
     setWindowTitle(QStringLiteral("Connect to SFTP Server"));
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     m_password->setEchoMode(QLineEdit::Password);
@@ -226,27 +219,13 @@ void SFTPConnectionDialog::showAsSheet(QWidget* parent)
 QCoro::Task<> SFTPConnectionDialog::reloadSavedConnections()
 {
     QPointer<SFTPConnectionDialog> self(this);
-    KeychainConnectionStore* store = m_services.connections;
-    const QString configPath = m_services.sshConfigPath;
-    auto reading = onIoPool([store, configPath] {
-        SavedLists lists;
-        lists.hosts = SSHConfig::hosts(configPath);
-        if (store) {
-            try {
-                lists.credentials = store->loadCredentials(StoredCredential::CredentialType::sftp);
-                lists.groups = store->allGroupNames();
-            } catch (const std::exception&) {
-                // Without a keychain the dialog still connects; it offers nothing saved.
-            }
-        }
-        return lists;
-    });
-    SavedLists lists = co_await reading;
+    auto reading = m_session->loadSaved();
+    ConnectionSession::Saved saved = co_await reading;
     if (!self)
         co_return;
-    m_savedCredentials = lists.credentials;
-    m_extras->setGroupNames(lists.groups);
-    m_form->setMenu(SavedConnectionMenu(m_savedCredentials, std::move(lists.hosts)));
+    m_savedCredentials = saved.credentials;
+    m_extras->setGroupNames(saved.groupNames);
+    m_form->setMenu(SavedConnectionMenu(m_savedCredentials, std::move(saved.configHosts)));
     m_selectedCredentialId.reset();
 }
 
@@ -274,15 +253,8 @@ QCoro::Task<> SFTPConnectionDialog::savedConnectionSelected(int index)
         co_return;
 
     QPointer<SFTPConnectionDialog> self(this);
-    KeychainConnectionStore* store = m_services.connections;
     const QUuid id = entry.id;
-    auto loading = onIoPool([store, id]() -> std::optional<StoredCredential> {
-        try {
-            return store->loadCredential(id);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    });
+    auto loading = m_session->loadConnection(id);
     const std::optional<StoredCredential> record = co_await loading;
     if (!self || !record)
         co_return;
@@ -339,19 +311,12 @@ QCoro::Task<> SFTPConnectionDialog::deleteSelectedConnection()
         = co_await m_services.prompter->ask(ConnectionAlerts::deleteSavedConnection(this));
     if (!self || answer.response != Alert::firstButtonResponse || !m_selectedCredentialId)
         co_return;
-    KeychainConnectionStore* store = m_services.connections;
-    const QUuid id = *m_selectedCredentialId;
-    auto deleting = onIoPool([store, id] { store->deleteCredential(id); });
-    std::exception_ptr failure;
-    try {
-        co_await deleting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto deleting = m_session->remove(*m_selectedCredentialId);
+    const std::optional<QString> failure = co_await deleting;
     if (!self)
         co_return;
     if (failure) {
-        m_form->showError(QStringLiteral("Failed to delete: ") + userMessage(failure));
+        m_form->showError(QStringLiteral("Failed to delete: ") + *failure);
         co_return;
     }
     co_await reloadSavedConnections();
@@ -410,22 +375,13 @@ QCoro::Task<> SFTPConnectionDialog::testConnection()
     QPointer<SFTPConnectionDialog> self(this);
     setConnecting(true);
     m_form->showProgress(QStringLiteral("Testing connection..."), true);
-    const std::shared_ptr<SFTPProvider> provider = m_services.makeSFTPProvider(*built.config);
-    auto testing = onIoPool([provider] {
-        provider->connect();
-        provider->disconnect();
-    });
-    std::exception_ptr failure;
-    try {
-        co_await testing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto testing = m_session->testConnection(m_services.makeSFTPProvider(*built.config), built.config->host);
+    const std::optional<ConnectionSession::Failure> failure = co_await testing;
     if (!self)
         co_return;
     setConnecting(false);
     if (failure)
-        m_form->showError(QStringLiteral("Test failed: ") + userMessage(failure));
+        m_form->showError(QStringLiteral("Test failed: ") + failure->message);
     else
         m_form->showSuccess(QStringLiteral("Connection successful!"));
 }
@@ -442,18 +398,13 @@ QCoro::Task<> SFTPConnectionDialog::connectToServer()
     setConnecting(true);
     m_form->showProgress(QStringLiteral("Connecting..."), false);
     const std::shared_ptr<SFTPProvider> provider = m_services.makeSFTPProvider(*built.config);
-    auto connecting = onIoPool([provider] { provider->connect(); });
-    std::exception_ptr failure;
-    try {
-        co_await connecting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto connecting = m_session->connectProvider(provider, built.config->host);
+    const std::optional<ConnectionSession::Failure> failure = co_await connecting;
     if (!self)
         co_return;
     if (failure) {
         setConnecting(false);
-        m_form->showError(QStringLiteral("Connection failed: ") + userMessage(failure));
+        m_form->showError(QStringLiteral("Connection failed: ") + failure->message);
         co_return;
     }
 
@@ -464,13 +415,11 @@ QCoro::Task<> SFTPConnectionDialog::connectToServer()
     request.savedCredentials = m_savedCredentials;
     request.extras = m_extras->extras();
     request.persist = m_form->saveCredentialsCheckbox()->isChecked();
-    KeychainConnectionStore* store = m_services.connections;
-    auto saving = onIoPool([request, store] { return SFTPConnectionForm::save(request, store); });
+    auto saving = m_session->save<SFTPConnectionForm::SaveOutcome>(
+        [request](KeychainConnectionStore* store) { return SFTPConnectionForm::save(request, store); });
     const SFTPConnectionForm::SaveOutcome outcome = co_await saving;
     if (!self)
         co_return;
-    if (outcome.stored && m_services.notifications)
-        m_services.notifications->post(ConnectionDialogServices::connectionsDidChange);
     setConnecting(false);
 
     // The owner may let go of this dialog once it has the connection.

@@ -15,6 +15,7 @@
 
 class ConnectionDialogForm;
 class ConnectionExtrasView;
+class ConnectionSession;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -29,7 +30,8 @@ struct SSHConfigHost;
 // keychain. The saved SFTP connections (the first nine on Ctrl+1 to Ctrl+9)
 // and the hosts of the user's ssh client configuration are its starting
 // points. A connection that succeeds goes to onConnect with its record, and
-// the dialog closes. Keychain calls and connections run on the I/O pool.
+// the dialog closes. A view of its ConnectionSession, which reads and writes
+// the keychain and connects on the I/O pool.
 class SFTPConnectionDialog : public QDialog
 {
     Q_OBJECT
@@ -100,6 +102,7 @@ private:
     void browseForKey(QLineEdit* field, const QString& message);
 
     ConnectionDialogServices m_services;
+    ConnectionSession* m_session = nullptr;
     ConnectionDialogForm* m_form;
     ConnectionExtrasView* m_extras;
     QLineEdit* m_nickname;
