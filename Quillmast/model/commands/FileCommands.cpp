@@ -80,7 +80,7 @@ bool renamesItself(const TessalProvider& provider, bool local, const QString& fr
 
 }  // namespace
 
-FileCommands::FileCommands(DualPaneController& panes, FileCommandServices services, QObject* parent)
+FileCommands::FileCommands(DualPaneController& panes, WindowContext services, QObject* parent)
     : QObject(parent)
     , m_panes(panes)
     , m_services(std::move(services))
