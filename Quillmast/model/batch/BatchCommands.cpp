@@ -13,7 +13,7 @@ constexpr std::chrono::milliseconds kSummaryDuration{4000};
 
 }  // namespace
 
-BatchCommands::BatchCommands(DualPaneController& panes, BatchServices services, QObject* parent)
+BatchCommands::BatchCommands(DualPaneController& panes, WindowContext services, QObject* parent)
     : QObject(parent)
     , m_panes(panes)
     , m_services(std::move(services))

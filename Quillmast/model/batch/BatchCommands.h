@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/alerts/FileOperationType.h"
 #include "Quillmast/model/batch/BatchRequest.h"
-#include "Quillmast/model/batch/BatchServices.h"
+#include "Quillmast/model/commands/WindowContext.h"
 
 #include <QObject>
 
@@ -21,7 +21,7 @@ class BatchCommands : public QObject
     Q_OBJECT
 
 public:
-    BatchCommands(DualPaneController& panes, BatchServices services, QObject* parent = nullptr);
+    BatchCommands(DualPaneController& panes, WindowContext services, QObject* parent = nullptr);
 
     // copyToPane and moveToPane, available while there is an item to carry.
     void registerOn(CommandRegistry& registry);
@@ -32,11 +32,11 @@ public:
     QCoro::Task<QStringList> moveSelectedToOtherPane(BatchRequest request = {});
 
     // What the batches use, for the commands that run through them.
-    const BatchServices& services() const { return m_services; }
+    const WindowContext& services() const { return m_services; }
 
 private:
     QCoro::Task<BatchResult> runBatch(FileOperationType operation, BatchRequest request);
 
     DualPaneController& m_panes;
-    BatchServices m_services;
+    WindowContext m_services;
 };

@@ -43,7 +43,7 @@ template <typename Work> void onGuiThread(Work work)
 }  // namespace
 
 TransferBatch::TransferBatch(FileOperationType operation, PaneManager& source, PaneManager& target,
-                             BatchServices services, QObject* owner)
+                             WindowContext services, QObject* owner)
     : m_operation(operation)
     , m_sourcePane(&source)
     , m_targetPane(&target)

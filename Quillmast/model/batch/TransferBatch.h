@@ -4,7 +4,7 @@
 #include "Quillmast/model/batch/BatchConflicts.h"
 #include "Quillmast/model/batch/BatchItem.h"
 #include "Quillmast/model/batch/BatchRequest.h"
-#include "Quillmast/model/batch/BatchServices.h"
+#include "Quillmast/model/commands/WindowContext.h"
 #include "Quillmast/model/conflict/TransferConflictState.h"
 #include "Quillmast/model/transfer/BatchSizes.h"
 #include "Quillmast/model/transfer/ItemTransfer.h"
@@ -41,7 +41,7 @@ class TransferBatch
 {
 public:
     TransferBatch(FileOperationType operation, PaneManager& source, PaneManager& target,
-                  BatchServices services, QObject* owner);
+                  WindowContext services, QObject* owner);
     ~TransferBatch();
     TransferBatch(const TransferBatch&) = delete;
     TransferBatch& operator=(const TransferBatch&) = delete;
@@ -113,7 +113,7 @@ private:
     QPointer<PaneManager> m_targetPane;
     const std::shared_ptr<TessalProvider> m_sourceProvider;
     const std::shared_ptr<TessalProvider> m_targetProvider;
-    BatchServices m_services;
+    WindowContext m_services;
     QPointer<QObject> m_owner;
     TransferSettings m_settings;
     BatchConflicts m_conflicts;

@@ -5,12 +5,10 @@
 // Every command of the application, whatever starts it: a key, a menu item,
 // a function key, the command palette or later a plug-in.
 //
-// The first 81 are the commands the user can bind to keys, in the order and
-// with the names of KeyboardAction, which is a view of this range: the
-// cast between the two is the identity. The rest are reached by menus or
-// buttons only.
+// What each one is called, stored as and reached by is its row in
+// CommandTable; the declaration order carries no meaning of its own.
 enum class CommandId {
-    // --- bindable, in KeyboardAction's order ---
+    // --- bindable ---
     moveUp,
     moveDown,
     goParent,

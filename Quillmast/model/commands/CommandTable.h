@@ -7,14 +7,13 @@
 
 #include <optional>
 
-enum class KeyboardAction;
 enum class KeyboardPreset;
 struct CustomKeyboardShortcut;
 
 // What the application knows about a command before anyone runs it.
 struct CommandInfo
 {
-    CommandId id;
+    CommandId id{};
     // The stable id ("move_up"); for a bindable command it is the id its
     // custom shortcuts are stored under.
     QString raw;
@@ -29,12 +28,18 @@ struct CommandInfo
     // The short label of its function-key button ("Copy"); empty for
     // commands without one.
     QString keyLabel;
+    // The user may bind keys to it; its custom shortcuts are stored under raw.
+    bool bindable = false;
+    // Where the main window's key dispatch tests its keys: a lower rank
+    // wins a chord two commands share. 0 for a command no key dispatch runs.
+    int dispatchRank = 0;
 };
 
-// The one table of commands that keys, menus, the function-key bar and the
-// command palette all read: ids, titles, menu selectors, and the default
-// keys each preset gives. What a command does, and whether it may run now,
-// its owner registers in a CommandRegistry.
+// The one table of commands that keys, menus, the function-key bar, the
+// shortcut store and the command palette all read: one row per command with
+// its stored name, title, menu selector, whether keys may be bound to it and
+// its rank in the key dispatch, and the default keys each preset gives. What a command does, and whether it
+// may run now, its owner registers in a CommandRegistry.
 class CommandTable
 {
 public:
@@ -44,9 +49,12 @@ public:
     static std::optional<CommandId> fromRaw(const QString& raw);
     static std::optional<CommandId> fromMenuSelector(const QString& selector);
 
-    static CommandId command(KeyboardAction action);
-    // None for a command no key can be bound to.
-    static std::optional<KeyboardAction> keyboardAction(CommandId command);
+    // The commands keys can be bound to, in the table's order.
+    static const QList<CommandId>& bindableCommands();
+    // The commands the key dispatch tests, lowest rank first.
+    static const QList<CommandId>& dispatchOrder();
+    // The command itself when keys can be bound to it; none otherwise.
+    static std::optional<CommandId> keyboardAction(CommandId command);
 
     // The keys a user of the preset has for the command before changing
     // any: the preset's own entry, else the built-in one. Empty for a

@@ -25,7 +25,7 @@ void CopyUnderNewName::registerOn(CommandRegistry& registry)
 QCoro::Task<> CopyUnderNewName::copyToOtherPaneAs(bool move)
 {
     QPointer<CopyUnderNewName> self(this);
-    const BatchServices& services = m_batches.services();
+    const WindowContext& services = m_batches.services();
     UserPrompter& prompter = *services.prompter;
     PaneManager& source = m_panes.activePaneManager();
     PaneManager& target = m_panes.inactivePaneManager();

@@ -79,7 +79,7 @@ QHash<QString, QString> DuplicateCommand::chooseDuplicateNames(const QList<FileI
 QCoro::Task<> DuplicateCommand::duplicateSelected()
 {
     QPointer<DuplicateCommand> self(this);
-    const BatchServices& services = m_batches.services();
+    const WindowContext& services = m_batches.services();
     PaneManager& pane = m_panes.activePaneManager();
     if (!pane.isLocalProvider()) {
         auto telling = FileCommandRoutines::tell(
@@ -109,7 +109,7 @@ QCoro::Task<> DuplicateCommand::duplicateSelected()
 QCoro::Task<> DuplicateCommand::newFolderWithSelection()
 {
     QPointer<DuplicateCommand> self(this);
-    const BatchServices& services = m_batches.services();
+    const WindowContext& services = m_batches.services();
     PaneManager& pane = m_panes.activePaneManager();
     UserPrompter& prompter = *services.prompter;
     if (!pane.isLocalProvider()) {

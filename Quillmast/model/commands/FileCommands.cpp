@@ -60,7 +60,7 @@ bool renamesItself(const TessalProvider& provider, const QString& from, const QS
 
 }  // namespace
 
-FileCommands::FileCommands(DualPaneController& panes, FileCommandServices services, QObject* parent)
+FileCommands::FileCommands(DualPaneController& panes, WindowContext services, QObject* parent)
     : QObject(parent)
     , m_panes(panes)
     , m_services(std::move(services))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/alerts/FileOperationType.h"
+#include "Quillmast/model/commands/WindowContext.h"
 
 #include <QList>
 #include <QObject>
@@ -12,33 +13,11 @@
 #include <functional>
 #include <optional>
 
-class AdminClient;
 enum class AlertStyle;
 class CommandRegistry;
-class DiagnosticLog;
 class DualPaneController;
 class FileItem;
-class FileOperationUndoManager;
-class FolderSizeCache;
 class PaneManager;
-class ProgressPresenter;
-class UserDefaults;
-class UserPrompter;
-
-// What the file commands use; the window is the one their questions and
-// progress windows belong to.
-struct FileCommandServices
-{
-    UserPrompter* prompter = nullptr;
-    ProgressPresenter* progress = nullptr;
-    UserDefaults* defaults = nullptr;
-    FolderSizeCache* folderSizes = nullptr;
-    FileOperationUndoManager* undo = nullptr;
-    DiagnosticLog* log = nullptr;
-    QPointer<QObject> window;
-    // The privileged helper; "Use Admin" is offered only while it is available.
-    AdminClient* admin = nullptr;
-};
 
 // New folder, new file, rename and delete in the active pane. Each asks first (the
 // name, or the confirmation with the selection's size) and does the work on
@@ -56,7 +35,7 @@ class FileCommands : public QObject
 public:
     static inline const QString confirmDeleteKey = QStringLiteral("confirmDelete");
 
-    FileCommands(DualPaneController& panes, FileCommandServices services, QObject* parent = nullptr);
+    FileCommands(DualPaneController& panes, WindowContext services, QObject* parent = nullptr);
 
     // makeDirectory, newFile, rename, deleteFiles (to the Trash where the
     // first item's volume has one) and deleteImmediately.
@@ -90,5 +69,5 @@ private:
     static void placeCursor(PaneManager& pane, const QString& name);
 
     DualPaneController& m_panes;
-    FileCommandServices m_services;
+    WindowContext m_services;
 };

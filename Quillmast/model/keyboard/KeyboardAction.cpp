@@ -2,31 +2,14 @@
 
 #include "Quillmast/model/commands/CommandTable.h"
 
-#include <ostream>
-
-namespace {
-
-const CommandInfo& infoOf(KeyboardAction action)
-{
-    return CommandTable::info(CommandTable::command(action));
-}
-
-}  // namespace
-
 const QList<KeyboardAction>& allKeyboardActions()
 {
-    static const QList<KeyboardAction> actions = [] {
-        QList<KeyboardAction> list;
-        for (int index = 0; index <= int(KeyboardAction::help); ++index)
-            list.append(KeyboardAction(index));
-        return list;
-    }();
-    return actions;
+    return CommandTable::bindableCommands();
 }
 
 QString toRaw(KeyboardAction action)
 {
-    return infoOf(action).raw;
+    return CommandTable::info(action).raw;
 }
 
 std::optional<KeyboardAction> keyboardActionFromRaw(const QString& raw)
@@ -37,12 +20,12 @@ std::optional<KeyboardAction> keyboardActionFromRaw(const QString& raw)
 
 QString displayName(KeyboardAction action)
 {
-    return infoOf(action).title;
+    return CommandTable::info(action).title;
 }
 
 QString category(KeyboardAction action)
 {
-    return infoOf(action).category;
+    return CommandTable::info(action).category;
 }
 
 const QStringList& keyboardActionCategories()
@@ -54,9 +37,4 @@ const QStringList& keyboardActionCategories()
         QStringLiteral("Git"),        QStringLiteral("Connections"),     QStringLiteral("Other"),
     };
     return categories;
-}
-
-void PrintTo(KeyboardAction action, std::ostream* os)
-{
-    *os << toRaw(action).toStdString();
 }

@@ -1,101 +1,19 @@
 #pragma once
 
+#include "Quillmast/model/commands/CommandId.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <iosfwd>
 #include <optional>
 
-// The commands that can be bound to keys: the first part of CommandId, with
-// the same names and values. The declaration order is
-// meaningful: every search over all actions follows it, and the first action
-// wins when two share a binding.
-enum class KeyboardAction {
-    moveUp,
-    moveDown,
-    goParent,
-    enterItem,
-    pageUp,
-    pageDown,
-    jumpToTop,
-    jumpToBottom,
-    jumpToVisibleTop,
-    jumpToVisibleMiddle,
-    jumpToVisibleBottom,
-    goBack,
-    goForward,
-    nextFilterMatch,
-    previousFilterMatch,
-    toggleSelect,
-    selectAll,
-    deselectAll,
-    invertSelection,
-    selectByPattern,
-    deselectByPattern,
-    visualMode,
-    switchPane,
-    syncPanes,
-    swapPanes,
-    newTab,
-    closeTab,
-    nextTab,
-    previousTab,
-    copyToPane,
-    moveToPane,
-    deleteFiles,
-    deleteImmediately,
-    makeDirectory,
-    rename,
-    batchRename,
-    refresh,
-    copyToClipboard,
-    cutToClipboard,
-    pasteFromClipboard,
-    setPermissions,
-    duplicate,
-    newFolderWithSelection,
-    copyToPaneAs,
-    viewFile,
-    editFile,
-    quickLook,
-    fileInfo,
-    scrollCursorToCenter,
-    scrollCursorToTop,
-    scrollCursorToBottom,
-    scrollLineDown,
-    scrollLineUp,
-    cycleTheme,
-    createArchive,
-    extractArchive,
-    quickFilter,
-    quickSearch,
-    fullSearch,
-    clearFilter,
-    goHome,
-    goRoot,
-    goTo,
-    toggleTerminal,
-    focusTerminal,
-    increaseTerminalFont,
-    decreaseTerminalFont,
-    increaseListText,
-    decreaseListText,
-    resetListText,
-    gitPanel,
-    sftpConnect,
-    quickOpen,
-    toggleHidden,
-    toggleSplit,
-    undo,
-    redo,
-    bookmarks,
-    addBookmark,
-    focusSidebar,
-    help,
-};
+// A command that can be bound to keys: CommandTable says which ones are
+// (CommandInfo::bindable). Their order is the table's: every search over all
+// actions follows it, and the first action wins when two share a binding.
+using KeyboardAction = CommandId;
 
-// Every action in declaration order (81 of them).
+// Every bindable command in the table's order (81 of them).
 const QList<KeyboardAction>& allKeyboardActions();
 
 // The stable id stored in the user defaults, such as "move_up".
@@ -108,5 +26,3 @@ QString displayName(KeyboardAction action);
 QString category(KeyboardAction action);
 // The twelve group titles in the order the shortcut sheet lists them.
 const QStringList& keyboardActionCategories();
-
-void PrintTo(KeyboardAction action, std::ostream* os);

@@ -2,54 +2,24 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
-#include <functional>
-
-class ClipboardAccess;
-class CommandRegistry;
-class DualPaneController;
-class ExternalTerminal;
-class ItemActionCommands;
-class NotificationCenter;
 class TagCommands;
 class TagsEditorWindow;
-class UserDefaults;
-class UserPrompter;
+class QWidget;
 
-// What the item actions take from the window.
-struct ItemActionServices
-{
-    UserPrompter* prompter = nullptr;
-    UserDefaults* defaults = nullptr;
-    ClipboardAccess* clipboard = nullptr;
-    // The process's default center when null.
-    NotificationCenter* notifications = nullptr;
-    // Shows a local item in the desktop's file manager; revealInDesktop when empty.
-    std::function<void(const QString& localPath)> reveal;
-    QPointer<QWidget> window;
-};
-
-// The item actions of a main window wired to the desktop: reveal, copy
-// name, path and addresses, open web addresses in the browser, the
-// external terminal, the tag toggle and the tags editor, and the panes'
-// reload when tags change anywhere.
+// The widgets of a main window's item actions: the tags editor, one at a
+// time, over the window, writing through the window's tag commands.
 class ItemActionTools : public QObject
 {
     Q_OBJECT
 
 public:
-    ItemActionTools(DualPaneController& panes, ItemActionServices services, QObject* parent = nullptr);
+    explicit ItemActionTools(QPointer<QWidget> window, QObject* parent = nullptr);
 
-    void registerOn(CommandRegistry& registry);
-
-    TagCommands& tags() const { return *m_tags; }
+    void showTagsEditor(const QStringList& paths, TagCommands& tags);
 
 private:
-    void showTagsEditor(const QStringList& paths);
-
-    ItemActionServices m_services;
-    ExternalTerminal* m_terminal;
-    ItemActionCommands* m_actions;
-    TagCommands* m_tags;
+    QPointer<QWidget> m_window;
     QPointer<TagsEditorWindow> m_tagsEditor;
 };

@@ -3,17 +3,8 @@
 #include "Quillmast/ui/theme/ColorCodes.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "Quillmast/model/batch/BatchCommands.h"
-#include "Quillmast/model/clipboard/ClipboardCommands.h"
-#include "Quillmast/model/clipboard/PaneDrop.h"
-#include "Quillmast/model/clipboard/PasteAndDrop.h"
-#include "Quillmast/model/clipboard/ProviderInstances.h"
-#include "Quillmast/model/commands/CloudFolderShortcuts.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/commands/FileCommands.h"
-#include "Quillmast/model/commands/PutBackCommand.h"
-#include "Quillmast/model/commands/UndoCommands.h"
-#include "Quillmast/model/dropstack/DropstackCommands.h"
+#include "Quillmast/model/commands/WindowCommands.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"
 #include "Quillmast/model/dropstack/DropstackTransfer.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
@@ -36,6 +27,7 @@
 #include "Quillmast/ui/files/DesktopReveal.h"
 #include "Quillmast/ui/files/ItemActionTools.h"
 #include "Quillmast/ui/files/PaneFileTools.h"
+#include "Quillmast/ui/files/WidgetPermissionsPrompter.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
@@ -54,11 +46,13 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QToolBar>
+#include <QUrl>
 
 namespace {
 
@@ -137,12 +131,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     , m_commands(new CommandRegistry(this))
     , m_frameAutosave(std::make_unique<WindowFrameAutosave>(m_defaults, frameAutosaveName))
 {
-    if (!m_services.activities)
-        m_services.activities = &ActivityManager::shared();
-    if (!m_services.undo)
-        m_services.undo = &FileOperationUndoManager::shared();
-    if (!m_services.itemTransfer)
-        m_services.itemTransfer = std::make_shared<TransferEngine>(m_defaults, DiagnosticLog::shared());
+    fillInServices();
     setWindowTitle(QStringLiteral("Quillmast"));
     setMinimumSize(600, 400);
     setCentralWidget(m_dualPane);
@@ -156,61 +145,22 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), &m_defaults,
          m_services.paneViews.themes, m_services.openFile},
         this);
-    if (!m_services.prompter) {
-        m_ownPrompter = std::make_unique<WidgetPrompter>();
-        m_services.prompter = m_ownPrompter.get();
-    }
-    if (!m_services.progress) {
-        m_ownProgress = std::make_unique<PanelProgressPresenter>();
-        m_services.progress = m_ownProgress.get();
-    }
-    m_fileCommands
-        = new FileCommands(m_dualPane->controller(),
-                           {m_services.prompter, m_services.progress, &m_defaults, &FolderSizeCache::shared(),
-                            m_services.undo, &DiagnosticLog::shared(), this},
-                           this);
-    m_fileCommands->registerOn(*m_commands);
-    auto* batches = new BatchCommands(m_dualPane->controller(),
-                                      {m_services.prompter,
-                                       m_services.progress,
-                                       &m_defaults,
-                                       &FolderSizeCache::shared(),
-                                       m_services.activities,
-                                       &TransferQueue::shared(),
-                                       m_services.undo,
-                                       &DiagnosticLog::shared(),
-                                       m_services.itemTransfer.get(),
-                                       nullptr,
-                                       {},
-                                       this},
-                                      this);
-    batches->registerOn(*m_commands);
-    m_fileTools = new PaneFileTools(m_dualPane->controller(),
-                                    {batches, m_services.prompter, m_services.undo,
-                                     m_services.itemTransfer.get(), &m_defaults, m_services.permissions,
-                                     m_services.reveal, m_services.launchTool, this},
-                                    this);
+    DualPaneController& panes = m_dualPane->controller();
+    m_fileTools = new PaneFileTools(panes, this, this);
+    m_itemTools = new ItemActionTools(this, this);
+    m_windowCommands = new WindowCommands(panes, commandContext(), commandWidgets(), this);
+    m_windowCommands->registerOn(*m_commands);
     m_fileTools->registerOn(*m_commands);
-    (new PutBackCommand(m_dualPane->controller(), *m_services.prompter, this, this))->registerOn(*m_commands);
-    (new CloudFolderShortcuts(m_dualPane->controller(), *m_services.prompter, this))->registerOn(*m_commands);
     DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();
-    (new DiagnosticLogCommand(
-         *this, {&m_defaults, nullptr, {}, {}},
-         {m_services.prompter,
-          m_services.reveal ? m_services.reveal : [](const QString& path) { revealInDesktop(path); },
-          [&desktop](const QString& folder) { desktop.openWithDefaultApp(folder); },
-          {},
-          this},
-         this))
+    (new DiagnosticLogCommand(*this, {&m_defaults, nullptr, {}, {}},
+                              {m_services.prompter,
+                               revealOrDefault(),
+                               [&desktop](const QString& folder) { desktop.openWithDefaultApp(folder); },
+                               {},
+                               this},
+                              this))
         ->registerOn(*m_commands);
-    (new UndoCommands(m_dualPane->controller(), *m_services.undo, *m_services.prompter, this, this))
-        ->registerOn(*m_commands);
-    buildClipboardAndDropstack();
-    (new ItemActionTools(m_dualPane->controller(),
-                         {m_services.prompter, &m_defaults, m_services.clipboard,
-                          m_services.panes.notifications, m_services.reveal, this},
-                         this))
-        ->registerOn(*m_commands);
+    buildDropstackPanel();
     ConnectionDialogServices connecting = m_services.connectionDialogs;
     if (!connecting.connections)
         connecting.connections = m_services.panes.connections;
@@ -224,20 +174,14 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         connecting.defaults = &m_defaults;
     m_connections = new ConnectionLaunchers(*m_dualPane, std::move(connecting), this);
     m_connections->registerOn(*m_commands);
-    m_opening = new OpeningCommands(m_dualPane->controller(),
-                                    {{m_services.desktop, m_services.prompter, m_services.tempRoot, this},
-                                     &m_defaults,
-                                     nullptr,
-                                     m_services.activities,
-                                     m_services.panes.notifications,
-                                     [] { QApplication::beep(); }},
-                                    this);
-    m_opening->registerOn(*m_commands);
-    for (PaneViewController* pane : {&m_dualPane->leftPaneController(), &m_dualPane->rightPaneController()})
-        new PaneContextMenu(*pane, {m_commands, &m_dualPane->controller(), &m_opening->opener()});
+    OpeningCommands& opening = m_windowCommands->opening();
+    for (PaneViewController* pane : {&m_dualPane->leftPaneController(), &m_dualPane->rightPaneController()}) {
+        new PaneContextMenu(*pane, {m_commands, &panes, &opening.opener()});
+        pane->setPaneDrop(&m_windowCommands->paneDrop());
+    }
     m_keyboard->body().setFileOpener(
-        [this](const FileItem& item, PaneManager& pane) { m_opening->open(item, pane); });
-    new RemoteUploadNotices(m_dualPane->controller(),
+        [&opening](const FileItem& item, PaneManager& pane) { opening.open(item, pane); });
+    new RemoteUploadNotices(panes,
                             m_services.panes.notifications ? *m_services.panes.notifications
                                                            : NotificationCenter::defaultCenter(),
                             this);
@@ -258,44 +202,89 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_dualPane->syncViewModeControl();
 }
 
-void MainWindow::buildClipboardAndDropstack()
+void MainWindow::fillInServices()
 {
+    if (!m_services.activities)
+        m_services.activities = &ActivityManager::shared();
+    if (!m_services.undo)
+        m_services.undo = &FileOperationUndoManager::shared();
+    if (!m_services.itemTransfer)
+        m_services.itemTransfer = std::make_shared<TransferEngine>(m_defaults, DiagnosticLog::shared());
+    if (!m_services.prompter) {
+        m_ownPrompter = std::make_unique<WidgetPrompter>();
+        m_services.prompter = m_ownPrompter.get();
+    }
+    if (!m_services.progress) {
+        m_ownProgress = std::make_unique<PanelProgressPresenter>();
+        m_services.progress = m_ownProgress.get();
+    }
+    if (!m_services.permissions) {
+        m_ownPermissions = std::make_unique<WidgetPermissionsPrompter>();
+        m_services.permissions = m_ownPermissions.get();
+    }
     if (!m_services.clipboard) {
         m_ownClipboard = std::make_unique<SystemClipboard>();
         m_services.clipboard = m_ownClipboard.get();
     }
     if (!m_services.dropstack)
         m_services.dropstack = &DropstackManager::shared();
-    DualPaneController& panes = m_dualPane->controller();
-    m_paste = new PasteAndDrop(panes,
-                               {m_services.itemTransfer.get(),
-                                m_services.prompter,
-                                m_services.progress,
-                                &m_defaults,
-                                m_services.undo,
-                                {},
-                                this},
-                               this);
-    (new ClipboardCommands(panes, *m_services.clipboard, *m_paste, ProviderInstances::shared(), this))
-        ->registerOn(*m_commands);
-    auto* drop
-        = new PaneDrop(*m_paste, ProviderInstances::shared(), *m_services.prompter, m_defaults, this, this);
-    m_dualPane->leftPaneController().setPaneDrop(drop);
-    m_dualPane->rightPaneController().setPaneDrop(drop);
-    auto* dropstackTransfer = new DropstackTransfer(panes, *m_services.dropstack, *m_services.itemTransfer,
-                                                    *m_services.prompter, this, this);
+}
+
+WindowContext MainWindow::commandContext()
+{
+    WindowContext context;
+    context.prompter = m_services.prompter;
+    context.progress = m_services.progress;
+    context.defaults = &m_defaults;
+    context.folderSizes = &FolderSizeCache::shared();
+    context.activities = m_services.activities;
+    context.queue = &TransferQueue::shared();
+    context.undo = m_services.undo;
+    context.log = &DiagnosticLog::shared();
+    context.transfer = m_services.itemTransfer.get();
+    context.window = this;
+    context.notifications = m_services.panes.notifications;
+    context.desktop = m_services.desktop;
+    context.tempRoot = m_services.tempRoot;
+    context.dropstack = m_services.dropstack;
+    return context;
+}
+
+WindowWidgets MainWindow::commandWidgets()
+{
+    WindowWidgets widgets;
+    widgets.permissions = m_services.permissions;
+    widgets.clipboard = m_services.clipboard;
+    widgets.reveal = revealOrDefault();
+    widgets.showBuiltInDiff
+        = [this](const QString& left, const QString& right) { m_fileTools->showVisualDiff(left, right); };
+    widgets.launchTool = m_services.launchTool;
+    widgets.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    widgets.showTagsEditor
+        = [this](const QStringList& paths) { m_itemTools->showTagsEditor(paths, m_windowCommands->tags()); };
+    widgets.toggleDropstack = [this] { m_dropstackPanel->toggle(); };
+    widgets.beep = [] { QApplication::beep(); };
+    return widgets;
+}
+
+std::function<void(const QString&)> MainWindow::revealOrDefault() const
+{
+    if (m_services.reveal)
+        return m_services.reveal;
+    return [](const QString& path) { revealInDesktop(path); };
+}
+
+void MainWindow::buildDropstackPanel()
+{
+    DropstackTransfer* transfer = m_windowCommands->dropstackTransfer();
     m_dropstackPanel = new DropstackPanel(
         *m_services.dropstack, *m_services.prompter,
-        [dropstackTransfer](FileOperationType operation, const QStringList& paths,
-                            const QString& destination) {
-            dropstackTransfer->run(operation, paths, destination);
+        [transfer](FileOperationType operation, const QStringList& paths, const QString& destination) {
+            transfer->run(operation, paths, destination);
         },
         this);
     if (m_services.reveal)
         m_dropstackPanel->setReveal(m_services.reveal);
-    (new DropstackCommands(
-         panes, *m_services.dropstack, [this] { m_dropstackPanel->toggle(); }, this))
-        ->registerOn(*m_commands);
 }
 
 void MainWindow::connectCommands()
@@ -319,6 +308,21 @@ void MainWindow::connectCommands()
             &CommandRegistry::announceAvailabilityChange);
     connect(&panes, &DualPaneController::cursorFolderInfoDue, m_commands,
             &CommandRegistry::announceAvailabilityChange);
+}
+
+FileCommands& MainWindow::fileCommands() const
+{
+    return m_windowCommands->fileCommands();
+}
+
+OpeningCommands& MainWindow::openingCommands() const
+{
+    return m_windowCommands->opening();
+}
+
+PasteAndDrop& MainWindow::pasteAndDrop() const
+{
+    return m_windowCommands->pasteAndDrop();
 }
 
 MainWindow::~MainWindow()
@@ -517,7 +521,7 @@ QCoro::Task<bool> MainWindow::passQuitCheck()
     m_quitCheckRunning = true;
     QPointer<MainWindow> self(this);
     // Edits that never reached their server first: they are the user's work.
-    auto uploads = m_opening->remoteEdits().mayQuit();
+    auto uploads = m_windowCommands->opening().remoteEdits().mayQuit();
     if (!co_await uploads || !self) {
         if (self)
             m_quitCheckRunning = false;

@@ -21,6 +21,7 @@ class DropstackPanel;
 class DualPaneViewController;
 class FileCommands;
 class FileOperationUndoManager;
+class ItemActionTools;
 class ItemTransfer;
 class KeyboardShortcutSettings;
 class ProgressPresenter;
@@ -36,6 +37,9 @@ class TypedSequence;
 class UserPrompter;
 class WindowFrameAutosave;
 class WindowPalettes;
+class WindowCommands;
+struct WindowContext;
+struct WindowWidgets;
 
 // What a main window takes from the application; tests pass their own.
 struct MainWindowServices
@@ -105,14 +109,16 @@ public:
     MainViewKeyboard& keyboard() const { return *m_keyboard; }
     // Quick Open, Quick Search and the keyboard cheat sheet.
     WindowPalettes& palettes() const { return *m_palettes; }
+    // Every file command of the window, made from its context.
+    WindowCommands& windowCommands() const { return *m_windowCommands; }
     // New folder, rename and delete, asking through the window's prompter.
-    FileCommands& fileCommands() const { return *m_fileCommands; }
-    // Select by pattern, copy as, duplicate, links, info, compare, permissions, batch rename.
+    FileCommands& fileCommands() const;
+    // The built-in visual diff and the Git diff of a file.
     PaneFileTools& fileTools() const { return *m_fileTools; }
     // The connection dialogs, typed server addresses and Disconnect.
     ConnectionLaunchers& connectionLaunchers() const { return *m_connections; }
     // Opening, editing (F4) and the Git actions of the panes.
-    OpeningCommands& openingCommands() const { return *m_opening; }
+    OpeningCommands& openingCommands() const;
     // What this window's commands do, for its keys, its function keys and
     // the menu acting on it.
     CommandRegistry& commands() const { return *m_commands; }
@@ -121,7 +127,7 @@ public:
     // Where this window's questions are asked.
     UserPrompter& prompter() const { return *m_services.prompter; }
     // Puts pasted and dropped items into a pane's folder.
-    PasteAndDrop& pasteAndDrop() const { return *m_paste; }
+    PasteAndDrop& pasteAndDrop() const;
     DropstackPanel& dropstackPanel() const { return *m_dropstackPanel; }
 
     // --- toolbar ---
@@ -151,7 +157,11 @@ private:
     void refreshToolbarIcons();
     void viewModeChanged(ViewMode mode);
     void connectCommands();
-    void buildClipboardAndDropstack();
+    void fillInServices();
+    WindowContext commandContext();
+    WindowWidgets commandWidgets();
+    std::function<void(const QString&)> revealOrDefault() const;
+    void buildDropstackPanel();
     void backForwardClicked(bool back);
     bool anotherMainWindowIsVisible() const;
     QCoro::Task<bool> passQuitCheck();
@@ -167,13 +177,13 @@ private:
     WindowPalettes* m_palettes = nullptr;
     std::unique_ptr<UserPrompter> m_ownPrompter;
     std::unique_ptr<ProgressPresenter> m_ownProgress;
-    FileCommands* m_fileCommands = nullptr;
-    PaneFileTools* m_fileTools = nullptr;
+    std::unique_ptr<PermissionsPrompter> m_ownPermissions;
     std::unique_ptr<ClipboardAccess> m_ownClipboard;
-    PasteAndDrop* m_paste = nullptr;
+    PaneFileTools* m_fileTools = nullptr;
+    ItemActionTools* m_itemTools = nullptr;
+    WindowCommands* m_windowCommands = nullptr;
     DropstackPanel* m_dropstackPanel = nullptr;
     ConnectionLaunchers* m_connections = nullptr;
-    OpeningCommands* m_opening = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;
     QToolBar* m_toolbar = nullptr;
     QActionGroup* m_viewModeGroup = nullptr;

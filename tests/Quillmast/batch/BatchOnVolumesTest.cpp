@@ -112,7 +112,7 @@ protected:
     {
     }
 
-    BatchServices services()
+    WindowContext services()
     {
         return {&m_prompter, &m_progress, &m_defaults, &m_sizes, &m_activities, &m_queue,
                 &m_undo,     &m_log,      &m_engine,   nullptr,  &noWait,       nullptr};

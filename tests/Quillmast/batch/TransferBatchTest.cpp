@@ -86,7 +86,7 @@ protected:
             items.append(row(name));
         return items;
     }
-    BatchServices services()
+    WindowContext services()
     {
         return {&m_prompter,
                 &m_progress,

@@ -64,7 +64,7 @@ private:
 class BatchToolsFixture : public PaneToolsFixture
 {
 protected:
-    BatchServices batchServices()
+    WindowContext batchServices()
     {
         return {&m_prompter, &m_progress, &m_defaults, &m_sizes, &m_activities, &m_queue, &m_undo,
                 &m_log,      &m_stepped,  nullptr,     {},       nullptr};

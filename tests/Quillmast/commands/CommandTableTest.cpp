@@ -46,16 +46,48 @@ TEST(CommandTableTest, EveryKeyboardActionIsTheCommandOfTheSameNameAndRawId)
 {
     ASSERT_EQ(allKeyboardActions().size(), 81);
     for (const KeyboardAction action : allKeyboardActions()) {
-        const CommandId command = CommandTable::command(action);
-        EXPECT_EQ(CommandTable::keyboardAction(command), action);
-        EXPECT_EQ(CommandTable::info(command).raw, toRaw(action));
-        EXPECT_EQ(CommandTable::info(command).title, displayName(action));
-        EXPECT_FALSE(CommandTable::info(command).category.isEmpty());
+        EXPECT_EQ(CommandTable::keyboardAction(action), action);
+        EXPECT_EQ(CommandTable::info(action).raw, toRaw(action));
+        EXPECT_EQ(CommandTable::info(action).title, displayName(action));
     }
-    EXPECT_EQ(CommandTable::command(KeyboardAction::createArchive), CommandId::createArchive);
     EXPECT_EQ(CommandTable::keyboardAction(CommandId::compareFiles), std::nullopt);
     EXPECT_EQ(keyboardActionFromRaw("compare_files"), std::nullopt);
     EXPECT_TRUE(CommandTable::info(CommandId::compareFiles).category.isEmpty());
+}
+
+TEST(CommandTableTest, RawNamesAreUniqueAndEveryBindableCommandHasATitleAndCategory)
+{
+    QSet<QString> raws;
+    for (const CommandInfo& info : CommandTable::all()) {
+        EXPECT_FALSE(raws.contains(info.raw)) << info.raw.toStdString();
+        raws.insert(info.raw);
+        if (!info.bindable) {
+            EXPECT_TRUE(info.category.isEmpty()) << info.raw.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(info.title.isEmpty()) << info.raw.toStdString();
+        EXPECT_TRUE(keyboardActionCategories().contains(info.category)) << info.raw.toStdString();
+    }
+    EXPECT_EQ(raws.size(), CommandTable::all().size());
+}
+
+// Every bindable command is tested once by the key dispatch, F9's compare
+// among them; the rank settles a chord two commands share.
+TEST(CommandTableTest, TheKeyDispatchTestsEveryBindableCommandOnceInRankOrder)
+{
+    const QList<CommandId>& order = CommandTable::dispatchOrder();
+    QSet<CommandId> dispatched(order.cbegin(), order.cend());
+    EXPECT_EQ(dispatched.size(), order.size());
+    for (const KeyboardAction action : allKeyboardActions())
+        EXPECT_TRUE(dispatched.contains(action)) << toRaw(action).toStdString();
+    EXPECT_EQ(order.size(), allKeyboardActions().size() + 1);
+    EXPECT_EQ(order.first(), CommandId::visualMode);
+    EXPECT_EQ(order.indexOf(CommandId::compareFiles), order.indexOf(CommandId::editFile) + 1);
+    EXPECT_LT(order.indexOf(CommandId::toggleTerminal), order.indexOf(CommandId::goHome));
+    EXPECT_LT(order.indexOf(CommandId::help), order.indexOf(CommandId::goBack));
+    for (int rank = 1; rank < order.size(); ++rank)
+        EXPECT_LT(CommandTable::info(order[rank - 1]).dispatchRank,
+                  CommandTable::info(order[rank]).dispatchRank);
 }
 
 TEST(CommandTableTest, EveryMenuItemRunsACommandItsSelectorNames)

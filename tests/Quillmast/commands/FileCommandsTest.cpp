@@ -96,7 +96,12 @@ class FileCommandsTest : public MenuFixture
 protected:
     FileCommandsTest()
         : m_window(makeWindow())
-        , m_commands(*m_window, {&m_prompter, &m_progress, &m_defaults, &m_sizes, &m_undo, nullptr, nullptr})
+        , m_commands(*m_window,
+                     {.prompter = &m_prompter,
+                      .progress = &m_progress,
+                      .defaults = &m_defaults,
+                      .folderSizes = &m_sizes,
+                      .undo = &m_undo})
     {
         m_commands.registerOn(m_registry);
     }
@@ -582,8 +587,13 @@ protected:
     ~AdminDeleteTest() override { setImmutable(home("a.txt"), false); }
 
     test::FakeAdminClient m_admin;
-    FileCommands m_adminCommands{
-        *m_window, {&m_prompter, &m_progress, &m_defaults, &m_sizes, &m_undo, nullptr, nullptr, &m_admin}};
+    FileCommands m_adminCommands{*m_window,
+                                 {.prompter = &m_prompter,
+                                  .progress = &m_progress,
+                                  .defaults = &m_defaults,
+                                  .folderSizes = &m_sizes,
+                                  .undo = &m_undo,
+                                  .admin = &m_admin}};
 };
 
 TEST_P(AdminDeleteTest, theHelperDeletesForGoodOnlyWhenTheUserAgrees)

@@ -315,6 +315,48 @@ TEST_P(PresetTest, ReplacesEveryOverrideRecordsItselfAndRoundTrips)
 INSTANTIATE_TEST_SUITE_P(EveryPreset, PresetTest, ::testing::ValuesIn(kPresets),
                          [](const auto& info) { return toRaw(info.param.preset).toStdString(); });
 
+// The raw names shortcut files were written with; a file naming every one of
+// them must keep reading back to the same commands.
+const char* const kStoredRawNames
+    = "move_up move_down go_parent enter_item page_up page_down jump_top jump_bottom jump_visible_top "
+      "jump_visible_middle jump_visible_bottom go_back go_forward next_filter_match "
+      "previous_filter_match toggle_select select_all deselect_all invert_selection select_by_pattern "
+      "deselect_by_pattern visual_mode switch_pane sync_panes swap_panes new_tab close_tab next_tab "
+      "previous_tab copy_to_pane move_to_pane delete_files delete_immediately make_directory rename "
+      "batch_rename refresh copy_to_clipboard cut_to_clipboard paste_from_clipboard set_permissions "
+      "duplicate new_folder_with_selection copy_to_pane_as view_file edit_file quick_look file_info "
+      "scroll_cursor_center scroll_cursor_top scroll_cursor_bottom scroll_line_down scroll_line_up "
+      "cycle_theme create_archive extract_archive quick_filter quick_search full_search clear_filter "
+      "go_home go_root go_to toggle_terminal focus_terminal increase_terminal_font "
+      "decrease_terminal_font increase_list_text decrease_list_text reset_list_text git_panel "
+      "sftp_connect quick_open toggle_hidden toggle_split undo redo bookmarks add_bookmark "
+      "focus_sidebar help";
+
+TEST_F(KeyboardShortcutSettingsTest, AStoredFileWithEveryRawNameReadsBackIdentically)
+{
+    const QStringList raws = QString::fromLatin1(kStoredRawNames).split(QLatin1Char(' '));
+    ASSERT_EQ(raws.size(), 81);
+    QByteArray stored = "[";
+    for (qsizetype index = 0; index < raws.size(); ++index) {
+        if (index > 0)
+            stored += ',';
+        stored += '"' + raws[index].toLatin1() + R"(",[{"keyCode":)" + QByteArray::number(index)
+            + R"(,"modifiers":0}])";
+    }
+    stored += ']';
+    m_defaults->set(kKey, stored);
+
+    const auto settings = restart();
+    ASSERT_EQ(settings->customShortcuts().size(), raws.size());
+    for (qsizetype index = 0; index < raws.size(); ++index) {
+        const std::optional<KeyboardAction> action = keyboardActionFromRaw(raws[index]);
+        ASSERT_TRUE(action) << raws[index].toStdString();
+        EXPECT_EQ(toRaw(*action), raws[index]);
+        EXPECT_EQ(settings->shortcuts(*action), QList<CustomKeyboardShortcut>{quint16(index)});
+    }
+    EXPECT_EQ(KeyboardShortcutSettings::encode(settings->customShortcuts()), stored);
+}
+
 TEST(KeyboardPreset, TextsAndRawValues)
 {
     const QList<KeyboardPreset>& all = allKeyboardPresets();

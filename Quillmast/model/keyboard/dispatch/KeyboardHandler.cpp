@@ -68,101 +68,21 @@ struct KeyboardHandler::ChainRow
 const QList<KeyboardHandler::ChainRow>& KeyboardHandler::chain()
 {
     using T = ChainRow::Test;
-    using A = KeyboardAction;
-    const auto row = [](A action) { return ChainRow{T::exact, action}; };
-    // The order decides which action a shared chord runs: backtick toggles
-    // the terminal before it could go home.
-    static const QList<ChainRow> rows{
-        row(A::visualMode),
-        ChainRow{T::ignoringShift, A::moveUp},
-        ChainRow{T::ignoringShift, A::moveDown},
-        row(A::goParent),
-        row(A::enterItem),
-        row(A::pageUp),
-        row(A::pageDown),
-        row(A::jumpToTop),
-        row(A::jumpToBottom),
-        row(A::jumpToVisibleTop),
-        row(A::jumpToVisibleMiddle),
-        row(A::jumpToVisibleBottom),
-        row(A::scrollCursorToCenter),
-        row(A::scrollCursorToTop),
-        row(A::scrollCursorToBottom),
-        row(A::scrollLineDown),
-        row(A::scrollLineUp),
-        row(A::previousFilterMatch),
-        row(A::nextFilterMatch),
-        row(A::toggleSelect),
-        row(A::selectAll),
-        row(A::invertSelection),
-        row(A::deselectAll),
-        row(A::selectByPattern),
-        row(A::deselectByPattern),
-        row(A::clearFilter),
-        row(A::switchPane),
-        row(A::newTab),
-        row(A::closeTab),
-        row(A::nextTab),
-        row(A::previousTab),
-        row(A::copyToPane),
-        row(A::copyToClipboard),
-        row(A::pasteFromClipboard),
-        row(A::cutToClipboard),
-        row(A::moveToPane),
-        row(A::deleteImmediately),
-        row(A::deleteFiles),
-        row(A::makeDirectory),
-        row(A::rename),
-        row(A::refresh),
-        row(A::duplicate),
-        row(A::newFolderWithSelection),
-        row(A::copyToPaneAs),
-        row(A::viewFile),
-        row(A::editFile),
-        ChainRow{T::compareKey, A::viewFile},
-        row(A::toggleHidden),
-        row(A::toggleSplit),
-        row(A::syncPanes),
-        row(A::swapPanes),
-        row(A::toggleTerminal),
-        row(A::focusTerminal),
-        row(A::focusSidebar),
-        row(A::cycleTheme),
-        row(A::goHome),
-        row(A::goRoot),
-        row(A::fullSearch),
-        row(A::quickSearch),
-        row(A::quickFilter),
-        row(A::undo),
-        row(A::redo),
-        row(A::bookmarks),
-        row(A::addBookmark),
-        ChainRow{T::bookmarkDigit, A::bookmarks},
-        row(A::goTo),
-        row(A::quickLook),
-        row(A::fileInfo),
-        ChainRow{T::permissions, A::setPermissions},
-        row(A::batchRename),
-        row(A::createArchive),
-        row(A::extractArchive),
-        row(A::gitPanel),
-        row(A::help),
-    };
-    return rows;
-}
-
-// The chain leaves these to the menu, whose items carry only an action's
-// first chord; testing them here lets their other chords and their typed
-// sequences run them too.
-const QList<KeyboardHandler::ChainRow>& KeyboardHandler::untestedActions()
-{
-    using A = KeyboardAction;
     static const QList<ChainRow> rows = [] {
         QList<ChainRow> list;
-        for (const A action :
-             {A::goBack, A::goForward, A::increaseTerminalFont, A::decreaseTerminalFont, A::increaseListText,
-              A::decreaseListText, A::resetListText, A::sftpConnect, A::quickOpen})
-            list.append(ChainRow{ChainRow::Test::exact, action});
+        for (const CommandId command : CommandTable::dispatchOrder()) {
+            switch (command) {
+            case CommandId::moveUp:
+            case CommandId::moveDown: list.append(ChainRow{T::ignoringShift, command}); break;
+            case CommandId::compareFiles: list.append(ChainRow{T::compareKey, command}); break;
+            case CommandId::setPermissions: list.append(ChainRow{T::permissions, command}); break;
+            default: list.append(ChainRow{T::exact, command}); break;
+            }
+            // A digit names a bookmark only where no binding of the rows
+            // before took the chord.
+            if (command == CommandId::addBookmark)
+                list.append(ChainRow{T::bookmarkDigit, CommandId::bookmarks});
+        }
         return list;
     }();
     return rows;
@@ -188,7 +108,7 @@ bool KeyboardHandler::handleKeyDown(const KeyPress& press)
     if (sequence.consumed)
         return true;
     const Dispatch dispatch{press, sequence.action, m_view.panes().activePaneManager()};
-    if (runRows(chain(), dispatch) || runRows(untestedActions(), dispatch))
+    if (runRows(chain(), dispatch))
         return true;
     // A completed sequence is taken even when its action could not run.
     if (dispatch.sequenceAction)
@@ -212,7 +132,6 @@ bool KeyboardHandler::runRows(const QList<ChainRow>& rows, const Dispatch& dispa
 
 bool KeyboardHandler::takes(const ChainRow& row, const Dispatch& dispatch)
 {
-    CommandId command = CommandTable::command(row.action);
     switch (row.test) {
     case ChainRow::Test::exact:
         if (!matches(dispatch, row.action))
@@ -227,7 +146,6 @@ bool KeyboardHandler::takes(const ChainRow& row, const Dispatch& dispatch)
         // preset binds (Alt+F9 unpacks under Ledger Commander).
         if (dispatch.press.keyCode != kF9KeyCode || !dispatch.press.modifiers.isEmpty())
             return false;
-        command = CommandId::compareFiles;
         break;
     case ChainRow::Test::bookmarkDigit: {
         const ModifierFlags held = dispatch.press.modifiers
@@ -242,7 +160,7 @@ bool KeyboardHandler::takes(const ChainRow& row, const Dispatch& dispatch)
         break;
     }
     // The key is taken whether or not the command can run now.
-    m_commands.run(command, {{}, dispatch.press.modifiers.contains(ModifierFlags::shift)});
+    m_commands.run(row.action, {{}, dispatch.press.modifiers.contains(ModifierFlags::shift)});
     return true;
 }
 

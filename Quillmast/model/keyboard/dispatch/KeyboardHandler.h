@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Quillmast/model/commands/CursorCommands.h"
+#include "Quillmast/model/keyboard/KeyboardAction.h"
 
 #include <QString>
 
 #include <optional>
 
-enum class KeyboardAction;
 class CommandRegistry;
 class KeyboardShortcutSettings;
 class MainViewCommands;
@@ -20,10 +20,10 @@ struct KeyPress;
 //   1. while a text field has the keyboard and the terminal is shown, only
 //      the toggleTerminal chord is taken;
 //   2. the typed-sequence stage may take the key or name an action;
-//   3. a fixed chain of tests against the shortcut store runs the first
-//      command whose test succeeds (the earlier test wins a shared chord);
-//   4. the actions the chain does not test, by any of their shortcuts;
-//   5. type-ahead: a letter or digit moves the active pane's cursor to the
+//   3. a chain of tests against the shortcut store, in the commands' dispatch
+//      rank (CommandTable), runs the first command whose test succeeds (the
+//      earlier test wins a shared chord);
+//   4. type-ahead: a letter or digit moves the active pane's cursor to the
 //      first name that begins with what was typed.
 // A key bound to a command takes the key even when the command cannot run
 // now (its subsystem missing, or its validation refusing): it never falls
@@ -50,7 +50,6 @@ private:
     struct ChainRow;
 
     static const QList<ChainRow>& chain();
-    static const QList<ChainRow>& untestedActions();
     bool runRows(const QList<ChainRow>& rows, const Dispatch& dispatch);
     bool takes(const ChainRow& row, const Dispatch& dispatch);
     bool matches(const Dispatch& dispatch, KeyboardAction action) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/keyboard/KeyboardAction.h"
 #include "TessalCore/core/Clock.h"
 
 #include <QString>
@@ -7,7 +8,6 @@
 #include <chrono>
 #include <optional>
 
-enum class KeyboardAction;
 class KeyboardShortcutSettings;
 struct KeyPress;
 

@@ -1,0 +1,130 @@
+#include "Quillmast/model/commands/WindowCommands.h"
+
+#include "Quillmast/model/batch/BatchCommands.h"
+#include "Quillmast/model/clipboard/ClipboardCommands.h"
+#include "Quillmast/model/clipboard/PaneDrop.h"
+#include "Quillmast/model/clipboard/PasteAndDrop.h"
+#include "Quillmast/model/clipboard/ProviderInstances.h"
+#include "Quillmast/model/commands/BatchRenameEntry.h"
+#include "Quillmast/model/commands/CloudFolderShortcuts.h"
+#include "Quillmast/model/commands/CompareLaunch.h"
+#include "Quillmast/model/commands/CopyUnderNewName.h"
+#include "Quillmast/model/commands/DuplicateCommand.h"
+#include "Quillmast/model/commands/FileCommands.h"
+#include "Quillmast/model/commands/ItemActionCommands.h"
+#include "Quillmast/model/commands/ItemInfoCommand.h"
+#include "Quillmast/model/commands/LinkCommands.h"
+#include "Quillmast/model/commands/PermissionsCommand.h"
+#include "Quillmast/model/commands/PutBackCommand.h"
+#include "Quillmast/model/commands/SelectByPatternCommand.h"
+#include "Quillmast/model/commands/ServerArchiveCommands.h"
+#include "Quillmast/model/commands/UndoCommands.h"
+#include "Quillmast/model/dropstack/DropstackCommands.h"
+#include "Quillmast/model/dropstack/DropstackTransfer.h"
+#include "Quillmast/model/opening/OpeningCommands.h"
+#include "Quillmast/model/platform/ExternalTerminal.h"
+#include "Quillmast/model/tags/TagChangeReload.h"
+#include "Quillmast/model/tags/TagCommands.h"
+#include "TessalCore/core/NotificationCenter.h"
+
+WindowCommands::WindowCommands(DualPaneController& panes, WindowContext context, WindowWidgets widgets,
+                               QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_widgets(std::move(widgets))
+{
+    if (!m_context.notifications)
+        m_context.notifications = &NotificationCenter::defaultCenter();
+    makeFileCommands(panes);
+    makeItemTools(panes);
+    makeTransfers(panes);
+    makeItemActions(panes);
+    m_opening = keep(
+        new OpeningCommands(panes,
+                            {{m_context.desktop, m_context.prompter, m_context.tempRoot, m_context.window},
+                             m_context.defaults,
+                             nullptr,
+                             m_context.activities,
+                             m_context.notifications,
+                             m_widgets.beep},
+                            this));
+}
+
+WindowCommands::~WindowCommands() = default;
+
+void WindowCommands::registerOn(CommandRegistry& registry)
+{
+    for (const auto& registration : std::as_const(m_registrations))
+        registration(registry);
+}
+
+void WindowCommands::makeFileCommands(DualPaneController& panes)
+{
+    m_fileCommands = keep(new FileCommands(panes, m_context, this));
+    m_batches = keep(new BatchCommands(panes, m_context, this));
+    keep(new SelectByPatternCommand(panes, *m_context.prompter, *m_context.defaults, m_context.window, this));
+    keep(new CopyUnderNewName(panes, *m_batches, this));
+    keep(new DuplicateCommand(panes, *m_batches, this));
+    keep(new LinkCommands(panes, *m_context.prompter, *m_context.undo, m_context.window, this));
+}
+
+void WindowCommands::makeItemTools(DualPaneController& panes)
+{
+    UserPrompter& prompter = *m_context.prompter;
+    const QPointer<QObject> window = m_context.window;
+    keep(new ItemInfoCommand(panes, prompter, m_widgets.reveal, window, this));
+    if (m_widgets.permissions)
+        keep(new PermissionsCommand(panes, *m_widgets.permissions, prompter, window, this));
+    keep(new BatchRenameEntry(panes, prompter, window, this));
+    keep(
+        new ServerArchiveCommands(panes, prompter, *m_context.defaults, *m_context.activities, window, this));
+    m_compare = keep(new CompareLaunch(panes,
+                                       {&prompter,
+                                        m_context.defaults,
+                                        m_context.transfer,
+                                        m_widgets.showBuiltInDiff,
+                                        m_widgets.launchTool,
+                                        {},
+                                        {},
+                                        window},
+                                       this));
+    keep(new PutBackCommand(panes, prompter, window, this));
+    keep(new CloudFolderShortcuts(panes, prompter, this));
+    keep(new UndoCommands(panes, *m_context.undo, prompter, window, this));
+}
+
+void WindowCommands::makeTransfers(DualPaneController& panes)
+{
+    UserPrompter& prompter = *m_context.prompter;
+    m_paste = new PasteAndDrop(panes,
+                               {m_context.transfer,
+                                &prompter,
+                                m_context.progress,
+                                m_context.defaults,
+                                m_context.undo,
+                                {},
+                                m_context.window},
+                               this);
+    if (m_widgets.clipboard)
+        keep(new ClipboardCommands(panes, *m_widgets.clipboard, *m_paste, ProviderInstances::shared(), this));
+    m_paneDrop = new PaneDrop(*m_paste, ProviderInstances::shared(), prompter, *m_context.defaults,
+                              m_context.window, this);
+    if (!m_context.dropstack)
+        return;
+    m_dropstackTransfer = new DropstackTransfer(panes, *m_context.dropstack, *m_context.transfer, prompter,
+                                                m_context.window, this);
+    keep(new DropstackCommands(panes, *m_context.dropstack, m_widgets.toggleDropstack, this));
+}
+
+void WindowCommands::makeItemActions(DualPaneController& panes)
+{
+    auto* terminal
+        = new ExternalTerminal({m_context.defaults, m_context.prompter, {}, {}, m_context.window}, this);
+    if (m_widgets.clipboard)
+        keep(new ItemActionCommands(
+            panes, {m_widgets.clipboard, m_widgets.reveal, m_widgets.openUrl, terminal}, this));
+    m_tags = keep(new TagCommands(
+        panes, {m_context.prompter, m_context.notifications, m_widgets.showTagsEditor, m_context.window},
+        this));
+    new TagChangeReload(panes, *m_context.notifications, this);
+}
