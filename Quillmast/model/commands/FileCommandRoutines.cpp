@@ -5,19 +5,9 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/plugins/JSPluginProvider.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 
-#include <sys/stat.h>
 #include <typeinfo>
-
-bool FileCommandRoutines::entryExists(const QString& path)
-{
-    struct stat status
-    {
-    };
-    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
-}
 
 bool FileCommandRoutines::isOnLocalDisk(const PaneManager& pane)
 {

@@ -18,9 +18,6 @@ class UserPrompter;
 class FileCommandRoutines
 {
 public:
-    // Something is at the local path; a link counts even when it leads
-    // nowhere, since it is not followed. Blocking.
-    static bool entryExists(const QString& path);
     // The pane shows the local disk itself, not a share, a sync folder or an archive.
     static bool isOnLocalDisk(const PaneManager& pane);
     // Puts the cursor on the first row bearing the name; nothing when none does.

@@ -19,9 +19,9 @@
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/MountBackedProvider.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -31,7 +31,6 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <sys/stat.h>
 #include <typeinfo>
 
 namespace {
@@ -52,15 +51,6 @@ QString className(const TessalProvider& provider)
     const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(provider).name());
     std::free(demangled);
     return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
-}
-
-// The item itself: a link counts even when what it leads to is gone.
-bool itemExists(const QString& path)
-{
-    struct stat status
-    {
-    };
-    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
 }
 
 // Whether the two paths of a rename name one item, as a change of letter
@@ -196,7 +186,7 @@ QCoro::Task<> FileCommands::createFile()
     // name counts as taken even when it leads nowhere: writing would
     // create its target, wherever that is.
     auto creating = onIoPool([provider, path, local] {
-        if (provider->exists(path) || (local && itemExists(path)))
+        if (provider->exists(path) || (local && LocalFileInfo::itemExists(path)))
             return Result::taken;
         try {
             // A name holding "/" goes into an existing subfolder only.

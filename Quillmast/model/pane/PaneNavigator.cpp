@@ -1,5 +1,6 @@
 #include "Quillmast/model/pane/PaneNavigator.h"
 
+#include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/pane/ArchiveFrame.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/model/pane/PaneLocation.h"
@@ -21,9 +22,12 @@
 
 namespace {
 
-bool isLocalFolder(const QString& path)
+// Only a link is standardised: a plain path stays exactly as passed in. Blocking.
+QString resolvingLocalLink(const QString& path)
 {
-    return LocalFileInfo::isFolder(path);
+    // Already made absolute against the link's own folder.
+    const std::optional<QString> destination = LocalFileInfo::symLinkTarget(path);
+    return !destination || destination->isEmpty() ? path : standardizedPath(*destination);
 }
 
 QCoro::Task<> awaitRefresh(PaneManager& pane)
@@ -46,20 +50,29 @@ QStringList PaneNavigator::breadcrumbs(const QString& path)
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
-// Only a link is standardised: a plain path stays exactly as passed in.
-QString PaneNavigator::resolvingLocalLink(const QString& path) const
-{
-    if (m_pane.provider()->providerID() != QLatin1String("local"))
-        return path;
-    // Already made absolute against the link's own folder.
-    const std::optional<QString> destination = LocalFileInfo::symLinkTarget(path);
-    return !destination || destination->isEmpty() ? path : standardizedPath(*destination);
-}
-
+// A local link is resolved on the I/O pool. Whatever moved the pane while it
+// was (another navigation, a switch of provider or tab) wins over this one.
 QCoro::Task<> PaneNavigator::navigate(QString path)
 {
+    QString resolved = path;
+    if (m_pane.provider()->providerID() == QLatin1String("local")) {
+        QPointer<PaneManager> guard(&m_pane);
+        const quint64 ticket = ++m_navigationTicket;
+        const ProviderRef provider = m_pane.provider();
+        const QString from = m_pane.currentPath();
+        auto resolving = onIoPool([path] { return resolvingLocalLink(path); });
+        resolved = co_await resolving;
+        if (!guard || ticket != m_navigationTicket || m_pane.provider() != provider
+            || m_pane.currentPath() != from)
+            co_return;
+    }
+    auto going = goResolved(std::move(resolved));
+    co_await going;
+}
+
+QCoro::Task<> PaneNavigator::goResolved(QString resolved)
+{
     PaneManager& pane = m_pane;
-    const QString resolved = resolvingLocalLink(path);
     // Going to the folder behind a virtual listing shows that folder again,
     // as it was, without a new history entry.
     if (pane.isVirtualView()) {
@@ -206,10 +219,17 @@ QCoro::Task<> PaneNavigator::goTo(QString typed)
     const TessalProvider* provider = m_pane.provider().get();
     const bool fromPlugin = typeid(*provider) == typeid(JSPluginProvider);
     const bool fromArchive = m_pane.isInArchive() && typed != QLatin1String("/");
-    if ((fromPlugin || fromArchive) && typed.startsWith(QLatin1Char('/')) && isLocalFolder(typed)) {
-        auto switching = switchToLocal(standardizedPath(typed));
-        co_await switching;
-        co_return;
+    if ((fromPlugin || fromArchive) && typed.startsWith(QLatin1Char('/'))) {
+        QPointer<PaneManager> pane(&m_pane);
+        auto probing = onIoPool([typed] { return LocalFileInfo::isFolder(typed); });
+        const bool isLocalFolder = co_await probing;
+        if (!pane)
+            co_return;
+        if (isLocalFolder) {
+            auto switching = switchToLocal(standardizedPath(typed));
+            co_await switching;
+            co_return;
+        }
     }
     auto navigating = navigate(typed);
     co_await navigating;

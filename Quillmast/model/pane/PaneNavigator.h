@@ -43,11 +43,14 @@ public:
     static QStringList breadcrumbs(const QString& path);
 
 private:
-    QString resolvingLocalLink(const QString& path) const;
+    // navigate() once its path is resolved.
+    QCoro::Task<> goResolved(QString resolved);
     QCoro::Task<> step(int index, bool selectLeftFolder);
     QCoro::Task<> leaveArchive();
     QCoro::Task<> switchToLocal(QString folder);
 
     PaneManager& m_pane;
     Parts m_parts;
+    // Bumped by every navigate(), so an older one still resolving its path gives way.
+    quint64 m_navigationTicket = 0;
 };

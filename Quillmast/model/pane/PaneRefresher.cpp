@@ -67,7 +67,8 @@ QCoro::Task<> PaneRefresher::run(std::shared_ptr<RefreshTask> task, QString path
     PaneLoadState& load = m_parts.load;
     PaneRowState& rows = m_parts.rows;
     if (load.virtualPath()) {
-        m_parts.virtualListing.refreshVirtualView();
+        auto checking = m_parts.virtualListing.refreshVirtualView();
+        co_await checking;
         co_return;
     }
     Listing listing;

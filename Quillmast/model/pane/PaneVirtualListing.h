@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,8 +49,10 @@ public:
     void loadVirtualResults(const QString& label, QList<FileItem> items);
     // Shows "Tag: " + name, filled in batches as the search finds items.
     void searchByTag(const QString& name);
-    // Instead of listing the provider while a virtual listing is shown.
-    void refreshVirtualView();
+    // Instead of listing the provider while a virtual listing is shown: a
+    // tag search searches again; local results that went are dropped, as
+    // checked on the I/O pool. A check overtaken by new rows changes nothing.
+    QCoro::Task<> refreshVirtualView();
     // Ends the virtual listing and lists the current folder again.
     void clearVirtualPath();
     // Ends the virtual listing and stops its tag search, listing nothing:

@@ -6,11 +6,10 @@
 #include "TessalCore/core/BatchTreeSizing.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/MountBackedProvider.h"
-#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
-#include <sys/stat.h>
 #include <typeinfo>
 
 TotalSizeMeasurement::TotalSizeMeasurement(std::shared_ptr<TessalProvider> provider, IsCancelled isCancelled,
@@ -150,8 +149,8 @@ bool TotalSizeMeasurement::enterOnce(const QString& path, Visited& visited) cons
         local = path;
     else if (const auto* mounted = dynamic_cast<const MountBackedProvider*>(m_provider.get()))
         local = mounted->resolvedLocalPath(path);
-    struct stat info;
-    if (!local || ::stat(PathCodec::encode(*local).constData(), &info) != 0)
+    const std::optional<LocalFileInfo::Status> status = local ? LocalFileInfo::status(*local) : std::nullopt;
+    if (!status)
         return true;
-    return visited.insert({quint64(info.st_dev), quint64(info.st_ino)}).second;
+    return visited.insert({quint64(status->device), quint64(status->inode)}).second;
 }

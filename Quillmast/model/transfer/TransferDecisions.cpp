@@ -3,15 +3,13 @@
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/MountBackedProvider.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/local/VolumeCaseSensitivity.h"
 #include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
-
-#include <sys/stat.h>
 
 #include <typeinfo>
 #include <vector>
@@ -21,13 +19,6 @@ namespace {
 template <typename Provider> const Provider* exactly(const TessalProvider& provider)
 {
     return typeid(provider) == typeid(Provider) ? static_cast<const Provider*>(&provider) : nullptr;
-}
-
-// lstat: a dangling link at the destination is an item there too.
-bool anythingAt(const QString& path)
-{
-    struct stat status;
-    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
 }
 
 QString childKey(const QString& parentKey, const QString& name)
@@ -134,8 +125,8 @@ bool TransferDecisions::shouldResumeRemoteDownload(qint64 size, const QString& l
 
 bool TransferDecisions::resumesInto(qint64 size, const QString& localPath) const
 {
-    if (anythingAt(localPath))
+    if (LocalFileInfo::itemExists(localPath))
         return false;
     return size >= TransferSettings::resumeMinimumBytes
-        || anythingAt(localPath + PartialFiles::partialSuffix);
+        || LocalFileInfo::itemExists(localPath + PartialFiles::partialSuffix);
 }
