@@ -3,9 +3,11 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/pane/ArchiveFrame.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
+#include "Quillmast/model/pane/PaneLoadState.h"
 #include "Quillmast/model/pane/PaneLocation.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRefresher.h"
 #include "Quillmast/model/pane/PaneRowState.h"
+#include "Quillmast/model/pane/PaneViewSettings.h"
 #include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "Quillmast/model/pane/RefreshTask.h"
@@ -30,19 +32,32 @@ QString resolvingLocalLink(const QString& path)
     return !destination || destination->isEmpty() ? path : standardizedPath(*destination);
 }
 
-QCoro::Task<> awaitRefresh(PaneManager& pane)
+}  // namespace
+
+PaneNavigator::PaneNavigator(QObject& pane, Parts parts, PersistTabs persistTabs)
+    : m_pane(pane)
+    , m_parts(parts)
+    , m_persistTabs(std::move(persistTabs))
 {
-    const RefreshTaskRef task = pane.startRefresh();
+}
+
+QCoro::Task<> PaneNavigator::awaitRefresh()
+{
+    const std::shared_ptr<RefreshTask> task = m_parts.refresher.start();
     auto finished = task->waitUntilFinished();
     co_await finished;
 }
 
-}  // namespace
-
-PaneNavigator::PaneNavigator(PaneManager& pane, Parts parts)
-    : m_pane(pane)
-    , m_parts(parts)
+// The path becomes the folder shown, with no filter.
+void PaneNavigator::showFolder(const QString& path)
 {
+    m_parts.viewSettings.setCurrentPath(path);
+    m_parts.rows.filterBy(QString());
+}
+
+bool PaneNavigator::isInArchive() const
+{
+    return ProviderSwitcher::isArchive(m_parts.location.provider().get());
 }
 
 QStringList PaneNavigator::breadcrumbs(const QString& path)
@@ -54,16 +69,17 @@ QStringList PaneNavigator::breadcrumbs(const QString& path)
 // was (another navigation, a switch of provider or tab) wins over this one.
 QCoro::Task<> PaneNavigator::navigate(QString path)
 {
+    const PaneLocation& location = m_parts.location;
     QString resolved = path;
-    if (m_pane.provider()->providerID() == QLatin1String("local")) {
-        QPointer<PaneManager> guard(&m_pane);
+    if (location.provider()->providerID() == QLatin1String("local")) {
+        QPointer<QObject> guard(&m_pane);
         const quint64 ticket = ++m_navigationTicket;
-        const ProviderRef provider = m_pane.provider();
-        const QString from = m_pane.currentPath();
+        const std::shared_ptr<TessalProvider> provider = location.provider();
+        const QString from = location.currentPath();
         auto resolving = onIoPool([path] { return resolvingLocalLink(path); });
         resolved = co_await resolving;
-        if (!guard || ticket != m_navigationTicket || m_pane.provider() != provider
-            || m_pane.currentPath() != from)
+        if (!guard || ticket != m_navigationTicket || location.provider() != provider
+            || location.currentPath() != from)
             co_return;
     }
     auto going = goResolved(std::move(resolved));
@@ -72,33 +88,33 @@ QCoro::Task<> PaneNavigator::navigate(QString path)
 
 QCoro::Task<> PaneNavigator::goResolved(QString resolved)
 {
-    PaneManager& pane = m_pane;
+    PaneLocation& location = m_parts.location;
     // Going to the folder behind a virtual listing shows that folder again,
     // as it was, without a new history entry.
-    if (pane.isVirtualView()) {
+    if (m_parts.load.virtualPath()) {
         m_parts.virtualListing.leaveWithoutRefresh();
-        if (resolved == pane.currentPath()) {
-            auto refreshing = awaitRefresh(pane);
+        if (resolved == location.currentPath()) {
+            auto refreshing = awaitRefresh();
             co_await refreshing;
             co_return;
         }
     }
-    if (resolved == pane.currentPath())
+    if (resolved == location.currentPath())
         co_return;
-    m_parts.location.pushHistory(resolved);
-    pane.setCurrentPath(resolved);
-    if (m_parts.location.updateActiveTab())
-        pane.persistTabs();
-    pane.setFilterText(QString());
-    pane.setCursorIndex(0);
-    pane.setSelectedIndices({});
-    auto refreshing = awaitRefresh(pane);
+    location.pushHistory(resolved);
+    m_parts.viewSettings.setCurrentPath(resolved);
+    if (location.updateActiveTab())
+        m_persistTabs();
+    m_parts.rows.filterBy(QString());
+    m_parts.rows.setCursorIndex(0);
+    m_parts.rows.setSelectedIndices({});
+    auto refreshing = awaitRefresh();
     co_await refreshing;
 }
 
 QCoro::Task<> PaneNavigator::goBack()
 {
-    const auto index = m_parts.location.history().backIndex(m_pane.provider());
+    const auto index = m_parts.location.history().backIndex(m_parts.location.provider());
     if (!index)
         co_return;
     auto stepping = step(*index, true);
@@ -107,7 +123,7 @@ QCoro::Task<> PaneNavigator::goBack()
 
 QCoro::Task<> PaneNavigator::goForward()
 {
-    const auto index = m_parts.location.history().forwardIndex(m_pane.provider());
+    const auto index = m_parts.location.history().forwardIndex(m_parts.location.provider());
     if (!index)
         co_return;
     auto stepping = step(*index, false);
@@ -116,13 +132,12 @@ QCoro::Task<> PaneNavigator::goForward()
 
 QCoro::Task<> PaneNavigator::step(int index, bool selectLeftFolder)
 {
-    QPointer<PaneManager> pane(&m_pane);
+    QPointer<QObject> pane(&m_pane);
     m_parts.virtualListing.leaveWithoutRefresh();
-    const QString left = PathComponents::last(pane->currentPath());
-    pane->setCurrentPath(m_parts.location.moveInHistory(index));
-    pane->setFilterText(QString());
+    const QString left = PathComponents::last(m_parts.location.currentPath());
+    showFolder(m_parts.location.moveInHistory(index));
     m_parts.location.updateActiveTab();
-    auto refreshing = awaitRefresh(*pane);
+    auto refreshing = awaitRefresh();
     co_await refreshing;
     if (pane && selectLeftFolder)
         m_parts.rows.selectItemByName(left);
@@ -130,14 +145,15 @@ QCoro::Task<> PaneNavigator::step(int index, bool selectLeftFolder)
 
 QCoro::Task<> PaneNavigator::goUp()
 {
-    QPointer<PaneManager> pane(&m_pane);
+    QPointer<QObject> pane(&m_pane);
     // Up from a virtual listing is back to the folder it was shown over.
-    if (pane->isVirtualView()) {
-        pane->clearVirtualPath();
+    if (m_parts.load.virtualPath()) {
+        m_parts.virtualListing.leaveWithoutRefresh();
+        m_parts.refresher.start();
         co_return;
     }
-    const QString current = pane->currentPath();
-    if (current == QLatin1String("/") && pane->isInArchive()) {
+    const QString current = m_parts.location.currentPath();
+    if (current == QLatin1String("/") && isInArchive()) {
         auto leaving = leaveArchive();
         co_await leaving;
         co_return;
@@ -147,10 +163,9 @@ QCoro::Task<> PaneNavigator::goUp()
     if (up == current)
         co_return;
     m_parts.location.pushHistory(up);
-    pane->setCurrentPath(up);
-    pane->setFilterText(QString());
+    showFolder(up);
     m_parts.location.updateActiveTab();
-    auto refreshing = awaitRefresh(*pane);
+    auto refreshing = awaitRefresh();
     co_await refreshing;
     if (pane)
         m_parts.rows.selectItemByName(left);
@@ -161,10 +176,11 @@ QCoro::Task<> PaneNavigator::goUp()
 // connection that another tab shows.
 QCoro::Task<> PaneNavigator::leaveArchive()
 {
-    QPointer<PaneManager> pane(&m_pane);
-    const ProviderRef archive = pane->provider();
+    QPointer<QObject> pane(&m_pane);
+    const std::shared_ptr<TessalProvider> archive = m_parts.location.provider();
     if (std::optional<ArchiveFrame> frame = m_parts.switcher.popArchiveFrame()) {
-        auto switching = pane->switchProvider(frame->provider, frame->returnPath, std::nullopt, true);
+        auto switching
+            = m_parts.switcher.switchProvider(frame->provider, frame->returnPath, std::nullopt, true);
         co_await switching;
         if (!pane)
             co_return;
@@ -182,7 +198,7 @@ QCoro::Task<> PaneNavigator::leaveArchive()
 
 QCoro::Task<> PaneNavigator::goToLocal(QString folder)
 {
-    const TessalProvider* provider = m_pane.provider().get();
+    const TessalProvider* provider = m_parts.location.provider().get();
     if (typeid(*provider) == typeid(LocalProvider)) {
         auto navigating = navigate(folder);
         co_await navigating;
@@ -194,8 +210,8 @@ QCoro::Task<> PaneNavigator::goToLocal(QString folder)
 
 QCoro::Task<> PaneNavigator::switchToLocal(QString folder)
 {
-    auto switching = m_pane.switchProvider(std::make_shared<LocalProvider>(QStringLiteral("/")), folder,
-                                           std::nullopt, true);
+    auto switching = m_parts.switcher.switchProvider(std::make_shared<LocalProvider>(QStringLiteral("/")),
+                                                     folder, std::nullopt, true);
     co_await switching;
 }
 
@@ -204,23 +220,24 @@ QCoro::Task<> PaneNavigator::goTo(QString typed)
     const qsizetype separator = typed.indexOf(QLatin1String("://"));
     if (separator > 0) {
         const QString scheme = typed.left(separator).toLower();
-        ProviderRef provider;
+        std::shared_ptr<TessalProvider> provider;
         if (scheme != QLatin1String("file"))
             provider = m_parts.registry.providerForScheme(scheme);
         if (provider) {
             QString rest = typed.mid(separator + 3);
             while (rest.startsWith(QLatin1Char('/')))
                 rest.remove(0, 1);
-            auto switching = m_pane.switchProvider(provider, QLatin1Char('/') + rest, std::nullopt, true);
+            auto switching
+                = m_parts.switcher.switchProvider(provider, QLatin1Char('/') + rest, std::nullopt, true);
             co_await switching;
             co_return;
         }
     }
-    const TessalProvider* provider = m_pane.provider().get();
+    const TessalProvider* provider = m_parts.location.provider().get();
     const bool fromPlugin = typeid(*provider) == typeid(JSPluginProvider);
-    const bool fromArchive = m_pane.isInArchive() && typed != QLatin1String("/");
+    const bool fromArchive = isInArchive() && typed != QLatin1String("/");
     if ((fromPlugin || fromArchive) && typed.startsWith(QLatin1Char('/'))) {
-        QPointer<PaneManager> pane(&m_pane);
+        QPointer<QObject> pane(&m_pane);
         auto probing = onIoPool([typed] { return LocalFileInfo::isFolder(typed); });
         const bool isLocalFolder = co_await probing;
         if (!pane)
@@ -237,7 +254,7 @@ QCoro::Task<> PaneNavigator::goTo(QString typed)
 
 QCoro::Task<> PaneNavigator::enter(int index)
 {
-    const QList<FileItem>& rows = m_pane.filteredItems();
+    const QList<FileItem>& rows = m_parts.rows.filteredItems();
     if (index < 0 || index >= rows.size())
         co_return;
     const FileItem row = rows.at(index);

@@ -3,7 +3,6 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/pane/PaneLoadState.h"
 #include "Quillmast/model/pane/PaneLocation.h"
-#include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/PaneNotifications.h"
 #include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/RefreshTask.h"
@@ -39,7 +38,7 @@ QList<FileItem> stillExisting(const QList<FileItem>& items)
 
 }  // namespace
 
-PaneVirtualListing::PaneVirtualListing(PaneManager& pane, Parts parts, SearchRoots searchRoots)
+PaneVirtualListing::PaneVirtualListing(QObject& pane, Parts parts, SearchRoots searchRoots)
     : m_pane(pane)
     , m_parts(parts)
     , m_searchRoots(searchRoots ? std::move(searchRoots) : &TagSearch::defaultRoots)
@@ -141,12 +140,6 @@ QCoro::Task<> PaneVirtualListing::refreshVirtualView()
     postStateDidChange();
 }
 
-void PaneVirtualListing::clearVirtualPath()
-{
-    leaveWithoutRefresh();
-    m_pane.startRefresh();
-}
-
 void PaneVirtualListing::leaveWithoutRefresh()
 {
     stopTagSearch();
@@ -178,7 +171,7 @@ void PaneVirtualListing::stopTagSearch()
 void PaneVirtualListing::cancelRunningListing()
 {
     PaneLoadState& load = m_parts.load;
-    const RefreshTaskRef task = load.refreshTask();
+    const std::shared_ptr<RefreshTask> task = load.refreshTask();
     if (!task)
         return;
     const bool listingRuns = !task->isFinished() && !load.virtualPath();

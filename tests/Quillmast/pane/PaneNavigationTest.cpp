@@ -190,7 +190,8 @@ TEST_F(PaneNavigationTest, ALocalLinkIsResolvedOffTheGuiThreadAndANewerNavigatio
     QCoro::waitFor(std::move(overtaken));
     QCoro::waitFor(std::move(newer));
     EXPECT_EQ(pane->currentPath(), m_dir(QStringLiteral("p/y")));
-    EXPECT_EQ(pane->historyStack(), (QStringList{m_dir.path(), m_dir(QStringLiteral("p/x")), m_dir(QStringLiteral("p/y"))}));
+    EXPECT_EQ(pane->historyStack(),
+              (QStringList{m_dir.path(), m_dir(QStringLiteral("p/x")), m_dir(QStringLiteral("p/y"))}));
 }
 
 TEST_F(PaneNavigationTest, HomeAndRootFromAnotherProviderSwitchToTheLocalDisk)
