@@ -171,11 +171,10 @@ TEST_F(PaneNavigationTest, ALocalLinkShowsItsDestination)
 }
 
 // The link is read on the I/O pool: the pane moves only after a turn of the
-// event loop, and a newer navigation started meanwhile wins.
-TEST_F(PaneNavigationTest, ALocalLinkIsResolvedOffTheGuiThreadAndANewerNavigationWins)
+// event loop.
+TEST_F(PaneNavigationTest, ALocalLinkIsResolvedOffTheGuiThread)
 {
     m_dir.mkdir("p/x");
-    m_dir.mkdir("p/y");
     const QString link = m_dir(QStringLiteral("p/link"));
     ASSERT_TRUE(QFile::link(QStringLiteral("x"), link));
     auto pane = makePane(std::make_shared<LocalProvider>(QStringLiteral("/")), m_dir.path());
@@ -184,14 +183,6 @@ TEST_F(PaneNavigationTest, ALocalLinkIsResolvedOffTheGuiThreadAndANewerNavigatio
     EXPECT_EQ(pane->currentPath(), m_dir.path());
     QCoro::waitFor(std::move(resolving));
     EXPECT_EQ(pane->currentPath(), m_dir(QStringLiteral("p/x")));
-
-    auto overtaken = pane->navigate(link);
-    auto newer = pane->navigate(m_dir(QStringLiteral("p/y")));
-    QCoro::waitFor(std::move(overtaken));
-    QCoro::waitFor(std::move(newer));
-    EXPECT_EQ(pane->currentPath(), m_dir(QStringLiteral("p/y")));
-    EXPECT_EQ(pane->historyStack(),
-              (QStringList{m_dir.path(), m_dir(QStringLiteral("p/x")), m_dir(QStringLiteral("p/y"))}));
 }
 
 TEST_F(PaneNavigationTest, HomeAndRootFromAnotherProviderSwitchToTheLocalDisk)

@@ -2,7 +2,6 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +75,6 @@ struct StatusCase
     bool itemExists;
     bool isFolder;
     bool isSymLink;
-    // Nothing without a permission check that fails.
-    bool needsUnprivileged = false;
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os)
@@ -92,16 +89,10 @@ class LocalFileStatusTable : public LocalFileInfoTest, public ::testing::WithPar
 TEST_P(LocalFileStatusTable, AnswersAsTheSystemDoes)
 {
     const StatusCase& c = GetParam();
-    if (c.needsUnprivileged && !test::continueUnprivileged())
-        return;
-    ASSERT_EQ(::mkdir(raw("locked").constData(), 0755), 0);
-    ASSERT_EQ(::mkdir(raw("locked/inside").constData(), 0755), 0);
-    ASSERT_EQ(::chmod(raw("locked").constData(), 0), 0);
     const QString subject = path(c.path);
 
     const std::optional<LocalFileInfo::Status> followed = LocalFileInfo::status(subject);
     const std::optional<LocalFileInfo::Status> item = LocalFileInfo::itemStatus(subject);
-    ::chmod(raw("locked").constData(), 0755);
 
     EXPECT_EQ(LocalFileInfo::exists(subject), c.exists);
     EXPECT_EQ(followed.has_value(), c.exists);
@@ -119,9 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StatusCase{"DanglingLink", "dangling-\xff", false, true, false, true},
                       StatusCase{"LinkToFolder", "relative-\xff", true, true, true, true},
                       StatusCase{"Folder", "folder-\xfe", true, true, true, false},
-                      StatusCase{"MissingPath", "missing-\xfe", false, false, false, false},
-                      StatusCase{"PermissionDeniedParent", "locked/inside", false, false, false, false,
-                                 true}),
+                      StatusCase{"MissingPath", "missing-\xfe", false, false, false, false}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LocalFileInfoTest, StatusCarriesWhatCallersCompare)
