@@ -18,7 +18,49 @@ std::optional<struct stat> statOf(const QString& path)
     return status;
 }
 
+std::optional<struct stat> lstatOf(const QString& path)
+{
+    struct stat status;
+    if (::lstat(PathCodec::encode(path).constData(), &status) != 0)
+        return std::nullopt;
+    return status;
+}
+
+std::optional<LocalFileInfo::Status> described(const std::optional<struct stat>& status)
+{
+    if (!status)
+        return std::nullopt;
+    LocalFileInfo::Status result;
+    result.isFolder = S_ISDIR(status->st_mode);
+    result.isRegularFile = S_ISREG(status->st_mode);
+    result.isSymLink = S_ISLNK(status->st_mode);
+    result.isSocket = S_ISSOCK(status->st_mode);
+    result.size = qint64(status->st_size);
+    result.modifiedNs = qint64(status->st_mtim.tv_sec) * 1'000'000'000 + status->st_mtim.tv_nsec;
+    result.device = status->st_dev;
+    result.inode = status->st_ino;
+    result.permissions = status->st_mode & 07777;
+    result.owner = status->st_uid;
+    result.group = status->st_gid;
+    return result;
+}
+
 }  // namespace
+
+std::optional<LocalFileInfo::Status> LocalFileInfo::status(const QString& path)
+{
+    return described(statOf(path));
+}
+
+std::optional<LocalFileInfo::Status> LocalFileInfo::itemStatus(const QString& path)
+{
+    return described(lstatOf(path));
+}
+
+bool LocalFileInfo::itemExists(const QString& path)
+{
+    return !path.isEmpty() && lstatOf(path).has_value();
+}
 
 bool LocalFileInfo::exists(const QString& path)
 {
@@ -39,8 +81,8 @@ bool LocalFileInfo::isExecutableFile(const QString& path)
 
 bool LocalFileInfo::isSymLink(const QString& path)
 {
-    struct stat status;
-    return ::lstat(PathCodec::encode(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+    const std::optional<struct stat> status = lstatOf(path);
+    return status && S_ISLNK(status->st_mode);
 }
 
 std::optional<QString> LocalFileInfo::symLinkTarget(const QString& path)

@@ -3,6 +3,7 @@
 #include "Quillmast/model/app/AppLog.h"
 #include "Quillmast/model/app/InstanceMessage.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <QLocalServer>
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,17 +61,14 @@ void InstanceServer::listen()
 
 void InstanceServer::removeStaleSocket()
 {
-    const QByteArray path = PathCodec::encode(m_socketPath);
-    struct stat status
-    {
-    };
-    if (::lstat(path.constData(), &status) != 0)
+    const std::optional<LocalFileInfo::Status> status = LocalFileInfo::itemStatus(m_socketPath);
+    if (!status)
         return;
-    if (!S_ISSOCK(status.st_mode) || status.st_uid != ::geteuid())
+    if (!status->isSocket || status->owner != ::geteuid())
         throw PlatformException(PlatformError::fromErrno(EEXIST, m_socketPath));
     if (someoneListens(m_socketPath))
         throw PlatformException(PlatformError::fromErrno(EADDRINUSE, m_socketPath));
-    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+    if (::unlink(PathCodec::encode(m_socketPath).constData()) != 0 && errno != ENOENT)
         throw PlatformException(PlatformError::fromErrno(errno, m_socketPath));
 }
 

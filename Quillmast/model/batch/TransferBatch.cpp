@@ -14,24 +14,18 @@
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/TransferUndoRecord.h"
 #include "TessalCore/core/ByteCountFormatter.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QCoreApplication>
-
-#include <sys/stat.h>
 
 namespace {
 
 std::optional<dev_t> deviceOf(const QString& path)
 {
-    struct stat status
-    {
-    };
-    if (::lstat(PathCodec::encode(path).constData(), &status) != 0)
-        return std::nullopt;
-    return status.st_dev;
+    const std::optional<LocalFileInfo::Status> status = LocalFileInfo::itemStatus(path);
+    return status ? std::optional(status->device) : std::nullopt;
 }
 
 // Runs work on the GUI thread, whichever thread asks.

@@ -21,12 +21,12 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
 
 #include <chrono>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
 
@@ -47,15 +47,9 @@ std::optional<QString> realPath(const QString& path)
 // The same directory entry, links not followed: a copy onto itself.
 bool sameEntry(const QString& first, const QString& second)
 {
-    struct stat a
-    {
-    };
-    struct stat b
-    {
-    };
-    return ::lstat(PathCodec::encode(first).constData(), &a) == 0
-        && ::lstat(PathCodec::encode(second).constData(), &b) == 0 && a.st_dev == b.st_dev
-        && a.st_ino == b.st_ino;
+    const std::optional<LocalFileInfo::Status> a = LocalFileInfo::itemStatus(first);
+    const std::optional<LocalFileInfo::Status> b = LocalFileInfo::itemStatus(second);
+    return a && b && a->device == b->device && a->inode == b->inode;
 }
 
 // Whether folder is the real folder item or lies below it, links resolved.

@@ -9,26 +9,17 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <QDir>
 #include <QPointer>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
 using Service = CloudFolderShortcuts::Service;
-
-// A plain existence test: a file at the path counts too.
-bool exists(const QString& path)
-{
-    struct stat status
-    {
-    };
-    return ::stat(PathCodec::encode(path).constData(), &status) == 0;
-}
 
 // The first entry of folder, in the order the file system lists them, whose
 // name passes match; none when nothing does or the folder cannot be read.
@@ -57,7 +48,7 @@ std::function<bool(const QString&)> startsWith(const QString& prefix)
 std::optional<QString> firstExisting(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        if (exists(path))
+        if (LocalFileInfo::exists(path))
             return path;
     }
     return std::nullopt;

@@ -1,9 +1,6 @@
 #include "Quillmast/model/commands/CompareTool.h"
 
-#include "TessalCore/core/PathCodec.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "TessalCore/local/LocalFileInfo.h"
 
 namespace {
 
@@ -59,12 +56,7 @@ std::optional<QString> CompareTools::commandLinePath(CompareTool tool, const QSt
         if (!folder.startsWith(QLatin1Char('/')))
             continue;
         const QString candidate = folder + QLatin1Char('/') + name;
-        const QByteArray encoded = PathCodec::encode(candidate);
-        struct stat status
-        {
-        };
-        if (::stat(encoded.constData(), &status) == 0 && S_ISREG(status.st_mode)
-            && ::access(encoded.constData(), X_OK) == 0)
+        if (LocalFileInfo::isExecutableFile(candidate))
             return candidate;
     }
     return std::nullopt;

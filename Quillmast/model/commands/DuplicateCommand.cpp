@@ -11,6 +11,7 @@
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 
 #include <QSet>
@@ -66,7 +67,7 @@ QHash<QString, QString> DuplicateCommand::chooseDuplicateNames(const QList<FileI
         for (int attempt = 1;; ++attempt) {
             const QString candidate = duplicateName(item.name(), keepsExtension, attempt);
             const QString key = candidate.toLower();
-            if (taken.contains(key) || FileCommandRoutines::entryExists(LocalPath::child(folder, candidate)))
+            if (taken.contains(key) || LocalFileInfo::itemExists(LocalPath::child(folder, candidate)))
                 continue;
             taken.insert(key);
             names.insert(item.path(), candidate);
@@ -144,7 +145,7 @@ QCoro::Task<> DuplicateCommand::newFolderWithSelection()
     const QString path = LocalPath::child(folder, *name);
     enum class Made { made, taken, failed };
     auto making = onIoPool([provider, path]() -> std::pair<Made, QString> {
-        if (FileCommandRoutines::entryExists(path))
+        if (LocalFileInfo::itemExists(path))
             return {Made::taken, {}};
         try {
             provider->mkdir(path, false);

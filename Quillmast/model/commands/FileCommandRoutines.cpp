@@ -4,18 +4,7 @@
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/pane/PaneManager.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalProvider.h"
-
-#include <sys/stat.h>
-
-bool FileCommandRoutines::entryExists(const QString& path)
-{
-    struct stat status
-    {
-    };
-    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
-}
 
 void FileCommandRoutines::placeCursor(const QString& name, PaneManager& pane)
 {

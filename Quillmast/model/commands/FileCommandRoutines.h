@@ -18,9 +18,6 @@ class UserPrompter;
 class FileCommandRoutines
 {
 public:
-    // Something is at the local path; a link counts even when it leads
-    // nowhere, since it is not followed. Blocking.
-    static bool entryExists(const QString& path);
     // Puts the cursor on the first row bearing the name; nothing when none does.
     static void placeCursor(const QString& name, PaneManager& pane);
     // Selects exactly the rows bearing these names and puts the cursor on the

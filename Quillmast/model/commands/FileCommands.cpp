@@ -18,34 +18,23 @@
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/DiagnosticLog.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/ProviderClassName.h"
 #include "TessalCore/core/ProviderLocalPath.h"
 #include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/trash/Trash.h"
 #include "TessalCore/trash/TrashPutBack.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 bool isLocal(const ProviderRef& provider)
 {
     return ProviderTraits::of(provider.get()).isLocalDisk;
-}
-
-// The item itself: a link counts even when what it leads to is gone.
-bool itemExists(const QString& path)
-{
-    struct stat status
-    {
-    };
-    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
 }
 
 // Whether the two paths of a rename name one item, as a change of letter
@@ -176,7 +165,7 @@ QCoro::Task<> FileCommands::createFile()
     // name counts as taken even when it leads nowhere: writing would
     // create its target, wherever that is.
     auto creating = onIoPool([provider, path, local] {
-        if (provider->exists(path) || (local && itemExists(path)))
+        if (provider->exists(path) || (local && LocalFileInfo::itemExists(path)))
             return Result::taken;
         try {
             // A name holding "/" goes into an existing subfolder only.

@@ -8,6 +8,7 @@
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/PlatformError.h"
 
@@ -70,7 +71,7 @@ LinkCommands::Outcome LinkCommands::makeLinksIn(Kind kind, const QList<FileItem>
         for (int attempt = 1;; ++attempt) {
             const QString candidate = linkName(kind, item.name(), attempt);
             path = LocalPath::child(folder, candidate);
-            if (!taken.contains(candidate.toLower()) && !FileCommandRoutines::entryExists(path)) {
+            if (!taken.contains(candidate.toLower()) && !LocalFileInfo::itemExists(path)) {
                 taken.insert(candidate.toLower());
                 break;
             }

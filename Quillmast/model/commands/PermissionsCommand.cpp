@@ -11,6 +11,7 @@
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/ProviderTraits.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
@@ -150,13 +151,12 @@ PermissionsRequest PermissionsCommand::request(const QList<FileItem>& items, boo
     // A server's ids mean nothing in this computer's account database.
     uid_t owner = ::getuid();
     gid_t group = ::getgid();
-    struct stat status
-    {
-    };
-    if (local && ::stat(PathCodec::encode(first.path()).constData(), &status) == 0) {
-        request.mode = quint16(status.st_mode & 07777);
-        owner = status.st_uid;
-        group = status.st_gid;
+    const std::optional<LocalFileInfo::Status> status
+        = local ? LocalFileInfo::status(first.path()) : std::nullopt;
+    if (status) {
+        request.mode = quint16(status->permissions);
+        owner = status->owner;
+        group = status->group;
     }
     request.owner = AccountNames::userName(owner);
     request.group = AccountNames::groupName(group);

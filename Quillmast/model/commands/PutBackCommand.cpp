@@ -9,23 +9,13 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/trash/Trash.h"
 #include "TessalCore/trash/TrashPutBack.h"
 
-#include <sys/stat.h>
-
 namespace {
-
-bool itemExists(const QString& path)
-{
-    struct stat status
-    {
-    };
-    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
-}
 
 }  // namespace
 
@@ -61,7 +51,7 @@ QList<PutBackCommand::Failure> PutBackCommand::putBack(const QList<FileItem>& it
         const auto original = TrashPutBack::originalPath(item.path());
         if (!original)
             continue;
-        if (itemExists(*original)) {
+        if (LocalFileInfo::itemExists(*original)) {
             failures.append(
                 {item.name(), QStringLiteral("Something already exists at ") + *original + QLatin1Char('.')});
             continue;

@@ -10,8 +10,8 @@
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/s3/S3Provider.h"
@@ -20,17 +20,9 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 namespace {
 
 using Type = StoredCredential::CredentialType;
-
-bool isLocalFolder(const QString& path)
-{
-    struct stat status;
-    return ::stat(PathCodec::encode(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 bool savedMatch(const StoredCredential& credential, const ServerAddress& address)
 {
@@ -98,7 +90,7 @@ QCoro::Task<> PaneConnector::openPairedLocalFolder(std::optional<StoredCredentia
         co_return;
     if (path.startsWith(QLatin1Char('~')))
         path = AppPaths::homeDir() + path.mid(1);
-    auto probe = onIoPool([path] { return isLocalFolder(path); });
+    auto probe = onIoPool([path] { return LocalFileInfo::isFolder(path); });
     const bool isFolder = co_await probe;
     if (!isFolder || !pane)
         co_return;

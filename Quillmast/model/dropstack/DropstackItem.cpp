@@ -1,10 +1,8 @@
 #include "Quillmast/model/dropstack/DropstackItem.h"
 
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
-
-#include <sys/stat.h>
 
 DropstackItem DropstackItem::from(const FileItem& item)
 {
@@ -14,12 +12,9 @@ DropstackItem DropstackItem::from(const FileItem& item)
 DropstackItem DropstackItem::fromPath(const QString& path)
 {
     DropstackItem item{QUuid::createUuid(), path, LocalPath::lastComponent(path), false, 0};
-    struct stat status
-    {
-    };
-    if (::stat(PathCodec::encode(path).constData(), &status) == 0) {
-        item.isDirectory = S_ISDIR(status.st_mode);
-        item.size = status.st_size;
+    if (const std::optional<LocalFileInfo::Status> status = LocalFileInfo::status(path)) {
+        item.isDirectory = status->isFolder;
+        item.size = status->size;
     }
     return item;
 }

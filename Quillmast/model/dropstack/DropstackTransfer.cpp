@@ -12,21 +12,13 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
-
-bool entryExists(const QString& path)
-{
-    struct stat status
-    {
-    };
-    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
-}
 
 std::optional<QString> realPath(const QString& path)
 {
@@ -43,9 +35,9 @@ std::optional<QString> realPath(const QString& path)
 // inside it. Blocking.
 FileItem checkedItem(const QString& path, const QString& target, const QString& destination)
 {
-    if (!entryExists(path))
+    if (!LocalFileInfo::itemExists(path))
         throw TessalError::notFound(path);
-    if (entryExists(target))
+    if (LocalFileInfo::itemExists(target))
         throw TessalError::alreadyExists(target);
     FileItem item = FileItem::from(path);
     if (item.isDirectory() && !item.isSymlink()) {

@@ -12,6 +12,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/platform/PlatformError.h"
@@ -20,21 +21,20 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 bool isRegularFile(const QString& path)
 {
-    struct stat info;
-    return ::lstat(PathCodec::encode(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    const std::optional<LocalFileInfo::Status> status = LocalFileInfo::itemStatus(path);
+    return status && status->isRegularFile;
 }
 
 qint64 changeTime(const QString& path)
 {
-    struct stat info;
-    return ::lstat(PathCodec::encode(path).constData(), &info) == 0 ? qint64(info.st_mtime) : 0;
+    const std::optional<LocalFileInfo::Status> status = LocalFileInfo::itemStatus(path);
+    return status ? status->modifiedNs / 1'000'000'000 : 0;
 }
 
 QString serverName(const RemoteEditRecord::Connection& connection)

@@ -16,6 +16,7 @@
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/SafeFileWriter.h"
 #include "TessalCore/platform/PlatformError.h"
@@ -25,7 +26,6 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 struct RemoteEditManager::Session
@@ -50,18 +50,14 @@ namespace {
 
 std::optional<qint64> modificationTime(const QString& path)
 {
-    struct stat info;
-    if (stat(PathCodec::encode(path).constData(), &info) != 0)
-        return std::nullopt;
-    return qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    const std::optional<LocalFileInfo::Status> status = LocalFileInfo::status(path);
+    return status ? std::optional(status->modifiedNs) : std::nullopt;
 }
 
 qint64 fileSize(const QString& path)
 {
-    struct stat info;
-    if (stat(PathCodec::encode(path).constData(), &info) != 0)
-        return 0;
-    return info.st_size;
+    const std::optional<LocalFileInfo::Status> status = LocalFileInfo::status(path);
+    return status ? status->size : 0;
 }
 
 // A disconnect made by the pane that showed the file must not strand its edit.

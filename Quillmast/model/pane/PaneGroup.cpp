@@ -19,7 +19,7 @@ void PaneGroup::remove(const PaneManager* pane)
     m_panes.removeIf([pane](const Member& held) { return held.pane == pane; });
 }
 
-bool PaneGroup::isHeldByOtherPane(const PaneManager* pane, const TessalProvider* provider) const
+bool PaneGroup::isHeldByOtherPane(const QObject* pane, const TessalProvider* provider) const
 {
     for (const Member& member : std::as_const(m_panes)) {
         const PaneManager* other = member.pane;

@@ -6,6 +6,7 @@
 #include <memory>
 
 class PaneManager;
+class QObject;
 class RestoredConnections;
 struct StoredCredential;
 class TessalProvider;
@@ -23,7 +24,7 @@ public:
     void add(PaneManager* pane, RestoredConnections& restored);
     void remove(const PaneManager* pane);
     // Whether a pane other than pane shows provider or holds it for a tab.
-    bool isHeldByOtherPane(const PaneManager* pane, const TessalProvider* provider) const;
+    bool isHeldByOtherPane(const QObject* pane, const TessalProvider* provider) const;
 
     // The placeholder a pane's restored tabs of this record wait on, so both
     // panes share one; a new unconnected provider when no pane has one.

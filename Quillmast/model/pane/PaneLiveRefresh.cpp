@@ -2,7 +2,10 @@
 
 #include "Quillmast/model/git/GitStatusService.h"
 #include "Quillmast/model/pane/FolderChangeWatcher.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneListingOptions.h"
+#include "Quillmast/model/pane/PaneLoadState.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/UserDefaults.h"
 
@@ -24,10 +27,11 @@ constexpr auto kRelistingInterval = 1000ms;
 
 }  // namespace
 
-PaneLiveRefresh::PaneLiveRefresh(PaneManager& pane, ShowGitSnapshot showGitSnapshot, Clock& clock,
+PaneLiveRefresh::PaneLiveRefresh(QObject& pane, Parts parts, Relist relist, Clock& clock,
                                  UserDefaults& defaults, GitStatusService& git, Pause pause)
     : m_pane(pane)
-    , m_showGitSnapshot(std::move(showGitSnapshot))
+    , m_parts(parts)
+    , m_relist(std::move(relist))
     , m_clock(clock)
     , m_defaults(defaults)
     , m_git(git)
@@ -44,20 +48,20 @@ void PaneLiveRefresh::updateDirectoryWatch()
 {
     // A folder that failed to list has nothing to keep fresh, and a watch
     // left on a folder that went would not see one made again in its place.
-    if (m_pane.error()) {
+    if (m_parts.load.error()) {
         stopDirectoryWatch();
         return;
     }
     // Checked before the conditions below: a folder already watched keeps
     // its watch until the pane lists another folder.
-    if (m_dirWatchSource && m_dirWatchPath == m_pane.currentPath())
+    if (m_dirWatchSource && m_dirWatchPath == m_parts.location.currentPath())
         return;
     stopDirectoryWatch();
     if (!isEnabled() || !mayWatch())
         return;
-    const QString path = m_pane.currentPath();
-    PaneManager* context = &m_pane;
-    const QPointer<PaneManager> pane(context);
+    const QString path = m_parts.location.currentPath();
+    QObject* context = &m_pane;
+    const QPointer<QObject> pane(context);
     // Runs on the watcher's thread; stopDirectoryWatch() returns only once
     // it no longer runs, so the pane outlives every call.
     auto onChange = [this, context, pane, path] {
@@ -86,14 +90,15 @@ void PaneLiveRefresh::relistIfGone(const QString& path)
 {
     if (LocalFileInfo::isFolder(path))
         return;
-    const QPointer<PaneManager> pane(&m_pane);
-    // Queued: the listing that asked for the watch is still ending.
+    // Queued: the listing that asked for the watch is still ending. The
+    // context ends the call with the pane, and this part with it.
     QMetaObject::invokeMethod(
         &m_pane,
-        [pane, path] {
-            if (pane && pane->currentPath() == path && !pane->isLoading() && !pane->error()
-                && !pane->isVirtualView())
-                pane->startRefresh();
+        [this, path] {
+            const PaneLoadState& load = m_parts.load;
+            if (m_parts.location.currentPath() == path && !load.isLoading() && !load.error()
+                && !load.virtualPath())
+                m_relist();
         },
         Qt::QueuedConnection);
 }
@@ -119,7 +124,8 @@ bool PaneLiveRefresh::isEnabled() const
 
 bool PaneLiveRefresh::mayWatch() const
 {
-    return !m_pane.virtualPath() && m_pane.flatViewMode() == FlatViewMode::off && m_pane.isLocalProvider();
+    return !m_parts.load.virtualPath() && m_parts.options.flatViewMode() == FlatViewMode::off
+        && m_parts.location.isLocalProvider();
 }
 
 void PaneLiveRefresh::scheduleWatchRefresh(const QString& path)
@@ -156,7 +162,7 @@ void PaneLiveRefresh::setWatchDebounceArmed(bool armed)
 
 QCoro::Task<> PaneLiveRefresh::relistWhenDue(quint64 token)
 {
-    const QPointer<PaneManager> pane(&m_pane);
+    const QPointer<QObject> pane(&m_pane);
     Clock::TimePoint now = m_clock.now();
     // Waits at least once: a relisting never starts inside the report's call.
     do {
@@ -172,28 +178,31 @@ QCoro::Task<> PaneLiveRefresh::relistWhenDue(quint64 token)
     m_firstPendingWatchEvent.reset();
     const QString path = m_watchRefreshPath;
     // A relisting due while the pane lists anyway is dropped, not queued.
-    if (m_pane.currentPath() != path || m_dirWatchPath != path || m_pane.virtualPath() || m_pane.isLoading())
+    const PaneLoadState& load = m_parts.load;
+    if (m_parts.location.currentPath() != path || m_dirWatchPath != path || load.virtualPath()
+        || load.isLoading())
         co_return;
     m_lastWatchRefresh = now;
-    m_pane.startRefresh();
+    m_relist();
 }
 
 void PaneLiveRefresh::scheduleGitRefresh()
 {
-    loadGitSnapshot(m_pane.currentPath(), ++m_gitToken);
+    loadGitSnapshot(m_parts.location.currentPath(), ++m_gitToken);
 }
 
 QCoro::Task<> PaneLiveRefresh::loadGitSnapshot(QString path, quint64 token)
 {
-    const QPointer<PaneManager> pane(&m_pane);
+    const QPointer<QObject> pane(&m_pane);
     auto loading = m_git.snapshotLater(path);
     std::optional<GitStatusSnapshot> snapshot = co_await loading;
-    if (!pane || token != m_gitToken || m_pane.currentPath() != path)
+    if (!pane || token != m_gitToken || m_parts.location.currentPath() != path)
         co_return;
     // A virtual listing shows no Git state, and a late answer must not bring one back.
-    if (m_pane.virtualPath())
+    if (m_parts.load.virtualPath())
         co_return;
-    m_showGitSnapshot(std::move(snapshot));
-    if (m_pane.sortKey() == SortKey::git)
-        m_pane.applySortChange();
+    PaneRowState& rows = m_parts.rows;
+    rows.setGitSnapshot(std::move(snapshot));
+    if (rows.sortKey() == SortKey::git)
+        rows.applySortChange();
 }

@@ -15,7 +15,10 @@
 class FolderChangeWatcher;
 struct GitStatusSnapshot;
 class GitStatusService;
-class PaneManager;
+class PaneListingOptions;
+class PaneLoadState;
+class PaneLocation;
+class PaneRowState;
 class UserDefaults;
 
 // Keeps a pane's local folder fresh: watches the shown folder and lists it
@@ -30,10 +33,18 @@ public:
     // Off only when stored as the Boolean false.
     static inline const QString liveRefreshEnabledKey = QStringLiteral("liveRefreshEnabled");
 
-    // Hands the pane the Git state loaded for its folder.
-    using ShowGitSnapshot = std::function<void(std::optional<GitStatusSnapshot>)>;
+    struct Parts
+    {
+        PaneLocation& location;
+        PaneRowState& rows;
+        PaneLoadState& load;
+        PaneListingOptions& options;
+    };
+    // Lists the pane's folder again.
+    using Relist = std::function<void()>;
 
-    PaneLiveRefresh(PaneManager& pane, ShowGitSnapshot showGitSnapshot, Clock& clock, UserDefaults& defaults,
+    // pane is the context of every reply and ends with it.
+    PaneLiveRefresh(QObject& pane, Parts parts, Relist relist, Clock& clock, UserDefaults& defaults,
                     GitStatusService& git, Pause pause);
     ~PaneLiveRefresh();
     PaneLiveRefresh(const PaneLiveRefresh&) = delete;
@@ -70,8 +81,9 @@ private:
     QCoro::Task<> relistWhenDue(quint64 token);
     QCoro::Task<> loadGitSnapshot(QString path, quint64 token);
 
-    PaneManager& m_pane;
-    ShowGitSnapshot m_showGitSnapshot;
+    QObject& m_pane;
+    Parts m_parts;
+    Relist m_relist;
     Clock& m_clock;
     UserDefaults& m_defaults;
     GitStatusService& m_git;

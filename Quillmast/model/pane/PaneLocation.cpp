@@ -214,6 +214,12 @@ PaneLocation::OptionalCredential PaneLocation::pendingConnection(const QUuid& ta
     return pending == m_pendingConnections.cend() ? std::nullopt : OptionalCredential(*pending);
 }
 
+PaneLocation::OptionalCredential PaneLocation::activePendingConnection() const
+{
+    const std::optional<Tab> active = activeTab();
+    return active ? pendingConnection(active->id) : std::nullopt;
+}
+
 PaneLocation::ProviderRef PaneLocation::placeholderFor(const QUuid& recordId) const
 {
     for (auto it = m_pendingConnections.cbegin(); it != m_pendingConnections.cend(); ++it) {

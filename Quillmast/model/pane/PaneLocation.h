@@ -75,6 +75,8 @@ public:
     void adoptTabProvider(const QUuid& tab);
     // The saved connection the tab still waits to connect.
     OptionalCredential pendingConnection(const QUuid& tab) const;
+    // The saved connection the active tab still waits to connect.
+    OptionalCredential activePendingConnection() const;
     bool forgetPendingConnection(const QUuid& tab);
     const QHash<QUuid, StoredCredential>& pendingConnections() const { return m_pendingConnections; }
     // The provider the waiting tabs of the record hold, if any.

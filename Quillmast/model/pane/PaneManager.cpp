@@ -2,12 +2,17 @@
 
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/git/GitStatusService.h"
+#include "Quillmast/model/pane/ArchiveFrame.h"
 #include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/PaneGroup.h"
+#include "Quillmast/model/pane/PaneListingOptions.h"
 #include "Quillmast/model/pane/PaneLiveRefresh.h"
+#include "Quillmast/model/pane/PaneLoadState.h"
+#include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneNavigator.h"
 #include "Quillmast/model/pane/PaneNotifications.h"
 #include "Quillmast/model/pane/PaneRefresher.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/PaneStartup.h"
 #include "Quillmast/model/pane/PaneTabs.h"
 #include "Quillmast/model/pane/PaneViewSettings.h"
@@ -16,24 +21,16 @@
 #include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/pane/RestoredConnections.h"
+#include "Quillmast/model/pane/SavedConnectionProviders.h"
 #include "TessalCore/core/Clock.h"
 #include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/core/ProviderRegistry.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QPointer>
-
-namespace {
-
-template <typename T> bool store(T& field, T value)
-{
-    const bool changed = !(field == value);
-    field = std::move(value);
-    return changed;
-}
-
-}  // namespace
 
 PaneServices PaneServices::shared()
 {
@@ -90,7 +87,6 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
     , m_paneDefaults(std::make_unique<PaneDefaults>(*m_fallbacks->services.defaults))
     , m_group(m_fallbacks->services.group)
     , m_pause(pauseOrTimer(m_fallbacks->services.pause))
-    , m_showHiddenFiles(m_paneDefaults->showHiddenFiles())
 {
     const PaneServices& services = m_fallbacks->services;
     UserDefaults& defaults = *services.defaults;
@@ -102,16 +98,21 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
                              [this, providerFactory](const StoredCredential& record) {
                                  return m_group->restoredPlaceholder(record, providerFactory);
                              }));
+    m_options = std::make_unique<PaneListingOptions>(m_paneDefaults->showHiddenFiles());
     m_rows = std::make_unique<PaneRowState>(*m_clock, [this] {
         return PaneRowState::Surroundings{currentPath(),
-                                          m_flatViewMode == FlatViewMode::off && !isVirtualView()};
+                                          flatViewMode() == FlatViewMode::off && !isVirtualView()};
     });
     m_rows->setFolderPlacement(m_paneDefaults->folderPlacement());
     m_load = std::make_unique<PaneLoadState>();
 
+    // The parts made before the refresher reach it through these; it lives
+    // as long as they do.
+    const auto relist = [this] { m_refresher->start(); };
+    const auto persistTabs = [this] { m_tabOperations->persist(); };
     m_liveRefresh = std::make_unique<PaneLiveRefresh>(
-        *this, [this](OptionalGitSnapshot snapshot) { m_rows->setGitSnapshot(std::move(snapshot)); },
-        *m_clock, defaults, *services.git, services.pause);
+        *this, PaneLiveRefresh::Parts{*m_location, *m_rows, *m_load, *m_options}, relist, *m_clock, defaults,
+        *services.git, services.pause);
     m_virtualListing = std::make_unique<PaneVirtualListing>(
         *this, PaneVirtualListing::Parts{*m_location, *m_rows, *m_load, *m_notifications, *m_clock},
         services.tagSearchRoots);
@@ -119,20 +120,30 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
         = std::make_unique<RestoredConnections>(*m_location, *m_group, services.connections, providerFactory);
     m_refresher = std::make_unique<PaneRefresher>(
         *this,
-        PaneRefresher::Parts{*m_location, *m_rows, *m_load, *m_restored, *m_virtualListing, *m_liveRefresh},
+        PaneRefresher::Parts{*m_location, *m_rows, *m_load, *m_options, *m_restored, *m_virtualListing,
+                             *m_liveRefresh},
+        [this](RefreshTaskRef task) { return m_reconnector->autoReconnectIfDropped(std::move(task)); },
         *m_notifications, *m_clock, services.staleRowsDelay);
     m_reconnector = std::make_unique<PaneReconnector>(
-        *this, [this](RefreshTaskRef task) { return m_refresher->run(std::move(task), currentPath()); },
-        *m_restored, [this](bool loading) { m_load->setIsLoading(loading); }, defaults,
+        *this, PaneReconnector::Parts{*m_location, *m_load, *m_refresher, *m_restored}, defaults,
         services.reconnectPause, services.reconnectsAutomatically);
-    m_viewSettings
-        = std::make_unique<PaneViewSettings>(*this, defaults, *m_paneDefaults, *services.perFolderSettings);
-    m_switcher = std::make_unique<ProviderSwitcher>(*this, *m_group, *m_virtualListing);
+    m_viewSettings = std::make_unique<PaneViewSettings>(
+        m_side, PaneViewSettings::Parts{*m_location, *m_rows, *m_options, *m_refresher}, defaults,
+        *m_paneDefaults, *services.perFolderSettings);
+    m_switcher = std::make_unique<ProviderSwitcher>(*this,
+                                                    ProviderSwitcher::Parts{*m_location, *m_rows,
+                                                                            *m_viewSettings, *m_refresher,
+                                                                            *m_virtualListing, *m_group},
+                                                    persistTabs);
     m_navigator = std::make_unique<PaneNavigator>(
         *this,
-        PaneNavigator::Parts{*m_location, *m_rows, *m_virtualListing, *m_switcher, *services.registry});
-    m_tabOperations = std::make_unique<PaneTabs>(
-        *this, PaneTabs::Parts{*m_location, *m_rows, *m_switcher, *m_virtualListing, *m_paneDefaults});
+        PaneNavigator::Parts{*m_location, *m_rows, *m_load, *m_refresher, *m_viewSettings, *m_virtualListing,
+                             *m_switcher, *services.registry},
+        persistTabs);
+    m_tabOperations = std::make_unique<PaneTabs>(m_side,
+                                                 PaneTabs::Parts{*m_location, *m_rows, *m_load, *m_refresher,
+                                                                 *m_navigator, *m_switcher, *m_virtualListing,
+                                                                 *m_paneDefaults});
     forwardChangeSignals();
 
     m_viewSettings->restoring([this] { restorePerSideSettings(); });
@@ -200,6 +211,14 @@ void PaneManager::forwardChangeSignals()
     connect(load, &PaneLoadState::refreshTaskChanged, this, &PaneManager::refreshTaskChanged);
     connect(load, &PaneLoadState::virtualPathChanged, this, &PaneManager::virtualPathChanged);
 
+    const PaneListingOptions* options = m_options.get();
+    connect(options, &PaneListingOptions::showHiddenFilesChanged, this, &PaneManager::showHiddenFilesChanged);
+    connect(options, &PaneListingOptions::flatViewModeChanged, this, &PaneManager::flatViewModeChanged);
+    connect(options, &PaneListingOptions::flatViewMaxDepthChanged, this,
+            &PaneManager::flatViewMaxDepthChanged);
+    connect(options, &PaneListingOptions::quickSearchBufferChanged, this,
+            &PaneManager::quickSearchBufferChanged);
+
     connect(m_restored.get(), &RestoredConnections::restoreConnectsChanged, this,
             &PaneManager::restoreConnectsChanged);
     const PaneVirtualListing* virtualListing = m_virtualListing.get();
@@ -241,8 +260,7 @@ void PaneManager::restorePerSideSettings()
 
 void PaneManager::setCurrentPath(const QString& path)
 {
-    if (m_location->setCurrentPath(path))
-        m_viewSettings->applyPerFolderSettingsIfEnabled();
+    m_viewSettings->setCurrentPath(path);
 }
 
 void PaneManager::setGroupBy(GroupBy groupBy)
@@ -255,37 +273,27 @@ void PaneManager::setGroupBy(GroupBy groupBy)
 
 void PaneManager::setSortKey(SortKey key)
 {
-    m_rows->setSortKey(key);
-    onSortSettingStored();
+    m_viewSettings->setSortKey(key);
 }
 
 void PaneManager::setSortOrder(SortOrder order)
 {
-    m_rows->setSortOrder(order);
-    onSortSettingStored();
+    m_viewSettings->setSortOrder(order);
 }
 
 void PaneManager::setViewMode(ViewMode mode)
 {
-    if (!m_rows->setViewMode(mode))
-        return;
-    m_viewSettings->persistViewMode();
-    if (groupBy() != GroupBy::none)
-        m_rows->applySortAndFilter();
+    m_viewSettings->setViewMode(mode);
 }
 
 void PaneManager::setFilterText(const QString& text)
 {
-    if (m_rows->setFilterText(text))
-        m_rows->applySortAndFilter();
+    m_rows->filterBy(text);
 }
 
 void PaneManager::setShowHiddenFiles(bool show)
 {
-    if (store(m_showHiddenFiles, show))
-        Q_EMIT showHiddenFilesChanged();
-    m_viewSettings->rememberHiddenFiles();
-    startRefresh();
+    m_viewSettings->setShowHiddenFiles(show);
 }
 
 void PaneManager::setFolderPlacement(FolderPlacement placement)
@@ -296,26 +304,14 @@ void PaneManager::setFolderPlacement(FolderPlacement placement)
 
 void PaneManager::setFlatViewMode(FlatViewMode mode)
 {
-    if (!store(m_flatViewMode, mode))
-        return;
-    Q_EMIT flatViewModeChanged();
-    startRefresh();
+    if (m_options->setFlatViewMode(mode))
+        startRefresh();
 }
 
 void PaneManager::setFlatViewMaxDepth(int depth)
 {
-    if (!store(m_flatViewMaxDepth, depth))
-        return;
-    Q_EMIT flatViewMaxDepthChanged();
-    if (m_flatViewMode != FlatViewMode::off)
+    if (m_options->setFlatViewMaxDepth(depth) && flatViewMode() != FlatViewMode::off)
         startRefresh();
-}
-
-void PaneManager::onSortSettingStored()
-{
-    persistSort();
-    if (!m_isSettingSortPair)
-        m_rows->applySortChange();
 }
 
 void PaneManager::postStateDidChange()
@@ -334,13 +330,7 @@ void PaneManager::toggleSort(SortKey key)
 
 void PaneManager::setSort(SortKey key, SortOrder order)
 {
-    if (key == sortKey() && order == sortOrder())
-        return;
-    m_isSettingSortPair = true;
-    setSortKey(key);
-    setSortOrder(order);
-    m_isSettingSortPair = false;
-    m_rows->applySortChange();
+    m_viewSettings->setSort(key, order);
 }
 
 void PaneManager::persistSort()
@@ -362,28 +352,12 @@ void PaneManager::restoreDefaultViewSettings()
 
 RefreshTaskRef PaneManager::startRefresh()
 {
-    if (refreshTask())
-        refreshTask()->cancel();
-    auto task = std::make_shared<RefreshTask>();
-    m_load->setRefreshTask(task);
-    runWithReconnection(task).then([task] { task->markFinished(); });
-    return task;
+    return m_refresher->start();
 }
 
 QCoro::Task<> PaneManager::refresh()
 {
-    return runWithReconnection(nullptr);
-}
-
-QCoro::Task<> PaneManager::runWithReconnection(RefreshTaskRef task)
-{
-    QPointer<PaneManager> self(this);
-    auto listing = m_refresher->run(task, currentPath());
-    co_await listing;
-    if (!self)
-        co_return;
-    auto reconnecting = m_reconnector->autoReconnectIfDropped(task);
-    co_await reconnecting;
+    return m_refresher->listCurrentFolder(nullptr);
 }
 
 QString PaneManager::errorMessage() const
@@ -413,7 +387,8 @@ void PaneManager::searchByTag(const QString& name)
 
 void PaneManager::clearVirtualPath()
 {
-    m_virtualListing->clearVirtualPath();
+    m_virtualListing->leaveWithoutRefresh();
+    startRefresh();
 }
 
 const OptionalText& PaneManager::activeTagSearchName() const
@@ -556,20 +531,7 @@ bool PaneManager::holdsForAnyTab(const TessalProvider* provider, const std::opti
 
 void PaneManager::showProvider(ProviderRef provider, const QString& path, OptionalCredential credential)
 {
-    // The tab may have gone while the old provider closed.
-    if (const std::optional<Tab> tab = activeTab())
-        m_location->assignTab(tab->id, provider, credential);
-    m_location->setProvider(std::move(provider));
-    m_location->setActiveCredential(std::move(credential));
-    m_location->resetHistory(path);
-    setCurrentPath(path);
-    m_location->updateActiveTab();
-    persistTabs();
-
-    setFilterText(QString());
-    setSelectedIndices({});
-    setCursorIndex(0);
-    m_rows->clearListing();
+    m_switcher->showProvider(std::move(provider), path, std::move(credential));
 }
 
 QCoro::Task<> PaneManager::reconnect(std::optional<QString> password)
@@ -579,11 +541,422 @@ QCoro::Task<> PaneManager::reconnect(std::optional<QString> password)
 
 OptionalCredential PaneManager::pendingRestoredConnection() const
 {
-    const std::optional<Tab> active = activeTab();
-    return active ? m_location->pendingConnection(active->id) : std::nullopt;
+    return m_location->activePendingConnection();
 }
 
 QCoro::Task<bool> PaneManager::pendingConnectionCanAskForPassword()
 {
     return m_restored->canAskForPassword();
+}
+
+// --- the read API, out of line so that the header needs no part ---
+
+const QString& PaneManager::currentPath() const
+{
+    return m_location->currentPath();
+}
+
+const QStringList& PaneManager::historyStack() const
+{
+    return m_location->historyStack();
+}
+
+int PaneManager::historyIndex() const
+{
+    return m_location->historyIndex();
+}
+
+const ProviderRef& PaneManager::provider() const
+{
+    return m_location->provider();
+}
+
+void PaneManager::setProvider(ProviderRef provider)
+{
+    m_location->setProvider(std::move(provider));
+}
+
+const ProviderMap& PaneManager::providers() const
+{
+    return m_location->providers();
+}
+
+const QList<FileItem>& PaneManager::items() const
+{
+    return m_rows->items();
+}
+
+void PaneManager::setItems(QList<FileItem> items)
+{
+    m_rows->setItems(std::move(items));
+}
+
+const QList<FileItem>& PaneManager::filteredItems() const
+{
+    return m_rows->filteredItems();
+}
+
+bool PaneManager::isLoading() const
+{
+    return m_load->isLoading();
+}
+
+double PaneManager::loadingProgress() const
+{
+    return m_load->loadingProgress();
+}
+
+const OptionalError& PaneManager::error() const
+{
+    return m_load->error();
+}
+
+qint64 PaneManager::totalSize() const
+{
+    return m_rows->totalSize();
+}
+
+const RefreshTaskRef& PaneManager::refreshTask() const
+{
+    return m_load->refreshTask();
+}
+
+const QSet<int>& PaneManager::selectedIndices() const
+{
+    return m_rows->selectedIndices();
+}
+
+void PaneManager::setSelectedIndices(QSet<int> indices)
+{
+    m_rows->setSelectedIndices(std::move(indices));
+}
+
+bool PaneManager::isVisualMode() const
+{
+    return m_rows->isVisualMode();
+}
+
+int PaneManager::visualModeAnchor() const
+{
+    return m_rows->visualModeAnchor();
+}
+
+int PaneManager::cursorIndex() const
+{
+    return m_rows->cursorIndex();
+}
+
+void PaneManager::setCursorIndex(int index)
+{
+    m_rows->setCursorIndex(index);
+}
+
+const OptionalItems& PaneManager::columnBrowserSelection() const
+{
+    return m_rows->columnBrowserSelection();
+}
+
+void PaneManager::setColumnBrowserSelection(OptionalItems selection)
+{
+    m_rows->setColumnBrowserSelection(std::move(selection));
+}
+
+qint64 PaneManager::selectedTotalSize() const
+{
+    return m_rows->selectedTotalSize();
+}
+
+int PaneManager::selectedDirectoryCount() const
+{
+    return m_rows->selectedDirectoryCount();
+}
+
+int PaneManager::selectedFileCount() const
+{
+    return m_rows->selectedFileCount();
+}
+
+GroupBy PaneManager::groupBy() const
+{
+    return m_rows->groupBy();
+}
+
+int PaneManager::groupHeaderCount() const
+{
+    return m_rows->groupHeaderCount();
+}
+
+SortKey PaneManager::sortKey() const
+{
+    return m_rows->sortKey();
+}
+
+SortOrder PaneManager::sortOrder() const
+{
+    return m_rows->sortOrder();
+}
+
+ViewMode PaneManager::viewMode() const
+{
+    return m_rows->viewMode();
+}
+
+const QString& PaneManager::filterText() const
+{
+    return m_rows->filterText();
+}
+
+bool PaneManager::showHiddenFiles() const
+{
+    return m_options->showHiddenFiles();
+}
+
+FolderPlacement PaneManager::folderPlacement() const
+{
+    return m_rows->folderPlacement();
+}
+
+FlatViewMode PaneManager::flatViewMode() const
+{
+    return m_options->flatViewMode();
+}
+
+int PaneManager::flatViewMaxDepth() const
+{
+    return m_options->flatViewMaxDepth();
+}
+
+const QList<Tab>& PaneManager::tabs() const
+{
+    return m_location->tabs();
+}
+
+int PaneManager::activeTabIndex() const
+{
+    return m_location->activeTabIndex();
+}
+
+qint64 PaneManager::listingGeneration() const
+{
+    return m_load->listingGeneration();
+}
+
+const OptionalGitSnapshot& PaneManager::gitSnapshot() const
+{
+    return m_rows->gitSnapshot();
+}
+
+const OptionalText& PaneManager::virtualPath() const
+{
+    return m_load->virtualPath();
+}
+
+const QString& PaneManager::quickSearchBuffer() const
+{
+    return m_options->quickSearchBuffer();
+}
+
+qint64 PaneManager::itemsVersion() const
+{
+    return m_rows->itemsVersion();
+}
+
+qint64 PaneManager::filteredItemsVersion() const
+{
+    return m_rows->filteredItemsVersion();
+}
+
+qint64 PaneManager::sortPassCount() const
+{
+    return m_rows->sortPassCount();
+}
+
+void PaneManager::applySortAndFilter()
+{
+    m_rows->applySortAndFilter();
+}
+
+void PaneManager::applySortChange()
+{
+    m_rows->applySortChange();
+}
+
+void PaneManager::moveCursor(int delta, bool extending)
+{
+    m_rows->moveCursor(delta, extending);
+}
+
+void PaneManager::moveCursorPageUp(int pageSize)
+{
+    m_rows->moveCursorPageUp(pageSize);
+}
+
+void PaneManager::moveCursorPageDown(int pageSize)
+{
+    m_rows->moveCursorPageDown(pageSize);
+}
+
+void PaneManager::moveCursorToStart()
+{
+    m_rows->moveCursorToStart();
+}
+
+void PaneManager::moveCursorToEnd()
+{
+    m_rows->moveCursorToEnd();
+}
+
+void PaneManager::moveCursorTo(int index)
+{
+    m_rows->moveCursorTo(index);
+}
+
+void PaneManager::selectAll()
+{
+    m_rows->selectAll();
+}
+
+void PaneManager::invertSelection()
+{
+    m_rows->invertSelection();
+}
+
+void PaneManager::deselectAll()
+{
+    m_rows->deselectAll();
+}
+
+void PaneManager::toggleSelection(int index)
+{
+    m_rows->toggleSelection(index);
+}
+
+void PaneManager::selectRange(int from, int to)
+{
+    m_rows->selectRange(from, to);
+}
+
+int PaneManager::selectByPattern(const QString& pattern, bool includeFolders)
+{
+    return m_rows->selectByPattern(pattern, includeFolders);
+}
+
+int PaneManager::deselectByPattern(const QString& pattern, bool includeFolders)
+{
+    return m_rows->deselectByPattern(pattern, includeFolders);
+}
+
+void PaneManager::toggleVisualMode()
+{
+    m_rows->toggleVisualMode();
+}
+
+void PaneManager::enterVisualMode()
+{
+    m_rows->enterVisualMode();
+}
+
+void PaneManager::exitVisualMode()
+{
+    m_rows->exitVisualMode();
+}
+
+void PaneManager::updateVisualSelection(int row)
+{
+    m_rows->updateVisualSelection(row);
+}
+
+std::optional<FileItem> PaneManager::cursorItem() const
+{
+    return m_rows->cursorItem();
+}
+
+std::optional<FileItem> PaneManager::currentItem() const
+{
+    return m_rows->currentItem();
+}
+
+QList<FileItem> PaneManager::selectedItems() const
+{
+    return m_rows->selectedItems();
+}
+
+QList<FileItem> PaneManager::listedItems() const
+{
+    return m_rows->listedItems();
+}
+
+std::optional<FileItem> PaneManager::listedItem(const QString& path) const
+{
+    return m_rows->listedItem(path);
+}
+
+QList<FileItem> PaneManager::itemsForOperation() const
+{
+    return m_rows->itemsForOperation();
+}
+
+std::optional<QString> PaneManager::gitBranch() const
+{
+    return m_rows->gitBranch();
+}
+
+std::optional<GitStatus> PaneManager::gitStatus(const FileItem& item) const
+{
+    return m_rows->gitStatus(item);
+}
+
+bool PaneManager::canGoBack() const
+{
+    return m_location->history().backIndex(provider()).has_value();
+}
+
+bool PaneManager::canGoForward() const
+{
+    return m_location->history().forwardIndex(provider()).has_value();
+}
+
+std::optional<Tab> PaneManager::activeTab() const
+{
+    return m_location->activeTab();
+}
+
+QString PaneManager::tabTitle(const QString& path) const
+{
+    return m_location->tabTitle(path);
+}
+
+const OptionalCredential& PaneManager::activeCredential() const
+{
+    return m_location->activeCredential();
+}
+
+const QHash<QUuid, OptionalCredential>& PaneManager::credentials() const
+{
+    return m_location->credentials();
+}
+
+const QHash<QUuid, StoredCredential>& PaneManager::pendingConnections() const
+{
+    return m_location->pendingConnections();
+}
+
+bool PaneManager::forgetPendingConnection(const QUuid& tab)
+{
+    return m_location->forgetPendingConnection(tab);
+}
+
+bool PaneManager::isLocalProvider() const
+{
+    return m_location->isLocalProvider();
+}
+
+bool PaneManager::isInNestedArchive() const
+{
+    return !m_switcher->archiveStack().isEmpty();
+}
+
+ProviderRef PaneManager::makeProvider(const StoredCredential& credential)
+{
+    return SavedConnectionProviders::makeProvider(credential);
 }

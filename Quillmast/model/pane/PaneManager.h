@@ -3,18 +3,12 @@
 #include "Quillmast/model/async/Pause.h"
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/git/GitStatusSnapshot.h"
-#include "Quillmast/model/pane/ArchiveFrame.h"
-#include "Quillmast/model/pane/PaneLoadState.h"
-#include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneReconnector.h"
 #include "Quillmast/model/pane/PaneRecords.h"
-#include "Quillmast/model/pane/PaneRowState.h"
-#include "Quillmast/model/pane/SavedConnectionProviders.h"
 #include "Quillmast/model/pane/Tab.h"
 #include "Quillmast/model/pane/ViewMode.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/platform/AppPaths.h"
 
 #include <QHash>
 #include <QList>
@@ -30,9 +24,14 @@
 #include <memory>
 #include <optional>
 
+struct ArchiveFrame;
 class Clock;
 class GitStatusService;
+class PaneListingOptions;
 class PaneLiveRefresh;
+class PaneLoadState;
+class PaneLocation;
+class PaneRowState;
 class PaneViewSettings;
 class PaneVirtualListing;
 class PerFolderSettingsStore;
@@ -102,7 +101,8 @@ struct PaneServices
 // Every property has its own change signal, emitted only when the value
 // changes; a property's follow-up runs after every write, equal or not.
 // The state itself lives in parts (PaneLocation, PaneRowState,
-// PaneLoadState) that the pane publishes. Lives and is used on the GUI thread.
+// PaneLoadState, PaneListingOptions) that the pane publishes; the parts that
+// act on them take only the parts they need. Lives and is used on the GUI thread.
 class PaneManager : public QObject
 {
     Q_OBJECT
@@ -159,66 +159,63 @@ public:
     PaneSide side() const { return m_side; }
 
     // --- observed state ---
-    const QString& currentPath() const { return m_location->currentPath(); }
+    const QString& currentPath() const;
     void setCurrentPath(const QString& path);
-    const QStringList& historyStack() const { return m_location->historyStack(); }
-    int historyIndex() const { return m_location->historyIndex(); }
-    const ProviderRef& provider() const { return m_location->provider(); }
+    const QStringList& historyStack() const;
+    int historyIndex() const;
+    const ProviderRef& provider() const;
     // Announced on every assignment: providers are not compared.
-    void setProvider(ProviderRef provider) { m_location->setProvider(std::move(provider)); }
-    const ProviderMap& providers() const { return m_location->providers(); }
+    void setProvider(ProviderRef provider);
+    const ProviderMap& providers() const;
     // The raw listing, in the order the provider delivered it.
-    const QList<FileItem>& items() const { return m_rows->items(); }
-    void setItems(QList<FileItem> items) { m_rows->setItems(std::move(items)); }
+    const QList<FileItem>& items() const;
+    void setItems(QList<FileItem> items);
     // The rows shown: items sorted, filtered and grouped, with the ".." row.
-    const QList<FileItem>& filteredItems() const { return m_rows->filteredItems(); }
-    bool isLoading() const { return m_load->isLoading(); }
-    double loadingProgress() const { return m_load->loadingProgress(); }
-    const OptionalError& error() const { return m_load->error(); }
-    qint64 totalSize() const { return m_rows->totalSize(); }
-    const RefreshTaskRef& refreshTask() const { return m_load->refreshTask(); }
-    const QSet<int>& selectedIndices() const { return m_rows->selectedIndices(); }
-    void setSelectedIndices(QSet<int> indices) { m_rows->setSelectedIndices(std::move(indices)); }
-    bool isVisualMode() const { return m_rows->isVisualMode(); }
-    int visualModeAnchor() const { return m_rows->visualModeAnchor(); }
-    int cursorIndex() const { return m_rows->cursorIndex(); }
-    void setCursorIndex(int index) { m_rows->setCursorIndex(index); }
-    const OptionalItems& columnBrowserSelection() const { return m_rows->columnBrowserSelection(); }
-    void setColumnBrowserSelection(OptionalItems selection)
-    {
-        m_rows->setColumnBrowserSelection(std::move(selection));
-    }
-    qint64 selectedTotalSize() const { return m_rows->selectedTotalSize(); }
-    int selectedDirectoryCount() const { return m_rows->selectedDirectoryCount(); }
-    int selectedFileCount() const { return m_rows->selectedFileCount(); }
-    GroupBy groupBy() const { return m_rows->groupBy(); }
+    const QList<FileItem>& filteredItems() const;
+    bool isLoading() const;
+    double loadingProgress() const;
+    const OptionalError& error() const;
+    qint64 totalSize() const;
+    const RefreshTaskRef& refreshTask() const;
+    const QSet<int>& selectedIndices() const;
+    void setSelectedIndices(QSet<int> indices);
+    bool isVisualMode() const;
+    int visualModeAnchor() const;
+    int cursorIndex() const;
+    void setCursorIndex(int index);
+    const OptionalItems& columnBrowserSelection() const;
+    void setColumnBrowserSelection(OptionalItems selection);
+    qint64 selectedTotalSize() const;
+    int selectedDirectoryCount() const;
+    int selectedFileCount() const;
+    GroupBy groupBy() const;
     void setGroupBy(GroupBy groupBy);
-    int groupHeaderCount() const { return m_rows->groupHeaderCount(); }
-    SortKey sortKey() const { return m_rows->sortKey(); }
+    int groupHeaderCount() const;
+    SortKey sortKey() const;
     void setSortKey(SortKey key);
-    SortOrder sortOrder() const { return m_rows->sortOrder(); }
+    SortOrder sortOrder() const;
     void setSortOrder(SortOrder order);
-    ViewMode viewMode() const { return m_rows->viewMode(); }
+    ViewMode viewMode() const;
     void setViewMode(ViewMode mode);
-    const QString& filterText() const { return m_rows->filterText(); }
+    const QString& filterText() const;
     void setFilterText(const QString& text);
-    bool showHiddenFiles() const { return m_showHiddenFiles; }
+    bool showHiddenFiles() const;
     void setShowHiddenFiles(bool show);
-    FolderPlacement folderPlacement() const { return m_rows->folderPlacement(); }
+    FolderPlacement folderPlacement() const;
     void setFolderPlacement(FolderPlacement placement);
-    FlatViewMode flatViewMode() const { return m_flatViewMode; }
+    FlatViewMode flatViewMode() const;
     void setFlatViewMode(FlatViewMode mode);
-    int flatViewMaxDepth() const { return m_flatViewMaxDepth; }
+    int flatViewMaxDepth() const;
     void setFlatViewMaxDepth(int depth);
-    const QList<Tab>& tabs() const { return m_location->tabs(); }
-    int activeTabIndex() const { return m_location->activeTabIndex(); }
-    qint64 listingGeneration() const { return m_load->listingGeneration(); }
+    const QList<Tab>& tabs() const;
+    int activeTabIndex() const;
+    qint64 listingGeneration() const;
     // The Git state of the repository around the shown local folder.
-    const OptionalGitSnapshot& gitSnapshot() const { return m_rows->gitSnapshot(); }
+    const OptionalGitSnapshot& gitSnapshot() const;
     // The label of the virtual listing shown; none for a folder.
-    const OptionalText& virtualPath() const { return m_load->virtualPath(); }
+    const OptionalText& virtualPath() const;
     // What type-ahead has gathered since the last pause.
-    const QString& quickSearchBuffer() const { return m_quickSearchBuffer; }
+    const QString& quickSearchBuffer() const;
 
     // --- the error state: a listing failed, no rows, the error kept ---
     // What the pane tells the user about its error: why the folder cannot be
@@ -229,11 +226,11 @@ public:
 
     // --- plain counters ---
     // One more on every assignment of items, equal or not.
-    qint64 itemsVersion() const { return m_rows->itemsVersion(); }
+    qint64 itemsVersion() const;
     // One more on every assignment of the rows, equal or not.
-    qint64 filteredItemsVersion() const { return m_rows->filteredItemsVersion(); }
+    qint64 filteredItemsVersion() const;
     // Sort jobs made so far.
-    qint64 sortPassCount() const { return m_rows->sortPassCount(); }
+    qint64 sortPassCount() const;
 
     // --- listing ---
     // Cancels the previous refresh and lists the folder anew; the handle may
@@ -246,10 +243,10 @@ public:
     // --- sorting, filtering, grouping ---
     // Rebuilds the rows from items and the settings, keeping cursor and
     // selection on the same paths.
-    void applySortAndFilter() { m_rows->applySortAndFilter(); }
+    void applySortAndFilter();
     // Re-sorts after a sort setting changed: large listings in the
     // background, showing the previous rows until the sort is done.
-    void applySortChange() { m_rows->applySortChange(); }
+    void applySortChange();
     // The column header's click: a new key starts ascending, the same key
     // flips the order.
     void toggleSort(SortKey key);
@@ -259,51 +256,45 @@ public:
     void persistSort();
 
     // --- cursor ---
-    void moveCursor(int delta, bool extending) { m_rows->moveCursor(delta, extending); }
-    void moveCursorPageUp(int pageSize) { m_rows->moveCursorPageUp(pageSize); }
-    void moveCursorPageDown(int pageSize) { m_rows->moveCursorPageDown(pageSize); }
-    void moveCursorToStart() { m_rows->moveCursorToStart(); }
-    void moveCursorToEnd() { m_rows->moveCursorToEnd(); }
-    void moveCursorTo(int index) { m_rows->moveCursorTo(index); }
+    void moveCursor(int delta, bool extending);
+    void moveCursorPageUp(int pageSize);
+    void moveCursorPageDown(int pageSize);
+    void moveCursorToStart();
+    void moveCursorToEnd();
+    void moveCursorTo(int index);
 
     // --- selection ---
-    void selectAll() { m_rows->selectAll(); }
-    void invertSelection() { m_rows->invertSelection(); }
-    void deselectAll() { m_rows->deselectAll(); }
-    void toggleSelection(int index) { m_rows->toggleSelection(index); }
+    void selectAll();
+    void invertSelection();
+    void deselectAll();
+    void toggleSelection(int index);
     // Adds the selectable rows between the two, inclusive.
-    void selectRange(int from, int to) { m_rows->selectRange(from, to); }
+    void selectRange(int from, int to);
     // Adds the rows matching the pattern text; answers how many match,
     // already selected ones included.
-    int selectByPattern(const QString& pattern, bool includeFolders)
-    {
-        return m_rows->selectByPattern(pattern, includeFolders);
-    }
+    int selectByPattern(const QString& pattern, bool includeFolders);
     // Removes the matching rows; answers how many were selected before.
-    int deselectByPattern(const QString& pattern, bool includeFolders)
-    {
-        return m_rows->deselectByPattern(pattern, includeFolders);
-    }
+    int deselectByPattern(const QString& pattern, bool includeFolders);
 
     // --- visual mode ---
-    void toggleVisualMode() { m_rows->toggleVisualMode(); }
-    void enterVisualMode() { m_rows->enterVisualMode(); }
-    void exitVisualMode() { m_rows->exitVisualMode(); }
+    void toggleVisualMode();
+    void enterVisualMode();
+    void exitVisualMode();
     // In visual mode, the range from the anchor to row replaces the selection.
-    void updateVisualSelection(int row) { m_rows->updateVisualSelection(row); }
+    void updateVisualSelection(int row);
 
     // --- views of the rows ---
     // The column browser's first choice, else the cursor row when selectable.
-    std::optional<FileItem> cursorItem() const { return m_rows->cursorItem(); }
+    std::optional<FileItem> cursorItem() const;
     // The cursor row unless it is a header; the ".." row included.
-    std::optional<FileItem> currentItem() const { return m_rows->currentItem(); }
+    std::optional<FileItem> currentItem() const;
     // The column browser's choice when present, else the selected rows.
-    QList<FileItem> selectedItems() const { return m_rows->selectedItems(); }
+    QList<FileItem> selectedItems() const;
     // The rows without group headers.
-    QList<FileItem> listedItems() const { return m_rows->listedItems(); }
-    std::optional<FileItem> listedItem(const QString& path) const { return m_rows->listedItem(path); }
+    QList<FileItem> listedItems() const;
+    std::optional<FileItem> listedItem(const QString& path) const;
     // What a command on "the items" acts on: the selection, else the cursor row.
-    QList<FileItem> itemsForOperation() const { return m_rows->itemsForOperation(); }
+    QList<FileItem> itemsForOperation() const;
 
     // --- type-ahead, filter matches, status line ---
     // Moves the cursor to the first row whose name begins with what was
@@ -323,9 +314,9 @@ public:
     void restoreDefaultViewSettings();
 
     // --- Git ---
-    std::optional<QString> gitBranch() const { return m_rows->gitBranch(); }
+    std::optional<QString> gitBranch() const;
     // The entry's own state, or for a folder the strongest state below it.
-    std::optional<GitStatus> gitStatus(const FileItem& item) const { return m_rows->gitStatus(item); }
+    std::optional<GitStatus> gitStatus(const FileItem& item) const;
 
     // --- virtual listings ---
     bool isVirtualView() const { return virtualPath().has_value(); }
@@ -358,12 +349,12 @@ public:
     // Opens the row as a folder; ".." goes up.
     QCoro::Task<> enter(int index);
     // Back and forward reach only entries of the provider shown.
-    bool canGoBack() const { return m_location->history().backIndex(provider()).has_value(); }
-    bool canGoForward() const { return m_location->history().forwardIndex(provider()).has_value(); }
+    bool canGoBack() const;
+    bool canGoForward() const;
     QStringList breadcrumbs() const;
 
     // --- tabs ---
-    std::optional<Tab> activeTab() const { return m_location->activeTab(); }
+    std::optional<Tab> activeTab() const;
     void addTab(const std::optional<QString>& path = std::nullopt);
     void closeTab(int index);
     void closeCurrentTab() { closeTab(activeTabIndex()); }
@@ -371,18 +362,15 @@ public:
     void switchTab(int index);
     void nextTab();
     void previousTab();
-    QString tabTitle(const QString& path) const { return m_location->tabTitle(path); }
+    QString tabTitle(const QString& path) const;
     bool hasCachedListing(const QUuid& tab) const;
 
     // --- providers ---
     // The saved connection of what the pane shows; none for the local disk.
-    const OptionalCredential& activeCredential() const { return m_location->activeCredential(); }
-    const QHash<QUuid, OptionalCredential>& credentials() const { return m_location->credentials(); }
+    const OptionalCredential& activeCredential() const;
+    const QHash<QUuid, OptionalCredential>& credentials() const;
     // The restored server tabs still waiting to connect, with their records.
-    const QHash<QUuid, StoredCredential>& pendingConnections() const
-    {
-        return m_location->pendingConnections();
-    }
+    const QHash<QUuid, StoredCredential>& pendingConnections() const;
     // Puts an already connected provider into the active tab at initialPath.
     QCoro::Task<> switchProvider(ProviderRef provider, QString initialPath, OptionalCredential credential,
                                  bool disconnectOld);
@@ -393,12 +381,12 @@ public:
     // no filter, selection or rows. Lists nothing.
     void showProvider(ProviderRef provider, const QString& path, OptionalCredential credential);
     // The tab stops waiting for its saved connection; true when it waited.
-    bool forgetPendingConnection(const QUuid& tab) { return m_location->forgetPendingConnection(tab); }
+    bool forgetPendingConnection(const QUuid& tab);
     const QList<ArchiveFrame>& archiveStack() const;
     bool isInArchive() const;
     // The pane shows the local disk itself, not a share, a sync folder or an archive.
-    bool isLocalProvider() const { return m_location->isLocalProvider(); }
-    bool isInNestedArchive() const { return !archiveStack().isEmpty(); }
+    bool isLocalProvider() const;
+    bool isInNestedArchive() const;
     // Whether a tab of this pane, other than except, holds provider.
     bool holdsForAnyTab(const TessalProvider* provider, const std::optional<QUuid>& except = {}) const;
 
@@ -412,10 +400,7 @@ public:
     // Writes the tabs under the side's keys; connection records without passwords.
     void persistTabs();
     // A new, unconnected provider for the saved connection; never null.
-    static ProviderRef makeProvider(const StoredCredential& credential)
-    {
-        return SavedConnectionProviders::makeProvider(credential);
-    }
+    static ProviderRef makeProvider(const StoredCredential& credential);
     // The saved connection the active tab still waits to connect.
     OptionalCredential pendingRestoredConnection() const;
     // Whether to offer a password prompt before connecting it; reads the
@@ -476,11 +461,7 @@ Q_SIGNALS:
 private:
     void forwardChangeSignals();
     void restorePerSideSettings();
-    void onSortSettingStored();
     void postStateDidChange();
-    // One listing, then automatic reconnection when it lost its connection.
-    QCoro::Task<> runWithReconnection(RefreshTaskRef task);
-    void setQuickSearchBuffer(const QString& buffer);
     QCoro::Task<> clearQuickSearchAfterPause(quint64 token);
 
     const PaneSide m_side;
@@ -497,6 +478,7 @@ private:
     std::unique_ptr<PaneLocation> m_location;
     std::unique_ptr<PaneRowState> m_rows;
     std::unique_ptr<PaneLoadState> m_load;
+    std::unique_ptr<PaneListingOptions> m_options;
     // The parts that act on them.
     std::unique_ptr<PaneLiveRefresh> m_liveRefresh;
     std::unique_ptr<PaneVirtualListing> m_virtualListing;
@@ -507,13 +489,4 @@ private:
     std::unique_ptr<ProviderSwitcher> m_switcher;
     std::unique_ptr<PaneNavigator> m_navigator;
     std::unique_ptr<PaneTabs> m_tabOperations;
-
-    bool m_isSettingSortPair = false;
-    bool m_showHiddenFiles = false;
-    FlatViewMode m_flatViewMode = FlatViewMode::off;
-    int m_flatViewMaxDepth = 0;
-    QString m_quickSearchBuffer;
-    // Bumped to cancel the pending clearing of the type-ahead buffer.
-    quint64 m_quickSearchToken = 0;
-    bool m_hasQuickSearchTask = false;
 };

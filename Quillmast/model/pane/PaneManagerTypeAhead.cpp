@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/pane/PaneManager.h"
 
+#include "Quillmast/model/pane/PaneListingOptions.h"
 #include "Quillmast/model/pane/PaneText.h"
 
 #include "TessalCore/core/ByteCountFormatter.h"
@@ -21,9 +22,10 @@ bool containsNeedle(const FileItem& row, const QString& needle)
 
 void PaneManager::quickSearch(QChar character)
 {
-    ++m_quickSearchToken;
-    setQuickSearchBuffer(m_quickSearchBuffer + character);
-    const QString prefix = foldedForMatching(m_quickSearchBuffer);
+    PaneListingOptions& options = *m_options;
+    const quint64 token = options.bumpQuickSearchToken();
+    options.setQuickSearchBuffer(options.quickSearchBuffer() + character);
+    const QString prefix = foldedForMatching(options.quickSearchBuffer());
     const QList<FileItem>& rows = filteredItems();
     for (qsizetype row = 0; row < rows.size(); ++row) {
         const FileItem& item = rows.at(row);
@@ -32,8 +34,8 @@ void PaneManager::quickSearch(QChar character)
             break;
         }
     }
-    m_hasQuickSearchTask = true;
-    clearQuickSearchAfterPause(m_quickSearchToken);
+    options.exchangeHasQuickSearchTask(true);
+    clearQuickSearchAfterPause(token);
     // Each character starts a wait of its own.
     Q_EMIT quickSearchTaskChanged();
 }
@@ -45,24 +47,16 @@ QCoro::Task<> PaneManager::clearQuickSearchAfterPause(quint64 token)
     QPointer<PaneManager> self(this);
     auto pausing = m_pause(kTypeAheadPause);
     co_await pausing;
-    if (self && self->m_quickSearchToken == token)
-        self->setQuickSearchBuffer(QString());
+    if (self && self->m_options->quickSearchToken() == token)
+        self->m_options->setQuickSearchBuffer(QString());
 }
 
 void PaneManager::clearQuickSearch()
 {
-    ++m_quickSearchToken;
-    setQuickSearchBuffer(QString());
-    if (std::exchange(m_hasQuickSearchTask, false))
+    m_options->bumpQuickSearchToken();
+    m_options->setQuickSearchBuffer(QString());
+    if (m_options->exchangeHasQuickSearchTask(false))
         Q_EMIT quickSearchTaskChanged();
-}
-
-void PaneManager::setQuickSearchBuffer(const QString& buffer)
-{
-    if (m_quickSearchBuffer == buffer)
-        return;
-    m_quickSearchBuffer = buffer;
-    Q_EMIT quickSearchBufferChanged();
 }
 
 void PaneManager::nextFilterMatch()

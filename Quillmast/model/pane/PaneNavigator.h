@@ -5,12 +5,17 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
+class PaneLoadState;
 class PaneLocation;
-class PaneManager;
+class PaneRefresher;
 class PaneRowState;
+class PaneViewSettings;
 class PaneVirtualListing;
 class ProviderRegistry;
 class ProviderSwitcher;
+class QObject;
 
 // Moves a pane from folder to folder on its provider and keeps its history:
 // the pane's navigation operations, which it forwards here. Each completes
@@ -22,13 +27,21 @@ public:
     {
         PaneLocation& location;
         PaneRowState& rows;
+        PaneLoadState& load;
+        PaneRefresher& refresher;
+        // Moves the folder shown, bringing its remembered settings.
+        PaneViewSettings& viewSettings;
         PaneVirtualListing& virtualListing;
         ProviderSwitcher& switcher;
         // Where typed "scheme://" addresses find their providers.
         ProviderRegistry& registry;
     };
 
-    PaneNavigator(PaneManager& pane, Parts parts);
+    // Writes the tabs after a navigation changed the active one.
+    using PersistTabs = std::function<void()>;
+
+    // pane ends every navigation still running when it goes.
+    PaneNavigator(QObject& pane, Parts parts, PersistTabs persistTabs);
 
     QCoro::Task<> navigate(QString path);
     QCoro::Task<> goBack();
@@ -43,11 +56,19 @@ public:
     static QStringList breadcrumbs(const QString& path);
 
 private:
-    QString resolvingLocalLink(const QString& path) const;
+    // navigate() once its path is resolved.
+    QCoro::Task<> goResolved(QString resolved);
     QCoro::Task<> step(int index, bool selectLeftFolder);
+    // Lists the folder now shown and completes when that listing ends.
+    QCoro::Task<> awaitRefresh();
+    void showFolder(const QString& path);
+    bool isInArchive() const;
     QCoro::Task<> leaveArchive();
     QCoro::Task<> switchToLocal(QString folder);
 
-    PaneManager& m_pane;
+    QObject& m_pane;
     Parts m_parts;
+    PersistTabs m_persistTabs;
+    // Bumped by every navigate(), so an older one still resolving its path gives way.
+    quint64 m_navigationTicket = 0;
 };

@@ -1,7 +1,9 @@
 #include "Quillmast/model/pane/PaneReconnector.h"
 
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLoadState.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRefresher.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/pane/RestoredConnections.h"
 #include "TessalCore/core/TessalProvider.h"
@@ -19,7 +21,7 @@ constexpr std::array<std::chrono::milliseconds, 3> kPauses{std::chrono::seconds(
                                                            std::chrono::seconds(4)};
 
 // A refused login is left out: only the user can mend it.
-bool startsSequence(const OptionalError& error)
+bool startsSequence(const std::optional<TessalError>& error)
 {
     if (!error)
         return false;
@@ -44,13 +46,10 @@ bool isRefusedLogin(const TessalError& error)
 
 }  // namespace
 
-PaneReconnector::PaneReconnector(PaneManager& pane, Relist relist, RestoredConnections& restored,
-                                 std::function<void(bool)> setLoading, UserDefaults& defaults, Pause pause,
+PaneReconnector::PaneReconnector(QObject& pane, Parts parts, UserDefaults& defaults, Pause pause,
                                  Eligibility eligibility)
     : m_pane(pane)
-    , m_relist(std::move(relist))
-    , m_restored(restored)
-    , m_setLoading(std::move(setLoading))
+    , m_parts(parts)
     , m_defaults(defaults)
     , m_pause(pauseOrTimer(std::move(pause)))
     , m_eligibility(eligibility ? std::move(eligibility) : Eligibility(&PaneReconnector::isServerConnection))
@@ -64,27 +63,29 @@ bool PaneReconnector::isServerConnection(const TessalProvider& provider)
 
 QCoro::Task<> PaneReconnector::reconnect(std::optional<QString> password)
 {
-    QPointer<PaneManager> pane(&m_pane);
-    const std::optional<Tab> active = pane->activeTab();
-    if (active && pane->pendingRestoredConnection()) {
-        auto connecting = m_restored.connectTab(active->id, std::move(password));
+    QPointer<QObject> pane(&m_pane);
+    const PaneLocation& location = m_parts.location;
+    const std::optional<Tab> active = location.activeTab();
+    if (active && location.activePendingConnection()) {
+        auto connecting = m_parts.restored.connectTab(active->id, std::move(password));
         co_await connecting;
     } else {
-        const ProviderRef provider = pane->provider();
+        const std::shared_ptr<TessalProvider> provider = location.provider();
         auto connecting = onIoPool([provider] { provider->connect(); });
         co_await connecting;
     }
     if (!pane)
         co_return;
-    const RefreshTaskRef refresh = pane->startRefresh();
+    const std::shared_ptr<RefreshTask> refresh = m_parts.refresher.start();
     auto finished = refresh->waitUntilFinished();
     co_await finished;
 }
 
 bool PaneReconnector::shouldStart() const
 {
-    const PaneManager& pane = m_pane;
-    if (!startsSequence(pane.error()) || !m_eligibility(*pane.provider()) || pane.pendingRestoredConnection())
+    const PaneLocation& location = m_parts.location;
+    if (!startsSequence(m_parts.load.error()) || !m_eligibility(*location.provider())
+        || location.activePendingConnection())
         return false;
     // Only a stored false turns it off: absent or of another type means on.
     const std::optional<bool> enabled = m_defaults.boolValue(autoReconnectKey);
@@ -95,14 +96,16 @@ QCoro::Task<> PaneReconnector::autoReconnectIfDropped(std::shared_ptr<RefreshTas
 {
     if (!shouldStart())
         co_return;
-    QPointer<PaneManager> pane(&m_pane);
-    const ProviderRef provider = pane->provider();
+    QPointer<QObject> pane(&m_pane);
+    const PaneLocation& location = m_parts.location;
+    PaneLoadState& load = m_parts.load;
+    const std::shared_ptr<TessalProvider> provider = location.provider();
     const Pause pause = m_pause;
-    m_setLoading(true);
+    load.setIsLoading(true);
     for (std::size_t attempt = 0; attempt < kPauses.size(); ++attempt) {
         auto waiting = pause(kPauses.at(attempt));
         co_await waiting;
-        if (!pane || (refresh && refresh->isCancelled()) || pane->provider() != provider)
+        if (!pane || (refresh && refresh->isCancelled()) || location.provider() != provider)
             co_return;
         const bool last = attempt + 1 == kPauses.size();
         bool connected = true;
@@ -119,16 +122,16 @@ QCoro::Task<> PaneReconnector::autoReconnectIfDropped(std::shared_ptr<RefreshTas
         if (!pane)
             co_return;
         if (connected) {
-            auto listing = m_relist(refresh);
+            auto listing = m_parts.refresher.run(refresh, location.currentPath());
             co_await listing;
             if (!pane)
                 co_return;
-            if (!pane->error() || !pane->error()->isConnectionLoss())
+            if (!load.error() || !load.error()->isConnectionLoss())
                 co_return;
-            refused = isRefusedLogin(*pane->error());
+            refused = isRefusedLogin(*load.error());
         }
         // A refusal ends the sequence as the last failed attempt does.
-        m_setLoading(!last && !refused);
+        load.setIsLoading(!last && !refused);
         if (refused)
             co_return;
     }

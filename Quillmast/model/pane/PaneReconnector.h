@@ -11,7 +11,10 @@
 #include <memory>
 #include <optional>
 
-class PaneManager;
+class PaneLoadState;
+class PaneLocation;
+class PaneRefresher;
+class QObject;
 class RefreshTask;
 class RestoredConnections;
 class TessalProvider;
@@ -29,15 +32,19 @@ public:
     // Whether a provider reconnects by itself.
     using Eligibility = std::function<bool(const TessalProvider&)>;
 
-    // One listing of the pane's folder under the refresh.
-    using Relist = std::function<QCoro::Task<>(std::shared_ptr<RefreshTask>)>;
+    struct Parts
+    {
+        PaneLocation& location;
+        // Shows the pane loading while the sequence waits and connects.
+        PaneLoadState& load;
+        PaneRefresher& refresher;
+        RestoredConnections& restored;
+    };
 
     static inline const QString autoReconnectKey = QStringLiteral("autoReconnectServers");
 
-    // setLoading shows the pane loading while the sequence waits and connects.
-    PaneReconnector(PaneManager& pane, Relist relist, RestoredConnections& restored,
-                    std::function<void(bool)> setLoading, UserDefaults& defaults, Pause pause,
-                    Eligibility eligibility);
+    // pane ends the sequence when it goes.
+    PaneReconnector(QObject& pane, Parts parts, UserDefaults& defaults, Pause pause, Eligibility eligibility);
 
     // Connects the pane's connection again and lists anew: a restored tab
     // still waiting runs its restore with password, any other provider
@@ -54,10 +61,8 @@ public:
 private:
     bool shouldStart() const;
 
-    PaneManager& m_pane;
-    Relist m_relist;
-    RestoredConnections& m_restored;
-    std::function<void(bool)> m_setLoading;
+    QObject& m_pane;
+    Parts m_parts;
     UserDefaults& m_defaults;
     Pause m_pause;
     Eligibility m_eligibility;

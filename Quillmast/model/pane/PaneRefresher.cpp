@@ -3,11 +3,11 @@
 #include "Quillmast/model/feedback/PerfInterval.h"
 #include "Quillmast/model/feedback/PerfStats.h"
 #include "Quillmast/model/memory/HeapTrimmer.h"
+#include "Quillmast/model/pane/PaneListingOptions.h"
 #include "Quillmast/model/pane/PaneListingPipeline.h"
 #include "Quillmast/model/pane/PaneLiveRefresh.h"
 #include "Quillmast/model/pane/PaneLoadState.h"
 #include "Quillmast/model/pane/PaneLocation.h"
-#include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/PaneNotifications.h"
 #include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/PaneVirtualListing.h"
@@ -30,7 +30,7 @@ constexpr qsizetype kTrimAfterDropping = 10000;
 
 struct PaneRefresher::Listing
 {
-    QPointer<PaneManager> pane;
+    QPointer<QObject> pane;
     std::shared_ptr<RefreshTask> task;
     QString path;
     qint64 generation = 0;
@@ -44,10 +44,12 @@ struct PaneRefresher::Listing
     bool isCancelled() const { return task && task->isCancelled(); }
 };
 
-PaneRefresher::PaneRefresher(PaneManager& pane, Parts parts, NotificationCenter& notifications, Clock& clock,
+PaneRefresher::PaneRefresher(QObject& pane, Parts parts, AfterListing afterListing,
+                             NotificationCenter& notifications, Clock& clock,
                              std::chrono::milliseconds staleRowsDelay)
     : m_pane(pane)
     , m_parts(parts)
+    , m_afterListing(std::move(afterListing))
     , m_notifications(notifications)
     , m_staleRowsDelay(staleRowsDelay)
     , m_pipeline(std::make_unique<PaneListingPipeline>(
@@ -62,19 +64,42 @@ bool PaneRefresher::isCurrent(const Listing& listing) const
     return listing.generation == m_parts.load.listingGeneration();
 }
 
+std::shared_ptr<RefreshTask> PaneRefresher::start()
+{
+    PaneLoadState& load = m_parts.load;
+    if (load.refreshTask())
+        load.refreshTask()->cancel();
+    auto task = std::make_shared<RefreshTask>();
+    load.setRefreshTask(task);
+    listCurrentFolder(task).then([task] { task->markFinished(); });
+    return task;
+}
+
+QCoro::Task<> PaneRefresher::listCurrentFolder(std::shared_ptr<RefreshTask> task)
+{
+    QPointer<QObject> pane(&m_pane);
+    auto listing = run(task, m_parts.location.currentPath());
+    co_await listing;
+    if (!pane)
+        co_return;
+    auto following = m_afterListing(std::move(task));
+    co_await following;
+}
+
 QCoro::Task<> PaneRefresher::run(std::shared_ptr<RefreshTask> task, QString path)
 {
     PaneLoadState& load = m_parts.load;
     PaneRowState& rows = m_parts.rows;
     if (load.virtualPath()) {
-        m_parts.virtualListing.refreshVirtualView();
+        auto checking = m_parts.virtualListing.refreshVirtualView();
+        co_await checking;
         co_return;
     }
     Listing listing;
     listing.pane = &m_pane;
     listing.task = std::move(task);
     listing.path = std::move(path);
-    for (const FileItem& item : m_pane.selectedItems())
+    for (const FileItem& item : rows.selectedItems())
         listing.selectedPaths.insert(item.path());
     listing.cursorPath = rows.cursorRowPath();
     listing.replaced = rows.items().size();
@@ -107,9 +132,10 @@ QCoro::Task<> PaneRefresher::run(std::shared_ptr<RefreshTask> task, QString path
         request.provider = m_parts.location.provider();
         request.path = listing.path;
         request.generation = listing.generation;
-        request.showHiddenFiles = m_pane.showHiddenFiles();
-        request.flatViewMode = m_pane.flatViewMode();
-        request.flatViewMaxDepth = m_pane.flatViewMaxDepth();
+        const PaneListingOptions& options = m_parts.options;
+        request.showHiddenFiles = options.showHiddenFiles();
+        request.flatViewMode = options.flatViewMode();
+        request.flatViewMaxDepth = options.flatViewMaxDepth();
         request.task = listing.task;
         const auto publish = [this, &listing](QList<FileItem> items, qint64 totalSize) -> QCoro::Task<bool> {
             auto presorting = m_parts.rows.presort(items);
@@ -181,10 +207,10 @@ void PaneRefresher::updateGitState()
 {
     PaneRowState& rows = m_parts.rows;
     const QString& path = m_parts.location.currentPath();
-    const OptionalGitSnapshot& snapshot = rows.gitSnapshot();
+    const std::optional<GitStatusSnapshot>& snapshot = rows.gitSnapshot();
     if (snapshot && !(path + u'/').startsWith(snapshot->repoRoot + u'/'))
         rows.setGitSnapshot(std::nullopt);
-    if (m_parts.location.isLocalProvider() && m_pane.flatViewMode() == FlatViewMode::off)
+    if (m_parts.location.isLocalProvider() && m_parts.options.flatViewMode() == FlatViewMode::off)
         m_parts.liveRefresh.scheduleGitRefresh();
     else
         rows.setGitSnapshot(std::nullopt);

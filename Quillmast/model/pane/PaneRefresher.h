@@ -5,15 +5,17 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class Clock;
 class NotificationCenter;
+class PaneListingOptions;
 class PaneListingPipeline;
 class PaneLiveRefresh;
 class PaneLoadState;
 class PaneLocation;
-class PaneManager;
+class QObject;
 class PaneRowState;
 class PaneVirtualListing;
 class RefreshTask;
@@ -33,14 +35,19 @@ public:
         PaneLocation& location;
         PaneRowState& rows;
         PaneLoadState& load;
+        PaneListingOptions& options;
         RestoredConnections& restored;
         PaneVirtualListing& virtualListing;
         PaneLiveRefresh& liveRefresh;
     };
 
-    // The previous folder's rows stay for staleRowsDelay while a new folder lists.
-    PaneRefresher(PaneManager& pane, Parts parts, NotificationCenter& notifications, Clock& clock,
-                  std::chrono::milliseconds staleRowsDelay);
+    // What follows each listing of the current folder: the automatic reconnection.
+    using AfterListing = std::function<QCoro::Task<>(std::shared_ptr<RefreshTask>)>;
+
+    // pane posts the pane's notifications and ends with it. The previous
+    // folder's rows stay for staleRowsDelay while a new folder lists.
+    PaneRefresher(QObject& pane, Parts parts, AfterListing afterListing, NotificationCenter& notifications,
+                  Clock& clock, std::chrono::milliseconds staleRowsDelay);
     ~PaneRefresher();
     PaneRefresher(const PaneRefresher&) = delete;
     PaneRefresher& operator=(const PaneRefresher&) = delete;
@@ -48,6 +55,11 @@ public:
     // One listing of path, the folder shown; a null task is stopped only by
     // a newer listing. Never throws.
     QCoro::Task<> run(std::shared_ptr<RefreshTask> task, QString path);
+    // Cancels the running listing and lists the current folder anew; the
+    // handle may be awaited or ignored.
+    std::shared_ptr<RefreshTask> start();
+    // One listing of the current folder, then what follows it. Never throws.
+    QCoro::Task<> listCurrentFolder(std::shared_ptr<RefreshTask> task);
 
 private:
     struct Listing;
@@ -59,8 +71,9 @@ private:
     void fail(const Listing& listing, const TessalError& error);
     void end(const Listing& listing);
 
-    PaneManager& m_pane;
+    QObject& m_pane;
     Parts m_parts;
+    AfterListing m_afterListing;
     NotificationCenter& m_notifications;
     std::chrono::milliseconds m_staleRowsDelay;
     std::unique_ptr<PaneListingPipeline> m_pipeline;

@@ -294,6 +294,12 @@ bool PaneRowState::setFilterText(const QString& text)
     return true;
 }
 
+void PaneRowState::filterBy(const QString& text)
+{
+    if (setFilterText(text))
+        applySortAndFilter();
+}
+
 // --- cursor ---
 
 void PaneRowState::setCursorIndex(int index)

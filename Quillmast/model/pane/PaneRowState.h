@@ -97,6 +97,8 @@ public:
     bool setViewMode(ViewMode mode);
     const QString& filterText() const { return m_filterText; }
     bool setFilterText(const QString& text);
+    // The filter text with its follow-up: a new text filters the rows anew.
+    void filterBy(const QString& text);
 
     // --- cursor ---
     int cursorIndex() const { return m_cursorIndex; }

@@ -1,15 +1,17 @@
 #include "Quillmast/model/pane/PaneTabs.h"
 
 #include "Quillmast/model/pane/PaneDefaults.h"
+#include "Quillmast/model/pane/PaneLoadState.h"
 #include "Quillmast/model/pane/PaneLocation.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneNavigator.h"
+#include "Quillmast/model/pane/PaneRefresher.h"
 #include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "TessalCore/core/TessalProvider.h"
 
-PaneTabs::PaneTabs(PaneManager& pane, Parts parts)
-    : m_pane(pane)
+PaneTabs::PaneTabs(PaneSide side, Parts parts)
+    : m_side(side)
     , m_parts(parts)
 {
 }
@@ -25,7 +27,7 @@ void PaneTabs::addTab(const std::optional<QString>& path)
     location.assignLikeActive(tab.id);
     location.setActiveTabIndex(int(location.tabs().size()) - 1);
     persist();
-    m_pane.navigate(folder);
+    m_parts.navigator.navigate(folder);
 }
 
 void PaneTabs::closeTab(int index)
@@ -38,7 +40,7 @@ void PaneTabs::closeTab(int index)
     location.setTabs(tabs);
     if (m_listings.remove(closed.id) > 0)
         Q_EMIT tabListingsChanged();
-    if (const ProviderRef provider = location.forgetTab(closed.id))
+    if (const PaneLocation::ProviderRef provider = location.forgetTab(closed.id))
         m_parts.switcher.disconnectIfUnheld(provider, std::nullopt);
 
     int active = location.activeTabIndex();
@@ -111,20 +113,21 @@ void PaneTabs::showActiveTab()
     if (!active)
         return;
     if (active->path == m_parts.location.currentPath())
-        m_pane.startRefresh();
+        m_parts.refresher.start();
     else
-        m_pane.navigate(active->path);
+        m_parts.navigator.navigate(active->path);
 }
 
 // Only a clean listing is worth showing again: one still loading, failed
 // or virtual would show the wrong rows.
 void PaneTabs::cacheLeavingTab()
 {
-    const PaneManager& pane = m_pane;
+    const PaneLoadState& load = m_parts.load;
     const std::optional<Tab> leaving = m_parts.location.activeTab();
-    if (!leaving || pane.isLoading() || pane.error() || pane.isVirtualView())
+    if (!leaving || load.isLoading() || load.error() || load.virtualPath())
         return;
-    m_listings.insert(leaving->id, Listing{pane.currentPath(), pane.items(), pane.totalSize()});
+    const PaneRowState& rows = m_parts.rows;
+    m_listings.insert(leaving->id, Listing{m_parts.location.currentPath(), rows.items(), rows.totalSize()});
     Q_EMIT tabListingsChanged();
 }
 
@@ -156,8 +159,9 @@ void PaneTabs::persist()
         const TessalProvider* provider = location.providers().value(tab.id).get();
         SavedTab entry{tab.path, std::nullopt};
         if (!ProviderTraits::of(provider).isLocalDisk) {
-            const OptionalCredential pending = location.pendingConnection(tab.id);
-            const OptionalCredential record = pending ? pending : location.credentials().value(tab.id);
+            const PaneLocation::OptionalCredential pending = location.pendingConnection(tab.id);
+            const PaneLocation::OptionalCredential record
+                = pending ? pending : location.credentials().value(tab.id);
             // Neither an archive nor a connection without a saved record can reopen.
             if (!record)
                 continue;
@@ -167,5 +171,5 @@ void PaneTabs::persist()
             activeIndex = saved.size();
         saved.append(std::move(entry));
     }
-    m_parts.defaults.setSavedTabs(m_pane.side(), saved, activeIndex);
+    m_parts.defaults.setSavedTabs(m_side, saved, activeIndex);
 }

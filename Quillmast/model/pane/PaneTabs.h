@@ -12,8 +12,10 @@
 #include <optional>
 
 class PaneDefaults;
+class PaneLoadState;
 class PaneLocation;
-class PaneManager;
+class PaneNavigator;
+class PaneRefresher;
 class PaneRowState;
 class PaneVirtualListing;
 class ProviderSwitcher;
@@ -30,13 +32,16 @@ public:
     {
         PaneLocation& location;
         PaneRowState& rows;
+        PaneLoadState& load;
+        PaneRefresher& refresher;
+        PaneNavigator& navigator;
         ProviderSwitcher& switcher;
         PaneVirtualListing& virtualListing;
         // Where the tabs are written, under the side's keys.
         PaneDefaults& defaults;
     };
 
-    PaneTabs(PaneManager& pane, Parts parts);
+    PaneTabs(PaneSide side, Parts parts);
 
     void addTab(const std::optional<QString>& path);
     void closeTab(int index);
@@ -70,7 +75,7 @@ private:
     void cacheLeavingTab();
     void showCachedListing(const QUuid& tab, const QString& path);
 
-    PaneManager& m_pane;
+    const PaneSide m_side;
     Parts m_parts;
     QHash<QUuid, Listing> m_listings;
 };

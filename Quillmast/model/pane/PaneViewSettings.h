@@ -1,10 +1,16 @@
 #pragma once
 
+#include "Quillmast/model/pane/PaneRecords.h"
+#include "Quillmast/model/pane/ViewMode.h"
+
 #include <QObject>
 #include <QScopeGuard>
 
 class PaneDefaults;
-class PaneManager;
+class PaneListingOptions;
+class PaneLocation;
+class PaneRefresher;
+class PaneRowState;
 class PerFolderSettingsStore;
 class UserDefaults;
 struct ViewDefaults;
@@ -12,14 +18,34 @@ struct ViewDefaults;
 // Moves a pane's sort, view mode and hidden-items setting between the pane
 // and where they are remembered: the per-side keys, the view defaults and
 // the per-folder memory. While remembered settings are being applied
-// nothing is written back. GUI thread only.
+// nothing is written back. The pane's setters of these settings, with
+// their follow-ups, live here. GUI thread only.
 class PaneViewSettings : public QObject
 {
     Q_OBJECT
 
 public:
-    PaneViewSettings(PaneManager& pane, UserDefaults& defaults, PaneDefaults& paneDefaults,
+    struct Parts
+    {
+        PaneLocation& location;
+        PaneRowState& rows;
+        PaneListingOptions& options;
+        // Lists the folder again when hidden files are shown or hidden.
+        PaneRefresher& refresher;
+    };
+
+    PaneViewSettings(PaneSide side, Parts parts, UserDefaults& defaults, PaneDefaults& paneDefaults,
                      PerFolderSettingsStore& store);
+
+    // The pane's folder becomes path; a new folder brings its remembered settings.
+    void setCurrentPath(const QString& path);
+    void setSortKey(SortKey key);
+    void setSortOrder(SortOrder order);
+    // Key and order as one change; nothing when both are current.
+    void setSort(SortKey key, SortOrder order);
+    void setViewMode(ViewMode mode);
+    // Lists the folder again, changed or not.
+    void setShowHiddenFiles(bool show);
 
     // The View menu's commands on this pane. Saving makes this pane's
     // settings the defaults of both sides at the next start and writes the
@@ -56,10 +82,13 @@ private:
     // Each setting that names a case and differs from the pane's; the rest
     // stay as they are.
     void apply(const ViewDefaults& defaults);
+    void onSortSettingStored();
 
-    PaneManager& m_pane;
+    const PaneSide m_side;
+    Parts m_parts;
     UserDefaults& m_defaults;
     PaneDefaults& m_paneDefaults;
     PerFolderSettingsStore& m_store;
     bool m_isRestoringPerFolder = false;
+    bool m_isSettingSortPair = false;
 };

@@ -1,14 +1,16 @@
 #include "Quillmast/model/pane/PaneVirtualListing.h"
 
+#include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/pane/PaneLoadState.h"
 #include "Quillmast/model/pane/PaneLocation.h"
-#include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/PaneNotifications.h"
 #include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/tags/TagSearch.h"
 #include "TessalCore/core/NotificationCenter.h"
 #include "TessalCore/local/LocalFileInfo.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <iterator>
@@ -24,15 +26,19 @@ qint64 sizeSum(const QList<FileItem>& items)
 }
 
 // An existence test that follows links: an item reached through a link
-// whose target went is gone too.
-bool stillExists(const FileItem& item)
+// whose target went is gone too. Blocking.
+QList<FileItem> stillExisting(const QList<FileItem>& items)
 {
-    return item.isParentDirectoryEntry() || LocalFileInfo::exists(item.path());
+    QList<FileItem> kept;
+    std::copy_if(items.cbegin(), items.cend(), std::back_inserter(kept), [](const FileItem& item) {
+        return item.isParentDirectoryEntry() || LocalFileInfo::exists(item.path());
+    });
+    return kept;
 }
 
 }  // namespace
 
-PaneVirtualListing::PaneVirtualListing(PaneManager& pane, Parts parts, SearchRoots searchRoots)
+PaneVirtualListing::PaneVirtualListing(QObject& pane, Parts parts, SearchRoots searchRoots)
     : m_pane(pane)
     , m_parts(parts)
     , m_searchRoots(searchRoots ? std::move(searchRoots) : &TagSearch::defaultRoots)
@@ -107,19 +113,23 @@ void PaneVirtualListing::processTagSearchResults()
     postStateDidChange();
 }
 
-void PaneVirtualListing::refreshVirtualView()
+QCoro::Task<> PaneVirtualListing::refreshVirtualView()
 {
     if (m_activeTagSearchName) {
         searchByTag(*m_activeTagSearchName);
-        return;
+        co_return;
     }
     if (!m_parts.location.isLocalProvider())
-        return;
+        co_return;
+    QPointer<PaneVirtualListing> self(this);
     PaneRowState& rows = m_parts.rows;
-    QList<FileItem> kept;
-    std::copy_if(rows.items().cbegin(), rows.items().cend(), std::back_inserter(kept), stillExists);
+    const qint64 version = rows.itemsVersion();
+    auto checking = onIoPool([listed = rows.items()] { return stillExisting(listed); });
+    QList<FileItem> kept = co_await checking;
+    if (!self || rows.itemsVersion() != version || !m_parts.load.virtualPath())
+        co_return;
     if (kept.size() == rows.items().size())
-        return;
+        co_return;
     const qint64 total = sizeSum(kept);
     rows.setItems(std::move(kept));
     rows.setTotalSize(total);
@@ -128,12 +138,6 @@ void PaneVirtualListing::refreshVirtualView()
     const int rowCount = int(rows.filteredItems().size());
     rows.setCursorIndex(std::min(rows.cursorIndex(), std::max(rowCount - 1, 0)));
     postStateDidChange();
-}
-
-void PaneVirtualListing::clearVirtualPath()
-{
-    leaveWithoutRefresh();
-    m_pane.startRefresh();
 }
 
 void PaneVirtualListing::leaveWithoutRefresh()
@@ -167,7 +171,7 @@ void PaneVirtualListing::stopTagSearch()
 void PaneVirtualListing::cancelRunningListing()
 {
     PaneLoadState& load = m_parts.load;
-    const RefreshTaskRef task = load.refreshTask();
+    const std::shared_ptr<RefreshTask> task = load.refreshTask();
     if (!task)
         return;
     const bool listingRuns = !task->isFinished() && !load.virtualPath();

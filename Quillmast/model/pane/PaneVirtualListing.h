@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,7 +17,6 @@ class Clock;
 class NotificationCenter;
 class PaneLoadState;
 class PaneLocation;
-class PaneManager;
 class PaneRowState;
 class TagSearch;
 
@@ -39,7 +40,8 @@ public:
         Clock& clock;
     };
 
-    PaneVirtualListing(PaneManager& pane, Parts parts, SearchRoots searchRoots = {});
+    // pane posts the pane's notifications and ends with it.
+    PaneVirtualListing(QObject& pane, Parts parts, SearchRoots searchRoots = {});
     ~PaneVirtualListing();
     PaneVirtualListing(const PaneVirtualListing&) = delete;
     PaneVirtualListing& operator=(const PaneVirtualListing&) = delete;
@@ -47,12 +49,12 @@ public:
     void loadVirtualResults(const QString& label, QList<FileItem> items);
     // Shows "Tag: " + name, filled in batches as the search finds items.
     void searchByTag(const QString& name);
-    // Instead of listing the provider while a virtual listing is shown.
-    void refreshVirtualView();
-    // Ends the virtual listing and lists the current folder again.
-    void clearVirtualPath();
+    // Instead of listing the provider while a virtual listing is shown: a
+    // tag search searches again; local results that went are dropped, as
+    // checked on the I/O pool. A check overtaken by new rows changes nothing.
+    QCoro::Task<> refreshVirtualView();
     // Ends the virtual listing and stops its tag search, listing nothing:
-    // for navigation, which lists the folder it goes to.
+    // the caller lists the folder it shows next.
     void leaveWithoutRefresh();
 
     const std::optional<QString>& activeTagSearchName() const { return m_activeTagSearchName; }
@@ -68,7 +70,7 @@ private:
     void processTagSearchResults();
     void postStateDidChange();
 
-    PaneManager& m_pane;
+    QObject& m_pane;
     Parts m_parts;
     SearchRoots m_searchRoots;
     std::unique_ptr<TagSearch> m_tagSearchQuery;

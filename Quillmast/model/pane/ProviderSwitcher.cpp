@@ -3,17 +3,20 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/pane/PaneGroup.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRefresher.h"
+#include "Quillmast/model/pane/PaneRowState.h"
+#include "Quillmast/model/pane/PaneViewSettings.h"
 #include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "TessalCore/core/TessalProvider.h"
 
 #include <QPointer>
 
-ProviderSwitcher::ProviderSwitcher(PaneManager& pane, PaneGroup& group, PaneVirtualListing& virtualListing)
+ProviderSwitcher::ProviderSwitcher(QObject& pane, Parts parts, PersistTabs persistTabs)
     : m_pane(pane)
-    , m_group(group)
-    , m_virtualListing(virtualListing)
+    , m_parts(parts)
+    , m_persistTabs(std::move(persistTabs))
 {
 }
 
@@ -44,15 +47,16 @@ void ProviderSwitcher::dropArchiveFrames()
 QCoro::Task<> ProviderSwitcher::switchProvider(std::shared_ptr<TessalProvider> provider, QString initialPath,
                                                std::optional<StoredCredential> credential, bool disconnectOld)
 {
-    QPointer<PaneManager> pane(&m_pane);
-    m_virtualListing.leaveWithoutRefresh();
+    QPointer<QObject> pane(&m_pane);
+    PaneLocation& location = m_parts.location;
+    m_parts.virtualListing.leaveWithoutRefresh();
     if (!isArchive(provider.get()))
         dropArchiveFrames();
 
-    const std::optional<Tab> active = pane->activeTab();
+    const std::optional<Tab> active = location.activeTab();
     if (active) {
-        const bool wasPending = pane->forgetPendingConnection(active->id);
-        const ProviderRef old = pane->providers().value(active->id);
+        const bool wasPending = location.forgetPendingConnection(active->id);
+        const std::shared_ptr<TessalProvider> old = location.providers().value(active->id);
         if (disconnectOld && !wasPending && old && old != provider) {
             auto disconnecting = disconnectIfUnheld(old, active->id);
             co_await disconnecting;
@@ -63,16 +67,38 @@ QCoro::Task<> ProviderSwitcher::switchProvider(std::shared_ptr<TessalProvider> p
 
     if (provider->traits().isLocalDisk)
         credential.reset();
-    pane->showProvider(provider, initialPath, credential);
-    const RefreshTaskRef refresh = pane->startRefresh();
+    showProvider(provider, initialPath, credential);
+    const std::shared_ptr<RefreshTask> refresh = m_parts.refresher.start();
     auto finished = refresh->waitUntilFinished();
     co_await finished;
+}
+
+void ProviderSwitcher::showProvider(std::shared_ptr<TessalProvider> provider, const QString& path,
+                                    std::optional<StoredCredential> credential)
+{
+    PaneLocation& location = m_parts.location;
+    // The tab may have gone while the old provider closed.
+    if (const std::optional<Tab> tab = location.activeTab())
+        location.assignTab(tab->id, provider, credential);
+    location.setProvider(std::move(provider));
+    location.setActiveCredential(std::move(credential));
+    location.resetHistory(path);
+    m_parts.viewSettings.setCurrentPath(path);
+    location.updateActiveTab();
+    m_persistTabs();
+
+    PaneRowState& rows = m_parts.rows;
+    rows.filterBy(QString());
+    rows.setSelectedIndices({});
+    rows.setCursorIndex(0);
+    rows.clearListing();
 }
 
 QCoro::Task<> ProviderSwitcher::enterNestedArchive(std::shared_ptr<TessalProvider> archive, QString innerName,
                                                    QString tempDir)
 {
-    m_archiveStack.append(ArchiveFrame{m_pane.provider(), m_pane.currentPath(), innerName, tempDir});
+    const PaneLocation& location = m_parts.location;
+    m_archiveStack.append(ArchiveFrame{location.provider(), location.currentPath(), innerName, tempDir});
     Q_EMIT archiveStackChanged();
     auto switching = switchProvider(std::move(archive), QStringLiteral("/"), std::nullopt, false);
     co_await switching;
@@ -81,7 +107,7 @@ QCoro::Task<> ProviderSwitcher::enterNestedArchive(std::shared_ptr<TessalProvide
 bool ProviderSwitcher::holdsForAnyTab(const TessalProvider* provider,
                                       const std::optional<QUuid>& except) const
 {
-    const ProviderMap& providers = m_pane.providers();
+    const auto& providers = m_parts.location.providers();
     for (auto it = providers.cbegin(); it != providers.cend(); ++it) {
         if (it.value().get() == provider && it.key() != except)
             return true;
@@ -92,7 +118,7 @@ bool ProviderSwitcher::holdsForAnyTab(const TessalProvider* provider,
 QCoro::Task<> ProviderSwitcher::disconnectIfUnheld(std::shared_ptr<TessalProvider> provider,
                                                    std::optional<QUuid> except)
 {
-    if (holdsForAnyTab(provider.get(), except) || m_group.isHeldByOtherPane(&m_pane, provider.get()))
+    if (holdsForAnyTab(provider.get(), except) || m_parts.group.isHeldByOtherPane(&m_pane, provider.get()))
         co_return;
     auto disconnecting = onIoPool([provider] { provider->disconnect(); });
     co_await disconnecting;

@@ -9,11 +9,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class PaneGroup;
-class PaneManager;
+class PaneLocation;
+class PaneRefresher;
+class PaneRowState;
+class PaneViewSettings;
 class PaneVirtualListing;
 struct StoredCredential;
 class TessalProvider;
@@ -27,7 +31,20 @@ class ProviderSwitcher : public QObject
     Q_OBJECT
 
 public:
-    ProviderSwitcher(PaneManager& pane, PaneGroup& group, PaneVirtualListing& virtualListing);
+    struct Parts
+    {
+        PaneLocation& location;
+        PaneRowState& rows;
+        PaneViewSettings& viewSettings;
+        PaneRefresher& refresher;
+        PaneVirtualListing& virtualListing;
+        PaneGroup& group;
+    };
+    // Writes the tabs after the active one changed provider.
+    using PersistTabs = std::function<void()>;
+
+    // pane is the pane in its group and ends every switch still running when it goes.
+    ProviderSwitcher(QObject& pane, Parts parts, PersistTabs persistTabs);
 
     QCoro::Task<> switchProvider(std::shared_ptr<TessalProvider> provider, QString initialPath,
                                  std::optional<StoredCredential> credential, bool disconnectOld);
@@ -36,6 +53,10 @@ public:
 
     const QList<ArchiveFrame>& archiveStack() const { return m_archiveStack; }
     std::optional<ArchiveFrame> popArchiveFrame();
+    // Shows provider at path in the active tab as a fresh start: new
+    // history, no filter, selection or rows. Lists nothing.
+    void showProvider(std::shared_ptr<TessalProvider> provider, const QString& path,
+                      std::optional<StoredCredential> credential);
 
     // Whether a tab of the pane, other than except, holds provider.
     bool holdsForAnyTab(const TessalProvider* provider, const std::optional<QUuid>& except) const;
@@ -52,8 +73,8 @@ Q_SIGNALS:
 private:
     void dropArchiveFrames();
 
-    PaneManager& m_pane;
-    PaneGroup& m_group;
-    PaneVirtualListing& m_virtualListing;
+    QObject& m_pane;
+    Parts m_parts;
+    PersistTabs m_persistTabs;
     QList<ArchiveFrame> m_archiveStack;
 };

@@ -3,12 +3,9 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/process/DetachedLaunch.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,16 +27,6 @@ const QStringList& knownTerminals()
     return names;
 }
 
-bool isExecutableFile(const QString& path)
-{
-    const QByteArray encoded = PathCodec::encode(path);
-    struct stat status
-    {
-    };
-    return ::stat(encoded.constData(), &status) == 0 && S_ISREG(status.st_mode)
-        && ::access(encoded.constData(), X_OK) == 0;
-}
-
 std::optional<QString> findInPath(const QString& name, const QString& searchPath)
 {
     for (const QString& folder : searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
@@ -47,7 +34,7 @@ std::optional<QString> findInPath(const QString& name, const QString& searchPath
         if (!folder.startsWith(QLatin1Char('/')))
             continue;
         const QString candidate = folder + QLatin1Char('/') + name;
-        if (isExecutableFile(candidate))
+        if (LocalFileInfo::isExecutableFile(candidate))
             return candidate;
     }
     return std::nullopt;
@@ -77,7 +64,7 @@ std::optional<QString> ExternalTerminal::program(const UserDefaults& defaults, c
 {
     if (choosesOther(defaults)) {
         const QString path = defaults.string(customAppPathKey).value_or(QString());
-        if (path.startsWith(QLatin1Char('/')) && isExecutableFile(path))
+        if (path.startsWith(QLatin1Char('/')) && LocalFileInfo::isExecutableFile(path))
             return path;
         return std::nullopt;
     }

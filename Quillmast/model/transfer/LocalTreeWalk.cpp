@@ -6,11 +6,11 @@
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/FileIdentity.h"
 #include "TessalCore/local/LocalErrorMapper.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
@@ -45,15 +45,15 @@ struct Found
 Found look(const QString& folder, const QString& name)
 {
     Found found{{LocalPath::child(folder, name), name}, {}};
-    struct stat status;
-    if (::stat(PathCodec::encode(found.entry.path).constData(), &status) != 0)
+    const std::optional<LocalFileInfo::Status> status = LocalFileInfo::status(found.entry.path);
+    if (!status)
         return found;
-    found.identity = {quint64(status.st_dev), quint64(status.st_ino)};
-    if (S_ISDIR(status.st_mode)) {
+    found.identity = {quint64(status->device), quint64(status->inode)};
+    if (status->isFolder) {
         found.entry.kind = Entry::Kind::folder;
-    } else if (S_ISREG(status.st_mode)) {
+    } else if (status->isRegularFile) {
         found.entry.kind = Entry::Kind::regularFile;
-        found.entry.size = status.st_size;
+        found.entry.size = status->size;
     } else {
         found.entry.kind = Entry::Kind::specialFile;
     }

@@ -5,12 +5,10 @@
 #include "Quillmast/model/transfer/LocalTreeSizeWalk.h"
 #include "TessalCore/core/BatchTreeSizing.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/ProviderLocalPath.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
-
-#include <sys/stat.h>
 
 TotalSizeMeasurement::TotalSizeMeasurement(std::shared_ptr<TessalProvider> provider, IsCancelled isCancelled,
                                            OnProgress onProgress)
@@ -145,8 +143,8 @@ bool TotalSizeMeasurement::enterOnce(const QString& path, Visited& visited) cons
 {
     const std::optional<QString> local
         = m_provider->traits().usesLocalPaths ? path : providerLocalPath(*m_provider, path);
-    struct stat info;
-    if (!local || ::stat(PathCodec::encode(*local).constData(), &info) != 0)
+    const std::optional<LocalFileInfo::Status> status = local ? LocalFileInfo::status(*local) : std::nullopt;
+    if (!status)
         return true;
-    return visited.insert({quint64(info.st_dev), quint64(info.st_ino)}).second;
+    return visited.insert({quint64(status->device), quint64(status->inode)}).second;
 }

@@ -2,24 +2,15 @@
 
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/ProviderLocalPath.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/local/VolumeCaseSensitivity.h"
-
-#include <sys/stat.h>
 
 #include <vector>
 
 namespace {
-
-// lstat: a dangling link at the destination is an item there too.
-bool anythingAt(const QString& path)
-{
-    struct stat status;
-    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
-}
 
 QString childKey(const QString& parentKey, const QString& name)
 {
@@ -103,8 +94,8 @@ bool TransferDecisions::shouldResumeRemoteDownload(qint64 size, const QString& l
 
 bool TransferDecisions::resumesInto(qint64 size, const QString& localPath) const
 {
-    if (anythingAt(localPath))
+    if (LocalFileInfo::itemExists(localPath))
         return false;
     return size >= TransferSettings::resumeMinimumBytes
-        || anythingAt(localPath + PartialFiles::partialSuffix);
+        || LocalFileInfo::itemExists(localPath + PartialFiles::partialSuffix);
 }

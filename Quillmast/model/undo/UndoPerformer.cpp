@@ -6,6 +6,7 @@
 #include "TessalCore/local/FolderMaker.h"
 #include "TessalCore/local/LocalCopier.h"
 #include "TessalCore/local/LocalErrorMapper.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalMover.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/PlatformError.h"
@@ -17,15 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The item itself: a link counts even when what it leads to is gone.
-bool itemExists(const QString& path)
-{
-    struct stat status
-    {
-    };
-    return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
-}
 
 bool isEmptyFolder(const QString& path)
 {
@@ -57,7 +49,7 @@ public:
     // Runs action on path when it is there, else notes it missing.
     template <typename Action> void onItem(const QString& path, Action action)
     {
-        if (!itemExists(path)) {
+        if (!LocalFileInfo::itemExists(path)) {
             result.missingPaths.append(path);
             return;
         }
@@ -186,7 +178,7 @@ struct Reapply
 
     void operator()(const MkdirOperation& mkdir) const
     {
-        if (itemExists(mkdir.path))
+        if (LocalFileInfo::itemExists(mkdir.path))
             return;
         FolderMaker::make(mkdir.path, false);
         ++step.result.handled;

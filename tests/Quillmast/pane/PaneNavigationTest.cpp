@@ -170,6 +170,21 @@ TEST_F(PaneNavigationTest, ALocalLinkShowsItsDestination)
     EXPECT_EQ(pane->currentPath(), unresolved);
 }
 
+// The link is read on the I/O pool: the pane moves only after a turn of the
+// event loop.
+TEST_F(PaneNavigationTest, ALocalLinkIsResolvedOffTheGuiThread)
+{
+    m_dir.mkdir("p/x");
+    const QString link = m_dir(QStringLiteral("p/link"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("x"), link));
+    auto pane = makePane(std::make_shared<LocalProvider>(QStringLiteral("/")), m_dir.path());
+
+    auto resolving = pane->navigate(link);
+    EXPECT_EQ(pane->currentPath(), m_dir.path());
+    QCoro::waitFor(std::move(resolving));
+    EXPECT_EQ(pane->currentPath(), m_dir(QStringLiteral("p/x")));
+}
+
 TEST_F(PaneNavigationTest, HomeAndRootFromAnotherProviderSwitchToTheLocalDisk)
 {
     auto pane = makePane(m_provider);

@@ -377,6 +377,42 @@ TEST_F(VirtualListingTest, RefreshDropsLocalItemsThatWentAndFixesSelectionAndCur
     EXPECT_GE(posted.count(), 1);
 }
 
+// The rows are checked on the I/O pool: the refresh returns with the rows
+// as they were, and they change only after a turn of the event loop.
+TEST_F(VirtualListingTest, RefreshChecksManyRowsOffTheGuiThread)
+{
+    QList<FileItem> results;
+    for (int i = 0; i < 2000; ++i)
+        results.append(FileItem::from(m_dir.file(QStringLiteral("many/%1.txt").arg(i), "x")));
+    auto pane = makePane(std::make_shared<LocalProvider>(QStringLiteral("/")), m_dir.path());
+    pane->loadVirtualResults(QStringLiteral("Results"), results);
+    for (int i = 0; i < 2000; i += 2)
+        ASSERT_TRUE(QFile::remove(results.at(i).path()));
+
+    const RefreshTaskRef task = pane->startRefresh();
+    EXPECT_EQ(pane->items().size(), 2000);
+    QCoro::waitFor(task->waitUntilFinished());
+
+    EXPECT_EQ(pane->items().size(), 1000);
+    EXPECT_EQ(pane->items().first().path(), results.at(1).path());
+}
+
+TEST_F(VirtualListingTest, NewResultsWhileRowsAreCheckedAreKept)
+{
+    const QString gone = m_dir.file(QStringLiteral("found/gone.txt"));
+    const QString later = m_dir.file(QStringLiteral("found/later.txt"));
+    auto pane = makePane(std::make_shared<LocalProvider>(QStringLiteral("/")), m_dir.path());
+    pane->loadVirtualResults(QStringLiteral("Results"), {FileItem::from(gone)});
+    ASSERT_TRUE(QFile::remove(gone));
+
+    const RefreshTaskRef task = pane->startRefresh();
+    pane->loadVirtualResults(QStringLiteral("Later"), {FileItem::from(later)});
+    QCoro::waitFor(task->waitUntilFinished());
+
+    EXPECT_EQ(paths(pane->items()), QStringList{later});
+    EXPECT_EQ(pane->virtualPath(), QStringLiteral("Later"));
+}
+
 TEST_F(VirtualListingTest, RefreshOnARemoteProviderLeavesTheListing)
 {
     auto pane = makePane(m_remote, QStringLiteral("/data"));

@@ -5,11 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
 
 // Every answer comes from the exact bytes: the neighbour "x\xef\xbf\xbd",
 // which shows like "x\xfe", must never answer for it.
@@ -55,6 +64,68 @@ TEST_F(LocalFileInfoTest, LinkTargetsAreAbsoluteAndExact)
     EXPECT_EQ(LocalFileInfo::symLinkTarget(path("dangling-\xff")), path("gone-\xfe"));
     EXPECT_EQ(LocalFileInfo::symLinkTarget(path("folder-\xfe")), std::nullopt);
     EXPECT_EQ(LocalFileInfo::symLinkTarget(path("missing")), std::nullopt);
+}
+
+// What each call answers of one path: links followed or not.
+struct StatusCase
+{
+    const char* name;
+    QByteArray path;
+    bool exists;
+    bool itemExists;
+    bool isFolder;
+    bool isSymLink;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LocalFileStatusTable : public LocalFileInfoTest, public ::testing::WithParamInterface<StatusCase>
+{
+};
+
+TEST_P(LocalFileStatusTable, AnswersAsTheSystemDoes)
+{
+    const StatusCase& c = GetParam();
+    const QString subject = path(c.path);
+
+    const std::optional<LocalFileInfo::Status> followed = LocalFileInfo::status(subject);
+    const std::optional<LocalFileInfo::Status> item = LocalFileInfo::itemStatus(subject);
+
+    EXPECT_EQ(LocalFileInfo::exists(subject), c.exists);
+    EXPECT_EQ(followed.has_value(), c.exists);
+    EXPECT_EQ(LocalFileInfo::itemExists(subject), c.itemExists);
+    EXPECT_EQ(item.has_value(), c.itemExists);
+    EXPECT_EQ(LocalFileInfo::isFolder(subject), c.isFolder);
+    EXPECT_EQ(followed && followed->isFolder, c.isFolder);
+    EXPECT_EQ(LocalFileInfo::isSymLink(subject), c.isSymLink);
+    EXPECT_EQ(item && item->isSymLink, c.isSymLink);
+    EXPECT_FALSE(followed && followed->isSymLink) << "a followed link reports its target";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalFileInfo, LocalFileStatusTable,
+    ::testing::Values(StatusCase{"DanglingLink", "dangling-\xff", false, true, false, true},
+                      StatusCase{"LinkToFolder", "relative-\xff", true, true, true, true},
+                      StatusCase{"Folder", "folder-\xfe", true, true, true, false},
+                      StatusCase{"MissingPath", "missing-\xfe", false, false, false, false}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LocalFileInfoTest, StatusCarriesWhatCallersCompare)
+{
+    const std::optional<LocalFileInfo::Status> tool = LocalFileInfo::status(path("tool-\xe9"));
+    const std::optional<LocalFileInfo::Status> viaLink = LocalFileInfo::status(path("absolute-\xff"));
+    const std::optional<LocalFileInfo::Status> link = LocalFileInfo::itemStatus(path("absolute-\xff"));
+    ASSERT_TRUE(tool && viaLink && link);
+
+    EXPECT_TRUE(tool->isRegularFile);
+    EXPECT_EQ(tool->permissions, mode_t(0755 & ~currentUmask()));
+    EXPECT_EQ(tool->owner, ::geteuid());
+    EXPECT_EQ(std::pair(viaLink->device, viaLink->inode), std::pair(tool->device, tool->inode));
+    EXPECT_NE(link->inode, tool->inode);
+    EXPECT_EQ(link->size, raw("tool-\xe9").size()) << "a link's size is its target's text";
 }
 
 }  // namespace

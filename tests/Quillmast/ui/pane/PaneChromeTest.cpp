@@ -106,6 +106,7 @@ TEST_F(PaneChromeTest, TabsOpenCloseAndMoveByDrag)
 {
     QTest::mouseClick(header().addTabButton(), Qt::LeftButton);
     m_pane->navigate(m_tree(QStringLiteral("other")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_pane->currentPath() == m_tree(QStringLiteral("other")); }));
     QTest::mouseClick(header().addTabButton(), Qt::LeftButton);
     ASSERT_TRUE(headerShowsTabs());
     ASSERT_EQ(tabPaths(), QStringList({m_tree("a/b"), m_tree("other"), m_tree("other")}));
