@@ -101,8 +101,15 @@ int copyOnce(const QString& source, const QString& destination)
     DiagnosticLog log(settings.filePath(QStringLiteral("diagnostic.log")), &defaults, clock);
     TransferEngine engine(defaults, log);
     QObject owner;
-    const BatchServices services{&prompter, &progress, &defaults, &sizes,  &activities, &queue,
-                                 &undo,     &log,      &engine,   nullptr, {},          nullptr};
+    const WindowContext services{.prompter = &prompter,
+                                 .progress = &progress,
+                                 .defaults = &defaults,
+                                 .folderSizes = &sizes,
+                                 .activities = &activities,
+                                 .queue = &queue,
+                                 .undo = &undo,
+                                 .log = &log,
+                                 .transfer = &engine};
 
     QElapsedTimer timer;
     timer.start();

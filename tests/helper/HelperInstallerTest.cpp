@@ -1,5 +1,6 @@
 #include "helper/lib/HelperInstaller.h"
 
+#include "tests/support/PeerRequired.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -103,7 +104,7 @@ TEST_F(HelperInstallerTest, WritesAPolicyThatPolkitsDtdAccepts)
 {
     const QString dtd = QStringLiteral("/usr/share/polkit-1/policyconfig-1.dtd");
     if (!QFile::exists(dtd))
-        GTEST_SKIP() << "polkitd is not installed (scripts/install-deps.sh)";
+        QM_PEER_DID_NOT_START(QStringLiteral("polkitd is not installed (scripts/install-deps.sh)"));
     ASSERT_EQ(install(m_client).exitCode, 0);
     const ProgramRun lint = runProgram(
         QStringLiteral("xmllint"),

@@ -2,6 +2,7 @@
 #include "helper/lib/HelperPeer.h"
 #include "helper/lib/UniqueFd.h"
 
+#include "tests/support/PeerRequired.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -55,8 +56,10 @@ class HelperPolkit : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/lib/polkit-1/polkitd")))
-            GTEST_SKIP() << "needs root and polkitd (scripts/install-deps.sh)";
+        if (geteuid() != 0)
+            GTEST_SKIP() << "a private polkitd needs root";
+        if (!QFile::exists(QStringLiteral("/usr/lib/polkit-1/polkitd")))
+            QM_PEER_DID_NOT_START(QStringLiteral("polkitd is not installed (scripts/install-deps.sh)"));
         ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
         m_dir.mkdir(QStringLiteral("actions"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(QM_HELPER_POLICY),
@@ -68,8 +71,8 @@ protected:
         while (!m_output.contains("ready\n") && m_polkit.waitForReadyRead(-1))
             m_output += m_polkit.readAllStandardOutput();
         if (!m_output.contains("ready\n"))
-            GTEST_SKIP() << "no private polkitd: " << m_output.constData()
-                         << m_polkit.readAllStandardError().constData();
+            QM_PEER_DID_NOT_START(QStringLiteral("no private polkitd: ") + QString::fromLocal8Bit(m_output)
+                                  + QString::fromLocal8Bit(m_polkit.readAllStandardError()));
         m_previousBus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_dir(QStringLiteral("bus"))));
     }
