@@ -99,6 +99,29 @@ std::optional<FileItem> FTPListingParser::parseListLine(const QString& line, con
     return LsLineParser::parse(line, parentPath, std::nullopt, false, now);
 }
 
+QStringList FTPListingParser::entryLines(const QByteArray& output, bool isMLSD, FTPFilenameEncoding encoding)
+{
+    QList<QByteArray> pieces = output.split('\n');
+    if (!pieces.isEmpty() && pieces.last().isEmpty())
+        pieces.removeLast();
+    QStringList lines;
+    bool previousKept = false;
+    for (const QByteArray& piece : pieces) {
+        const QString line = FTPFilenameEncodings::decode(piece, encoding);
+        if (isMLSD && !isMLSDEntryLine(line)) {
+            // The rest of a name that held a line break: neither part is a name.
+            if (previousKept)
+                lines.removeLast();
+            previousKept = false;
+            continue;
+        }
+        previousKept = !piece.isEmpty();
+        if (previousKept)
+            lines.append(line);
+    }
+    return lines;
+}
+
 bool FTPListingParser::isMLSDEntryLine(const QString& line)
 {
     const qsizetype space = line.indexOf(QLatin1Char(' '));
