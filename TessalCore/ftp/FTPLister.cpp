@@ -86,7 +86,8 @@ QList<FileItem> FTPLister::entries(const QString& path, bool includeHidden)
         throw listingError(listing.result, path);
     QList<FileItem> items;
     QList<bool> hasTime;
-    for (const QString& line : FTPListingParser::entryLines(listing.result.output, listing.isMLSD, m_runner->encoding())) {
+    for (const QString& line :
+         FTPListingParser::entryLines(listing.result.output, listing.isMLSD, m_runner->encoding())) {
         if (std::optional<FileItem> item = parse(line, path, listing.isMLSD)) {
             items.append(*item);
             hasTime.append(!listing.isMLSD && FTPListingParser::carriesTimeOfDay(line));
@@ -150,7 +151,8 @@ std::optional<FTPLister::Entry> FTPLister::find(const QString& path)
     const Listing listing = listDirectory(parent);
     if (!listing.result.succeeded())
         throw TessalError::notFound(path);
-    for (const QString& line : FTPListingParser::entryLines(listing.result.output, listing.isMLSD, m_runner->encoding())) {
+    for (const QString& line :
+         FTPListingParser::entryLines(listing.result.output, listing.isMLSD, m_runner->encoding())) {
         std::optional<FileItem> item = parse(line, parent, listing.isMLSD);
         if (!item || item->name() != name)
             continue;

@@ -77,7 +77,7 @@ std::optional<QString> S3AnswerReader::rootChildText(const QByteArray& body, QLa
 }
 
 S3Client::PartsPage S3AnswerReader::partsPage(const QByteArray& body, const QString& bucket,
-                                               const QString& key)
+                                              const QString& key)
 {
     S3Client::PartsPage page;
     SafeXmlReader xml(body);

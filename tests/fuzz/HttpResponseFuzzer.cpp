@@ -34,15 +34,16 @@ struct Reading
             return true;
         };
         return refused == other.refused && complete == other.complete && statusCode == other.statusCode
-               && reason == other.reason && body == other.body && sameFields();
+            && reason == other.reason && body == other.body && sameFields();
     }
 };
 
 Reading read(const QByteArray& bytes, bool toHeadRequest, qsizetype step)
 {
     Reading reading;
-    HttpResponseParser parser(QStringLiteral("example.com"), toHeadRequest,
-                              {{}, [&](const char* data, qsizetype size) { reading.body.append(data, size); }});
+    HttpResponseParser parser(
+        QStringLiteral("example.com"), toHeadRequest,
+        {{}, [&](const char* data, qsizetype size) { reading.body.append(data, size); }});
     try {
         for (qsizetype at = 0; at < bytes.size() && !parser.isComplete();) {
             const qsizetype size = std::min(step, bytes.size() - at);
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     writeFuzzSeeds({
         QByteArray(1, '\0')
             + "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nTransfer-Encoding: chunked\r\n\r\n"
-              "1a\r\n<ListBucketResult></ListBu\r\n7\r\ncketRes\r\n3\r\nult\r\n1\r\n>\r\n0\r\nx-trailer: 1\r\n\r\n",
+              "1a\r\n<ListBucketResult></ListBu\r\n7\r\ncketRes\r\n3\r\nult\r\n1\r\n>\r\n0\r\nx-trailer: "
+              "1\r\n\r\n",
         QByteArray(1, '\0')
             + "HTTP/1.1 404 Not Found\r\nContent-Length: 11\r\nConnection: close\r\n\r\n<Error/>xyzHTTP/1.1",
         QByteArray(1, '\1') + "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\nETag: \"abc\"\r\n\r\n",

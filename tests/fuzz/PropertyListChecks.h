@@ -16,8 +16,7 @@ inline void checkPropertyListValue(const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::Double:
     case QMetaType::Bool:
-    case QMetaType::QByteArray:
-        return;
+    case QMetaType::QByteArray: return;
     case QMetaType::QDateTime:
         if (value.toDateTime().offsetFromUtc() != 0)
             std::abort();
@@ -30,8 +29,7 @@ inline void checkPropertyListValue(const QVariant& value)
         for (const QVariant& item : value.toMap())
             checkPropertyListValue(item);
         return;
-    default:
-        std::abort();
+    default: std::abort();
     }
 }
 

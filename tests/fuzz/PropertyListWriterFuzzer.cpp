@@ -11,7 +11,10 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    writeFuzzSeeds({QByteArray("Red\n6\0Work\n0", 12), QByteArray("Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93\0\0\xf0\x9f\x8f\xb7", 17)});
+    writeFuzzSeeds({QByteArray("Red\n6\0Work\n0", 12),
+                    QByteArray("Gr\xc3\xbc\xc3\x9f"
+                               "e \xe2\x9c\x93\0\0\xf0\x9f\x8f\xb7",
+                               17)});
     return 0;
 }
 

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const S3Error&) {
     }
     try {
-        for (const S3Client::ListedPart& part : S3AnswerReader::partsPage(body, bucket, QStringLiteral("k")).parts) {
+        for (const S3Client::ListedPart& part :
+             S3AnswerReader::partsPage(body, bucket, QStringLiteral("k")).parts) {
             if (part.size < 0)
                 std::abort();
         }

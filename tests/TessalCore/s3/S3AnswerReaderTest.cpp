@@ -26,17 +26,18 @@ TEST_P(S3AnswerReaderSize, ListingAndPartsTakeOnlyARealSize)
     ASSERT_EQ(listing.contents.size(), 1);
     EXPECT_EQ(listing.contents.at(0).size, c.size);
 
-    const S3Client::PartsPage parts = S3AnswerReader::partsPage(
-        "<ListPartsResult><Part><PartNumber>1</PartNumber><ETag>e</ETag><Size>" + c.text
-            + "</Size></Part></ListPartsResult>",
-        QStringLiteral("b"), QStringLiteral("k"));
+    const S3Client::PartsPage parts
+        = S3AnswerReader::partsPage("<ListPartsResult><Part><PartNumber>1</PartNumber><ETag>e</ETag><Size>"
+                                        + c.text + "</Size></Part></ListPartsResult>",
+                                    QStringLiteral("b"), QStringLiteral("k"));
     ASSERT_EQ(parts.parts.size(), c.size ? 1 : 0);
     if (c.size)
         EXPECT_EQ(parts.parts.at(0).size, *c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, S3AnswerReaderSize,
-                         testing::Values(SizeCase{"zero", "0", 0}, SizeCase{"large", "5368709120", 5368709120},
+                         testing::Values(SizeCase{"zero", "0", 0},
+                                         SizeCase{"large", "5368709120", 5368709120},
                                          SizeCase{"negative", "-1", std::nullopt},
                                          SizeCase{"notANumber", "7x", std::nullopt}),
                          [](const auto& info) { return std::string(info.param.label); });

@@ -209,9 +209,10 @@ TEST_P(TreeSizeParserServerSizes, NeverGoBelowZero)
 INSTANTIATE_TEST_SUITE_P(
     Sizes, TreeSizeParserServerSizes,
     ::testing::Values(ServerSizeCase{"negative", {QStringLiteral("-5"), QStringLiteral("7")}, {7, 1}},
-                      ServerSizeCase{"overflowing",
-                                     {QStringLiteral("9223372036854775807"), QStringLiteral("9223372036854775807")},
-                                     {std::numeric_limits<qint64>::max(), 2}}),
+                      ServerSizeCase{
+                          "overflowing",
+                          {QStringLiteral("9223372036854775807"), QStringLiteral("9223372036854775807")},
+                          {std::numeric_limits<qint64>::max(), 2}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(TreeSizeParser, AllOrNothing)
