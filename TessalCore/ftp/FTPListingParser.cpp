@@ -85,7 +85,7 @@ std::optional<FileItem> FTPListingParser::parseMLSDLine(const QString& line, con
     item.setDirectory(isDirectory);
     item.setSymlink(type.startsWith(QLatin1String("os.unix=slink"))
                     || type.startsWith(QLatin1String("os.unix=symlink")));
-    item.setSize(sizeOk ? size : 0);
+    item.setSize(sizeOk && size >= 0 ? size : 0);
     item.setModificationDate(date);
     item.setCreationDate(date);
     item.setPosixPermissions(modeOf(facts).value_or(isDirectory ? 0755 : 0644));

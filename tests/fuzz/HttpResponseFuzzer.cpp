@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as a server's answer to the HTTP response reader,
 // once whole and once a byte at a time, as a connection may hand them over.
-// Both readings must agree (head, body, end, refusal), every header kept
+// Both readings must agree (head, body, end, or both refuse it), every header kept
 // must be a valid field and the body can never outgrow the bytes given.
 // The first byte says whether the request was a HEAD.
 
@@ -33,7 +33,10 @@ struct Reading
             }
             return true;
         };
-        return refused == other.refused && complete == other.complete && statusCode == other.statusCode
+        // A refused response is thrown away whole, however far it was read.
+        if (refused || other.refused)
+            return refused == other.refused;
+        return complete == other.complete && statusCode == other.statusCode
             && reason == other.reason && body == other.body && sameFields();
     }
 };
