@@ -60,30 +60,6 @@ FTPLister::Listing FTPLister::listDirectory(const QString& path)
     return {std::move(list), false};
 }
 
-QStringList FTPLister::linesOf(const Listing& listing) const
-{
-    const FTPFilenameEncoding encoding = m_runner->encoding();
-    QList<QByteArray> pieces = listing.result.output.split('\n');
-    if (!pieces.isEmpty() && pieces.last().isEmpty())
-        pieces.removeLast();
-    QStringList lines;
-    bool previousKept = false;
-    for (const QByteArray& piece : pieces) {
-        const QString line = FTPFilenameEncodings::decode(piece, encoding);
-        if (listing.isMLSD && !FTPListingParser::isMLSDEntryLine(line)) {
-            // The rest of a name that held a line break: neither part is a name.
-            if (previousKept)
-                lines.removeLast();
-            previousKept = false;
-            continue;
-        }
-        previousKept = !piece.isEmpty();
-        if (previousKept)
-            lines.append(line);
-    }
-    return lines;
-}
-
 TessalError FTPLister::listingError(const CurlResult& result, const QString& path)
 {
     if (result.isConnectionLoss() || result.status < 0) {
@@ -110,7 +86,8 @@ QList<FileItem> FTPLister::entries(const QString& path, bool includeHidden)
         throw listingError(listing.result, path);
     QList<FileItem> items;
     QList<bool> hasTime;
-    for (const QString& line : linesOf(listing)) {
+    for (const QString& line :
+         FTPListingParser::entryLines(listing.result.output, listing.isMLSD, m_runner->encoding())) {
         if (std::optional<FileItem> item = parse(line, path, listing.isMLSD)) {
             items.append(*item);
             hasTime.append(!listing.isMLSD && FTPListingParser::carriesTimeOfDay(line));
@@ -174,7 +151,8 @@ std::optional<FTPLister::Entry> FTPLister::find(const QString& path)
     const Listing listing = listDirectory(parent);
     if (!listing.result.succeeded())
         throw TessalError::notFound(path);
-    for (const QString& line : linesOf(listing)) {
+    for (const QString& line :
+         FTPListingParser::entryLines(listing.result.output, listing.isMLSD, m_runner->encoding())) {
         std::optional<FileItem> item = parse(line, parent, listing.isMLSD);
         if (!item || item->name() != name)
             continue;

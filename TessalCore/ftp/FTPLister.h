@@ -53,9 +53,6 @@ public:
     std::optional<double> listClockOffset() const;
 
 private:
-    // The output's entry lines, each decoded in the host's encoding; in
-    // MLSD, the pieces of a name cut by a line break are left out.
-    QStringList linesOf(const Listing& listing) const;
     // hasTime: whether each item's line showed a time of day.
     double measureListClockOffset(const QList<FileItem>& items, const QList<bool>& hasTime);
     TessalError listingError(const CurlResult& result, const QString& path);

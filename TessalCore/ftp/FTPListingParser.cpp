@@ -85,7 +85,7 @@ std::optional<FileItem> FTPListingParser::parseMLSDLine(const QString& line, con
     item.setDirectory(isDirectory);
     item.setSymlink(type.startsWith(QLatin1String("os.unix=slink"))
                     || type.startsWith(QLatin1String("os.unix=symlink")));
-    item.setSize(sizeOk ? size : 0);
+    item.setSize(sizeOk && size >= 0 ? size : 0);
     item.setModificationDate(date);
     item.setCreationDate(date);
     item.setPosixPermissions(modeOf(facts).value_or(isDirectory ? 0755 : 0644));
@@ -97,6 +97,29 @@ std::optional<FileItem> FTPListingParser::parseListLine(const QString& line, con
                                                         const QDateTime& now)
 {
     return LsLineParser::parse(line, parentPath, std::nullopt, false, now);
+}
+
+QStringList FTPListingParser::entryLines(const QByteArray& output, bool isMLSD, FTPFilenameEncoding encoding)
+{
+    QList<QByteArray> pieces = output.split('\n');
+    if (!pieces.isEmpty() && pieces.last().isEmpty())
+        pieces.removeLast();
+    QStringList lines;
+    bool previousKept = false;
+    for (const QByteArray& piece : pieces) {
+        const QString line = FTPFilenameEncodings::decode(piece, encoding);
+        if (isMLSD && !isMLSDEntryLine(line)) {
+            // The rest of a name that held a line break: neither part is a name.
+            if (previousKept)
+                lines.removeLast();
+            previousKept = false;
+            continue;
+        }
+        previousKept = !piece.isEmpty();
+        if (previousKept)
+            lines.append(line);
+    }
+    return lines;
 }
 
 bool FTPListingParser::isMLSDEntryLine(const QString& line)

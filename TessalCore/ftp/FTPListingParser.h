@@ -1,7 +1,10 @@
 #pragma once
 
+#include "TessalCore/ftp/FTPFilenameEncoding.h"
+
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +26,10 @@ public:
     // The "ls -l" form that LIST gives, read in the local time zone.
     static std::optional<FileItem> parseListLine(const QString& line, const QString& parentPath,
                                                  const QDateTime& now = QDateTime::currentDateTime());
+    // The entry lines of a whole listing, each decoded in the host's
+    // encoding; in MLSD, the pieces of a name cut by a line break are left
+    // out.
+    static QStringList entryLines(const QByteArray& output, bool isMLSD, FTPFilenameEncoding encoding);
     // Whether the line has the form of an MLSD entry, "fact=value;...; name".
     // curl turns every CR and LF of a listing into a line end, so a line
     // without it is the rest of a name that held one, and the line before it

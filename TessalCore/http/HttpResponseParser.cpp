@@ -33,8 +33,10 @@ struct HttpResponseParser::Callbacks
     static int headerField(llhttp_t* parser, const char* at, size_t size)
     {
         HttpResponseParser& p = self(parser);
-        if (p.m_inValue)
-            p.storeField();
+        if (p.m_inValue) {
+            if (const int result = p.storeField(); result != HPE_OK)
+                return result;
+        }
         p.m_fieldName.append(at, qsizetype(size));
         return p.countHeadBytes(size);
     }
@@ -50,9 +52,13 @@ struct HttpResponseParser::Callbacks
     static int headersComplete(llhttp_t* parser)
     {
         HttpResponseParser& p = self(parser);
-        if (p.m_inValue)
-            p.storeField();
+        if (p.m_inValue) {
+            if (const int result = p.storeField(); result != HPE_OK)
+                return result;
+        }
         p.m_statusCode = llhttp_get_status_code(parser);
+        if (p.m_statusCode < 100 || p.m_statusCode > 999)
+            return p.fail("the status line is malformed");
         // 101 ends HTTP on the connection; the caller sees it as the answer.
         p.m_informational = p.m_statusCode >= 100 && p.m_statusCode < 200 && p.m_statusCode != 101;
         if (p.m_informational)
@@ -110,10 +116,14 @@ HttpResponseParser::HttpResponseParser(QString host, bool toHeadRequest, Handler
 
 HttpResponseParser::~HttpResponseParser() = default;
 
-void HttpResponseParser::storeField()
+int HttpResponseParser::storeField()
 {
+    // llhttp lets through names and values that no header may hold.
+    if (!HttpHeaders::isValidName(m_fieldName) || !HttpHeaders::isValidValue(m_fieldValue))
+        return fail("a header field is malformed");
     m_headers.add(std::exchange(m_fieldName, {}), std::exchange(m_fieldValue, {}));
     m_inValue = false;
+    return HPE_OK;
 }
 
 int HttpResponseParser::countHeadBytes(size_t size)

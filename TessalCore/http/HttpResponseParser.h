@@ -59,7 +59,7 @@ private:
     struct Callbacks;
     friend struct Callbacks;
 
-    void storeField();
+    int storeField();
     int countHeadBytes(size_t size);
     int fail(const char* reason);
     int run(const std::function<void()>& handler);

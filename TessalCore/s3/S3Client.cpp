@@ -10,7 +10,7 @@
 #include "TessalCore/http/HttpRequest.h"
 #include "TessalCore/http/HttpResponse.h"
 #include "TessalCore/http/NetworkError.h"
-#include "TessalCore/http/SafeXmlReader.h"
+#include "TessalCore/s3/S3AnswerReader.h"
 #include "TessalCore/s3/S3Error.h"
 #include "TessalCore/s3/SigV4Signer.h"
 
@@ -35,14 +35,6 @@ QByteArray xmlEscaped(const QString& text)
     return text.toHtmlEscaped().toUtf8();
 }
 
-std::optional<QDateTime> isoDate(const QString& text)
-{
-    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
-
 QString statusCode(int status)
 {
     switch (status) {
@@ -53,53 +45,6 @@ QString statusCode(int status)
     case 412: return QStringLiteral("PreconditionFailed");
     default: return QStringLiteral("HTTP%1").arg(status);
     }
-}
-
-S3Client::ListPage parseListPage(const QByteArray& body, const QString& bucket)
-{
-    S3Client::ListPage page;
-    SafeXmlReader xml(body);
-    QXmlStreamReader& reader = xml.reader();
-    if (xml.hasError() || reader.name() != QLatin1String("ListBucketResult"))
-        throw S3Error(QStringLiteral("MalformedListing"), 200, bucket, {}, xml.errorString());
-    while (reader.readNextStartElement()) {
-        const QStringView name = reader.name();
-        if (name == QLatin1String("Contents")) {
-            S3Client::ListedObject object;
-            while (reader.readNextStartElement()) {
-                if (reader.name() == QLatin1String("Key")) {
-                    object.key = reader.readElementText();
-                } else if (reader.name() == QLatin1String("Size")) {
-                    bool ok = false;
-                    const qint64 size = reader.readElementText().toLongLong(&ok);
-                    if (ok)
-                        object.size = size;
-                } else if (reader.name() == QLatin1String("LastModified")) {
-                    object.lastModified = isoDate(reader.readElementText());
-                } else {
-                    reader.skipCurrentElement();
-                }
-            }
-            if (!object.key.isNull())
-                page.contents.append(std::move(object));
-        } else if (name == QLatin1String("CommonPrefixes")) {
-            while (reader.readNextStartElement()) {
-                if (reader.name() == QLatin1String("Prefix"))
-                    page.commonPrefixes.append(reader.readElementText());
-                else
-                    reader.skipCurrentElement();
-            }
-        } else if (name == QLatin1String("NextContinuationToken")) {
-            const QString token = reader.readElementText();
-            if (!token.isEmpty())
-                page.nextContinuationToken = token;
-        } else {
-            reader.skipCurrentElement();
-        }
-    }
-    if (reader.hasError())
-        throw S3Error(QStringLiteral("MalformedListing"), 200, bucket, {}, reader.errorString());
-    return page;
 }
 
 // Hands a successful body to the caller's sink and keeps a refusal's body
@@ -132,68 +77,6 @@ private:
     HttpBufferSink m_refusal;
     bool m_success = false;
 };
-
-// The text of the first element named name directly below the root.
-std::optional<QString> rootChildText(const QByteArray& body, QLatin1String name)
-{
-    SafeXmlReader xml(body);
-    QXmlStreamReader& reader = xml.reader();
-    if (xml.hasError())
-        return std::nullopt;
-    while (reader.readNextStartElement()) {
-        if (reader.name() == name)
-            return reader.readElementText();
-        reader.skipCurrentElement();
-    }
-    return std::nullopt;
-}
-
-S3Client::PartsPage parsePartsPage(const QByteArray& body, const QString& bucket, const QString& key)
-{
-    S3Client::PartsPage page;
-    SafeXmlReader xml(body);
-    QXmlStreamReader& reader = xml.reader();
-    if (xml.hasError() || reader.name() != QLatin1String("ListPartsResult"))
-        throw S3Error(QStringLiteral("MalformedListing"), 200, bucket, key, xml.errorString());
-    while (reader.readNextStartElement()) {
-        const QStringView name = reader.name();
-        if (name == QLatin1String("Part")) {
-            std::optional<int> number;
-            std::optional<QString> etag;
-            std::optional<qint64> size;
-            while (reader.readNextStartElement()) {
-                bool ok = false;
-                if (reader.name() == QLatin1String("PartNumber")) {
-                    const int value = reader.readElementText().toInt(&ok);
-                    if (ok)
-                        number = value;
-                } else if (reader.name() == QLatin1String("ETag")) {
-                    etag = reader.readElementText();
-                } else if (reader.name() == QLatin1String("Size")) {
-                    const qint64 value = reader.readElementText().toLongLong(&ok);
-                    if (ok)
-                        size = value;
-                } else {
-                    reader.skipCurrentElement();
-                }
-            }
-            if (number && etag && size)
-                page.parts.append({*number, *etag, *size});
-        } else if (name == QLatin1String("IsTruncated")) {
-            page.isTruncated = reader.readElementText() == QLatin1String("true");
-        } else if (name == QLatin1String("NextPartNumberMarker")) {
-            bool ok = false;
-            const int marker = reader.readElementText().toInt(&ok);
-            if (ok)
-                page.nextPartNumberMarker = marker;
-        } else {
-            reader.skipCurrentElement();
-        }
-    }
-    if (reader.hasError())
-        throw S3Error(QStringLiteral("MalformedListing"), 200, bucket, key, reader.errorString());
-    return page;
-}
 
 QByteArray copySource(const QString& bucket, const QString& key)
 {
@@ -329,7 +212,7 @@ S3Client::ListPage S3Client::listObjectsV2(const QString& bucket, const ListRequ
         call.query.append(SigV4Signer::QueryItem("max-keys", QByteArray::number(*request.maxKeys)));
     QByteArray body;
     send(call, &body);
-    return parseListPage(body, bucket);
+    return S3AnswerReader::listPage(body, bucket);
 }
 
 S3Client::ObjectHead S3Client::headObject(const QString& bucket, const QString& key) const
@@ -387,7 +270,7 @@ std::optional<QString> S3Client::createMultipartUpload(const QString& bucket, co
     Call call{"POST", bucket, key, {{"uploads", {}}}, {}, {}, true, {}};
     QByteArray answer;
     send(call, &answer);
-    std::optional<QString> uploadId = rootChildText(answer, QLatin1String("UploadId"));
+    std::optional<QString> uploadId = S3AnswerReader::rootChildText(answer, QLatin1String("UploadId"));
     if (uploadId && uploadId->isEmpty())
         return std::nullopt;
     return uploadId;
@@ -436,7 +319,7 @@ S3Client::PartsPage S3Client::listParts(const QString& bucket, const QString& ke
     call.query.append(SigV4Signer::QueryItem("uploadId", uploadId.toUtf8()));
     QByteArray answer;
     send(call, &answer);
-    return parsePartsPage(answer, bucket, key);
+    return S3AnswerReader::partsPage(answer, bucket, key);
 }
 
 void S3Client::copyObject(const QString& bucket, const QString& sourceKey,
@@ -459,7 +342,7 @@ std::optional<QString> S3Client::uploadPartCopy(const QString& bucket, const QSt
                      "bytes=" + QByteArray::number(first) + '-' + QByteArray::number(last));
     QByteArray answer;
     send(call, &answer);
-    std::optional<QString> etag = rootChildText(answer, QLatin1String("ETag"));
+    std::optional<QString> etag = S3AnswerReader::rootChildText(answer, QLatin1String("ETag"));
     if (etag && etag->isEmpty())
         return std::nullopt;
     return etag;
@@ -493,28 +376,7 @@ QList<S3Client::DeleteFailure> S3Client::deleteObjects(const QString& bucket, co
             body.clear();
         }
     }
-    QList<DeleteFailure> failures;
-    SafeXmlReader answer(body);
-    QXmlStreamReader& reader = answer.reader();
-    while (!answer.hasError() && reader.readNextStartElement()) {
-        if (reader.name() != QLatin1String("Error")) {
-            reader.skipCurrentElement();
-            continue;
-        }
-        QString key, code, message;
-        while (reader.readNextStartElement()) {
-            if (reader.name() == QLatin1String("Key"))
-                key = reader.readElementText();
-            else if (reader.name() == QLatin1String("Code"))
-                code = reader.readElementText();
-            else if (reader.name() == QLatin1String("Message"))
-                message = reader.readElementText();
-            else
-                reader.skipCurrentElement();
-        }
-        failures.append({key, code, message});
-    }
-    return failures;
+    return S3AnswerReader::deleteFailures(body);
 }
 
 S3Client::PresignedURL S3Client::presignGet(const QString& bucket, const QString& key,

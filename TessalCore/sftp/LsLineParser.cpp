@@ -113,7 +113,7 @@ std::optional<FileItem> LsLineParser::parse(const QString& line, const QString& 
     item.setPath(*name == QLatin1String("/") ? *name : joined(parentPath, *name));
     item.setDirectory(mode.startsWith(QLatin1Char('d')));
     item.setSymlink(isSymlink);
-    item.setSize(sizeOk ? size : 0);
+    item.setSize(sizeOk && size >= 0 ? size : 0);
     item.setModificationDate(date);
     item.setCreationDate(date);
     item.setPosixPermissions(parsePermissions(mode));

@@ -3,6 +3,10 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/sftp/SSHQuoting.h"
 
+#include <QtNumeric>
+
+#include <limits>
+
 std::optional<QString> TreeSizeParser::command(const QStringList& directories)
 {
     // The C locale gives find's "-ls" columns a fixed shape.
@@ -47,11 +51,14 @@ void TreeSizeParser::consume(const QString& line, const BatchTreeSizing::Progres
         pieces[0].toULongLong(&inodeOK);
         bool sizeOK = false;
         const qint64 size = pieces[6].toLongLong(&sizeOK);
-        if (!inodeOK || !sizeOK || !pieces[2].startsWith(QLatin1Char('-')))
+        if (!inodeOK || !sizeOK || size < 0 || !pieces[2].startsWith(QLatin1Char('-')))
             return;
-        m_current.bytes += size;
+        // A server's sizes are not trusted to add up within 64 bits.
+        if (qAddOverflow(m_current.bytes, size, &m_current.bytes))
+            m_current.bytes = std::numeric_limits<qint64>::max();
+        if (qAddOverflow(m_total.bytes, size, &m_total.bytes))
+            m_total.bytes = std::numeric_limits<qint64>::max();
         m_current.files += 1;
-        m_total.bytes += size;
         m_total.files += 1;
         total = m_total;
     }

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MLSDCase{"leadingSpaceKept", "type=file;  .x", " .x", false, false, 0, 0644, kNow},
                       MLSDCase{"hidden", "type=file; .x", ".x", false, false, 0, 0644, kNow},
                       MLSDCase{"setIdBits", "type=file;unix.mode=4755; s", "s", false, false, 0, 04755,
-                               kNow}),
+                               kNow},
+                      MLSDCase{"negativeSize", "type=file;size=-5; n", "n", false, false, 0, 0644, kNow}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FTPMLSDLine, NoEntryForTheFolderItselfItsParentOrUnsafeNames)
@@ -117,6 +118,14 @@ TEST(FTPListLine, YearTimeAndLinkForms)
     EXPECT_FALSE(FTPListingParser::parseListLine(QStringLiteral("total 8"), QStringLiteral("/")));
     EXPECT_FALSE(FTPListingParser::parseListLine(QStringLiteral("-rw-r--r-- 1 0 0 1 Jan 1 2020 .."),
                                                  QStringLiteral("/")));
+}
+
+TEST(FTPListLine, ANegativeSizeIsNoSize)
+{
+    const auto item = FTPListingParser::parseListLine(QStringLiteral("-rw-r--r-- 1 0 0 -1000 Mar 5 2021 f"),
+                                                      QStringLiteral("/p"), local(2024, 6, 1, 12));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->size(), 0);
 }
 
 TEST(FTPListLine, TimeOfDayColumn)

@@ -180,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"BadStatusLine", {"HTTP/1.1 2x0 OK\r\n\r\n"}, nullptr},
         RefusedCase{"NotHttp", {"SSH-2.0-OpenSSH_9.2\r\n"}, nullptr},
         RefusedCase{"BadChunkSize", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"}, nullptr},
-        RefusedCase{"LineBreakInHeaderValue", {"HTTP/1.1 200 OK\r\nX-A: a\rb\r\n\r\n"}, nullptr}),
+        RefusedCase{"LineBreakInHeaderValue", {"HTTP/1.1 200 OK\r\nX-A: a\rb\r\n\r\n"}, nullptr},
+        RefusedCase{"BlankInHeaderName", {"HTTP/1.0 200 OK\r\nSree v:rx\r\n\r\n"}, nullptr},
+        RefusedCase{"NoStatusCode", {"HTTP/1.1  100C/1.0 200 OK\r\n\r\n"}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SinkFull

@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 namespace {
 
 struct PathCase
@@ -178,6 +180,40 @@ TEST(TreeSizeParser, SumsRegularFilesPerFolderInRequestOrder)
     EXPECT_EQ(sizes->value(QStringLiteral(" first ")), (BatchTreeSizing::TreeSize{60, 3}));
     EXPECT_EQ(sizes->value(QStringLiteral("second")), (BatchTreeSizing::TreeSize{0, 0}));
 }
+
+struct ServerSizeCase
+{
+    const char* label;
+    QStringList sizes;
+    BatchTreeSizing::TreeSize total;
+};
+
+class TreeSizeParserServerSizes : public ::testing::TestWithParam<ServerSizeCase>
+{
+};
+
+// A size below zero is no file's size, and sizes that add up beyond 64 bits
+// stop at the largest sum rather than wrap.
+TEST_P(TreeSizeParserServerSizes, NeverGoBelowZero)
+{
+    TreeSizeParser parser;
+    parser.consume(TreeSizeParser::kProbeMarker, {});
+    for (const QString& size : GetParam().sizes)
+        parser.consume(QStringLiteral("131 4 -rw-r--r-- 1 u g %1 Jan 5 2019 ./f").arg(size), {});
+    parser.consume(QStringLiteral("QMTREE_END_0"), {});
+    const auto sizes = parser.result({QStringLiteral("/a")});
+    ASSERT_TRUE(sizes);
+    EXPECT_EQ(sizes->value(QStringLiteral("/a")), GetParam().total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TreeSizeParserServerSizes,
+    ::testing::Values(ServerSizeCase{"negative", {QStringLiteral("-5"), QStringLiteral("7")}, {7, 1}},
+                      ServerSizeCase{
+                          "overflowing",
+                          {QStringLiteral("9223372036854775807"), QStringLiteral("9223372036854775807")},
+                          {std::numeric_limits<qint64>::max(), 2}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(TreeSizeParser, AllOrNothing)
 {
