@@ -5,15 +5,12 @@
 #include "TessalCore/local/LocalRename.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/CoalescingFileWriter.h"
+#include "TessalCore/platform/UserDefaultsCodec.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMultiHash>
 
 #include <cerrno>
-#include <cmath>
 #include <fcntl.h>
 #include <limits>
 #include <stdexcept>
@@ -24,54 +21,6 @@ Q_LOGGING_CATEGORY(lcDefaults, "qm.defaults")
 namespace {
 
 using StoredType = UserDefaults::StoredType;
-
-// Plain JSON loses the difference between 1, 1.0 and true, so every value is
-// written as {"type": <tag>, "value": <value>}, nested values too.
-const QString kTypeKey = QStringLiteral("type");
-const QString kValueKey = QStringLiteral("value");
-
-const QList<std::pair<StoredType, QString>> kTags = {
-    {StoredType::boolean, QStringLiteral("boolean")},
-    {StoredType::integer, QStringLiteral("integer")},
-    {StoredType::real, QStringLiteral("double")},
-    {StoredType::string, QStringLiteral("string")},
-    {StoredType::data, QStringLiteral("data")},
-    {StoredType::array, QStringLiteral("array")},
-    {StoredType::dictionary, QStringLiteral("dictionary")},
-};
-
-QString tagOf(StoredType type)
-{
-    for (const auto& [candidate, tag] : kTags) {
-        if (candidate == type)
-            return tag;
-    }
-    return {};
-}
-
-std::optional<StoredType> typeOfTag(const QString& tag)
-{
-    for (const auto& [type, candidate] : kTags) {
-        if (candidate == tag)
-            return type;
-    }
-    return std::nullopt;
-}
-
-// The type of a value already brought into stored form by normalized().
-StoredType storedTypeOf(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool: return StoredType::boolean;
-    case QMetaType::LongLong: return StoredType::integer;
-    case QMetaType::Double: return StoredType::real;
-    case QMetaType::QString: return StoredType::string;
-    case QMetaType::QByteArray: return StoredType::data;
-    case QMetaType::QVariantList: return StoredType::array;
-    case QMetaType::QVariantMap: return StoredType::dictionary;
-    default: return StoredType::absent;
-    }
-}
 
 std::optional<QVariant> normalized(const QVariant& value);
 
@@ -130,115 +79,6 @@ std::optional<QVariant> normalized(const QVariant& value)
     case QMetaType::QVariantHash: return normalizedMap(value.toHash());
     default: return std::nullopt;
     }
-}
-
-QJsonObject encoded(const QVariant& value);
-
-QJsonValue encodedPayload(const QVariant& value)
-{
-    switch (storedTypeOf(value)) {
-    case StoredType::boolean: return value.toBool();
-    case StoredType::integer: return qint64(value.toLongLong());
-    case StoredType::real: {
-        // JSON has no infinities or NaN; their text form reads back exactly.
-        const double number = value.toDouble();
-        return std::isfinite(number) ? QJsonValue(number) : QJsonValue(QString::number(number));
-    }
-    case StoredType::string: return value.toString();
-    case StoredType::data: return QString::fromLatin1(value.toByteArray().toBase64());
-    case StoredType::array: {
-        QJsonArray array;
-        for (const QVariant& element : value.toList())
-            array.append(encoded(element));
-        return array;
-    }
-    case StoredType::dictionary: {
-        QJsonObject object;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            object.insert(it.key(), encoded(it.value()));
-        return object;
-    }
-    case StoredType::absent: break;
-    }
-    return {};
-}
-
-QJsonObject encoded(const QVariant& value)
-{
-    return {{kTypeKey, tagOf(storedTypeOf(value))}, {kValueKey, encodedPayload(value)}};
-}
-
-std::optional<QVariant> decoded(const QJsonValue& json);
-
-std::optional<QVariant> decodedReal(const QJsonValue& payload)
-{
-    if (payload.isDouble())
-        return QVariant(payload.toDouble());
-    bool ok = false;
-    const double number = payload.toString().toDouble(&ok);
-    if (!payload.isString() || !ok || std::isfinite(number))
-        return std::nullopt;
-    return QVariant(number);
-}
-
-std::optional<QVariant> decodedPayload(StoredType type, const QJsonValue& payload)
-{
-    switch (type) {
-    case StoredType::boolean:
-        return payload.isBool() ? std::optional(QVariant(payload.toBool())) : std::nullopt;
-    case StoredType::integer:
-        if (payload.toVariant().typeId() != QMetaType::LongLong)
-            return std::nullopt;
-        return QVariant(qlonglong(payload.toInteger()));
-    case StoredType::real: return decodedReal(payload);
-    case StoredType::string:
-        return payload.isString() ? std::optional(QVariant(payload.toString())) : std::nullopt;
-    case StoredType::data: {
-        auto bytes = QByteArray::fromBase64Encoding(payload.toString().toLatin1(),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
-        if (!payload.isString() || !bytes)
-            return std::nullopt;
-        return QVariant(*bytes);
-    }
-    case StoredType::array: {
-        if (!payload.isArray())
-            return std::nullopt;
-        QVariantList list;
-        for (const QJsonValue& element : payload.toArray()) {
-            auto value = decoded(element);
-            if (!value)
-                return std::nullopt;
-            list.append(*value);
-        }
-        return QVariant(list);
-    }
-    case StoredType::dictionary: {
-        if (!payload.isObject())
-            return std::nullopt;
-        QVariantMap map;
-        const QJsonObject object = payload.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            auto value = decoded(it.value());
-            if (!value)
-                return std::nullopt;
-            map.insert(it.key(), *value);
-        }
-        return QVariant(map);
-    }
-    case StoredType::absent: break;
-    }
-    return std::nullopt;
-}
-
-// The value a typed JSON entry holds, or nothing when it is malformed.
-std::optional<QVariant> decoded(const QJsonValue& json)
-{
-    const QJsonObject entry = json.toObject();
-    const auto type = typeOfTag(entry.value(kTypeKey).toString());
-    if (!json.isObject() || entry.size() != 2 || !type)
-        return std::nullopt;
-    return decodedPayload(*type, entry.value(kValueKey));
 }
 
 // The file's bytes, or nothing when there is no file. Throws PlatformException
@@ -317,7 +157,7 @@ bool UserDefaults::contains(const QString& key) const
 
 UserDefaults::StoredType UserDefaults::typeOf(const QString& key) const
 {
-    return storedTypeOf(value(key));
+    return UserDefaultsCodec::storedTypeOf(value(key));
 }
 
 QVariant UserDefaults::value(const QString& key) const
@@ -329,31 +169,36 @@ QVariant UserDefaults::value(const QString& key) const
 std::optional<bool> UserDefaults::boolValue(const QString& key) const
 {
     const QVariant stored = value(key);
-    return storedTypeOf(stored) == StoredType::boolean ? std::optional(stored.toBool()) : std::nullopt;
+    return UserDefaultsCodec::storedTypeOf(stored) == StoredType::boolean ? std::optional(stored.toBool())
+                                                                          : std::nullopt;
 }
 
 std::optional<qint64> UserDefaults::integer(const QString& key) const
 {
     const QVariant stored = value(key);
-    return storedTypeOf(stored) == StoredType::integer ? std::optional(stored.toLongLong()) : std::nullopt;
+    return UserDefaultsCodec::storedTypeOf(stored) == StoredType::integer ? std::optional(stored.toLongLong())
+                                                                          : std::nullopt;
 }
 
 std::optional<double> UserDefaults::doubleValue(const QString& key) const
 {
     const QVariant stored = value(key);
-    return storedTypeOf(stored) == StoredType::real ? std::optional(stored.toDouble()) : std::nullopt;
+    return UserDefaultsCodec::storedTypeOf(stored) == StoredType::real ? std::optional(stored.toDouble())
+                                                                       : std::nullopt;
 }
 
 std::optional<QString> UserDefaults::string(const QString& key) const
 {
     const QVariant stored = value(key);
-    return storedTypeOf(stored) == StoredType::string ? std::optional(stored.toString()) : std::nullopt;
+    return UserDefaultsCodec::storedTypeOf(stored) == StoredType::string ? std::optional(stored.toString())
+                                                                         : std::nullopt;
 }
 
 std::optional<QByteArray> UserDefaults::data(const QString& key) const
 {
     const QVariant stored = value(key);
-    return storedTypeOf(stored) == StoredType::data ? std::optional(stored.toByteArray()) : std::nullopt;
+    return UserDefaultsCodec::storedTypeOf(stored) == StoredType::data ? std::optional(stored.toByteArray())
+                                                                       : std::nullopt;
 }
 
 bool UserDefaults::boolForKey(const QString& key) const
@@ -414,7 +259,7 @@ QByteArray UserDefaults::encodedSnapshot() const
         QMutexLocker lock(&m_mutex);
         snapshot = m_values;
     }
-    return QJsonDocument(encodedPayload(QVariant(snapshot)).toObject()).toJson();
+    return UserDefaultsCodec::encode(snapshot);
 }
 
 void UserDefaults::load()
@@ -430,13 +275,8 @@ void UserDefaults::load()
     }
     if (!contents)
         return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*contents, &error);
-    const auto values = error.error == QJsonParseError::NoError && document.isObject()
-        ? decodedPayload(StoredType::dictionary, document.object())
-        : std::nullopt;
-    if (values)
-        m_values = values->toMap();
+    if (const std::optional<QVariantMap> values = UserDefaultsCodec::decode(*contents))
+        m_values = *values;
     else
         moveAside();
 }

@@ -79,8 +79,13 @@ MountTable MountTable::parse(const QByteArray& mountinfo)
         const qsizetype separator = fields.indexOf(QByteArray("-"));
         if (fields.size() < 6 || separator < 6 || separator + 1 >= fields.size())
             continue;
+        // The kernel writes an absolute mount point and escapes NUL never;
+        // anything else is a line out of shape that names no mount.
+        const QByteArray mountPoint = unescapeOctal(fields.at(4));
+        if (!mountPoint.startsWith('/') || mountPoint.contains('\0'))
+            continue;
         MountEntry entry;
-        entry.mountPoint = PathCodec::decode(unescapeOctal(fields.at(4)));
+        entry.mountPoint = PathCodec::decode(mountPoint);
         entry.fileSystemType = QString::fromLatin1(fields.at(separator + 1));
         entry.readOnly = fields.at(5).split(',').contains("ro");
         table.m_entries.append(entry);

@@ -43,9 +43,12 @@ ProviderItems decodedProviderItems(const QByteArray& bytes)
     if (lines.size() < 2)
         return {};
     ProviderItems items{QString::fromLatin1(lines.takeFirst().trimmed()), {}};
+    // Another program may put this type on the clipboard too: a path with a
+    // NUL names no file on any provider.
     for (const QByteArray& line : lines) {
-        if (!line.isEmpty())
-            items.paths.append(PathCodec::decode(QByteArray::fromPercentEncoding(line)));
+        const QByteArray path = QByteArray::fromPercentEncoding(line);
+        if (!path.isEmpty() && !path.contains('\0'))
+            items.paths.append(PathCodec::decode(path));
     }
     return items;
 }

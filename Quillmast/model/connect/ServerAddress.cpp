@@ -41,6 +41,18 @@ std::optional<int> portOf(const QString& text)
     return port;
 }
 
+// A host with a control character, or a user or folder with a NUL, would
+// reach the connection other than the user sees it: cut short at the NUL.
+bool holdsHiddenCharacters(const ServerAddress& address)
+{
+    const QChar nul(0);
+    for (const QChar c : address.host) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return address.path.contains(nul) || (address.username && address.username->contains(nul));
+}
+
 }  // namespace
 
 ServerAddress::Parsed ServerAddress::parse(const QString& typed)
@@ -91,6 +103,9 @@ ServerAddress::Parsed ServerAddress::parse(const QString& typed)
     }
     if (address.host.isEmpty())
         return {};
+    if (holdsHiddenCharacters(address))
+        return {std::nullopt, QStringLiteral("The server address names a host with a control character, or a user "
+                                             "or folder with a NUL byte; no server can be named so.")};
     if (portText) {
         const std::optional<int> port = portOf(*portText);
         if (!port)

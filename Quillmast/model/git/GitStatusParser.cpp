@@ -12,6 +12,17 @@ QString joined(const QString& root, const QString& relative)
     return path + relative;
 }
 
+// Git writes a path relative to the root, one step per folder; anything else
+// would name a file outside the repository or none at all.
+bool isCleanRelative(const QString& relative)
+{
+    for (const QStringView step : QStringView(relative).split(QLatin1Char('/'))) {
+        if (step.isEmpty() || step == QLatin1String(".") || step == QLatin1String("..") || step.contains(QChar(0)))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 GitStatusMap GitStatusParser::parse(const QByteArray& output, const QString& repoRoot)
@@ -22,7 +33,7 @@ GitStatusMap GitStatusParser::parse(const QByteArray& output, const QString& rep
     GitStatusMap statuses;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QString record = PathCodec::decode(records.at(i));
-        if (record.size() < 3)
+        if (record.size() < 3 || record.at(2) != QLatin1Char(' '))
             continue;
         const QChar x = record.at(0);
         const QChar y = record.at(1);
@@ -33,7 +44,7 @@ GitStatusMap GitStatusParser::parse(const QByteArray& output, const QString& rep
         if (relative.endsWith(QLatin1Char('/')))
             relative.chop(1);
         const std::optional<GitStatus> status = gitStatusFromLetters(x, y);
-        if (status && !relative.isEmpty())
+        if (status && isCleanRelative(relative))
             statuses.insert(joined(repoRoot, relative), *status);
     }
     return statuses;

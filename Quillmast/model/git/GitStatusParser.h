@@ -11,8 +11,9 @@
 namespace GitStatusParser {
 
 // Absolute path to state: root joined with each record's working-tree path,
-// less one trailing "/" (untracked folders). Short records, sources of
-// renames and copies, and letters without a state are left out; a later
+// less one trailing "/" (untracked folders). Short records, records without
+// the space after the letters, paths with an empty, "." or ".." step, sources
+// of renames and copies, and letters without a state are left out; a later
 // record of the same path wins.
 GitStatusMap parse(const QByteArray& output, const QString& repoRoot);
 

@@ -156,4 +156,14 @@ TEST(ClipboardCodecTest, anEmptyProviderListFallsBackToTheFileUrls)
     EXPECT_TRUE(content.providerItems.paths.isEmpty());
 }
 
+// Another program may write the private type as well: a path with a NUL,
+// raw or escaped, names no file, and its neighbours still paste.
+TEST(ClipboardCodecTest, aProviderPathWithANulIsLeftOut)
+{
+    const ClipboardContent content
+        = ClipboardCodec::decode(formats({{ClipboardCodec::providerItemsType,
+                                           QByteArrayLiteral("sftp-1\n/srv/a%00b\n/srv/c\0d\n/srv/kept")}}));
+    EXPECT_EQ(content.providerItems.paths, QStringList{"/srv/kept"});
+}
+
 }  // namespace

@@ -98,6 +98,27 @@ TEST(ServerAddressTest, AnIPv6HostWithoutBracketsIsRefusedWithTheReason)
     EXPECT_TRUE(parsed.refusal.contains(QStringLiteral("square brackets")));
 }
 
+class ServerAddressHiddenCharacterTest : public ::testing::TestWithParam<PathCase>
+{
+};
+
+// Cut short at a NUL or split at a control character, the host, user or folder would reach the connection
+// other than the user sees it: such an address is refused, with the reason.
+TEST_P(ServerAddressHiddenCharacterTest, IsRefusedWithTheReason)
+{
+    const ServerAddress::Parsed parsed = ServerAddress::parse(QString::fromUtf8(GetParam().typed));
+    EXPECT_FALSE(parsed.address.has_value());
+    EXPECT_TRUE(parsed.refusal.contains(QStringLiteral("control character")));
+}
+
+INSTANTIATE_TEST_SUITE_P(HiddenCharacters, ServerAddressHiddenCharacterTest,
+                         ::testing::Values(PathCase{"ControlCharacterInHost",
+                                                    "sftp://ada@files.exa\001:2221/srv/share%20it"},
+                                           PathCase{"LineFeedInHost", "sftp://host\nother/x"},
+                                           PathCase{"EscapedNulInPath", "sftp://host/a%00b"},
+                                           PathCase{"EscapedNulInUser", "ftp://ad%00a@host/"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The address keeps the host without its brackets; the URL curl gets has
 // them back, so the port is not read out of the address.
 TEST(ServerAddressTest, AnIPv6FtpAddressReachesCurlInBrackets)

@@ -128,6 +128,35 @@ TEST(GitStatusParser, ReadsRenamesFoldersAndSkipsWhatHasNoState)
     EXPECT_EQ(statuses, expected);
 }
 
+struct UnsoundRecord
+{
+    const char* name;
+    QByteArray record;
+};
+
+class GitStatusParserUnsoundRecord : public testing::TestWithParam<UnsoundRecord>
+{};
+
+// A record git never writes must not name a path outside the repository or
+// a second spelling of one inside it; a sound record beside it still counts.
+TEST_P(GitStatusParserUnsoundRecord, IsLeftOutAndTheNextRecordStillReads)
+{
+    const QByteArray output = GetParam().record + QByteArray("\0 M kept.txt\0", 13);
+    const GitStatusMap expected{{QStringLiteral("/repo/kept.txt"), GitStatus::modified}};
+    EXPECT_EQ(GitStatusParser::parse(output, QStringLiteral("/repo")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GitStatusParser, GitStatusParserUnsoundRecord,
+    testing::Values(UnsoundRecord{"NoSpaceAfterTheLetters", " Mc/m:ain.c"},
+                    UnsoundRecord{"AbsolutePath", " M /etc/passwd"},
+                    UnsoundRecord{"ParentStep", "?? ../outside.txt"},
+                    UnsoundRecord{"ParentStepInside", " M a/../../outside.txt"},
+                    UnsoundRecord{"DotStep", " M ./a.txt"},
+                    UnsoundRecord{"EmptyStep", " M a//b.txt"},
+                    UnsoundRecord{"OnlyASlash", "?? /"}),
+    [](const testing::TestParamInfo<UnsoundRecord>& info) { return std::string(info.param.name); });
+
 TEST(GitStatusSnapshot, AggregatesEveryFolderUpToTheRoot)
 {
     const GitStatusSnapshot snapshot(QStringLiteral("/repo"), QStringLiteral("main"),

@@ -35,4 +35,34 @@ TEST(MountTableTest, tellsNetworkAndReadOnlyMounts)
     EXPECT_FALSE(table.mountOf("/home")->readOnly);
 }
 
+struct MisshapenLine
+{
+    const char* name;
+    QByteArray line;
+};
+
+class MountTableMisshapenLine : public testing::TestWithParam<MisshapenLine>
+{
+};
+
+// A line the kernel never writes names no mount: a mount point that is not
+// absolute (an empty one would hold every path) or that holds a NUL.
+TEST_P(MountTableMisshapenLine, NamesNoMount)
+{
+    const MountTable table
+        = MountTable::parse(GetParam().line + "\n33 22 0:28 / /mnt/ok rw - ext4 /dev/sdc1 rw\n");
+
+    ASSERT_EQ(table.entries().size(), 1);
+    EXPECT_EQ(table.entries().at(0).mountPoint, QStringLiteral("/mnt/ok"));
+    EXPECT_FALSE(table.mountOf("/home/u").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MountTableTest, MountTableMisshapenLine,
+    testing::Values(MisshapenLine{"EmptyMountPoint", "30 22 0:25 /  rw - ext4 /dev/sdb1 rw"},
+                    MisshapenLine{"RelativeMountPoint",
+                                  "44 27 0:44 27 0:47 / /run/user rw - fuse.gvfsd-fuse gvfsd rw"},
+                    MisshapenLine{"EscapedNul", "30 22 0:25 / /\\000x rw - ext4 /dev/sdb1 rw"}),
+    [](const testing::TestParamInfo<MisshapenLine>& info) { return std::string(info.param.name); });
+
 }  // namespace
