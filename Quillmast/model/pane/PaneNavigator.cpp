@@ -85,6 +85,13 @@ QCoro::Task<> PaneNavigator::navigate(QString path)
     co_await going;
 }
 
+QCoro::Task<> PaneNavigator::returnTo(QString folder)
+{
+    ++m_navigationTicket;
+    auto going = goResolved(std::move(folder));
+    co_await going;
+}
+
 QCoro::Task<> PaneNavigator::goResolved(QString resolved)
 {
     PaneLocation& location = m_parts.location;

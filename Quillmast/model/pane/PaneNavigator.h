@@ -44,6 +44,9 @@ public:
     PaneNavigator(QObject& pane, Parts parts, PersistTabs persistTabs);
 
     QCoro::Task<> navigate(QString path);
+    // A folder the pane showed before, such as a tab's: its links were
+    // resolved when it was entered, so it is shown at once.
+    QCoro::Task<> returnTo(QString folder);
     QCoro::Task<> goBack();
     QCoro::Task<> goForward();
     QCoro::Task<> goUp();

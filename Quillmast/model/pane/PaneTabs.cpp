@@ -115,7 +115,7 @@ void PaneTabs::showActiveTab()
     if (active->path == m_parts.location.currentPath())
         m_parts.refresher.start();
     else
-        m_parts.navigator.navigate(active->path);
+        m_parts.navigator.returnTo(active->path);
 }
 
 // Only a clean listing is worth showing again: one still loading, failed

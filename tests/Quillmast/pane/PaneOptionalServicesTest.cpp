@@ -75,7 +75,10 @@ TEST_F(PaneOptionalServicesTest, SwitchesTabsShowingTheCachedListingFirst)
 {
     auto pane = makePane(m_folder.path());
     QCoro::waitFor(pane->refresh());
+    QSignalSpy moved(pane.get(), &PaneManager::currentPathChanged);
     pane->addTab(m_folder(QStringLiteral("sub")));
+    // A local folder is entered once its links are resolved off this thread.
+    ASSERT_TRUE(moved.wait(60000));
     settle(*pane);
     EXPECT_EQ(names(*pane), (QStringList{"[..]", "inner.txt"}));
 
