@@ -144,16 +144,20 @@ TEST_F(HttpPeerCredentialTest, CredentialsDoNotFollowARedirectToAnotherOrigin)
 }
 
 // Signals once the first bytes of the body have arrived.
+// The stall endpoint sends 64 KiB and then nothing. The stop waits for the
+// whole burst, so what arrived does not depend on when the stop lands.
 class FirstBytesSink : public HttpBodySink
 {
 public:
     void write(const char*, qsizetype size) override
     {
-        if (received == 0)
-            started.set_value();
+        const bool wasShort = received < kBurst;
         received += size;
+        if (wasShort && received >= kBurst)
+            started.set_value();
     }
 
+    static constexpr qint64 kBurst = 65536;
     std::promise<void> started;
     qint64 received = 0;
 };
