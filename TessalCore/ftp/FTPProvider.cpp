@@ -1,6 +1,6 @@
 #include "TessalCore/ftp/FTPProvider.h"
 
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPCredentialGuard.h"

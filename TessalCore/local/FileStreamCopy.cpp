@@ -1,6 +1,6 @@
 #include "TessalCore/local/FileStreamCopy.h"
 
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/local/LocalCopyEnvironment.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/platform/UserDefaults.h"

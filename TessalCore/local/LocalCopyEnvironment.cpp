@@ -1,7 +1,7 @@
 #include "TessalCore/local/LocalCopyEnvironment.h"
 
-#include "TessalCore/core/Clock.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 LocalCopyEnvironment LocalCopyEnvironment::shared()

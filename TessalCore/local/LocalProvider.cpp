@@ -1,7 +1,7 @@
 #include "TessalCore/local/LocalProvider.h"
 
-#include "TessalCore/core/DiagnosticLog.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"

@@ -1,6 +1,6 @@
 #include "TessalCore/local/LocalReplace.h"
 
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalRename.h"
 #include "TessalCore/local/LocalSiblings.h"

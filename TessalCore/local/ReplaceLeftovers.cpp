@@ -1,6 +1,6 @@
 #include "TessalCore/local/ReplaceLeftovers.h"
 
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalCopyEnvironment.h"
 #include "TessalCore/local/LocalPath.h"

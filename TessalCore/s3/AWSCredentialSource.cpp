@@ -1,6 +1,6 @@
 #include "TessalCore/s3/AWSCredentialSource.h"
 
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/HttpBufferSink.h"
 #include "TessalCore/http/HttpClient.h"

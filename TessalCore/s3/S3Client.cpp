@@ -1,6 +1,6 @@
 #include "TessalCore/s3/S3Client.h"
 
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/http/HttpBodySource.h"
 #include "TessalCore/http/HttpBufferSink.h"

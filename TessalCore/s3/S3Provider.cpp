@@ -1,8 +1,8 @@
 #include "TessalCore/s3/S3Provider.h"
 
-#include "TessalCore/core/Clock.h"
-#include "TessalCore/core/DiagnosticLog.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"

@@ -1,6 +1,6 @@
 #include "TessalCore/sftp/SFTPBatchTransfer.h"
 
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/SFTPBatchProgressTracker.h"

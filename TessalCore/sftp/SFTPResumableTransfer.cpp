@@ -1,6 +1,6 @@
 #include "TessalCore/sftp/SFTPResumableTransfer.h"
 
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"

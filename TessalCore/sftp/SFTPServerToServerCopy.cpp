@@ -1,6 +1,6 @@
 #include "TessalCore/sftp/SFTPServerToServerCopy.h"
 
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/sftp/RemotePidBox.h"

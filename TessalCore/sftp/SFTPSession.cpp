@@ -1,6 +1,6 @@
 #include "TessalCore/sftp/SFTPSession.h"
 
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/PlatformError.h"

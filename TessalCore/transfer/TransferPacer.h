@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #include "tests/support/TestMain.h"
 
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QCoreApplication>
 

@@ -6,7 +6,7 @@
 
 #include "FuzzSeeds.h"
 #include "PropertyListChecks.h"
-#include "TessalCore/core/BinaryPropertyListReader.h"
+#include "TessalCore/plist/BinaryPropertyListReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TessalCore/core/PropertyList.h"
+#include "TessalCore/plist/PropertyList.h"
 
 #include <QDateTime>
 #include <QVariant>

@@ -3,7 +3,7 @@
 // unless the reader gives back the same texts in the same order.
 
 #include "FuzzSeeds.h"
-#include "TessalCore/core/PropertyList.h"
+#include "TessalCore/plist/PropertyList.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "FuzzSeeds.h"
 #include "PropertyListChecks.h"
-#include "TessalCore/core/XmlPropertyListReader.h"
+#include "TessalCore/plist/XmlPropertyListReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "Quillmast/model/activity/OperationHistoryManager.h"
 
 #include "Quillmast/model/activity/ActivityItem.h"
-#include "TessalCore/core/Clock.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalRename.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TessalCore/core/AsyncStream.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/commands/FileCommandRoutines.h"
+#include "Quillmast/model/items/FileCommandRoutines.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 QCoro::Task<bool> BatchGuards::refuseIfReadOnly(UserPrompter& prompter, const PaneManager& pane,

@@ -19,7 +19,7 @@
 #include "Quillmast/model/transfer/TotalSizeMeasurement.h"
 #include "Quillmast/model/transfer/TransferCancelledByUser.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalPath.h"

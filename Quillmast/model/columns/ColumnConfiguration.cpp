@@ -1,6 +1,6 @@
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "Quillmast/model/columns/NaturalDateFormatter.h"
 
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <QDateTime>
 

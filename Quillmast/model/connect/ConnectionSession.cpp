@@ -3,7 +3,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connect/UserMessage.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/TessalProvider.h"
 
 ConnectionSession::ConnectionSession(StoredCredential::CredentialType kind,

@@ -3,7 +3,7 @@
 #include "Quillmast/model/connections/ConnectionExtras.h"
 #include "Quillmast/model/connections/KeychainError.h"
 #include "Quillmast/model/platform/Keychain.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/platform/UserDefaults.h"
 

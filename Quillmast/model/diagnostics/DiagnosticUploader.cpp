@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/diagnostics/LogRedaction.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/http/HttpBodySink.h"
 #include "TessalCore/http/HttpClient.h"
 #include "TessalCore/http/HttpRequest.h"

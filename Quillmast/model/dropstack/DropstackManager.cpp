@@ -1,7 +1,7 @@
 #include "Quillmast/model/dropstack/DropstackManager.h"
 
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Quillmast/model/feedback/ProgressMeter.h"
 
 #include "TessalCore/core/ByteCountFormatter.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <QStringList>
 

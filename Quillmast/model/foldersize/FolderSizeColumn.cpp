@@ -5,7 +5,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 

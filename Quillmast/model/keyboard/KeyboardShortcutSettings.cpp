@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/keyboard/KeyboardPreset.h"
 
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QJsonArray>

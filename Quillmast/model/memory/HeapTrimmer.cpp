@@ -1,6 +1,6 @@
 #include "Quillmast/model/memory/HeapTrimmer.h"
 
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QThreadPool>
 

@@ -11,7 +11,7 @@
 #include "Quillmast/model/opening/RemoteEditRegistry.h"
 #include "TessalCore/core/ByteStream.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/TessalError.h"

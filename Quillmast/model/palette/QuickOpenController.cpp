@@ -1,7 +1,7 @@
 #include "Quillmast/model/palette/QuickOpenController.h"
 
 #include "Quillmast/model/palette/QuickOpenRanking.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

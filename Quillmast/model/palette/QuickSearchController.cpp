@@ -1,7 +1,7 @@
 #include "Quillmast/model/palette/QuickSearchController.h"
 
 #include "TessalCore/core/AsyncStream.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/TessalProvider.h"
 
 #include <QFutureWatcher>

@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/pane/RefreshTask.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/local/LocalProvider.h"
 
 #include <QCoro/QCoroTimer>

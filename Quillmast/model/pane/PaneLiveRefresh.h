@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/async/Pause.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <QObject>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "Quillmast/model/pane/PaneRows.h"
 #include "Quillmast/model/pane/PaneSelection.h"
 #include "Quillmast/model/pane/SortJobBuilder.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <QPointer>
 

@@ -7,7 +7,7 @@
 #include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/tags/TagSearch.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/local/LocalFileInfo.h"
 
 #include <QPointer>

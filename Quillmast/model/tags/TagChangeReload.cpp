@@ -3,7 +3,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/tags/FinderTags.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathComponents.h"
 
 TagChangeReload::TagChangeReload(DualPaneController& panes, NotificationCenter& notifications,

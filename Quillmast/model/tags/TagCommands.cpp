@@ -8,7 +8,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 TagCommands::TagCommands(DualPaneController& panes, Services services, QObject* parent)
     : QObject(parent)

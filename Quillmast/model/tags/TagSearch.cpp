@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/tags/TagWalk.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/platform/AppPaths.h"
 
 #include <QPointer>

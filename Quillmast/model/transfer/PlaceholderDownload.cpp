@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/transfer/PlaceholderDetector.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/PathCodec.h"
 
 #include <filesystem>

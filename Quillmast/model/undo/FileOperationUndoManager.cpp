@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/undo/UndoPerformer.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 
 FileOperationUndoManager::FileOperationUndoManager(Clock& clock, QObject* parent)
     : QObject(parent)

@@ -3,7 +3,7 @@
 #include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/PaneNotifications.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"

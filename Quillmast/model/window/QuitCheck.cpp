@@ -1,7 +1,7 @@
 #include "Quillmast/model/window/QuitCheck.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 
 QuitCheck::QuitCheck(ActivityManager& activities, Ask ask)
     : QuitCheck(activities, std::move(ask), ReleaseWait{})

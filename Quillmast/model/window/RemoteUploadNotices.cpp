@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathComponents.h"
 
 RemoteUploadNotices::RemoteUploadNotices(DualPaneController& panes, NotificationCenter& notifications,

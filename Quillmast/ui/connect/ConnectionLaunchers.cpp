@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/commands/ShareLinkCommand.h"
+#include "Quillmast/model/items/ShareLinkCommand.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 #include "Quillmast/model/connect/PaneConnector.h"
 #include "Quillmast/ui/connect/FTPConnectionDialog.h"

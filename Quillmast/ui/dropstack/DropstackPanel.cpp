@@ -6,7 +6,7 @@
 #include "Quillmast/ui/clipboard/MimeDataFormats.h"
 #include "Quillmast/ui/files/DesktopReveal.h"
 #include "TessalCore/core/ByteCountFormatter.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 

@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/transfer/TransferThrottle.h"
 

@@ -1,6 +1,6 @@
 #include "Quillmast/ui/files/PermissionsDialog.h"
 
-#include "Quillmast/model/commands/PermissionMode.h"
+#include "Quillmast/model/items/PermissionMode.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

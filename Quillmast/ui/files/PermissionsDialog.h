@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/commands/PermissionsPrompter.h"
+#include "Quillmast/model/items/PermissionsPrompter.h"
 
 #include <QDialog>
 

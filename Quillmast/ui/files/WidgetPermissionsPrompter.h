@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/commands/PermissionsPrompter.h"
+#include "Quillmast/model/items/PermissionsPrompter.h"
 
 // The application's PermissionsPrompter: the dialog, window-modal over the
 // window that asked, without a nested event loop.

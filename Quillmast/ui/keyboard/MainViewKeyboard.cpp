@@ -1,8 +1,8 @@
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/commands/CursorCommands.h"
-#include "Quillmast/model/commands/PaneCommands.h"
+#include "Quillmast/model/panecommands/CursorCommands.h"
+#include "Quillmast/model/panecommands/PaneCommands.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/KeyboardHandler.h"
 #include "Quillmast/model/keyboard/dispatch/ResponderActions.h"

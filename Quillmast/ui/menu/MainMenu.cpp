@@ -6,7 +6,7 @@
 #include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/CommandTable.h"
-#include "Quillmast/model/commands/ListAppearanceCommands.h"
+#include "Quillmast/model/panecommands/ListAppearanceCommands.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/ResponderActions.h"
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
@@ -23,7 +23,7 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 

@@ -1,6 +1,6 @@
 #include "Quillmast/ui/pane/FolderCompletionJob.h"
 
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/TessalProvider.h"
 
 #include <QThreadPool>

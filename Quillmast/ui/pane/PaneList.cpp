@@ -15,7 +15,7 @@
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeFonts.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QHeaderView>
 

@@ -1,7 +1,7 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 
 #include "Quillmast/model/columns/ColumnConfiguration.h"
-#include "Quillmast/model/commands/CursorCommands.h"
+#include "Quillmast/model/panecommands/CursorCommands.h"
 #include "Quillmast/model/feedback/PerfInterval.h"
 #include "Quillmast/model/feedback/PerfStats.h"
 #include "Quillmast/model/foldersize/FolderSizeColumn.h"
@@ -25,7 +25,7 @@
 #include "Quillmast/ui/pane/QuickFilterBar.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>

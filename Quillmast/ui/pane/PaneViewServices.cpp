@@ -5,8 +5,8 @@
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/paneview/ThumbnailCache.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
-#include "TessalCore/core/Clock.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 PaneViewServices PaneViewServices::shared()

@@ -1,7 +1,7 @@
 #include "Quillmast/ui/pane/TagDots.h"
 
 #include "Quillmast/ui/theme/SystemColors.h"
-#include "TessalCore/core/FinderTagColors.h"
+#include "TessalCore/tags/FinderTagColors.h"
 
 #include <QPainter>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #include "Quillmast/ui/theme/ThemeFolder.h"
 
 #include "Quillmast/ui/theme/CustomThemeFormat.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"

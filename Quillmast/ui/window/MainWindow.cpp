@@ -38,8 +38,8 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/QuitAlert.h"
-#include "TessalCore/core/DiagnosticLog.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QAction>

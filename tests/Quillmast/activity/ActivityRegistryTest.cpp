@@ -1,8 +1,8 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
 
-#include "TessalCore/core/Clock.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/foldersize/FolderSizeTestSupport.h"
 #include "tests/support/QtPrinters.h"

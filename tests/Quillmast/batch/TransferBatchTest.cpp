@@ -8,7 +8,7 @@
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"

@@ -3,7 +3,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include "Quillmast/model/columns/AccountNames.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <gtest/gtest.h>

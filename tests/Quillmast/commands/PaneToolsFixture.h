@@ -4,7 +4,7 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 

@@ -1,5 +1,5 @@
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "Quillmast/model/commands/ServerArchiveCommands.h"
+#include "Quillmast/model/items/ServerArchiveCommands.h"
 #include "Quillmast/model/menu/MenuValidator.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"

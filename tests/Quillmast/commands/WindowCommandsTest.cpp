@@ -1,6 +1,6 @@
 #include "Quillmast/model/commands/WindowCommands.h"
 
-#include "Quillmast/model/commands/FileCommands.h"
+#include "Quillmast/model/items/FileCommands.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "tests/Quillmast/batch/RecordingProgress.h"

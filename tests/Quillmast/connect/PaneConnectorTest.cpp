@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/connect/Workspace.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"

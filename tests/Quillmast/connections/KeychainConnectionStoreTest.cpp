@@ -2,7 +2,7 @@
 #include "Quillmast/model/connections/ConnectionExtras.h"
 #include "Quillmast/model/connections/KeychainError.h"
 #include "Quillmast/model/platform/Keychain.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/SecretServicePeer.h"

@@ -5,7 +5,7 @@
 #include "Quillmast/model/dropstack/DropstackCommands.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/menu/MenuFixture.h"

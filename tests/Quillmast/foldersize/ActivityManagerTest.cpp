@@ -1,6 +1,6 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>

@@ -3,8 +3,8 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "TessalCore/core/BatchTreeSizing.h"
-#include "TessalCore/core/Clock.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 
 #include <gtest/gtest.h>

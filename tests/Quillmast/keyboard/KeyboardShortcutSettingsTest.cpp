@@ -3,7 +3,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include "Quillmast/model/keyboard/KeyboardPreset.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include "Quillmast/model/menu/MenuValidator.h"
 
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/commands/PaneCommands.h"
+#include "Quillmast/model/panecommands/PaneCommands.h"
 
 #include "TessalCore/core/FileItem.h"
 #include "tests/Quillmast/menu/MenuFixture.h"

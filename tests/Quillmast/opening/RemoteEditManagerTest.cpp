@@ -1,9 +1,9 @@
 #include "Quillmast/model/opening/RemoteEditManager.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/support/FaultyMemoryProvider.h"

@@ -1,6 +1,6 @@
 #include "Quillmast/model/palette/QuickOpenController.h"
 
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include "Quillmast/model/palette/QuickSearchController.h"
 
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/support/QtPrinters.h"

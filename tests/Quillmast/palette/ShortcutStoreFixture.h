@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include "tests/Quillmast/pane/ManualPauses.h"
 
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 
 namespace test {
 

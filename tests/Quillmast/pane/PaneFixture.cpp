@@ -4,7 +4,7 @@
 
 #include "Quillmast/model/git/GitStatusService.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QThreadPool>
 

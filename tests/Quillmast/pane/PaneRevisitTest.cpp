@@ -1,6 +1,6 @@
 #include "Quillmast/model/memory/HeapTrimmer.h"
 #include "Quillmast/model/pane/RefreshTask.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 

@@ -3,7 +3,7 @@
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "TessalCore/archive/TarArchiveProvider.h"
 #include "TessalCore/archive/ZIPProvider.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"

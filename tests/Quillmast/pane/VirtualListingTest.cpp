@@ -1,6 +1,6 @@
 #include "Quillmast/model/pane/PaneNotifications.h"
 #include "Quillmast/model/pane/RefreshTask.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"

@@ -1,6 +1,6 @@
 #include "Quillmast/model/tags/TagSearch.h"
 #include "Quillmast/model/tags/TagWalk.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/support/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include "Quillmast/model/transfer/PlaceholderDownload.h"
 
 #include "Quillmast/model/transfer/PlaceholderDetector.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/PathCodec.h"
 #include "tests/support/TempDir.h"
 

@@ -1,5 +1,5 @@
 #include "Quillmast/model/transfer/TransferEngine.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/SFTPProvider.h"

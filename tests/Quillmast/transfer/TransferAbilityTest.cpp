@@ -1,7 +1,7 @@
 #include "Quillmast/model/transfer/TransferEngine.h"
 
 #include "Quillmast/model/transfer/TransferSettings.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"

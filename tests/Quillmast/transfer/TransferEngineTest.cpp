@@ -1,7 +1,7 @@
 #include "Quillmast/model/transfer/TransferEngine.h"
 
 #include "Quillmast/model/transfer/CrossProviderMove.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"

@@ -1,6 +1,6 @@
 #include "Quillmast/model/transfer/TransferSettings.h"
 
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPProvider.h"

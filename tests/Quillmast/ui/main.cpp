@@ -1,7 +1,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/X11Display.h"
 
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/undo/UndoError.h"
 
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"

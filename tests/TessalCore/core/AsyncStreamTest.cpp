@@ -1,5 +1,5 @@
 #include "TessalCore/core/AsyncStream.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/TessalError.h"
 
 #include <gtest/gtest.h>

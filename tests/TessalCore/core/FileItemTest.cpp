@@ -1,8 +1,8 @@
 #include "TessalCore/core/FileItem.h"
 
-#include "TessalCore/core/FinderTagColors.h"
+#include "TessalCore/tags/FinderTagColors.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/core/PropertyList.h"
+#include "TessalCore/plist/PropertyList.h"
 #include "tests/support/TempDir.h"
 
 #include <QSet>

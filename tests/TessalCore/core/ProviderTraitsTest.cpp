@@ -3,7 +3,7 @@
 #include "TessalCore/archive/RARProvider.h"
 #include "TessalCore/archive/TarArchiveProvider.h"
 #include "TessalCore/archive/ZIPProvider.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/UnavailableProvider.h"
 #include "TessalCore/ftp/FTPProvider.h"

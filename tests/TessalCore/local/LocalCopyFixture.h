@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TessalCore/core/Clock.h"
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/OperationProgress.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalCopyEnvironment.h"

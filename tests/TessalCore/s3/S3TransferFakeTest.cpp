@@ -1,4 +1,4 @@
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/platform/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/s3/S3MultipartUpload.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "tests/support/SshdPeer.h"

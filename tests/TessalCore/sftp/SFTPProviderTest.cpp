@@ -1,6 +1,6 @@
 #include "TessalCore/sftp/SFTPProvider.h"
 
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/SFTPSession.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/commands/CursorCommands.h"
+#include "Quillmast/model/panecommands/CursorCommands.h"
 #include "Quillmast/model/keyboard/KeyboardAction.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/keyboard/KeyboardAction.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <QString>
 

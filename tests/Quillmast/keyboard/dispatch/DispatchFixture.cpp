@@ -1,7 +1,7 @@
 #include "tests/Quillmast/keyboard/dispatch/DispatchFixture.h"
 
-#include "Quillmast/model/commands/CursorCommands.h"
-#include "Quillmast/model/commands/PaneCommands.h"
+#include "Quillmast/model/panecommands/CursorCommands.h"
+#include "Quillmast/model/panecommands/PaneCommands.h"
 #include "Quillmast/model/keyboard/QtKeyCodes.h"
 
 #include <QDir>

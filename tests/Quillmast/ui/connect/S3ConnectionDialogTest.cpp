@@ -1,7 +1,7 @@
 #include "Quillmast/ui/connect/S3ConnectionDialog.h"
 
 #include "Quillmast/ui/connect/ConnectionDialogForm.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/ManualPauses.h"
 #include "tests/support/TempDir.h"
 

@@ -9,7 +9,7 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
-#include "TessalCore/core/IoPool.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/http/HttpBufferSink.h"
 #include "TessalCore/http/HttpClient.h"
 #include "TessalCore/http/HttpRequest.h"

@@ -1,7 +1,7 @@
 #include "Quillmast/ui/dropstack/DropstackPanel.h"
 
 #include "Quillmast/model/dropstack/DropstackManager.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include "Quillmast/ui/feedback/ActivityTable.h"
 #include "Quillmast/ui/feedback/PanelSheetAvoidance.h"
 
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QAction>

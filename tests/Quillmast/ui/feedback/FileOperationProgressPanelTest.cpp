@@ -5,7 +5,7 @@
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 
 #include "Quillmast/model/transfer/TransferSettings.h"
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferThrottle.h"

@@ -3,7 +3,7 @@
 #include "Quillmast/model/activity/ActivityItem.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
 
-#include "TessalCore/core/Clock.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"

@@ -1,8 +1,8 @@
 #include "Quillmast/ui/files/PaneFileTools.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "Quillmast/model/commands/CompareTool.h"
-#include "Quillmast/model/commands/PermissionsPrompter.h"
+#include "Quillmast/model/compare/CompareTool.h"
+#include "Quillmast/model/items/PermissionsPrompter.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/TypedSequence.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/commands/ShareLinkCommand.h"
+#include "Quillmast/model/items/ShareLinkCommand.h"
 
 #include "TessalCore/s3/S3Provider.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"

@@ -2,7 +2,7 @@
 #include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"

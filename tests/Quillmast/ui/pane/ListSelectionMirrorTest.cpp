@@ -1,7 +1,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/Quillmast/ui/PaneViewFixture.h"
 #include "tests/support/QtPrinters.h"
 

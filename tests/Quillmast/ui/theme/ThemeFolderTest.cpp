@@ -1,6 +1,6 @@
 #include "Quillmast/ui/theme/ThemeFolder.h"
 
-#include "TessalCore/core/DiagnosticLog.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/Quillmast/ui/theme/ThemeFileSupport.h"
 #include "tests/support/TempDir.h"

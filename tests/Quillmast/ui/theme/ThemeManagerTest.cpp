@@ -2,7 +2,7 @@
 
 #include "Quillmast/ui/theme/BuiltInThemes.h"
 #include "Quillmast/ui/theme/Theme.h"
-#include "TessalCore/core/NotificationCenter.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
 

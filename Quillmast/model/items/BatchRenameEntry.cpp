@@ -1,0 +1,91 @@
+#include "Quillmast/model/items/BatchRenameEntry.h"
+
+#include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/items/FileCommandRoutines.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/RemoteNames.h"
+#include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalPath.h"
+
+namespace {
+
+const QString kBatchRename = QStringLiteral("Batch Rename");
+
+}  // namespace
+
+BatchRenameEntry::BatchRenameEntry(DualPaneController& panes, UserPrompter& prompter,
+                                   QPointer<QObject> window, QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_prompter(prompter)
+    , m_window(std::move(window))
+{
+}
+
+void BatchRenameEntry::registerOn(CommandRegistry& registry)
+{
+    registry.add(CommandId::batchRename, [this](const CommandContext&) { showBatchRename(); });
+}
+
+QCoro::Task<> BatchRenameEntry::showBatchRename()
+{
+    const QList<FileItem> items = m_panes.activePaneManager().itemsForOperation();
+    const Alert alert = items.size() < 2
+        ? Alert::message(AlertStyle::informational, kBatchRename,
+                         QStringLiteral("Please select at least 2 items to batch rename."), m_window)
+        : Alert::message(AlertStyle::informational, kBatchRename,
+                         QStringLiteral("The batch rename tool is not part of Quillmast yet. "
+                                        "Rename the items one at a time with F2."),
+                         m_window);
+    auto telling = FileCommandRoutines::tell(m_prompter, alert);
+    co_await telling;
+}
+
+QCoro::Task<> BatchRenameEntry::performBatchRename(Plan plan)
+{
+    QPointer<BatchRenameEntry> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    const auto provider = pane.provider();
+    for (const auto& pair : std::as_const(plan)) {
+        const FileItem& item = pair.first;
+        const QString& newName = pair.second;
+        auto renaming = onIoPool([provider, from = item.path(), newName] {
+            // A new name is one component: it never moves the item elsewhere.
+            const QString to = RemoteNames::localChild(LocalPath::parent(from), newName);
+            provider->mv(from, to, false, {});
+        });
+        std::exception_ptr failure;
+        try {
+            co_await renaming;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (!failure)
+            continue;
+        Alert alert;
+        alert.style = AlertStyle::warning;
+        alert.title = QStringLiteral("Rename Failed");
+        alert.informativeText = QStringLiteral("Could not rename '") + DisplayName::shown(item.name())
+            + QStringLiteral("' to '") + DisplayName::shown(newName) + QStringLiteral("': ")
+            + DisplayName::shown(FileOperationErrorDialog::fullText(failure));
+        alert.addButton(QStringLiteral("Continue"));
+        alert.addButton(QStringLiteral("Stop"));
+        alert.defaultButton = 0;
+        alert.parentWindow = m_window;
+        auto asking = m_prompter.ask(alert);
+        const AlertAnswer answer = co_await asking;
+        if (!self)
+            co_return;
+        if (answer.response == Alert::firstButtonResponse + 1)
+            break;
+    }
+    auto refreshing = pane.refresh();
+    co_await refreshing;
+}

@@ -1,0 +1,336 @@
+#include "Quillmast/model/items/ServerArchiveCommands.h"
+
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/items/FileCommandRoutines.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/ByteCountFormatter.h"
+#include "TessalCore/core/ProviderTraits.h"
+#include "TessalCore/local/LocalPath.h"
+#include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/sftp/RemoteArchiveCreateFormat.h"
+#include "TessalCore/sftp/RemoteExtractResult.h"
+#include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+
+namespace {
+
+using Formats = QList<RemoteArchiveCreateFormat>;
+
+// The cast reaches the server's own archive calls, which only SFTPProvider has.
+SFTPProvider* sftpOf(const PaneManager& pane)
+{
+    TessalProvider* provider = pane.provider().get();
+    return ProviderTraits::of(provider).serverSideArchive ? dynamic_cast<SFTPProvider*>(provider) : nullptr;
+}
+
+QString extensionOf(const QString& lowerName)
+{
+    const qsizetype dot = lowerName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? lowerName.mid(dot + 1) : QString();
+}
+
+// The groups in the order they run, each with the label of its tool.
+struct ToolGroup
+{
+    RemoteArchiveFormat format;
+    QString label;
+    QList<FileItem> archives;
+};
+
+QList<ToolGroup> emptyGroups()
+{
+    return {{RemoteArchiveFormat::gzip, QStringLiteral("gunzip"), {}},
+            {RemoteArchiveFormat::bzip2, QStringLiteral("bunzip2"), {}},
+            {RemoteArchiveFormat::tar, QStringLiteral("tar"), {}},
+            {RemoteArchiveFormat::zip, QStringLiteral("unzip"), {}},
+            {RemoteArchiveFormat::sevenZip, QStringLiteral("7z"), {}}};
+}
+
+QString failuresTitle(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("Extraction Failed")
+                      : QString::number(count) + QStringLiteral(" Extractions Failed");
+}
+
+}  // namespace
+
+ServerArchiveCommands::ServerArchiveCommands(DualPaneController& panes, UserPrompter& prompter,
+                                             UserDefaults& defaults, ActivityManager& activities,
+                                             QPointer<QObject> window, QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_prompter(prompter)
+    , m_defaults(defaults)
+    , m_activities(activities)
+    , m_window(std::move(window))
+{
+}
+
+void ServerArchiveCommands::registerOn(CommandRegistry& registry)
+{
+    const auto available = [this](const CommandContext&) { return isAvailable(); };
+    registry.add(
+        CommandId::extractArchive, [this](const CommandContext&) { extractArchives(); }, available);
+    registry.add(
+        CommandId::createArchive, [this](const CommandContext&) { createArchive(); }, available);
+}
+
+bool ServerArchiveCommands::isAvailable() const
+{
+    return sftpOf(m_panes.activePaneManager()) && !itemsToActOn().isEmpty();
+}
+
+QList<FileItem> ServerArchiveCommands::itemsToActOn() const
+{
+    QList<FileItem> items = m_panes.activePaneManager().itemsForOperation();
+    items.removeIf([](const FileItem& item) { return item.name() == QLatin1String(".."); });
+    return items;
+}
+
+bool ServerArchiveCommands::isExtractableArchive(const FileItem& item)
+{
+    if (item.isDirectory())
+        return false;
+    static const QStringList extensions{QStringLiteral("zip"), QStringLiteral("tar"), QStringLiteral("gz"),
+                                        QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("7z"),
+                                        QStringLiteral("rar")};
+    const QString name = item.name().toLower();
+    return extensions.contains(extensionOf(name)) || name.contains(QLatin1String(".tar."));
+}
+
+RemoteArchiveFormat ServerArchiveCommands::formatOf(const QString& name)
+{
+    const QString lower = name.toLower();
+    const QString extension = extensionOf(lower);
+    if (extension == QLatin1String("gz") && !lower.endsWith(QLatin1String(".tar.gz")))
+        return RemoteArchiveFormat::gzip;
+    if (extension == QLatin1String("bz2") && !lower.endsWith(QLatin1String(".tar.bz2")))
+        return RemoteArchiveFormat::bzip2;
+    if (extension == QLatin1String("zip"))
+        return RemoteArchiveFormat::zip;
+    if (extension == QLatin1String("7z"))
+        return RemoteArchiveFormat::sevenZip;
+    return RemoteArchiveFormat::tar;
+}
+
+QString ServerArchiveCommands::baseNameFor(const QList<FileItem>& items, const QString& folder)
+{
+    if (items.size() == 1) {
+        const QString name = items.first().name();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        return dot > 0 ? name.left(dot) : name;
+    }
+    QString last = LocalPath::lastComponent(folder);
+    if (last.isEmpty() || last == QLatin1String("/"))
+        last = QStringLiteral("Archive");
+    return last + QStringLiteral(" Archive");
+}
+
+QString ServerArchiveCommands::statusText(qint64 bytes, qint64 seconds)
+{
+    const QString time = seconds < 3600
+        ? QString::asprintf("%lld:%02lld", seconds / 60, seconds % 60)
+        : QString::asprintf("%lld:%02lld:%02lld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+    return QStringLiteral("Compressing on the server \u00b7 ") + formatByteCount(bytes)
+        + QStringLiteral(" written \u00b7 ") + time;
+}
+
+QCoro::Task<> ServerArchiveCommands::extractArchives()
+{
+    QPointer<ServerArchiveCommands> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    SFTPProvider* sftp = sftpOf(pane);
+    if (!sftp)
+        co_return;
+    const std::shared_ptr<TessalProvider> keep = pane.provider();
+    const QString destination = pane.currentPath();
+    QList<ToolGroup> groups = emptyGroups();
+    bool any = false;
+    for (const FileItem& item : itemsToActOn()) {
+        if (!isExtractableArchive(item))
+            continue;
+        any = true;
+        const RemoteArchiveFormat format = formatOf(item.name());
+        for (ToolGroup& group : groups) {
+            if (group.format == format)
+                group.archives << item;
+        }
+    }
+    if (!any) {
+        auto telling = FileCommandRoutines::tell(
+            m_prompter,
+            Alert::message(AlertStyle::informational, QStringLiteral("Not an Archive"),
+                           QStringLiteral("Select an archive file (ZIP, TAR, GZ, 7z, RAR) to extract."),
+                           m_window));
+        co_await telling;
+        co_return;
+    }
+
+    QStringList failures;
+    // One token for the whole command: a cancelled group starts no further one.
+    const auto token = std::make_shared<TransferCancellationToken>();
+    for (const ToolGroup& group : groups) {
+        if (group.archives.isEmpty())
+            continue;
+        if (token->isCancelled())
+            break;
+        QStringList paths;
+        QHash<QString, QString> names;
+        for (const FileItem& archive : group.archives) {
+            paths << archive.path();
+            names.insert(archive.path(), archive.name());
+        }
+        const QUuid id = m_activities.startActivity(
+            QStringLiteral("Extract (") + group.label + QStringLiteral(", remote)"),
+            paths.size() == 1 ? paths.first() : QString::number(paths.size()) + QStringLiteral(" archives"),
+            destination, paths.size(), 0);
+        m_activities.registerCancelHandler(id, [token] { token->cancel(); });
+        ActivityManager* activities = &m_activities;
+        const auto report = [self, activities, id](const RemoteExtractProgress& progress) {
+            QMetaObject::invokeMethod(
+                activities,
+                [self, activities, id, progress] {
+                    if (self)
+                        activities->updateProgress(id, LocalPath::lastComponent(progress.lastArchive),
+                                                   progress.processed, 0);
+                },
+                Qt::QueuedConnection);
+        };
+        const RemoteArchiveFormat format = group.format;
+        auto extracting = onIoPool([keep, sftp, paths, destination, format, token, report] {
+            return sftp->extractArchivesRemoteBatch(paths, destination, format, 8, token, report);
+        });
+        try {
+            const RemoteExtractResult result = co_await extracting;
+            if (!self)
+                co_return;
+            for (const RemoteExtractResult::Failure& failure : result.failed)
+                failures << names.value(failure.archive, LocalPath::lastComponent(failure.archive))
+                        + QStringLiteral(": ") + failure.error;
+            if (result.failed.isEmpty())
+                m_activities.completeActivity(id);
+            else
+                m_activities.failActivity(id,
+                                          QString::number(result.failed.size()) + QStringLiteral(" of ")
+                                              + QString::number(paths.size()) + QStringLiteral(" failed"));
+        } catch (...) {
+            if (!self)
+                co_return;
+            if (token->isCancelled()) {
+                if (m_activities.status(id) == ActivityStatus::running)
+                    m_activities.cancelActivity(id);
+                break;
+            }
+            const QString reason = FileOperationErrorDialog::fullText(std::current_exception());
+            for (const FileItem& archive : group.archives)
+                failures << archive.name() + QStringLiteral(": ") + reason;
+            m_activities.failActivity(id, reason);
+        }
+    }
+
+    auto refreshing = pane.refresh();
+    co_await refreshing;
+    if (!self || failures.isEmpty())
+        co_return;
+    auto telling
+        = FileCommandRoutines::tell(m_prompter,
+                                    Alert::message(AlertStyle::critical, failuresTitle(failures.size()),
+                                                   failures.join(QLatin1Char('\n')), m_window));
+    co_await telling;
+}
+
+QCoro::Task<> ServerArchiveCommands::createArchive()
+{
+    QPointer<ServerArchiveCommands> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    SFTPProvider* sftp = sftpOf(pane);
+    const QList<FileItem> items = itemsToActOn();
+    if (!sftp || items.isEmpty())
+        co_return;
+    const std::shared_ptr<TessalProvider> keep = pane.provider();
+    const QString folder = pane.currentPath();
+    const QString baseName = baseNameFor(items, folder);
+
+    const Formats formats = RemoteArchiveCreateFormats::allCases();
+    const RemoteArchiveCreateFormat stored
+        = RemoteArchiveCreateFormats::fromRawValue(m_defaults.string(formatKey).value_or(QString()))
+              .value_or(RemoteArchiveCreateFormat::tarGz);
+    Alert question;
+    question.style = AlertStyle::informational;
+    question.title = QStringLiteral("Compress on Server");
+    question.informativeText = QStringLiteral("The archive is created on the server, next to the selection.");
+    for (const RemoteArchiveCreateFormat format : formats)
+        question.addButton(RemoteArchiveCreateFormats::displayName(format));
+    question.addButton(QStringLiteral("Cancel"));
+    question.defaultButton = int(formats.indexOf(stored));
+    question.textField = AlertTextField{baseName, false, {}};
+    question.parentWindow = m_window;
+    auto asking = m_prompter.ask(question);
+    const AlertAnswer answer = co_await asking;
+    const int chosen = answer.response - Alert::firstButtonResponse;
+    if (!self || chosen < 0 || chosen >= formats.size())
+        co_return;
+    const RemoteArchiveCreateFormat format = formats.at(chosen);
+    m_defaults.set(formatKey, RemoteArchiveCreateFormats::rawValue(format));
+    const QString typed = answer.text.trimmed();
+    const QString name = typed.isEmpty() ? baseName : typed;
+
+    QStringList itemNames;
+    for (const FileItem& item : items)
+        itemNames << item.name();
+    const auto token = std::make_shared<TransferCancellationToken>();
+    const QUuid id = m_activities.startActivity(
+        QStringLiteral("Compress"),
+        items.size() == 1 ? items.first().name() : QString::number(items.size()) + QStringLiteral(" items"),
+        folder, items.size(), 0);
+    m_activities.registerCancelHandler(id, [token] { token->cancel(); });
+    m_activities.updateCurrentFile(id, QStringLiteral("Compressing on the server\u2026"));
+    ActivityManager* activities = &m_activities;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    const auto report = [self, activities, id, started](qint64 bytes) {
+        const QString text = statusText(bytes, started->elapsed() / 1000);
+        QMetaObject::invokeMethod(
+            activities,
+            [self, activities, id, text] {
+                if (self && activities->status(id) == ActivityStatus::running)
+                    activities->updateCurrentFile(id, text);
+            },
+            Qt::QueuedConnection);
+    };
+    auto packing = onIoPool([keep, sftp, folder, itemNames, name, format, token, report] {
+        return sftp->createRemoteArchive(folder, itemNames, name, format, token, report);
+    });
+    std::exception_ptr failure;
+    try {
+        co_await packing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        m_activities.completeActivity(id);
+    } else if (token->isCancelled()) {
+        if (m_activities.status(id) == ActivityStatus::running)
+            m_activities.cancelActivity(id);
+    } else {
+        const QString reason = FileOperationErrorDialog::fullText(failure);
+        m_activities.failActivity(id, reason);
+        auto telling = FileCommandRoutines::tell(
+            m_prompter,
+            Alert::message(AlertStyle::critical, QStringLiteral("Compression Failed"), reason, m_window));
+        co_await telling;
+        co_return;
+    }
+    auto refreshing = pane.refresh();
+    co_await refreshing;
+}

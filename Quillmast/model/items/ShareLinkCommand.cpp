@@ -1,0 +1,159 @@
+#include "Quillmast/model/items/ShareLinkCommand.h"
+
+#include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/ProviderTraits.h"
+#include "TessalCore/core/ShareLinkProvider.h"
+#include "TessalCore/s3/S3Provider.h"
+
+#include <QLocale>
+
+namespace {
+
+struct Made
+{
+    QString link;
+    // Only presigned links say when they end.
+    std::optional<QDateTime> expiresAt;
+};
+
+Alert linkAlert(const QString& title, const QString& text, QObject* window)
+{
+    Alert alert;
+    alert.style = AlertStyle::informational;
+    alert.title = title;
+    alert.informativeText = text;
+    alert.addButton(QStringLiteral("OK"));
+    alert.addButton(QStringLiteral("Open in Browser"));
+    alert.defaultButton = 0;
+    alert.parentWindow = window;
+    return alert;
+}
+
+// Long date and short time, in the user's own time zone and words.
+QString expiryText(const QDateTime& expiresAt)
+{
+    const QLocale locale;
+    const QDateTime local = expiresAt.toLocalTime();
+    return locale.toString(local.date(), QLocale::LongFormat) + QStringLiteral(", ")
+        + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+}  // namespace
+
+ShareLinkCommand::ShareLinkCommand(DualPaneController& panes, Services services, QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_services(std::move(services))
+{
+}
+
+void ShareLinkCommand::registerOn(CommandRegistry& registry)
+{
+    registry.add(
+        CommandId::copyShareLink,
+        [this](const CommandContext& context) {
+            if (const std::optional<double> expiresIn = lifetime(context.argument))
+                copyShareLink(*expiresIn);
+        },
+        [this](const CommandContext& context) { return isAvailable(context); });
+}
+
+std::optional<double> ShareLinkCommand::lifetime(const QString& argument)
+{
+    if (argument.isEmpty())
+        return double(S3Provider::defaultPresignedExpiration);
+    bool ok = false;
+    const qint64 seconds = argument.toLongLong(&ok);
+    if (!ok || seconds < 1 || seconds > 7 * 24 * 3600)
+        return std::nullopt;
+    return double(seconds);
+}
+
+bool ShareLinkCommand::isAvailable(const CommandContext& context) const
+{
+    if (!isAvailable())
+        return false;
+    if (context.argument.isEmpty())
+        return true;
+    return lifetime(context.argument).has_value()
+        && ProviderTraits::of(m_panes.activePaneManager().provider().get()).timedShareLinks;
+}
+
+bool ShareLinkCommand::isAvailable() const
+{
+    const PaneManager& pane = m_panes.activePaneManager();
+    const std::optional<FileItem> item = pane.cursorItem();
+    return ShareLinkProvider::of(pane.provider().get()) && item && !item->isParentDirectoryEntry();
+}
+
+Alert ShareLinkCommand::presignedAlert(const QString& link, const QDateTime& expiresAt, QObject* window)
+{
+    return linkAlert(QStringLiteral("Presigned URL Created"),
+                     QStringLiteral("Copied to clipboard. Expires ") + expiryText(expiresAt)
+                         + QStringLiteral(".\n\n") + link,
+                     window);
+}
+
+Alert ShareLinkCommand::sharedAlert(const QString& link, QObject* window)
+{
+    return linkAlert(QStringLiteral("Share Link Created"),
+                     QStringLiteral("The link has been copied to clipboard:\n\n") + link, window);
+}
+
+Alert ShareLinkCommand::failureAlert(const std::exception_ptr& error, QObject* window)
+{
+    return Alert::message(AlertStyle::warning, QStringLiteral("Couldn't Create Share Link"),
+                          FileOperationErrorDialog::fullText(error), window);
+}
+
+QCoro::Task<> ShareLinkCommand::copyShareLink(std::optional<double> expiresIn)
+{
+    if (!isAvailable())
+        co_return;
+    QPointer<ShareLinkCommand> self(this);
+    const ProviderRef provider = m_panes.activePaneManager().provider();
+    const QString path = m_panes.activePaneManager().cursorItem()->path();
+    const double seconds = expiresIn.value_or(double(S3Provider::defaultPresignedExpiration));
+    auto making = onIoPool([provider, path, seconds]() -> Made {
+        // A link with a chosen lifetime is S3's presigned address, reached by the cast.
+        if (auto* s3 = dynamic_cast<S3Provider*>(provider.get())) {
+            const S3Provider::PresignedLink link = s3->generatePresignedURL(path, seconds);
+            return {QString::fromUtf8(link.url.toEncoded()), link.expiresAt};
+        }
+        const ShareLink link
+            = ShareLinkProvider::of(provider.get())->createShareLink(path, ShareAccessLevel::viewer);
+        return {link.url, std::nullopt};
+    });
+    std::exception_ptr failure;
+    Made made;
+    try {
+        made = co_await making;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        co_await m_services.prompter->ask(failureAlert(failure, m_services.window));
+        co_return;
+    }
+    if (m_services.copyText)
+        m_services.copyText(made.link);
+    const Alert alert = made.expiresAt ? presignedAlert(made.link, *made.expiresAt, m_services.window)
+                                       : sharedAlert(made.link, m_services.window);
+    const AlertAnswer answer = co_await m_services.prompter->ask(alert);
+    if (!self || answer.response != Alert::firstButtonResponse + 1 || !m_services.openUrl)
+        co_return;
+    // A provider's link could name a local file or a script; only web addresses open.
+    const QUrl url = QUrl::fromEncoded(made.link.toUtf8(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")))
+        m_services.openUrl(url);
+}
