@@ -5,6 +5,7 @@
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TransferringMemoryProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,9 @@ private:
 };
 
 // The in-memory provider the transfer tests use follows the same contract.
-class MemorySession : public ConformanceSession
+// A provider that is none of the built-in ones, with or without the file
+// transfer ability, keeps the same contract.
+template <typename MemoryProvider> class MemorySession : public ConformanceSession
 {
 public:
     MemorySession() { m_provider.addFolder(folder()); }
@@ -58,7 +61,7 @@ public:
     void place(const QString& path, const QByteArray& content) override { m_provider.addFile(path, content); }
 
 private:
-    test::FaultyMemoryProvider m_provider;
+    MemoryProvider m_provider;
 };
 
 class SFTPSession : public ConformanceSession
@@ -292,7 +295,12 @@ std::unique_ptr<ConformanceSession> openLocal()
 
 std::unique_ptr<ConformanceSession> openMemory()
 {
-    return std::make_unique<MemorySession>();
+    return std::make_unique<MemorySession<test::FaultyMemoryProvider>>();
+}
+
+std::unique_ptr<ConformanceSession> openTransferringMemory()
+{
+    return std::make_unique<MemorySession<test::TransferringMemoryProvider>>();
 }
 
 std::unique_ptr<ConformanceSession> openShell()
@@ -314,7 +322,10 @@ INSTANTIATE_TEST_SUITE_P(Local, ProviderConformanceTest,
                          ::testing::Values(Target{"LocalDisk", openLocal, Kind::alreadyExists, Kind::notAFile,
                                                   Kind::notFound, Kind::notFound, true},
                                            Target{"FaultyMemory", openMemory, Kind::alreadyExists,
-                                                  Kind::notAFile, Kind::notFound, Kind::notFound, true}),
+                                                  Kind::notAFile, Kind::notFound, Kind::notFound, true},
+                                           Target{"TransferringMemory", openTransferringMemory,
+                                                  Kind::alreadyExists, Kind::notAFile, Kind::notFound,
+                                                  Kind::notFound, true}),
                          nameOf);
 
 // Named for the SFTP server tests, which share one private sshd.
