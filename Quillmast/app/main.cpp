@@ -3,9 +3,9 @@
 #include "Quillmast/model/app/SingleInstance.h"
 #include "Quillmast/model/memory/MallocArenas.h"
 #include "Quillmast/ui/app/AppDelegate.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QApplication>
 

@@ -2,10 +2,10 @@
 // list whose root is an array of "name" or "name\ncolour" texts.
 #include "TessalCore/core/FileItem.h"
 
-#include "TessalCore/tags/FinderTagColors.h"
-#include "TessalCore/plist/PropertyList.h"
 #include "TessalCore/platform/ExtendedAttributes.h"
 #include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/plist/PropertyList.h"
+#include "TessalCore/tags/FinderTagColors.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "TessalCore/ftp/FTPProvider.h"
 
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPCredentialGuard.h"
@@ -11,6 +10,7 @@
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferThrottle.h"
 

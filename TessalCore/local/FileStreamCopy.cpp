@@ -1,9 +1,9 @@
 #include "TessalCore/local/FileStreamCopy.h"
 
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/local/LocalCopyEnvironment.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 #include "TessalCore/transfer/TransferThrottle.h"

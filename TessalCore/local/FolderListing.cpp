@@ -1,12 +1,12 @@
 #include "TessalCore/local/FolderListing.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/LocalErrorMapper.h"
 #include "TessalCore/local/ParallelItemBuilder.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <cerrno>
 #include <fcntl.h>

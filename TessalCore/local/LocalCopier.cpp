@@ -1,6 +1,5 @@
 #include "TessalCore/local/LocalCopier.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/CopySession.h"
@@ -12,6 +11,7 @@
 #include "TessalCore/local/LocalTreeCopier.h"
 #include "TessalCore/local/ReplaceLeftovers.h"
 #include "TessalCore/local/TreeRemover.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "TessalCore/local/LocalCopyEnvironment.h"
 
+#include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/Clock.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
-#include "TessalCore/platform/UserDefaults.h"
 
 LocalCopyEnvironment LocalCopyEnvironment::shared()
 {

@@ -1,6 +1,5 @@
 #include "TessalCore/local/LocalMover.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryEntry.h"
@@ -13,6 +12,7 @@
 #include "TessalCore/local/LocalSiblings.h"
 #include "TessalCore/local/ReplaceLeftovers.h"
 #include "TessalCore/local/TreeRemover.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <cerrno>
 #include <sys/stat.h>

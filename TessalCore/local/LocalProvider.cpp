@@ -1,7 +1,5 @@
 #include "TessalCore/local/LocalProvider.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"
@@ -20,6 +18,8 @@
 #include "TessalCore/local/SafeFileWriter.h"
 #include "TessalCore/local/TreeListing.h"
 #include "TessalCore/local/TreeRemover.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
 #include <cerrno>

@@ -1,10 +1,10 @@
 #include "TessalCore/local/LocalReplace.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalRename.h"
 #include "TessalCore/local/LocalSiblings.h"
 #include "TessalCore/local/TreeRemover.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <cerrno>
 #include <sys/stat.h>

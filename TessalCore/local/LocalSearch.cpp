@@ -1,8 +1,8 @@
 #include "TessalCore/local/LocalSearch.h"
 
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #include "TessalCore/local/ParallelItemBuilder.h"
 
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QThread>
 #include <QThreadPool>

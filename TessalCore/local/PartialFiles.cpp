@@ -1,6 +1,5 @@
 #include "TessalCore/local/PartialFiles.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileDescriptor.h"
@@ -10,6 +9,7 @@
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalRename.h"
 #include "TessalCore/local/WrittenFile.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,12 +1,12 @@
 #include "TessalCore/local/ReplaceLeftovers.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalCopyEnvironment.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalSiblings.h"
 #include "TessalCore/local/TreeRemover.h"
 #include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <QStringList>
 

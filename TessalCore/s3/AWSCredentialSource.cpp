@@ -1,11 +1,11 @@
 #include "TessalCore/s3/AWSCredentialSource.h"
 
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/HttpBufferSink.h"
 #include "TessalCore/http/HttpClient.h"
 #include "TessalCore/http/HttpRequest.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/s3/AWSProfileLoader.h"
 
 #include <QFile>

@@ -1,6 +1,5 @@
 #include "TessalCore/s3/S3Client.h"
 
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/http/HttpBodySource.h"
 #include "TessalCore/http/HttpBufferSink.h"
@@ -10,6 +9,7 @@
 #include "TessalCore/http/HttpRequest.h"
 #include "TessalCore/http/HttpResponse.h"
 #include "TessalCore/http/NetworkError.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/s3/S3AnswerReader.h"
 #include "TessalCore/s3/S3Error.h"
 #include "TessalCore/s3/SigV4Signer.h"

@@ -1,9 +1,9 @@
 #include "TessalCore/s3/S3MultipartUpload.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/NetworkError.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/s3/S3FileRangeBody.h"
 #include "TessalCore/s3/S3UploadRecords.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"

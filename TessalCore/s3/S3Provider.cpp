@@ -1,8 +1,5 @@
 #include "TessalCore/s3/S3Provider.h"
 
-#include "TessalCore/runtime/Clock.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
@@ -11,6 +8,9 @@
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/s3/AWSCredentialSource.h"
 #include "TessalCore/s3/AWSProfileLoader.h"
 #include "TessalCore/s3/S3Client.h"

@@ -1,7 +1,7 @@
 #include "TessalCore/sftp/SFTPBatchTransfer.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/SFTPBatchProgressTracker.h"
 #include "TessalCore/sftp/SFTPProvider.h"

@@ -1,8 +1,6 @@
 #include "TessalCore/sftp/SFTPProvider.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
@@ -10,6 +8,8 @@
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/local/SafeFileWriter.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/FindRecordReader.h"
 #include "TessalCore/sftp/PrivateTempFile.h"

@@ -1,11 +1,11 @@
 #include "TessalCore/sftp/SFTPResumableTransfer.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "TessalCore/sftp/SSHPipe.h"

@@ -1,8 +1,8 @@
 #include "TessalCore/sftp/SFTPServerToServerCopy.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/sftp/RemotePidBox.h"
 #include "TessalCore/sftp/RemoteWatchdog.h"
 #include "TessalCore/sftp/SFTPProvider.h"

@@ -1,11 +1,11 @@
 #include "TessalCore/sftp/SFTPSession.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/process/ProcessRunner.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/PrivateKeyFile.h"
 #include "TessalCore/sftp/PrivateTempFile.h"

@@ -16,14 +16,14 @@
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
-#include "TessalCore/runtime/Clock.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
-#include "TessalCore/runtime/IoPool.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
+#include "TessalCore/runtime/IoPool.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,10 +8,10 @@
 // one batch session for the small files), with the run's own settings.
 #include "BenchSftpPeer.h"
 #include "Quillmast/model/transfer/SftpTreeTransfer.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
 #include <QByteArrayView>

@@ -6,11 +6,11 @@
 // WORKFOLDER holds the run's defaults and log. Exits 0 once the copy is
 // done, 1 with the error on standard error.
 #include "Quillmast/model/transfer/TransferEngine.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -1,13 +1,13 @@
 #include "Quillmast/model/activity/OperationHistoryManager.h"
 
 #include "Quillmast/model/activity/ActivityItem.h"
-#include "TessalCore/runtime/Clock.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalRename.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/CoalescingFileWriter.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QFile>
 #include <QJsonArray>

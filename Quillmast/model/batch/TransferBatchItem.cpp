@@ -19,10 +19,10 @@
 #include "Quillmast/model/transfer/TotalSizeMeasurement.h"
 #include "Quillmast/model/transfer/TransferCancelledByUser.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 

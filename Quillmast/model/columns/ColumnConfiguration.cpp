@@ -1,7 +1,7 @@
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QLoggingCategory>
 #include <QSet>

@@ -3,8 +3,8 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connect/UserMessage.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 ConnectionSession::ConnectionSession(StoredCredential::CredentialType kind,
                                      ConnectionSessionServices services, QObject* parent)

@@ -3,9 +3,9 @@
 #include "Quillmast/model/connections/ConnectionExtras.h"
 #include "Quillmast/model/connections/KeychainError.h"
 #include "Quillmast/model/platform/Keychain.h"
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "Quillmast/model/contextmenu/ContextMenuPlan.h"
 
-#include "Quillmast/model/items/ItemActionCommands.h"
 #include "Quillmast/model/contextmenu/ContextMenuState.h"
+#include "Quillmast/model/items/ItemActionCommands.h"
 #include "Quillmast/model/keyboard/dispatch/EnterItemRule.h"
 
 #include <algorithm>

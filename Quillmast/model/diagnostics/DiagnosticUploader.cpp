@@ -2,12 +2,12 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/diagnostics/LogRedaction.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/http/HttpBodySink.h"
 #include "TessalCore/http/HttpClient.h"
 #include "TessalCore/http/HttpRequest.h"
 #include "TessalCore/http/NetworkError.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <algorithm>
 

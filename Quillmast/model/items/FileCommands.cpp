@@ -16,7 +16,6 @@
 #include "Quillmast/model/transfer/PermissionFailure.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/ProviderClassName.h"
 #include "TessalCore/core/ProviderLocalPath.h"
@@ -27,6 +26,7 @@
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/trash/Trash.h"
 #include "TessalCore/trash/TrashPutBack.h"
 

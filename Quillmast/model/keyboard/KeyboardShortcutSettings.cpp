@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/keyboard/KeyboardPreset.h"
 
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -11,7 +11,6 @@
 #include "Quillmast/model/opening/RemoteEditRegistry.h"
 #include "TessalCore/core/ByteStream.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/TessalError.h"
@@ -20,6 +19,7 @@
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/SafeFileWriter.h"
 #include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QCoreApplication>
 

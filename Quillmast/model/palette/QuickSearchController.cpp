@@ -1,8 +1,8 @@
 #include "Quillmast/model/palette/QuickSearchController.h"
 
 #include "TessalCore/core/AsyncStream.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

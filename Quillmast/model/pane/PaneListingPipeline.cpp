@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/pane/RefreshTask.h"
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>

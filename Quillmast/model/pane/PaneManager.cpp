@@ -22,13 +22,13 @@
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/pane/RestoredConnections.h"
 #include "Quillmast/model/pane/SavedConnectionProviders.h"
-#include "TessalCore/runtime/Clock.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/ProviderRegistry.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QPointer>
 

@@ -7,8 +7,8 @@
 #include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/tags/TagSearch.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/local/LocalFileInfo.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "Quillmast/model/panecommands/ListAppearanceCommands.h"
 
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <algorithm>
 

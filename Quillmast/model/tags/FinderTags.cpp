@@ -1,8 +1,8 @@
 #include "Quillmast/model/tags/FinderTags.h"
 
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/tags/FinderTagColors.h"
 #include "TessalCore/runtime/NotificationCenter.h"
+#include "TessalCore/tags/FinderTagColors.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/tags/FinderTags.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathComponents.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 TagChangeReload::TagChangeReload(DualPaneController& panes, NotificationCenter& notifications,
                                  QObject* parent)

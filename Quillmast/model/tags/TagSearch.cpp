@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/tags/TagWalk.h"
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <QList>
 #include <QString>

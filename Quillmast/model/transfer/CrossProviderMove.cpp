@@ -3,11 +3,11 @@
 #include "Quillmast/model/transfer/RetryRules.h"
 #include "Quillmast/model/transfer/TransferProgressAdapters.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/ProviderClassName.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <QHash>
 

@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/transfer/PlaceholderDetector.h"
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,9 +1,9 @@
 #include "Quillmast/model/transfer/TransferSettings.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 #include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/PaneNotifications.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>

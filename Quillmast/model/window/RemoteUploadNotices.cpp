@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathComponents.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 RemoteUploadNotices::RemoteUploadNotices(DualPaneController& panes, NotificationCenter& notifications,
                                          QObject* parent)

@@ -17,11 +17,11 @@
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
 #include <QApplication>

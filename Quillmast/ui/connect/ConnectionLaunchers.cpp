@@ -2,9 +2,9 @@
 
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/items/ShareLinkCommand.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 #include "Quillmast/model/connect/PaneConnector.h"
+#include "Quillmast/model/items/ShareLinkCommand.h"
 #include "Quillmast/ui/connect/FTPConnectionDialog.h"
 #include "Quillmast/ui/connect/S3ConnectionDialog.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"

@@ -6,9 +6,9 @@
 #include "Quillmast/ui/clipboard/MimeDataFormats.h"
 #include "Quillmast/ui/files/DesktopReveal.h"
 #include "TessalCore/core/ByteCountFormatter.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QAction>
 #include <QDragEnterEvent>

@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/transfer/TransferThrottle.h"
 
 #include <QComboBox>

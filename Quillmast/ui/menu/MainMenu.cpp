@@ -6,10 +6,10 @@
 #include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/CommandTable.h"
-#include "Quillmast/model/panecommands/ListAppearanceCommands.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/ResponderActions.h"
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
+#include "Quillmast/model/panecommands/ListAppearanceCommands.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/feedback/FeedbackWindows.h"
 #include "Quillmast/ui/feedback/FolderChooser.h"
@@ -23,9 +23,9 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QAction>
 #include <QApplication>

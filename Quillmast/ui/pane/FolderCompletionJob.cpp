@@ -1,7 +1,7 @@
 #include "Quillmast/ui/pane/FolderCompletionJob.h"
 
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QThreadPool>
 

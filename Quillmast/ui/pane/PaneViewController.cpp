@@ -1,12 +1,12 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 
 #include "Quillmast/model/columns/ColumnConfiguration.h"
-#include "Quillmast/model/panecommands/CursorCommands.h"
 #include "Quillmast/model/feedback/PerfInterval.h"
 #include "Quillmast/model/feedback/PerfStats.h"
 #include "Quillmast/model/foldersize/FolderSizeColumn.h"
 #include "Quillmast/model/keyboard/dispatch/EnterItemRule.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/panecommands/CursorCommands.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
@@ -25,8 +25,8 @@
 #include "Quillmast/ui/pane/QuickFilterBar.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -5,9 +5,9 @@
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/paneview/ThumbnailCache.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/Clock.h"
 #include "TessalCore/runtime/NotificationCenter.h"
-#include "TessalCore/platform/UserDefaults.h"
 
 PaneViewServices PaneViewServices::shared()
 {

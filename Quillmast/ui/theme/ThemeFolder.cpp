@@ -1,13 +1,13 @@
 #include "Quillmast/ui/theme/ThemeFolder.h"
 
 #include "Quillmast/ui/theme/CustomThemeFormat.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -4,13 +4,13 @@
 #include "Quillmast/ui/theme/CustomThemeFormat.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeFolder.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/local/FolderMaker.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QColor>
 

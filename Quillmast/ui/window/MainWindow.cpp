@@ -38,9 +38,9 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/QuitAlert.h"
+#include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/runtime/NotificationCenter.h"
-#include "TessalCore/platform/UserDefaults.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,9 +1,9 @@
 #include "Quillmast/model/activity/ActivityItem.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
 
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/runtime/Clock.h"
 #include "TessalCore/runtime/NotificationCenter.h"
-#include "TessalCore/local/LocalFileInfo.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 

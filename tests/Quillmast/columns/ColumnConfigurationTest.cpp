@@ -2,8 +2,8 @@
 
 #include "tests/support/QtPrinters.h"
 
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

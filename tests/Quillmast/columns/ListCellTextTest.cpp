@@ -3,8 +3,8 @@
 #include "tests/support/QtPrinters.h"
 
 #include "Quillmast/model/columns/AccountNames.h"
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <gtest/gtest.h>
 

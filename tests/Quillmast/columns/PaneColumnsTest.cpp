@@ -3,8 +3,8 @@
 #include "tests/support/QtPrinters.h"
 
 #include "Quillmast/model/columns/ColumnConfiguration.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Quillmast/model/commands/WindowCommands.h"
 
-#include "Quillmast/model/items/FileCommands.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/model/items/FileCommands.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "tests/Quillmast/batch/RecordingProgress.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"

@@ -2,11 +2,11 @@
 
 #include "Quillmast/model/connect/Workspace.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"

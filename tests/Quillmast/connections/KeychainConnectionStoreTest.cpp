@@ -1,10 +1,10 @@
-#include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/connections/ConnectionExtras.h"
+#include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/connections/KeychainError.h"
 #include "Quillmast/model/platform/Keychain.h"
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
 #include "tests/support/SecretServicePeer.h"
 #include "tests/support/TempDir.h"
 

@@ -5,8 +5,8 @@
 #include "Quillmast/model/dropstack/DropstackCommands.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 

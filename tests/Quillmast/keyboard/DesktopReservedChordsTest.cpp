@@ -3,8 +3,8 @@
 #include "Quillmast/model/keyboard/DefaultKeyboardShortcuts.h"
 #include "Quillmast/model/keyboard/KeyboardPreset.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 

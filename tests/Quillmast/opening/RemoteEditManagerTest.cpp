@@ -1,10 +1,10 @@
 #include "Quillmast/model/opening/RemoteEditManager.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/TempDir.h"

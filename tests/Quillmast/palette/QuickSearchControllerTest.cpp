@@ -1,7 +1,7 @@
 #include "Quillmast/model/palette/QuickSearchController.h"
 
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/PerFolderSettingsStore.h"
 #include "Quillmast/model/platform/Keychain.h"
-#include "TessalCore/runtime/Clock.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/ProviderRegistry.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

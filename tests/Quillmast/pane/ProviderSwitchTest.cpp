@@ -3,9 +3,9 @@
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "TessalCore/archive/TarArchiveProvider.h"
 #include "TessalCore/archive/ZIPProvider.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 

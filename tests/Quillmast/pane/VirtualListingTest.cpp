@@ -1,7 +1,7 @@
 #include "Quillmast/model/pane/PaneNotifications.h"
 #include "Quillmast/model/pane/RefreshTask.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/support/TempDir.h"

@@ -1,8 +1,8 @@
 #include "Quillmast/model/transfer/PlaceholderDownload.h"
 
 #include "Quillmast/model/transfer/PlaceholderDetector.h"
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/runtime/Clock.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoro/QCoroTask>

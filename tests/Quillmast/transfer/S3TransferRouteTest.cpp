@@ -1,10 +1,10 @@
 #include "Quillmast/model/transfer/TransferEngine.h"
 
 #include "Quillmast/model/transfer/TransferSettings.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/s3/S3Provider.h"
 #include "tests/support/S3FakePeer.h"
 #include "tests/support/TempDir.h"

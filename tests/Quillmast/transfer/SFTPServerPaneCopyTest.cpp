@@ -1,7 +1,7 @@
 #include "Quillmast/model/transfer/TransferEngine.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "tests/TessalCore/sftp/PeerAccount.h"
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"

@@ -1,10 +1,10 @@
 #include "Quillmast/model/transfer/TransferEngine.h"
 
 #include "Quillmast/model/transfer/TransferSettings.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 #include "tests/support/TempDir.h"

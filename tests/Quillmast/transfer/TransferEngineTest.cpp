@@ -1,12 +1,12 @@
 #include "Quillmast/model/transfer/TransferEngine.h"
 
 #include "Quillmast/model/transfer/CrossProviderMove.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 #include "tests/support/FatVolume.h"

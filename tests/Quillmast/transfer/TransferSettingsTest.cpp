@@ -1,11 +1,11 @@
 #include "Quillmast/model/transfer/TransferSettings.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/support/TempDir.h"

@@ -1,11 +1,11 @@
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/undo/UndoError.h"
 
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/trash/Trash.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"

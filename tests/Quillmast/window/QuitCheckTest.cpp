@@ -1,5 +1,5 @@
-#include "Quillmast/model/window/QuitCheck.h"
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/window/QuitCheck.h"
 #include "TessalCore/runtime/Clock.h"
 
 #include <QCoro/QCoroTask>

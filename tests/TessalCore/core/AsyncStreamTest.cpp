@@ -1,6 +1,6 @@
 #include "TessalCore/core/AsyncStream.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "TessalCore/core/FileItem.h"
 
-#include "TessalCore/tags/FinderTagColors.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/plist/PropertyList.h"
+#include "TessalCore/tags/FinderTagColors.h"
 #include "tests/support/TempDir.h"
 
 #include <QSet>

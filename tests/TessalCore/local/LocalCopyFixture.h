@@ -1,11 +1,11 @@
 #pragma once
 
-#include "TessalCore/runtime/Clock.h"
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/OperationProgress.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalCopyEnvironment.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>

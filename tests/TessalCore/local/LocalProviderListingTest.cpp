@@ -1,4 +1,3 @@
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"
@@ -9,6 +8,7 @@
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 

@@ -1,5 +1,5 @@
-#include "TessalCore/s3/S3Client.h"
 #include "TessalCore/runtime/Clock.h"
+#include "TessalCore/s3/S3Client.h"
 #include "TessalCore/s3/S3Error.h"
 
 #include <QUrlQuery>

@@ -1,6 +1,6 @@
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/s3/S3UploadRecords.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"

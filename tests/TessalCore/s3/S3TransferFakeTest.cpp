@@ -1,7 +1,7 @@
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/s3/S3Client.h"
 #include "TessalCore/s3/S3Error.h"
 #include "TessalCore/s3/S3MultipartCopy.h"

@@ -1,6 +1,6 @@
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/s3/S3MultipartUpload.h"
 #include "TessalCore/s3/S3UploadRecords.h"
 #include "TessalCore/s3/ThrottledByteBufferSequence.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "tests/support/PeerRequired.h"
 #include "tests/support/TempDir.h"

@@ -1,8 +1,8 @@
 #include "TessalCore/sftp/SFTPProvider.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/sftp/SFTPSession.h"
 #include "tests/support/TempDir.h"
 

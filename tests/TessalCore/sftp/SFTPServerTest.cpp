@@ -1,6 +1,6 @@
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "tests/support/SshdPeer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quillmast/model/panecommands/CursorCommands.h"
 #include "Quillmast/model/keyboard/KeyboardAction.h"
+#include "Quillmast/model/panecommands/CursorCommands.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "tests/Quillmast/keyboard/dispatch/DispatchFixture.h"
 
+#include "Quillmast/model/keyboard/QtKeyCodes.h"
 #include "Quillmast/model/panecommands/CursorCommands.h"
 #include "Quillmast/model/panecommands/PaneCommands.h"
-#include "Quillmast/model/keyboard/QtKeyCodes.h"
 
 #include <QDir>
 

@@ -5,8 +5,8 @@
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 
 #include "Quillmast/model/transfer/TransferSettings.h"
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferThrottle.h"
 #include "tests/support/QtPrinters.h"

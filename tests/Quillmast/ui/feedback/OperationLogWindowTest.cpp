@@ -3,8 +3,8 @@
 #include "Quillmast/model/activity/ActivityItem.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
 
-#include "TessalCore/runtime/Clock.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/runtime/Clock.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 

@@ -3,8 +3,8 @@
 #include "Quillmast/ui/theme/BuiltInThemes.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 

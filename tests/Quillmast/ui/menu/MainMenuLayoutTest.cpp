@@ -1,9 +1,9 @@
-#include "Quillmast/model/menu/MainMenuLayout.h"
 #include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/menu/MainMenuLayout.h"
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 

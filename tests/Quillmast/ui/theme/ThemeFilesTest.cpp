@@ -4,9 +4,9 @@
 #include "Quillmast/ui/theme/CustomThemeFormat.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/Quillmast/ui/theme/ThemeFileSupport.h"
 #include "tests/support/TempDir.h"
 

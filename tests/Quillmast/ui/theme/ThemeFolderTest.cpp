@@ -1,7 +1,7 @@
 #include "Quillmast/ui/theme/ThemeFolder.h"
 
-#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "tests/Quillmast/ui/theme/ThemeFileSupport.h"
 #include "tests/support/TempDir.h"
 
