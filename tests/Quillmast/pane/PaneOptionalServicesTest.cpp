@@ -77,8 +77,9 @@ TEST_F(PaneOptionalServicesTest, SwitchesTabsShowingTheCachedListingFirst)
     QCoro::waitFor(pane->refresh());
     QSignalSpy moved(pane.get(), &PaneManager::currentPathChanged);
     pane->addTab(m_folder(QStringLiteral("sub")));
-    // A local folder is entered once its links are resolved off this thread.
-    ASSERT_TRUE(moved.wait(60000));
+    // A local folder is entered once its links are resolved off this thread,
+    // which may already have happened.
+    ASSERT_TRUE(!moved.isEmpty() || moved.wait(60000));
     settle(*pane);
     EXPECT_EQ(names(*pane), (QStringList{"[..]", "inner.txt"}));
 
