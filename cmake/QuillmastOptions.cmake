@@ -14,6 +14,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(quillmast_options INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
+# The sanitizer build of the whole suite (scripts/sanitize.sh).
+option(QM_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(QM_SANITIZE)
+  target_compile_options(quillmast_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize=function)
+  target_link_options(quillmast_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 # Collects the sources of one library folder; new files need no list edit.
 function(quillmast_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS
