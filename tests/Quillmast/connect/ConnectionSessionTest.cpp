@@ -17,6 +17,7 @@
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/support/FtpPeer.h"
+#include "tests/support/HeldIoPool.h"
 #include "tests/support/PeerRequired.h"
 #include "tests/support/S3Peer.h"
 #include "tests/support/SecretServicePeer.h"
@@ -379,11 +380,13 @@ TEST_F(ConnectionSessionTest, ASessionGoneBeforeItsSaveEndsAnnouncesNothing)
     test::NotificationCounter changes(m_center, ConnectionSession::connectionsDidChange, nullptr);
     const StoredCredential record(Type::ftp, QStringLiteral("ann@box"), QStringLiteral("box"), 21,
                                   QStringLiteral("ann"));
+    test::HeldIoPool pool;
     auto saving = session->save<ConnectionRecordSaving::Outcome>([record](KeychainConnectionStore*) {
         return ConnectionRecordSaving::Outcome{record, true, {}};
     });
 
     session.reset();
+    pool.release();
     const ConnectionRecordSaving::Outcome outcome = result(std::move(saving));
 
     EXPECT_TRUE(outcome.stored);

@@ -3,6 +3,7 @@
 #include "TessalCore/platform/AppPaths.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
+#include "tests/support/HeldIoPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,8 +171,7 @@ TEST_F(PaneNavigationTest, ALocalLinkShowsItsDestination)
     EXPECT_EQ(pane->currentPath(), unresolved);
 }
 
-// The link is read on the I/O pool: the pane moves only after a turn of the
-// event loop.
+// The link is read on the I/O pool: while the pool is busy the pane stays.
 TEST_F(PaneNavigationTest, ALocalLinkIsResolvedOffTheGuiThread)
 {
     m_dir.mkdir("p/x");
@@ -179,8 +179,10 @@ TEST_F(PaneNavigationTest, ALocalLinkIsResolvedOffTheGuiThread)
     ASSERT_TRUE(QFile::link(QStringLiteral("x"), link));
     auto pane = makePane(std::make_shared<LocalProvider>(QStringLiteral("/")), m_dir.path());
 
+    test::HeldIoPool pool;
     auto resolving = pane->navigate(link);
     EXPECT_EQ(pane->currentPath(), m_dir.path());
+    pool.release();
     QCoro::waitFor(std::move(resolving));
     EXPECT_EQ(pane->currentPath(), m_dir(QStringLiteral("p/x")));
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+namespace test {
+
+// Occupies every thread of the shared I/O pool until released, so a test sees
+// what a caller does before its work on the pool has run, whatever the
+// machine's speed.
+class HeldIoPool
+{
+public:
+    // Returns once every thread of the pool is held.
+    HeldIoPool();
+    ~HeldIoPool();
+
+    HeldIoPool(const HeldIoPool&) = delete;
+    HeldIoPool& operator=(const HeldIoPool&) = delete;
+
+    // Lets the pool run again, the work queued meanwhile first.
+    void release();
+
+private:
+    struct Gate;
+    std::shared_ptr<Gate> m_gate;
+};
+
+}  // namespace test
