@@ -1,0 +1,53 @@
+#include "TessalCore/archive/MemberStream.h"
+
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/platform/PlatformError.h"
+#include "TessalCore/process/ProcessRequest.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace MemberStream {
+
+namespace {
+
+void handOut(const QByteArray& piece, const ByteStream::Sink& sink)
+{
+    for (qsizetype offset = 0; offset < piece.size(); offset += ByteStream::chunkBytes)
+        sink(piece.mid(offset, ByteStream::chunkBytes));
+}
+
+}  // namespace
+
+ArchiveToolRun fromTool(ProcessRequest request, const ByteStream::Sink& sink)
+{
+    request.onOutput = [&sink](const QByteArray& piece) { handOut(piece, sink); };
+    request.keepOutput = false;
+    const ArchiveToolRun run = ArchiveToolRun::run(request);
+    if (run.cancelled)
+        throw TessalError::operationCancelled();
+    return run;
+}
+
+void fromFile(const QString& path, const QString& shownPath, const ByteStream::Sink& sink)
+{
+    const FileDescriptor file(::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!file.isValid())
+        throw TessalError::unknown(PlatformError::fromErrno(errno, shownPath));
+    QByteArray piece(ByteStream::chunkBytes, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t count = ::read(file.get(), piece.data(), size_t(piece.size()));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw TessalError::unknown(PlatformError::fromErrno(errno, shownPath));
+        if (count == 0)
+            return;
+        sink(piece.first(count));
+    }
+}
+
+}  // namespace MemberStream

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "TessalCore/archive/ArchiveToolRun.h"
+#include "TessalCore/core/ByteStream.h"
+
+struct ProcessRequest;
+
+// How a member's bytes leave an archive: never whole, always in pieces of
+// at most ByteStream::chunkBytes.
+namespace MemberStream {
+
+// Runs request with its standard output handed to sink as it comes; the
+// run as ArchiveToolRun judges it (no output kept). Throws
+// operationCancelled when the bound transfer token was cancelled.
+ArchiveToolRun fromTool(ProcessRequest request, const ByteStream::Sink& sink);
+// The local file's content handed to sink; the file system's error, with
+// shownPath, when it cannot be read.
+void fromFile(const QString& path, const QString& shownPath, const ByteStream::Sink& sink);
+
+}  // namespace MemberStream
