@@ -21,7 +21,7 @@ mkdir -p "$folder/src"
 if [[ ! -f "$archive" ]]; then
   # Half random, half repeated: gzip has work to do on both.
   head -c "$((bytes / 2))" /dev/urandom > "$folder/src/member.bin"
-  yes 'archive bench line' | head -c "$((bytes - bytes / 2))" >> "$folder/src/member.bin"
+  head -c "$((bytes - bytes / 2))" < <(yes 'archive bench line') >> "$folder/src/member.bin"
   bsdtar -czf "$archive.creating" -C "$folder/src" member.bin
   mv "$archive.creating" "$archive"
   rm -f "$folder/src/member.bin"
