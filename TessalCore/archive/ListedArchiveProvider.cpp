@@ -46,21 +46,20 @@ void ListedArchiveProvider::install(ArchiveEntryTable table)
 
 ListedArchiveProvider::Member ListedArchiveProvider::fileAt(const QString& path) const
 {
-    const QString key = ArchiveEntryTable::memberKey(path, archivePath());
-    const std::optional<ArchiveEntry> entry = table().entry(key);
-    if (!entry)
-        throw TessalError::notFound(path);
-    if (entry->isDirectory)
-        throw TessalError::notAFile(path);
-    return {key, *entry};
+    return file(ArchiveEntryTable::memberKey(path, archivePath()), path);
 }
 
 ListedArchiveProvider::Member ListedArchiveProvider::fileUnder(const QString& key) const
 {
+    return file(key, key);
+}
+
+ListedArchiveProvider::Member ListedArchiveProvider::file(const QString& key, const QString& shownPath) const
+{
     const std::optional<ArchiveEntry> entry = table().entry(key);
     if (!entry)
-        throw TessalError::notFound(key);
+        throw TessalError::notFound(shownPath);
     if (entry->isDirectory)
-        throw TessalError::notAFile(key);
+        throw TessalError::notAFile(shownPath);
     return {key, *entry};
 }

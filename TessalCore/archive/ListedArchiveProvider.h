@@ -34,6 +34,8 @@ protected:
     Member fileUnder(const QString& key) const;
 
 private:
+    Member file(const QString& key, const QString& shownPath) const;
+
     mutable std::mutex m_tableMutex;
     ArchiveEntryTable m_table;
 };

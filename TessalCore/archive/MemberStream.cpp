@@ -32,6 +32,28 @@ ArchiveToolRun fromTool(ProcessRequest request, const ByteStream::Sink& sink)
     return run;
 }
 
+void fromSevenZip(const QString& tool, const QString& archive, const QString& member, const QString& password,
+                  const QString& shownPath, const ByteStream::Sink& sink)
+{
+    ProcessRequest request;
+    request.program = tool;
+    // Without -p, 7z asks for the password on standard input. -spd: the
+    // member's name is no wildcard pattern.
+    request.arguments = {QStringLiteral("x"),
+                         QStringLiteral("-so"),
+                         QStringLiteral("-spd"),
+                         QStringLiteral("--"),
+                         archive,
+                         member};
+    request.input = password.toUtf8() + '\n';
+    const ArchiveToolRun run = fromTool(request, sink);
+    if (run.succeeded())
+        return;
+    if (run.reason({}).contains(QStringLiteral("password"), Qt::CaseInsensitive))
+        throw TessalError::connectionFailed(QStringLiteral("Incorrect password"));
+    throw TessalError::notFound(shownPath);
+}
+
 void fromFile(const QString& path, const QString& shownPath, const ByteStream::Sink& sink)
 {
     const FileDescriptor file(::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));

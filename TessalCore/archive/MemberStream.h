@@ -13,6 +13,12 @@ namespace MemberStream {
 // run as ArchiveToolRun judges it (no output kept). Throws
 // operationCancelled when the bound transfer token was cancelled.
 ArchiveToolRun fromTool(ProcessRequest request, const ByteStream::Sink& sink);
+// The member of archive that 7z (at tool) reads, the password on its
+// standard input, never in its arguments. Throws connectionFailed
+// "Incorrect password" when 7z says the password is wrong, notFound with
+// shownPath for any other failure.
+void fromSevenZip(const QString& tool, const QString& archive, const QString& member, const QString& password,
+                  const QString& shownPath, const ByteStream::Sink& sink);
 // The local file's content handed to sink; the file system's error, with
 // shownPath, when it cannot be read.
 void fromFile(const QString& path, const QString& shownPath, const ByteStream::Sink& sink);

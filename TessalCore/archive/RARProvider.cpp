@@ -80,18 +80,8 @@ void RARProvider::readStream(const QString& path, const ByteStream::Sink& sink)
         MemberStream::fromFile(extractInto(folder, member, path), path, sink);
         return;
     }
-    ProcessRequest request;
-    request.program = m_tools.find7z().value_or(QStringLiteral("7z"));
-    // -spd: the member's name is no wildcard pattern.
-    request.arguments = {QStringLiteral("x"),  QStringLiteral("-so"), QStringLiteral("-spd"),
-                         QStringLiteral("--"), absoluteArchivePath(), member.key};
-    request.input = passwordLine(secret.value_or(QString()));
-    const ArchiveToolRun run = MemberStream::fromTool(request, sink);
-    if (run.succeeded())
-        return;
-    if (run.reason({}).contains(QStringLiteral("password"), Qt::CaseInsensitive))
-        throw TessalError::connectionFailed(QStringLiteral("Incorrect password"));
-    throw TessalError::notFound(path);
+    MemberStream::fromSevenZip(m_tools.find7z().value_or(QStringLiteral("7z")), absoluteArchivePath(),
+                               member.key, secret.value_or(QString()), path, sink);
 }
 
 QString RARProvider::extractToTemporary(const QString& internalPath)

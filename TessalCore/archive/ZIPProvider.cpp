@@ -66,7 +66,8 @@ void ZIPProvider::readStream(const QString& path, const ByteStream::Sink& sink)
         throw TessalError::connectionFailed(QStringLiteral("File is encrypted. Password required."));
     if (isEncrypted()) {
         if (const std::optional<QString> sevenZip = m_tools.find7z())
-            return readWith7z(*sevenZip, member.key, *secret, path, sink);
+            return MemberStream::fromSevenZip(*sevenZip, absoluteArchivePath(), member.key, *secret, path,
+                                              sink);
     }
     ProcessRequest request;
     request.program = m_tools.unzip;
@@ -80,24 +81,6 @@ void ZIPProvider::readStream(const QString& path, const ByteStream::Sink& sink)
         throw TessalError::connectionFailed(QStringLiteral("Incorrect password"));
     if (!run.succeeded())
         throw TessalError::notFound(path);
-}
-
-void ZIPProvider::readWith7z(const QString& tool, const QString& key, const QString& password,
-                             const QString& path, const ByteStream::Sink& sink) const
-{
-    ProcessRequest request;
-    request.program = tool;
-    // Without -p, 7z asks for the password on standard input. -spd: the
-    // member's name is no wildcard pattern.
-    request.arguments = {QStringLiteral("x"),  QStringLiteral("-so"), QStringLiteral("-spd"),
-                         QStringLiteral("--"), absoluteArchivePath(), key};
-    request.input = password.toUtf8() + '\n';
-    const ArchiveToolRun run = MemberStream::fromTool(request, sink);
-    if (run.succeeded())
-        return;
-    if (run.reason({}).contains(QStringLiteral("password"), Qt::CaseInsensitive))
-        throw TessalError::connectionFailed(QStringLiteral("Incorrect password"));
-    throw TessalError::notFound(path);
 }
 
 QString ZIPProvider::extractToTemporary(const QString& internalPath)

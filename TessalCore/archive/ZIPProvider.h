@@ -22,8 +22,5 @@ public:
     QString extractToTemporary(const QString& internalPath) override;
 
 private:
-    void readWith7z(const QString& tool, const QString& key, const QString& password, const QString& path,
-                    const ByteStream::Sink& sink) const;
-
     const ArchiveTools m_tools;
 };
