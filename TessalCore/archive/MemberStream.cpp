@@ -1,14 +1,7 @@
 #include "TessalCore/archive/MemberStream.h"
 
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/local/FileDescriptor.h"
-#include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/process/ProcessRequest.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace MemberStream {
 
@@ -52,24 +45,6 @@ void fromSevenZip(const QString& tool, const QString& archive, const QString& me
     if (run.reason({}).contains(QStringLiteral("password"), Qt::CaseInsensitive))
         throw TessalError::connectionFailed(QStringLiteral("Incorrect password"));
     throw TessalError::notFound(shownPath);
-}
-
-void fromFile(const QString& path, const QString& shownPath, const ByteStream::Sink& sink)
-{
-    const FileDescriptor file(::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!file.isValid())
-        throw TessalError::unknown(PlatformError::fromErrno(errno, shownPath));
-    QByteArray piece(ByteStream::chunkBytes, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t count = ::read(file.get(), piece.data(), size_t(piece.size()));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw TessalError::unknown(PlatformError::fromErrno(errno, shownPath));
-        if (count == 0)
-            return;
-        sink(piece.first(count));
-    }
 }
 
 }  // namespace MemberStream

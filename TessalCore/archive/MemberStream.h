@@ -19,8 +19,5 @@ ArchiveToolRun fromTool(ProcessRequest request, const ByteStream::Sink& sink);
 // shownPath for any other failure.
 void fromSevenZip(const QString& tool, const QString& archive, const QString& member, const QString& password,
                   const QString& shownPath, const ByteStream::Sink& sink);
-// The local file's content handed to sink; the file system's error, with
-// shownPath, when it cannot be read.
-void fromFile(const QString& path, const QString& shownPath, const ByteStream::Sink& sink);
 
 }  // namespace MemberStream

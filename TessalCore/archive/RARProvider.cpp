@@ -8,6 +8,7 @@
 #include "TessalCore/archive/SevenZipListing.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/process/ProcessRequest.h"
 
 #include <QFile>
@@ -77,7 +78,7 @@ void RARProvider::readStream(const QString& path, const ByteStream::Sink& sink)
         throw TessalError::connectionFailed(QStringLiteral("File is encrypted. Password required."));
     if (!m_listedBy7z) {
         const MemberFolder folder(QStringLiteral("rar_"));
-        MemberStream::fromFile(extractInto(folder, member, path), path, sink);
+        RegularFileReader::readInPieces(extractInto(folder, member, path), sink);
         return;
     }
     MemberStream::fromSevenZip(m_tools.find7z().value_or(QStringLiteral("7z")), absoluteArchivePath(),

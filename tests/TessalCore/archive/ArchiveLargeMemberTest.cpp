@@ -1,3 +1,5 @@
+#include "TessalCore/archive/TarArchiveProvider.h"
+#include "TessalCore/archive/ZIPProvider.h"
 #include "TessalCore/process/ProcessRequest.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "tests/TessalCore/archive/ArchiveTestTools.h"
@@ -49,5 +51,39 @@ TEST_P(ArchiveLargeMemberTest, ALargeMemberStreamsIdenticallyUnderAMemoryLimit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveLargeMemberTest, ::testing::Values("tar", "zip"));
+
+// A member of several pieces leaves each provider piece by piece, whole.
+class ArchiveStreamingTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(ArchiveStreamingTest, HandsAMemberOutInBoundedPieces)
+{
+    QByteArray content;
+    for (int i = 0; content.size() < 5 * ByteStream::chunkBytes; ++i)
+        content += QByteArray::number(i * 7919) + ' ';
+    TempDir dir;
+    const bool zip = QString::fromLatin1(GetParam()) == QStringLiteral("zip");
+    const QString archive = dir(zip ? QStringLiteral("big.zip") : QStringLiteral("big.tar.gz"));
+    test::writeArchive(archive, QString::fromLatin1(GetParam()), {{"big.bin", content}});
+    std::unique_ptr<ArchiveProvider> provider;
+    if (zip)
+        provider = std::make_unique<ZIPProvider>(archive);
+    else
+        provider = std::make_unique<TarArchiveProvider>(archive);
+    provider->connect();
+    QByteArray streamed;
+    int pieces = 0;
+    provider->readStream(QStringLiteral("/big.bin"), [&](const QByteArray& piece) {
+        EXPECT_LE(piece.size(), ByteStream::chunkBytes);
+        streamed += piece;
+        ++pieces;
+    });
+    EXPECT_GT(pieces, 1);
+    EXPECT_EQ(streamed, content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArchiveStreamingTest, ::testing::Values("zip", "w:gz"),
+                         [](const auto& info) { return info.param[0] == 'z' ? "zip" : "tar_gz"; });
 
 }  // namespace

@@ -139,26 +139,6 @@ TEST(TarArchiveProvider, EveryNameReadsExactlyItsOwnMember)
     EXPECT_EQ(test::readBytes(copy), QByteArray("a*"));
 }
 
-TEST(TarArchiveProvider, StreamsALargeMemberInBoundedPieces)
-{
-    QByteArray content;
-    for (int i = 0; content.size() < 5 * ByteStream::chunkBytes; ++i)
-        content += QByteArray::number(i * 104729) + '\n';
-    TempDir dir;
-    test::writeArchive(dir("big.tar.gz"), QStringLiteral("w:gz"), {{"big.bin", content}});
-    TarArchiveProvider provider(dir("big.tar.gz"));
-    provider.connect();
-    QByteArray streamed;
-    int pieces = 0;
-    provider.readStream(QStringLiteral("/big.bin"), [&](const QByteArray& piece) {
-        EXPECT_LE(piece.size(), ByteStream::chunkBytes);
-        streamed += piece;
-        ++pieces;
-    });
-    EXPECT_GT(pieces, 1);
-    EXPECT_EQ(streamed, content);
-}
-
 TEST(TarArchiveProvider, RefusesEncryptedMissingAndBrokenArchives)
 {
     TempDir dir;

@@ -188,26 +188,6 @@ TEST_F(ZIPProviderTest, ExtractsOneMemberOnlyInsideItsOwnFolder)
             << name.toStdString();
 }
 
-TEST(ZIPProvider, StreamsALargeMemberInBoundedPieces)
-{
-    TempDir dir;
-    QByteArray content;
-    for (int i = 0; content.size() < 5 * ByteStream::chunkBytes; ++i)
-        content += QByteArray::number(i * 7919) + ' ';
-    test::writeArchive(dir("big.zip"), QStringLiteral("zip"), {{"big.bin", content}});
-    ZIPProvider provider(dir("big.zip"));
-    provider.connect();
-    QByteArray streamed;
-    int pieces = 0;
-    provider.readStream(QStringLiteral("/big.bin"), [&](const QByteArray& piece) {
-        EXPECT_LE(piece.size(), ByteStream::chunkBytes);
-        streamed += piece;
-        ++pieces;
-    });
-    EXPECT_GT(pieces, 1);
-    EXPECT_EQ(streamed, content);
-}
-
 // The password reaches 7z on standard input where 7z is installed, and
 // unzip in its arguments only where it is not.
 class EncryptedZIPTest : public ::testing::TestWithParam<bool>
