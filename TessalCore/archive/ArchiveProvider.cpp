@@ -1,7 +1,86 @@
 #include "TessalCore/archive/ArchiveProvider.h"
 
-ArchiveProvider::ArchiveProvider(QString providerID, QString displayName, QString archivePath)
-    : UnavailableProvider(std::move(providerID), std::move(displayName))
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalPath.h"
+#include "TessalCore/platform/AppPaths.h"
+
+#include <sys/stat.h>
+
+ArchiveProvider::ArchiveProvider(QString providerID, QString displayName, QString archivePath,
+                                 std::optional<QString> password)
+    : ProviderBase(std::move(providerID), std::move(displayName), QStringLiteral("/"))
     , m_archivePath(std::move(archivePath))
+    , m_password(std::move(password))
 {
+}
+
+std::optional<QString> ArchiveProvider::password() const
+{
+    std::lock_guard lock(m_passwordMutex);
+    return m_password;
+}
+
+void ArchiveProvider::setPassword(std::optional<QString> password)
+{
+    std::lock_guard lock(m_passwordMutex);
+    m_password = std::move(password);
+}
+
+void ArchiveProvider::mkdir(const QString& path, bool)
+{
+    throw TessalError::permissionDenied(path);
+}
+
+void ArchiveProvider::cp(const QString& source, const QString&, bool, const ProgressCallback&)
+{
+    throw TessalError::permissionDenied(source);
+}
+
+void ArchiveProvider::mv(const QString& source, const QString&, bool, const ProgressCallback&)
+{
+    throw TessalError::permissionDenied(source);
+}
+
+void ArchiveProvider::rm(const QString& path, bool)
+{
+    throw TessalError::permissionDenied(path);
+}
+
+void ArchiveProvider::write(const QString& path, const QByteArray&, bool)
+{
+    throw TessalError::permissionDenied(path);
+}
+
+QByteArray ArchiveProvider::read(const QString& path)
+{
+    QByteArray content;
+    readStream(path, [&content](const QByteArray& piece) { content.append(piece); });
+    return content;
+}
+
+AsyncStream<FileSystemEvent> ArchiveProvider::watch(const QString&)
+{
+    auto [stream, continuation] = AsyncStream<FileSystemEvent>::make();
+    continuation.finish();
+    return stream;
+}
+
+void ArchiveProvider::requireArchiveFile() const
+{
+    struct stat status;
+    if (::lstat(PathCodec::encode(m_archivePath).constData(), &status) != 0)
+        throw TessalError::notFound(m_archivePath);
+}
+
+QString ArchiveProvider::absoluteArchivePath() const
+{
+    if (m_archivePath.startsWith(QLatin1Char('/')))
+        return m_archivePath;
+    return AppPaths::currentFolder() + QLatin1Char('/') + m_archivePath;
+}
+
+QString ArchiveProvider::titled(const QString& label, const QString& archivePath)
+{
+    return label + QStringLiteral(": ") + LocalPath::lastComponent(archivePath);
 }

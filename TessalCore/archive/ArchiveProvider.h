@@ -1,18 +1,57 @@
 #pragma once
 
-#include "TessalCore/core/UnavailableProvider.h"
+#include "TessalCore/core/ProviderBase.h"
 
-// A read-only view of one local archive file as a file system. Not available
-// yet: every operation fails with providerNotAvailable.
-class ArchiveProvider : public UnavailableProvider
+#include <mutex>
+#include <optional>
+
+// A read-only view of one local archive file as a file system. Every
+// operation that would change the archive is refused with permissionDenied;
+// read() gathers what readStream() hands out, so each format streams its
+// members and reads them whole through the same road.
+class ArchiveProvider : public ProviderBase
 {
 public:
     // The archive file's full local path, fixed for the provider's life.
     const QString& archivePath() const { return m_archivePath; }
+    // The password a read or a listing uses; absent: none.
+    std::optional<QString> password() const;
+    void setPassword(std::optional<QString> password);
+    // Once a test or listing found the archive encrypted; never set back.
+    bool isEncrypted() const { return m_isEncrypted; }
+
+    QString scheme() const override { return providerID(); }
+
+    void mkdir(const QString& path, bool recursive) override;
+    void cp(const QString& source, const QString& destination, bool overwrite,
+            const ProgressCallback& progress) override;
+    void mv(const QString& source, const QString& destination, bool overwrite,
+            const ProgressCallback& progress) override;
+    void rm(const QString& path, bool recursive) override;
+    void write(const QString& path, const QByteArray& data, bool overwrite) override;
+    QByteArray read(const QString& path) override;
+    AsyncStream<FileSystemEvent> watch(const QString& path) override;
+    void unwatch(const QString&) override { }
+
+    // A local copy of one member in a new private folder of the temporary
+    // root, which the caller removes; the path always lies inside that folder.
+    virtual QString extractToTemporary(const QString& internalPath) = 0;
 
 protected:
-    ArchiveProvider(QString providerID, QString displayName, QString archivePath);
+    ArchiveProvider(QString providerID, QString displayName, QString archivePath,
+                    std::optional<QString> password);
+
+    void markEncrypted() { m_isEncrypted = true; }
+    // Throws notFound with the archive's path when no item is there.
+    void requireArchiveFile() const;
+    // The archive's path as an absolute one, which no tool reads as an option.
+    QString absoluteArchivePath() const;
+    // The display name: label, ": " and the archive's file name.
+    static QString titled(const QString& label, const QString& archivePath);
 
 private:
     const QString m_archivePath;
+    mutable std::mutex m_passwordMutex;
+    std::optional<QString> m_password;
+    std::atomic<bool> m_isEncrypted = false;
 };

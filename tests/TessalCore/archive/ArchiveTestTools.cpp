@@ -4,6 +4,8 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/process/ProcessRunner.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,6 +117,70 @@ int runTool(const QString& program, const QStringList& arguments, const QString&
     request.arguments = arguments;
     request.workingDirectory = folder;
     return ProcessRunner::run(request).exitCode;
+}
+
+namespace {
+
+// Members come as hex "name:data:mode" lines of a file, so any byte survives.
+const char* const kArchiveWriter = R"(
+import io, struct, sys, tarfile, zipfile, zlib
+path, kind = sys.argv[1], sys.argv[2]
+lines = open(sys.argv[3]).read().split()
+members = [(bytes.fromhex(n), bytes.fromhex(d), int(m)) for n, d, m in (a.split(':') for a in lines)]
+is_link = lambda mode: (mode & 0o170000) == 0o120000
+is_dir = lambda mode: (mode & 0o170000) == 0o040000
+class RawName(zipfile.ZipInfo):
+    __slots__ = ('raw',)
+    def _encodeFilenameFlags(self):
+        return self.raw, 0
+if kind == 'zip':
+    with zipfile.ZipFile(path, 'w') as archive:
+        for name, data, mode in members:
+            info = RawName(name.decode('utf-8', 'surrogateescape'), (2020, 1, 1, 0, 0, 0))
+            info.raw = name
+            info.create_system = 3
+            info.external_attr = (mode << 16) | (0x10 if is_dir(mode) else 0)
+            archive.writestr(info, data)
+elif kind == 'rar4':
+    def block(kind, flags, body, extra=b''):
+        head = struct.pack('<BHH', kind, flags, 7 + len(body)) + body
+        return struct.pack('<H', zlib.crc32(head) & 0xffff) + head + extra
+    out = b'Rar!\x1a\x07\x00' + block(0x73, 0, bytes(6))
+    for name, data, mode in members:
+        flags = 0x8000 | (0x00e0 if is_dir(mode) else 0)
+        body = struct.pack('<IIBIIBBHI', len(data), len(data), 3, zlib.crc32(data), 0x50210000, 20, 0x30,
+                           len(name), mode) + name.replace(b'/', b'\\')
+        out += block(0x74, flags, body, data)
+    open(path, 'wb').write(out + block(0x7b, 0x4000, b''))
+else:
+    with tarfile.open(path, kind, format=tarfile.PAX_FORMAT, encoding='utf-8', errors='surrogateescape') as archive:
+        for name, data, mode in members:
+            info = tarfile.TarInfo(name.decode('utf-8', 'surrogateescape'))
+            info.mode, info.mtime = mode & 0o7777, 1577836800
+            if is_link(mode):
+                info.type, info.linkname = tarfile.SYMTYPE, data.decode()
+                data = b''
+            elif is_dir(mode):
+                info.type = tarfile.DIRTYPE
+                data = b''
+            info.size = len(data)
+            archive.addfile(info, io.BytesIO(data))
+)";
+
+}  // namespace
+
+void writeArchive(const QString& path, const QString& kind, const QList<ArchiveMember>& members)
+{
+    QByteArray lines;
+    for (const ArchiveMember& member : members)
+        lines
+            += member.name.toHex() + ':' + member.data.toHex() + ':' + QByteArray::number(member.mode) + '\n';
+    TempDir folder;
+    const QString list = folder.file(QStringLiteral("members"), lines);
+    ASSERT_EQ(runTool(QStringLiteral("python3"),
+                      {QStringLiteral("-c"), QString::fromLatin1(kArchiveWriter), path, kind, list}),
+              0)
+        << path.toStdString();
 }
 
 }  // namespace test

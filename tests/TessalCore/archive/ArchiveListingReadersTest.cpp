@@ -1,0 +1,127 @@
+#include "TessalCore/archive/LsarListing.h"
+#include "TessalCore/archive/SevenZipListing.h"
+#include "TessalCore/archive/TarListing.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "tests/support/ProviderResults.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kNow(QDate(2030, 1, 2), QTime(3, 4), Qt::UTC);
+
+QDateTime epochPlus(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}
+
+TEST(TarListing, ReadsMtreeLinesAndFallsBackOnBadValues)
+{
+    const struct
+    {
+        QByteArray line;
+        QString key;
+        bool isDirectory;
+        qint64 size;
+        QDateTime date;
+        quint16 permissions;
+    } cases[] = {
+        {"./dir/with\\040space type=file size=12 time=60.5 mode=640", "dir/with space", false, 12,
+         epochPlus(60500), 0640},
+        {"./name", "name", false, 0, epochPlus(0), 0644},
+        {"./s size=abc", "s", false, 0, epochPlus(0), 0644},
+        {"./e size= =5 size=3", "e", false, 3, epochPlus(0), 0644},
+        {"./m mode=9x", "m", false, 0, epochPlus(0), 0644},
+        {"./sticky mode=4755 type=dir", "sticky", true, 0, epochPlus(0), 0755},
+        {"./a\\043b type=link", "a#b", false, 0, epochPlus(0), 0644},
+        {"./bad\\377 time=x", PathCodec::decode("bad\xff"), false, 0, epochPlus(0), 0644},
+    };
+    for (const auto& row : cases) {
+        const QHash<QString, ArchiveEntry> entries = TarListing::parseMtree(row.line);
+        ASSERT_EQ(entries.keys(), QStringList{row.key}) << row.line.toStdString();
+        const ArchiveEntry& entry = entries.value(row.key);
+        EXPECT_EQ(entry.isDirectory, row.isDirectory) << row.line.toStdString();
+        EXPECT_EQ(entry.size, row.size) << row.line.toStdString();
+        EXPECT_EQ(entry.modificationDate, row.date) << row.line.toStdString();
+        EXPECT_EQ(entry.permissions, row.permissions) << row.line.toStdString();
+    }
+    EXPECT_TRUE(TarListing::parseMtree("#mtree\n. type=dir\n\n   \n#x type=file\n").isEmpty());
+}
+
+TEST(TarListing, DecodesNamesToTheirExactBytes)
+{
+    EXPECT_EQ(TarListing::decodeMtree("a\\040b"), QByteArray("a b"));
+    EXPECT_EQ(TarListing::decodeMtree("\\303\\251"), QByteArray("\xc3\xa9"));
+    EXPECT_EQ(TarListing::decodeMtree("x\\777"), QByteArray("x\\777"));
+    EXPECT_EQ(TarListing::decodeMtree("x\\04"), QByteArray("x\\04"));
+    EXPECT_EQ(TarListing::decodeListed("a\\\\b\\nc\\td\\377"), QByteArray("a\\b\nc\td\xff"));
+    EXPECT_EQ(TarListing::decodeListed("a\\q\\"), QByteArray("a\\q\\"));
+    const QHash<QString, QString> stored = TarListing::parseStoredNames("./dir/file\n/abs\na#b\n\n./\n");
+    EXPECT_EQ(stored, (QHash<QString, QString>{{"dir/file", "./dir/file"}, {"abs", "/abs"}, {"a#b", "a#b"}}));
+    for (const auto& [name, key] : {std::pair{"/./a", "./a"}, {"a//b", "a//b"}, {".", ""}, {"./x/", "x"}})
+        EXPECT_EQ(TarListing::normalize(QString::fromLatin1(name)), QString::fromLatin1(key)) << name;
+}
+
+TEST(LsarListing, RefusesAnythingButAnObjectWithAListOfMembers)
+{
+    for (const char* json : {"", "[]", "{}", R"({"lsarContents": {}})", R"({"lsarContents": [1]})",
+                             R"({"lsarContents": [{}, "x"]})"}) {
+        const TessalError error = test::errorOf([&] { LsarListing::parse(json, kNow); });
+        EXPECT_EQ(error.reason(), QStringLiteral("Invalid lsar JSON output")) << json;
+    }
+    EXPECT_TRUE(LsarListing::parse(R"({"lsarContents": []})", kNow).entries.isEmpty());
+}
+
+TEST(LsarListing, ReadsEachMemberWithItsFallbacks)
+{
+    const LsarListing listing = LsarListing::parse(R"({
+        "lsarProperties": {"XADIsEncrypted": 1},
+        "lsarContents": [
+            {"XADFileName": "docs/", "XADIsDirectory": 1, "XADIndex": 0},
+            {"XADFileName": "a.txt", "XADFileSize": 12, "XADPosixPermissions": 33188, "XADIsEncrypted": 1,
+             "XADLastModificationDate": 60, "XADIndex": 1},
+            {"XADFileName": "b.txt", "XADLastModificationDate": "2026-12-17 14:59:06 +0000", "XADIndex": "2"},
+            {"XADFileName": ""},
+            {"XADFileSize": 5}
+        ]})",
+                                                   kNow);
+    EXPECT_EQ(listing.isEncrypted, true);
+    ASSERT_EQ(listing.entries.size(), 3);
+    const ArchiveEntry docs = listing.entries.value("docs");
+    EXPECT_TRUE(docs.isDirectory);
+    EXPECT_EQ(docs.permissions, 0755);
+    EXPECT_EQ(docs.index, 0);
+    const ArchiveEntry a = listing.entries.value("a.txt");
+    EXPECT_EQ(a.size, 12);
+    EXPECT_EQ(a.permissions, 0644);
+    EXPECT_TRUE(a.isEncrypted);
+    EXPECT_EQ(a.modificationDate, epochPlus(60000));
+    const ArchiveEntry b = listing.entries.value("b.txt");
+    EXPECT_EQ(b.size, 0);
+    EXPECT_EQ(b.permissions, 0644);
+    EXPECT_EQ(b.modificationDate, kNow);
+    EXPECT_FALSE(b.index);
+}
+
+TEST(SevenZipListing, ReadsTheTechnicalListing)
+{
+    const QByteArray output = "Listing archive: e.7z\n\n--\nPath = e.7z\nType = 7z\n\n----------\n"
+                              "Path = docs\nSize = 0\nModified = 2026-12-17 14:59:06.9780573\n"
+                              "Attributes = D drwxr-x---\nEncrypted = -\n\n"
+                              "Path = docs/a.txt\nSize = 8\nModified = 2026-12-17 14:59:06.9260573\n"
+                              "Attributes = A -rw-r--r--\nEncrypted = +\n\n"
+                              "Path = plain\nSize = x\nAttributes = A\n";
+    const QHash<QString, ArchiveEntry> entries = SevenZipListing::parse(output);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_TRUE(entries.value("docs").isDirectory);
+    EXPECT_EQ(entries.value("docs").permissions, 0750);
+    EXPECT_EQ(entries.value("docs/a.txt").size, 8);
+    EXPECT_TRUE(entries.value("docs/a.txt").isEncrypted);
+    EXPECT_EQ(entries.value("docs/a.txt").modificationDate, QDateTime(QDate(2026, 12, 17), QTime(14, 59, 6)));
+    EXPECT_EQ(entries.value("plain").size, 0);
+    EXPECT_EQ(entries.value("plain").permissions, 0644);
+    EXPECT_TRUE(SevenZipListing::parse("Path = x\n").isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "TessalCore/archive/TarArchiveProvider.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/process/ProcessRequest.h"
+#include "TessalCore/process/ProcessRunner.h"
+#include "tests/TessalCore/archive/ArchiveTestTools.h"
+#include "tests/support/ProviderResults.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+using test::ArchiveMember;
+using test::TempDir;
+
+QSet<QString> pathsOf(const QList<FileItem>& items)
+{
+    QSet<QString> paths;
+    for (const FileItem& item : items)
+        paths.insert(item.path());
+    return paths;
+}
+
+// Every archive kind bsdtar reads, made by bsdtar itself from one folder.
+class TarFormatsTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(TarFormatsTest, ListsAndReadsEveryKind)
+{
+    TempDir dir;
+    dir.file(QStringLiteral("src/a/b/c"), "deep");
+    dir.file(QStringLiteral("src/top.txt"), "top");
+    const QString archive = dir(QString::fromLatin1(GetParam()));
+    ASSERT_EQ(test::runTool(QStringLiteral("bsdtar"), {"-acf", archive, "-C", dir("src"), "a", "top.txt"}),
+              0);
+    ASSERT_TRUE(TarArchiveProvider::canBrowse(archive));
+    TarArchiveProvider provider(archive);
+    provider.connect();
+    EXPECT_EQ(pathsOf(test::drain(provider.ls(QStringLiteral("/"), false))),
+              (QSet<QString>{"/a", "/top.txt"}));
+    EXPECT_EQ(provider.read(QStringLiteral("/a/b/c")), QByteArray("deep"));
+    EXPECT_EQ(provider.read(QStringLiteral("top.txt")), QByteArray("top"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TarFormatsTest,
+                         ::testing::Values("x.tar", "x.tar.gz", "x.tgz", "x.tar.bz2", "x.tar.xz", "x.tar.zst",
+                                           "x.7z"),
+                         [](const auto& info) {
+                             QString name = QString::fromLatin1(info.param).mid(2);
+                             return name.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+                         });
+
+TEST(TarArchiveProvider, KnowsTheNamesItBrowsesAndTitlesThem)
+{
+    for (const char* name : {"Backup.TAR.GZ", "x.tar.zst", "a.tbz2", "b.7z", "c.txz", "d.tar"})
+        EXPECT_TRUE(TarArchiveProvider::canBrowse(QString::fromLatin1(name))) << name;
+    for (const char* name : {"notes.gz", "x.tzst", "a.zip", "tar"})
+        EXPECT_FALSE(TarArchiveProvider::canBrowse(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(TarArchiveProvider(QStringLiteral("/x/photos.7z")).displayName(),
+              QStringLiteral("7z: photos.7z"));
+    EXPECT_EQ(TarArchiveProvider(QStringLiteral("a.tgz")).displayName(), QStringLiteral("TAR: a.tgz"));
+}
+
+TEST(TarArchiveProvider, MakesUpTheFoldersThatLongerNamesImply)
+{
+    TempDir dir;
+    test::writeArchive(dir("x.tar"), QStringLiteral("w"),
+                       {{"a/b/c", "c"}, {"dir/", "", 040750}, {"dir/f", "f"}});
+    TarArchiveProvider provider(dir("x.tar"));
+    provider.connect();
+    const QList<FileItem> root = test::drain(provider.ls(QStringLiteral("/"), false));
+    EXPECT_EQ(pathsOf(root), (QSet<QString>{"/a", "/dir"}));
+    for (const FileItem& item : root) {
+        EXPECT_TRUE(item.isDirectory());
+        EXPECT_EQ(item.posixPermissions(), item.name() == QStringLiteral("dir") ? 0750 : 0755);
+    }
+    EXPECT_TRUE(provider.stat(QStringLiteral("/a")).isDirectory());
+    EXPECT_TRUE(provider.exists(QStringLiteral("/a/b")));
+    EXPECT_TRUE(provider.exists(QStringLiteral("/")));
+    EXPECT_FALSE(provider.exists(QStringLiteral("/a/x")));
+    EXPECT_EQ(test::errorOf([&] { provider.stat(QStringLiteral("/")); }).path(), QStringLiteral("/"));
+    EXPECT_EQ(pathsOf(test::drain(provider.search(QStringLiteral("c"), QStringLiteral("/"), {}))),
+              (QSet<QString>{"/a/b/c"}));
+    EXPECT_TRUE(test::drain(provider.search(QStringLiteral("b"), QStringLiteral("/"), {})).isEmpty());
+    EXPECT_TRUE(test::drain(provider.ls(QStringLiteral("/a/b/c"), false)).isEmpty());
+    const TessalError folder = test::errorOf([&] { provider.read(QStringLiteral("/dir")); });
+    EXPECT_EQ(folder.kind(), TessalError::Kind::notAFile);
+    EXPECT_EQ(folder.path(), QStringLiteral("/dir"));
+    EXPECT_EQ(provider.read(QStringLiteral("dir/f/")), QByteArray("f"));
+}
+
+// Names bsdtar could read as patterns or options, names its plain list
+// escapes, and names that point outside: each reads its own bytes (a link
+// has none) or nothing at all.
+TEST(TarArchiveProvider, EveryNameReadsExactlyItsOwnMember)
+{
+    const QList<QByteArray> names{"a#b.txt",
+                                  "b.txt",
+                                  "a*",
+                                  "ab",
+                                  "a[1].txt",
+                                  "a1.txt",
+                                  "-x",
+                                  "[1]",
+                                  "1",
+                                  "a?",
+                                  "a\\b",
+                                  "sp ace",
+                                  "nl\nx",
+                                  "tab\tx",
+                                  "\xff"
+                                  "z",
+                                  "./dir/file",
+                                  "/abs"};
+    QList<ArchiveMember> members;
+    for (const QByteArray& name : names)
+        members.append({name, name});
+    members.append(ArchiveMember{"ln", "/etc/hostname", 0120777});
+    // bsdtar's description lists it as "etc/hostname", a name it does not have.
+    members.append(ArchiveMember{"../../etc/hostname", "evil"});
+    TempDir dir;
+    test::writeArchive(dir("x.tar.gz"), QStringLiteral("w:gz"), members);
+    TarArchiveProvider provider(dir("x.tar.gz"));
+    provider.connect();
+    for (const QByteArray& name : names)
+        EXPECT_EQ(provider.read(PathCodec::decode(name)), name) << name.toStdString();
+    EXPECT_EQ(provider.read(QStringLiteral("/ln")), QByteArray());
+    for (const QString& outside : {QStringLiteral("/etc/hostname"), QStringLiteral("../../etc/hostname")})
+        EXPECT_EQ(test::errorOf([&] { provider.read(outside); }).kind(), TessalError::Kind::notFound)
+            << outside.toStdString();
+    EXPECT_EQ(provider.read(QStringLiteral("x.tar.gz#a#b.txt")), QByteArray("a#b.txt"));
+    EXPECT_TRUE(provider.exists(QStringLiteral("/dir/file")));
+
+    const QString copy = provider.extractToTemporary(QStringLiteral("a*"));
+    EXPECT_TRUE(copy.startsWith(AppPaths::tempRoot() + QStringLiteral("/tar_")));
+    EXPECT_EQ(test::readBytes(copy), QByteArray("a*"));
+}
+
+TEST(TarArchiveProvider, RefusesEncryptedMissingAndBrokenArchives)
+{
+    TempDir dir;
+    dir.file(QStringLiteral("src/secret.txt"), "hidden");
+    ProcessRequest request;
+    request.program = QStringLiteral("7z");
+    request.arguments = {"a", "-p", "-mhe=on", "-bd", dir("e.7z"), "secret.txt"};
+    request.workingDirectory = dir("src");
+    request.input = QByteArray("pw\n");
+    ASSERT_EQ(ProcessRunner::run(request).exitCode, 0);
+    EXPECT_EQ(test::errorOf([&] { TarArchiveProvider(dir("e.7z")).connect(); }).reason(),
+              QStringLiteral("Archive is encrypted. Password required."));
+
+    const TessalError missing = test::errorOf([&] { TarArchiveProvider(dir("none.tar")).connect(); });
+    EXPECT_EQ(missing.kind(), TessalError::Kind::notFound);
+    EXPECT_EQ(missing.path(), dir("none.tar"));
+
+    const QString broken = dir.file(QStringLiteral("broken.tar.gz"), QByteArray("\x1f\x8b broken", 9));
+    const TessalError unreadable = test::errorOf([&] { TarArchiveProvider(broken).connect(); });
+    EXPECT_EQ(unreadable.kind(), TessalError::Kind::connectionFailed);
+    EXPECT_FALSE(unreadable.reason().isEmpty());
+}
+
+}  // namespace

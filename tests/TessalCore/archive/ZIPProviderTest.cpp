@@ -1,0 +1,288 @@
+#include "TessalCore/archive/ZIPProvider.h"
+#include "TessalCore/archive/RARProvider.h"
+#include "TessalCore/archive/TarArchiveProvider.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/platform/AppPaths.h"
+#include "tests/TessalCore/archive/ArchiveTestTools.h"
+#include "tests/support/ProviderResults.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+using test::ArchiveMember;
+using test::TempDir;
+
+QSet<QString> namesOf(const QList<FileItem>& items)
+{
+    QSet<QString> names;
+    for (const FileItem& item : items)
+        names.insert(item.name());
+    return names;
+}
+
+QSet<QString> pathsOf(const QList<FileItem>& items)
+{
+    QSet<QString> paths;
+    for (const FileItem& item : items)
+        paths.insert(item.path());
+    return paths;
+}
+
+// Names that a tool could read as a pattern, an option or another member's
+// name, each beside the member it could be mistaken for; every member's
+// content is its own name.
+const QList<QByteArray> kHostileNames{"a#b.txt",
+                                      "b.txt",
+                                      "a*",
+                                      "ab",
+                                      "a[1].txt",
+                                      "a1.txt",
+                                      "-x",
+                                      "[1]",
+                                      "1",
+                                      "sp ace.txt",
+                                      "\xff"
+                                      "z",
+                                      "docs/a.txt",
+                                      "readme"};
+
+QList<ArchiveMember> hostileMembers()
+{
+    QList<ArchiveMember> members;
+    for (const QByteArray& name : kHostileNames)
+        members.append({name, name});
+    return members;
+}
+
+QString decoded(const QByteArray& name)
+{
+    return PathCodec::decode(name);
+}
+
+class ZIPProviderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QList<ArchiveMember> members = hostileMembers();
+        members += {{"docs/b/c.txt", "c"}, {".git/config", "g"},           {".profile", "p"},
+                    {"/etc/x", "rooted"},  {"../../etc/hostname", "evil"}, {"ln", "/etc/hostname", 0120777},
+                    {"nl\nx", "nl"},       {"folder/", "", 040755}};
+        test::writeArchive(m_archive, QStringLiteral("zip"), members);
+        m_provider.connect();
+    }
+
+    TempDir m_dir;
+    const QString m_archive = m_dir(QStringLiteral("x.zip"));
+    ZIPProvider m_provider{m_archive};
+};
+
+TEST_F(ZIPProviderTest, ListsMembersThenTheFoldersTheirNamesImply)
+{
+    EXPECT_TRUE(m_provider.isConnected());
+    EXPECT_EQ(m_provider.displayName(), QStringLiteral("ZIP: x.zip"));
+    const QList<FileItem> root = test::drain(m_provider.ls(QStringLiteral("/"), false));
+    EXPECT_EQ(
+        namesOf(root),
+        (QSet<QString>{"a#b.txt", "b.txt", "a*", "ab", "a[1].txt", "a1.txt", "-x", "[1]", "1", "sp ace.txt",
+                       decoded("\xff"
+                               "z"),
+                       "readme", "docs", "ln", "folder"}));
+    for (const QString& folder :
+         {QStringLiteral("/docs"), QStringLiteral("docs"), QStringLiteral("/docs/")}) {
+        const QList<FileItem> items = test::drain(m_provider.ls(folder, false));
+        EXPECT_EQ(pathsOf(items), (QSet<QString>{"/docs/a.txt", "/docs/b"})) << folder.toStdString();
+        for (const FileItem& item : items) {
+            if (item.name() == QStringLiteral("b")) {
+                EXPECT_TRUE(item.isDirectory());
+                EXPECT_EQ(item.size(), 0);
+                EXPECT_EQ(item.posixPermissions(), 0755);
+            }
+        }
+    }
+    const QList<FileItem> hidden = test::drain(m_provider.ls(QStringLiteral("/"), true));
+    EXPECT_TRUE(namesOf(hidden).contains(QStringLiteral(".git")));
+    for (const FileItem& item : hidden) {
+        if (item.name().startsWith(QLatin1Char('.')))
+            EXPECT_TRUE(item.isHidden()) << item.name().toStdString();
+    }
+}
+
+TEST_F(ZIPProviderTest, LooksUpOnlyTheMembersThemselves)
+{
+    EXPECT_EQ(test::errorOf([&] { m_provider.stat(QStringLiteral("/docs")); }).kind(),
+              TessalError::Kind::notFound);
+    EXPECT_FALSE(m_provider.exists(QStringLiteral("/docs")));
+    EXPECT_FALSE(m_provider.exists(QStringLiteral("/")));
+    EXPECT_TRUE(m_provider.stat(QStringLiteral("/folder")).isDirectory());
+    EXPECT_FALSE(m_provider.stat(QStringLiteral(".profile")).isHidden());
+    EXPECT_EQ(test::errorOf([&] { m_provider.read(QStringLiteral("/folder")); }).kind(),
+              TessalError::Kind::notAFile);
+}
+
+TEST_F(ZIPProviderTest, EveryNameReadsExactlyItsOwnMember)
+{
+    for (const QByteArray& name : kHostileNames)
+        EXPECT_EQ(m_provider.read(QLatin1Char('/') + decoded(name)), name) << name.toStdString();
+    // A link member's content is its target's name, never the file it names.
+    EXPECT_EQ(m_provider.read(QStringLiteral("/ln")), QByteArray("/etc/hostname"));
+    EXPECT_EQ(m_provider.read(QStringLiteral("/../../etc/hostname")), QByteArray("evil"));
+    // zipinfo shows a newline escaped, which could be another member's true name.
+    EXPECT_EQ(test::errorOf([&] { m_provider.read(QStringLiteral("/nl\nx")); }).kind(),
+              TessalError::Kind::notFound);
+}
+
+TEST_F(ZIPProviderTest, AHashIsPartOfTheNameUnlessTheArchiveNameLeadsIt)
+{
+    const struct
+    {
+        QString path;
+        std::optional<QByteArray> content;
+    } cases[] = {
+        {"/docs/a.txt", "docs/a.txt"},
+        {"docs/a.txt", "docs/a.txt"},
+        {"x.zip#docs/a.txt", "docs/a.txt"},
+        {m_archive + "#docs/a.txt", "docs/a.txt"},
+        {"/a#b.txt", "a#b.txt"},
+        {"a#b.txt", "a#b.txt"},
+        {"//etc/x", "rooted"},
+        {"//docs/a.txt", std::nullopt},
+        {"y.zip#docs/a.txt", std::nullopt},
+    };
+    for (const auto& row : cases) {
+        if (row.content) {
+            EXPECT_EQ(m_provider.read(row.path), *row.content) << row.path.toStdString();
+            EXPECT_TRUE(m_provider.exists(row.path)) << row.path.toStdString();
+        } else {
+            const TessalError error = test::errorOf([&] { m_provider.stat(row.path); });
+            EXPECT_EQ(error.kind(), TessalError::Kind::notFound) << row.path.toStdString();
+            EXPECT_EQ(error.path(), row.path);
+        }
+    }
+}
+
+TEST_F(ZIPProviderTest, SearchMatchesNamesBelowAPlainPrefix)
+{
+    EXPECT_EQ(pathsOf(test::drain(m_provider.search(QStringLiteral("READ"), QStringLiteral("/"), {}))),
+              (QSet<QString>{"/readme"}));
+    EXPECT_EQ(pathsOf(test::drain(m_provider.search(QStringLiteral(".txt"), QStringLiteral("/doc"), {}))),
+              (QSet<QString>{"/docs/a.txt", "/docs/b/c.txt"}));
+    // A member stored with a leading "/" is found from the root only.
+    EXPECT_TRUE(pathsOf(test::drain(m_provider.search(QStringLiteral("x"), QStringLiteral("/"), {})))
+                    .contains(QStringLiteral("//etc/x")));
+    EXPECT_TRUE(test::drain(m_provider.search(QStringLiteral("x"), QStringLiteral("/etc"), {})).isEmpty());
+    EXPECT_TRUE(test::drain(m_provider.search(QStringLiteral("b"), QStringLiteral("/docs"), {})).isEmpty());
+}
+
+TEST_F(ZIPProviderTest, ExtractsOneMemberOnlyInsideItsOwnFolder)
+{
+    const QString file = m_provider.extractToTemporary(QStringLiteral("a[1].txt"));
+    EXPECT_TRUE(file.startsWith(AppPaths::tempRoot() + QLatin1Char('/')));
+    EXPECT_EQ(test::readBytes(file), QByteArray("a[1].txt"));
+    for (const QString& name : {QStringLiteral("../../etc/hostname"), QStringLiteral("ln")})
+        EXPECT_EQ(test::errorOf([&] { m_provider.extractToTemporary(name); }).kind(),
+                  TessalError::Kind::notFound)
+            << name.toStdString();
+}
+
+// The password reaches 7z on standard input where 7z is installed, and
+// unzip in its arguments only where it is not.
+class EncryptedZIPTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        m_dir.file(QStringLiteral("src/secret.txt"), "hidden words");
+        ASSERT_EQ(test::runTool(QStringLiteral("zip"), {"-q", "-P", "right", "../e.zip", "secret.txt"},
+                                m_dir("src")),
+                  0);
+        if (!GetParam())
+            m_tools.searchFolders = {m_dir.mkdir(QStringLiteral("no-tools"))};
+    }
+
+    TempDir m_dir;
+    ArchiveTools m_tools;
+};
+
+TEST_P(EncryptedZIPTest, AsksForAPasswordAndReadsWithTheRightOne)
+{
+    ZIPProvider locked(m_dir("e.zip"), std::nullopt, m_tools);
+    const TessalError refusal = test::errorOf([&] { locked.connect(); });
+    EXPECT_EQ(refusal.reason(), QStringLiteral("Archive is encrypted. Password required."));
+    EXPECT_TRUE(locked.isEncrypted());
+    EXPECT_FALSE(test::drain(locked.ls(QStringLiteral("/"), false)).isEmpty());
+    EXPECT_EQ(test::errorOf([&] { locked.read(QStringLiteral("/secret.txt")); }).reason(),
+              QStringLiteral("File is encrypted. Password required."));
+
+    ZIPProvider right(m_dir("e.zip"), QStringLiteral("right"), m_tools);
+    right.connect();
+    EXPECT_EQ(right.read(QStringLiteral("/secret.txt")), QByteArray("hidden words"));
+
+    ZIPProvider wrong(m_dir("e.zip"), QStringLiteral("wrong"), m_tools);
+    wrong.connect();
+    EXPECT_EQ(test::errorOf([&] { wrong.read(QStringLiteral("/secret.txt")); }).reason(),
+              QStringLiteral("Incorrect password"));
+}
+
+INSTANTIATE_TEST_SUITE_P(With7z, EncryptedZIPTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "SevenZip" : "UnzipOnly"; });
+
+TEST(EncryptedZIP, ThePasswordNeverEntersSevenZipsArguments)
+{
+    TempDir dir;
+    dir.file(QStringLiteral("src/secret.txt"), "hidden");
+    ASSERT_EQ(
+        test::runTool(QStringLiteral("zip"), {"-q", "-P", "right", "../e.zip", "secret.txt"}, dir("src")), 0);
+    const test::RecordingTool sevenZip(QStringLiteral("7z"));
+    ArchiveTools tools;
+    tools.searchFolders = {sevenZip.folder()};
+    ZIPProvider provider(dir("e.zip"), QStringLiteral("right"), tools);
+    provider.connect();
+    EXPECT_EQ(test::errorOf([&] { provider.read(QStringLiteral("secret.txt")); }).kind(),
+              TessalError::Kind::notFound);
+    EXPECT_FALSE(sevenZip.arguments().join(QLatin1Char(' ')).contains(QStringLiteral("right")));
+    EXPECT_EQ(sevenZip.input(), QByteArray("right\n"));
+}
+
+TEST(ZIPProvider, AMissingOrBrokenArchiveRefusesToConnect)
+{
+    TempDir dir;
+    const QString missing = dir("missing.zip");
+    const TessalError notThere = test::errorOf([&] { ZIPProvider(missing).connect(); });
+    EXPECT_EQ(notThere.kind(), TessalError::Kind::notFound);
+    EXPECT_EQ(notThere.path(), missing);
+    const QString broken = dir.file(QStringLiteral("broken.zip"), QByteArray(300, 'x'));
+    const TessalError unreadable = test::errorOf([&] { ZIPProvider(broken).connect(); });
+    EXPECT_EQ(unreadable.kind(), TessalError::Kind::connectionFailed);
+    EXPECT_TRUE(unreadable.reason().startsWith(QStringLiteral("Failed to read ZIP: ")));
+}
+
+TEST(ArchiveProviders, RefuseEveryChangeAtOnce)
+{
+    ZIPProvider zip(QStringLiteral("/no/a.zip"));
+    RARProvider rar(QStringLiteral("/no/a.rar"));
+    TarArchiveProvider tar(QStringLiteral("/no/a.tar"));
+    for (ArchiveProvider* provider :
+         {static_cast<ArchiveProvider*>(&zip), static_cast<ArchiveProvider*>(&rar),
+          static_cast<ArchiveProvider*>(&tar)}) {
+        const std::function<void()> changes[] = {
+            [&] { provider->mkdir(QStringLiteral("/p"), true); },
+            [&] { provider->write(QStringLiteral("/p"), "x", true); },
+            [&] { provider->rm(QStringLiteral("/p"), true); },
+            [&] { provider->cp(QStringLiteral("/p"), QStringLiteral("/q"), true, {}); },
+            [&] { provider->mv(QStringLiteral("/p"), QStringLiteral("/q"), true, {}); },
+        };
+        for (const auto& change : changes) {
+            const TessalError error = test::errorOf(change);
+            EXPECT_EQ(error.kind(), TessalError::Kind::permissionDenied)
+                << provider->providerID().toStdString();
+            EXPECT_EQ(error.path(), QStringLiteral("/p"));
+        }
+        EXPECT_FALSE(provider->watch(QStringLiteral("/")).next());
+    }
+}
+
+}  // namespace
