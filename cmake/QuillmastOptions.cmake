@@ -18,7 +18,7 @@ endif()
 option(QM_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(QM_SANITIZE)
   target_compile_options(quillmast_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize=function)
+    -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(quillmast_options INTERFACE -fsanitize=address,undefined)
 endif()
 
