@@ -170,22 +170,22 @@ void RackspaceObjectStore::getObject(const QString& path, HttpBodySink& sink) co
 
 void RackspaceObjectStore::putObject(const QString& path, const QByteArray& data) const
 {
-    const RackspaceSession::Credentials credentials = m_session->ensureAuthenticated();
-    Request request = objectRequest(credentials, "PUT", path);
-    request.headers.set("Content-Type", "application/octet-stream");
-    request.body = data;
-    HttpBufferSink sink;
-    const int status = m_session->send(credentials, std::move(request), sink).statusCode;
-    if (status != 200 && status != 201)
-        throw TessalError::connectionFailed(QStringLiteral("Failed to upload object"));
+    putObject(path, data, nullptr);
 }
 
 void RackspaceObjectStore::putObject(const QString& path, std::shared_ptr<HttpBodySource> body) const
 {
+    putObject(path, {}, std::move(body));
+}
+
+void RackspaceObjectStore::putObject(const QString& path, const QByteArray& data,
+                                     std::shared_ptr<HttpBodySource> source) const
+{
     const RackspaceSession::Credentials credentials = m_session->ensureAuthenticated();
     Request request = objectRequest(credentials, "PUT", path);
     request.headers.set("Content-Type", "application/octet-stream");
-    request.bodySource = std::move(body);
+    request.body = data;
+    request.bodySource = std::move(source);
     HttpBufferSink sink;
     const int status = m_session->send(credentials, std::move(request), sink).statusCode;
     if (status != 200 && status != 201)
@@ -204,7 +204,6 @@ void RackspaceObjectStore::copyObject(const QString& source, const QString& dest
     // copy another object.
     request.headers.set("X-Copy-From",
                         '/' + Names::headerPath(credentials.container) + '/' + Names::headerPath(sourceName));
-    request.headers.set("Content-Length", "0");
     HttpBufferSink sink;
     if (m_session->send(credentials, std::move(request), sink).statusCode != 201)
         throw TessalError::connectionFailed(QStringLiteral("Failed to copy object"));

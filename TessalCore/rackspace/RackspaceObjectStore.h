@@ -56,6 +56,9 @@ public:
     void deleteSegments(const QString& reference) const;
 
 private:
+    // The body in memory, or from source when there is one.
+    void putObject(const QString& path, const QByteArray& data, std::shared_ptr<HttpBodySource> source) const;
+
     std::shared_ptr<RackspaceSession> m_session;
     const Clock& m_clock;
 };
