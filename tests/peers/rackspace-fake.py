@@ -63,14 +63,18 @@ def decoded(raw):
     return unquote_to_bytes(raw).decode("utf-8", "surrogateescape")
 
 
-def joined(obj):
-    """The bytes an object reads as: a manifest's segments joined."""
+def pieces(obj):
+    """What an object reads as, in order: a manifest's segments."""
     if obj.get("manifest") is None:
-        return bytes(obj["data"])
+        return [obj["data"]]
     container, _, prefix = obj["manifest"].partition("/")
     found = state["containers"].get(container, {})
-    return b"".join(bytes(found[n]["data"]) for n in sorted(found, key=lambda n: n.encode(
-        "utf-8", "surrogateescape")) if n.startswith(prefix))
+    return [found[n]["data"] for n in sorted(found, key=lambda n: n.encode("utf-8", "surrogateescape"))
+            if n.startswith(prefix)]
+
+
+def joined(obj):
+    return b"".join(pieces(obj))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -253,19 +257,17 @@ class Handler(BaseHTTPRequestHandler):
                 del objects[name]
                 return self.reply(204)
             manifest_only = query.get("multipart-manifest") == "get"
-            data = bytes(obj["data"]) if manifest_only else joined(obj)
-        headers = {"Last-Modified": email.utils.formatdate(obj["time"], usegmt=True),
-                   "Content-Type": "application/octet-stream", "ETag": '"%032x"' % (hash(data) & (2**128 - 1))}
+            parts = [obj["data"]] if manifest_only else pieces(obj)
+        self.send_response(200)
+        self.send_header("Last-Modified", email.utils.formatdate(obj["time"], usegmt=True))
+        self.send_header("Content-Type", "application/octet-stream")
         if obj.get("manifest") is not None:
-            headers["X-Object-Manifest"] = quote(obj["manifest"], safe="/")
-        if self.command == "HEAD":
-            self.send_response(200)
-            for k, v in headers.items():
-                self.send_header(k, v)
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
-            return
-        self.reply(200, data, headers)
+            self.send_header("X-Object-Manifest", quote(obj["manifest"], safe="/"))
+        self.send_header("Content-Length", str(sum(len(p) for p in parts)))
+        self.end_headers()
+        if self.command == "GET":
+            for part in parts:
+                self.wfile.write(part)
 
     def put(self, container, name, query):
         body = self.body()
