@@ -5,6 +5,7 @@
 #include "Quillmast/model/platform/Keychain.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/rackspace/RackspaceIdentity.h"
 #include "TessalCore/runtime/Clock.h"
 
 #include <QJsonArray>
@@ -19,7 +20,6 @@ using DateForm = StoredCredential::DateForm;
 
 const QString kLabelledKey = QStringLiteral("keychainItemsLabelled");
 const QString kListLabel = QStringLiteral("Quillmast: saved connections");
-const QString kRackspaceIdentityHost = QStringLiteral("identity.api.rackspacecloud.com");
 const QString kAmazonS3Host = QStringLiteral("s3.amazonaws.com");
 
 std::optional<QString> nonEmpty(const std::optional<QString>& text)
@@ -432,7 +432,9 @@ StoredCredential KeychainConnectionStore::saveRackspaceCredential(const QString&
                                                                   const QString& region,
                                                                   const QString& container)
 {
-    StoredCredential credential(CredentialType::rackspace, name, kRackspaceIdentityHost, 443, username);
+    // The host the provider sends the API key to.
+    StoredCredential credential(CredentialType::rackspace, name, RackspaceIdentity::host(m_defaults), 443,
+                                username);
     credential.password = apiKey;
     credential.region = region;
     credential.bucket = container;

@@ -2,8 +2,10 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/platform/UserDefaults.h"
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"
 #include "tests/support/FaultyMemoryProvider.h"
+#include "tests/support/RackspaceFakePeer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TransferringMemoryProvider.h"
 
@@ -80,18 +82,53 @@ private:
     test::SFTPPeerSession m_session;
 };
 
+// A container of the Cloud Files fake, emptied for each test.
+class RackspaceFakeSession : public ConformanceSession
+{
+public:
+    RackspaceFakeSession()
+    {
+        test::RackspaceFakePeer& fake = test::RackspaceFakePeer::shared();
+        if (!fake.isRunning())
+            return;
+        fake.reset();
+        m_provider = fake.provider(m_defaults);
+        m_provider->connect();
+    }
+    QString failure() const override { return test::RackspaceFakePeer::shared().failure(); }
+    void place(const QString& path, const QByteArray& content) override
+    {
+        test::RackspaceFakePeer::shared().put(QStringLiteral("files"), path.mid(1), content);
+    }
+    TessalProvider& provider() override { return *m_provider; }
+    QString folder() const override { return QStringLiteral("/contract"); }
+
+private:
+    test::TempDir m_home;
+    UserDefaults m_defaults{m_home(QStringLiteral("defaults.plist"))};
+    std::unique_ptr<RackspaceProvider> m_provider;
+};
+
 using Kind = TessalError::Kind;
 
 struct Target
 {
     const char* name;
     std::function<std::unique_ptr<ConformanceSession>()> open;
-    // The answers the contract leaves to each provider.
-    Kind mkdirOfExistingFolder;
-    Kind rmOfFolderWithEntries;
+    // The answers the contract leaves to each provider; none where the
+    // call succeeds (an object store writes a folder's marker again, and
+    // removes only the marker of a folder with entries).
+    std::optional<Kind> mkdirOfExistingFolder;
+    std::optional<Kind> rmOfFolderWithEntries;
     Kind readOfMissingFile;
     Kind mvOfMissingSource;
     bool searches;
+    // A listing names every item below the folder at any depth.
+    bool listsEveryDepth = false;
+    // A missing folder lists as empty instead of failing.
+    bool missingFolderListsEmpty = false;
+    // What ends a folder's own path where it is addressed as a folder.
+    const char* folderSuffix = "";
 };
 
 // Without it the test's name shows the target's bytes, addresses included,
@@ -171,7 +208,10 @@ TEST_P(ProviderConformanceTest, ListsStatsAndFindsEveryName)
     const TessalError missing = failureOf([&] { provider().stat(at(QStringLiteral("missing"))); });
     EXPECT_EQ(missing.kind(), Kind::notFound);
     EXPECT_EQ(missing.path(), at(QStringLiteral("missing")));
-    EXPECT_EQ(failureOf([&] { namesIn(at(QStringLiteral("missing"))); }).kind(), Kind::notFound);
+    if (GetParam().missingFolderListsEmpty)
+        EXPECT_TRUE(namesIn(at(QStringLiteral("missing"))).isEmpty());
+    else
+        EXPECT_EQ(failureOf([&] { namesIn(at(QStringLiteral("missing"))); }).kind(), Kind::notFound);
 }
 
 TEST_P(ProviderConformanceTest, WritesAndReadsEveryName)
@@ -192,18 +232,30 @@ TEST_P(ProviderConformanceTest, WritesAndReadsEveryName)
 TEST_P(ProviderConformanceTest, MakesAndRemovesEveryName)
 {
     for (const QString& name : kNames) {
+        const QString folder = at(name) + QLatin1String(GetParam().folderSuffix);
+        const QString inner = at(name) + QStringLiteral("/inner");
         provider().mkdir(at(name), false);
-        EXPECT_TRUE(provider().stat(at(name)).isDirectory()) << name.toStdString();
-        provider().write(at(name) + QStringLiteral("/inner"), "x", false);
-        EXPECT_EQ(failureOf([&] { provider().mkdir(at(name), false); }).kind(),
-                  GetParam().mkdirOfExistingFolder);
+        EXPECT_TRUE(provider().stat(folder).isDirectory()) << name.toStdString();
+        provider().write(inner, "x", false);
+        if (GetParam().listsEveryDepth)
+            EXPECT_TRUE(namesIn(m_session->folder()).contains(name + QStringLiteral("/inner")));
+        if (const std::optional<Kind> refusal = GetParam().mkdirOfExistingFolder)
+            EXPECT_EQ(failureOf([&] { provider().mkdir(at(name), false); }).kind(), *refusal);
+        else
+            provider().mkdir(at(name), false);
         provider().mkdir(at(name), true);
-        EXPECT_EQ(failureOf([&] { provider().rm(at(name), false); }).kind(),
-                  GetParam().rmOfFolderWithEntries);
-        provider().rm(at(name) + QStringLiteral("/inner"), false);
+        if (const std::optional<Kind> refusal = GetParam().rmOfFolderWithEntries) {
+            EXPECT_EQ(failureOf([&] { provider().rm(folder, false); }).kind(), *refusal);
+        } else {
+            provider().rm(folder, false);
+            EXPECT_FALSE(provider().exists(folder));
+            EXPECT_TRUE(provider().exists(inner));
+            provider().mkdir(at(name), false);
+        }
+        provider().rm(inner, false);
         provider().mkdir(at(name) + QStringLiteral("/a/b"), true);
-        provider().rm(at(name), true);
-        EXPECT_FALSE(provider().exists(at(name))) << name.toStdString();
+        provider().rm(folder, true);
+        EXPECT_FALSE(provider().exists(folder)) << name.toStdString();
     }
     EXPECT_TRUE(namesIn(m_session->folder()).isEmpty());
 }
@@ -313,6 +365,11 @@ std::unique_ptr<ConformanceSession> openSFTPOnly()
     return std::make_unique<SFTPSession>(false);
 }
 
+std::unique_ptr<ConformanceSession> openRackspace()
+{
+    return std::make_unique<RackspaceFakeSession>();
+}
+
 std::string nameOf(const ::testing::TestParamInfo<Target>& info)
 {
     return info.param.name;
@@ -335,6 +392,14 @@ INSTANTIATE_TEST_SUITE_P(SFTPServer, ProviderConformanceTest,
                                            Target{"SftpOnly", openSFTPOnly, Kind::permissionDenied,
                                                   Kind::permissionDenied, Kind::connectionFailed,
                                                   Kind::permissionDenied, false}),
+                         nameOf);
+
+// An object store: one object per name, listings at every depth, folders
+// only as markers that nothing checks.
+INSTANTIATE_TEST_SUITE_P(RackspaceFake, ProviderConformanceTest,
+                         ::testing::Values(Target{"Rackspace", openRackspace, std::nullopt, std::nullopt,
+                                                  Kind::notFound, Kind::connectionFailed, true, true, true,
+                                                  "/"}),
                          nameOf);
 
 }  // namespace
