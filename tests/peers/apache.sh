@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A private Apache for the HTTP client tests, with everything in one temp
 # folder: its own config, a test CA made at start by openssl, a server
-# certificate for 127.0.0.1 only, Basic and Digest areas, a CGI that answers
+# certificate for 127.0.0.1 only, Basic and Digest areas that also serve
+# WebDAV (mod_dav_fs, written by www-data), a CGI that answers
 # in chunks, and beside it a small Python server (http-echo.py) for what
 # Apache will not do on demand: echo a request, stall mid-body, end a body by
 # closing.
@@ -92,7 +93,7 @@ write_config() {
   local module
   {
     for module in mpm_event authz_core authn_core authn_file auth_basic auth_digest authz_user \
-                  mime alias cgid ssl; do
+                  mime alias cgid ssl dav dav_fs; do
       echo "LoadModule ${module}_module $modules/mod_$module.so"
     done
     cat <<CONF
@@ -120,11 +121,13 @@ DocumentRoot $dir/www
   Require all granted
 </Directory>
 ScriptAlias /cgi/ $dir/www/cgi/
+DAVLockDB $dir/davlock/locks
 <Location /basic>
   AuthType Basic
   AuthName "$realm"
   AuthUserFile $dir/basic.users
   Require valid-user
+  Dav On
 </Location>
 <Location /basic/away>
   Redirect 302 http://127.0.0.1:$echo_port/echo
@@ -139,6 +142,7 @@ ScriptAlias /cgi/ $dir/www/cgi/
   AuthUserFile $dir/digest.users
   AuthDigestDomain /digest/
   Require valid-user
+  Dav On
 </Location>
 <VirtualHost 127.0.0.1:$https_port>
   SSLEngine on
@@ -179,6 +183,9 @@ start() {
   printf '%s:%s:%s\n' "$user" "$realm" "$(printf '%s' "$user:$realm:$password" | md5sum | cut -d' ' -f1)" \
     > "$dir/digest.users"
   chmod 644 "$dir/basic.users" "$dir/digest.users" "$dir/server.key"
+  # The WebDAV areas are written by Apache's workers.
+  mkdir -p "$dir/davlock"
+  chown -R www-data:www-data "$dir/www/basic" "$dir/www/digest" "$dir/davlock"
 
   "$python" "$peers/http-echo.py" > "$dir/echo.port" 2> "$dir/echo.log" &
   local echo_pid=$!

@@ -3,6 +3,7 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"
+#include "tests/TessalCore/webdav/WebDAVPeerSession.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TransferringMemoryProvider.h"
@@ -78,6 +79,23 @@ public:
 
 private:
     test::SFTPPeerSession m_session;
+};
+
+// A WebDAV area of the private Apache, over https.
+class WebDAVSession : public ConformanceSession
+{
+public:
+    explicit WebDAVSession(const QString& area)
+        : m_session(area)
+    {
+    }
+    void place(const QString& path, const QByteArray& content) override { m_session.place(path, content); }
+    QString failure() const override { return m_session.failure(); }
+    TessalProvider& provider() override { return m_session.provider(); }
+    QString folder() const override { return m_session.folder(); }
+
+private:
+    test::WebDAVPeerSession m_session;
 };
 
 using Kind = TessalError::Kind;
@@ -313,6 +331,16 @@ std::unique_ptr<ConformanceSession> openSFTPOnly()
     return std::make_unique<SFTPSession>(false);
 }
 
+std::unique_ptr<ConformanceSession> openWebDAVBasic()
+{
+    return std::make_unique<WebDAVSession>(QStringLiteral("basic"));
+}
+
+std::unique_ptr<ConformanceSession> openWebDAVDigest()
+{
+    return std::make_unique<WebDAVSession>(QStringLiteral("digest"));
+}
+
 std::string nameOf(const ::testing::TestParamInfo<Target>& info)
 {
     return info.param.name;
@@ -335,6 +363,15 @@ INSTANTIATE_TEST_SUITE_P(SFTPServer, ProviderConformanceTest,
                                            Target{"SftpOnly", openSFTPOnly, Kind::permissionDenied,
                                                   Kind::permissionDenied, Kind::connectionFailed,
                                                   Kind::permissionDenied, false}),
+                         nameOf);
+
+// Named for the tests of the private Apache, whose Basic and Digest areas
+// serve WebDAV.
+INSTANTIATE_TEST_SUITE_P(HttpPeerWebDAV, ProviderConformanceTest,
+                         ::testing::Values(Target{"Basic", openWebDAVBasic, Kind::alreadyExists,
+                                                  Kind::notAFile, Kind::notFound, Kind::notFound, true},
+                                           Target{"Digest", openWebDAVDigest, Kind::alreadyExists,
+                                                  Kind::notAFile, Kind::notFound, Kind::notFound, true}),
                          nameOf);
 
 }  // namespace
