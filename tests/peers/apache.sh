@@ -85,6 +85,38 @@ sys.stdout.buffer.write(b"Status: " + status.encode() + b"\r\nContent-Type: text
                         + b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
 CGI
   chmod 755 "$www/cgi/answer"
+  # A token endpoint of an OAuth provider, for the flow's tests. A code is
+  # good when the test left its PKCE challenge in oauth/<sha256 of the code>
+  # and the verifier sent hashes to it; a refresh token always is. The
+  # tokens given name what arrived.
+  mkdir -p "$www/oauth"
+  cat > "$www/cgi/oauth-token" <<'CGI'
+#!/usr/bin/python3
+import base64, hashlib, json, os, sys, urllib.parse
+data = sys.stdin.buffer.read(int(os.environ.get("CONTENT_LENGTH") or 0)).decode()
+form = {k: v[0] for k, v in urllib.parse.parse_qs(data, keep_blank_values=True).items()}
+def answer(status, body):
+    body = json.dumps(body).encode()
+    sys.stdout.buffer.write(b"Status: " + status + b"\r\nContent-Type: application/json\r\n"
+                            + b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+if form.get("grant_type") == "refresh_token":
+    answer(b"200", {"access_token": "refreshed " + form.get("refresh_token", "")})
+    sys.exit()
+code = form.get("code", "")
+stored = os.path.join(os.path.dirname(__file__), "..", "oauth", hashlib.sha256(code.encode()).hexdigest())
+verifier = form.get("code_verifier", "").encode()
+challenge = base64.urlsafe_b64encode(hashlib.sha256(verifier).digest()).rstrip(b"=").decode()
+try:
+    expected = open(stored).read()
+except OSError:
+    expected = None
+if form.get("grant_type") != "authorization_code" or expected != challenge:
+    answer(b"400", {"error": "invalid_grant"})
+else:
+    answer(b"200", {"access_token": "access for " + code, "refresh_token": "r+f&r=e/sh", "expires_in": 3600,
+                    "token_type": "bearer", "scope": form.get("redirect_uri", "")})
+CGI
+  chmod 755 "$www/cgi/oauth-token"
 }
 
 write_config() {
