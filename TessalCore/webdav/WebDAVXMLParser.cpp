@@ -5,8 +5,6 @@
 #include "TessalCore/http/SafeXmlReader.h"
 #include "TessalCore/webdav/WebDAVAddress.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 // The values one response has given so far; each element replaces its own,
@@ -42,13 +40,30 @@ std::optional<FileItem> entryOf(const ResponseValues& values, const WebDAVAddres
     return item;
 }
 
+bool allDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Whether text matches form, where "d" stands for one ASCII digit.
+bool hasForm(QStringView text, QStringView form)
+{
+    if (text.size() != form.size())
+        return false;
+    for (qsizetype i = 0; i < form.size(); ++i) {
+        if (form[i] == u'd' ? !(text[i] >= u'0' && text[i] <= u'9') : text[i] != form[i])
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<qint64> WebDAVXMLParser::contentLength(QStringView text)
 {
-    static const QRegularExpression kDecimal(QStringLiteral("^[+-]?[0-9]+$"));
     const QStringView trimmed = text.trimmed();
-    if (!kDecimal.match(trimmed).hasMatch())
+    const qsizetype digits = !trimmed.isEmpty() && (trimmed[0] == u'+' || trimmed[0] == u'-') ? 1 : 0;
+    if (trimmed.size() == digits || !allDigits(trimmed.mid(digits)))
         return std::nullopt;
     bool ok = false;
     const qint64 value = trimmed.toLongLong(&ok);
@@ -57,10 +72,15 @@ std::optional<qint64> WebDAVXMLParser::contentLength(QStringView text)
 
 std::optional<QDateTime> WebDAVXMLParser::creationDate(QStringView text)
 {
-    static const QRegularExpression kForm(QStringLiteral(
-        "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]+(Z|[+-][0-9]{2}:[0-9]{2})$"));
+    // yyyy-MM-ddTHH:mm:ss.f... then Z or +hh:mm / -hh:mm.
     const QStringView trimmed = text.trimmed();
-    if (!kForm.match(trimmed).hasMatch())
+    if (trimmed.size() < 21 || !hasForm(trimmed.left(20), u"dddd-dd-ddTdd:dd:dd."))
+        return std::nullopt;
+    qsizetype end = 20;
+    while (end < trimmed.size() && trimmed[end].isDigit() && trimmed[end].unicode() < 128)
+        ++end;
+    const QStringView zone = trimmed.mid(end);
+    if (end == 20 || !(zone == u"Z" || hasForm(zone, u"+dd:dd") || hasForm(zone, u"-dd:dd")))
         return std::nullopt;
     const QDateTime date = QDateTime::fromString(trimmed.toString(), Qt::ISODateWithMs);
     return date.isValid() ? std::optional<QDateTime>(date.toUTC()) : std::nullopt;
