@@ -308,23 +308,24 @@ void WebDAVProvider::mkdir(const QString& path, bool recursive)
 void WebDAVProvider::cp(const QString& source, const QString& destination, bool overwrite,
                         const ProgressCallback&)
 {
-    const std::shared_ptr<WebDAVSession> server = connectedSession();
-    HttpBufferSink sink;
-    WebDAVSession::Call call{"COPY", source};
-    call.headers.set("Destination", server->address().url(destination).toEncoded());
-    call.headers.set("Overwrite", overwrite ? "T" : "F");
-    judge(server->send(call, sink), "COPY", source, destination);
+    copyOnServer("COPY", source, destination, overwrite);
 }
 
 void WebDAVProvider::mv(const QString& source, const QString& destination, bool overwrite,
                         const ProgressCallback&)
 {
+    copyOnServer("MOVE", source, destination, overwrite);
+}
+
+void WebDAVProvider::copyOnServer(const QByteArray& method, const QString& source, const QString& destination,
+                                  bool overwrite)
+{
     const std::shared_ptr<WebDAVSession> server = connectedSession();
     HttpBufferSink sink;
-    WebDAVSession::Call call{"MOVE", source};
+    WebDAVSession::Call call{method, source};
     call.headers.set("Destination", server->address().url(destination).toEncoded());
     call.headers.set("Overwrite", overwrite ? "T" : "F");
-    judge(server->send(call, sink), "MOVE", source, destination);
+    judge(server->send(call, sink), method, source, destination);
 }
 
 void WebDAVProvider::rm(const QString& path, bool recursive)

@@ -91,6 +91,9 @@ private:
     // The session of a connected provider, else connectionFailed("Not connected").
     std::shared_ptr<WebDAVSession> connectedSession() const;
     // The operations' shared rule: send, then judge the status.
+    // COPY or MOVE; no Depth header, so a folder goes whole.
+    void copyOnServer(const QByteArray& method, const QString& source, const QString& destination,
+                      bool overwrite);
     // One PUT of call's body; without overwrite only where nothing is.
     void put(WebDAVSessionCall call, bool overwrite);
 
