@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 // The provider contract, written once and run against every provider that
-// serves a pane: the local disk and an SSH server in shell and sftp-only
-// modes. Where the contract lets providers answer differently, the target
+// serves a pane: the local disk, an SSH server in shell and sftp-only
+// modes, and a WebDAV server with Basic and Digest. Where the contract lets providers answer differently, the target
 // says how it answers.
 
 namespace {
