@@ -120,6 +120,20 @@ TEST_F(HttpPeerWebDAV, APutWithoutParentFailsWithItsStatus)
 
 TEST_F(HttpPeerWebDAV, MakesMissingLevelsOnlyAndCopiesAFolderWhole)
 {
+    provider().mkdir(at(QStringLiteral("a")), false);
+    provider().mkdir(at(QStringLiteral("a/b/c")), true);
+    // Apache logs a request before it reads the next one on the connection:
+    // after this answer the MKCOL before it is in the log.
+    provider().stat(at(QStringLiteral("a/b/c")));
+    QStringList sent;
+    for (const QString& line : m_session.requestsLogged()) {
+        const QString target = line.section(QLatin1Char(' '), 1, 1);
+        if (target.endsWith(QStringLiteral("/a/b")) || target.endsWith(QStringLiteral("/a/b/c")))
+            sent << line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ')
+                    + target.section(QLatin1Char('/'), -1);
+    }
+    EXPECT_EQ(sent.mid(0, 4), (QStringList{"PROPFIND b", "MKCOL b", "PROPFIND c", "MKCOL c"}));
+
     provider().mkdir(at(QStringLiteral("a/b/c")), true);
     provider().write(at(QStringLiteral("a/b/c/f")), "f", false);
     provider().mkdir(at(QStringLiteral("a/b/c")), true);
