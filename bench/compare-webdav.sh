@@ -13,6 +13,7 @@
 # Builds nothing: expects the target quillmast-webdav in $BUILD_DIR/bin.
 #   RUNS=N               runs of each side (default 3)
 #   QM_BENCH_FILE_BYTES  size of the big file (default 512 MiB)
+#   QM_BENCH_LIST_FILES  files in the listed folder (default 10,000)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
@@ -45,7 +46,7 @@ printf 'user = "%s:%s"\n' "$user" 'S3cret pass' > "$folder/curl.conf"
 head -c "${QM_BENCH_FILE_BYTES:-$((512 * 1024 * 1024))}" /dev/urandom > "$local_dir/big.bin"
 cp "$local_dir/big.bin" "$root/big.bin"
 mkdir "$root/many"
-(cd "$root/many" && seq -f 'file %05g.txt' 1 10000 | xargs -d '\n' touch)
+(cd "$root/many" && seq -f 'file %05g.txt' 1 "${QM_BENCH_LIST_FILES:-10000}" | xargs -d '\n' touch)
 chown -R www-data:www-data "$root"
 
 propfind_body='<?xml version="1.0" encoding="utf-8"?>
