@@ -107,12 +107,14 @@ std::optional<QUrl> redirectTarget(const QUrl& from, const QByteArray& location)
     return to;
 }
 
+// The password is part of the key: an answer that worked for one password
+// must not let another one in on the same user's name.
 QString originKey(const HttpOrigin& origin, const HttpCredentials& credentials)
 {
-    return QStringLiteral("%1://%2:%3\n%4")
+    return QStringLiteral("%1://%2:%3\n%4\n%5")
         .arg(origin.scheme, origin.host)
         .arg(origin.port)
-        .arg(credentials.user);
+        .arg(credentials.user, credentials.password);
 }
 
 // Lets the transfer token of the calling thread abort the request.

@@ -2,11 +2,11 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/http/HttpFileRangeBody.h"
 #include "TessalCore/rackspace/RackspaceObjectNames.h"
 #include "TessalCore/rackspace/RackspaceObjectStore.h"
 #include "TessalCore/rackspace/RackspaceSession.h"
 #include "TessalCore/runtime/Clock.h"
-#include "TessalCore/s3/S3FileRangeBody.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 
@@ -133,7 +133,7 @@ void RackspaceUpload::run(const QString& localPath, const QString& path, bool ov
 void RackspaceUpload::sendWhole(const QString& localPath, const QString& path) const
 {
     const qint64 size = measuredSize(localPath);
-    m_store.putObject(path, std::make_shared<S3FileRangeBody>(localPath, 0, size));
+    m_store.putObject(path, std::make_shared<HttpFileRangeBody>(localPath, 0, size));
 }
 
 QString RackspaceUpload::sendSegments(const QString& localPath, const QString& path, qint64 size,
@@ -159,7 +159,7 @@ QString RackspaceUpload::sendSegments(const QString& localPath, const QString& p
         for (int number = 0;; ++number) {
             if (isCancelled(token))
                 throw TessalError::operationCancelled();
-            auto body = std::make_shared<S3FileRangeBody>(localPath, sent, m_segmentSize);
+            auto body = std::make_shared<HttpFileRangeBody>(localPath, sent, m_segmentSize);
             if (body->size() == 0)
                 break;
             credentials = session.ensureAuthenticated();

@@ -2,9 +2,9 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/http/HttpFileRangeBody.h"
 #include "TessalCore/http/NetworkError.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
-#include "TessalCore/s3/S3FileRangeBody.h"
 #include "TessalCore/s3/S3UploadRecords.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferPacer.h"
@@ -285,7 +285,7 @@ void S3MultipartUpload::sendParts(const Plan& plan, const QString& uploadId, std
                     token->waitWhilePaused();
                 if ((token && token->isCancelled()) || own->isCancelled())
                     throw TessalError::operationCancelled();
-                auto body = std::make_shared<S3FileRangeBody>(
+                auto body = std::make_shared<HttpFileRangeBody>(
                     plan.localPath, qint64(number - 1) * plan.partSize, plan.partSize);
                 const QByteArray hash = body->sha256Hex();
                 const qint64 bytes = body->size();

@@ -3,6 +3,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/http/HttpFileRangeBody.h"
 #include "TessalCore/http/HttpResponse.h"
 #include "TessalCore/http/NetworkError.h"
 #include "TessalCore/local/PartialFiles.h"
@@ -16,7 +17,6 @@
 #include "TessalCore/s3/S3Client.h"
 #include "TessalCore/s3/S3DownloadSink.h"
 #include "TessalCore/s3/S3Error.h"
-#include "TessalCore/s3/S3FileRangeBody.h"
 #include "TessalCore/s3/S3MultipartCopy.h"
 #include "TessalCore/s3/S3MultipartUpload.h"
 #include "TessalCore/s3/S3UploadRecords.h"
@@ -527,7 +527,7 @@ void S3Provider::uploadFile(const QString& localPath, const QString& path, bool 
     const auto connection = client();
     const qint64 size = fileSize(localPath);
     if (size < multipartThreshold) {
-        auto file = S3FileRangeBody(localPath, 0, std::max<qint64>(size, 0));
+        auto file = HttpFileRangeBody(localPath, 0, std::max<qint64>(size, 0));
         QByteArray data(file.size(), Qt::Uninitialized);
         for (qint64 done = 0; done < data.size();)
             done += file.read(data.data() + done, data.size() - done);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A private Apache for the HTTP client tests, with everything in one temp
 # folder: its own config, a test CA made at start by openssl, a server
-# certificate for 127.0.0.1 only, Basic and Digest areas, a CGI that answers
+# certificate for 127.0.0.1 only, Basic and Digest areas that also serve
+# WebDAV (mod_dav_fs, written by www-data), a CGI that answers
 # in chunks, and beside it a small Python server (http-echo.py) for what
 # Apache will not do on demand: echo a request, stall mid-body, end a body by
 # closing.
@@ -84,6 +85,38 @@ sys.stdout.buffer.write(b"Status: " + status.encode() + b"\r\nContent-Type: text
                         + b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
 CGI
   chmod 755 "$www/cgi/answer"
+  # A token endpoint of an OAuth provider, for the flow's tests. A code is
+  # good when the test left its PKCE challenge in oauth/<sha256 of the code>
+  # and the verifier sent hashes to it; a refresh token always is. The
+  # tokens given name what arrived.
+  mkdir -p "$www/oauth"
+  cat > "$www/cgi/oauth-token" <<'CGI'
+#!/usr/bin/python3
+import base64, hashlib, json, os, sys, urllib.parse
+data = sys.stdin.buffer.read(int(os.environ.get("CONTENT_LENGTH") or 0)).decode()
+form = {k: v[0] for k, v in urllib.parse.parse_qs(data, keep_blank_values=True).items()}
+def answer(status, body):
+    body = json.dumps(body).encode()
+    sys.stdout.buffer.write(b"Status: " + status + b"\r\nContent-Type: application/json\r\n"
+                            + b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+if form.get("grant_type") == "refresh_token":
+    answer(b"200", {"access_token": "refreshed " + form.get("refresh_token", "")})
+    sys.exit()
+code = form.get("code", "")
+stored = os.path.join(os.path.dirname(__file__), "..", "oauth", hashlib.sha256(code.encode()).hexdigest())
+verifier = form.get("code_verifier", "").encode()
+challenge = base64.urlsafe_b64encode(hashlib.sha256(verifier).digest()).rstrip(b"=").decode()
+try:
+    expected = open(stored).read()
+except OSError:
+    expected = None
+if form.get("grant_type") != "authorization_code" or expected != challenge:
+    answer(b"400", {"error": "invalid_grant"})
+else:
+    answer(b"200", {"access_token": "access for " + code, "refresh_token": "r+f&r=e/sh", "expires_in": 3600,
+                    "token_type": "bearer", "scope": form.get("redirect_uri", "")})
+CGI
+  chmod 755 "$www/cgi/oauth-token"
 }
 
 write_config() {
@@ -92,7 +125,7 @@ write_config() {
   local module
   {
     for module in mpm_event authz_core authn_core authn_file auth_basic auth_digest authz_user \
-                  mime alias cgid ssl; do
+                  mime alias cgid ssl dav dav_fs; do
       echo "LoadModule ${module}_module $modules/mod_$module.so"
     done
     cat <<CONF
@@ -120,11 +153,13 @@ DocumentRoot $dir/www
   Require all granted
 </Directory>
 ScriptAlias /cgi/ $dir/www/cgi/
+DAVLockDB $dir/davlock/locks
 <Location /basic>
   AuthType Basic
   AuthName "$realm"
   AuthUserFile $dir/basic.users
   Require valid-user
+  Dav On
 </Location>
 <Location /basic/away>
   Redirect 302 http://127.0.0.1:$echo_port/echo
@@ -139,6 +174,7 @@ ScriptAlias /cgi/ $dir/www/cgi/
   AuthUserFile $dir/digest.users
   AuthDigestDomain /digest/
   Require valid-user
+  Dav On
 </Location>
 <VirtualHost 127.0.0.1:$https_port>
   SSLEngine on
@@ -179,6 +215,9 @@ start() {
   printf '%s:%s:%s\n' "$user" "$realm" "$(printf '%s' "$user:$realm:$password" | md5sum | cut -d' ' -f1)" \
     > "$dir/digest.users"
   chmod 644 "$dir/basic.users" "$dir/digest.users" "$dir/server.key"
+  # The WebDAV areas are written by Apache's workers.
+  mkdir -p "$dir/davlock"
+  chown -R www-data:www-data "$dir/www/basic" "$dir/www/digest" "$dir/davlock"
 
   "$python" "$peers/http-echo.py" > "$dir/echo.port" 2> "$dir/echo.log" &
   local echo_pid=$!

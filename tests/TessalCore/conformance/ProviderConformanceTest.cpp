@@ -4,6 +4,7 @@
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"
+#include "tests/TessalCore/webdav/WebDAVPeerSession.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/RackspaceFakePeer.h"
 #include "tests/support/TempDir.h"
@@ -18,8 +19,8 @@
 #include <unistd.h>
 
 // The provider contract, written once and run against every provider that
-// serves a pane: the local disk and an SSH server in shell and sftp-only
-// modes. Where the contract lets providers answer differently, the target
+// serves a pane: the local disk, an SSH server in shell and sftp-only
+// modes, and a WebDAV server with Basic and Digest. Where the contract lets providers answer differently, the target
 // says how it answers.
 
 namespace {
@@ -107,6 +108,23 @@ private:
     test::TempDir m_home;
     UserDefaults m_defaults{m_home(QStringLiteral("defaults.plist"))};
     std::unique_ptr<RackspaceProvider> m_provider;
+};
+
+// A WebDAV area of the private Apache, over https.
+class WebDAVSession : public ConformanceSession
+{
+public:
+    explicit WebDAVSession(const QString& area)
+        : m_session(area)
+    {
+    }
+    void place(const QString& path, const QByteArray& content) override { m_session.place(path, content); }
+    QString failure() const override { return m_session.failure(); }
+    TessalProvider& provider() override { return m_session.provider(); }
+    QString folder() const override { return m_session.folder(); }
+
+private:
+    test::WebDAVPeerSession m_session;
 };
 
 using Kind = TessalError::Kind;
@@ -370,6 +388,16 @@ std::unique_ptr<ConformanceSession> openRackspace()
     return std::make_unique<RackspaceFakeSession>();
 }
 
+std::unique_ptr<ConformanceSession> openWebDAVBasic()
+{
+    return std::make_unique<WebDAVSession>(QStringLiteral("basic"));
+}
+
+std::unique_ptr<ConformanceSession> openWebDAVDigest()
+{
+    return std::make_unique<WebDAVSession>(QStringLiteral("digest"));
+}
+
 std::string nameOf(const ::testing::TestParamInfo<Target>& info)
 {
     return info.param.name;
@@ -400,6 +428,15 @@ INSTANTIATE_TEST_SUITE_P(RackspaceFake, ProviderConformanceTest,
                          ::testing::Values(Target{"Rackspace", openRackspace, std::nullopt, std::nullopt,
                                                   Kind::notFound, Kind::connectionFailed, true, true, true,
                                                   "/"}),
+                         nameOf);
+
+// Named for the tests of the private Apache, whose Basic and Digest areas
+// serve WebDAV.
+INSTANTIATE_TEST_SUITE_P(HttpPeerWebDAV, ProviderConformanceTest,
+                         ::testing::Values(Target{"Basic", openWebDAVBasic, Kind::alreadyExists,
+                                                  Kind::notAFile, Kind::notFound, Kind::notFound, true},
+                                           Target{"Digest", openWebDAVDigest, Kind::alreadyExists,
+                                                  Kind::notAFile, Kind::notFound, Kind::notFound, true}),
                          nameOf);
 
 }  // namespace

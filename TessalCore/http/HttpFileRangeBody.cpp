@@ -1,4 +1,4 @@
-#include "TessalCore/s3/S3FileRangeBody.h"
+#include "TessalCore/http/HttpFileRangeBody.h"
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
@@ -23,7 +23,7 @@ namespace {
 
 }  // namespace
 
-S3FileRangeBody::S3FileRangeBody(const QString& path, qint64 offset, qint64 length)
+HttpFileRangeBody::HttpFileRangeBody(const QString& path, qint64 offset, qint64 length)
     : m_path(path)
     , m_offset(offset)
 {
@@ -39,12 +39,12 @@ S3FileRangeBody::S3FileRangeBody(const QString& path, qint64 offset, qint64 leng
     m_length = std::clamp<qint64>(qint64(info.st_size) - offset, 0, length);
 }
 
-S3FileRangeBody::~S3FileRangeBody()
+HttpFileRangeBody::~HttpFileRangeBody()
 {
     ::close(m_fd);
 }
 
-qint64 S3FileRangeBody::read(char* data, qint64 maxSize)
+qint64 HttpFileRangeBody::read(char* data, qint64 maxSize)
 {
     const qint64 wanted = std::min(maxSize, m_length - m_position);
     if (wanted <= 0)
@@ -62,7 +62,7 @@ qint64 S3FileRangeBody::read(char* data, qint64 maxSize)
     return got;
 }
 
-QByteArray S3FileRangeBody::sha256Hex()
+QByteArray HttpFileRangeBody::sha256Hex()
 {
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);

@@ -9,15 +9,15 @@
 // sent, so no part of an upload is ever held whole in memory. The range is
 // cut to the file's length when opened (a file that shrank sends what is
 // left). Owns its descriptor; each part of an upload opens its own.
-class S3FileRangeBody : public HttpBodySource
+class HttpFileRangeBody : public HttpBodySource
 {
 public:
     // Throws TessalError::notFound(path) when the file cannot be opened for
     // reading, and the file system's error when its length cannot be read.
-    S3FileRangeBody(const QString& path, qint64 offset, qint64 length);
-    ~S3FileRangeBody() override;
-    S3FileRangeBody(const S3FileRangeBody&) = delete;
-    S3FileRangeBody& operator=(const S3FileRangeBody&) = delete;
+    HttpFileRangeBody(const QString& path, qint64 offset, qint64 length);
+    ~HttpFileRangeBody() override;
+    HttpFileRangeBody(const HttpFileRangeBody&) = delete;
+    HttpFileRangeBody& operator=(const HttpFileRangeBody&) = delete;
 
     qint64 size() const override { return m_length; }
     void restart() override { m_position = 0; }

@@ -1,0 +1,155 @@
+#include "TessalCore/webdav/WebDAVAddress.h"
+
+#include "TessalCore/core/PathCodec.h"
+
+namespace {
+
+bool isUnreserved(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+        || c == '_' || c == '~';
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Runs of "/" cut to one and the trailing "/" removed, "/" itself kept.
+QString tidy(QString path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    QString out;
+    out.reserve(path.size());
+    for (const QChar c : std::as_const(path)) {
+        if (c == QLatin1Char('/') && out.endsWith(QLatin1Char('/')))
+            continue;
+        out += c;
+    }
+    if (out.size() > 1 && out.endsWith(QLatin1Char('/')))
+        out.chop(1);
+    return out;
+}
+
+bool hasDotSegment(const QString& path)
+{
+    for (const QStringView segment : QStringView(path).split(QLatin1Char('/'))) {
+        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<WebDAVAddress> WebDAVAddress::parse(const QString& url)
+{
+    const QUrl parsed(url);
+    const std::optional<HttpOrigin> origin = HttpOrigin::fromUrl(parsed);
+    if (!parsed.isValid() || parsed.host().isEmpty() || !origin)
+        return std::nullopt;
+    const std::optional<QString> basePath = decode(parsed.path(QUrl::FullyEncoded).toLatin1());
+    if (!basePath)
+        return std::nullopt;
+    WebDAVAddress address;
+    address.m_origin = *origin;
+    address.m_base
+        = parsed.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    address.m_basePath = tidy(*basePath);
+    if (address.m_basePath == QLatin1String("/"))
+        address.m_basePath.clear();
+    address.m_encodedBasePath = percentEncode(PathCodec::encode(address.m_basePath));
+    return address;
+}
+
+QUrl WebDAVAddress::url(const QString& path) const
+{
+    QString wanted = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+    const bool folder = wanted.size() > 1 && wanted.endsWith(QLatin1Char('/'));
+    wanted = tidy(wanted);
+    if (folder)
+        wanted += QLatin1Char('/');
+    const QByteArray target = m_encodedBasePath + percentEncode(PathCodec::encode(wanted));
+    return QUrl::fromEncoded(m_base.toEncoded() + target, QUrl::StrictMode);
+}
+
+std::optional<QString> WebDAVAddress::providerPath(const QString& href) const
+{
+    const QString text = href.trimmed();
+    QByteArray encodedPath;
+    if (text.startsWith(QLatin1Char('/'))) {
+        encodedPath = text.toUtf8();
+    } else {
+        const QUrl full(text, QUrl::StrictMode);
+        if (full.isRelative()) {
+            encodedPath = m_encodedBasePath + '/' + text.toUtf8();
+        } else {
+            if (HttpOrigin::fromUrl(full) != m_origin)
+                return std::nullopt;
+            encodedPath = full.path(QUrl::FullyEncoded).toLatin1();
+        }
+    }
+    const qsizetype end = encodedPath.indexOf('?');
+    if (end >= 0)
+        encodedPath.truncate(end);
+    const qsizetype fragment = encodedPath.indexOf('#');
+    if (fragment >= 0)
+        encodedPath.truncate(fragment);
+    const std::optional<QString> decoded = decode(encodedPath);
+    if (!decoded || hasDotSegment(*decoded))
+        return std::nullopt;
+    const QString path = tidy(*decoded);
+    if (m_basePath.isEmpty())
+        return path;
+    if (path == m_basePath)
+        return QStringLiteral("/");
+    if (!path.startsWith(m_basePath + QLatin1Char('/')))
+        return std::nullopt;
+    return path.mid(m_basePath.size());
+}
+
+QByteArray WebDAVAddress::percentEncode(const QByteArray& bytes)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        if (isUnreserved(c) || c == '/') {
+            out += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+std::optional<QString> WebDAVAddress::decode(QByteArrayView encoded)
+{
+    QByteArray bytes;
+    bytes.reserve(encoded.size());
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            bytes += encoded[i];
+            continue;
+        }
+        if (i + 2 >= encoded.size())
+            return std::nullopt;
+        const int high = hexValue(encoded[i + 1]);
+        const int low = hexValue(encoded[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes += char(high * 16 + low);
+        i += 2;
+    }
+    return PathCodec::decode(bytes);
+}
