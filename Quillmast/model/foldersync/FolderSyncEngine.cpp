@@ -53,7 +53,6 @@ FileItem snapshot(const QString& root, const QString& relative, const QString& n
     item.setSymlink(S_ISLNK(status.st_mode));
     item.setSize(qint64(status.st_size));
     item.setModificationDate(QDateTime::fromMSecsSinceEpoch(msecsOf(status.st_mtim), Qt::UTC));
-    item.setCreationDate(QDateTime::fromMSecsSinceEpoch(msecsOf(status.st_ctim), Qt::UTC));
     item.setPosixPermissions(quint16(status.st_mode & 07777));
     item.setOwnerUID(status.st_uid);
     item.setOwnerGID(status.st_gid);
