@@ -139,7 +139,7 @@ struct SizeCase
     std::variant<qint64, QString> expected;
 };
 
-class PartSizeTest : public ::testing::TestWithParam<SizeCase>
+class SplitPartSizeTest : public ::testing::TestWithParam<SizeCase>
 {
 };
 
@@ -162,7 +162,7 @@ const SizeCase sizeCases[] = {
     {"CustomHuge", 5, "99999999999999999999", 30 * 1048576, tooLarge},
 };
 
-TEST_P(PartSizeTest, ChoiceBecomesBytesOrARefusal)
+TEST_P(SplitPartSizeTest, ChoiceBecomesBytesOrARefusal)
 {
     EXPECT_EQ(PartSizeChoice::check(
                   PartSizeChoice::partSize(GetParam().preset, QString::fromUtf8(GetParam().custom)),
@@ -170,7 +170,7 @@ TEST_P(PartSizeTest, ChoiceBecomesBytesOrARefusal)
               GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PartSizeTest, ::testing::ValuesIn(sizeCases),
+INSTANTIATE_TEST_SUITE_P(Cases, SplitPartSizeTest, ::testing::ValuesIn(sizeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
