@@ -45,6 +45,8 @@ packages=(
   dosfstools
   # S3 bench: curl --aws-sigv4 to compare with
   curl
+  # Folder Sync bench: rsync's dry run to compare the folder comparison with
+  rsync
   # X11 tests (focus, held keys with and without auto-repeat): a private Xvfb
   # with openbox on it, xdotool for real key events, xset for auto-repeat;
   # the xcb platform plugin's libraries come with qt6-base-dev

@@ -28,6 +28,7 @@
 #include "Quillmast/ui/files/ItemActionTools.h"
 #include "Quillmast/ui/files/PaneFileTools.h"
 #include "Quillmast/ui/files/WidgetPermissionsPrompter.h"
+#include "Quillmast/ui/filetools/FileToolWindows.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
@@ -151,6 +152,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_windowCommands = new WindowCommands(panes, commandContext(), commandWidgets(), this);
     m_windowCommands->registerOn(*m_commands);
     m_fileTools->registerOn(*m_commands);
+    m_fileToolWindows = new FileToolWindows(panes, *m_services.prompter, this, nullptr, this);
+    m_fileToolWindows->registerOn(*m_commands);
     DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();
     (new DiagnosticLogCommand(*this, {&m_defaults, nullptr, {}, {}},
                               {m_services.prompter,

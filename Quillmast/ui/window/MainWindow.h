@@ -21,6 +21,7 @@ class DropstackPanel;
 class DualPaneViewController;
 class FileCommands;
 class FileOperationUndoManager;
+class FileToolWindows;
 class ItemActionTools;
 class ItemTransfer;
 class KeyboardShortcutSettings;
@@ -115,6 +116,8 @@ public:
     FileCommands& fileCommands() const;
     // The built-in visual diff and the Git diff of a file.
     PaneFileTools& fileTools() const { return *m_fileTools; }
+    // Folder Sync, Split File and Combine Files.
+    FileToolWindows& fileToolWindows() const { return *m_fileToolWindows; }
     // The connection dialogs, typed server addresses and Disconnect.
     ConnectionLaunchers& connectionLaunchers() const { return *m_connections; }
     // Opening, editing (F4) and the Git actions of the panes.
@@ -180,6 +183,7 @@ private:
     std::unique_ptr<PermissionsPrompter> m_ownPermissions;
     std::unique_ptr<ClipboardAccess> m_ownClipboard;
     PaneFileTools* m_fileTools = nullptr;
+    FileToolWindows* m_fileToolWindows = nullptr;
     ItemActionTools* m_itemTools = nullptr;
     WindowCommands* m_windowCommands = nullptr;
     DropstackPanel* m_dropstackPanel = nullptr;

@@ -1,0 +1,451 @@
+#include "Quillmast/model/foldersync/FolderSyncEngine.h"
+
+#include "Quillmast/model/foldersync/FolderSyncError.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/CopySession.h"
+#include "TessalCore/local/LocalRename.h"
+#include "TessalCore/local/LocalTreeCopier.h"
+#include "TessalCore/local/TreeRemover.h"
+#include "TessalCore/local/VolumeCaseSensitivity.h"
+#include "TessalCore/platform/PlatformException.h"
+#include "TessalCore/trash/Trash.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Entry
+{
+    QString relativePath;
+    FileItem item;
+    mode_t type;
+};
+
+QString joined(const QString& root, const QString& relative)
+{
+    if (relative.isEmpty())
+        return root;
+    return root.endsWith(QLatin1Char('/')) ? root + relative : root + QLatin1Char('/') + relative;
+}
+
+qint64 msecsOf(const struct timespec& time)
+{
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+FileItem snapshot(const QString& root, const QString& relative, const QString& name,
+                  const struct stat& status)
+{
+    FileItem item;
+    item.setName(name);
+    item.setPath(joined(root, relative));
+    item.setDirectory(S_ISDIR(status.st_mode));
+    item.setSymlink(S_ISLNK(status.st_mode));
+    item.setSize(qint64(status.st_size));
+    item.setModificationDate(QDateTime::fromMSecsSinceEpoch(msecsOf(status.st_mtim), Qt::UTC));
+    item.setPosixPermissions(quint16(status.st_mode & 07777));
+    item.setOwnerUID(status.st_uid);
+    item.setOwnerGID(status.st_gid);
+    return item;
+}
+
+// Every entry below root, depth first, each read once with lstat relative
+// to its folder's descriptor. A folder that cannot be opened gives nothing
+// below it.
+void walk(const QString& root, int folderFd, const QString& prefix, std::vector<Entry>& entries)
+{
+    DIR* folder = ::fdopendir(folderFd);
+    if (!folder) {
+        ::close(folderFd);
+        return;
+    }
+    std::vector<std::pair<int, QString>> subfolders;
+    while (const dirent* entry = ::readdir(folder)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        struct stat status
+        {
+        };
+        if (::fstatat(folderFd, raw, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const QString name = PathCodec::decode(raw);
+        const QString relative = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
+        entries.push_back(
+            {relative, snapshot(root, relative, name, status), mode_t(status.st_mode & S_IFMT)});
+        if (S_ISDIR(status.st_mode)) {
+            const int child = ::openat(folderFd, raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                subfolders.emplace_back(child, relative);
+        }
+    }
+    ::closedir(folder);
+    for (const auto& [fd, relative] : subfolders)
+        walk(root, fd, relative, entries);
+}
+
+std::vector<Entry> walkRoot(const QString& root)
+{
+    std::vector<Entry> entries;
+    const int fd = ::open(PathCodec::encode(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        walk(root, fd, QString(), entries);
+    return entries;
+}
+
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+QString composed(const QString& text)
+{
+    return isAscii(text) ? text : text.normalized(QString::NormalizationForm_C);
+}
+
+QString parentOf(const QString& relative)
+{
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relative.left(slash);
+}
+
+QString lastComponent(const QString& relative)
+{
+    return relative.mid(relative.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Rows are matched by a key of each relative path: its composed Unicode
+// form, case-folded where a volume ignores case.
+class SideIndex
+{
+public:
+    SideIndex(std::vector<Entry> entries, bool foldCase)
+        : m_entries(std::move(entries))
+        , m_foldCase(foldCase)
+    {
+        for (int i = 0; i < int(m_entries.size()); ++i)
+            m_byKey[keyOf(m_entries[size_t(i)].relativePath)].append(i);
+    }
+
+    QString keyOf(const QString& relative) const
+    {
+        const QString form = composed(relative);
+        return m_foldCase ? form.toCaseFolded() : form;
+    }
+    QList<int> indexes(const QString& key) const { return m_byKey.value(key); }
+    const Entry& at(int index) const { return m_entries[size_t(index)]; }
+    QList<QString> keys() const { return m_byKey.keys(); }
+
+    // Where an entry of the other side at relative lands here: below the
+    // folder this side already has for its parent, under its own name.
+    QString placeFor(const QString& relative) const
+    {
+        const QString parent = parentOf(relative);
+        if (parent.isEmpty())
+            return relative;
+        const QList<int> found = indexes(keyOf(parent));
+        const QString place = found.size() == 1 ? at(found.first()).relativePath : placeFor(parent);
+        return place + QLatin1Char('/') + lastComponent(relative);
+    }
+
+private:
+    std::vector<Entry> m_entries;
+    bool m_foldCase;
+    QHash<QString, QList<int>> m_byKey;
+};
+
+SyncStatus classify(const FileItem* left, const FileItem* right)
+{
+    if (!right)
+        return SyncStatus::leftOnly;
+    if (!left)
+        return SyncStatus::rightOnly;
+    if (left->isDirectory() && right->isDirectory())
+        return SyncStatus::equal;
+    const qint64 leftTime = left->modificationDate().toMSecsSinceEpoch();
+    const qint64 rightTime = right->modificationDate().toMSecsSinceEpoch();
+    // Two seconds: FAT keeps modification times to even seconds.
+    if (left->size() == right->size() && std::abs(leftTime - rightTime) < 2000)
+        return SyncStatus::equal;
+    if (leftTime > rightTime)
+        return SyncStatus::leftNewer;
+    if (rightTime > leftTime)
+        return SyncStatus::rightNewer;
+    return SyncStatus::different;
+}
+
+bool isIgnoringCase(const QString& root)
+{
+    return VolumeCaseSensitivity::of(root) == std::optional<bool>(false);
+}
+
+// Whether key or a folder above it is held by two entries of one side.
+bool isInConflict(const QString& key, const QSet<QString>& conflictingKeys)
+{
+    if (conflictingKeys.isEmpty())
+        return false;
+    for (QString prefix = key; !prefix.isEmpty(); prefix = parentOf(prefix)) {
+        if (conflictingKeys.contains(prefix))
+            return true;
+    }
+    return false;
+}
+
+SyncItem makeRow(const Entry* left, const Entry* right, const SideIndex& leftSide, const SideIndex& rightSide,
+                 bool conflict)
+{
+    SyncItem row;
+    row.relativePath = left ? left->relativePath : right->relativePath;
+    row.name = lastComponent(row.relativePath);
+    if (left)
+        row.leftItem = left->item;
+    if (right)
+        row.rightItem = right->item;
+    row.isDirectory = left ? left->item.isDirectory() : right->item.isDirectory();
+    row.leftRelativePath = left ? left->relativePath : leftSide.placeFor(right->relativePath);
+    row.rightRelativePath = right ? right->relativePath : rightSide.placeFor(left->relativePath);
+    row.status = conflict ? SyncStatus::conflict
+                          : classify(left ? &left->item : nullptr, right ? &right->item : nullptr);
+    row.action = SyncItem::defaultAction(row.status);
+    return row;
+}
+
+// --- applying a row ---
+
+std::optional<struct stat> linkStatus(const QString& path)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(PathCodec::encode(path).constData(), &status) != 0)
+        return std::nullopt;
+    return status;
+}
+
+bool readsAsCompared(const std::optional<FileItem>& compared, const std::optional<struct stat>& now)
+{
+    if (!compared || !now)
+        return !compared && !now;
+    const FileItem& item = *compared;
+    if (item.isDirectory() != S_ISDIR(now->st_mode) || item.isSymlink() != S_ISLNK(now->st_mode))
+        return false;
+    if (item.isDirectory())
+        return true;
+    return item.size() == qint64(now->st_size)
+        && item.modificationDate().toMSecsSinceEpoch() == msecsOf(now->st_mtim);
+}
+
+void makeFolders(const QString& path)
+{
+    if (path.isEmpty() || linkStatus(path))
+        return;
+    makeFolders(parentOf(path));
+    if (::mkdir(PathCodec::encode(path).constData(), 0777) != 0 && errno != EEXIST)
+        throw PlatformException(PlatformError::fromErrno(errno, path));
+}
+
+// Out of the way for good: to the Trash where the volume keeps one, else deleted.
+void dispose(const QString& path)
+{
+    if (Trash::volumeSupportsTrash(path))
+        Trash::moveToTrash(path);
+    else
+        TreeRemover::remove(path);
+}
+
+void step(const FolderSyncEngine::Hooks& hooks, FolderSyncEngine::ReplaceStep reached,
+          const QString& destination)
+{
+    if (hooks.replaceStep)
+        hooks.replaceStep(reached, destination);
+}
+
+bool cannotExchange(const PlatformError& error)
+{
+    return error.code == EINVAL || error.code == ENOSYS || error.code == EOPNOTSUPP;
+}
+
+// The copy takes the old version's owner where we may set it; its mode and
+// dates are the source's, so the two sides compare equal afterwards.
+void keepOwner(const QString& copy, const struct stat& old)
+{
+    struct stat status
+    {
+    };
+    const QByteArray encoded = PathCodec::encode(copy);
+    if (::lstat(encoded.constData(), &status) == 0
+        && (status.st_uid != old.st_uid || status.st_gid != old.st_gid))
+        (void)::lchown(encoded.constData(), old.st_uid, old.st_gid);
+}
+
+void copyInto(const QString& source, const QString& destination, const FolderSyncEngine::Hooks& hooks)
+{
+    const QString parent = parentOf(destination);
+    makeFolders(parent);
+    const QString temporary
+        = joined(parent,
+                 QLatin1Char('.') + lastComponent(destination) + QStringLiteral(".qmsync-")
+                     + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper());
+    try {
+        CopySession session = CopySession::plain();
+        LocalTreeCopier(session).copy(source, temporary);
+        step(hooks, FolderSyncEngine::ReplaceStep::staged, destination);
+    } catch (...) {
+        TreeRemover::removeQuietly(temporary);
+        throw;
+    }
+    const std::optional<struct stat> old = linkStatus(destination);
+    if (!old) {
+        if (const auto failure = LocalRename::withoutReplacing(temporary, destination)) {
+            TreeRemover::removeQuietly(temporary);
+            if (failure->code == EEXIST)
+                throw FolderSyncError::changedSinceComparison(destination);
+            throw PlatformException(*failure);
+        }
+        return;
+    }
+    if (!S_ISLNK(old->st_mode))
+        keepOwner(temporary, *old);
+    if (const auto failure = LocalRename::exchanging(temporary, destination)) {
+        if (!cannotExchange(*failure)) {
+            TreeRemover::removeQuietly(temporary);
+            throw PlatformException(*failure);
+        }
+        // Without exchange the name stands empty for a moment: old out, new in.
+        try {
+            dispose(destination);
+        } catch (...) {
+            TreeRemover::removeQuietly(temporary);
+            throw;
+        }
+        if (const auto moved = LocalRename::withoutReplacing(temporary, destination))
+            throw PlatformException(*moved);
+        step(hooks, FolderSyncEngine::ReplaceStep::trashed, destination);
+        return;
+    }
+    // The new version holds the name; the old one, under the temporary name,
+    // goes to the Trash. Should that fail, the two change places again.
+    try {
+        step(hooks, FolderSyncEngine::ReplaceStep::exchanged, destination);
+        dispose(temporary);
+    } catch (...) {
+        if (!LocalRename::exchanging(temporary, destination))
+            TreeRemover::removeQuietly(temporary);
+        throw;
+    }
+    step(hooks, FolderSyncEngine::ReplaceStep::trashed, destination);
+}
+
+}  // namespace
+
+SyncAction SyncItem::defaultAction(SyncStatus status)
+{
+    switch (status) {
+    case SyncStatus::leftOnly:
+    case SyncStatus::leftNewer: return SyncAction::copyToRight;
+    case SyncStatus::rightOnly:
+    case SyncStatus::rightNewer: return SyncAction::copyToLeft;
+    case SyncStatus::equal:
+    case SyncStatus::conflict:
+    case SyncStatus::different: return SyncAction::skip;
+    }
+    return SyncAction::skip;
+}
+
+std::vector<SyncItem> FolderSyncEngine::compare(const QString& leftPath, const QString& rightPath)
+{
+    const bool foldCase = isIgnoringCase(leftPath) || isIgnoringCase(rightPath);
+    const SideIndex left(walkRoot(leftPath), foldCase);
+    const SideIndex right(walkRoot(rightPath), foldCase);
+    QSet<QString> keys;
+    QSet<QString> conflictingKeys;
+    for (const SideIndex* side : {&left, &right}) {
+        for (const QString& key : side->keys()) {
+            keys.insert(key);
+            if (side->indexes(key).size() > 1)
+                conflictingKeys.insert(key);
+        }
+    }
+    std::vector<SyncItem> rows;
+    rows.reserve(size_t(keys.size()));
+    for (const QString& key : keys) {
+        const QList<int> lefts = left.indexes(key);
+        const QList<int> rights = right.indexes(key);
+        if (lefts.size() <= 1 && rights.size() <= 1) {
+            const Entry* l = lefts.isEmpty() ? nullptr : &left.at(lefts.first());
+            const Entry* r = rights.isEmpty() ? nullptr : &right.at(rights.first());
+            rows.push_back(makeRow(l, r, left, right, isInConflict(key, conflictingKeys)));
+            continue;
+        }
+        // Look-alike names: one row per exact name, each side's entry where
+        // it has that very name; shown, never written.
+        QStringList names;
+        for (int i : lefts)
+            names.append(left.at(i).relativePath);
+        for (int i : rights) {
+            if (!names.contains(right.at(i).relativePath))
+                names.append(right.at(i).relativePath);
+        }
+        for (const QString& name : names) {
+            const auto exact = [&name](const SideIndex& side, const QList<int>& found) -> const Entry* {
+                for (int i : found) {
+                    if (side.at(i).relativePath == name)
+                        return &side.at(i);
+                }
+                return nullptr;
+            };
+            rows.push_back(makeRow(exact(left, lefts), exact(right, rights), left, right, true));
+        }
+    }
+    // Code-point order of the composed form: a folder's row comes before
+    // the rows of what it holds.
+    std::vector<std::pair<QString, size_t>> order;
+    order.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        order.emplace_back(composed(rows[i].relativePath), i);
+    // Look-alike names that compose alike keep an order of their exact names.
+    std::sort(order.begin(), order.end(), [&rows](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return rows[a.second].relativePath < rows[b.second].relativePath;
+    });
+    std::vector<SyncItem> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [key, index] : order)
+        sorted.push_back(std::move(rows[index]));
+    return sorted;
+}
+
+void FolderSyncEngine::apply(const SyncItem& item, const QString& leftRoot, const QString& rightRoot,
+                             const Hooks& hooks)
+{
+    const QString left = joined(leftRoot, item.leftRelativePath);
+    const QString right = joined(rightRoot, item.rightRelativePath);
+    const std::optional<struct stat> leftNow = linkStatus(left);
+    const std::optional<struct stat> rightNow = linkStatus(right);
+    const bool deleting = item.action == SyncAction::deleteLeft || item.action == SyncAction::deleteRight;
+    const QString& target = item.action == SyncAction::deleteLeft ? left : right;
+    if (deleting && !linkStatus(target))
+        return;
+    if (!readsAsCompared(item.leftItem, leftNow))
+        throw FolderSyncError::changedSinceComparison(left);
+    if (!readsAsCompared(item.rightItem, rightNow))
+        throw FolderSyncError::changedSinceComparison(right);
+    switch (item.action) {
+    case SyncAction::skip: return;
+    case SyncAction::copyToRight: copyInto(left, right, hooks); return;
+    case SyncAction::copyToLeft: copyInto(right, left, hooks); return;
+    case SyncAction::deleteLeft:
+    case SyncAction::deleteRight: dispose(target); return;
+    }
+}

@@ -1,0 +1,195 @@
+#include "Quillmast/ui/filetools/FileToolWindows.h"
+
+#include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/foldersync/SyncletManager.h"
+#include "Quillmast/model/items/FileCommandRoutines.h"
+#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/split/SplitCombineManager.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "Quillmast/ui/feedback/DialogWait.h"
+#include "Quillmast/ui/filetools/FolderSyncWindow.h"
+#include "Quillmast/ui/filetools/SplitProgressPanel.h"
+#include "Quillmast/ui/filetools/SplitSizeDialog.h"
+#include "TessalCore/core/MountBackedProvider.h"
+
+#include <QApplication>
+
+namespace {
+
+// The pane's folder on this computer: its own, or a mounted share's local
+// path; none for a server, cloud or archive pane.
+std::optional<QString> localFolderOf(const PaneManager& pane)
+{
+    if (pane.isLocalProvider())
+        return pane.currentPath();
+    if (pane.isInArchive())
+        return std::nullopt;
+    if (const MountBackedProvider* mounted = MountBackedProvider::of(pane.provider().get()))
+        return mounted->resolvedLocalPath(pane.currentPath());
+    return std::nullopt;
+}
+
+}  // namespace
+
+FileToolWindows::FileToolWindows(DualPaneController& panes, UserPrompter& prompter, QWidget* window,
+                                 SyncletManager* synclets, QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_prompter(prompter)
+    , m_window(window)
+    , m_synclets(synclets ? *synclets : SyncletManager::shared())
+{
+    QPointer<QWidget> owner(window);
+    m_splitCombine = new SplitCombineManager(
+        {&prompter, QPointer<QObject>(window),
+         [owner](const QString& title, std::shared_ptr<CancellationBox> box) {
+             auto* shown = new SplitProgressPanel(title, std::move(box), owner);
+             // The window may take the panel with it before the run ends.
+             auto panel = std::shared_ptr<SplitProgressPanel>(
+                 shown, [guard = QPointer<SplitProgressPanel>(shown)](SplitProgressPanel*) {
+                     if (guard)
+                         guard->deleteLater();
+                 });
+             if (owner)
+                 panel->move(owner->frameGeometry().center()
+                             - QPoint(panel->width() / 2, panel->height() / 2));
+             panel->show();
+             return panel;
+         }},
+        this);
+}
+
+FileToolWindows::~FileToolWindows()
+{
+    delete m_syncWindow.data();
+}
+
+FolderSyncWindow* FileToolWindows::folderSyncWindow() const
+{
+    return m_syncWindow;
+}
+
+void FileToolWindows::registerOn(CommandRegistry& registry)
+{
+    registry.add(CommandId::showFolderSync, [this](const CommandContext&) { showFolderSync(); });
+    registry.add(CommandId::showSplitFile,
+                 [this](const CommandContext& context) { showSplitFile(context.argument); });
+    registry.add(CommandId::showCombineFiles,
+                 [this](const CommandContext& context) { showCombineFiles(context.argument); });
+}
+
+QCoro::Task<> FileToolWindows::showFolderSync()
+{
+    PaneManager& left = m_panes.leftPaneManager();
+    PaneManager& right = m_panes.rightPaneManager();
+    const std::optional<QString> leftFolder = localFolderOf(left);
+    const std::optional<QString> rightFolder = localFolderOf(right);
+    if (!leftFolder || !rightFolder) {
+        // The engine reads paths as local ones: a server's path would name
+        // some unrelated local folder.
+        auto telling = FileCommandRoutines::tell(
+            m_prompter, FileCommandRoutines::localOnlyAlert(QStringLiteral("Folder Sync"), m_window));
+        co_await telling;
+        co_return;
+    }
+    if (m_syncWindow)
+        m_syncWindow->close();
+    m_syncWindow = new FolderSyncWindow(*leftFolder, *rightFolder, m_prompter, m_synclets);
+    QPointer<FileToolWindows> self(this);
+    m_syncWindow->setOnComplete([self, &left, &right] {
+        if (!self)
+            return;
+        [](PaneManager& first, PaneManager& second) -> QCoro::Task<> {
+            auto refreshingFirst = first.refresh();
+            co_await refreshingFirst;
+            auto refreshingSecond = second.refresh();
+            co_await refreshingSecond;
+        }(left, right);
+    });
+    m_syncWindow->showOver(m_window);
+}
+
+std::optional<FileItem> FileToolWindows::itemFor(const QString& path) const
+{
+    const PaneManager& pane = m_panes.activePaneManager();
+    if (path.isEmpty())
+        return pane.cursorItem();
+    for (const FileItem& item : pane.items()) {
+        if (item.path() == path)
+            return item;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> FileToolWindows::tellLocalOnly(QString action)
+{
+    Alert alert
+        = Alert::message(AlertStyle::informational, action + QStringLiteral(" Works on Local Files Only"),
+                         QStringLiteral("Copy the file to a local folder first, then ") + action.toLower()
+                             + QStringLiteral(" it there."),
+                         m_window);
+    auto telling = m_prompter.ask(alert);
+    co_await telling;
+}
+
+QCoro::Task<> FileToolWindows::showSplitFile(QString path)
+{
+    QPointer<FileToolWindows> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    const std::optional<FileItem> item = itemFor(path);
+    if (!item || item->isDirectory() || item->isParentDirectoryEntry()) {
+        QApplication::beep();
+        co_return;
+    }
+    if (!pane.isLocalProvider()) {
+        auto telling = tellLocalOnly(QStringLiteral("Split"));
+        co_await telling;
+        co_return;
+    }
+    auto sizing = m_splitCombine->splittableSize(*item);
+    const std::optional<qint64> size = co_await sizing;
+    if (!self || !size)
+        co_return;
+    auto* dialog = new SplitSizeDialog(item->name(), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
+    std::optional<qint64> partSize;
+    auto waiting = openAndWait(dialog, [dialog, &partSize](int result) {
+        if (result == QDialog::Accepted)
+            partSize = dialog->partSize();
+    });
+    co_await waiting;
+    if (!self || !partSize)
+        co_return;
+    auto checking = m_splitCombine->acceptPartSize(*partSize, *size);
+    if (!co_await checking || !self)
+        co_return;
+    auto running = m_splitCombine->runSplit(*item, *partSize, *size);
+    if (co_await running && self) {
+        auto refreshing = m_panes.activePaneManager().refresh();
+        co_await refreshing;
+    }
+}
+
+QCoro::Task<> FileToolWindows::showCombineFiles(QString path)
+{
+    QPointer<FileToolWindows> self(this);
+    PaneManager& pane = m_panes.activePaneManager();
+    const std::optional<FileItem> item = itemFor(path);
+    if (!item) {
+        QApplication::beep();
+        co_return;
+    }
+    if (!pane.isLocalProvider()) {
+        auto telling = tellLocalOnly(QStringLiteral("Combine"));
+        co_await telling;
+        co_return;
+    }
+    auto combining = m_splitCombine->combine(*item);
+    if (co_await combining && self) {
+        auto refreshing = m_panes.activePaneManager().refresh();
+        co_await refreshing;
+    }
+}
