@@ -94,11 +94,12 @@ QString topDirOf(const QString& root)
 
 }  // namespace
 
-TrashedItem Trash::moveToTrash(const QString& path)
+TrashedItem Trash::moveToTrash(const QString& path, const std::optional<QString>& recordedAs)
 {
+    const QString original = recordedAs.value_or(path);
     const TrashLocation location = TrashLocation::forItem(path, MountTable::current());
-    const QByteArray record = TrashInfo::format(location.recordedPath(path), QDateTime::currentDateTime());
-    const QString name = LocalPath::lastComponent(path);
+    const QByteArray record = TrashInfo::format(location.recordedPath(original), QDateTime::currentDateTime());
+    const QString name = LocalPath::lastComponent(original);
     for (int attempt = 1;; ++attempt) {
         const QString candidate = candidateName(name, attempt);
         const QString infoPath = LocalPath::child(location.infoDir(), candidate + kInfoSuffix);
@@ -113,7 +114,7 @@ TrashedItem Trash::moveToTrash(const QString& path)
                 throw TessalError::permissionDenied(path);
             throw TessalError::unknown({failure->domain, failure->code, failure->message, path});
         }
-        return {path, trashPath, infoPath};
+        return {original, trashPath, infoPath};
     }
 }
 

@@ -25,8 +25,10 @@ public:
     // Its record is created first, exclusively, under a name that is free
     // in both folders, and removed again when the rename fails. Throws
     // TessalError naming path: notFound, permissionDenied, or unknown (no
-    // usable Trash, a failed rename).
-    static TrashedItem moveToTrash(const QString& path);
+    // usable Trash, a failed rename). An item that was moved aside under a
+    // temporary name before it was replaced is recorded as recordedAs, so
+    // putting it back brings it to the name it had.
+    static TrashedItem moveToTrash(const QString& path, const std::optional<QString>& recordedAs = {});
 
     // Puts a trashed item back at original, making its folder where missing,
     // and then removes its record. Never replaces: an item at original

@@ -254,11 +254,13 @@ void makeFolders(const QString& path)
         throw PlatformException(PlatformError::fromErrno(errno, path));
 }
 
-// Out of the way for good: to the Trash where the volume keeps one, else deleted.
-void dispose(const QString& path)
+// Out of the way for good: to the Trash where the volume keeps one, else
+// deleted. An old version set aside under a temporary name is recorded under
+// the name it had.
+void dispose(const QString& path, const std::optional<QString>& recordedAs = {})
 {
     if (Trash::volumeSupportsTrash(path))
-        Trash::moveToTrash(path);
+        Trash::moveToTrash(path, recordedAs);
     else
         TreeRemover::remove(path);
 }
@@ -337,7 +339,7 @@ void copyInto(const QString& source, const QString& destination, const FolderSyn
     // goes to the Trash. Should that fail, the two change places again.
     try {
         step(hooks, FolderSyncEngine::ReplaceStep::exchanged, destination);
-        dispose(temporary);
+        dispose(temporary, destination);
     } catch (...) {
         if (!LocalRename::exchanging(temporary, destination))
             TreeRemover::removeQuietly(temporary);

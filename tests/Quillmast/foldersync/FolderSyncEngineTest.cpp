@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/foldersync/FolderSyncError.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/trash/Trash.h"
 #include "tests/Quillmast/foldersync/FolderSyncFixture.h"
 #include "tests/support/FatVolume.h"
 #include "tests/support/TempDir.h"
@@ -210,6 +211,10 @@ TEST_F(FolderSyncEngineTest, TheNewerSideWinsAndTheOlderGoesToTheTrash)
     ASSERT_EQ(trashed().size(), 1);
     EXPECT_EQ(contentOf(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/" + trashed().first()), "old");
     EXPECT_EQ(trashed(QStringLiteral("info")), QStringList{trashed().first() + ".trashinfo"});
+    // Put back, the old version returns to its own name, not the temporary one.
+    EXPECT_EQ(trashed().first(), QStringLiteral("doc.txt"));
+    EXPECT_EQ(Trash::originalPath(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/" + trashed().first()),
+              right("doc.txt"));
     EXPECT_TRUE(leftovers(m_right).isEmpty());
     EXPECT_TRUE(differences().empty());
 }
