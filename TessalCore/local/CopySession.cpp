@@ -33,9 +33,10 @@ void CopySession::addBytes(qint64 bytes, const QString& currentFile)
     report(currentFile);
 }
 
-void CopySession::finishFile(const QString& currentFile)
+void CopySession::finishFile(const QString& currentFile, qint64 lastBytes)
 {
     std::lock_guard lock(m_mutex);
+    m_completedBytes += lastBytes;
     ++m_completedFiles;
     report(currentFile);
 }
