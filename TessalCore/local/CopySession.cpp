@@ -33,10 +33,9 @@ void CopySession::addBytes(qint64 bytes, const QString& currentFile)
     report(currentFile);
 }
 
-void CopySession::finishFile(const QString& currentFile, qint64 lastBytes)
+void CopySession::finishFile(const QString& currentFile)
 {
     std::lock_guard lock(m_mutex);
-    m_completedBytes += lastBytes;
     ++m_completedFiles;
     report(currentFile);
 }

@@ -38,9 +38,8 @@ public:
 
     // A chunk of currentFile was written; reports.
     void addBytes(qint64 bytes, const QString& currentFile);
-    // currentFile is complete, its last lastBytes written with it; reports
-    // once for both, so a small file costs one report.
-    void finishFile(const QString& currentFile, qint64 lastBytes = 0);
+    // currentFile is complete; reports.
+    void finishFile(const QString& currentFile);
     void skip(const QString& path, const QString& reason);
 
     QList<SkippedEntry> skippedEntries() const;

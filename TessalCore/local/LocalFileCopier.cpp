@@ -50,17 +50,9 @@ void LocalFileCopier::copyFile(const QString& source, const QString& destination
     const QString name = lastComponent(source);
     const FileStreamCopy stream
         = m_session.isControlled() ? FileStreamCopy(*m_session.controls()) : FileStreamCopy();
-    // A file of one chunk is reported once, with its end: a tree of small
-    // files makes one report per file instead of two.
-    const bool oneChunk = status.st_size <= FileStreamCopy::chunkSize;
-    qint64 unreported = 0;
     try {
-        stream.run(input.get(), source, output.get(), destination, [&](qint64 bytes) {
-            if (oneChunk)
-                unreported += bytes;
-            else
-                m_session.addBytes(bytes, name);
-        });
+        stream.run(input.get(), source, output.get(), destination,
+                   [&](qint64 bytes) { m_session.addBytes(bytes, name); });
     } catch (const PlatformException& failure) {
         throw TessalError::unknown(failure.error());
     }
@@ -68,7 +60,7 @@ void LocalFileCopier::copyFile(const QString& source, const QString& destination
     // A network file system may report a failed write only here.
     if (const int error = output.close())
         throw TessalError::unknown(PlatformError::fromErrno(error, destination));
-    m_session.finishFile(name, unreported);
+    m_session.finishFile(name);
 }
 
 void LocalFileCopier::copyLink(const QString& source, const QString& destination) const
