@@ -441,7 +441,7 @@ TEST_F(TransferBatchTest, WhatAMergeMovedBeforeAFailureIsInTheUndoEntry)
     EXPECT_FALSE(exists(dest("sub/second.txt")));
 }
 
-TEST_F(TransferBatchTest, ACopyOfTwentyThousandFilesShowsAFewHundredUpdatesTheLastOfThemTheFullCount)
+TEST_F(TransferBatchTest, ACopyOfTwentyThousandFilesShowsAnUpdateAtMostPerIntervalTheLastOfThemTheFullCount)
 {
     constexpr int kFolders = 200;
     constexpr int kFilesEach = 100;
@@ -457,8 +457,9 @@ TEST_F(TransferBatchTest, ACopyOfTwentyThousandFilesShowsAFewHundredUpdatesTheLa
 
     constexpr int kAll = kFolders * kFilesEach;
     EXPECT_EQ(contents(dest("many/f199/99")), "x");
-    // A report at most every 50 ms of the report clock, which moves 1 ms a report.
-    EXPECT_LE(m_progress.filesReported.size(), kAll / 50 + 10);
+    // An update at most every 50 ms of the report clock, which moves 1 ms a
+    // report; a small file makes two reports (its one chunk and its end).
+    EXPECT_LE(m_progress.filesReported.size(), 2 * kAll / 50 + 10);
     ASSERT_FALSE(m_progress.filesReported.isEmpty());
     EXPECT_EQ(m_progress.filesReported.last(), kAll);
     EXPECT_EQ(lastActivity().processedFiles, kAll);
