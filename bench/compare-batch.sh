@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Sets an F5 batch between two pane models (quillmast-copy-batch: the
 # confirmation answered by script, the size measured, progress taken, the
-# target pane relisted) beside cp -r of the same tree, runs taken in turn
-# with a warm cache, and prints:
-#   batch_copy_ratio R  20,000 files of 4 KiB in 200 folders, against `cp -r`
-# the median time of ours over the median time of cp. The tool times its own
+# target pane relisted) beside cp of the same tree, runs taken in turn with
+# a warm cache, and prints the machine line and:
+#   batch_copy_ratio R  20,000 files of 4 KiB in 200 folders, against
+#                       `cp -r --preserve=mode,timestamps,xattr`
+# the median time of ours over the median time of cp. cp keeps what the
+# batch keeps (each item's mode, times and extended attributes), so both
+# sides do the same work. The tool times its own
 # batch (in the application the libraries are loaded already), and cp's time
 # is its whole run less the median run of the same cp over an empty folder
 # (its process start-up). Builds nothing: expects quillmast-copy-batch and
@@ -17,6 +20,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+print_machine
 folder="${QM_BENCH_DIR:-/tmp/qm-bench-batch}"
 batch="$(bench_tool quillmast-copy-batch)"
 maker="$(bench_tool quillmast-copy-item)"
@@ -32,13 +36,14 @@ fresh() {
   sync
 }
 
+copy=(cp -r --preserve=mode,timestamps,xattr --)
 ours=() theirs=() startup=()
 fresh; "$batch" "$folder/tree" "$folder/target" > /dev/null
-fresh; cp -r -- "$folder/tree" "$folder/target/tree"
+fresh; "${copy[@]}" "$folder/tree" "$folder/target/tree"
 for ((i = 0; i < runs; i++)); do
   fresh; ours+=("$("$batch" "$folder/tree" "$folder/target")")
-  fresh; theirs+=("$(elapsed cp -r -- "$folder/tree" "$folder/target/tree")")
-  fresh; startup+=("$(elapsed cp -r -- "$folder/empty-folder" "$folder/target/tree")")
+  fresh; theirs+=("$(elapsed "${copy[@]}" "$folder/tree" "$folder/target/tree")")
+  fresh; startup+=("$(elapsed "${copy[@]}" "$folder/empty-folder" "$folder/target/tree")")
 done
 fresh
 awk -v ours="$(median "${ours[@]}")" -v theirs="$(median "${theirs[@]}")" \

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Sets the local copy with a progress callback (quillmast-copy-item) beside
-# cp, runs taken in turn with a warm cache, and prints:
+# cp, runs taken in turn with a warm cache, and prints the machine line and:
 #   copy_ratio R       one 1 GiB file, against `cp`
-#   tree_copy_ratio R  20,000 files of 4 KiB in 200 folders, against `cp -r`
-# each the median time of ours over the median time of cp. Both sides count
+#   tree_copy_ratio R  20,000 files of 4 KiB in 200 folders, against
+#                      `cp -r --preserve=mode,timestamps,xattr`
+# each the median time of ours over the median time of cp. The tree copy
+# keeps each item's mode, times and extended attributes, so its cp keeps
+# them too. Both sides count
 # the copy alone: the tool times its own copy call (in the application the
 # library is loaded already), and cp's time is its whole run less the
 # median run of the same cp over an empty item (its process start-up, which
@@ -18,6 +21,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+print_machine
 folder="${QM_BENCH_DIR:-/tmp/qm-bench-copy}"
 tool="$(bench_tool quillmast-copy-item)"
 mkdir -p "$folder/empty-folder"
@@ -52,4 +56,4 @@ compare() {
 }
 
 compare copy_ratio "$folder/big.dat" "$folder/empty-file" cp --
-compare tree_copy_ratio "$folder/tree" "$folder/empty-folder" cp -r --
+compare tree_copy_ratio "$folder/tree" "$folder/empty-folder" cp -r --preserve=mode,timestamps,xattr --

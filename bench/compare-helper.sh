@@ -13,6 +13,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+print_machine
 if ((EUID != 0)); then
   echo "$(basename "$0"): the helper runs as root" >&2
   exit 1

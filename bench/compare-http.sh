@@ -19,6 +19,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+print_machine
 runs="${RUNS:-3}"
 tool="$(bench_tool quillmast-http-get)"
 folder="$(mktemp -d /tmp/qm-bench-http-XXXXXX)"

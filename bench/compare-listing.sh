@@ -11,6 +11,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+print_machine
 folder="${QM_BENCH_DIR:-/tmp/qm-bench-listing-100k}"
 tool="$(bench_tool quillmast-list-folder)"
 "$tool" --create "$folder"

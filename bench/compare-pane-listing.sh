@@ -23,6 +23,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+print_machine
 folder="${QM_BENCH_DIR:-/tmp/qm-bench-listing-100k}"
 million="${QM_BENCH_DIR_1M:-/tmp/qm-bench-listing-1m}"
 small="${QM_BENCH_DIR_SMALL:-/tmp/qm-bench-listing-22}"

@@ -12,6 +12,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+print_machine
 tree="${QM_BENCH_DIR:-/tmp/qm-bench-quickopen-50k}"
 tool="$(bench_tool quillmast-quick-open)"
 work="$(mktemp -d)"

@@ -31,6 +31,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+print_machine
 runs="${RUNS:-3}"
 tool="$(bench_tool quillmast-s3-list)"
 transfer="$(bench_tool quillmast-s3-transfer)"

@@ -29,6 +29,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+print_machine
 runs="${RUNS:-3}"
 tool="$(bench_tool quillmast-sftp-transfer)"
 list_tool="$(bench_tool quillmast-sftp-list)"

@@ -13,6 +13,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+print_machine
 photos="${QM_BENCH_DIR:-/tmp/qm-bench-thumbnails-500}"
 tool="$(bench_tool quillmast-thumbnails)"
 work="$(mktemp -d)"

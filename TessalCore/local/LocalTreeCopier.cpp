@@ -10,6 +10,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,6 +31,10 @@ namespace {
 constexpr int kWorkerCount = 4;
 // Bounds the walk's lead over the workers, so memory stays flat on huge trees.
 constexpr size_t kQueueLimit = 1024;
+// The most files a worker takes at once. The walk hands over a folder's
+// files together and workers take several each, so a tree of small files
+// costs a few wake-ups per folder instead of one or two per file.
+constexpr size_t kTakeLimit = 16;
 
 enum class EntryKind { folder, file, link, other };
 
@@ -179,6 +185,7 @@ private:
             entryFailed(source, QString(), std::current_exception());
             return;
         }
+        std::vector<FileJob> files;
         for (const Entry& entry : entries) {
             if (m_stopping.load())
                 return;
@@ -188,8 +195,15 @@ private:
             }
             const QString childSource = source + QLatin1Char('/') + entry.name;
             const QString childDestination = destination + QLatin1Char('/') + entry.name;
+            if (entry.kind == EntryKind::file) {
+                files.push_back({childSource, childDestination});
+                continue;
+            }
+            if (entry.kind == EntryKind::folder)
+                enqueue(std::exchange(files, {}));
             copyEntry(entry.kind, childSource, childDestination);
         }
+        enqueue(std::move(files));
         m_finishedFolders.emplace_back(source, destination);
     }
 
@@ -201,7 +215,7 @@ private:
                 makeFolder(destination);
                 walk(source, destination);
                 return;
-            case EntryKind::file: enqueue({source, destination}); return;
+            case EntryKind::file: enqueue({{source, destination}}); return;
             case EntryKind::link: m_files.copyLink(source, destination); return;
             case EntryKind::other: throw TessalError::notAFile(source);
             }
@@ -238,14 +252,19 @@ private:
         m_queueChanged.notify_all();
     }
 
-    void enqueue(FileJob job)
+    // Hands the jobs over as room allows.
+    void enqueue(std::vector<FileJob> jobs)
     {
-        std::unique_lock lock(m_mutex);
-        m_queueChanged.wait(lock, [this] { return m_queue.size() < kQueueLimit || m_stopping; });
-        if (m_stopping)
-            return;
-        m_queue.push_back(std::move(job));
-        m_queueChanged.notify_all();
+        auto next = jobs.begin();
+        while (next != jobs.end()) {
+            std::unique_lock lock(m_mutex);
+            m_queueChanged.wait(lock, [this] { return m_queue.size() < kQueueLimit || m_stopping; });
+            if (m_stopping)
+                break;
+            for (; next != jobs.end() && m_queue.size() < kQueueLimit; ++next)
+                m_queue.push_back(std::move(*next));
+            m_queueChanged.notify_all();
+        }
     }
 
     void finishQueue()
@@ -257,22 +276,33 @@ private:
 
     void work()
     {
+        std::vector<FileJob> taken;
         for (;;) {
-            FileJob job;
             {
                 std::unique_lock lock(m_mutex);
                 m_queueChanged.wait(lock, [this] { return !m_queue.empty() || m_walkDone || m_stopping; });
                 if (m_stopping || m_queue.empty())
                     return;
-                job = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_queueChanged.notify_all();
+                // A fair share, so the other workers are not left idle.
+                const size_t share = std::clamp<size_t>(m_queue.size() / kWorkerCount, 1, kTakeLimit);
+                const bool walkWaits = m_queue.size() >= kQueueLimit;
+                for (size_t i = 0; i < share; ++i) {
+                    taken.push_back(std::move(m_queue.front()));
+                    m_queue.pop_front();
+                }
+                if (walkWaits)
+                    m_queueChanged.notify_all();
             }
-            try {
-                m_files.copyFile(job.source, job.destination);
-            } catch (...) {
-                entryFailed(job.source, job.destination, std::current_exception());
+            for (const FileJob& job : taken) {
+                if (m_stopping.load())
+                    return;
+                try {
+                    m_files.copyFile(job.source, job.destination);
+                } catch (...) {
+                    entryFailed(job.source, job.destination, std::current_exception());
+                }
             }
+            taken.clear();
         }
     }
 

@@ -27,14 +27,12 @@ std::shared_ptr<TransferCancellationToken> TransferCancellationToken::current()
 
 bool TransferCancellationToken::isCancelled() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_isCancelled;
+    return m_isCancelled.load();
 }
 
 bool TransferCancellationToken::isPaused() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_isPaused;
+    return m_isPaused.load();
 }
 
 qint64 TransferCancellationToken::resumeCount() const
@@ -142,8 +140,10 @@ void TransferCancellationToken::resume()
 
 void TransferCancellationToken::waitWhilePaused() const
 {
+    if (!m_isPaused.load())
+        return;
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_isPaused || m_isCancelled; });
+    m_changed.wait(lock, [this] { return !m_isPaused.load() || m_isCancelled.load(); });
 }
 
 void TransferCancellationToken::checkpoint() const
@@ -156,7 +156,7 @@ void TransferCancellationToken::checkpoint() const
 bool TransferCancellationToken::waitForCancellation(std::chrono::nanoseconds timeout) const
 {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [this] { return m_isCancelled; });
+    return m_changed.wait_for(lock, timeout, [this] { return m_isCancelled.load(); });
 }
 
 void TransferCancellationToken::terminateTree(const std::shared_ptr<ChildProcessHandle>& process)

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -83,7 +84,10 @@ private:
     std::mutex m_signalMutex;
     std::shared_ptr<ChildProcessHandle> m_process;
     std::function<void()> m_customCancel;
-    bool m_isCancelled = false;
-    bool m_isPaused = false;
+    // Written under m_mutex, so a waiter cannot miss a change; read without
+    // it, as every chunk and every file of a copy asks them from each of
+    // its threads.
+    std::atomic<bool> m_isCancelled = false;
+    std::atomic<bool> m_isPaused = false;
     qint64 m_resumeCount = 0;
 };

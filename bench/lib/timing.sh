@@ -1,5 +1,6 @@
-# Shared by the compare scripts: where the build is, how often to run, and
-# how one run is timed. Source it after `set -euo pipefail`.
+# Shared by the compare scripts: where the build is, how often to run, how
+# one run is timed, and the machine the figures come from. Source it after
+# `set -euo pipefail`.
 #   BUILD_DIR   the build folder (default <repo>/build)
 #   RUNS=N      runs of each side (default 5)
 
@@ -28,4 +29,12 @@ elapsed() {
 
 median() {
   printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+# "machine <CPU model>, <N> cores": figures differ between kinds of machine,
+# so each script's output names the one it ran on.
+print_machine() {
+  local model
+  model=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2> /dev/null || true)
+  echo "machine ${model:-unknown CPU}, $(nproc --all) cores"
 }

@@ -6,6 +6,7 @@
 #include "Quillmast/model/batch/BatchGuards.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPresenter.h"
+#include "Quillmast/model/feedback/ProgressPublisher.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/transfer/CancellationBox.h"
 #include "Quillmast/model/transfer/FolderMerge.h"
@@ -17,6 +18,7 @@
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/Clock.h"
 
 #include <QCoreApplication>
 
@@ -282,6 +284,23 @@ void TransferBatch::registerActivity(const QList<FileItem>& items)
         if (const auto shown = view.lock())
             shown->markCancelled();
     });
+    startPublishing();
+}
+
+void TransferBatch::startPublishing()
+{
+    const Clock& clock = m_services.clock ? *m_services.clock : Clock::system();
+    m_publisher = ProgressPublisher::create(
+        clock,
+        [view = std::weak_ptr(m_view), activities = QPointer<ActivityManager>(m_services.activities),
+         id = m_activity, totalBytes = m_totalBytes,
+         totalFiles = m_totalFiles](const ProgressPublisher::Report& report) {
+            if (const auto shown = view.lock())
+                shown->updateProgress(report.currentFile, report.bytes, totalBytes, int(report.files),
+                                      int(totalFiles));
+            if (activities)
+                activities->updateProgress(id, report.currentFile, report.files, report.bytes);
+        });
 }
 
 QCoro::Task<bool> TransferBatch::waitForSlot()
@@ -363,6 +382,8 @@ QCoro::Task<BatchResult> TransferBatch::complete(LoopEnd end)
         auto settling = settleInterruptedItem(*m_current, end);
         co_await settling;
     }
+    // The last figures shown are the batch's full count.
+    m_publisher->flush();
     m_view->dismiss();
     ActivityManager& activities = *m_services.activities;
     if (end == LoopEnd::cancelled || cancelSignalled()) {

@@ -20,6 +20,7 @@
 class CancellationBox;
 class FolderMerge;
 class OperationProgressView;
+class ProgressPublisher;
 class PaneManager;
 
 // One copy or move of items from a source pane into a folder of a target
@@ -78,6 +79,7 @@ private:
     QCoro::Task<bool> estimateStreamsData(QString firstPath);
     QCoro::Task<bool> measure(QList<FileItem> items);
     void registerActivity(const QList<FileItem>& items);
+    void startPublishing();
     QCoro::Task<bool> waitForSlot();
     QCoro::Task<BatchResult> complete(LoopEnd end);
     QCoro::Task<> settleInterruptedItem(Item& item, LoopEnd end);
@@ -123,6 +125,8 @@ private:
     QString m_destFolder;
     QHash<QString, QString> m_newNames;
     std::shared_ptr<OperationProgressView> m_view;
+    // Where every progress figure goes, the workers' and the loop's alike.
+    std::shared_ptr<ProgressPublisher> m_publisher;
     std::shared_ptr<CancellationBox> m_box;
     QUuid m_activity;
     bool m_streamsData = true;

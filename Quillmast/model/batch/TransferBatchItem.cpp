@@ -11,6 +11,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/SourceOverlap.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
+#include "Quillmast/model/feedback/ProgressPublisher.h"
 #include "Quillmast/model/transfer/CancellationBox.h"
 #include "Quillmast/model/transfer/FolderMerge.h"
 #include "Quillmast/model/transfer/PermissionFailure.h"
@@ -25,8 +26,6 @@
 #include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -97,8 +96,7 @@ QCoro::Task<std::optional<TransferBatch::LoopEnd>> TransferBatch::runItem(FileIt
     const QString chosenName = m_newNames.value(source.path(), source.name());
     const QString name = m_settings.uploadName(chosenName, *m_sourceProvider, *m_targetProvider);
     item.destPath = LocalPath::child(m_destFolder, name);
-    m_view->updateProgress(source.name(), m_processedBytes, m_totalBytes, int(m_filesDone),
-                           int(m_totalFiles));
+    m_publisher->report({source.name(), m_processedBytes, m_filesDone});
     // A move settles the size first, so a skip counts the item's files too.
     if (!isCopy()) {
         auto sizing = sizeOf(source);
@@ -154,6 +152,8 @@ QCoro::Task<TransferBatch::Naming> TransferBatch::settleName(Item& item, QString
     ensureAlive();
     std::optional<Outcome> outcome = m_state.shortcut();
     if (!outcome) {
+        // The question comes with the figures as they are.
+        m_publisher->flush();
         auto reading = onIoPool([target = m_targetProvider, path = item.destPath, incoming = item.item] {
             try {
                 return std::pair(target->stat(path), true);
@@ -359,21 +359,9 @@ TransferProgressFunction TransferBatch::progressFunction(const Item& item) const
 {
     // What was done before the item is captured now, so a retry reports
     // from the same starting point again.
-    return [view = std::weak_ptr(m_view), activities = QPointer<ActivityManager>(m_services.activities),
-            id = m_activity, name = item.item.name(), bytesBefore = m_processedBytes,
-            filesBefore = m_filesDone, itemBytes = item.size.bytes, totalBytes = m_totalBytes,
-            totalFiles = m_totalFiles](double fraction, int files) {
-        const qint64 bytes = bytesBefore + qint64(double(itemBytes) * fraction);
-        const qint64 done = filesBefore + files;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [view, activities, id, name, bytes, done, totalBytes, totalFiles] {
-                if (const auto shown = view.lock())
-                    shown->updateProgress(name, bytes, totalBytes, int(done), int(totalFiles));
-                if (activities)
-                    activities->updateProgress(id, name, done, bytes);
-            },
-            Qt::QueuedConnection);
+    return [publisher = m_publisher, name = item.item.name(), bytesBefore = m_processedBytes,
+            filesBefore = m_filesDone, itemBytes = item.size.bytes](double fraction, int files) {
+        publisher->report({name, bytesBefore + qint64(double(itemBytes) * fraction), filesBefore + files});
     };
 }
 
@@ -401,14 +389,15 @@ void TransferBatch::finishItem(const Item& item)
 {
     m_processedBytes += item.size.bytes;
     m_filesDone += item.size.files;
-    if (!isCopy())
-        m_services.activities->updateProgress(m_activity, item.item.name(), m_filesDone, m_processedBytes);
+    m_publisher->report({item.item.name(), m_processedBytes, m_filesDone});
 }
 
 // --- failures ---
 
 QCoro::Task<TransferBatch::Next> TransferBatch::afterFailure(Item& item, std::exception_ptr failure)
 {
+    // Whatever follows (a countdown, a question) shows the figures as they are.
+    m_publisher->flush();
     if (isProviderCancel(failure))
         co_return Next::cancelled;
     if (isUserCancel(failure)) {

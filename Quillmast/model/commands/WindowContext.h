@@ -10,6 +10,7 @@
 
 class ActivityManager;
 class AdminClient;
+class Clock;
 class DesktopOpener;
 class DiagnosticLog;
 class DropstackManager;
@@ -53,4 +54,7 @@ struct WindowContext
     // The drop stack the window's panel shows; the drop stack commands are
     // not built without it.
     DropstackManager* dropstack = nullptr;
+    // Where a batch reads the time that spaces its progress reports; the
+    // system's when null.
+    const Clock* clock = nullptr;
 };

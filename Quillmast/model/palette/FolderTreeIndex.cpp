@@ -4,6 +4,7 @@
 #include "TessalCore/local/FileDescriptor.h"
 
 #include <QDateTime>
+#include <QStringMatcher>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -204,11 +205,14 @@ QList<QuickOpenItem> FolderTreeIndex::matches(const std::vector<TreeEntry>& inde
         return {};
     QList<const TreeEntry*> prefixed;
     QList<const TreeEntry*> containing;
+    // Prepared once for the whole index: a plain indexOf sets its search up
+    // again for every name, which was half of a query's time.
+    const QStringMatcher matcher(query);
     for (const TreeEntry& entry : index) {
         // One search answers both tests while the second group has room; a match at 0 is a prefix.
         const bool wantsContaining = containing.size() < matchLimit;
-        const qsizetype at
-            = wantsContaining ? entry.lowerName.indexOf(query) : (entry.lowerName.startsWith(query) ? 0 : -1);
+        const qsizetype at = wantsContaining ? matcher.indexIn(entry.lowerName)
+                                             : (entry.lowerName.startsWith(query) ? 0 : -1);
         if (at == 0) {
             prefixed.append(&entry);
             if (prefixed.size() == matchLimit)

@@ -10,13 +10,15 @@
 namespace test {
 
 // What a batch's progress window was told, in order: "retry:<text>",
-// "pause" for every countdown step, "dismiss". Cancel works as the
+// "pause" for every countdown step, "dismiss"; and the files done of every
+// progress update. Cancel works as the
 // window's button: the flag, then the batch's handler. With cancelAtFile
 // set, Cancel is pressed from the first report of that many files done.
 class RecordingProgress : public ProgressPresenter
 {
 public:
     QStringList events;
+    QList<int> filesReported;
     bool cancelled = false;
     std::function<void()> onCancel;
     int cancelAtFile = 0;
@@ -46,6 +48,7 @@ private:
         }
         void updateProgress(const QString&, qint64, qint64, int filesCompleted, int) override
         {
+            m_owner.filesReported.append(filesCompleted);
             if (m_owner.cancelAtFile > 0 && !m_owner.cancelled && filesCompleted >= m_owner.cancelAtFile) {
                 m_owner.cancelledAtFile = filesCompleted;
                 m_owner.pressCancel();

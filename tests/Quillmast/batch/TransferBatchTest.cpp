@@ -88,18 +88,21 @@ protected:
     }
     WindowContext services()
     {
-        return {&m_prompter,
-                &m_progress,
-                &m_defaults,
-                &m_sizes,
-                &m_activities,
-                &m_queue,
-                &m_undo,
-                &m_log,
-                &m_transfer,
-                &m_admin,
-                [this](std::chrono::milliseconds d) { return recordPause(&m_progress.events, d); },
-                nullptr};
+        WindowContext services{
+            &m_prompter,
+            &m_progress,
+            &m_defaults,
+            &m_sizes,
+            &m_activities,
+            &m_queue,
+            &m_undo,
+            &m_log,
+            &m_transfer,
+            &m_admin,
+            [this](std::chrono::milliseconds d) { return recordPause(&m_progress.events, d); },
+            nullptr};
+        services.clock = &m_reportClock;
+        return services;
     }
     QStringList copy(const QStringList& names)
     {
@@ -126,6 +129,9 @@ protected:
     DiagnosticLog m_log{m_dir("diagnostic.log"), &m_defaults, m_clock};
     ScriptedTransfer m_transfer{m_defaults, m_log};
     test::FakeAdminClient m_admin;
+    // Read once per progress report: as if every report came a millisecond
+    // after the one before, whatever the machine's speed.
+    test::TickingClock m_reportClock{1ms};
     std::unique_ptr<DualPaneController> m_window;
     CommandRegistry m_registry;
     BatchCommands m_commands{*m_window, services()};
@@ -433,6 +439,31 @@ TEST_F(TransferBatchTest, WhatAMergeMovedBeforeAFailureIsInTheUndoEntry)
     EXPECT_EQ(contents(home("sub/second.txt")), "second");
     EXPECT_FALSE(exists(dest("sub/inner.txt")));
     EXPECT_FALSE(exists(dest("sub/second.txt")));
+}
+
+TEST_F(TransferBatchTest, ACopyOfTwentyThousandFilesShowsAnUpdateAtMostPerIntervalTheLastOfThemTheFullCount)
+{
+    constexpr int kFolders = 200;
+    constexpr int kFilesEach = 100;
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const QString name = "many/f" + QString::number(folder);
+        QDir(m_home.path()).mkpath(name);
+        for (int file = 0; file < kFilesEach; ++file)
+            write(home(name + "/" + QString::number(file)), "x");
+    }
+    QCoro::waitFor(source().refresh());
+
+    copy({"many"});
+
+    constexpr int kAll = kFolders * kFilesEach;
+    EXPECT_EQ(contents(dest("many/f199/99")), "x");
+    // An update at most every 50 ms of the report clock, which moves 1 ms a
+    // report; a small file makes two reports (its one chunk and its end).
+    EXPECT_LE(m_progress.filesReported.size(), 2 * kAll / 50 + 10);
+    ASSERT_FALSE(m_progress.filesReported.isEmpty());
+    EXPECT_EQ(m_progress.filesReported.last(), kAll);
+    EXPECT_EQ(lastActivity().processedFiles, kAll);
+    EXPECT_EQ(lastActivity().status, ActivityStatus::completed);
 }
 
 // A Replace sends the replaced item to the Trash; undo brings it back and

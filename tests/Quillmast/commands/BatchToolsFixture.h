@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/batch/BatchCommands.h"
+#include "Quillmast/model/feedback/ProgressPublisher.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "tests/Quillmast/batch/RecordingProgress.h"
@@ -66,8 +67,11 @@ class BatchToolsFixture : public PaneToolsFixture
 protected:
     WindowContext batchServices()
     {
-        return {&m_prompter, &m_progress, &m_defaults, &m_sizes, &m_activities, &m_queue, &m_undo,
-                &m_log,      &m_stepped,  nullptr,     {},       nullptr};
+        WindowContext services{&m_prompter,   &m_progress, &m_defaults, &m_sizes,
+                               &m_activities, &m_queue,    &m_undo,     &m_log,
+                               &m_stepped,    nullptr,     {},          nullptr};
+        services.clock = &m_everyReport;
+        return services;
     }
     ActivityItem lastActivity() const { return m_activities.activities().first(); }
 
@@ -76,6 +80,9 @@ protected:
     FolderSizeCache m_sizes{m_center, m_clock, m_activities};
     TransferQueue m_queue{m_defaults};
     SteppedEngine m_stepped{m_engine};
+    // An interval on between any two reports, so each one reaches the window
+    // in turn, as the hold at a file needs.
+    TickingClock m_everyReport{ProgressPublisher::interval};
     BatchCommands m_batches{*m_window, batchServices()};
 };
 
