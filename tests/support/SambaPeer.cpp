@@ -49,8 +49,6 @@ SambaPeer::SambaPeer()
                 m_port = line.mid(5).toInt();
             else if (line.startsWith("USER="))
                 m_user = QString::fromUtf8(line.mid(5));
-            else if (line.startsWith("SHARE_DIR="))
-                m_shareFolder = QString::fromUtf8(line.mid(10));
         }
     }
     if (!isRunning())

@@ -27,8 +27,6 @@ public:
     static QString share() { return QStringLiteral("share"); }
     static QString password() { return QStringLiteral("S3cret pass"); }
     const QString& user() const { return m_user; }
-    // The shared folder on disk.
-    const QString& shareFolder() const { return m_shareFolder; }
 
     // Mounts the share at folder with rclone, logging in as user; empty on
     // success, else rclone's complaint.
@@ -48,7 +46,6 @@ private:
 
     QTemporaryDir m_folder;
     QString m_user;
-    QString m_shareFolder;
     int m_port = 0;
     QString m_failure;
 };

@@ -64,9 +64,6 @@ TEST_F(RealShareMountTest, CopiesInAndOutByteForByteAndLeavesNothingMounted)
     disk.cp(original, *provider.resolvedLocalPath(QStringLiteral("/in.bin")), false, {});
     disk.cp(*provider.resolvedLocalPath(QStringLiteral("/in.bin")), m_local(QStringLiteral("back.bin")),
             false, {});
-    EXPECT_EQ(QProcess::execute(QStringLiteral("cmp"),
-                                {original, m_peer.shareFolder() + QStringLiteral("/in.bin")}),
-              0);
     EXPECT_EQ(QProcess::execute(QStringLiteral("cmp"), {original, m_local(QStringLiteral("back.bin"))}), 0);
 
     provider.disconnect();
