@@ -56,6 +56,12 @@ packages=(
   # the privileged helper: ACLs (libacl), polkit's pkcheck and pkexec, its
   # socket activation and unit checks (systemd), the policy's DTD check
   libacl1-dev polkitd pkexec systemd libxml2-utils
+  # mounted shares: GVfs mounts SMB, AFP and NFS as the user (gio from
+  # libglib2.0-bin) and shows them as folders through gvfs-fuse
+  libglib2.0-bin gvfs-backends gvfs-fuse
+  # mounted-share tests: a private Samba, served to the test's mount tool
+  # through rclone's FUSE mount
+  samba smbclient rclone fuse3
 )
 
 # S3 tests and bench: s3rver (from npm, into the build folder) behind the

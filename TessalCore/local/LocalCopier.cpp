@@ -6,6 +6,7 @@
 #include "TessalCore/local/FileIdentity.h"
 #include "TessalCore/local/LocalFailure.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/LocalRename.h"
 #include "TessalCore/local/LocalReplace.h"
 #include "TessalCore/local/LocalSiblings.h"
 #include "TessalCore/local/LocalTreeCopier.h"
@@ -158,14 +159,24 @@ void LocalCopier::placeNew(const QString& built, const QString& destination) con
     // Never replaces: an item that appeared at the destination meanwhile is kept.
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return;
-    const int error = errno;
-    // EINVAL: a file system that cannot refuse; a hard link refuses as well.
-    if (error == EINVAL && ::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        return;
+    int cause = errno;
+    if (cause == EINVAL) {
+        // A file system that cannot refuse; a hard link refuses as well.
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return;
+        }
+        cause = errno;
+        // Nor hard links (FUSE shares: GVfs's, rclone's, some answering
+        // EIO): a look at the destination, then a plain rename.
+        if (cause != EEXIST) {
+            const std::optional<PlatformError> failure = LocalRename::withoutReplacing(built, destination);
+            if (!failure)
+                return;
+            cause = int(failure->code);
+        }
     }
     TreeRemover::removeQuietly(built);
-    const int cause = error == EINVAL ? errno : error;
     if (cause == EEXIST)
         throw TessalError::alreadyExists(destination);
     throw LocalFailure::asTessalError(PlatformError::fromErrno(cause, destination));

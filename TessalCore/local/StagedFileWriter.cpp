@@ -4,6 +4,7 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DurableWrite.h"
 #include "TessalCore/local/LocalErrorMapper.h"
+#include "TessalCore/local/LocalRename.h"
 #include "TessalCore/local/LocalSiblings.h"
 
 #include <cerrno>
@@ -52,14 +53,23 @@ void StagedFileWriter::commit(bool overwrite)
     int result = overwrite
         ? ::rename(from.constData(), to.constData())
         : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-    if (result != 0 && !overwrite && errno == EINVAL && ::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        result = 0;
+    int error = result == 0 ? 0 : errno;
+    if (error == EINVAL && !overwrite) {
+        // A file system that cannot refuse; a hard link refuses as well.
+        error = ::link(from.constData(), to.constData()) == 0 ? 0 : errno;
+        if (error == 0)
+            ::unlink(from.constData());
+        // Nor hard links (FUSE shares): a look, then a plain rename.
+        else if (error != EEXIST) {
+            const std::optional<PlatformError> failure
+                = LocalRename::withoutReplacing(m_sibling, m_destination);
+            error = failure ? int(failure->code) : 0;
+        }
     }
-    if (result != 0) {
-        if (errno == EEXIST)
+    if (error != 0) {
+        if (error == EEXIST)
             throw TessalError::alreadyExists(m_destination);
-        throw LocalErrorMapper::writeError(errno, m_destination);
+        throw LocalErrorMapper::writeError(error, m_destination);
     }
     m_committed = true;
 }

@@ -87,6 +87,8 @@ MountTable MountTable::parse(const QByteArray& mountinfo)
         MountEntry entry;
         entry.mountPoint = PathCodec::decode(mountPoint);
         entry.fileSystemType = QString::fromLatin1(fields.at(separator + 1));
+        if (separator + 2 < fields.size())
+            entry.source = PathCodec::decode(unescapeOctal(fields.at(separator + 2)));
         entry.readOnly = fields.at(5).split(',').contains("ro");
         table.m_entries.append(entry);
     }

@@ -11,6 +11,8 @@ struct MountEntry
 {
     QString mountPoint;
     QString fileSystemType;
+    // Where the file system comes from, such as "//server/share" or a device.
+    QString source;
     bool readOnly = false;
 
     // Network file systems: their servers keep no Trash of ours, and

@@ -9,6 +9,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/compare/CompareCopies.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/mounts/MountManager.h"
 #include "Quillmast/model/opening/KeptRemoteEdits.h"
 #include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
@@ -19,6 +20,7 @@
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/mount/MountManagerBridge.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/IoPool.h"
@@ -112,8 +114,9 @@ void AppDelegate::restoreFolderAccess()
 void AppDelegate::configureMountManager()
 {
     step(QStringLiteral("mountManager"));
-    // Nothing yet: until the mount manager exists, the share providers keep
-    // their fallback that mounts nothing.
+    // Before any pane can open a share: until now the share providers had
+    // the fallback that mounts nothing.
+    MountManagerBridge::configure(MountManager::shared());
 }
 
 void AppDelegate::openMainWindow()

@@ -2,11 +2,15 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/mount/MountManagerBridge.h"
+#include "TessalCore/mount/MountManagerProtocol.h"
+#include "TessalCore/mount/SMBProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"
 #include "tests/TessalCore/webdav/WebDAVPeerSession.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/RackspaceFakePeer.h"
+#include "tests/support/SambaPeer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TransferringMemoryProvider.h"
 
@@ -20,8 +24,9 @@
 
 // The provider contract, written once and run against every provider that
 // serves a pane: the local disk, an SSH server in shell and sftp-only
-// modes, and a WebDAV server with Basic and Digest. Where the contract lets providers answer differently, the target
-// says how it answers.
+// modes, a WebDAV server with Basic and Digest, an object store and an SMB
+// share mounted into a local folder. Where the contract lets providers
+// answer differently, the target says how it answers.
 
 namespace {
 
@@ -125,6 +130,78 @@ public:
 
 private:
     test::WebDAVPeerSession m_session;
+};
+
+// Mounts the private Samba's share with rclone, where the application's
+// manager has GVfs mount it: this kernel has no cifs.
+class RcloneMountManager : public MountManagerProtocol
+{
+public:
+    RcloneMountManager(const test::SambaPeer& peer, QString folder)
+        : m_peer(peer)
+        , m_folder(std::move(folder))
+    {
+    }
+
+    QString mountSMB(const QString&, const QString&, const QString& username,
+                     const std::optional<QString>& password, const std::optional<QString>&, bool, bool,
+                     const std::optional<QString>&, const std::optional<QString>&) override
+    {
+        const QString failure = m_peer.mount(m_folder, username, password.value_or(QString()));
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
+        return m_folder;
+    }
+    QString mountAFP(const QString&, const QString&, const QString&, const std::optional<QString>&) override
+    {
+        throw TessalError::providerNotAvailable();
+    }
+    QString mountNFS(const QString&, const QString&, std::optional<int>, bool, bool, bool, const QString&,
+                     std::optional<int>, std::optional<int>, const std::optional<QString>&) override
+    {
+        throw TessalError::providerNotAvailable();
+    }
+    void unmount(const QString& mountPoint) override { test::SambaPeer::unmount(mountPoint); }
+
+private:
+    const test::SambaPeer& m_peer;
+    const QString m_folder;
+};
+
+class SMBShareSession : public ConformanceSession
+{
+public:
+    SMBShareSession()
+        : m_provider(SMBConnectionConfig{test::SambaPeer::host(), test::SambaPeer::share(), m_peer.user(),
+                                         test::SambaPeer::password(), std::nullopt, false, false,
+                                         SMBConnectionConfig::SMBEncryption::none, std::nullopt})
+    {
+        if (!m_peer.isRunning())
+            return;
+        const std::shared_ptr<MountManagerProtocol> installed = MountManagerBridge::shared();
+        MountManagerBridge::configure(std::make_shared<RcloneMountManager>(m_peer, m_mount.path()));
+        try {
+            // The provider keeps the manager it read first.
+            m_provider.connect();
+            m_provider.mkdir(QStringLiteral("/contract"), false);
+        } catch (const TessalError& error) {
+            m_failure = error.errorDescription();
+        }
+        MountManagerBridge::configure(installed);
+    }
+    ~SMBShareSession() override { m_provider.disconnect(); }
+    QString failure() const override { return m_peer.isRunning() ? m_failure : m_peer.failure(); }
+    TessalProvider& provider() override { return m_provider; }
+    QString folder() const override
+    {
+        return m_provider.mountPoint().value_or(QString()) + QStringLiteral("/contract");
+    }
+
+private:
+    test::SambaPeer m_peer;
+    test::TempDir m_mount;
+    SMBProvider m_provider;
+    QString m_failure;
 };
 
 using Kind = TessalError::Kind;
@@ -398,6 +475,11 @@ std::unique_ptr<ConformanceSession> openWebDAVDigest()
     return std::make_unique<WebDAVSession>(QStringLiteral("digest"));
 }
 
+std::unique_ptr<ConformanceSession> openSMBShare()
+{
+    return std::make_unique<SMBShareSession>();
+}
+
 std::string nameOf(const ::testing::TestParamInfo<Target>& info)
 {
     return info.param.name;
@@ -436,6 +518,12 @@ INSTANTIATE_TEST_SUITE_P(HttpPeerWebDAV, ProviderConformanceTest,
                          ::testing::Values(Target{"Basic", openWebDAVBasic, Kind::alreadyExists,
                                                   Kind::notAFile, Kind::notFound, Kind::notFound, true},
                                            Target{"Digest", openWebDAVDigest, Kind::alreadyExists,
+                                                  Kind::notAFile, Kind::notFound, Kind::notFound, true}),
+                         nameOf);
+
+// An SMB share mounted into a local folder, served by the local provider there.
+INSTANTIATE_TEST_SUITE_P(SMBShare, ProviderConformanceTest,
+                         ::testing::Values(Target{"MountedShare", openSMBShare, Kind::alreadyExists,
                                                   Kind::notAFile, Kind::notFound, Kind::notFound, true}),
                          nameOf);
 
