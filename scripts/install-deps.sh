@@ -14,6 +14,8 @@ packages=(
   libsecret-1-dev
   # opening files: GIO's application registry (desktop entries, mimeapps.list)
   libglib2.0-dev
+  # a stored thumbnail's compressed text keys
+  zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   attr findutils util-linux

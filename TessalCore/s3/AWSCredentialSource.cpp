@@ -7,10 +7,9 @@
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/runtime/Clock.h"
 #include "TessalCore/s3/AWSProfileLoader.h"
+#include "TessalCore/s3/AWSSSOReader.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUrlQuery>
 
 #include <openssl/evp.h>
@@ -72,13 +71,11 @@ QByteArray cachedToken(const QString& name, const SSOLogin& login)
                + QStringLiteral(".json"));
     if (!file.open(QIODevice::ReadOnly))
         throw failure(name, QStringLiteral("no SSO login was found"));
-    const QJsonObject cache = QJsonDocument::fromJson(file.readAll()).object();
-    const QString token = cache.value(QStringLiteral("accessToken")).toString();
-    const QDateTime expires
-        = QDateTime::fromString(cache.value(QStringLiteral("expiresAt")).toString(), Qt::ISODate);
-    if (token.isEmpty() || !expires.isValid() || expires <= Clock::system().wallNow())
+    const std::optional<QByteArray> token
+        = AWSSSOReader::cachedToken(file.readAll(), Clock::system().wallNow());
+    if (!token)
         throw failure(name, QStringLiteral("the SSO login has expired"));
-    return token.toUtf8();
+    return *token;
 }
 
 AWSCredentials roleCredentials(const QString& name, HttpClient& http, const std::optional<QUrl>& portal)
@@ -95,17 +92,10 @@ AWSCredentials roleCredentials(const QString& name, HttpClient& http, const std:
     request.headers.add(QByteArrayLiteral("x-amz-sso_bearer_token"), cachedToken(name, login));
     HttpBufferSink sink;
     const int status = http.send(request, sink).statusCode;
-    const QJsonObject role
-        = QJsonDocument::fromJson(sink.bytes()).object().value(QStringLiteral("roleCredentials")).toObject();
-    AWSCredentials credentials;
-    credentials.accessKeyId = role.value(QStringLiteral("accessKeyId")).toString();
-    credentials.secretAccessKey = role.value(QStringLiteral("secretAccessKey")).toString();
-    credentials.sessionToken = role.value(QStringLiteral("sessionToken")).toString();
-    credentials.expiration = QDateTime::fromMSecsSinceEpoch(
-        qint64(role.value(QStringLiteral("expiration")).toDouble()), Qt::UTC);
-    if (status != 200 || credentials.accessKeyId.isEmpty() || credentials.secretAccessKey.isEmpty())
+    const std::optional<AWSCredentials> credentials = AWSSSOReader::roleCredentials(sink.bytes());
+    if (status != 200 || !credentials)
         throw failure(name, QStringLiteral("the SSO portal gave no role credentials (HTTP %1)").arg(status));
-    return credentials;
+    return *credentials;
 }
 
 }  // namespace

@@ -42,11 +42,17 @@ QString AWSProfileLoader::configPath()
 
 AWSProfileLoader::Sections AWSProfileLoader::parseINI(const QString& path, const QString& profilePrefix)
 {
-    Sections sections;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return sections;
-    const std::optional<QString> text = decodeStrictUtf8(file.readAll());
+        return {};
+    return parseINIText(file.readAll(), profilePrefix);
+}
+
+AWSProfileLoader::Sections AWSProfileLoader::parseINIText(const QByteArray& bytes,
+                                                          const QString& profilePrefix)
+{
+    Sections sections;
+    const std::optional<QString> text = decodeStrictUtf8(bytes);
     if (!text)
         return sections;
     std::optional<QString> current;
@@ -74,8 +80,11 @@ AWSProfileLoader::Sections AWSProfileLoader::parseINI(const QString& path, const
 
 QList<AWSProfile> AWSProfileLoader::loadAll()
 {
-    const Sections credentials = parseINI(credentialsPath());
-    const Sections config = parseINI(configPath(), kProfilePrefix);
+    return merged(parseINI(credentialsPath()), parseINI(configPath(), kProfilePrefix));
+}
+
+QList<AWSProfile> AWSProfileLoader::merged(const Sections& credentials, const Sections& config)
+{
     QStringList names = credentials.keys();
     for (const QString& name : config.keys()) {
         if (!credentials.contains(name))

@@ -29,6 +29,11 @@ public:
     // lower-cased; an unreadable or non-UTF-8 file gives none. CR LF line
     // ends are read like LF.
     static Sections parseINI(const QString& path, const QString& profilePrefix = {});
+    // The same for the file's bytes.
+    static Sections parseINIText(const QByteArray& bytes, const QString& profilePrefix = {});
+    // The profiles of both files' sections, in loadAll's order; config's
+    // section names without their "profile " prefix.
+    static QList<AWSProfile> merged(const Sections& credentials, const Sections& config);
     // Whether the profile's config section names sso_session or
     // sso_start_url; "default" is found under [default] and [profile default].
     static bool isSSOProfile(const QString& name);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace ProgressMeter {
 
@@ -49,8 +50,10 @@ std::optional<qint64> meterBytes(const QString& text)
     const qsizetype unit = units.indexOf(last.captured(2));
     if (last.captured(2).isEmpty() || unit < 0)
         return count;
-    // Bits shifted out are dropped, as the meter's own arithmetic would.
-    return qint64(quint64(count) << (10 * (unit + 1)));
+    const int shift = 10 * int(unit + 1);
+    if (count > (std::numeric_limits<qint64>::max() >> shift))
+        return std::nullopt;
+    return count << shift;
 }
 
 }  // namespace ProgressMeter

@@ -18,7 +18,8 @@ QList<double> fractions(const QByteArray& chunk, qint64 total = 0);
 
 // The bytes transferred so far that the last meter in text shows: the number
 // after "NN%" and spaces, with an optional K, M, G or T unit (powers of 1024)
-// and an optional B. Nothing for text without a meter or a count too large.
+// and an optional B. Nothing for text without a meter or a count too large
+// for 64 bits once its unit is applied.
 std::optional<qint64> meterBytes(const QString& text);
 
 }  // namespace ProgressMeter

@@ -32,9 +32,14 @@ std::optional<QString> hitPath(QString line, const QString& folder)
 {
     while (line.endsWith(QLatin1Char('\r')))
         line.chop(1);
-    if (!line.startsWith(QLatin1String("./")) || line.size() == 2)
+    if (!line.startsWith(QLatin1String("./")) || line.size() == 2 || line.contains(QChar(0)))
         return std::nullopt;
     const QString name = line.mid(2);
+    // find prints neither; a line that holds them would name a path outside the folder.
+    for (const QString& component : name.split(QLatin1Char('/'))) {
+        if (component.isEmpty() || component == QLatin1String(".") || component == QLatin1String(".."))
+            return std::nullopt;
+    }
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 

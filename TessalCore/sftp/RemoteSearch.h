@@ -15,7 +15,8 @@ namespace RemoteSearch {
 // case matters, else -iname. Throws invalidPath for a folder with a NUL.
 QString command(const QString& query, const QString& folder, const SearchOptions& options);
 // The path of the hit one output line names below folder; nothing for a
-// line that is not one (the rest of a name that held a line break).
+// line that is not one (the rest of a name that held a line break) or that
+// holds a NUL or a ".", ".." or empty component.
 std::optional<QString> hitPath(QString line, const QString& folder);
 
 }  // namespace RemoteSearch

@@ -16,11 +16,11 @@ QString trimmedBlanks(QString text)
     return text;
 }
 
-std::optional<qint64> decimal(const QString& text)
+std::optional<qint64> decimal(const QString& text, qint64 least)
 {
     bool ok = false;
     const qint64 value = trimmedBlanks(text).toLongLong(&ok, 10);
-    return ok ? std::optional(value) : std::nullopt;
+    return ok && value >= least ? std::optional(value) : std::nullopt;
 }
 
 }  // namespace
@@ -52,9 +52,9 @@ Line parseLine(const QString& line)
 {
     const QString trimmed = trimmedBlanks(line);
     if (trimmed.startsWith(QLatin1String("QMPID ")))
-        return {decimal(trimmed.mid(6)), std::nullopt};
+        return {decimal(trimmed.mid(6), 1), std::nullopt};
     if (trimmed.startsWith(QLatin1String("QMPROGRESS ")))
-        return {std::nullopt, decimal(trimmed.mid(11))};
+        return {std::nullopt, decimal(trimmed.mid(11), 0)};
     return {};
 }
 

@@ -20,7 +20,9 @@ struct Line
     std::optional<qint64> progress;
     bool operator==(const Line&) const = default;
 };
-// What one output line reports; neither for any other line.
+// What one output line reports; neither for any other line. A process id
+// is above zero (a kill of 0 or -1 would reach other processes) and a
+// progress never negative.
 Line parseLine(const QString& line);
 
 }  // namespace RemoteWatchdog

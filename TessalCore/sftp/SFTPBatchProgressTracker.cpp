@@ -38,7 +38,10 @@ void SFTPBatchProgressTracker::consume(const QString& segment)
         const std::lock_guard lock(m_mutex);
         const int count = int(m_sizes.size());
         if (trimmedOfBlanks(segment).startsWith(m_echoPrefix)) {
-            if (m_index >= 0 && m_index < count)
+            // An echo past the last file starts none: only finish() counts the batch done.
+            if (m_index + 1 >= count && count > 0)
+                return;
+            if (m_index >= 0)
                 m_finishedBytes += m_sizes[size_t(m_index)];
             ++m_index;
             m_currentBytes = 0;

@@ -9,9 +9,12 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
 #include <glob.h>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,24 +25,36 @@ struct ParseState
     std::vector<SSHConfigHost> hosts;
     QSet<QString> seen;
     QSet<QString> visited;
+    const SSHConfig::Files& files;
 };
 
-std::optional<QString> readUtf8File(const QString& path)
+constexpr qsizetype kMostBytes = 1 << 20;
+
+std::optional<QByteArray> readRegularFile(const QString& path)
 {
-    const QByteArray encoded = PathCodec::encode(path);
-    FILE* stream = std::fopen(encoded.constData(), "rb");
-    if (!stream)
+    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return std::nullopt;
+    struct stat status
+    {
+    };
     QByteArray bytes;
+    bool readable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     char buffer[8192];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+    while (readable) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || bytes.size() + got > kMostBytes) {
+            readable = got == 0;
+            break;
+        }
         bytes.append(buffer, qsizetype(got));
-    const bool failed = std::ferror(stream);
-    std::fclose(stream);
-    if (failed)
+    }
+    ::close(fd);
+    if (!readable)
         return std::nullopt;
-    return decodeStrictUtf8(bytes);
+    return bytes;
 }
 
 QString expandTilde(const QString& path)
@@ -76,7 +91,7 @@ void include(const QString& value, ParseState& state)
         QString path = expandTilde(token);
         if (!path.startsWith(QLatin1Char('/')))
             path = AppPaths::homeDir() + QStringLiteral("/.ssh/") + path;
-        for (const QString& match : globbed(path))
+        for (const QString& match : state.files.match(path))
             parse(match, state);
     }
 }
@@ -92,7 +107,8 @@ void parse(const QString& file, ParseState& state)
     const QString path = standardised(file);
     if (state.visited.contains(path) || state.visited.size() >= kMostFiles)
         return;
-    const std::optional<QString> text = readUtf8File(path);
+    const std::optional<QByteArray> bytes = state.files.read(path);
+    const std::optional<QString> text = bytes ? decodeStrictUtf8(*bytes) : std::nullopt;
     if (!text)
         return;
     state.visited.insert(path);
@@ -167,9 +183,20 @@ void PrintTo(const SSHConfigHost& host, std::ostream* os)
 
 namespace SSHConfig {
 
+const Files& diskFiles()
+{
+    static const Files files{readRegularFile, globbed};
+    return files;
+}
+
 std::vector<SSHConfigHost> hosts(const QString& configPath)
 {
-    ParseState state;
+    return hosts(configPath, diskFiles());
+}
+
+std::vector<SSHConfigHost> hosts(const QString& configPath, const Files& files)
+{
+    ParseState state{{}, {}, {}, files};
     parse(configPath, state);
     const auto star = std::find_if(state.hosts.begin(), state.hosts.end(), [](const SSHConfigHost& host) {
         return host.alias == QLatin1String("*");

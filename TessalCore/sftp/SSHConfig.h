@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <vector>
@@ -34,5 +37,20 @@ namespace SSHConfig {
 // no alias. User, port and identity file come from the "Host *" block where
 // an alias has none. At most 32 files are read; a file is read once.
 std::vector<SSHConfigHost> hosts(const QString& configPath);
+
+// Where the reader finds its files: the disk, or a folder a test bounds it to.
+struct Files
+{
+    // The bytes of a file, nothing when it cannot be read.
+    std::function<std::optional<QByteArray>(const QString& path)> read;
+    // The paths a glob pattern names, sorted.
+    std::function<QStringList(const QString& pattern)> match;
+};
+
+// Regular files of at most 1 MiB: a device or a pipe an Include names is
+// skipped rather than waited for or read without end.
+const Files& diskFiles();
+
+std::vector<SSHConfigHost> hosts(const QString& configPath, const Files& files);
 
 }  // namespace SSHConfig

@@ -4,6 +4,8 @@
 
 #include <QJsonValue>
 
+#include <cmath>
+
 namespace {
 
 // Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC, where stored dates count from.
@@ -14,8 +16,15 @@ double toStored(const QDateTime& date)
     return double(date.toMSecsSinceEpoch()) / 1000.0 - double(kReferenceEpochSeconds);
 }
 
-QDateTime fromStored(double seconds)
+// How far from the reference date a stored date may lie, about 3,000 years
+// either way: far inside what a QDateTime holds, and close enough that its
+// milliseconds survive the trip through seconds as a double.
+constexpr double kMostStoredSeconds = 1e11;
+
+std::optional<QDateTime> fromStored(double seconds)
 {
+    if (!(std::abs(seconds) <= kMostStoredSeconds))
+        return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qRound64((seconds + double(kReferenceEpochSeconds)) * 1000.0),
                                           Qt::UTC);
 }
@@ -41,13 +50,14 @@ bool readOptionalString(const QJsonObject& object, const char* key, std::optiona
     return true;
 }
 
-bool readInteger(const QJsonObject& object, const char* key, qint64& out)
+// A count or a size: a whole number from 0 below 2^63.
+bool readCount(const QJsonObject& object, const char* key, qint64& out)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isDouble())
         return false;
     const double number = value.toDouble();
-    if (number != double(qint64(number)))
+    if (!(number >= 0 && number < 9223372036854775808.0) || number != std::trunc(number))
         return false;
     out = qint64(number);
     return true;
@@ -56,9 +66,10 @@ bool readInteger(const QJsonObject& object, const char* key, qint64& out)
 bool readDate(const QJsonObject& object, const char* key, QDateTime& out)
 {
     const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble())
+    const std::optional<QDateTime> date = value.isDouble() ? fromStored(value.toDouble()) : std::nullopt;
+    if (!date)
         return false;
-    out = fromStored(value.toDouble());
+    out = *date;
     return true;
 }
 
@@ -109,10 +120,10 @@ std::optional<OperationHistoryEntry> OperationHistoryEntry::fromJson(const QJson
     const bool complete = readString(object, "id", id) && readString(object, "operation", entry.operation)
         && readString(object, "source", entry.source)
         && readOptionalString(object, "destination", entry.destination)
-        && readInteger(object, "totalFiles", entry.totalFiles)
-        && readInteger(object, "processedFiles", entry.processedFiles)
-        && readInteger(object, "totalBytes", entry.totalBytes)
-        && readInteger(object, "processedBytes", entry.processedBytes)
+        && readCount(object, "totalFiles", entry.totalFiles)
+        && readCount(object, "processedFiles", entry.processedFiles)
+        && readCount(object, "totalBytes", entry.totalBytes)
+        && readCount(object, "processedBytes", entry.processedBytes)
         && readString(object, "status", entry.status) && readOptionalString(object, "error", entry.error)
         && readDate(object, "startTime", entry.startTime) && readDate(object, "endTime", entry.endTime);
     entry.id = QUuid::fromString(id);

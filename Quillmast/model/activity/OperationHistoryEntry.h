@@ -31,7 +31,8 @@ struct OperationHistoryEntry
     // The stored form: the id in upper case, dates as seconds since
     // 2001-01-01 UTC, "destination" and "error" left out when absent.
     QJsonObject toJson() const;
-    // Nothing when a required key is missing or has the wrong type.
+    // Nothing when a required key is missing or has the wrong type, a count
+    // or size is negative, or a date lies beyond the years a date can hold.
     static std::optional<OperationHistoryEntry> fromJson(const QJsonObject& object);
 
     bool operator==(const OperationHistoryEntry&) const = default;

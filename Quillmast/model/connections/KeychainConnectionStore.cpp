@@ -49,24 +49,6 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
 const QString KeychainConnectionStore::serviceName = QStringLiteral("com.quillmast.credentials");
 const QString KeychainConnectionStore::metadataKey = QStringLiteral("com.quillmast.credentials.metadata");
 
-// One element of the stored list: a record, or, for a kind this version does
-// not know, the object exactly as it was stored.
-struct KeychainConnectionStore::Entry
-{
-    std::optional<StoredCredential> record;
-    QJsonObject kept;
-
-    bool holds(const QUuid& id) const { return record && record->id == id; }
-
-    // The entry that holds the record with this id, or nothing.
-    static Entry* find(QList<Entry>& entries, const QUuid& id)
-    {
-        const auto found = std::find_if(entries.begin(), entries.end(),
-                                        [&id](const Entry& entry) { return entry.holds(id); });
-        return found == entries.end() ? nullptr : &*found;
-    }
-};
-
 struct KeychainConnectionStore::SavedList
 {
     enum class State {
@@ -109,23 +91,43 @@ KeychainConnectionStore::SavedList KeychainConnectionStore::readList() const
     }
     if (!json)
         return list;
-    list.state = SavedList::State::unreadable;
-    const QJsonDocument document = QJsonDocument::fromJson(*json);
-    if (!document.isArray())
+    std::optional<QList<Entry>> entries = decodeList(*json);
+    if (!entries) {
+        list.state = SavedList::State::unreadable;
         return list;
+    }
+    list.entries = std::move(*entries);
+    list.state = SavedList::State::read;
+    return list;
+}
+
+std::optional<QList<KeychainConnectionStore::Entry>>
+KeychainConnectionStore::decodeList(const QByteArray& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isArray())
+        return std::nullopt;
+    QList<Entry> entries;
     for (const QJsonValue& value : document.array()) {
         if (!value.isObject())
-            return list;
+            return std::nullopt;
         const QJsonObject object = value.toObject();
         std::optional<StoredCredential> record = StoredCredential::fromJson(object, DateForm::iso8601);
         const QJsonValue type = object.value(QStringLiteral("type"));
         const bool unknownKind = type.isString() && !StoredCredential::fromRaw(type.toString());
         if (!record && !unknownKind)
-            return list;
-        list.entries.append(Entry{std::move(record), unknownKind ? object : QJsonObject()});
+            return std::nullopt;
+        entries.append(Entry{std::move(record), unknownKind ? object : QJsonObject()});
     }
-    list.state = SavedList::State::read;
-    return list;
+    return entries;
+}
+
+QByteArray KeychainConnectionStore::encodeList(const QList<Entry>& entries)
+{
+    QJsonArray array;
+    for (const Entry& entry : entries)
+        array.append(entry.record ? entry.record->toJson(DateForm::iso8601) : entry.kept);
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 std::optional<QList<KeychainConnectionStore::Entry>> KeychainConnectionStore::readableEntries() const
@@ -138,13 +140,9 @@ std::optional<QList<KeychainConnectionStore::Entry>> KeychainConnectionStore::re
 
 void KeychainConnectionStore::writeList(const QList<Entry>& entries)
 {
-    QJsonArray array;
-    for (const Entry& entry : entries)
-        array.append(entry.record ? entry.record->toJson(DateForm::iso8601) : entry.kept);
     try {
         // One store call replaces the old list: there is no moment without one.
-        m_keychain.setPassword(serviceName, metadataKey, kListLabel,
-                               QJsonDocument(array).toJson(QJsonDocument::Compact));
+        m_keychain.setPassword(serviceName, metadataKey, kListLabel, encodeList(entries));
     } catch (const KeychainException& error) {
         throw KeychainError::unexpectedStatus(error.message());
     }

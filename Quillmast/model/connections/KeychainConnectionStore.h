@@ -2,11 +2,13 @@
 
 #include "Quillmast/model/connections/StoredCredential.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
 #include <optional>
 
 class Clock;
@@ -94,8 +96,29 @@ public:
     // keychain that cannot be reached leaves that for a later call.
     void labelExistingItems();
 
+    // One element of the stored list: a record, or, for a kind this version
+    // does not know, the object exactly as it was stored.
+    struct Entry
+    {
+        std::optional<StoredCredential> record;
+        QJsonObject kept;
+
+        bool holds(const QUuid& id) const { return record && record->id == id; }
+
+        // The entry that holds the record with this id, or nothing.
+        static Entry* find(QList<Entry>& entries, const QUuid& id)
+        {
+            const auto found = std::find_if(entries.begin(), entries.end(),
+                                            [&id](const Entry& entry) { return entry.holds(id); });
+            return found == entries.end() ? nullptr : &*found;
+        }
+    };
+    // The stored list's entries; nothing for bytes that are no such list,
+    // which are never written over.
+    static std::optional<QList<Entry>> decodeList(const QByteArray& json);
+    static QByteArray encodeList(const QList<Entry>& entries);
+
 private:
-    struct Entry;
     struct SavedList;
 
     SavedList readList() const;

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/paneview/FreedesktopThumbnailer.h"
 
+#include "Quillmast/model/paneview/ThumbnailKeys.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/AppPaths.h"
 
@@ -62,22 +63,16 @@ QImage fitted(QImage image, int pixelSize)
     return image.scaled(pixelSize, pixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-// A stored thumbnail whose keys still describe the file. The keys come from
-// the decoded picture: the reader's own text lookup splits keys at their
-// first colon, which "Thumb::URI" holds.
+// A stored thumbnail whose keys still describe the file; a stale one is not decoded.
 QImage storedThumbnail(const QString& thumbnailPath, const QString& uri, const SourceStamp& stamp)
 {
     QFile file;
     if (!openByBytes(thumbnailPath, file))
         return {};
-    QImage image = QImageReader(&file, "png").read();
-    if (image.isNull() || image.text(FreedesktopThumbnailer::uriKey) != uri
-        || image.text(FreedesktopThumbnailer::mtimeKey) != QString::number(stamp.mtime))
+    const QByteArray png = file.readAll();
+    if (!ThumbnailKeys::read(png).describe(uri, stamp.mtime, stamp.size))
         return {};
-    const QString size = image.text(FreedesktopThumbnailer::sizeKey);
-    if (!size.isEmpty() && size != QString::number(stamp.size))
-        return {};
-    return image;
+    return QImage::fromData(png, "png");
 }
 
 QImage scaledRead(const QString& path, int flavour)
@@ -99,9 +94,9 @@ QImage scaledRead(const QString& path, int flavour)
 void store(const QString& thumbnailPath, QImage image, const QString& uri, const SourceStamp& stamp)
 {
     // On the picture, not the writer, whose text option splits keys at their first colon.
-    image.setText(FreedesktopThumbnailer::uriKey, uri);
-    image.setText(FreedesktopThumbnailer::mtimeKey, QString::number(stamp.mtime));
-    image.setText(FreedesktopThumbnailer::sizeKey, QString::number(stamp.size));
+    image.setText(ThumbnailKeys::uriKey, uri);
+    image.setText(ThumbnailKeys::mtimeKey, QString::number(stamp.mtime));
+    image.setText(ThumbnailKeys::sizeKey, QString::number(stamp.size));
     image.setText(QStringLiteral("Software"), QStringLiteral("Quillmast"));
     QByteArray bytes;
     QBuffer buffer(&bytes);

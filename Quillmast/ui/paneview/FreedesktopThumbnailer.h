@@ -13,10 +13,6 @@
 class FreedesktopThumbnailer
 {
 public:
-    static inline const QString uriKey = QStringLiteral("Thumb::URI");
-    static inline const QString mtimeKey = QStringLiteral("Thumb::MTime");
-    static inline const QString sizeKey = QStringLiteral("Thumb::Size");
-
     // root is the thumbnails folder, usually defaultRoot().
     explicit FreedesktopThumbnailer(QString root);
 

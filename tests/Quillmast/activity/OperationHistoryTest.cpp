@@ -200,7 +200,23 @@ INSTANTIATE_TEST_SUITE_P(
             "countAsText",
             R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","operation":"C","source":"s","totalFiles":"1",)"
             R"("processedFiles":1,"totalBytes":0,"processedBytes":0,"status":"Completed",)"
-            R"("startTime":0,"endTime":0}])"}),
+            R"("startTime":0,"endTime":0}])"},
+        UnreadableCase{
+            "negativeSize",
+            R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","operation":"C","source":"s","totalFiles":1,)"
+            R"("processedFiles":1,"totalBytes":-5,"processedBytes":0,"status":"Completed",)"
+            R"("startTime":0,"endTime":0}])"},
+        // Beyond what 64 bits hold: refused rather than converted to whatever the machine makes of it.
+        UnreadableCase{
+            "sizeBeyond64Bits",
+            R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","operation":"C","source":"s","totalFiles":1,)"
+            R"("processedFiles":1,"totalBytes":1e300,"processedBytes":0,"status":"Completed",)"
+            R"("startTime":0,"endTime":0}])"},
+        UnreadableCase{
+            "dateBeyondTheCalendar",
+            R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","operation":"C","source":"s","totalFiles":1,)"
+            R"("processedFiles":1,"totalBytes":0,"processedBytes":0,"status":"Completed",)"
+            R"("startTime":-1e300,"endTime":0}])"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -96,6 +96,10 @@ TEST(RemoteSearch, QueryIsTextAndFolderKeepsItsForm)
     EXPECT_EQ(RemoteSearch::hitPath(QStringLiteral("./x"), QStringLiteral("/")), QStringLiteral("/x"));
     // The rest of a name that held a line break is no hit.
     EXPECT_EQ(RemoteSearch::hitPath(QStringLiteral("rest"), QStringLiteral("/f")), std::nullopt);
+    // Nor a line that would name a path outside the folder.
+    for (const char* line : {"./../etc/passwd", "./a/../../b", ".//x", "././y", "./a/"})
+        EXPECT_EQ(RemoteSearch::hitPath(QString::fromLatin1(line), QStringLiteral("/f")), std::nullopt)
+            << line;
 }
 
 TEST(TreeSizeParser, CommandTrimsAndGuardsEachFolder)
@@ -131,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, WatchdogLines,
                                            WatchdogCase{"QMPROGRESS 1048576   ", std::nullopt, 1048576},
                                            WatchdogCase{"QMPROGRESS ", std::nullopt, std::nullopt},
                                            WatchdogCase{"QMPID x", std::nullopt, std::nullopt},
+                                           WatchdogCase{"QMPID 0", std::nullopt, std::nullopt},
+                                           WatchdogCase{"QMPID -1", std::nullopt, std::nullopt},
+                                           WatchdogCase{"QMPROGRESS -5", std::nullopt, std::nullopt},
                                            WatchdogCase{"OK", std::nullopt, std::nullopt}));
 
 class WatchdogScript : public ::testing::TestWithParam<int>

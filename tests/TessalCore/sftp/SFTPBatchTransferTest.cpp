@@ -58,7 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   {10},
                                   {QStringLiteral("sftp> get \"/r/a\" \"/l/a\"")},
                                   {{10, 1}}},
-                      TrackerCase{"FoldersOnly", {}, {QStringLiteral("sftp> -mkdir \"/r\"")}, {{0, 0}}}),
+                      TrackerCase{"FoldersOnly", {}, {QStringLiteral("sftp> -mkdir \"/r\"")}, {{0, 0}}},
+                      TrackerCase{"AnEchoPastTheLastFileStartsNone",
+                                  {10, 20},
+                                  {kFirst, kSecond, kSecond, QStringLiteral("b 100%   20   1KB/s  00:00")},
+                                  {{0, 0}, {10, 1}, {30, 1}, {30, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SFTPBatchTransferTest, CommandsMakeFoldersFirstAndQuoteEveryPath)

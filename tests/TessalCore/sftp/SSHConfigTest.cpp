@@ -99,6 +99,17 @@ TEST(SSHConfig, RelativeIncludesComeFromTheSshFolderInSortedOrder)
                   host(QStringLiteral("fromb"), {}, QStringLiteral("b")), host(QStringLiteral("last"))}));
 }
 
+// Neither waits for a writer to a pipe nor reads a device without end.
+TEST(SSHConfig, AnIncludedPipeOrDeviceIsSkipped)
+{
+    test::TempDir dir;
+    const QString pipe = dir.fifo(QStringLiteral("pipe"));
+    const QString config
+        = dir.file(QStringLiteral("config"), "Host a\nInclude " + pipe.toUtf8() + " /dev/zero\nHost b\n");
+    EXPECT_EQ(SSHConfig::hosts(config),
+              (std::vector<SSHConfigHost>{host(QStringLiteral("a")), host(QStringLiteral("b"))}));
+}
+
 TEST(SSHConfig, FilesThatIncludeEachOtherAreReadOnce)
 {
     test::TempDir dir;

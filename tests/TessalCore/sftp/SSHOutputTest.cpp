@@ -77,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
             0},
         MeterCase{"LastMeterWins", QStringLiteral("a 10% 1KB 1KB/s\rb 20% 2KB 1KB/s"), 2048},
         MeterCase{"NoPercentage", QStringLiteral("Uploading file.bin to /home/u/file.bin"), std::nullopt},
-        MeterCase{"TooLarge", QStringLiteral("x 1% 99999999999999999999KB"), std::nullopt}),
+        MeterCase{"TooLarge", QStringLiteral("x 1% 99999999999999999999KB"), std::nullopt},
+        // Fits 64 bits alone but not in terabytes: no count rather than a negative one.
+        MeterCase{"TooLargeInItsUnit", QStringLiteral("x 1% 8388608T"), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgressMeter, FractionsPerPieceFromPercentagesOrBytes)

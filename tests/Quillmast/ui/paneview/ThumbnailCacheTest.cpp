@@ -121,6 +121,26 @@ TEST_F(ThumbnailCacheTest, AStoredThumbnailOfAnOlderFileIsNotShown)
               QStringLiteral("1800000000"));
 }
 
+// The keys are read from the file as written, so a current thumbnail is not made again.
+TEST_F(ThumbnailCacheTest, AStoredThumbnailThatIsCurrentIsReused)
+{
+    const QString path
+        = picture(QStringLiteral("a long name of a holiday photo.png"), Qt::red, QSize(300, 200));
+    const FreedesktopThumbnailer thumbnailer(m_root.path());
+    ASSERT_FALSE(thumbnailer.thumbnail(path, 96).isNull());
+    const auto inode = [&] {
+        struct stat status
+        {
+        };
+        ::stat(PathCodec::encode(thumbnailer.thumbnailPath(path, 96)).constData(), &status);
+        return status.st_ino;
+    };
+    const ino_t written = inode();
+
+    EXPECT_EQ(thumbnailer.thumbnail(path, 96).pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(inode(), written);
+}
+
 TEST_F(ThumbnailCacheTest, AskersOfOneKeyShareOneGenerationInTheirOrder)
 {
     const QString path = picture(QStringLiteral("shared.png"), Qt::red, QSize(100, 100));
