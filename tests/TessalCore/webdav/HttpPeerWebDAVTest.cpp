@@ -230,7 +230,8 @@ TEST_F(HttpPeerWebDAV, TwoPanesOfOneServerCopyOnTheServer)
 
     provider().write(at(QStringLiteral("f")), "content", false);
     second->cp(at(QStringLiteral("f")), at(QStringLiteral("g")), false, {});
-    provider().stat(at(QStringLiteral("g")));
+    // Asked on the COPY's own connection: its answer comes after the COPY is logged.
+    second->stat(at(QStringLiteral("g")));
     const QStringList logged = m_session.requestsLogged();
     EXPECT_TRUE(logged.filter(QStringLiteral("COPY ")).size() == 1)
         << logged.join(QLatin1Char('\n')).toStdString();

@@ -92,7 +92,13 @@ QStringList WebDAVPeerSession::requestsLogged() const
     if (!log.open(QIODevice::ReadOnly))
         return {};
     log.seek(m_logStart);
-    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Tests running beside this one write to the same log.
+    QStringList own;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.section(QLatin1Char(' '), 1, 1).contains(m_folder))
+            own << line;
+    }
+    return own;
 }
 
 }  // namespace test

@@ -34,7 +34,8 @@ public:
     void place(const QString& path, const QByteArray& content) const;
     // A file of the server's disk as raw bytes at a provider path.
     void placeRaw(const QByteArray& path, const QByteArray& content) const;
-    // The lines Apache logged for requests since the session began.
+    // The lines Apache logged since the session began for requests within
+    // the test's folder.
     QStringList requestsLogged() const;
 
 private:

@@ -233,7 +233,7 @@ TEST_F(PaneContextMenuTest, ARowShowsWhenItsCommandIsBuiltAndRunsIt)
     ASSERT_NE(menu, nullptr);
     QAction* reveal = actionTitled(*menu, QStringLiteral("Show in File Manager"));
     ASSERT_NE(reveal, nullptr);
-    EXPECT_FALSE(titles(*menu).contains(QStringLiteral("Split File...")));
+    EXPECT_FALSE(titles(*menu).contains(QStringLiteral("Compress with Options\u2026")));
     reveal->trigger();
     actionTitled(*menu, QStringLiteral("Open"))->trigger();
     menu->close();
