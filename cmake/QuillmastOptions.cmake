@@ -14,11 +14,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(quillmast_options INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
-# The sanitizer build of the whole suite (scripts/sanitize.sh).
+# The sanitizer build of the whole suite (scripts/sanitize.sh). Clang 14's
+# function-type check cannot describe functions kept in their own sections
+# (inline functions, templates, coroutines) and fails to compile them.
 option(QM_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(QM_SANITIZE)
   target_compile_options(quillmast_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize=function)
   target_link_options(quillmast_options INTERFACE -fsanitize=address,undefined)
 endif()
 
