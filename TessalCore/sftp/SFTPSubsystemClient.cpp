@@ -174,7 +174,7 @@ void SFTPSubsystemClient::startNext()
     send(operation.kind == Operation::Kind::list ? kOpendir : kLstat, stringBytes(operation.path));
 }
 
-void SFTPSubsystemClient::finishFront(const Outcome& outcome, const SFTPAttributes& attributes)
+void SFTPSubsystemClient::finishFront(Outcome outcome, SFTPAttributes attributes)
 {
     Operation operation = std::move(m_queue.front());
     m_queue.pop_front();

@@ -67,7 +67,8 @@ private:
     void handle(const SFTPReply& reply);
     void handleListing(Operation& operation, const SFTPReply& reply);
     void startNext();
-    void finishFront(const Outcome& outcome, const SFTPAttributes& attributes = {});
+    // By value: the outcome may live in the operation that this pops.
+    void finishFront(Outcome outcome, SFTPAttributes attributes = {});
     void send(quint8 type, const QByteArray& body);
 
     std::deque<Operation> m_queue;
