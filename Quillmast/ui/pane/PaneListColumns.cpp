@@ -70,13 +70,14 @@ PaneListColumns::PaneListColumns(FileTableView& table, FileTableModel& model, Pa
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(header->mapToGlobal(at));
     });
-    m_table.viewport()->installEventFilter(this);
+    m_viewport = m_table.viewport();
+    m_viewport->installEventFilter(this);
 }
 
 bool PaneListColumns::eventFilter(QObject* watched, QEvent* event)
 {
     // The viewport's width is the list's, once scroll bars came or went.
-    if (watched == m_table.viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched == m_viewport)
         fitColumnsToWidth(availableWidth(), false);
     return false;
 }

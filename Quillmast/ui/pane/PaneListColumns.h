@@ -59,6 +59,9 @@ private:
     QList<FileColumn> builtColumns() const;
 
     FileTableView& m_table;
+    // Kept apart: the filter still sees the viewport's events while the
+    // table is being destroyed, when the table may no longer be asked.
+    QObject* m_viewport = nullptr;
     FileTableModel& m_model;
     PaneManager& m_pane;
     PaneColumns m_paneColumns;
