@@ -61,7 +61,7 @@ TEST_P(ArchiveStreamingTest, HandsAMemberOutInBoundedPieces)
 {
     QByteArray content;
     for (int i = 0; content.size() < 5 * ByteStream::chunkBytes; ++i)
-        content += QByteArray::number(i * 7919) + ' ';
+        content += QByteArray::number(qint64(i) * 7919) + ' ';
     TempDir dir;
     const bool zip = QString::fromLatin1(GetParam()) == QStringLiteral("zip");
     const QString archive = dir(zip ? QStringLiteral("big.zip") : QStringLiteral("big.tar.gz"));
