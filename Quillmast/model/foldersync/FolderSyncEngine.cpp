@@ -4,6 +4,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/CopySession.h"
+#include "TessalCore/local/FolderMaker.h"
 #include "TessalCore/local/LocalRename.h"
 #include "TessalCore/local/LocalTreeCopier.h"
 #include "TessalCore/local/TreeRemover.h"
@@ -245,15 +246,6 @@ bool readsAsCompared(const std::optional<FileItem>& compared, const std::optiona
         && item.modificationDate().toMSecsSinceEpoch() == msecsOf(now->st_mtim);
 }
 
-void makeFolders(const QString& path)
-{
-    if (path.isEmpty() || linkStatus(path))
-        return;
-    makeFolders(parentOf(path));
-    if (::mkdir(PathCodec::encode(path).constData(), 0777) != 0 && errno != EEXIST)
-        throw PlatformException(PlatformError::fromErrno(errno, path));
-}
-
 // Out of the way for good: to the Trash where the volume keeps one, else
 // deleted. An old version set aside under a temporary name is recorded under
 // the name it had.
@@ -293,7 +285,7 @@ void keepOwner(const QString& copy, const struct stat& old)
 void copyInto(const QString& source, const QString& destination, const FolderSyncEngine::Hooks& hooks)
 {
     const QString parent = parentOf(destination);
-    makeFolders(parent);
+    FolderMaker::make(parent, true);
     const QString temporary
         = joined(parent,
                  QLatin1Char('.') + lastComponent(destination) + QStringLiteral(".qmsync-")
