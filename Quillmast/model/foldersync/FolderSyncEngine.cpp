@@ -5,6 +5,7 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/CopySession.h"
 #include "TessalCore/local/FolderMaker.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalRename.h"
 #include "TessalCore/local/LocalTreeCopier.h"
 #include "TessalCore/local/TreeRemover.h"
@@ -223,27 +224,26 @@ SyncItem makeRow(const Entry* left, const Entry* right, const SideIndex& leftSid
 
 // --- applying a row ---
 
-std::optional<struct stat> linkStatus(const QString& path)
+using ItemStatus = std::optional<LocalFileInfo::Status>;
+
+// Milliseconds as the walk counts them from a timespec: rounded down, before
+// 1970 too.
+qint64 msecsOf(qint64 nanoseconds)
 {
-    struct stat status
-    {
-    };
-    if (::lstat(PathCodec::encode(path).constData(), &status) != 0)
-        return std::nullopt;
-    return status;
+    return nanoseconds / 1000000 - (nanoseconds % 1000000 < 0 ? 1 : 0);
 }
 
-bool readsAsCompared(const std::optional<FileItem>& compared, const std::optional<struct stat>& now)
+bool readsAsCompared(const std::optional<FileItem>& compared, const ItemStatus& now)
 {
     if (!compared || !now)
         return !compared && !now;
     const FileItem& item = *compared;
-    if (item.isDirectory() != S_ISDIR(now->st_mode) || item.isSymlink() != S_ISLNK(now->st_mode))
+    if (item.isDirectory() != now->isFolder || item.isSymlink() != now->isSymLink)
         return false;
     if (item.isDirectory())
         return true;
-    return item.size() == qint64(now->st_size)
-        && item.modificationDate().toMSecsSinceEpoch() == msecsOf(now->st_mtim);
+    return item.size() == now->size
+        && item.modificationDate().toMSecsSinceEpoch() == msecsOf(now->modifiedNs);
 }
 
 // Out of the way for good: to the Trash where the volume keeps one, else
@@ -271,15 +271,11 @@ bool cannotExchange(const PlatformError& error)
 
 // The copy takes the old version's owner where we may set it; its mode and
 // dates are the source's, so the two sides compare equal afterwards.
-void keepOwner(const QString& copy, const struct stat& old)
+void keepOwner(const QString& copy, const LocalFileInfo::Status& old)
 {
-    struct stat status
-    {
-    };
-    const QByteArray encoded = PathCodec::encode(copy);
-    if (::lstat(encoded.constData(), &status) == 0
-        && (status.st_uid != old.st_uid || status.st_gid != old.st_gid))
-        (void)::lchown(encoded.constData(), old.st_uid, old.st_gid);
+    const ItemStatus status = LocalFileInfo::itemStatus(copy);
+    if (status && (status->owner != old.owner || status->group != old.group))
+        (void)::lchown(PathCodec::encode(copy).constData(), old.owner, old.group);
 }
 
 void copyInto(const QString& source, const QString& destination, const FolderSyncEngine::Hooks& hooks)
@@ -298,7 +294,7 @@ void copyInto(const QString& source, const QString& destination, const FolderSyn
         TreeRemover::removeQuietly(temporary);
         throw;
     }
-    const std::optional<struct stat> old = linkStatus(destination);
+    const ItemStatus old = LocalFileInfo::itemStatus(destination);
     if (!old) {
         if (const auto failure = LocalRename::withoutReplacing(temporary, destination)) {
             TreeRemover::removeQuietly(temporary);
@@ -308,7 +304,7 @@ void copyInto(const QString& source, const QString& destination, const FolderSyn
         }
         return;
     }
-    if (!S_ISLNK(old->st_mode))
+    if (!old->isSymLink)
         keepOwner(temporary, *old);
     if (const auto failure = LocalRename::exchanging(temporary, destination)) {
         if (!cannotExchange(*failure)) {
@@ -425,11 +421,13 @@ void FolderSyncEngine::apply(const SyncItem& item, const QString& leftRoot, cons
 {
     const QString left = joined(leftRoot, item.leftRelativePath);
     const QString right = joined(rightRoot, item.rightRelativePath);
-    const std::optional<struct stat> leftNow = linkStatus(left);
-    const std::optional<struct stat> rightNow = linkStatus(right);
+    const ItemStatus leftNow = LocalFileInfo::itemStatus(left);
+    const ItemStatus rightNow = LocalFileInfo::itemStatus(right);
     const bool deleting = item.action == SyncAction::deleteLeft || item.action == SyncAction::deleteRight;
-    const QString& target = item.action == SyncAction::deleteLeft ? left : right;
-    if (deleting && !linkStatus(target))
+    const bool fromLeft = item.action == SyncAction::deleteLeft;
+    const QString& target = fromLeft ? left : right;
+    // Already gone: nothing left to delete.
+    if (deleting && !(fromLeft ? leftNow : rightNow))
         return;
     if (!readsAsCompared(item.leftItem, leftNow))
         throw FolderSyncError::changedSinceComparison(left);
