@@ -1,5 +1,6 @@
 #include "Quillmast/model/transfer/CrossProviderMove.h"
 
+#include "Quillmast/model/transfer/FolderRemoval.h"
 #include "Quillmast/model/transfer/RetryRules.h"
 #include "Quillmast/model/transfer/TransferProgressAdapters.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
@@ -143,7 +144,7 @@ void CrossProviderMove::moveFolder(const ItemTransferRequest& request,
     QStringList leftInPlace = unconfirmed;
     for (const auto& [depth, folder] : std::as_const(folders)) {
         Q_UNUSED(depth);
-        if (TransferDecisions::removeFolderIfEmpty(source, folder))
+        if (FolderRemoval::removeFolderIfEmpty(source, folder))
             continue;
         const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         const bool holdsUnconfirmed

@@ -62,22 +62,6 @@ bool TransferDecisions::volumeIsCaseSensitive(const QString& localPath)
     return VolumeCaseSensitivity::of(localPath).value_or(false);
 }
 
-bool TransferDecisions::removeFolderIfEmpty(TessalProvider& provider, const QString& folder)
-{
-    try {
-        AsyncStream<FileItem> listing = provider.ls(folder, true);
-        if (listing.next())
-            return false;
-        // Removing a folder with entries fails on every provider here
-        // (notAFile locally), so an entry that arrived since the listing
-        // is never removed with it.
-        provider.removeEmptyDirectory(folder);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool TransferDecisions::shouldResumeLocalCopy(const FileItem& item, const QString& realDest) const
 {
     if (!m_settings.resumeInterruptedTransfers() || item.isDirectory() || item.isSymlink())

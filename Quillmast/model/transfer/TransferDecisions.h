@@ -41,8 +41,6 @@ public:
     static TransferTree transferTree(TessalProvider& provider, const QString& root);
     // False also when the volume cannot be asked.
     static bool volumeIsCaseSensitive(const QString& localPath);
-    // Removes folder when it lists empty; true when it did. Never throws.
-    static bool removeFolderIfEmpty(TessalProvider& provider, const QString& folder);
 
     // Whether a local file copy goes through a partial file.
     bool shouldResumeLocalCopy(const FileItem& item, const QString& realDest) const;

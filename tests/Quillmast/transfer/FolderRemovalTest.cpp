@@ -4,6 +4,7 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
+#include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,24 @@ TEST(FolderRemovalTest, AServerFolderIsRemovedWithoutRecursionWhenItListsEmpty)
     server.refuses = true;
     EXPECT_FALSE(FolderRemoval::removeFolderIfEmpty(server, QStringLiteral("/empty")));
     server.waitForProducers();
+}
+
+TEST(FolderRemovalTest, RemovesOnlyAFolderThatListsEmpty)
+{
+    test::TempDir dir;
+    dir.file(QStringLiteral("kept/.hidden"));
+    dir.mkdir(QStringLiteral("empty"));
+    LocalProvider provider(QStringLiteral("/"));
+    EXPECT_FALSE(FolderRemoval::removeFolderIfEmpty(provider, dir(QStringLiteral("kept"))));
+    EXPECT_TRUE(provider.exists(dir(QStringLiteral("kept/.hidden"))));
+    EXPECT_TRUE(FolderRemoval::removeFolderIfEmpty(provider, dir(QStringLiteral("empty"))));
+    EXPECT_FALSE(provider.exists(dir(QStringLiteral("empty"))));
+    EXPECT_FALSE(FolderRemoval::removeFolderIfEmpty(provider, dir(QStringLiteral("missing"))));
+
+    test::FaultyMemoryProvider memory;
+    memory.addFolder(QStringLiteral("/gone"));
+    EXPECT_TRUE(FolderRemoval::removeFolderIfEmpty(memory, QStringLiteral("/gone")));
+    EXPECT_FALSE(memory.exists(QStringLiteral("/gone")));
 }
 
 }  // namespace

@@ -163,24 +163,6 @@ TEST(TransferDecisionsTest, TreeRethrowsAFailedListing)
     EXPECT_THROW(TransferDecisions::transferTree(provider, QStringLiteral("/missing")), TessalError);
 }
 
-TEST(TransferDecisionsTest, RemovesOnlyAFolderThatListsEmpty)
-{
-    test::TempDir dir;
-    dir.file(QStringLiteral("kept/.hidden"));
-    dir.mkdir(QStringLiteral("empty"));
-    LocalProvider provider(QStringLiteral("/"));
-    EXPECT_FALSE(TransferDecisions::removeFolderIfEmpty(provider, dir(QStringLiteral("kept"))));
-    EXPECT_TRUE(provider.exists(dir(QStringLiteral("kept/.hidden"))));
-    EXPECT_TRUE(TransferDecisions::removeFolderIfEmpty(provider, dir(QStringLiteral("empty"))));
-    EXPECT_FALSE(provider.exists(dir(QStringLiteral("empty"))));
-    EXPECT_FALSE(TransferDecisions::removeFolderIfEmpty(provider, dir(QStringLiteral("missing"))));
-
-    test::FaultyMemoryProvider memory;
-    memory.addFolder(QStringLiteral("/gone"));
-    EXPECT_TRUE(TransferDecisions::removeFolderIfEmpty(memory, QStringLiteral("/gone")));
-    EXPECT_FALSE(memory.exists(QStringLiteral("/gone")));
-}
-
 TEST(TransferDecisionsTest, LocalPathsOnlyOnTheLocalDisk)
 {
     test::FaultyMemoryProvider memory;
