@@ -15,10 +15,11 @@ PaneDropTarget::PaneDropTarget(PaneManager& pane, FileTableView& list, QObject* 
     : QObject(parent)
     , m_pane(pane)
     , m_list(list)
+    , m_viewport(list.viewport())
 {
     m_list.setAcceptDrops(true);
-    m_list.viewport()->setAcceptDrops(true);
-    m_list.viewport()->installEventFilter(this);
+    m_viewport->setAcceptDrops(true);
+    m_viewport->installEventFilter(this);
 }
 
 void PaneDropTarget::setPaneDrop(PaneDrop* drop)
@@ -28,7 +29,8 @@ void PaneDropTarget::setPaneDrop(PaneDrop* drop)
 
 bool PaneDropTarget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_list.viewport())
+    // The list may be half destroyed when its viewport's last events arrive.
+    if (watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::DragEnter: {

@@ -11,6 +11,7 @@ class FileTableView;
 class PaneDrop;
 class PaneManager;
 class QDropEvent;
+class QWidget;
 
 // Makes a pane's list take dropped files: it decides, while a drag hovers,
 // whether and how the pane would take it, marks the folder row it would
@@ -43,6 +44,7 @@ private:
 
     PaneManager& m_pane;
     FileTableView& m_list;
+    QPointer<QWidget> m_viewport;
     QPointer<PaneDrop> m_drop;
     // What the drag over the list carries, read when it entered.
     ClipboardContent m_hovering;
