@@ -19,10 +19,11 @@ constexpr int kIconSize = 40;
 // The desktop's "system yellow".
 const QColor kYellow(0xff, 0xcc, 0x00);
 
-QFont sized(int points, QFont::Weight weight = QFont::Normal)
+// Sizes in pixels, so the layout's fixed frames hold at any screen resolution.
+QFont sized(int pixels, QFont::Weight weight = QFont::Normal)
 {
     QFont font = QGuiApplication::font();
-    font.setPointSize(points);
+    font.setPixelSize(pixels);
     font.setWeight(weight);
     return font;
 }
@@ -57,6 +58,7 @@ QPixmap yellowBulb(int size, qreal ratio)
 QPushButton* pushButton(const QString& title)
 {
     auto* button = new QPushButton(title);
+    button->setFont(sized(13));
     button->setFixedWidth(80);
     button->setAutoDefault(false);
     return button;
@@ -107,12 +109,12 @@ void TipOfTheDayWindow::buildControls()
 
     m_shortcutBox = new QFrame;
     m_shortcutBox->setFixedHeight(32);
-    m_shortcutBox->setAutoFillBackground(true);
-    m_shortcutBox->setBackgroundRole(QPalette::AlternateBase);
-    m_shortcutBox->setStyleSheet(QStringLiteral("QFrame { border-radius: 6px; }"));
+    m_shortcutBox->setObjectName(QStringLiteral("shortcutBox"));
+    m_shortcutBox->setStyleSheet(
+        QStringLiteral("QFrame#shortcutBox { background: palette(base); border-radius: 6px; }"));
     m_shortcut = new QLabel;
     QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    monospaced.setPointSize(13);
+    monospaced.setPixelSize(13);
     monospaced.setWeight(QFont::Medium);
     m_shortcut->setFont(monospaced);
     m_shortcut->setAlignment(Qt::AlignCenter);
@@ -128,6 +130,8 @@ void TipOfTheDayWindow::buildControls()
     separator->setFrameShadow(QFrame::Sunken);
 
     m_showOnLaunch = new QCheckBox(QStringLiteral("Show tips on launch"));
+    m_showOnLaunch->setFont(sized(12));
+    m_showOnLaunch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_showOnLaunch->setChecked(TipOfTheDay::shouldShowOnLaunch(m_defaults));
     connect(m_showOnLaunch, &QCheckBox::toggled, this,
             [this](bool checked) { TipOfTheDay::setShouldShowOnLaunch(m_defaults, checked); });
@@ -151,9 +155,7 @@ void TipOfTheDayWindow::buildControls()
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(8);
     bottom->addWidget(m_showOnLaunch);
-    bottom->addSpacing(8);
     bottom->addWidget(m_page, 1);
-    bottom->addSpacing(8);
     bottom->addWidget(m_previous);
     bottom->addWidget(m_next);
     bottom->addWidget(m_close);
@@ -162,8 +164,9 @@ void TipOfTheDayWindow::buildControls()
     content->setContentsMargins(20, 20, 20, 16);
     content->setSpacing(16);
     content->addLayout(top);
-    content->addWidget(m_description, 1);
+    content->addWidget(m_description);
     content->addLayout(box);
+    content->addStretch(1);
     content->addWidget(separator);
     content->addLayout(bottom);
 }

@@ -17,10 +17,11 @@
 
 namespace {
 
-QFont sized(int points, QFont::Weight weight = QFont::Normal)
+// Sizes in pixels, so the layout's fixed frames hold at any screen resolution.
+QFont sized(int pixels, QFont::Weight weight = QFont::Normal)
 {
     QFont font = QGuiApplication::font();
-    font.setPointSize(points);
+    font.setPixelSize(pixels);
     font.setWeight(weight);
     return font;
 }
