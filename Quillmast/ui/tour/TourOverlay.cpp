@@ -26,9 +26,10 @@ QFont sized(int pixels, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
+// The button's width sized to fit its title, as a bezel around the text.
 int fittedWidth(QPushButton* button)
 {
-    return button->sizeHint().width();
+    return button->fontMetrics().horizontalAdvance(button->text()) + 16;
 }
 
 }  // namespace
