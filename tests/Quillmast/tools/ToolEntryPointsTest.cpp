@@ -67,8 +67,9 @@ class ToolBeepTest : public ToolEntryPointsTest, public ::testing::WithParamInte
 
 TEST_P(ToolBeepTest, BeepsAndOpensNothing)
 {
+    // An empty folder has no item to put the cursor on.
     if (QString::fromLatin1(GetParam().cursor).isEmpty())
-        pane().setCursorIndex(-1);
+        QCoro::waitFor(pane().navigate(home("empty")));
     else
         cursorOn(pane(), QString::fromLatin1(GetParam().cursor));
 
