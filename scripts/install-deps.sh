@@ -49,6 +49,8 @@ packages=(
   curl
   # Folder Sync bench: rsync's dry run to compare the folder comparison with
   rsync
+  # Follow Terminal Directory tests: the zsh snippet runs in a real zsh
+  zsh
   # X11 tests (focus, held keys with and without auto-repeat): a private Xvfb
   # with openbox on it, xdotool for real key events, xset for auto-repeat;
   # the xcb platform plugin's libraries come with qt6-base-dev

@@ -7,16 +7,20 @@
 #include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/app/OpenFolderLink.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/compare/CompareCopies.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/mounts/MountManager.h"
 #include "Quillmast/model/opening/KeptRemoteEdits.h"
 #include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
+#include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
+#include "Quillmast/ui/tips/TipOfTheDayWindow.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
@@ -29,6 +33,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <utility>
 
@@ -50,6 +55,7 @@ AppDelegate::~AppDelegate()
 {
     for (const QPointer<MainWindow>& window : std::as_const(m_ownWindows))
         delete window.data();
+    delete m_tipsWindow;
     // A window that goes with the application saves its frame as it goes.
     m_defaults.flush();
 }
@@ -124,6 +130,10 @@ void AppDelegate::openMainWindow()
     step(QStringLiteral("mainWindow"));
     m_mainWindowController = makeMainWindow();
     bringForward(m_mainWindowController);
+    // Once the launch is through: its Tip of the Day step reads the tour's
+    // flag as it was, so a new user's first launch shows the tour, not a tip.
+    QMetaObject::invokeMethod(&m_mainWindowController->dualPaneController().appTour(),
+                              &AppTour::maybeStartOnFirstLaunch, Qt::QueuedConnection);
 }
 
 void AppDelegate::setupMainMenu()
@@ -134,6 +144,7 @@ void AppDelegate::setupMainMenu()
     services.newWindow = [this] { openNewMainWindow(); };
     services.quit = [this] { requestQuit(); };
     m_mainMenu = new MainMenu(std::move(services), this);
+    m_mainMenu->applicationCommands().add(CommandId::showTips, [this](const CommandContext&) { showTips(); });
     for (const QPointer<MainWindow>& window : std::as_const(m_ownWindows)) {
         if (window)
             m_mainMenu->install(*window);
@@ -203,8 +214,17 @@ void AppDelegate::scheduleTipOfTheDay()
         || !m_defaults.boolForKey(hasSeenAppTourKey))
         return;
     step(QStringLiteral("tipOfTheDay"));
-    // Nothing is shown yet: the Tip of the Day window is not built. It is
-    // due here, half a second after the launch.
+    // Half a second on, so the main window is up and drawn before the tip comes in front of it.
+    QTimer::singleShot(500, this, &AppDelegate::showTips);
+}
+
+void AppDelegate::showTips()
+{
+    if (!m_tipsWindow)
+        m_tipsWindow = new TipOfTheDayWindow(m_defaults,
+                                             m_menuServices.shortcuts ? *m_menuServices.shortcuts
+                                                                      : KeyboardShortcutSettings::shared());
+    m_tipsWindow->showWindow();
 }
 
 void AppDelegate::activateEnabledPlugins()

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ModalWindowCloser;
+class TipOfTheDayWindow;
 struct LaunchRequest;
 
 // The application's own object for the whole run: it starts the application
@@ -69,6 +70,9 @@ public:
     void requestQuit();
     // The menu bar's actions, made by the launch; null before.
     MainMenu* mainMenu() const { return m_mainMenu; }
+    // Shows the one Tip of the Day window of the run, making it the first time.
+    void showTips();
+    TipOfTheDayWindow* tipsWindow() const { return m_tipsWindow; }
 
 private:
     // --- the launch steps, in their order ---
@@ -106,6 +110,8 @@ private:
     std::optional<QString> m_pendingOpenFolder;
     MainMenu* m_mainMenu = nullptr;
     ModalWindowCloser* m_closeModalMonitor = nullptr;
+    // Made by the first showTips, kept for the run.
+    TipOfTheDayWindow* m_tipsWindow = nullptr;
     // Main windows by their last activation, most recent first.
     QList<QPointer<MainWindow>> m_recentWindows;
     // The windows this object made, closed with it.

@@ -10,7 +10,9 @@
 #include "Quillmast/model/keyboard/dispatch/ResponderActions.h"
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
 #include "Quillmast/model/panecommands/ListAppearanceCommands.h"
+#include "Quillmast/model/tools/HelpCommands.h"
 #include "Quillmast/model/window/DualPaneController.h"
+#include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/feedback/FeedbackWindows.h"
 #include "Quillmast/ui/feedback/FolderChooser.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
@@ -29,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -154,6 +157,12 @@ void MainMenu::registerApplicationCommands()
         ActivityManager::shared(), OperationHistoryManager::shared(), *m_services.defaults,
         [this]() -> QWidget* { return targetWindow(); }, this);
     feedback->registerOn(commands);
+    static SystemClipboard systemClipboard;
+    auto* help = new HelpCommands(
+        {m_services.defaults, m_services.prompter ? m_services.prompter : &WidgetPrompter::shared(),
+         &systemClipboard, [](const QUrl& address) { QDesktopServices::openUrl(address); }},
+        this);
+    help->registerOn(commands);
     connect(m_commands, &CommandRegistry::commandRan, this, &MainMenu::reloadListsAfterSizeBars);
     registerWindowArrangement();
 }

@@ -1,6 +1,8 @@
 #include "Quillmast/ui/window/DualPaneViewController.h"
 
 #include "Quillmast/model/paneview/ListViewSettings.h"
+#include "Quillmast/model/tools/HelpAddresses.h"
+#include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/model/window/CursorFolderInfo.h"
 #include "Quillmast/model/window/FreeSpaceCache.h"
 #include "Quillmast/model/window/SplitLayout.h"
@@ -10,10 +12,12 @@
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeFonts.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/tour/TourOverlay.h"
 #include "Quillmast/ui/window/StatusBarView.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFrame>
 #include <QShowEvent>
 #include <QSplitter>
@@ -60,9 +64,58 @@ DualPaneViewController::DualPaneViewController(const PaneServices& paneServices,
     connectController();
     applyTheme(*m_viewServices.themes->currentTheme());
     onActivePaneSideAssigned(m_controller->activePaneSide());
+    buildTour();
 }
 
 DualPaneViewController::~DualPaneViewController() = default;
+
+// --- first-launch tour ---
+
+void DualPaneViewController::buildTour()
+{
+    AppTourHooks hooks;
+    hooks.layout = [this] {
+        return TourLayout{isSidebarVisible(),
+                          m_functionKeySlot->isVisible() && m_functionKeySlot->height() > 2};
+    };
+    // No preview panel yet: the preview step opens nothing and frames nothing.
+    hooks.isPreviewVisible = [] { return false; };
+    hooks.hasRetroEffects = [this] { return m_viewServices.themes->currentTheme()->supportsRetroEffects(); };
+    hooks.restoreFocus = [this] { activePaneController().restoreFocusToFileView(); };
+    hooks.openGuide = [this] {
+        if (const std::optional<QUrl> page = HelpAddresses(m_defaults).helpPage())
+            QDesktopServices::openUrl(*page);
+    };
+    m_tour = new AppTour(m_defaults, std::move(hooks), {}, this);
+    connect(m_tour, &AppTour::stepShown, this, [this] {
+        if (m_tourOverlay)
+            return;
+        m_tourOverlay = new TourOverlay(
+            *m_tour,
+            [this](TourAnchor anchor) -> QWidget* {
+                switch (anchor) {
+                case TourAnchor::panes: return m_panesSplit;
+                case TourAnchor::sidebar: return m_sidebarSlot;
+                case TourAnchor::preview: return m_previewSlot;
+                case TourAnchor::functionKeyBar: return m_functionKeySlot;
+                case TourAnchor::none: break;
+                }
+                return nullptr;
+            },
+            this);
+        m_tourOverlay->showStep();
+    });
+}
+
+void DualPaneViewController::startAppTour()
+{
+    m_tour->start();
+}
+
+TourOverlay* DualPaneViewController::tourOverlay() const
+{
+    return m_tourOverlay;
+}
 
 void DualPaneViewController::buildPanels()
 {

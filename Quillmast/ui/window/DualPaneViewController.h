@@ -4,8 +4,10 @@
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/pane/PaneViewServices.h"
 
+#include <QPointer>
 #include <QWidget>
 
+class AppTour;
 class CursorFolderInfo;
 class FreeSpaceCache;
 class PaneViewController;
@@ -13,6 +15,7 @@ class QFrame;
 class QSplitter;
 class StatusBarView;
 class Theme;
+class TourOverlay;
 
 // The body of a main window: the two panes side by side (or one above the
 // other) between the sidebar and the preview, the terminal below them, the
@@ -74,6 +77,13 @@ public:
     QWidget* terminalSlot() const;
     QWidget* functionKeyBarSlot() const;
 
+    // --- first-launch tour ---
+    AppTour& appTour() const { return *m_tour; }
+    // Starts the tour now (Help > Take a Tour); nothing while it runs.
+    void startAppTour();
+    // The tour while it runs; null otherwise.
+    TourOverlay* tourOverlay() const;
+
     StatusBarView& statusBar() const { return *m_statusBar; }
     // Reads the active pane into the status bar.
     void updateStatusBar();
@@ -102,6 +112,7 @@ private:
     void applyTheme(const Theme& theme);
     void updateViewModeForTheme(const Theme& theme);
     void keepFocusInActivePane();
+    void buildTour();
 
     const PaneViewServices m_viewServices;
     UserDefaults& m_defaults;
@@ -117,6 +128,8 @@ private:
     QFrame* m_terminalSlot = nullptr;
     QFrame* m_functionKeySlot = nullptr;
     StatusBarView* m_statusBar = nullptr;
+    AppTour* m_tour = nullptr;
+    QPointer<TourOverlay> m_tourOverlay;
 
     bool m_isSidebarVisible = true;
     bool m_hasSidebarView = false;

@@ -154,6 +154,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_fileTools->registerOn(*m_commands);
     m_fileToolWindows = new FileToolWindows(panes, *m_services.prompter, this, nullptr, this);
     m_fileToolWindows->registerOn(*m_commands);
+    m_commands->add(CommandId::takeTour, [this](const CommandContext&) { m_dualPane->startAppTour(); });
     DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();
     (new DiagnosticLogCommand(*this, {&m_defaults, nullptr, {}, {}},
                               {m_services.prompter,
