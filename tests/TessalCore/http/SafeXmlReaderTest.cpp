@@ -64,8 +64,9 @@ QStringList tokensOf(QXmlStreamReader& reader)
 {
     QStringList tokens;
     while (!reader.hasError()) {
-        tokens.append(reader.tokenString() + QLatin1Char(' ') + reader.name() + QLatin1Char(' ')
-                      + reader.text());
+        tokens.append(
+            QStringList{reader.tokenString(), reader.name().toString(), reader.text().toString()}.join(
+                QLatin1Char(' ')));
         if (reader.atEnd())
             break;
         reader.readNext();
