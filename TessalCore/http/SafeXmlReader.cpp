@@ -2,8 +2,10 @@
 
 SafeXmlReader::SafeXmlReader(QByteArray xml)
     : m_xml(std::move(xml))
-    , m_reader(m_xml)
+    , m_device(&m_xml)
 {
+    m_device.open(QIODevice::ReadOnly);
+    m_reader.setDevice(&m_device);
     m_reader.setNamespaceProcessing(true);
     // A document type can stand only before the root element; anywhere
     // else QXmlStreamReader takes it for an error of its own.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QXmlStreamReader>
 
@@ -23,5 +24,9 @@ public:
 
 private:
     QByteArray m_xml;
+    // Read through a device, the text is decoded a buffer at a time; handed
+    // the whole array, the reader took well over twice as long on a
+    // listing of some megabytes.
+    QBuffer m_device;
     QXmlStreamReader m_reader;
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -26,18 +27,27 @@ constexpr auto kTerminateGrace = 2s;
 // itself, this only catches members that left it and children that ignore SIGTERM.
 constexpr auto kTokenCheck = 50ms;
 constexpr qsizetype kReadChunk = 256 * 1024;
+// The most of standard output one pass reads before handing it on. A child
+// that writes as fast as we read would otherwise grow one piece without
+// end, copied at every growth; and a sink writing pieces to a local file
+// wrote whole MiBs at well under the speed of pieces this size.
+constexpr qsizetype kOutputPiece = kReadChunk;
 
 enum class StopReason { none, timeout, cancelled };
 
-// Appends what fd has to offer; false once the writer closed it (a
-// pseudo-terminal reports that with EIO).
-bool readAvailable(int fd, QByteArray& into)
+// Appends what fd has to offer, up to limit bytes in all; false once the
+// writer closed it (a pseudo-terminal reports that with EIO).
+bool readAvailable(int fd, QByteArray& into, qsizetype limit = std::numeric_limits<qsizetype>::max())
 {
     for (;;) {
         // Straight into the result: a bulk transfer is copied once less.
         const qsizetype start = into.size();
-        into.resize(start + kReadChunk);
-        const ssize_t got = ::read(fd, into.data() + start, size_t(kReadChunk));
+        // As much as the buffer has room for, in one call.
+        const qsizetype wanted = std::min(std::max(kReadChunk, into.capacity() - start), limit - start);
+        if (wanted <= 0)
+            return true;
+        into.resize(start + wanted);
+        const ssize_t got = ::read(fd, into.data() + start, size_t(wanted));
         into.resize(start + std::max<qsizetype>(got, 0));
         if (got > 0)
             continue;
@@ -153,9 +163,7 @@ private:
                 if (!feedInput(fd))
                     m_child.input.reset();
             } else if (fd == m_child.output.get()) {
-                QByteArray chunk;
-                const bool open = readAvailable(fd, chunk);
-                takeOutput(chunk);
+                const bool open = readOutput(fd);
                 if (!open)
                     m_child.output.reset();
             } else if (fd == m_child.error.get()) {
@@ -191,6 +199,22 @@ private:
         }
         // A piece written whole leaves the pipe open for the next one.
         return more || (m_inputSource && m_written == m_input.size());
+    }
+
+    // One piece of standard output, read into the buffer of the last piece
+    // unless a taker kept that one: a bulk transfer then touches no fresh
+    // memory for each piece.
+    bool readOutput(int fd)
+    {
+        if (m_piece.isDetached()) {
+            m_piece.resize(0);
+        } else {
+            m_piece = QByteArray();
+            m_piece.reserve(kOutputPiece);
+        }
+        const bool open = readAvailable(fd, m_piece, kOutputPiece);
+        takeOutput(m_piece);
+        return open;
     }
 
     void takeOutput(const QByteArray& chunk)
@@ -281,6 +305,7 @@ private:
     SteadyClock::time_point m_killAt;
     qsizetype m_written = 0;
     QByteArray m_output;
+    QByteArray m_piece;
     QByteArray m_error;
     StopReason m_stop = StopReason::none;
     bool m_exited = false;

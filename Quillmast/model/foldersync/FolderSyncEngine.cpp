@@ -13,11 +13,11 @@
 #include "TessalCore/platform/PlatformException.h"
 #include "TessalCore/trash/Trash.h"
 
-#include <QHash>
 #include <QSet>
 #include <QUuid>
 
 #include <algorithm>
+#include <future>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,6 +31,8 @@ struct Entry
     QString relativePath;
     FileItem item;
     mode_t type;
+    // The key rows match by; set when the side is indexed.
+    QString key = {};
 };
 
 QString joined(const QString& root, const QString& relative)
@@ -63,7 +65,9 @@ FileItem snapshot(const QString& root, const QString& relative, const QString& n
 
 // Every entry below root, depth first, each read once with lstat relative
 // to its folder's descriptor. A folder that cannot be opened gives nothing
-// below it.
+// below it. Each subfolder is opened only when its turn comes, so the walk
+// holds one descriptor per level, never one per subfolder: a folder of
+// thousands would otherwise run out of them and lose what they hold.
 void walk(const QString& root, int folderFd, const QString& prefix, std::vector<Entry>& entries)
 {
     DIR* folder = ::fdopendir(folderFd);
@@ -71,7 +75,7 @@ void walk(const QString& root, int folderFd, const QString& prefix, std::vector<
         ::close(folderFd);
         return;
     }
-    std::vector<std::pair<int, QString>> subfolders;
+    std::vector<std::pair<QByteArray, QString>> subfolders;
     while (const dirent* entry = ::readdir(folder)) {
         const char* raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
@@ -85,15 +89,16 @@ void walk(const QString& root, int folderFd, const QString& prefix, std::vector<
         const QString relative = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
         entries.push_back(
             {relative, snapshot(root, relative, name, status), mode_t(status.st_mode & S_IFMT)});
-        if (S_ISDIR(status.st_mode)) {
-            const int child = ::openat(folderFd, raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0)
-                subfolders.emplace_back(child, relative);
-        }
+        if (S_ISDIR(status.st_mode))
+            subfolders.emplace_back(QByteArray(raw), relative);
+    }
+    for (const auto& [raw, relative] : subfolders) {
+        const int child
+            = ::openat(folderFd, raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0)
+            walk(root, child, relative, entries);
     }
     ::closedir(folder);
-    for (const auto& [fd, relative] : subfolders)
-        walk(root, fd, relative, entries);
 }
 
 std::vector<Entry> walkRoot(const QString& root)
@@ -128,25 +133,38 @@ QString lastComponent(const QString& relative)
 
 // Rows are matched by a key of each relative path: its composed Unicode
 // form, case-folded where a volume ignores case.
+QString keyOf(const QString& relative, bool foldCase)
+{
+    const QString form = composed(relative);
+    return foldCase ? form.toCaseFolded() : form;
+}
+
+// One side's entries in the order of their keys, each key made once, so
+// the two sides match in one pass over both instead of a lookup per entry.
 class SideIndex
 {
 public:
     SideIndex(std::vector<Entry> entries, bool foldCase)
-        : m_entries(std::move(entries))
-        , m_foldCase(foldCase)
+        : m_foldCase(foldCase)
+        , m_entries(std::move(entries))
     {
-        for (int i = 0; i < int(m_entries.size()); ++i)
-            m_byKey[keyOf(m_entries[size_t(i)].relativePath)].append(i);
+        for (Entry& entry : m_entries)
+            entry.key = keyOf(entry.relativePath, foldCase);
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
     }
 
-    QString keyOf(const QString& relative) const
+    size_t size() const { return m_entries.size(); }
+    const QString& keyAt(size_t index) const { return m_entries[index].key; }
+    const Entry& at(size_t index) const { return m_entries[index]; }
+    // The end of the run of entries from begin that share its key.
+    size_t runEnd(size_t begin) const
     {
-        const QString form = composed(relative);
-        return m_foldCase ? form.toCaseFolded() : form;
+        size_t end = begin;
+        while (end < size() && keyAt(end) == keyAt(begin))
+            ++end;
+        return end;
     }
-    QList<int> indexes(const QString& key) const { return m_byKey.value(key); }
-    const Entry& at(int index) const { return m_entries[size_t(index)]; }
-    QList<QString> keys() const { return m_byKey.keys(); }
 
     // Where an entry of the other side at relative lands here: below the
     // folder this side already has for its parent, under its own name.
@@ -155,16 +173,51 @@ public:
         const QString parent = parentOf(relative);
         if (parent.isEmpty())
             return relative;
-        const QList<int> found = indexes(keyOf(parent));
-        const QString place = found.size() == 1 ? at(found.first()).relativePath : placeFor(parent);
+        const auto [first, last]
+            = std::equal_range(m_entries.cbegin(), m_entries.cend(), keyOf(parent, m_foldCase), KeyOrder());
+        const QString place = last - first == 1 ? first->relativePath : placeFor(parent);
         return place + QLatin1Char('/') + lastComponent(relative);
     }
 
 private:
-    std::vector<Entry> m_entries;
+    struct KeyOrder
+    {
+        bool operator()(const Entry& entry, const QString& key) const { return entry.key < key; }
+        bool operator()(const QString& key, const Entry& entry) const { return key < entry.key; }
+    };
+
     bool m_foldCase;
-    QHash<QString, QList<int>> m_byKey;
+    std::vector<Entry> m_entries;
 };
+
+// The entries of both sides that share one key: [leftBegin, leftEnd) of
+// the left side, [rightBegin, rightEnd) of the right.
+struct KeyRun
+{
+    const QString* key;
+    size_t leftBegin, leftEnd, rightBegin, rightEnd;
+
+    bool isShared() const { return leftEnd - leftBegin > 1 || rightEnd - rightBegin > 1; }
+};
+
+// Every key of either side once, in key order.
+std::vector<KeyRun> keyRuns(const SideIndex& left, const SideIndex& right)
+{
+    std::vector<KeyRun> runs;
+    runs.reserve(std::max(left.size(), right.size()));
+    size_t l = 0;
+    size_t r = 0;
+    while (l < left.size() || r < right.size()) {
+        const bool fromLeft = r == right.size() || (l < left.size() && left.keyAt(l) <= right.keyAt(r));
+        const QString& key = fromLeft ? left.keyAt(l) : right.keyAt(r);
+        const size_t leftEnd = l < left.size() && left.keyAt(l) == key ? left.runEnd(l) : l;
+        const size_t rightEnd = r < right.size() && right.keyAt(r) == key ? right.runEnd(r) : r;
+        runs.push_back({&key, l, leftEnd, r, rightEnd});
+        l = leftEnd;
+        r = rightEnd;
+    }
+    return runs;
+}
 
 SyncStatus classify(const FileItem* left, const FileItem* right)
 {
@@ -355,46 +408,46 @@ SyncAction SyncItem::defaultAction(SyncStatus status)
 std::vector<SyncItem> FolderSyncEngine::compare(const QString& leftPath, const QString& rightPath)
 {
     const bool foldCase = isIgnoringCase(leftPath) || isIgnoringCase(rightPath);
+    // The two sides are read side by side: each walk mostly waits for its
+    // own volume's answers.
+    auto rightIndex
+        = std::async(std::launch::async, [&] { return SideIndex(walkRoot(rightPath), foldCase); });
     const SideIndex left(walkRoot(leftPath), foldCase);
-    const SideIndex right(walkRoot(rightPath), foldCase);
-    QSet<QString> keys;
+    const SideIndex right = rightIndex.get();
+    const std::vector<KeyRun> runs = keyRuns(left, right);
     QSet<QString> conflictingKeys;
-    for (const SideIndex* side : {&left, &right}) {
-        for (const QString& key : side->keys()) {
-            keys.insert(key);
-            if (side->indexes(key).size() > 1)
-                conflictingKeys.insert(key);
-        }
+    for (const KeyRun& run : runs) {
+        if (run.isShared())
+            conflictingKeys.insert(*run.key);
     }
     std::vector<SyncItem> rows;
-    rows.reserve(size_t(keys.size()));
-    for (const QString& key : keys) {
-        const QList<int> lefts = left.indexes(key);
-        const QList<int> rights = right.indexes(key);
-        if (lefts.size() <= 1 && rights.size() <= 1) {
-            const Entry* l = lefts.isEmpty() ? nullptr : &left.at(lefts.first());
-            const Entry* r = rights.isEmpty() ? nullptr : &right.at(rights.first());
-            rows.push_back(makeRow(l, r, left, right, isInConflict(key, conflictingKeys)));
+    rows.reserve(runs.size());
+    for (const KeyRun& run : runs) {
+        if (!run.isShared()) {
+            const Entry* l = run.leftEnd > run.leftBegin ? &left.at(run.leftBegin) : nullptr;
+            const Entry* r = run.rightEnd > run.rightBegin ? &right.at(run.rightBegin) : nullptr;
+            rows.push_back(makeRow(l, r, left, right, isInConflict(*run.key, conflictingKeys)));
             continue;
         }
         // Look-alike names: one row per exact name, each side's entry where
         // it has that very name; shown, never written.
         QStringList names;
-        for (int i : lefts)
+        for (size_t i = run.leftBegin; i < run.leftEnd; ++i)
             names.append(left.at(i).relativePath);
-        for (int i : rights) {
+        for (size_t i = run.rightBegin; i < run.rightEnd; ++i) {
             if (!names.contains(right.at(i).relativePath))
                 names.append(right.at(i).relativePath);
         }
         for (const QString& name : names) {
-            const auto exact = [&name](const SideIndex& side, const QList<int>& found) -> const Entry* {
-                for (int i : found) {
+            const auto exact = [&name](const SideIndex& side, size_t begin, size_t end) -> const Entry* {
+                for (size_t i = begin; i < end; ++i) {
                     if (side.at(i).relativePath == name)
                         return &side.at(i);
                 }
                 return nullptr;
             };
-            rows.push_back(makeRow(exact(left, lefts), exact(right, rights), left, right, true));
+            rows.push_back(makeRow(exact(left, run.leftBegin, run.leftEnd),
+                                   exact(right, run.rightBegin, run.rightEnd), left, right, true));
         }
     }
     // Code-point order of the composed form: a folder's row comes before
@@ -404,11 +457,15 @@ std::vector<SyncItem> FolderSyncEngine::compare(const QString& leftPath, const Q
     for (size_t i = 0; i < rows.size(); ++i)
         order.emplace_back(composed(rows[i].relativePath), i);
     // Look-alike names that compose alike keep an order of their exact names.
-    std::sort(order.begin(), order.end(), [&rows](const auto& a, const auto& b) {
+    const auto before = [&rows](const auto& a, const auto& b) {
         if (a.first != b.first)
             return a.first < b.first;
         return rows[a.second].relativePath < rows[b.second].relativePath;
-    });
+    };
+    // Matched in key order, the rows mostly stand in this order already.
+    if (std::is_sorted(order.begin(), order.end(), before))
+        return rows;
+    std::sort(order.begin(), order.end(), before);
     std::vector<SyncItem> sorted;
     sorted.reserve(rows.size());
     for (const auto& [key, index] : order)

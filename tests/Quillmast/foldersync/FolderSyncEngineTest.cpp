@@ -7,6 +7,7 @@
 #include "tests/support/FatVolume.h"
 #include "tests/support/TempDir.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,35 @@ const CompareCase compareCases[] = {
          f.file(f.right(QString::fromUtf8("cafe\xcc\x81")), "same", 0);
      },
      {{QString::fromUtf8("caf\xc3\xa9"), S::equal, A::skip}}},
+    {"EntriesOfBothSidesInterleave",
+     [](F& f) {
+         for (const char* name : {"a", "c", "e/x", "g"})
+             f.file(f.left(QString::fromUtf8(name)), "1", 0);
+         for (const char* name : {"b", "c", "d", "e/w", "g"})
+             f.file(f.right(QString::fromUtf8(name)), "22", 5);
+         F::setTime(f.left("e"), 0);
+         F::setTime(f.right("e"), 0);
+     },
+     {{"a", S::leftOnly, A::copyToRight},
+      {"b", S::rightOnly, A::copyToLeft},
+      {"c", S::rightNewer, A::copyToLeft},
+      {"d", S::rightOnly, A::copyToLeft},
+      {"e", S::equal, A::skip},
+      {"e/w", S::rightOnly, A::copyToLeft},
+      {"e/x", S::leftOnly, A::copyToRight},
+      {"g", S::rightNewer, A::copyToLeft}}},
+    {"WhatLookAlikeFoldersHoldConflictsToo",
+     [](F& f) {
+         f.file(f.left(QString::fromUtf8("caf\xc3\xa9/a")), "1");
+         f.file(f.left(QString::fromUtf8("cafe\xcc\x81/b")), "1");
+         f.file(f.right(QString::fromUtf8("caf\xc3\xa9/b")), "1");
+         f.file(f.left("z"), "1");
+     },
+     {{QString::fromUtf8("cafe\xcc\x81"), S::conflict, A::skip},
+      {QString::fromUtf8("caf\xc3\xa9"), S::conflict, A::skip},
+      {QString::fromUtf8("caf\xc3\xa9/a"), S::conflict, A::skip},
+      {QString::fromUtf8("cafe\xcc\x81/b"), S::conflict, A::skip},
+      {"z", S::leftOnly, A::copyToRight}}},
 };
 
 TEST_P(FolderSyncCompareTest, RowsFollowTheRules)
@@ -186,6 +216,39 @@ TEST_P(FolderSyncCompareTest, RowsFollowTheRules)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FolderSyncCompareTest, ::testing::ValuesIn(compareCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FolderSyncEngineTest, AnEntryGoesIntoTheFolderTheOtherSideHasUnderAnotherForm)
+{
+    const QString composedName = QString::fromUtf8("caf\xc3\xa9");
+    const QString decomposedName = QString::fromUtf8("cafe\xcc\x81");
+    file(left(composedName + QStringLiteral("/deep/x")), "1");
+    file(right(decomposedName + QStringLiteral("/deep/y")), "1");
+    const std::vector<SyncItem> items = compare();
+    const SyncItem& x = rowAt(items, composedName + QStringLiteral("/deep/x"));
+    EXPECT_EQ(x.leftRelativePath, composedName + QStringLiteral("/deep/x"));
+    EXPECT_EQ(x.rightRelativePath, decomposedName + QStringLiteral("/deep/x"));
+    const SyncItem& y = rowAt(items, decomposedName + QStringLiteral("/deep/y"));
+    EXPECT_EQ(y.leftRelativePath, composedName + QStringLiteral("/deep/y"));
+    EXPECT_EQ(y.rightRelativePath, decomposedName + QStringLiteral("/deep/y"));
+}
+
+TEST_F(FolderSyncEngineTest, AFolderOfMoreSubfoldersThanOpenDescriptorsIsComparedWhole)
+{
+    constexpr int kFolders = 300;
+    for (int i = 0; i < kFolders; ++i) {
+        file(left(QStringLiteral("d%1/f").arg(i)), "1");
+        file(right(QStringLiteral("d%1/f").arg(i)), "1");
+    }
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    rlimit lowered = previous;
+    lowered.rlim_cur = std::min<rlim_t>(previous.rlim_cur, 200);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const std::vector<SyncItem> items = compare();
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+    EXPECT_EQ(items.size(), size_t(2 * kFolders));
+    EXPECT_TRUE(differences().empty());
+}
 
 TEST_F(FolderSyncEngineTest, AMissingRootMakesEveryEntryOneSided)
 {

@@ -59,4 +59,44 @@ TEST(SafeXmlReaderTest, TheRefusalSaysWhy)
     EXPECT_EQ(xml.errorString(), QStringLiteral("XML with a document type declaration is refused"));
 }
 
+// Every token with its name, text and, at the end, the error and its line.
+QStringList tokensOf(QXmlStreamReader& reader)
+{
+    QStringList tokens;
+    while (!reader.hasError()) {
+        tokens.append(
+            QStringList{reader.tokenString(), reader.name().toString(), reader.text().toString()}.join(
+                QLatin1Char(' ')));
+        if (reader.atEnd())
+            break;
+        reader.readNext();
+    }
+    tokens.append(reader.errorString() + QLatin1Char(' ') + QString::number(reader.lineNumber()));
+    return tokens;
+}
+
+class SafeXmlReaderLongDocumentTest : public ::testing::TestWithParam<bool>
+{
+};
+
+// Long enough to be read in many pieces, multi-byte characters landing on
+// every offset, so some straddle two pieces; ending whole or cut short.
+TEST_P(SafeXmlReaderLongDocumentTest, ReadsAsTheReaderReadsTheWholeArray)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:multistatus xmlns:D=\"DAV:\">\n";
+    for (int i = 0; i < 4000; ++i)
+        xml += "<D:href a=\"\xc3\xbc\">" + QByteArray(i % 7, 'x') + "\xe4\xb8\xad&amp;"
+            + QByteArray::number(i) + "</D:href>\n";
+    xml += GetParam() ? "</D:multistatus>\n" : "<D:href>cut";
+    SafeXmlReader safe(xml);
+    QXmlStreamReader whole(xml);
+    whole.setNamespaceProcessing(true);
+    whole.readNext();
+    while (!whole.isStartElement() && !whole.hasError())
+        whole.readNext();
+    EXPECT_EQ(tokensOf(safe.reader()), tokensOf(whole));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, SafeXmlReaderLongDocumentTest, ::testing::Bool());
+
 }  // namespace

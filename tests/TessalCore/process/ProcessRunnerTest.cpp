@@ -1,5 +1,6 @@
 #include "TessalCore/process/ProcessRunner.h"
 
+#include "TessalCore/core/ByteStream.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/transfer/ChildProcessHandle.h"
@@ -171,6 +172,48 @@ TEST(ProcessRunner, ConversesWithAChildThatAnswersEachLine)
     // What the child wrote once its input was closed is kept all the same.
     EXPECT_EQ(result.standardOutput, heard + "bye\n");
 }
+
+struct OutputTaking
+{
+    bool keepOutput;
+    // The taker holds on to every piece, as a queue to another thread would.
+    bool holdsPieces;
+};
+
+class ProcessRunnerOutputPieces : public ::testing::TestWithParam<OutputTaking>
+{
+};
+
+// The runner reads the next piece into the buffer of the last one when it
+// can: a piece the taker still holds must keep its bytes.
+TEST_P(ProcessRunnerOutputPieces, HandsOnEveryByteOnceInOrder)
+{
+    QByteArray input(9 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < input.size(); ++i)
+        input[i] = char((i * 31) ^ (i >> 12));
+    ProcessRequest request;
+    request.program = QStringLiteral("cat");
+    request.input = input;
+    request.keepOutput = GetParam().keepOutput;
+    QByteArray received;
+    QList<QByteArray> held;
+    request.onOutput = [&](const QByteArray& piece) {
+        EXPECT_LE(piece.size(), ByteStream::chunkBytes);
+        received += piece;
+        if (GetParam().holdsPieces)
+            held.append(piece);
+    };
+    const ProcessResult result = ProcessRunner::run(request);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_TRUE(received == input);
+    if (GetParam().holdsPieces)
+        EXPECT_TRUE(held.join() == input);
+    EXPECT_TRUE(result.standardOutput == (GetParam().keepOutput ? input : QByteArray()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Takers, ProcessRunnerOutputPieces,
+                         ::testing::Values(OutputTaking{false, false}, OutputTaking{false, true},
+                                           OutputTaking{true, false}, OutputTaking{true, true}));
 
 TEST(ProcessRunner, ChildThatIgnoresItsInputDoesNotHurtTheCaller)
 {
