@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItemTypeTable.h"
+#include "TessalCore/core/ListingXattrReader.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/platform/ExtendedAttributes.h"
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QVarLengthArray>
-#include <QtEndian>
 
 #include <atomic>
 #include <ostream>
@@ -19,8 +19,6 @@ namespace {
 
 constexpr quint16 kSyntheticRowPermissions = 0644;
 constexpr qsizetype kSizeColumnWidth = 10;
-// Seconds then nanoseconds since 1970, both little-endian signed 64-bit.
-constexpr qsizetype kLastUsedDateSize = 16;
 
 // A listing holds a million of these: one more field is 16 more bytes per entry.
 static_assert(sizeof(FileItemData) <= 104);
@@ -74,30 +72,6 @@ FileItem syntheticRow(const QString& name, const QString& path, bool isDirectory
     item.setCreationDate(now);
     item.setPosixPermissions(kSyntheticRowPermissions);
     return item;
-}
-
-std::optional<QDateTime> lastUsedDate(const QByteArray& value)
-{
-    if (value.size() != kLastUsedDateSize)
-        return std::nullopt;
-    const qint64 seconds = qFromLittleEndian<qint64>(value.constData());
-    const qint64 nanoseconds = qFromLittleEndian<qint64>(value.constData() + 8);
-    qint64 milliseconds = 0;
-    // The value is whatever some program wrote: out-of-range counts read as no date.
-    if (seconds <= 0 || __builtin_mul_overflow(seconds, 1000, &milliseconds)
-        || __builtin_add_overflow(milliseconds, nanoseconds / 1000000, &milliseconds))
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
-}
-
-std::optional<QDateTime> readLastUsedDate(const ExtendedAttributes& attributes)
-{
-    try {
-        if (const std::optional<QByteArray> value = attributes.value(FileItem::lastUsedDateXattr))
-            return lastUsedDate(*value);
-    } catch (const PlatformException&) {
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -329,19 +303,7 @@ FileItem FileItem::groupHeader(const QString& title, qint64 count, int index)
 
 FileItem::ListingXattrs FileItem::readListingXattrs(const QString& path)
 {
-    const ExtendedAttributes attributes(path, ExtendedAttributes::Links::noFollow);
-    QStringList names;
-    try {
-        names = attributes.names();
-    } catch (const PlatformException&) {
-        return {};
-    }
-    ListingXattrs result;
-    if (names.contains(lastUsedDateXattr))
-        result.lastOpened = readLastUsedDate(attributes);
-    if (names.contains(userTagsXattr))
-        result.tags = readTags(path);
-    return result;
+    return ListingXattrReader::read(ExtendedAttributes(path, ExtendedAttributes::Links::noFollow));
 }
 
 void FileItem::loadTags()

@@ -1,8 +1,10 @@
 #include "TessalCore/local/LocalItemFactory.h"
 
+#include "TessalCore/core/ListingXattrReader.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/MimeTypeByName.h"
+#include "TessalCore/platform/ExtendedAttributes.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <cerrno>
@@ -68,7 +70,11 @@ void readInto(FileItem& item, int folderFd, const QByteArray& entry, LocalItemFa
     }
     item.setSize(isFolder ? 0 : qint64(status.stx_size));
     item.setUniformType(item.isDirectory() ? kFolderType : MimeTypeByName::shared().nameFor(item.name()));
-    FileItem::ListingXattrs attributes = FileItem::readListingXattrs(item.path());
+    // The kernel keeps user attributes on regular files and folders only:
+    // for anything else there is nothing to ask.
+    FileItem::ListingXattrs attributes;
+    if (isFolder || S_ISREG(status.stx_mode))
+        attributes = ListingXattrReader::read(ExtendedAttributes(folderFd, entry, item.path()));
     item.setTags(attributes.tags);
     item.setDateLastOpened(attributes.lastOpened);
 }

@@ -5,9 +5,13 @@
 
 #include <QStringDecoder>
 
+#include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +19,32 @@ constexpr char kUserNamespace[] = "user.";
 constexpr qsizetype kUserNamespaceLength = sizeof(kUserNamespace) - 1;
 // A value or name list may change between asking its size and reading it.
 constexpr int kReadAttempts = 4;
+
+// Linux 6.13 added listxattrat under one number on these architectures; C
+// libraries and headers of the time do not know it yet.
+#if !defined(SYS_listxattrat) && (defined(__x86_64__) || defined(__aarch64__) || defined(__riscv))
+#define SYS_listxattrat 465
+#endif
+
+// Set once a kernel answered that it has no listxattrat.
+std::atomic<bool> listxattratMissing{false};
+
+// The names of `entry` in folderFd, links not followed; -1 with ENOSYS
+// where the kernel cannot answer that.
+ssize_t listNamesAt([[maybe_unused]] int folderFd, [[maybe_unused]] const char* entry,
+                    [[maybe_unused]] char* buffer, [[maybe_unused]] size_t size)
+{
+#ifdef SYS_listxattrat
+    if (!listxattratMissing.load(std::memory_order_relaxed)) {
+        const long length = ::syscall(SYS_listxattrat, folderFd, entry, AT_SYMLINK_NOFOLLOW, buffer, size);
+        if (length >= 0 || errno != ENOSYS)
+            return ssize_t(length);
+        listxattratMissing.store(true, std::memory_order_relaxed);
+    }
+#endif
+    errno = ENOSYS;
+    return -1;
+}
 
 QByteArray attributeName(const QString& name)
 {
@@ -50,29 +80,46 @@ ExtendedAttributes::ExtendedAttributes(QString path, Links links)
     : m_path(std::move(path))
     , m_encodedPath(PathCodec::encode(m_path))
     , m_links(links)
+    , m_folderFd(AT_FDCWD)
 {
+}
+
+ExtendedAttributes::ExtendedAttributes(int folderFd, QByteArray entry, QString path)
+    : m_path(std::move(path))
+    , m_encodedPath(PathCodec::encode(m_path))
+    , m_links(Links::noFollow)
+    , m_folderFd(folderFd)
+    , m_entry(std::move(entry))
+{
+}
+
+ssize_t ExtendedAttributes::listNames(char* buffer, size_t size) const
+{
+    if (m_folderFd != AT_FDCWD) {
+        const ssize_t length = listNamesAt(m_folderFd, m_entry.constData(), buffer, size);
+        if (length >= 0 || errno != ENOSYS)
+            return length;
+    }
+    return m_links == Links::follow ? ::listxattr(m_encodedPath.constData(), buffer, size)
+                                    : ::llistxattr(m_encodedPath.constData(), buffer, size);
 }
 
 QStringList ExtendedAttributes::names() const
 {
-    const auto list = [this](char* buffer, size_t size) {
-        return m_links == Links::follow ? ::listxattr(m_encodedPath.constData(), buffer, size)
-                                        : ::llistxattr(m_encodedPath.constData(), buffer, size);
-    };
     // Most items have no attributes or a few short ones: one call answers them.
     char small[512];
-    const ssize_t firstLength = list(small, sizeof small);
+    const ssize_t firstLength = listNames(small, sizeof small);
     if (firstLength >= 0)
         return userNames(small, firstLength);
     int error = errno;
     for (int attempt = 0; attempt < kReadAttempts && error == ERANGE; ++attempt) {
-        const ssize_t size = list(nullptr, 0);
+        const ssize_t size = listNames(nullptr, 0);
         if (size < 0) {
             error = errno;
             break;
         }
         QByteArray buffer(size, Qt::Uninitialized);
-        const ssize_t length = list(buffer.data(), buffer.size());
+        const ssize_t length = listNames(buffer.data(), buffer.size());
         if (length >= 0)
             return userNames(buffer.constData(), length);
         error = errno;

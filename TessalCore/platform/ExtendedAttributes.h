@@ -26,6 +26,12 @@ public:
     enum class Links { follow, noFollow };
 
     ExtendedAttributes(QString path, Links links);
+    // The item `entry` of the open folder folderFd, whose whole path is
+    // path; links not followed. Names are listed through the folder, which
+    // spares the kernel a walk of the whole path (Linux 6.13 and later;
+    // older kernels are asked by path). The folder must stay open while
+    // this object is used.
+    ExtendedAttributes(int folderFd, QByteArray entry, QString path);
 
     const QString& path() const { return m_path; }
 
@@ -41,8 +47,12 @@ public:
 
 private:
     [[noreturn]] void fail(int errorNumber) const;
+    ssize_t listNames(char* buffer, size_t size) const;
 
     QString m_path;
     QByteArray m_encodedPath;
     Links m_links;
+    // With AT_FDCWD, m_entry is empty and the item is named by its path.
+    int m_folderFd;
+    QByteArray m_entry;
 };

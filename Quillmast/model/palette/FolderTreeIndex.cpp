@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -175,6 +176,56 @@ QByteArray readMountTable()
     return table;
 }
 
+// Names searched per run.
+constexpr size_t kNamesPerRun = 1024;
+
+// A run of lowercased names joined by slashes, searched in one pass as grep
+// searches a file: a search per name spent most of a query's time setting
+// out. Neither a name nor a query holds a slash, so a match lies within one
+// name. The run is refilled in place, small enough to stay in the cache.
+class NameRun
+{
+public:
+    void fill(const std::vector<TreeEntry>& index, size_t first, size_t end)
+    {
+        m_entries = &index[first];
+        m_starts.resize(end - first + 1);
+        qsizetype length = 0;
+        for (size_t i = first; i < end; ++i) {
+            m_starts[i - first] = length;
+            length += index[i].lowerName.size() + 1;
+        }
+        m_starts.back() = length;
+        m_text.resize(size_t(length));
+        for (size_t i = first; i < end; ++i) {
+            const QString& name = index[i].lowerName;
+            QChar* at = m_text.data() + m_starts[i - first];
+            std::copy_n(name.constData(), name.size(), at);
+            at[name.size()] = QLatin1Char('/');
+        }
+    }
+
+    // Gives each name that holds the query, in order, and whether the name
+    // begins with it, while found returns true.
+    template <typename Found> void search(const QStringMatcher& matcher, Found found) const
+    {
+        const QStringView text(m_text.data(), qsizetype(m_text.size()));
+        size_t name = 0;
+        for (qsizetype at = matcher.indexIn(text, 0); at >= 0; at = matcher.indexIn(text, m_starts[++name])) {
+            // The first match in a name decides.
+            const auto next = std::upper_bound(m_starts.begin() + qsizetype(name), m_starts.end(), at);
+            name = size_t(next - m_starts.begin()) - 1;
+            if (!found(m_entries[name], at == m_starts[name]))
+                return;
+        }
+    }
+
+private:
+    const TreeEntry* m_entries = nullptr;
+    std::vector<QChar> m_text;
+    std::vector<qsizetype> m_starts;
+};
+
 }  // namespace
 
 std::vector<TreeEntry> FolderTreeIndex::build(const QString& root, int limit,
@@ -201,28 +252,27 @@ QSet<QString> FolderTreeIndex::mountPointsBelow(const QString& root)
 
 QList<QuickOpenItem> FolderTreeIndex::matches(const std::vector<TreeEntry>& index, const QString& query)
 {
-    if (query.size() < minimumQueryLength)
+    // No name holds a slash, so no name can hold such a query.
+    if (query.size() < minimumQueryLength || query.contains(QLatin1Char('/')))
         return {};
     QList<const TreeEntry*> prefixed;
     QList<const TreeEntry*> containing;
-    // Prepared once for the whole index: a plain indexOf sets its search up
-    // again for every name, which was half of a query's time.
+    // Prepared once for the whole index.
     const QStringMatcher matcher(query);
-    for (const TreeEntry& entry : index) {
-        // One search answers both tests while the second group has room; a match at 0 is a prefix.
-        const bool wantsContaining = containing.size() < matchLimit;
-        const qsizetype at = wantsContaining ? matcher.indexIn(entry.lowerName)
-                                             : (entry.lowerName.startsWith(query) ? 0 : -1);
-        if (at == 0) {
-            prefixed.append(&entry);
-            if (prefixed.size() == matchLimit)
-                break;
-        } else if (at > 0) {
-            containing.append(&entry);
-        }
+    NameRun run;
+    for (size_t first = 0; first < index.size() && prefixed.size() < matchLimit; first += kNamesPerRun) {
+        run.fill(index, first, std::min(index.size(), first + kNamesPerRun));
+        run.search(matcher, [&](const TreeEntry& entry, bool atStart) {
+            if (atStart)
+                prefixed.append(&entry);
+            else if (containing.size() < matchLimit)
+                containing.append(&entry);
+            return prefixed.size() < matchLimit;
+        });
     }
     QList<QuickOpenItem> items;
-    const QDateTime now = QDateTime::currentDateTime();
+    // In UTC: a local time would read the time zone file for every row.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QList<const TreeEntry*>* group : {&prefixed, &containing}) {
         for (const TreeEntry* entry : *group) {
             if (items.size() == matchLimit)

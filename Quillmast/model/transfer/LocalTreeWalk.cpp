@@ -6,11 +6,11 @@
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/FileIdentity.h"
 #include "TessalCore/local/LocalErrorMapper.h"
-#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
@@ -19,51 +19,60 @@ namespace {
 
 using Entry = LocalTreeWalk::Entry;
 
-std::vector<QString> sortedNames(const QString& folder)
-{
-    const FileDescriptor fd(
-        ::open(PathCodec::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.isValid())
-        throw LocalErrorMapper::lookupError(errno, folder);
-    std::vector<QString> names;
-    try {
-        for (const QByteArray& name : DirectoryReader::names(fd.get(), folder, true))
-            names.push_back(PathCodec::decode(name));
-    } catch (const PlatformException& failure) {
-        throw TessalError::unknown(failure.error());
-    }
-    std::sort(names.begin(), names.end(), LocalTreeWalk::namesInOrder);
-    return names;
-}
-
 struct Found
 {
     Entry entry;
     FileIdentity identity;
 };
 
-Found look(const QString& folder, const QString& name)
+// Through the open folder, so that each look costs no walk of the whole path.
+Found look(int folderFd, const QByteArray& entry, const QString& folder, const QString& name)
 {
     Found found{{LocalPath::child(folder, name), name}, {}};
-    const std::optional<LocalFileInfo::Status> status = LocalFileInfo::status(found.entry.path);
-    if (!status)
+    struct stat status;
+    if (::fstatat(folderFd, entry.constData(), &status, 0) != 0)
         return found;
-    found.identity = {quint64(status->device), quint64(status->inode)};
-    if (status->isFolder) {
+    found.identity = {quint64(status.st_dev), quint64(status.st_ino)};
+    if (S_ISDIR(status.st_mode)) {
         found.entry.kind = Entry::Kind::folder;
-    } else if (status->isRegularFile) {
+    } else if (S_ISREG(status.st_mode)) {
         found.entry.kind = Entry::Kind::regularFile;
-        found.entry.size = status->size;
+        found.entry.size = qint64(status.st_size);
     } else {
         found.entry.kind = Entry::Kind::specialFile;
     }
     return found;
 }
 
+// The folder's entries in the walk's order, each looked at; the folder is
+// closed again before any of them is walked, so one descriptor is open at a time.
+std::vector<Found> entriesOf(const QString& folder)
+{
+    const FileDescriptor fd(
+        ::open(PathCodec::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isValid())
+        throw LocalErrorMapper::lookupError(errno, folder);
+    // Each entry as on disk and as text.
+    std::vector<std::pair<QByteArray, QString>> names;
+    try {
+        for (QByteArray& entry : DirectoryReader::names(fd.get(), folder, true)) {
+            QString name = PathCodec::decode(entry);
+            names.emplace_back(std::move(entry), std::move(name));
+        }
+    } catch (const PlatformException& failure) {
+        throw TessalError::unknown(failure.error());
+    }
+    LocalTreeWalk::sortByName(names, [](const auto& named) -> const QString& { return named.second; });
+    std::vector<Found> entries;
+    entries.reserve(names.size());
+    for (const auto& [entry, name] : names)
+        entries.push_back(look(fd.get(), entry, folder, name));
+    return entries;
+}
+
 void walkBelow(const QString& folder, LocalTreeWalk::Visitor& visitor, std::vector<FileIdentity>& ancestors)
 {
-    for (const QString& name : sortedNames(folder)) {
-        const Found found = look(folder, name);
+    for (const Found& found : entriesOf(folder)) {
         if (found.entry.kind != Entry::Kind::folder) {
             visitor.visitFile(found.entry);
             continue;
@@ -88,9 +97,7 @@ void LocalTreeWalk::walk(const QString& folder, Visitor& visitor)
     walkBelow(folder, visitor, ancestors);
 }
 
-bool LocalTreeWalk::namesInOrder(const QString& left, const QString& right)
+LocalTreeWalk::OrderKey LocalTreeWalk::orderKey(const QString& name)
 {
-    const QList<uint> a = left.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> b = right.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    return name.normalized(QString::NormalizationForm_C).toUcs4();
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 // A folder tree on the local disk, walked depth first for a transfer that
 // takes links along: a link to a folder is entered as the folder it names,
@@ -43,7 +48,22 @@ public:
     // permissionDenied or unknown); what the visitor throws ends it as it came.
     static void walk(const QString& folder, Visitor& visitor);
 
-    // The walk's order of names: code points of the composed forms, no
-    // locale, upper case first.
-    static bool namesInOrder(const QString& left, const QString& right);
+    // The walk's order of names compares these keys: code points of the
+    // composed forms, no locale, upper case first.
+    using OrderKey = QList<uint>;
+    static OrderKey orderKey(const QString& name);
+
+    // Puts items into that order of their names, nameOf giving an item's
+    // name. Each key is made once: making it is what a comparison would
+    // cost most.
+    template <typename Item, typename NameOf> static void sortByName(std::vector<Item>& items, NameOf nameOf)
+    {
+        std::vector<std::pair<OrderKey, Item>> keyed;
+        keyed.reserve(items.size());
+        for (Item& item : items)
+            keyed.emplace_back(orderKey(nameOf(item)), std::move(item));
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            items[i] = std::move(keyed[i].second);
+    }
 };

@@ -167,9 +167,7 @@ void SftpTreeTransfer::download(const QString& remotePath, const QString& localP
         work.pop_front();
         ProviderTreeWalk::makeLocalFolder(localFolder);
         std::vector<FileItem> items = m_server.ls(remoteFolder, true).drain();
-        std::sort(items.begin(), items.end(), [](const FileItem& a, const FileItem& b) {
-            return LocalTreeWalk::namesInOrder(a.name(), b.name());
-        });
+        LocalTreeWalk::sortByName(items, [](const FileItem& item) { return item.name(); });
         for (const FileItem& item : items) {
             const QString localChild = RemoteNames::localChild(localFolder, item.name());
             if (item.isDirectory())

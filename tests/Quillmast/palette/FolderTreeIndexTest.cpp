@@ -54,6 +54,30 @@ TEST(FolderTreeMatchesTest, QueriesUnderTwoCharactersFindNothing)
     EXPECT_EQ(titles(FolderTreeIndex::matches(index, "ab")), (QStringList{"ab", "abc"}));
 }
 
+// The names are searched as one run of text: a match must still lie within one name.
+TEST(FolderTreeMatchesTest, AMatchNeverSpansTwoNames)
+{
+    const auto index = named({"ab", "cd", "xab", "abcd"});
+    EXPECT_EQ(titles(FolderTreeIndex::matches(index, "bc")), QStringList{"abcd"});
+    EXPECT_TRUE(FolderTreeIndex::matches(index, "b/c").isEmpty());
+    EXPECT_TRUE(FolderTreeIndex::matches(index, "d/").isEmpty());
+    EXPECT_EQ(titles(FolderTreeIndex::matches(index, "cd")), (QStringList{"cd", "abcd"}));
+    EXPECT_TRUE(FolderTreeIndex::matches({}, "ab").isEmpty());
+}
+
+TEST(FolderTreeMatchesTest, EveryNameOfALargeIndexIsSearched)
+{
+    QStringList names;
+    for (int i = 0; i < 3000; ++i)
+        names.append(QStringLiteral("x-%1.").arg(i));
+    const auto index = named(names);
+    for (const int i : {0, 1023, 1024, 2047, 2048, 2999}) {
+        const QString name = QStringLiteral("x-%1.").arg(i);
+        EXPECT_EQ(titles(FolderTreeIndex::matches(index, QStringLiteral("-%1.").arg(i))), QStringList{name});
+        EXPECT_EQ(titles(FolderTreeIndex::matches(index, name)), QStringList{name});
+    }
+}
+
 TEST(FolderTreeMatchesTest, AtMostTwoHundredAndPrefixesFillThemFirst)
 {
     QStringList names;

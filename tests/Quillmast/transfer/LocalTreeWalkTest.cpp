@@ -113,4 +113,38 @@ TEST_F(LocalTreeWalkTest, AFolderThatCannotBeListedEndsTheWalkNamingIt)
     EXPECT_TRUE(recorder.visits.isEmpty());
 }
 
+struct OrderCase
+{
+    const char* label;
+    QStringList names;
+    QStringList expected;
+};
+
+class LocalTreeWalkOrderTest : public ::testing::TestWithParam<OrderCase>
+{
+};
+
+TEST_P(LocalTreeWalkOrderTest, SortsByTheCodePointsOfTheComposedNames)
+{
+    std::vector<QString> names(GetParam().names.begin(), GetParam().names.end());
+
+    LocalTreeWalk::sortByName(names, [](const QString& name) { return name; });
+
+    EXPECT_EQ(QStringList(names.begin(), names.end()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LocalTreeWalkOrderTest,
+    ::testing::Values(OrderCase{"UpperCaseFirst", {"b", "a", "B", "A"}, {"A", "B", "a", "b"}},
+                      // A decomposed e-acute sorts as the composed one, after "f".
+                      OrderCase{"DecomposedAsComposed",
+                                {QStringLiteral("e\u0301"), QStringLiteral("f"), QStringLiteral("e")},
+                                {QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("e\u0301")}},
+                      // Code points, not UTF-16 units: U+1F600 comes after U+FF21.
+                      OrderCase{
+                          "BeyondTheBasicPlane",
+                          {QString::fromUcs4(U"\U0001F600"), QStringLiteral("\uFF21"), QStringLiteral("z")},
+                          {QStringLiteral("z"), QStringLiteral("\uFF21"), QString::fromUcs4(U"\U0001F600")}}),
+    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.label); });
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -87,6 +88,42 @@ TEST_F(LocalProviderListingTest, LsYieldsFullRecordsOfEveryKindOfEntry)
     EXPECT_TRUE(link->isDirectory() && link->isSymlink());
     const FileItem* dangling = findItem(items, QStringLiteral("dangling"));
     EXPECT_TRUE(!dangling->isDirectory() && dangling->isSymlink());
+}
+
+// The listing reads attributes through the open folder and asks only items
+// that can carry them: what a row shows must be what the item's path gives.
+TEST_F(LocalProviderListingTest, LsReadsTagsAndLastOpenedOfFilesAndFoldersAndNoneThroughLinks)
+{
+    const QString file = dir.file(QStringLiteral("tagged.txt"), "x");
+    const QString folder = dir.mkdir(QStringLiteral("tagged folder"));
+    if (::lsetxattr(encoded(file).constData(), "user.qm.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the temp folder's file system keeps no user attributes";
+    ::lremovexattr(encoded(file).constData(), "user.qm.probe");
+    FileItem::writeTagEntries({{QStringLiteral("Listing-File-Tag"), 2}}, file);
+    FileItem::writeTagEntries({{QStringLiteral("Listing-Folder-Tag"), 3}}, folder);
+    // 1700000000 seconds and no nanoseconds, little-endian.
+    const QByteArray lastUsed = QByteArray::fromHex("00f1536500000000"
+                                                    "0000000000000000");
+    ASSERT_EQ(::lsetxattr(encoded(file).constData(), "user.com.apple.lastuseddate#PS", lastUsed.constData(),
+                          size_t(lastUsed.size()), 0),
+              0);
+    dir.symlink(file, QStringLiteral("link to tagged"));
+    dir.fifo(QStringLiteral("pipe"));
+
+    const std::vector<FileItem> items = provider.ls(dir.path(), false).drain();
+
+    const FileItem* tagged = findItem(items, QStringLiteral("tagged.txt"));
+    ASSERT_NE(tagged, nullptr);
+    EXPECT_EQ(tagged->tags(), QStringList{QStringLiteral("Listing-File-Tag")});
+    EXPECT_EQ(tagged->dateLastOpened(), QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC));
+    EXPECT_EQ(findItem(items, QStringLiteral("tagged folder"))->tags(),
+              QStringList{QStringLiteral("Listing-Folder-Tag")});
+    const FileItem* link = findItem(items, QStringLiteral("link to tagged"));
+    EXPECT_TRUE(link->isSymlink());
+    EXPECT_FALSE(link->isDirectory());
+    EXPECT_EQ(link->tags(), QStringList());
+    EXPECT_EQ(link->dateLastOpened(), std::nullopt);
+    EXPECT_EQ(findItem(items, QStringLiteral("pipe"))->tags(), QStringList());
 }
 
 TEST_F(LocalProviderListingTest, LsOfTheRootJoinsPathsWithOneSlash)

@@ -1,12 +1,14 @@
 #include "TessalCore/platform/ExtendedAttributes.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/xattr.h>
 
 namespace {
@@ -117,6 +119,28 @@ TEST_F(ExtendedAttributesTest, ListsOnlyDecodableUserNames)
     setRaw(m_file, "trusted.qm-test", "1");
 
     EXPECT_EQ(ExtendedAttributes(m_file, Links::noFollow).names(), QStringList{QStringLiteral("good")});
+}
+
+// Named through its open folder, an item answers as by its path: many long
+// names, a link's own (none), a missing entry's failure with the whole path.
+TEST_F(ExtendedAttributesTest, AnEntryOfAnOpenFolderListsAsItsPathDoes)
+{
+    QStringList expected;
+    for (int i = 0; i < 40; ++i)
+        expected.append(QStringLiteral("com.example.a-rather-long-attribute-name.%1").arg(i));
+    for (const QString& name : expected)
+        ExtendedAttributes(m_file, Links::noFollow).setValue(name, "x");
+    const QString link = m_dir.symlink(m_file, QStringLiteral("link"));
+    const FileDescriptor folder(::open(PathCodec::encode(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(folder.isValid());
+
+    QStringList names = ExtendedAttributes(folder.get(), "item.txt", m_file).names();
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ExtendedAttributes(folder.get(), "link", link).names(), QStringList());
+    const QString missing = m_dir(QStringLiteral("missing"));
+    expectFailure([&] { ExtendedAttributes(folder.get(), "missing", missing).names(); }, ENOENT, missing);
 }
 
 TEST_F(ExtendedAttributesTest, RemovingIsQuietWhenTheAttributeIsMissing)
