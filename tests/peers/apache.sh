@@ -137,7 +137,9 @@ Mutex file:$dir/run
 ScriptSock $dir/run/cgid.sock
 ErrorLog $dir/error.log
 LogLevel warn
-LogFormat "%r %>s" requests
+# After the status, how the request's body was framed: its Content-Length
+# and Transfer-Encoding, "-" where absent.
+LogFormat "%r %>s %{Content-Length}i %{Transfer-Encoding}i" requests
 CustomLog $dir/access.log requests
 User www-data
 Group www-data

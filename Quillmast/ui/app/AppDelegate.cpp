@@ -37,10 +37,12 @@
 
 #include <utility>
 
-AppDelegate::AppDelegate(MainWindowServices windowServices, MainMenuServices menuServices, QObject* parent)
+AppDelegate::AppDelegate(MainWindowServices windowServices, MainMenuServices menuServices,
+                         std::shared_ptr<MountManager> mountManager, QObject* parent)
     : QObject(parent)
     , m_services(std::move(windowServices))
     , m_menuServices(std::move(menuServices))
+    , m_mountManager(std::move(mountManager))
     , m_defaults(*m_services.panes.defaults)
 {
     connect(qApp, &QApplication::focusChanged, this,
@@ -121,8 +123,9 @@ void AppDelegate::configureMountManager()
 {
     step(QStringLiteral("mountManager"));
     // Before any pane can open a share: until now the share providers had
-    // the fallback that mounts nothing.
-    MountManagerBridge::configure(MountManager::shared());
+    // the fallback that mounts nothing. The manager unmounts what it
+    // mounted when the application is about to quit.
+    MountManagerBridge::configure(m_mountManager ? m_mountManager : MountManager::shared());
 }
 
 void AppDelegate::openMainWindow()

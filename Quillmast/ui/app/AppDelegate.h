@@ -9,10 +9,12 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class ModalWindowCloser;
 class TipOfTheDayWindow;
+class MountManager;
 struct LaunchRequest;
 
 // The application's own object for the whole run: it starts the application
@@ -29,7 +31,7 @@ public:
 
     explicit AppDelegate(MainWindowServices windowServices = MainWindowServices::shared(),
                          MainMenuServices menuServices = MainMenuServices::shared(),
-                         QObject* parent = nullptr);
+                         std::shared_ptr<MountManager> mountManager = nullptr, QObject* parent = nullptr);
     // Closes the main windows it made and writes the settings still unwritten.
     ~AppDelegate() override;
 
@@ -103,6 +105,9 @@ private:
 
     MainWindowServices m_services;
     MainMenuServices m_menuServices;
+    // What the launch installs for the share providers; the application's
+    // own manager when null.
+    std::shared_ptr<MountManager> m_mountManager;
     UserDefaults& m_defaults;
     bool m_hasLaunched = false;
     QStringList m_launchSteps;

@@ -5,11 +5,15 @@
 #include "Quillmast/model/app/SingleInstance.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/mounts/MountManager.h"
 #include "Quillmast/model/platform/Keychain.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/mount/MountManagerBridge.h"
+#include "TessalCore/mount/SMBProvider.h"
 #include "TessalCore/runtime/IoPool.h"
+#include "tests/Quillmast/mounts/FakeGio.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/support/SecretServicePeer.h"
@@ -403,6 +407,120 @@ TEST_P(AppDelegateEndTest, WritesTheSettingsStillUnwritten)
 
 INSTANTIATE_TEST_SUITE_P(End, AppDelegateEndTest, ::testing::Values("aboutToQuit", "destroyed"),
                          [](const auto& info) { return std::string(info.param); });
+
+// --- the mount manager ---
+
+// Notes what the bridge holds when the first event reaches a main window,
+// which is while the window builds its children, before the launch has it.
+class FirstWindowEventWatch : public QObject
+{
+public:
+    explicit FirstWindowEventWatch(const AppDelegate& delegate)
+        : m_delegate(delegate)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstWindowEventWatch() override { qApp->removeEventFilter(this); }
+
+    bool seen() const { return m_seen; }
+    const std::shared_ptr<MountManagerProtocol>& bridged() const { return m_bridged; }
+    bool launchHadAWindow() const { return m_launchHadAWindow; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override
+    {
+        if (!m_seen && qobject_cast<MainWindow*>(watched)) {
+            m_seen = true;
+            m_bridged = MountManagerBridge::shared();
+            m_launchHadAWindow = m_delegate.mainWindowController() != nullptr;
+        }
+        return false;
+    }
+
+private:
+    const AppDelegate& m_delegate;
+    bool m_seen = false;
+    bool m_launchHadAWindow = false;
+    std::shared_ptr<MountManagerProtocol> m_bridged;
+};
+
+// A launch whose manager runs a fake gio and reads a mount table in which
+// the system mounted //fileserver/data.
+class AppDelegateMountTest : public AppDelegateTest
+{
+protected:
+    AppDelegateMountTest()
+    {
+        const QString systemMount = m_dir.mkdir(QStringLiteral("system-share"));
+        MountManager::Services services;
+        services.gio = m_gio.program();
+        services.mountInfoPath
+            = m_dir.file(QStringLiteral("mountinfo"),
+                         "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n36 22 0:50 / "
+                             + QFile::encodeName(systemMount) + " rw - cifs //fileserver/data rw,vers=3.0\n");
+        m_manager = std::make_shared<MountManager>(services);
+    }
+    ~AppDelegateMountTest() override { MountManagerBridge::configure(m_installed); }
+
+    std::unique_ptr<AppDelegate> makeDelegate()
+    {
+        return std::make_unique<AppDelegate>(windowServices(), menuServices(), m_manager);
+    }
+
+    static std::unique_ptr<SMBProvider> share(const QString& host, const QString& name)
+    {
+        return std::make_unique<SMBProvider>(
+            SMBConnectionConfig{host, name, QStringLiteral("ann"), QStringLiteral("pw-7Qx"), std::nullopt,
+                                false, false, SMBConnectionConfig::SMBEncryption::none, std::nullopt});
+    }
+
+    QStringList unmountsRun() const
+    {
+        QStringList addresses;
+        for (const test::GioRun& run : m_gio.runs()) {
+            if (run.arguments.mid(0, 2) == QStringList{"mount", "-u"})
+                addresses << run.arguments.mid(2).join(QLatin1Char(' '));
+        }
+        return addresses;
+    }
+
+    const std::shared_ptr<MountManagerProtocol> m_installed = MountManagerBridge::shared();
+    test::FakeGio m_gio;
+    std::shared_ptr<MountManager> m_manager;
+};
+
+TEST_F(AppDelegateMountTest, TheBridgeHoldsTheManagerBeforeTheMainWindowIsBuilt)
+{
+    const std::unique_ptr<AppDelegate> delegate = makeDelegate();
+    FirstWindowEventWatch watch(*delegate);
+
+    delegate->applicationDidFinishLaunching();
+
+    ASSERT_TRUE(watch.seen());
+    EXPECT_FALSE(watch.launchHadAWindow());
+    EXPECT_EQ(watch.bridged(), m_manager);
+    EXPECT_EQ(MountManagerBridge::shared(), m_manager);
+}
+
+TEST_F(AppDelegateMountTest, QuittingUnmountsTheShareItMountedAndLeavesTheAdoptedOne)
+{
+    const std::unique_ptr<AppDelegate> delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    const std::unique_ptr<SMBProvider> own = share(QStringLiteral("nas"), QStringLiteral("media"));
+    const std::unique_ptr<SMBProvider> adopted = share(QStringLiteral("FileServer"), QStringLiteral("Data"));
+    own->connect();
+    adopted->connect();
+    ASSERT_EQ(m_manager->allMounts().size(), 2);
+    const QStringList mounted = m_gio.runs().first().arguments;
+    ASSERT_EQ(mounted.first(), QStringLiteral("mount"));
+    EXPECT_TRUE(unmountsRun().isEmpty());
+
+    QMetaObject::invokeMethod(qApp, "aboutToQuit");
+
+    EXPECT_EQ(unmountsRun(), QStringList{mounted.last()});
+    EXPECT_TRUE(mounted.last().contains(QStringLiteral("nas/media"))) << mounted.last().toStdString();
+    EXPECT_TRUE(m_manager->allMounts().isEmpty());
+}
 
 // --- the keychain labels ---
 
