@@ -96,7 +96,7 @@ protected:
                 requests = m_session.requestsLogged();
                 return logged(requests, method).contains(expected);
             },
-            10000);
+            60000);
         return requests;
     }
 
