@@ -16,13 +16,26 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 int main(int argc, char** argv)
 {
     if (argc != 6)
         return 2;
+#ifndef QM_ADDRESS_SANITIZER
+    // AddressSanitizer reserves its shadow memory as address space, so the
+    // bound holds only in a normal build; under the sanitizer the copy is
+    // still checked whole and in order.
     const rlimit limit{std::strtoull(argv[5], nullptr, 10), std::strtoull(argv[5], nullptr, 10)};
     if (::setrlimit(RLIMIT_AS, &limit) != 0)
         return 3;
+#endif
     const QString archive = PathCodec::decode(argv[2]);
     std::unique_ptr<ArchiveProvider> provider;
     if (std::strcmp(argv[1], "zip") == 0)
