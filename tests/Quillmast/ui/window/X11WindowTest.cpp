@@ -76,6 +76,10 @@ protected:
         menus.notifications = &m_center;
         menus.shortcuts = &m_shortcuts;
         menus.themes = &m_themes;
+        // A returning user who turned the tips off: the first-launch tour and
+        // the Tip of the Day would each take the keyboard from the panes.
+        m_defaults.set(AppDelegate::hasSeenAppTourKey, true);
+        m_defaults.set(AppDelegate::showTipsOnLaunchKey, false);
         m_delegate = std::make_unique<AppDelegate>(windows, menus);
         m_delegate->applicationDidFinishLaunching();
         ASSERT_NE(window(), nullptr);
