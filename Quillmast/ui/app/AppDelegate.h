@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/menu/MainMenu.h"
 #include "Quillmast/ui/window/MainWindow.h"
 
@@ -27,7 +28,7 @@ class AppDelegate : public QObject
 
 public:
     static inline const QString showTipsOnLaunchKey = QStringLiteral("showTipsOnLaunch");
-    static inline const QString hasSeenAppTourKey = QStringLiteral("hasSeenAppTour");
+    static inline const QString& hasSeenAppTourKey = AppTour::hasSeenAppTourKey;
 
     explicit AppDelegate(MainWindowServices windowServices = MainWindowServices::shared(),
                          MainMenuServices menuServices = MainMenuServices::shared(),
