@@ -186,6 +186,8 @@ enum class CommandId {
     // --- the item context menu ---
     openItem,
     openArchive,
+    extractHere,
+    extractToOtherPane,
     showInFileManager,
     copyItemName,
     copyItemURL,
