@@ -188,6 +188,7 @@ enum class CommandId {
     openArchive,
     extractHere,
     extractToOtherPane,
+    compress,
     showInFileManager,
     copyItemName,
     copyItemURL,

@@ -271,6 +271,7 @@ constexpr std::array<Row, kCommandCount> kRows{{
      0},
     {CommandId::extractToOtherPane, "extract_to_other_pane", "Extract to Other Pane", "",
      "contextMenuExtractToOtherPane:", "", notBindable, 0},
+    {CommandId::compress, "compress", "Compress", "", "contextMenuCompress:", "", notBindable, 0},
     {CommandId::showInFileManager, "show_in_file_manager", "Show in File Manager", "",
      "contextMenuShowInFinder:", "", notBindable, 0},
     {CommandId::copyItemName, "copy_item_name", "Copy Name", "", "contextMenuCopyName:", "", notBindable, 0},

@@ -1,6 +1,7 @@
 #include "Quillmast/model/commands/WindowCommands.h"
 
 #include "Quillmast/model/archives/ArchiveBrowsing.h"
+#include "Quillmast/model/archives/ArchiveCompression.h"
 #include "Quillmast/model/archives/ArchiveExtraction.h"
 #include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/clipboard/ClipboardCommands.h"
@@ -83,6 +84,7 @@ void WindowCommands::makeItemTools(DualPaneController& panes)
     m_archiveBrowsing = keep(new ArchiveBrowsing(panes, {&prompter, m_widgets.archiveLoading, window}, this));
     m_archiveExtraction = keep(
         new ArchiveExtraction(panes, {&prompter, m_batches, server, window, nullptr, m_widgets.beep}, this));
+    keep(new ArchiveCompression(panes, {&prompter, server, window}, this));
     m_compare = keep(new CompareLaunch(panes,
                                        {&prompter,
                                         m_context.defaults,

@@ -261,6 +261,7 @@ QList<ContextMenuRow> ContextMenuPlan::rows(const ContextMenuState& state, const
     if (!state.isPlugin())
         menu.item(QStringLiteral("Paste"), Cmd::pasteFromClipboard, key(kCtrl, Qt::Key_V));
     if (notEmpty && !state.isPlugin() && !state.inArchive) {
+        menu.item(QStringLiteral("Compress"), Cmd::compress);
         if (state.isLocal())
             menu.item(QStringLiteral("Compress with Options\u2026"), Cmd::createArchive);
         const qsizetype archives = extractableItems(state.items).size();
