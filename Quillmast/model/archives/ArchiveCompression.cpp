@@ -11,6 +11,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/ProviderTraits.h"
+#include "TessalCore/local/LocalPath.h"
 
 #include <sys/stat.h>
 
@@ -20,11 +21,6 @@ QString withoutLastExtension(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
-}
-
-QString joined(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 // Anything at all, a dangling link included, takes the name.
@@ -68,10 +64,11 @@ QString ArchiveCompression::archiveName(const QList<FileItem>& items, const QStr
 
 QString ArchiveCompression::freeArchivePath(const QString& folder, const QString& name)
 {
-    QString path = joined(folder, name);
+    QString path = LocalPath::child(folder, name);
     const QString base = withoutLastExtension(name);
     for (int counter = 1; taken(path); ++counter)
-        path = joined(folder, base + QLatin1Char(' ') + QString::number(counter) + QStringLiteral(".zip"));
+        path = LocalPath::child(folder,
+                                base + QLatin1Char(' ') + QString::number(counter) + QStringLiteral(".zip"));
     return path;
 }
 

@@ -14,6 +14,7 @@
 #include "TessalCore/archive/ExtractionStaging.h"
 #include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalPath.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ void unpack(const ArchiveOperations& operations, const QString& name, const QStr
     if (lower.endsWith(QLatin1String(".bz2")) && !lower.endsWith(QLatin1String(".tar.bz2")))
         return operations.extractBzip2(archive, into);
     operations.extractTar(archive, into);
-}
-
-QString joined(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 }  // namespace
@@ -202,7 +198,7 @@ QCoro::Task<> ArchiveExtraction::extractToOtherPane()
     QStringList created;
     std::exception_ptr failure;
     if (!inside.isEmpty()) {
-        destination = joined(destination, inside);
+        destination = LocalPath::child(destination, inside);
         try {
             auto making = onIoPool(
                 [provider = target->provider(), destination] { provider->mkdir(destination, true); });
@@ -226,7 +222,7 @@ QCoro::Task<> ArchiveExtraction::extractToOtherPane()
     }
     QStringList failedNames;
     for (const FileItem& entry : entries) {
-        if (!created.contains(joined(destination, entry.name())))
+        if (!created.contains(LocalPath::child(destination, entry.name())))
             failedNames << entry.name();
     }
     if (failedNames.isEmpty()) {
