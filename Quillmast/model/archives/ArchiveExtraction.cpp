@@ -119,8 +119,9 @@ QCoro::Task<> ArchiveExtraction::extractArchives(QList<FileItem> items, PaneMana
             const QString reason = co_await extracting;
             if (!self || !target)
                 co_return;
+            // One line per archive, however many lines the tool wrote.
             if (!reason.isEmpty())
-                failures << archive.name() + QStringLiteral(": ") + reason;
+                failures << archive.name() + QStringLiteral(": ") + reason.simplified();
         }
     } else {
         for (const FileItem& archive : archives)

@@ -169,7 +169,7 @@ TEST_F(ArchiveBrowsingTest, AZipInsideAZipOpensNestedAndUpReturnsToTheOuterWithI
     EXPECT_TRUE(pane().isInArchive());
 }
 
-TEST_F(ArchiveBrowsingTest, AFailedCopyOfANestedArchiveSaysSoAndLeavesNoFolder)
+TEST_F(ArchiveBrowsingTest, ANestedArchiveThatCannotBeOpenedSaysSoAndLeavesNoFolder)
 {
     test::TempDir inner;
     inner.file("broken.zip", "not a zip at all");

@@ -93,6 +93,8 @@ TEST_F(ArchiveExtractionTest, ExtractHereUnpacksEachToolsArchivesIntoThePanesFol
     ASSERT_EQ(test::runTool("/usr/bin/gzip", {single("report")}), 0);
     ASSERT_TRUE(QFile::rename(single("report.gz"), home("report.gz")));
 
+    const QStringList before = homeNames();
+
     extractHere({"pack.zip", "lib.jar", "src.tar.gz", "report.gz", "a.txt"});
 
     EXPECT_EQ(contentOf(home("inner.txt")), "inner");
@@ -102,7 +104,9 @@ TEST_F(ArchiveExtractionTest, ExtractHereUnpacksEachToolsArchivesIntoThePanesFol
     EXPECT_EQ(contentOf(home("report")), "numbers");
     EXPECT_TRUE(m_prompter.asked().isEmpty());
     // No staging folder is left, and the pane lists what arrived.
-    EXPECT_FALSE(homeNames().join(' ').contains(".qm"));
+    QStringList expected = before + QStringList{"META-INF", "docs", "inner.txt", "report", "src"};
+    expected.sort();
+    EXPECT_EQ(homeNames(), expected);
     EXPECT_GE(rowOf(pane(), "inner.txt"), 0);
     EXPECT_FALSE(m_undo.canUndo());
 }
@@ -205,8 +209,9 @@ protected:
         test::writeArchive(home("x.zip"), "zip", members);
         QDir(m_home.path()).mkdir("out");
         QCoro::waitFor(other().navigate(home("out")));
-        QCoro::waitFor(
-            pane().switchProvider(std::make_shared<ZIPProvider>(home("x.zip")), "/", std::nullopt, true));
+        auto archive = std::make_shared<ZIPProvider>(home("x.zip"));
+        archive->connect();
+        QCoro::waitFor(pane().switchProvider(archive, "/", std::nullopt, true));
     }
 };
 
@@ -233,7 +238,7 @@ TEST_F(ExtractToOtherPaneTest, MarkedEntriesArriveWithTheirStructureAndExactName
 
 TEST_F(ExtractToOtherPaneTest, AnEntryOfASubfolderArrivesInThatFolder)
 {
-    browse({{"docs", "", 040755}, {"docs/a.txt", "a"}});
+    browse({{"docs/a.txt", "a"}});
     QCoro::waitFor(pane().navigate("/docs"));
     select(pane(), {"a.txt"});
 
