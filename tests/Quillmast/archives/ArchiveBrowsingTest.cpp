@@ -49,7 +49,7 @@ protected:
         return home(name);
     }
     void relist() { QCoro::waitFor(pane().refresh()); }
-    FileItem item(const QString& name) { return pane().items().at(rowOf(pane(), name)); }
+    FileItem item(const QString& name) { return pane().filteredItems().at(rowOf(pane(), name)); }
     void open(const QString& name) { QCoro::waitFor(m_browsing.openArchive(item(name))); }
     QStringList names()
     {

@@ -69,13 +69,17 @@ protected:
         relist();
         QList<FileItem> items;
         for (const QString& name : names)
-            items.append(pane().items().at(rowOf(pane(), name)));
+            items.append(pane().filteredItems().at(rowOf(pane(), name)));
         QCoro::waitFor(m_extraction.extractArchives(items, pane()));
     }
+    // What home holds but the log the batches write there.
     QStringList homeNames() const
     {
-        return QDir(m_home.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        QStringList names
+            = QDir(m_home.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        names.removeAll("diagnostic.log");
+        return names;
     }
 
     int m_beeps = 0;
