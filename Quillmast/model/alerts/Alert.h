@@ -40,6 +40,9 @@ struct AlertTextField
     // Earlier entries, newest first, offered in a drop-down list that also
     // completes what is typed; a plain field when empty.
     QStringList history;
+    // Masked as it is typed, for a password; never offered history.
+    bool secret = false;
+    QString placeholder;
 
     bool operator==(const AlertTextField&) const = default;
 };

@@ -27,6 +27,9 @@ struct BatchRequest
     // The pane written to; none: the one that is not active. Duplicate and
     // New Folder with Selection name the active pane itself.
     QPointer<PaneManager> to;
+    // False leaves no undo entry: an extraction's items come from a staging
+    // folder that is gone by the time an undo could move them back.
+    bool recordsUndo = true;
 };
 
 // What a batch leaves its caller.

@@ -117,6 +117,7 @@ QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
     m_itemCount = int(items.size());
     m_destFolder = request.destinationDirectory.value_or(m_targetPane->currentPath());
     m_newNames = request.newNames;
+    m_recordsUndo = request.recordsUndo;
 
     if (request.confirm) {
         auto confirming = confirm(items);
@@ -398,7 +399,8 @@ QCoro::Task<BatchResult> TransferBatch::complete(LoopEnd end)
     } else {
         activities.completeActivity(m_activity);
     }
-    pushUndo();
+    if (m_recordsUndo)
+        pushUndo();
     if (m_owner && m_sourcePane && m_targetPane) {
         auto refreshing = refreshPanes();
         co_await refreshing;

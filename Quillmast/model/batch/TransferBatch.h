@@ -123,6 +123,7 @@ private:
 
     int m_itemCount = 0;
     QString m_destFolder;
+    bool m_recordsUndo = true;
     QHash<QString, QString> m_newNames;
     std::shared_ptr<OperationProgressView> m_view;
     // Where every progress figure goes, the workers' and the loop's alike.

@@ -186,6 +186,9 @@ enum class CommandId {
     // --- the item context menu ---
     openItem,
     openArchive,
+    extractHere,
+    extractToOtherPane,
+    compress,
     showInFileManager,
     copyItemName,
     copyItemURL,

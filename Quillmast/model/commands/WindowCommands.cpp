@@ -1,5 +1,8 @@
 #include "Quillmast/model/commands/WindowCommands.h"
 
+#include "Quillmast/model/archives/ArchiveBrowsing.h"
+#include "Quillmast/model/archives/ArchiveCompression.h"
+#include "Quillmast/model/archives/ArchiveExtraction.h"
 #include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/clipboard/ClipboardCommands.h"
 #include "Quillmast/model/clipboard/PaneDrop.h"
@@ -76,8 +79,12 @@ void WindowCommands::makeItemTools(DualPaneController& panes)
     if (m_widgets.permissions)
         keep(new PermissionsCommand(panes, *m_widgets.permissions, prompter, window, this));
     keep(new BatchRenameEntry(panes, prompter, window, this));
-    keep(
+    auto* server = keep(
         new ServerArchiveCommands(panes, prompter, *m_context.defaults, *m_context.activities, window, this));
+    m_archiveBrowsing = keep(new ArchiveBrowsing(panes, {&prompter, m_widgets.archiveLoading, window}, this));
+    m_archiveExtraction = keep(
+        new ArchiveExtraction(panes, {&prompter, m_batches, server, window, nullptr, m_widgets.beep}, this));
+    keep(new ArchiveCompression(panes, {&prompter, server, window}, this));
     m_compare = keep(new CompareLaunch(panes,
                                        {&prompter,
                                         m_context.defaults,

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+class ArchiveBrowsing;
+class ArchiveExtraction;
+class ArchiveLoadingIndicator;
 class BatchCommands;
 class ClipboardAccess;
 class CommandRegistry;
@@ -44,6 +47,8 @@ struct WindowWidgets
     std::function<void()> toggleDropstack;
     // The system's beep, for F4 on folders only.
     std::function<void()> beep;
+    // What covers the window while an archive opens; nothing without it.
+    ArchiveLoadingIndicator* archiveLoading = nullptr;
 };
 
 // The file commands of one main window, made from the window's context:
@@ -75,6 +80,8 @@ public:
     DropstackTransfer* dropstackTransfer() const { return m_dropstackTransfer; }
     CompareLaunch& compare() const { return *m_compare; }
     TagCommands& tags() const { return *m_tags; }
+    ArchiveBrowsing& archiveBrowsing() const { return *m_archiveBrowsing; }
+    ArchiveExtraction& archiveExtraction() const { return *m_archiveExtraction; }
 
 private:
     void makeFileCommands(DualPaneController& panes);
@@ -99,4 +106,6 @@ private:
     DropstackTransfer* m_dropstackTransfer = nullptr;
     TagCommands* m_tags = nullptr;
     OpeningCommands* m_opening = nullptr;
+    ArchiveBrowsing* m_archiveBrowsing = nullptr;
+    ArchiveExtraction* m_archiveExtraction = nullptr;
 };

@@ -140,8 +140,8 @@ void addOpeningRows(Builder& menu, const FileItem& item)
 void addItemRows(Builder& menu, const ContextMenuState& state)
 {
     const qsizetype count = state.items.size();
-    if (state.traits.extractsToOtherPane && menu.has(Cmd::extractArchive)) {
-        menu.item(QStringLiteral("Extract to Other Pane..."), Cmd::extractArchive);
+    if (state.traits.extractsToOtherPane && menu.has(Cmd::extractToOtherPane)) {
+        menu.item(QStringLiteral("Extract to Other Pane..."), Cmd::extractToOtherPane);
         menu.separator();
     }
     menu.item(QStringLiteral("Copy to Other Pane (F5)"), Cmd::copyToPane);
@@ -261,13 +261,14 @@ QList<ContextMenuRow> ContextMenuPlan::rows(const ContextMenuState& state, const
     if (!state.isPlugin())
         menu.item(QStringLiteral("Paste"), Cmd::pasteFromClipboard, key(kCtrl, Qt::Key_V));
     if (notEmpty && !state.isPlugin() && !state.inArchive) {
+        menu.item(QStringLiteral("Compress"), Cmd::compress);
         if (state.isLocal())
             menu.item(QStringLiteral("Compress with Options\u2026"), Cmd::createArchive);
         const qsizetype archives = extractableItems(state.items).size();
         if (archives > 0)
             menu.item(archives > 1 ? QStringLiteral("Extract %1 Archives Here").arg(archives)
                                    : QStringLiteral("Extract Here"),
-                      Cmd::extractArchive, key(kCtrlShift, Qt::Key_E));
+                      Cmd::extractHere, key(kCtrlShift, Qt::Key_E));
     }
     menu.separator();
     if (notEmpty)

@@ -54,12 +54,6 @@ QList<ToolGroup> emptyGroups()
             {RemoteArchiveFormat::sevenZip, QStringLiteral("7z"), {}}};
 }
 
-QString failuresTitle(qsizetype count)
-{
-    return count == 1 ? QStringLiteral("Extraction Failed")
-                      : QString::number(count) + QStringLiteral(" Extractions Failed");
-}
-
 }  // namespace
 
 ServerArchiveCommands::ServerArchiveCommands(DualPaneController& panes, UserPrompter& prompter,
@@ -78,8 +72,6 @@ void ServerArchiveCommands::registerOn(CommandRegistry& registry)
 {
     const auto available = [this](const CommandContext&) { return isAvailable(); };
     registry.add(
-        CommandId::extractArchive, [this](const CommandContext&) { extractArchives(); }, available);
-    registry.add(
         CommandId::createArchive, [this](const CommandContext&) { createArchive(); }, available);
 }
 
@@ -93,17 +85,6 @@ QList<FileItem> ServerArchiveCommands::itemsToActOn() const
     QList<FileItem> items = m_panes.activePaneManager().itemsForOperation();
     items.removeIf([](const FileItem& item) { return item.name() == QLatin1String(".."); });
     return items;
-}
-
-bool ServerArchiveCommands::isExtractableArchive(const FileItem& item)
-{
-    if (item.isDirectory())
-        return false;
-    static const QStringList extensions{QStringLiteral("zip"), QStringLiteral("tar"), QStringLiteral("gz"),
-                                        QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("7z"),
-                                        QStringLiteral("rar")};
-    const QString name = item.name().toLower();
-    return extensions.contains(extensionOf(name)) || name.contains(QLatin1String(".tar."));
 }
 
 RemoteArchiveFormat ServerArchiveCommands::formatOf(const QString& name)
@@ -143,35 +124,21 @@ QString ServerArchiveCommands::statusText(qint64 bytes, qint64 seconds)
         + QStringLiteral(" written \u00b7 ") + time;
 }
 
-QCoro::Task<> ServerArchiveCommands::extractArchives()
+QCoro::Task<QStringList> ServerArchiveCommands::extractOnServer(QList<FileItem> archives, PaneManager& pane)
 {
     QPointer<ServerArchiveCommands> self(this);
-    PaneManager& pane = m_panes.activePaneManager();
     SFTPProvider* sftp = sftpOf(pane);
     if (!sftp)
-        co_return;
+        co_return QStringList{};
     const std::shared_ptr<TessalProvider> keep = pane.provider();
     const QString destination = pane.currentPath();
     QList<ToolGroup> groups = emptyGroups();
-    bool any = false;
-    for (const FileItem& item : itemsToActOn()) {
-        if (!isExtractableArchive(item))
-            continue;
-        any = true;
+    for (const FileItem& item : std::as_const(archives)) {
         const RemoteArchiveFormat format = formatOf(item.name());
         for (ToolGroup& group : groups) {
             if (group.format == format)
                 group.archives << item;
         }
-    }
-    if (!any) {
-        auto telling = FileCommandRoutines::tell(
-            m_prompter,
-            Alert::message(AlertStyle::informational, QStringLiteral("Not an Archive"),
-                           QStringLiteral("Select an archive file (ZIP, TAR, GZ, 7z, RAR) to extract."),
-                           m_window));
-        co_await telling;
-        co_return;
     }
 
     QStringList failures;
@@ -211,7 +178,7 @@ QCoro::Task<> ServerArchiveCommands::extractArchives()
         try {
             const RemoteExtractResult result = co_await extracting;
             if (!self)
-                co_return;
+                co_return failures;
             for (const RemoteExtractResult::Failure& failure : result.failed)
                 failures << names.value(failure.archive, LocalPath::lastComponent(failure.archive))
                         + QStringLiteral(": ") + failure.error;
@@ -223,7 +190,7 @@ QCoro::Task<> ServerArchiveCommands::extractArchives()
                                               + QString::number(paths.size()) + QStringLiteral(" failed"));
         } catch (...) {
             if (!self)
-                co_return;
+                co_return failures;
             if (token->isCancelled()) {
                 if (m_activities.status(id) == ActivityStatus::running)
                     m_activities.cancelActivity(id);
@@ -236,15 +203,7 @@ QCoro::Task<> ServerArchiveCommands::extractArchives()
         }
     }
 
-    auto refreshing = pane.refresh();
-    co_await refreshing;
-    if (!self || failures.isEmpty())
-        co_return;
-    auto telling
-        = FileCommandRoutines::tell(m_prompter,
-                                    Alert::message(AlertStyle::critical, failuresTitle(failures.size()),
-                                                   failures.join(QLatin1Char('\n')), m_window));
-    co_await telling;
+    co_return failures;
 }
 
 QCoro::Task<> ServerArchiveCommands::createArchive()

@@ -15,13 +15,15 @@
 class ActivityManager;
 class CommandRegistry;
 class DualPaneController;
+class PaneManager;
 class UserDefaults;
 class UserPrompter;
 
-// Extract and Create Archive on a pane that shows an SFTP server: the
+// Extraction and Create Archive on a pane that shows an SFTP server: the
 // server's own tools unpack and pack next to the items, so no byte comes
-// down here. Both act on the active pane's marked items, else the cursor
-// item, and are available only on an SFTP pane.
+// down here. Create Archive acts on the active pane's marked items, else
+// the cursor item, and is available only on an SFTP pane; extraction is the
+// server branch of the window's extraction, which hands it the archives.
 //
 // Extraction groups the archives by the tool that unpacks them, one
 // activity per group, and unpacks each archive into a private folder on the
@@ -30,7 +32,7 @@ class UserPrompter;
 // half-unpacked archive and starts no further group.
 // Creation asks for the archive's name and format, shows its progress and
 // Cancel through an activity, and a cancelled archiver leaves neither an
-// archive nor a process on the server. The pane is relisted after either.
+// archive nor a process on the server. The pane is relisted after creation.
 // GUI thread only; the server work runs on the I/O pool.
 class ServerArchiveCommands : public QObject
 {
@@ -42,15 +44,14 @@ public:
     ServerArchiveCommands(DualPaneController& panes, UserPrompter& prompter, UserDefaults& defaults,
                           ActivityManager& activities, QPointer<QObject> window, QObject* parent = nullptr);
 
-    // extractArchive and createArchive.
+    // createArchive.
     void registerOn(CommandRegistry& registry);
 
-    QCoro::Task<> extractArchives();
+    // Unpacks the archives, items of the pane's server, into the pane's
+    // folder there; "name: reason" for each archive that failed. Nothing
+    // without an SFTP pane.
+    QCoro::Task<QStringList> extractOnServer(QList<FileItem> archives, PaneManager& pane);
     QCoro::Task<> createArchive();
-
-    // Not a folder, and "zip", "tar", "gz", "tgz", "bz2", "7z" or "rar" as
-    // the extension, or ".tar." inside the name (any case).
-    static bool isExtractableArchive(const FileItem& item);
     // The tool by the name: single gz and bz2 files, zip, 7z, else tar.
     static RemoteArchiveFormat formatOf(const QString& name);
     // One item: its name without the extension; several: the folder's last

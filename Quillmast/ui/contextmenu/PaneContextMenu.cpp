@@ -119,9 +119,9 @@ QMenu* PaneContextMenu::build(int row, QWidget* parent)
     const QList<ContextMenuRow> rows = ContextMenuPlan::rows(state, [commands](CommandId command) {
         if (!commands)
             return false;
-        // The archive commands serve server panes only so far: elsewhere
-        // their rows would stay grey for good, so they are left out.
-        if (command == CommandId::createArchive || command == CommandId::extractArchive)
+        // Create Archive serves server panes only so far: elsewhere its row
+        // would stay grey for good, so it is left out.
+        if (command == CommandId::createArchive)
             return commands->isAvailable(command);
         return commands->isBuilt(command);
     });

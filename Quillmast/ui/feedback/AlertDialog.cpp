@@ -79,6 +79,9 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
     } else if (alert.textField) {
         m_nameField = new QLineEdit(alert.textField->initialText, this);
         m_nameField->setMinimumWidth(300);
+        m_nameField->setPlaceholderText(alert.textField->placeholder);
+        if (alert.textField->secret)
+            m_nameField->setEchoMode(QLineEdit::Password);
         if (alert.textField->selectBaseName)
             m_nameField->installEventFilter(this);
         texts->addWidget(m_nameField);

@@ -134,17 +134,15 @@ QString DualPaneCommands::undoDescription(CommandId undoOrRedo) const
     return description.value_or(QString());
 }
 
-// Archives open once the archive commands exist; until then Enter on one
-// is left alone.
 bool DualPaneCommands::canOpen(ItemOpening opening) const
 {
-    return opening == ItemOpening::openWithDefaultApp && m_openFile;
+    return bool(m_openers.value(opening));
 }
 
 void DualPaneCommands::open(ItemOpening opening, const FileItem& item, PaneManager& pane)
 {
     Q_ASSERT_X(canOpen(opening), "DualPaneCommands::open", "canOpen answers no");
-    m_openFile(item, pane);
+    m_openers.value(opening)(item, pane);
 }
 
 // No bookmarks exist yet, so no shortcut names one.

@@ -2,6 +2,8 @@
 
 #include "Quillmast/model/keyboard/dispatch/MainViewCommands.h"
 
+#include <QHash>
+
 #include <functional>
 
 class CommandRegistry;
@@ -41,15 +43,15 @@ public:
 
     bool navigateToBookmark(const QString& shortcut) override;
 
-    // What opens a file in its default application; until one is given,
-    // Enter and a double click leave files alone.
-    void setFileOpener(std::function<void(const FileItem& item, PaneManager& pane)> open)
-    {
-        m_openFile = std::move(open);
-    }
+    using Opener = std::function<void(const FileItem& item, PaneManager& pane)>;
+    // What opens an item the given way (in its default application, as an
+    // archive in the pane...); until one is given, Enter and a double click
+    // leave such items alone.
+    void setOpener(ItemOpening opening, Opener open) { m_openers.insert(opening, std::move(open)); }
+    void setFileOpener(Opener open) { setOpener(ItemOpening::openWithDefaultApp, std::move(open)); }
 
 private:
     DualPaneViewController& m_view;
     const FileOperationUndoManager* m_undo;
-    std::function<void(const FileItem& item, PaneManager& pane)> m_openFile;
+    QHash<ItemOpening, Opener> m_openers;
 };

@@ -3,6 +3,8 @@
 #include "Quillmast/ui/theme/ColorCodes.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/archives/ArchiveBrowsing.h"
+#include "Quillmast/model/archives/ArchiveExtraction.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/WindowCommands.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"
@@ -17,6 +19,7 @@
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/RemoteUploadNotices.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
+#include "Quillmast/ui/archives/ArchiveLoadingOverlay.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
 #include "Quillmast/ui/contextmenu/PaneContextMenu.h"
@@ -185,6 +188,14 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     }
     m_keyboard->body().setFileOpener(
         [&opening](const FileItem& item, PaneManager& pane) { opening.open(item, pane); });
+    ArchiveBrowsing& archives = m_windowCommands->archiveBrowsing();
+    m_keyboard->body().setOpener(ItemOpening::openArchive, [&archives](const FileItem& item, PaneManager&) {
+        archives.openArchive(item);
+    });
+    ArchiveExtraction& extraction = m_windowCommands->archiveExtraction();
+    m_keyboard->body().setOpener(
+        ItemOpening::extractArchive,
+        [&extraction](const FileItem& item, PaneManager& pane) { extraction.extractArchives({item}, pane); });
     new RemoteUploadNotices(panes,
                             m_services.panes.notifications ? *m_services.panes.notifications
                                                            : NotificationCenter::defaultCenter(),
@@ -268,6 +279,7 @@ WindowWidgets MainWindow::commandWidgets()
         = [this](const QStringList& paths) { m_itemTools->showTagsEditor(paths, m_windowCommands->tags()); };
     widgets.toggleDropstack = [this] { m_dropstackPanel->toggle(); };
     widgets.beep = [] { QApplication::beep(); };
+    widgets.archiveLoading = new ArchiveLoadingOverlay(this);
     return widgets;
 }
 

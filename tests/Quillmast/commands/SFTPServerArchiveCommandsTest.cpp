@@ -1,4 +1,5 @@
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/archives/ArchiveExtraction.h"
 #include "Quillmast/model/items/ServerArchiveCommands.h"
 #include "Quillmast/model/menu/MenuValidator.h"
 #include "TessalCore/core/PathCodec.h"
@@ -30,6 +31,7 @@ protected:
         if (!m_account.failure().isEmpty())
             QM_PEER_DID_NOT_START(m_account.failure());
         m_commands.registerOn(m_registry);
+        m_extraction.registerOn(m_registry);
     }
 
     void showServerFolder()
@@ -65,12 +67,13 @@ protected:
     PeerAccount m_account{QStringLiteral("qmpass"), test::currentTestFolderName(QStringLiteral("archives-"))};
     ActivityManager m_activities{m_clock};
     ServerArchiveCommands m_commands{*m_window, m_prompter, m_defaults, m_activities, nullptr};
+    ArchiveExtraction m_extraction{*m_window, {&m_prompter, nullptr, &m_commands, nullptr}};
 };
 
-TEST_F(SFTPServerArchiveCommandsTest, AvailableOnlyOnAServerPaneWithItems)
+TEST_F(SFTPServerArchiveCommandsTest, CreateIsAvailableOnlyOnAServerPaneWithItemsExtractOnEveryPane)
 {
     cursorOn(pane(), QStringLiteral("a.txt"));
-    EXPECT_FALSE(m_registry.isAvailable(CommandId::extractArchive));
+    EXPECT_TRUE(m_registry.isAvailable(CommandId::extractArchive));
     EXPECT_FALSE(m_registry.isAvailable(CommandId::createArchive));
 
     m_account.write(QStringLiteral("pack.zip"), "not really");
@@ -92,7 +95,7 @@ TEST_F(SFTPServerArchiveCommandsTest, ExtractUnpacksEachArchiveOnTheServerOneAct
     showServerFolder();
     select(pane(), {QStringLiteral("pack.zip"), QStringLiteral("Photos 1.tar.gz")});
 
-    ASSERT_TRUE(m_registry.run(CommandId::extractArchive));
+    ASSERT_TRUE(m_registry.run(CommandId::extractHere));
     ASSERT_TRUE(QTest::qWaitFor([this] { return allEnded(2) && rowOf(pane(), QStringLiteral("-x")) >= 0; },
                                 kServerWait));
 
@@ -140,7 +143,7 @@ TEST_F(SFTPServerArchiveCommandsTest, CancelOnTheActivityEndsTheExtractionAndSta
     showServerFolder();
     select(pane(), {QStringLiteral("slow.tar"), QStringLiteral("pack.zip")});
 
-    QCoro::Task<> extracting = m_commands.extractArchives();
+    QCoro::Task<> extracting = m_extraction.extractArchives(pane().selectedItems(), pane());
     // Opens once tar has opened the pipe for reading.
     int writer = -1;
     ASSERT_TRUE(QTest::qWaitFor(

@@ -73,12 +73,14 @@ TEST_F(WindowCommandsTest, F5F7F8AndUndoRunThroughTheRegistryWithoutAWindow)
 TEST_F(WindowCommandsTest, EveryFileCommandIsRegisteredButThoseWhoseWidgetIsMissing)
 {
     using C = CommandId;
-    for (const C command : {C::copyToPane,   C::moveToPane,   C::makeDirectory,     C::newFile,
-                            C::rename,       C::deleteFiles,  C::deleteImmediately, C::undo,
-                            C::redo,         C::putBack,      C::goDropbox,         C::selectByPattern,
-                            C::copyToPaneAs, C::moveToPaneAs, C::duplicate,         C::newFolderWithSelection,
-                            C::makeSymlink,  C::fileInfo,     C::batchRename,       C::createArchive,
-                            C::compareFiles, C::toggleTag,    C::editFile,          C::openItem})
+    for (const C command :
+         {C::copyToPane,   C::moveToPane,     C::makeDirectory,     C::newFile,
+          C::rename,       C::deleteFiles,    C::deleteImmediately, C::undo,
+          C::redo,         C::putBack,        C::goDropbox,         C::selectByPattern,
+          C::copyToPaneAs, C::moveToPaneAs,   C::duplicate,         C::newFolderWithSelection,
+          C::makeSymlink,  C::fileInfo,       C::batchRename,       C::createArchive,
+          C::compareFiles, C::toggleTag,      C::editFile,          C::openItem,
+          C::openArchive,  C::extractArchive, C::extractHere})
         EXPECT_TRUE(m_registry.isBuilt(command)) << ::testing::PrintToString(command);
     // No permissions dialog, clipboard or drop stack was given.
     for (const C command :

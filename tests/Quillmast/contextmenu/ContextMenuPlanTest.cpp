@@ -94,12 +94,12 @@ void PrintTo(const Scenario& scenario, std::ostream* os)
 
 const Scenario kScenarios[] = {
     {"OneLocalFile", [] { return on(Kind::local, {file(QStringLiteral("report.txt"))}); },
-     "Open|Open With >|---|Copy|Cut|Paste|Compress with Options…|---|" ITEM_ROWS_LOCAL_ONE
+     "Open|Open With >|---|Copy|Cut|Paste|Compress|Compress with Options…|---|" ITEM_ROWS_LOCAL_ONE
      "Move to Trash|Rename...|---|" NEW_ROWS
      "Get Info|Set Permissions...|Tags >|Tags…|Show in File Manager|Open in External Terminal|Copy Name|"
      "Copy Path|---|Split File...|---|Refresh"},
     {"OneLocalFolder", [] { return on(Kind::local, {folder(QStringLiteral("src"))}); },
-     "Open|---|Copy|Cut|Paste|Compress with Options…|---|" ITEM_ROWS_LOCAL_ONE
+     "Open|---|Copy|Cut|Paste|Compress|Compress with Options…|---|" ITEM_ROWS_LOCAL_ONE
      "Move to Trash|Rename...|---|" NEW_ROWS
      "Get Info|Set Permissions...|Tags >|Tags…|Show in File Manager|Open in External Terminal|Copy Name|"
      "Copy Path|---|Refresh"},
@@ -109,7 +109,7 @@ const Scenario kScenarios[] = {
              Kind::local,
              {file(QStringLiteral("a.zip")), file(QStringLiteral("b.ZIP")), file(QStringLiteral("c.zip"))});
      },
-     "Copy|Cut|Paste|Compress with Options…|Extract 3 Archives Here|---|"
+     "Copy|Cut|Paste|Compress|Compress with Options…|Extract 3 Archives Here|---|"
      "Copy to Other Pane (F5)|Move to Other Pane (F6)|---|"
      "Duplicate|New Folder with Selection…|Make Link|Make Symlink|Make Symlink in Other Pane|---|"
      "Move to Trash|Batch Rename...|---|" NEW_ROWS
@@ -119,12 +119,12 @@ const Scenario kScenarios[] = {
     {"EmptyAreaOfAnSftpPane", [] { return on(Kind::sftp, {}); }, "Paste|---|" NEW_ROWS "---|Refresh"},
     {"CompressedTarIsExtractableAndBrowsable",
      [] { return on(Kind::local, {file(QStringLiteral("backup.tar.xz"))}); },
-     "Open|Open With >|Open Archive|---|Copy|Cut|Paste|Compress with Options…|Extract "
+     "Open|Open With >|Open Archive|---|Copy|Cut|Paste|Compress|Compress with Options…|Extract "
      "Here|---|" ITEM_ROWS_LOCAL_ONE "Move to Trash|Rename...|---|" NEW_ROWS
      "Get Info|Set Permissions...|Tags >|Tags…|Show in File Manager|Open in External Terminal|Copy Name|"
      "Copy Path|---|Split File...|---|Refresh"},
     {"FirstPartOfASplitFile", [] { return on(Kind::local, {file(QStringLiteral("movie.MKV.001"))}); },
-     "Open|Open With >|---|Copy|Cut|Paste|Compress with Options…|---|" ITEM_ROWS_LOCAL_ONE
+     "Open|Open With >|---|Copy|Cut|Paste|Compress|Compress with Options…|---|" ITEM_ROWS_LOCAL_ONE
      "Move to Trash|Rename...|---|" NEW_ROWS
      "Get Info|Set Permissions...|Tags >|Tags…|Show in File Manager|Open in External Terminal|Copy Name|"
      "Copy Path|---|Combine Files...|---|Refresh"},
@@ -133,7 +133,7 @@ const Scenario kScenarios[] = {
          return withURLs(on(Kind::sftp, {file(QStringLiteral("index.html"))}),
                          {QUrl(QStringLiteral("https://example.org/index.html"))});
      },
-     "Open|Open With >|---|Copy|Cut|Paste|---|"
+     "Open|Open With >|---|Copy|Cut|Paste|Compress|---|"
      "Copy to Other Pane (F5)|Move to Other Pane (F6)|Copy to Other Pane As…|Move to Other Pane As…|---|"
      "Delete…|Rename...|---|" NEW_ROWS
      "Get Info|Set Permissions...|Copy Name|Copy Path|Copy URL|Open URL in Browser|---|Refresh"},
@@ -142,7 +142,7 @@ const Scenario kScenarios[] = {
      "Copy to Other Pane (F5)|Move to Other Pane (F6)|Copy to Other Pane As…|---|"
      "Delete…|Rename...|---|" NEW_ROWS "Get Info|Copy Name|Copy Path|---|Refresh"},
     {"FileInAnS3Bucket", [] { return on(Kind::s3, {file(QStringLiteral("photo.jpg"))}); },
-     "Open|Open With >|---|Copy|Cut|Paste|---|"
+     "Open|Open With >|---|Copy|Cut|Paste|Compress|---|"
      "Copy to Other Pane (F5)|Move to Other Pane (F6)|Copy to Other Pane As…|Move to Other Pane As…|---|"
      "Delete…|Rename...|---|" NEW_ROWS "Get Info|Copy Name|Copy Path|---|Create Share Link >|  1 hour|  6 "
      "hours|  24 hours|  7 days|---|Refresh"},
@@ -151,7 +151,7 @@ const Scenario kScenarios[] = {
      "Get Info|Copy Name|Copy Path|---|Refresh"},
     {"ModifiedFileInGit",
      [] { return inGit(on(Kind::local, {file(QStringLiteral("main.cpp"))}), {GitStatus::modified}); },
-     "Open|Open With >|---|Copy|Cut|Paste|Compress with Options…|---|" ITEM_ROWS_LOCAL_ONE
+     "Open|Open With >|---|Copy|Cut|Paste|Compress|Compress with Options…|---|" ITEM_ROWS_LOCAL_ONE
      "Move to Trash|Rename...|---|" NEW_ROWS
      "Get Info|Set Permissions...|Tags >|Tags…|Show in File Manager|Open in External Terminal|Copy Name|"
      "Copy Path|---|Split File...|---|Git >|  Stage|  Revert Changes|  ---|  Show Diff|  ---|"
@@ -161,7 +161,7 @@ const Scenario kScenarios[] = {
          return inGit(on(Kind::local, {folder(QStringLiteral("new")), folder(QStringLiteral("old"))}),
                       {GitStatus::untracked, std::nullopt});
      },
-     "Copy|Cut|Paste|Compress with Options…|---|"
+     "Copy|Cut|Paste|Compress|Compress with Options…|---|"
      "Copy to Other Pane (F5)|Move to Other Pane (F6)|---|"
      "Duplicate|New Folder with Selection…|Make Link|Make Symlink|Make Symlink in Other Pane|---|"
      "Move to Trash|Batch Rename...|---|" NEW_ROWS
@@ -248,7 +248,7 @@ TEST(ContextMenuPlan, CommandsNotBuiltLeaveNoRowAndNoLoneSeparator)
     const QStringList rows = outline(ContextMenuPlan::rows(state, built));
     const QStringList expected
         = QString::fromUtf8(
-              "Open|Open With >|---|Copy|Cut|Paste|Compress with Options…|---|"
+              "Open|Open With >|---|Copy|Cut|Paste|Compress|Compress with Options…|---|"
               "Copy to Other Pane (F5)|Move to Other Pane (F6)|Copy to Other Pane As…|Move to Other Pane "
               "As…|---|"
               "Move to Trash|Rename...|---|" NEW_ROWS

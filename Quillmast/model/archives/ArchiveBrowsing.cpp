@@ -1,0 +1,233 @@
+#include "Quillmast/model/archives/ArchiveBrowsing.h"
+
+#include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/archives/ArchiveBrowseRule.h"
+#include "Quillmast/model/archives/ArchiveLoadingIndicator.h"
+#include "Quillmast/model/archives/ArchivePasswordDialog.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/pane/ArchiveFrame.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/archive/ArchiveProvider.h"
+#include "TessalCore/archive/RARProvider.h"
+#include "TessalCore/core/ProviderTraits.h"
+#include "TessalCore/local/StagedFileWriter.h"
+#include "TessalCore/platform/AppPaths.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcArchive, "quillmast.archive")
+
+namespace {
+
+QString describe(const std::exception_ptr& error)
+{
+    return UserFacingError::of(error).description;
+}
+
+QString openingMessage(const QString& name)
+{
+    return QStringLiteral("Opening ") + DisplayName::shown(name) + QStringLiteral("...");
+}
+
+const QString installUnar = QStringLiteral("Install it with: sudo apt install unar");
+
+}  // namespace
+
+ArchiveBrowsing::ArchiveBrowsing(DualPaneController& panes, ArchiveBrowsingServices services, QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_services(std::move(services))
+{
+}
+
+void ArchiveBrowsing::registerOn(CommandRegistry& registry)
+{
+    registry.add(CommandId::openArchive, [this](const CommandContext& context) {
+        for (const FileItem& item : m_panes.activePaneManager().items()) {
+            if (item.path() == context.argument) {
+                openArchive(item);
+                return;
+            }
+        }
+    });
+}
+
+bool ArchiveBrowsing::isPasswordError(const std::exception_ptr& error, const ArchiveProvider& provider,
+                                      const QString& archiveName)
+{
+    if (provider.isEncrypted())
+        return true;
+    QString text = describe(error);
+    text.remove(provider.archivePath());
+    if (!archiveName.isEmpty())
+        text.remove(archiveName);
+    text = text.toLower();
+    return text.contains(QLatin1String("password")) || text.contains(QLatin1String("encrypted"));
+}
+
+QCoro::Task<> ArchiveBrowsing::openArchive(FileItem item)
+{
+    QPointer<QObject> self(this);
+    if (item.isDirectory()) {
+        qCInfo(lcArchive) << "openArchive: item is directory, returning";
+        co_return;
+    }
+    const ArchiveBrowseRule rule(item);
+    if (!rule.isBrowsable()) {
+        auto telling = tell(AlertStyle::informational, QStringLiteral("Archive Browsing Not Supported"),
+                            rule.extension().toUpper()
+                                + QStringLiteral(" archives can be extracted but not browsed. "
+                                                 "Use Extract Archive instead."));
+        co_await telling;
+        co_return;
+    }
+    qCInfo(lcArchive).noquote() << "openArchive: opening" << DisplayName::shown(item.name())
+                                << "with extension:" << rule.extension();
+    PaneManager& pane = m_panes.activePaneManager();
+    std::optional<QString> nestedFolder;
+    QString archivePath = item.path();
+    if (!ProviderTraits::of(pane.provider().get()).isLocalDisk) {
+        auto copying = copyOut(pane, item);
+        nestedFolder = co_await copying;
+        if (!self || !nestedFolder)
+            co_return;
+        archivePath = *nestedFolder + QLatin1Char('/') + AppPaths::safeLocalName(item.name());
+    }
+    if (rule.firstReader() == ArchiveBrowseRule::Reader::rar
+        && !RARProvider::isUnarAvailable(m_services.tools)) {
+        qCInfo(lcArchive) << "RAR: unar NOT available";
+        if (nestedFolder)
+            ArchiveFrame::removeTempDir(*nestedFolder);
+        auto telling = tell(AlertStyle::warning, QStringLiteral("RAR Support Not Available"),
+                            QStringLiteral("RAR archives require unar to be installed.\n\n") + installUnar);
+        co_await telling;
+        co_return;
+    }
+    auto provider
+        = ArchiveBrowseRule::makeProvider(rule.firstReader(), archivePath, std::nullopt, m_services.tools);
+    auto connecting = connectAndSwitch(std::move(provider), item, nestedFolder);
+    const bool opened = co_await connecting;
+    if (self)
+        hideLoading();
+    if (!opened && nestedFolder)
+        ArchiveFrame::removeTempDir(*nestedFolder);
+}
+
+QCoro::Task<std::optional<QString>> ArchiveBrowsing::copyOut(PaneManager& pane, FileItem item)
+{
+    QPointer<QObject> self(this);
+    showLoading(openingMessage(item.name()));
+    std::optional<QString> folder;
+    std::exception_ptr failure;
+    try {
+        folder = ArchiveFrame::makeTempDir();
+        auto copying = onIoPool([provider = pane.provider(), source = item.path(),
+                                 file = *folder + QLatin1Char('/') + AppPaths::safeLocalName(item.name())] {
+            StagedFileWriter writer(file);
+            provider->readStream(source, [&writer](const QByteArray& piece) { writer.append(piece); });
+            writer.commit(false);
+        });
+        co_await copying;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    hideLoading();
+    if (!failure)
+        co_return folder;
+    if (folder)
+        ArchiveFrame::removeTempDir(*folder);
+    auto telling = tell(AlertStyle::critical, QStringLiteral("Cannot Open Archive"),
+                        QStringLiteral("Couldn't extract ") + DisplayName::shown(item.name())
+                            + QStringLiteral(": ") + describe(failure));
+    co_await telling;
+    co_return std::nullopt;
+}
+
+// Whether the pane now shows the archive.
+QCoro::Task<bool> ArchiveBrowsing::connectAndSwitch(std::shared_ptr<ArchiveProvider> provider, FileItem item,
+                                                    std::optional<QString> nestedFolder)
+{
+    QPointer<QObject> self(this);
+    const ArchiveBrowseRule rule(item);
+    const QString archivePath = provider->archivePath();
+    showLoading(openingMessage(item.name()));
+    for (int attempts = 0;;) {
+        std::exception_ptr failure;
+        try {
+            auto connecting = onIoPool([provider] { provider->connect(); });
+            co_await connecting;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return false;
+        if (!failure) {
+            PaneManager& pane = m_panes.activePaneManager();
+            if (nestedFolder) {
+                auto entering = pane.enterNestedArchive(provider, item.name(), *nestedFolder);
+                co_await entering;
+            } else {
+                auto switching = pane.switchProvider(provider, QStringLiteral("/"), std::nullopt, true);
+                co_await switching;
+            }
+            co_return true;
+        }
+        if (!isPasswordError(failure, *provider, item.name())) {
+            qCInfo(lcArchive).noquote() << "connect failed:" << DisplayName::shown(describe(failure));
+            auto telling
+                = tell(AlertStyle::critical, QStringLiteral("Cannot Open Archive"), describe(failure));
+            co_await telling;
+            co_return false;
+        }
+        if (attempts >= maximumPasswordAttempts) {
+            auto telling = tell(AlertStyle::warning, QStringLiteral("Too Many Failed Attempts"),
+                                QStringLiteral("The archive could not be opened after ")
+                                    + QString::number(attempts) + QStringLiteral(" password attempts."));
+            co_await telling;
+            co_return false;
+        }
+        if (attempts > 0) {
+            auto telling = ArchivePasswordDialog::showIncorrectPasswordError(*m_services.prompter,
+                                                                             item.name(), m_services.window);
+            co_await telling;
+        }
+        auto prompting
+            = ArchivePasswordDialog::promptForPassword(*m_services.prompter, item.name(), m_services.window);
+        const std::optional<QString> password = co_await prompting;
+        if (!self || !password)
+            co_return false;
+        if (rule.isSevenZip() && !RARProvider::isUnarAvailable(m_services.tools)) {
+            auto telling = tell(AlertStyle::warning, QStringLiteral("Encrypted 7z Archive"),
+                                QStringLiteral("Browsing password-protected 7z archives needs unar.\n\n")
+                                    + installUnar);
+            co_await telling;
+            co_return false;
+        }
+        provider = ArchiveBrowseRule::makeProvider(rule.readerWithPassword(), archivePath, password,
+                                                   m_services.tools);
+        ++attempts;
+    }
+}
+
+QCoro::Task<> ArchiveBrowsing::tell(AlertStyle style, QString title, QString text)
+{
+    auto asking = m_services.prompter->ask(Alert::message(style, title, text, m_services.window));
+    co_await asking;
+}
+
+void ArchiveBrowsing::showLoading(const QString& message)
+{
+    if (m_services.loading)
+        m_services.loading->showLoading(message);
+}
+
+void ArchiveBrowsing::hideLoading()
+{
+    if (m_services.loading)
+        m_services.loading->hideLoading();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Quillmast/model/alerts/Alert.h"
+#include "TessalCore/archive/ArchiveTools.h"
+#include "TessalCore/core/FileItem.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+
+class ArchiveLoadingIndicator;
+class ArchiveProvider;
+class CommandRegistry;
+class DualPaneController;
+class PaneManager;
+class UserPrompter;
+
+struct ArchiveBrowsingServices
+{
+    UserPrompter* prompter = nullptr;
+    // None: nothing covers the window while an archive opens.
+    ArchiveLoadingIndicator* loading = nullptr;
+    QPointer<QObject> window;
+    ArchiveTools tools = ArchiveTools::system();
+};
+
+// Opens an archive file in the active pane as a read-only folder tree.
+// An archive of the local disk is read where it lies; one inside a browsed
+// archive or on a server is first streamed into a private temporary folder,
+// which the pane's archive frame owns from then on, so going up from its
+// root returns to the folder that held it. Encrypted archives ask for a
+// password up to three times. Every failure is shown; a cancelled prompt
+// ends quietly. GUI thread; connecting and copying run on the I/O pool.
+class ArchiveBrowsing : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maximumPasswordAttempts = 3;
+
+    ArchiveBrowsing(DualPaneController& panes, ArchiveBrowsingServices services, QObject* parent = nullptr);
+
+    // openArchive, for the active pane's item whose path the menu row carries.
+    void registerOn(CommandRegistry& registry);
+
+    QCoro::Task<> openArchive(FileItem item);
+
+    // A failed connect asks for a password when its message names a password
+    // or encryption (the archive's own path and name left out, so a damaged
+    // "passwords.zip" is no password case) or the provider found the archive
+    // encrypted.
+    static bool isPasswordError(const std::exception_ptr& error, const ArchiveProvider& provider,
+                                const QString& archiveName);
+
+private:
+    // A private copy of a member of a browsed archive or of a server's file:
+    // the folder holding it, or none after the failure was shown.
+    QCoro::Task<std::optional<QString>> copyOut(PaneManager& pane, FileItem item);
+    QCoro::Task<bool> connectAndSwitch(std::shared_ptr<ArchiveProvider> provider, FileItem item,
+                                       std::optional<QString> nestedFolder);
+    QCoro::Task<> tell(AlertStyle style, QString title, QString text);
+    void showLoading(const QString& message);
+    void hideLoading();
+
+    DualPaneController& m_panes;
+    ArchiveBrowsingServices m_services;
+};

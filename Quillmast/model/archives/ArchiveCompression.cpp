@@ -1,0 +1,120 @@
+#include "Quillmast/model/archives/ArchiveCompression.h"
+
+#include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/items/FileCommandRoutines.h"
+#include "Quillmast/model/items/ServerArchiveCommands.h"
+#include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/archive/ArchiveOperations.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/PathComponents.h"
+#include "TessalCore/core/ProviderTraits.h"
+#include "TessalCore/local/LocalPath.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+QString withoutLastExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+// Anything at all, a dangling link included, takes the name.
+bool taken(const QString& path)
+{
+    struct stat info;
+    return ::lstat(PathCodec::encode(path).constData(), &info) == 0;
+}
+
+}  // namespace
+
+ArchiveCompression::ArchiveCompression(DualPaneController& panes, ArchiveCompressionServices services,
+                                       QObject* parent)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_services(std::move(services))
+{
+    if (!m_services.operations)
+        m_services.operations = &ArchiveOperations::shared();
+}
+
+void ArchiveCompression::registerOn(CommandRegistry& registry)
+{
+    registry.add(
+        CommandId::compress,
+        [this](const CommandContext&) {
+            PaneManager& pane = m_panes.activePaneManager();
+            const QList<FileItem> items = pane.selectedItems();
+            if (!items.isEmpty())
+                compressItems(items, pane);
+        },
+        [this](const CommandContext&) { return !m_panes.activePaneManager().selectedItems().isEmpty(); });
+}
+
+QString ArchiveCompression::archiveName(const QList<FileItem>& items, const QString& folder)
+{
+    if (items.size() == 1)
+        return withoutLastExtension(items.first().name()) + QStringLiteral(".zip");
+    return PathComponents::last(folder) + QStringLiteral(" Archive.zip");
+}
+
+QString ArchiveCompression::freeArchivePath(const QString& folder, const QString& name)
+{
+    QString path = LocalPath::child(folder, name);
+    const QString base = withoutLastExtension(name);
+    for (int counter = 1; taken(path); ++counter)
+        path = LocalPath::child(folder,
+                                base + QLatin1Char(' ') + QString::number(counter) + QStringLiteral(".zip"));
+    return path;
+}
+
+QCoro::Task<> ArchiveCompression::compressItems(QList<FileItem> items, PaneManager& pane)
+{
+    QPointer<QObject> self(this);
+    QPointer<PaneManager> target(&pane);
+    const ProviderTraits traits = ProviderTraits::of(pane.provider().get());
+    if (traits.serverSideArchive && m_services.server) {
+        auto packing = m_services.server->createArchive();
+        co_await packing;
+        co_return;
+    }
+    if (!traits.isLocalDisk) {
+        auto telling
+            = showCompressError(QStringLiteral("Compress works on local folders and SFTP connections. It "
+                                               "isn't supported on this connection type yet."));
+        co_await telling;
+        co_return;
+    }
+    const QString folder = pane.currentPath();
+    std::exception_ptr failure;
+    try {
+        auto packing = onIoPool([operations = m_services.operations, items, folder] {
+            operations->createZip(items, freeArchivePath(folder, archiveName(items, folder)), std::nullopt);
+        });
+        co_await packing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !target)
+        co_return;
+    if (failure) {
+        auto telling = showCompressError(FileOperationErrorDialog::fullText(failure));
+        co_await telling;
+        co_return;
+    }
+    auto refreshing = pane.refresh();
+    co_await refreshing;
+}
+
+QCoro::Task<> ArchiveCompression::showCompressError(QString message)
+{
+    auto telling
+        = FileCommandRoutines::tell(*m_services.prompter,
+                                    Alert::message(AlertStyle::warning, QStringLiteral("Compression Failed"),
+                                                   message, m_services.window));
+    co_await telling;
+}

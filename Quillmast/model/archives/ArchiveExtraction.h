@@ -1,0 +1,77 @@
+#pragma once
+
+#include "TessalCore/core/FileItem.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class ArchiveOperations;
+class BatchCommands;
+class CommandRegistry;
+class DualPaneController;
+class PaneManager;
+class ServerArchiveCommands;
+class UserPrompter;
+
+struct ArchiveExtractionServices
+{
+    UserPrompter* prompter = nullptr;
+    // Moves what an archive unpacked into the pane's folder.
+    BatchCommands* batches = nullptr;
+    // Unpacks on an SFTP server; none: server panes refuse.
+    ServerArchiveCommands* server = nullptr;
+    QPointer<QObject> window;
+    // None: the shared archive operations.
+    const ArchiveOperations* operations = nullptr;
+    // The system's beep, when everything reached the other pane.
+    std::function<void()> beep;
+};
+
+// Unpacks whole archive files into the folder a pane shows: Extract
+// (the active pane's cursor item) and Extract Here (its selection). On a
+// pane of the local disk each archive unpacks into a private staging folder
+// inside the destination, whose top-level items then move in through the
+// one copy-and-move batch: a name already taken there is met by its
+// conflict question, never replaced unasked, and a failed archive leaves
+// the folder as it was. On an SFTP pane the server unpacks. Archives are
+// done one after another; the failures are listed in one alert at the end.
+// GUI thread; the tools run on the I/O pool.
+class ArchiveExtraction : public QObject
+{
+    Q_OBJECT
+
+public:
+    ArchiveExtraction(DualPaneController& panes, ArchiveExtractionServices services,
+                      QObject* parent = nullptr);
+
+    // extractArchive, extractHere and extractToOtherPane.
+    void registerOn(CommandRegistry& registry);
+
+    // Not a folder, and one of the twelve archive extensions (zip, its
+    // family, rar, tar, gz, tgz, bz2, 7z) or ".tar." inside the name.
+    static bool isExtractableArchiveItem(const FileItem& item);
+
+    // The cursor item of the active pane, into that pane.
+    QCoro::Task<> extractArchive();
+    // The extractable ones of items into pane's folder; nothing at all,
+    // not even a refresh, when none is.
+    QCoro::Task<> extractArchives(QList<FileItem> items, PaneManager& pane);
+
+    // The marked entries of a browsed archive that says it extracts to the
+    // other pane, as a copy batch into the other pane's folder below the
+    // entries' own folder in the archive, so they keep their structure and
+    // exact names. A beep when all arrived, else "Extraction Complete".
+    QCoro::Task<> extractToOtherPane();
+    static QString summary(qsizetype extracted, qsizetype total, const QStringList& failedNames);
+
+private:
+    // "" when the archive went in, else its reason.
+    QCoro::Task<QString> extractLocally(FileItem archive, PaneManager& pane);
+
+    DualPaneController& m_panes;
+    ArchiveExtractionServices m_services;
+};

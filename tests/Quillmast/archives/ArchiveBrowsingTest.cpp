@@ -1,0 +1,263 @@
+#include "Quillmast/model/archives/ArchiveBrowsing.h"
+
+#include "Quillmast/model/archives/ArchiveLoadingIndicator.h"
+#include "Quillmast/model/pane/ArchiveFrame.h"
+#include "TessalCore/archive/ArchiveProvider.h"
+#include "TessalCore/platform/AppPaths.h"
+#include "tests/Quillmast/commands/PaneToolsFixture.h"
+#include "tests/TessalCore/archive/ArchiveTestTools.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class RecordingLoading : public ArchiveLoadingIndicator
+{
+public:
+    void showLoading(const QString& message) override
+    {
+        shown.append(message);
+        visible = true;
+    }
+    void hideLoading() override { visible = false; }
+
+    QStringList shown;
+    bool visible = false;
+};
+
+AlertAnswer typed(const QString& password)
+{
+    return AlertAnswer::button(0, false, password);
+}
+
+class ArchiveBrowsingTest : public test::PaneToolsFixture
+{
+protected:
+    ArchiveBrowsingTest() { m_browsing.registerOn(m_registry); }
+
+    // Packs "inner.txt" and "docs/a.txt" with the tool into name at home, and lists home again.
+    QString pack(const QString& name, const QString& program, const QStringList& arguments)
+    {
+        test::TempDir source;
+        source.file("inner.txt", "inner");
+        source.file("docs/a.txt", "a");
+        EXPECT_EQ(
+            test::runTool(program, arguments + QStringList{home(name), "inner.txt", "docs"}, source.path()),
+            0);
+        relist();
+        return home(name);
+    }
+    void relist() { QCoro::waitFor(pane().refresh()); }
+    FileItem item(const QString& name) { return pane().filteredItems().at(rowOf(pane(), name)); }
+    void open(const QString& name) { QCoro::waitFor(m_browsing.openArchive(item(name))); }
+    QStringList names()
+    {
+        QStringList listed;
+        for (const FileItem& entry : pane().items())
+            listed.append(entry.name());
+        listed.sort();
+        return listed;
+    }
+    QStringList titlesAsked() const
+    {
+        QStringList titles;
+        for (const Alert& alert : m_prompter.asked())
+            titles.append(alert.title);
+        return titles;
+    }
+
+    RecordingLoading m_loading;
+    ArchiveBrowsing m_browsing{*m_window, {&m_prompter, &m_loading, nullptr}};
+};
+
+struct ReaderCase
+{
+    const char* name;
+    const char* program;
+    std::vector<const char*> arguments;
+    const char* scheme;
+};
+
+class ArchiveReaderTest : public ArchiveBrowsingTest, public ::testing::WithParamInterface<ReaderCase>
+{
+};
+
+TEST_P(ArchiveReaderTest, OpensThroughTheProviderItsNameChoosesAndUpLeavesItSelected)
+{
+    QStringList arguments;
+    for (const char* argument : GetParam().arguments)
+        arguments.append(QString::fromUtf8(argument));
+    const QString name = QString::fromUtf8(GetParam().name);
+    pack(name, QString::fromUtf8(GetParam().program), arguments);
+
+    open(name);
+
+    EXPECT_EQ(pane().provider()->scheme(), QString::fromUtf8(GetParam().scheme));
+    EXPECT_EQ(pane().currentPath(), "/");
+    EXPECT_EQ(names(), QStringList({"docs", "inner.txt"}));
+    EXPECT_EQ(m_loading.shown, QStringList{"Opening " + name + "..."});
+    EXPECT_FALSE(m_loading.visible);
+    QCoro::waitFor(pane().goUp());
+    EXPECT_TRUE(pane().isLocalProvider());
+    EXPECT_EQ(pane().currentPath(), m_home.path());
+    EXPECT_EQ(pane().cursorItem()->name(), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ArchiveReaderTest,
+    ::testing::Values(ReaderCase{"data.tar.gz", "/usr/bin/bsdtar", {"-czf"}, "tar"},
+                      ReaderCase{"data.tgz", "/usr/bin/bsdtar", {"-czf"}, "tar"},
+                      ReaderCase{"data.7z", "/usr/bin/bsdtar", {"--format", "7zip", "-cf"}, "tar"},
+                      ReaderCase{"app.ipa", "/usr/bin/zip", {"-q", "-r"}, "zip"},
+                      ReaderCase{"lib.jar", "/usr/bin/zip", {"-q", "-r"}, "zip"}),
+    [](const auto& info) {
+        QString name = QString::fromUtf8(info.param.name);
+        return name.replace('.', '_').toStdString();
+    });
+
+TEST_F(ArchiveBrowsingTest, ARarOpensThroughTheRarProvider)
+{
+    test::writeArchive(home("set.rar"), "rar4", {{"inner.txt", "inner"}});
+    relist();
+
+    open("set.rar");
+
+    EXPECT_EQ(pane().provider()->scheme(), "rar");
+    EXPECT_EQ(names(), QStringList{"inner.txt"});
+}
+
+TEST_F(ArchiveBrowsingTest, ASingleCompressedFileIsNotBrowsedAndAFolderNamedLikeAnArchiveIsLeftAlone)
+{
+    QDir(m_home.path()).mkdir("x.zip");
+    QFile report(home("report.gz"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.close();
+    relist();
+    m_prompter.expect("Archive Browsing Not Supported", AlertAnswer::button(0));
+
+    open("x.zip");
+    open("report.gz");
+
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    EXPECT_TRUE(m_prompter.asked().first().informativeText.startsWith(
+        "GZ archives can be extracted but not browsed."));
+    EXPECT_TRUE(pane().isLocalProvider());
+    EXPECT_TRUE(m_loading.shown.isEmpty());
+}
+
+TEST_F(ArchiveBrowsingTest, AZipInsideAZipOpensNestedAndUpReturnsToTheOuterWithItsFolderGone)
+{
+    test::TempDir inner;
+    pack("inner.zip", "/usr/bin/zip", {"-q", "-r"});
+    ASSERT_TRUE(QFile::rename(home("inner.zip"), inner("inner.zip")));
+    ASSERT_EQ(test::runTool("/usr/bin/zip", {"-q", home("outer.zip"), "inner.zip"}, inner.path()), 0);
+    relist();
+    open("outer.zip");
+
+    open("inner.zip");
+
+    ASSERT_EQ(pane().archiveStack().size(), 1);
+    const QString folder = pane().archiveStack().first().tempDir;
+    EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(ArchiveFrame::tempDirPrefix));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/inner.zip"));
+    EXPECT_EQ(names(), QStringList({"docs", "inner.txt"}));
+    QCoro::waitFor(pane().goUp());
+    EXPECT_EQ(names(), QStringList{"inner.zip"});
+    EXPECT_EQ(pane().cursorItem()->name(), "inner.zip");
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(pane().isInArchive());
+}
+
+TEST_F(ArchiveBrowsingTest, ANestedArchiveThatCannotBeOpenedSaysSoAndLeavesNoFolder)
+{
+    test::TempDir inner;
+    inner.file("broken.zip", "not a zip at all");
+    ASSERT_EQ(test::runTool("/usr/bin/zip", {"-q", home("outer.zip"), "broken.zip"}, inner.path()), 0);
+    relist();
+    open("outer.zip");
+    const QStringList before = QDir(AppPaths::tempRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    m_prompter.expect("Cannot Open Archive", AlertAnswer::button(0));
+
+    open("broken.zip");
+
+    EXPECT_EQ(QDir(AppPaths::tempRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
+    EXPECT_TRUE(pane().archiveStack().isEmpty());
+    EXPECT_EQ(names(), QStringList{"broken.zip"});
+}
+
+class EncryptedArchiveTest : public ArchiveBrowsingTest
+{
+protected:
+    EncryptedArchiveTest() { pack("secret.7z", "/usr/bin/7z", {"a", "-bd", "-psesame", "-mhe=on"}); }
+};
+
+TEST_F(EncryptedArchiveTest, TheRightPasswordOpensItThroughTheRarProvider)
+{
+    m_prompter.expect("Password Required", typed("sesame"));
+
+    open("secret.7z");
+
+    EXPECT_EQ(pane().provider()->scheme(), "rar");
+    EXPECT_EQ(names(), QStringList({"docs", "inner.txt"}));
+    const Alert& prompt = m_prompter.asked().first();
+    EXPECT_TRUE(prompt.textField && prompt.textField->secret);
+    EXPECT_EQ(prompt.buttonTitles(), QStringList({"OK", "Cancel"}));
+    EXPECT_EQ(prompt.informativeText,
+              "The archive \"secret.7z\" is encrypted.\nPlease enter the password to access its contents.");
+}
+
+TEST_F(EncryptedArchiveTest, EachLaterPromptFollowsTheIncorrectPasswordAlertAndTheThirdFailureEndsIt)
+{
+    m_prompter.expect("Password Required", typed("one"))
+        .expect("Incorrect Password", AlertAnswer::button(0))
+        .expect("Password Required", typed("two"))
+        .expect("Incorrect Password", AlertAnswer::button(0))
+        .expect("Password Required", typed(""))
+        .expect("Too Many Failed Attempts", AlertAnswer::button(0));
+
+    open("secret.7z");
+
+    EXPECT_EQ(m_prompter.asked().last().informativeText,
+              "The archive could not be opened after 3 password attempts.");
+    EXPECT_TRUE(pane().isLocalProvider());
+    EXPECT_FALSE(m_loading.visible);
+}
+
+TEST_F(EncryptedArchiveTest, ACancelledPromptEndsQuietly)
+{
+    m_prompter.expect("Password Required", AlertAnswer::button(1, false, "typed"));
+
+    open("secret.7z");
+
+    EXPECT_EQ(titlesAsked(), QStringList{"Password Required"});
+    EXPECT_TRUE(pane().isLocalProvider());
+    EXPECT_EQ(pane().currentPath(), m_home.path());
+    EXPECT_FALSE(m_loading.visible);
+}
+
+TEST_F(ArchiveBrowsingTest, ADamagedArchiveNamedForPasswordsIsNoPasswordCase)
+{
+    QFile damaged(home("passwords.zip"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("PK\x03\x04 damaged");
+    damaged.close();
+    relist();
+    m_prompter.expect("Cannot Open Archive", AlertAnswer::button(0));
+
+    open("passwords.zip");
+
+    EXPECT_EQ(titlesAsked(), QStringList{"Cannot Open Archive"});
+}
+
+TEST_F(ArchiveBrowsingTest, TheContextMenuRowOpensTheActivePanesItemByPath)
+{
+    pack("menu.zip", "/usr/bin/zip", {"-q", "-r"});
+
+    ASSERT_TRUE(m_registry.run(CommandId::openArchive, {home("menu.zip")}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return pane().isInArchive() && !pane().items().isEmpty(); }));
+
+    EXPECT_EQ(names(), QStringList({"docs", "inner.txt"}));
+}
+
+}  // namespace

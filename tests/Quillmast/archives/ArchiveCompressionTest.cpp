@@ -1,0 +1,129 @@
+#include "Quillmast/model/archives/ArchiveCompression.h"
+
+#include "TessalCore/process/ProcessRunner.h"
+#include "tests/Quillmast/commands/PaneToolsFixture.h"
+#include "tests/Quillmast/pane/FakeListingProvider.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+struct NameCase
+{
+    const char* name;
+    QStringList items;
+    const char* expected;
+};
+
+class ArchiveNameTest : public ::testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(ArchiveNameTest, OneItemLosesItsLastExtensionSeveralTakeTheFoldersName)
+{
+    QList<FileItem> items;
+    for (const QString& name : GetParam().items)
+        items.append(test::fileItem(name, 1, false, "/home/u/Docs"));
+    EXPECT_EQ(ArchiveCompression::archiveName(items, "/home/u/Docs"), QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ArchiveNameTest,
+                         ::testing::Values(NameCase{"File", {"report.pdf"}, "report.zip"},
+                                           NameCase{"Tar", {"backup.tar.gz"}, "backup.tar.zip"},
+                                           NameCase{"NoExtension", {"README"}, "README.zip"},
+                                           NameCase{"Hidden", {".env"}, ".env.zip"},
+                                           NameCase{"Several", {"a", "b", "c"}, "Docs Archive.zip"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ArchiveCompressionTest : public test::PaneToolsFixture
+{
+protected:
+    ArchiveCompressionTest() { m_compression.registerOn(m_registry); }
+
+    QString makeFile(const QString& name)
+    {
+        QFile file(home(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        return home(name);
+    }
+    void compress(const QStringList& names)
+    {
+        QCoro::waitFor(pane().refresh());
+        select(pane(), names);
+        ASSERT_TRUE(m_registry.isAvailable(CommandId::compress));
+        QCoro::waitFor(m_compression.compressItems(pane().selectedItems(), pane()));
+    }
+    // The member names zipinfo lists, sorted.
+    static QStringList membersOf(const QString& archive)
+    {
+        ProcessRequest request;
+        request.program = "/usr/bin/zipinfo";
+        request.arguments = {"-1", archive};
+        const ProcessResult result = ProcessRunner::run(request);
+        QStringList names = QString::fromUtf8(result.standardOutput).split('\n', Qt::SkipEmptyParts);
+        names.sort();
+        return names;
+    }
+
+    ArchiveCompression m_compression{*m_window, {&m_prompter, nullptr, nullptr}};
+};
+
+TEST_F(ArchiveCompressionTest, OneFileGoesBesideItAndASecondRunTakesTheNextFreeName)
+{
+    makeFile("report.pdf");
+
+    compress({"report.pdf"});
+    compress({"report.pdf"});
+
+    EXPECT_EQ(membersOf(home("report.zip")), QStringList{"report.pdf"});
+    EXPECT_EQ(membersOf(home("report 1.zip")), QStringList{"report.pdf"});
+    EXPECT_GE(rowOf(pane(), "report 1.zip"), 0);
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+TEST_F(ArchiveCompressionTest, AFolderIsPackedUnderItsOwnNameAfterTheTakenOnes)
+{
+    makeFile("sub.zip");
+    makeFile("sub 1.zip");
+
+    compress({"sub"});
+
+    EXPECT_EQ(membersOf(home("sub 2.zip")), QStringList({"sub/", "sub/inner.txt"}));
+}
+
+TEST_F(ArchiveCompressionTest, NamesThatLookLikeOptionsArePackedAsNames)
+{
+    makeFile("-T");
+    makeFile("-TTtouch X");
+
+    compress({"-T", "-TTtouch X"});
+
+    const QString archive = home(QDir(m_home.path()).dirName() + " Archive.zip");
+    EXPECT_EQ(membersOf(archive), QStringList({"-T", "-TTtouch X"}));
+    EXPECT_FALSE(QFile::exists(home("X")));
+    EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/X"));
+}
+
+TEST_F(ArchiveCompressionTest, APaneNeitherLocalNorSftpIsToldItIsNotSupported)
+{
+    showServer(pane());
+    select(pane(), {"remote.txt"});
+    m_prompter.expect("Compression Failed", AlertAnswer::button(0));
+
+    ASSERT_NO_FATAL_FAILURE(run(CommandId::compress, [] { return true; }));
+
+    EXPECT_EQ(
+        m_prompter.asked().first().informativeText,
+        "Compress works on local folders and SFTP connections. It isn't supported on this connection type "
+        "yet.");
+}
+
+TEST_F(ArchiveCompressionTest, NothingMarkedLeavesCompressUnavailable)
+{
+    cursorOn(pane(), "a.txt");
+    EXPECT_FALSE(m_registry.isAvailable(CommandId::compress));
+}
+
+}  // namespace
