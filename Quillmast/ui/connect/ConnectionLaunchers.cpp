@@ -75,6 +75,21 @@ FTPConnectionDialog* ConnectionLaunchers::ftpDialog() const
     return m_ftpDialog;
 }
 
+SavedConnectionDialog* ConnectionLaunchers::webDAVDialog() const
+{
+    return m_webDAVDialog;
+}
+
+SavedConnectionDialog* ConnectionLaunchers::afpDialog() const
+{
+    return m_afpDialog;
+}
+
+SavedConnectionDialog* ConnectionLaunchers::rackspaceDialog() const
+{
+    return m_rackspaceDialog;
+}
+
 void ConnectionLaunchers::registerOn(CommandRegistry& registry)
 {
     registry.add(CommandId::sftpConnect, [this](const CommandContext&) { connectSFTP(); });

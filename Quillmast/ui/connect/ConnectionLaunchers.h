@@ -47,9 +47,9 @@ public:
     FTPConnectionDialog* ftpDialog() const;
 
     // The WebDAV, AFP or Rackspace dialog while it is open or connecting.
-    SavedConnectionDialog* webDAVDialog() const { return m_webDAVDialog; }
-    SavedConnectionDialog* afpDialog() const { return m_afpDialog; }
-    SavedConnectionDialog* rackspaceDialog() const { return m_rackspaceDialog; }
+    SavedConnectionDialog* webDAVDialog() const;
+    SavedConnectionDialog* afpDialog() const;
+    SavedConnectionDialog* rackspaceDialog() const;
 
     void connectSFTP();
     void connectS3();
