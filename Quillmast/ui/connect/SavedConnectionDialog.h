@@ -17,9 +17,7 @@
 class ConnectionDialogForm;
 class ConnectionExtrasView;
 class ConnectionSession;
-class QGridLayout;
 class QLineEdit;
-class QVBoxLayout;
 struct ConnectionExtras;
 
 // The frame of the dialogs that connect a pane to a share or a cloud
