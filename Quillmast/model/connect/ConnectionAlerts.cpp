@@ -13,6 +13,20 @@ Alert notice(AlertStyle style, const QString& title, const QString& info, QObjec
     return alert;
 }
 
+Alert deleteQuestion(const QString& info, QObject* window)
+{
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.title = QStringLiteral("Delete Saved Connection?");
+    alert.informativeText = info;
+    alert.addButton(QStringLiteral("Delete"));
+    alert.addButton(QStringLiteral("Cancel"));
+    alert.defaultButton = 0;
+    alert.parentWindow = window;
+    AlertLetterKeys::attach(alert);
+    return alert;
+}
+
 }  // namespace
 
 Alert connectionFailed(const QString& info, QObject* window)
@@ -30,16 +44,13 @@ Alert couldNotConnect(bool typedSecret, const QString& reason, QObject* window)
 
 Alert deleteSavedConnection(QObject* window)
 {
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.title = QStringLiteral("Delete Saved Connection?");
-    alert.informativeText = QStringLiteral("This will remove the saved credentials from your Keychain.");
-    alert.addButton(QStringLiteral("Delete"));
-    alert.addButton(QStringLiteral("Cancel"));
-    alert.defaultButton = 0;
-    alert.parentWindow = window;
-    AlertLetterKeys::attach(alert);
-    return alert;
+    return deleteQuestion(QStringLiteral("This will remove the saved credentials from your Keychain."),
+                          window);
+}
+
+Alert deleteNamedConnection(const QString& name)
+{
+    return deleteQuestion(QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name), nullptr);
 }
 
 Alert saveFailed(const QString& connection, const QString& reason, QObject* window)

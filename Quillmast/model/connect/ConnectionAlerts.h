@@ -11,6 +11,8 @@ Alert connectionFailed(const QString& info, QObject* window);
 Alert couldNotConnect(bool typedSecret, const QString& reason, QObject* window);
 // Asks before a saved connection leaves the keychain: "Delete" or "Cancel".
 Alert deleteSavedConnection(QObject* window);
+// The share and cloud dialogs ask by name, application-modal: "Delete" or "Cancel".
+Alert deleteNamedConnection(const QString& name);
 // The connection is open but could not be kept in the keychain.
 Alert saveFailed(const QString& connection, const QString& reason, QObject* window);
 // A typed server address that cannot be read safely.

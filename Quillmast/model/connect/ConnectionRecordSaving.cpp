@@ -29,4 +29,15 @@ Outcome storeNew(const StoredCredential& unsaved, const ConnectionExtras& extras
     }
 }
 
+Kept keepNew(const StoredCredential& unsaved, const ConnectionExtras& extras, KeychainConnectionStore* store,
+             const std::function<StoredCredential()>& saveNew)
+{
+    if (!store)
+        return {};
+    Outcome outcome = storeNew(unsaved, extras, *store, saveNew);
+    if (!outcome.stored)
+        return {std::nullopt, true, outcome.failure};
+    return {std::move(outcome.record), true, {}};
+}
+
 }  // namespace ConnectionRecordSaving

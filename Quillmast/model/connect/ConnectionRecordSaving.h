@@ -34,4 +34,21 @@ QString recordName(const QString& username, const QString& host);
 Outcome storeNew(const StoredCredential& unsaved, const ConnectionExtras& extras,
                  KeychainConnectionStore& store, const std::function<StoredCredential()>& saveNew);
 
+// What the save step of a dialog that hands on only saved records ends with.
+struct Kept
+{
+    // The saved record with its secret and extras; none when nothing was saved.
+    std::optional<StoredCredential> record;
+    // A save was tried. The saved connections are announced as changed even
+    // when the keychain refused: the secret may be stored before the list fails.
+    bool stored = false;
+    // Why storing failed; the connection still goes ahead.
+    QString failure;
+};
+
+// storeNew with a store, keeping the record only when it was saved; nothing
+// is tried without a store.
+Kept keepNew(const StoredCredential& unsaved, const ConnectionExtras& extras, KeychainConnectionStore* store,
+             const std::function<StoredCredential()>& saveNew);
+
 }  // namespace ConnectionRecordSaving

@@ -376,11 +376,13 @@ StoredCredential KeychainConnectionStore::saveFTPCredential(const QString& name,
 StoredCredential KeychainConnectionStore::saveWebDAVCredential(const QString& name, const QString& host,
                                                                qint64 port, const QString& username,
                                                                const std::optional<QString>& password,
-                                                               bool useDigestAuth)
+                                                               bool useDigestAuth,
+                                                               const std::optional<QString>& endpoint)
 {
     StoredCredential credential(CredentialType::webdav, name, host, port, username);
     credential.password = nonEmpty(password);
     credential.privateKeyPath = useDigestAuth ? QStringLiteral("digest") : QStringLiteral("basic");
+    credential.endpoint = endpoint;
     return saveNew(credential, credential.password.has_value());
 }
 

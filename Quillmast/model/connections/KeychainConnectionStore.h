@@ -71,9 +71,10 @@ public:
     StoredCredential saveFTPCredential(const QString& name, const QString& host, qint64 port,
                                        const QString& username, const std::optional<QString>& password,
                                        bool useTLS, const std::optional<QString>& initialPath);
+    // endpoint: the server's URL as typed.
     StoredCredential saveWebDAVCredential(const QString& name, const QString& host, qint64 port,
                                           const QString& username, const std::optional<QString>& password,
-                                          bool useDigestAuth);
+                                          bool useDigestAuth, const std::optional<QString>& endpoint);
     StoredCredential saveSMBCredential(const QString& name, const QString& host, const QString& share,
                                        const QString& username, const std::optional<QString>& password,
                                        const std::optional<QString>& domain,

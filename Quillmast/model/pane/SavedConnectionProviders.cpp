@@ -3,8 +3,11 @@
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "TessalCore/core/UnavailableProvider.h"
 #include "TessalCore/ftp/FTPProvider.h"
+#include "TessalCore/mount/AFPProvider.h"
+#include "TessalCore/rackspace/RackspaceProvider.h"
 #include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
+#include "TessalCore/webdav/WebDAVProvider.h"
 
 namespace SavedConnectionProviders {
 
@@ -68,7 +71,49 @@ S3ConnectionConfig s3Config(const StoredCredential& credential)
     return config;
 }
 
+WebDAVConnectionConfig webDAVConfig(const StoredCredential& credential)
+{
+    WebDAVConnectionConfig config;
+    config.url = webDAVAddress(credential);
+    config.username = credential.username;
+    config.password = credential.password;
+    config.useDigestAuth = credential.privateKeyPath == QLatin1String("digest");
+    return config;
+}
+
+AFPConnectionConfig afpConfig(const StoredCredential& credential)
+{
+    AFPConnectionConfig config;
+    config.host = credential.host;
+    config.volume = credential.bucket.value_or(QString());
+    config.username = credential.username;
+    config.password = credential.password;
+    return config;
+}
+
+RackspaceConnectionConfig rackspaceConfig(const StoredCredential& credential)
+{
+    RackspaceConnectionConfig config;
+    config.username = credential.username;
+    config.apiKey = credential.password.value_or(QString());
+    config.region = credential.region.value_or(QStringLiteral("DFW"));
+    config.container = credential.bucket.value_or(QString());
+    return config;
+}
+
 }  // namespace
+
+QString webDAVAddress(const StoredCredential& credential)
+{
+    if (credential.endpoint && !credential.endpoint->isEmpty())
+        return *credential.endpoint;
+    // Saved without its address: the scheme follows the port, the path is gone.
+    QString address = credential.port == 443 ? QStringLiteral("https://") : QStringLiteral("http://");
+    address += credential.host;
+    if (credential.port != 80 && credential.port != 443)
+        address += QLatin1Char(':') + QString::number(credential.port);
+    return address;
+}
 
 std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential)
 {
@@ -76,6 +121,9 @@ std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential)
     case Type::sftp: return std::make_shared<SFTPProvider>(sftpConfig(credential));
     case Type::ftp: return std::make_shared<FTPProvider>(ftpConfig(credential));
     case Type::s3: return std::make_shared<S3Provider>(s3Config(credential));
+    case Type::webdav: return std::make_shared<WebDAVProvider>(webDAVConfig(credential));
+    case Type::afp: return std::make_shared<AFPProvider>(afpConfig(credential));
+    case Type::rackspace: return std::make_shared<RackspaceProvider>(rackspaceConfig(credential));
     default: break;
     }
     return std::make_shared<UnavailableProvider>(StoredCredential::toRaw(credential.type),

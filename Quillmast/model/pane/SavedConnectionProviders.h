@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 struct StoredCredential;
@@ -12,9 +14,17 @@ namespace SavedConnectionProviders {
 // SFTPProvider with the record's server, user, password, keys and jump host
 // (rooted at "~"); an S3 connection an S3Provider on the record's bucket,
 // region and endpoint with the access key as user and the secret as
-// password. Kinds whose provider has not landed
+// password; a WebDAV connection a WebDAVProvider on webDAVAddress; an AFP
+// connection an AFPProvider on the record's host and volume (bucket); a
+// Rackspace connection a RackspaceProvider on its container (bucket) and
+// region with the API key as password. Kinds whose provider has not landed
 // yet get a provider that names the kind and fails every operation with
 // providerNotAvailable.
 std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential);
+
+// The server address of a saved WebDAV connection: the URL it was saved
+// with, else (saved without one) http or https by the port, the host, and
+// the port unless it is 80 or 443.
+QString webDAVAddress(const StoredCredential& credential);
 
 }  // namespace SavedConnectionProviders

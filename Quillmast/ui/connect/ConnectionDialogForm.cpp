@@ -1,5 +1,6 @@
 #include "Quillmast/ui/connect/ConnectionDialogForm.h"
 
+#include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -32,10 +34,11 @@ int digitOf(const QKeyEvent& key)
 
 }  // namespace
 
-ConnectionDialogForm::ConnectionDialogForm(QDialog& dialog, Pause pause)
+ConnectionDialogForm::ConnectionDialogForm(QDialog& dialog, Pause pause, Frame frame)
     : QObject(&dialog)
     , m_dialog(dialog)
     , m_pause(pauseOrTimer(std::move(pause)))
+    , m_frame(frame)
     , m_savedRow(new QWidget(&dialog))
     , m_statusRow(new QWidget(&dialog))
     , m_buttonRow(new QWidget(&dialog))
@@ -50,7 +53,8 @@ ConnectionDialogForm::ConnectionDialogForm(QDialog& dialog, Pause pause)
 {
     auto* saved = new QHBoxLayout(m_savedRow);
     saved->setContentsMargins(0, 0, 0, 0);
-    saved->addWidget(new QLabel(QStringLiteral("Saved:"), m_savedRow));
+    auto* savedTitle = new QLabel(QStringLiteral("Saved:"), m_savedRow);
+    saved->addWidget(savedTitle);
     saved->addWidget(m_popup, 1);
     saved->addWidget(m_delete);
     m_delete->setFixedWidth(60);
@@ -71,8 +75,12 @@ ConnectionDialogForm::ConnectionDialogForm(QDialog& dialog, Pause pause)
 
     auto* buttons = new QHBoxLayout(m_buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
+    // The share and cloud dialogs keep Cancel beside Connect.
+    if (m_frame == Frame::savedKind)
+        buttons->addStretch();
     buttons->addWidget(m_cancel);
-    buttons->addStretch();
+    if (m_frame == Frame::server)
+        buttons->addStretch();
     buttons->addWidget(m_test);
     buttons->addWidget(m_connect);
     m_test->setFixedWidth(80);
@@ -82,6 +90,19 @@ ConnectionDialogForm::ConnectionDialogForm(QDialog& dialog, Pause pause)
     m_cancel->setAutoDefault(false);
 
     connect(m_popup, &QComboBox::activated, this, &ConnectionDialogForm::entryChosen);
+    if (m_frame == Frame::savedKind) {
+        savedTitle->setFixedWidth(80);
+        savedTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_test->hide();
+        m_delete->setText(QString());
+        m_delete->setIcon(QIcon::fromTheme(QStringLiteral("user-trash")));
+        m_delete->setAccessibleName(QStringLiteral("Delete"));
+        m_delete->setToolTip(QStringLiteral("Delete"));
+        m_delete->setFlat(true);
+        m_delete->setFixedWidth(24);
+        setSavedConnections({});
+        return;
+    }
     // Ctrl+digit is the dialog's wherever its focus is, text fields included.
     qApp->installEventFilter(this);
     setMenu(SavedConnectionMenu());
@@ -108,6 +129,18 @@ void ConnectionDialogForm::setMenu(SavedConnectionMenu menu)
     }
     m_popup->setCurrentIndex(0);
     m_delete->setEnabled(false);
+}
+
+void ConnectionDialogForm::setSavedConnections(const QList<StoredCredential>& saved)
+{
+    m_popup->clear();
+    m_popup->addItem(newConnectionTitle);
+    if (!saved.isEmpty())
+        m_popup->insertSeparator(1);
+    for (const StoredCredential& credential : saved)
+        m_popup->addItem(credential.name, credential.id);
+    m_popup->setCurrentIndex(0);
+    m_delete->setEnabled(!saved.isEmpty());
 }
 
 void ConnectionDialogForm::chooseEntry(int index)

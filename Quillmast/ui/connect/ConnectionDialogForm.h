@@ -20,17 +20,23 @@ class QWidget;
 // button and Ctrl+digit keys, "Save to Keychain", the status line with its
 // busy indicator, and Cancel, Test and Connect. A message on the status line
 // clears itself 3.0 s after it was shown, whatever the line shows by then.
+// The share and cloud dialogs (Frame::savedKind) list their saved
+// connections by name alone, with no keys and no Test, and their Delete is
+// a trash symbol that is enabled while the list holds any.
 class ConnectionDialogForm : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class Frame { server, savedKind };
+
     // How long a result or an error stays on the status line.
     static constexpr std::chrono::milliseconds statusClearDelay{3000};
+    static inline const QString newConnectionTitle = QStringLiteral("New Connection...");
 
     // The rows are made as children of dialog and placed by it. pause: the
     // wait before the status clears; a timer when empty.
-    ConnectionDialogForm(QDialog& dialog, Pause pause = {});
+    ConnectionDialogForm(QDialog& dialog, Pause pause = {}, Frame frame = Frame::server);
     ~ConnectionDialogForm() override;
 
     QWidget* savedRow() const { return m_savedRow; }
@@ -49,6 +55,9 @@ public:
     // Rebuilds the list; "New Connection" is selected and Delete disabled.
     void setMenu(SavedConnectionMenu menu);
     const SavedConnectionMenu& menu() const { return m_menu; }
+    // Frame::savedKind: "New Connection...", and after a separator the
+    // saved connections by name; Delete is enabled exactly when there are any.
+    void setSavedConnections(const QList<StoredCredential>& saved);
     // Selects the entry and reports it, as the user's own choice would.
     void chooseEntry(int index);
     // Ctrl+digit: the entry digit + 1, unless there is none or it is a
@@ -78,6 +87,7 @@ private:
 
     QDialog& m_dialog;
     Pause m_pause;
+    Frame m_frame;
     SavedConnectionMenu m_menu;
     QWidget* m_savedRow;
     QWidget* m_statusRow;

@@ -12,10 +12,14 @@ class KeychainConnectionStore;
 class NotificationCenter;
 class SFTPProvider;
 class FTPProvider;
+class RackspaceProvider;
+class WebDAVProvider;
 class TessalProvider;
 class UserDefaults;
 class UserPrompter;
 struct FTPConnectionConfig;
+struct RackspaceConnectionConfig;
+struct WebDAVConnectionConfig;
 struct SFTPConnectionConfig;
 struct StoredCredential;
 
@@ -36,6 +40,10 @@ struct ConnectionDialogServices
     std::function<std::shared_ptr<SFTPProvider>(const SFTPConnectionConfig&)> makeSFTPProvider;
     // A new FTP provider rooted at "/"; the plain one when empty.
     std::function<std::shared_ptr<FTPProvider>(const FTPConnectionConfig&)> makeFTPProvider;
+    // A new WebDAV provider rooted at "/"; the plain one when empty.
+    std::function<std::shared_ptr<WebDAVProvider>(const WebDAVConnectionConfig&)> makeWebDAVProvider;
+    // A new Rackspace provider; the plain one when empty.
+    std::function<std::shared_ptr<RackspaceProvider>(const RackspaceConnectionConfig&)> makeRackspaceProvider;
     // Where the FTP dialog records each host's file-name encoding; the shared ones when null.
     UserDefaults* defaults = nullptr;
     // A new provider for a saved connection; PaneManager::makeProvider when empty.

@@ -5,9 +5,12 @@
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 #include "Quillmast/model/connect/PaneConnector.h"
 #include "Quillmast/model/items/ShareLinkCommand.h"
+#include "Quillmast/ui/connect/AFPConnectionDialog.h"
 #include "Quillmast/ui/connect/FTPConnectionDialog.h"
+#include "Quillmast/ui/connect/RackspaceConnectionDialog.h"
 #include "Quillmast/ui/connect/S3ConnectionDialog.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
+#include "Quillmast/ui/connect/WebDAVConnectionDialog.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/ftp/FTPProvider.h"
@@ -52,6 +55,9 @@ ConnectionLaunchers::~ConnectionLaunchers()
     delete m_sftpDialog;
     delete m_s3Dialog;
     delete m_ftpDialog;
+    delete m_webDAVDialog;
+    delete m_afpDialog;
+    delete m_rackspaceDialog;
 }
 
 SFTPConnectionDialog* ConnectionLaunchers::sftpDialog() const
@@ -69,6 +75,21 @@ FTPConnectionDialog* ConnectionLaunchers::ftpDialog() const
     return m_ftpDialog;
 }
 
+SavedConnectionDialog* ConnectionLaunchers::webDAVDialog() const
+{
+    return m_webDAVDialog;
+}
+
+SavedConnectionDialog* ConnectionLaunchers::afpDialog() const
+{
+    return m_afpDialog;
+}
+
+SavedConnectionDialog* ConnectionLaunchers::rackspaceDialog() const
+{
+    return m_rackspaceDialog;
+}
+
 void ConnectionLaunchers::registerOn(CommandRegistry& registry)
 {
     registry.add(CommandId::sftpConnect, [this](const CommandContext&) { connectSFTP(); });
@@ -80,6 +101,9 @@ void ConnectionLaunchers::registerOn(CommandRegistry& registry)
     sharing.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     (new ShareLinkCommand(m_view.controller(), std::move(sharing), this))->registerOn(registry);
     registry.add(CommandId::connectFTP, [this](const CommandContext&) { connectFTP(); });
+    registry.add(CommandId::connectWebDAV, [this](const CommandContext&) { connectWebDAV(); });
+    registry.add(CommandId::connectAFP, [this](const CommandContext&) { connectAFP(); });
+    registry.add(CommandId::connectRackspace, [this](const CommandContext&) { connectRackspace(); });
     registry.add(
         CommandId::disconnectServer, [this](const CommandContext&) { m_connector->disconnectActivePane(); },
         [this](const CommandContext&) { return m_connector->canDisconnect(); });
@@ -151,6 +175,42 @@ void ConnectionLaunchers::connectFTP()
     if (!m_view.window()->isVisible())
         return;
     makeFTPDialog()->showAsSheet(m_view.window());
+}
+
+void ConnectionLaunchers::connectWebDAV()
+{
+    if (m_view.window()->isVisible())
+        showSavedKindDialog(m_webDAVDialog, new WebDAVConnectionDialog(m_services, m_view.window()));
+}
+
+void ConnectionLaunchers::connectAFP()
+{
+    if (m_view.window()->isVisible())
+        showSavedKindDialog(m_afpDialog, new AFPConnectionDialog(m_services, m_view.window()));
+}
+
+void ConnectionLaunchers::connectRackspace()
+{
+    if (m_view.window()->isVisible())
+        showSavedKindDialog(m_rackspaceDialog, new RackspaceConnectionDialog(m_services, m_view.window()));
+}
+
+void ConnectionLaunchers::showSavedKindDialog(QPointer<SavedConnectionDialog>& slot,
+                                              SavedConnectionDialog* dialog)
+{
+    // A new launch replaces the dialog of the last one.
+    delete slot;
+    slot = dialog;
+    QPointer<ConnectionLaunchers> self(this);
+    dialog->setOnConnect(
+        [self, dialog](std::shared_ptr<TessalProvider> provider, std::optional<StoredCredential> credential) {
+            if (!self)
+                return;
+            self->m_connector->openRemoteConnection(std::move(provider), std::move(credential));
+            // The dialog is still running the coroutine that called this.
+            dialog->deleteLater();
+        });
+    dialog->showAsSheet(m_view.window());
 }
 
 void ConnectionLaunchers::showConnectionDialog(const ServerAddress& address)

@@ -11,6 +11,7 @@ class DualPaneViewController;
 class FTPConnectionDialog;
 class PaneConnector;
 class S3ConnectionDialog;
+class SavedConnectionDialog;
 class SFTPConnectionDialog;
 
 // The connection dialogs of one main window and what they lead to: Go >
@@ -18,9 +19,10 @@ class SFTPConnectionDialog;
 // S3 Storage... open their dialogs as sheets of the window, and a connection
 // one reports becomes the active pane's; a server address typed in Go to Path
 // opens through the window's PaneConnector; Disconnect brings the active pane
-// home; Copy Share Link shares the cursor item of a pane that can. The other
-// kinds' dialogs arrive with their providers, so their commands have no
-// handler yet.
+// home; Copy Share Link shares the cursor item of a pane that can. Connect to
+// WebDAV..., Connect to AFP Share... and Connect to Rackspace... open the
+// share and cloud dialogs the same way. The other kinds' dialogs arrive with
+// their providers, so their commands have no handler yet.
 class ConnectionLaunchers : public QObject
 {
     Q_OBJECT
@@ -31,8 +33,9 @@ public:
                         QObject* parent = nullptr);
     ~ConnectionLaunchers() override;
 
-    // sftpConnect, connectFTP, connectS3, copyShareLink and disconnectServer
-    // (while the active pane shows a server).
+    // sftpConnect, connectFTP, connectS3, connectWebDAV, connectAFP,
+    // connectRackspace, copyShareLink and disconnectServer (while the active
+    // pane shows a server).
     void registerOn(CommandRegistry& registry);
 
     PaneConnector& connector() const { return *m_connector; }
@@ -43,9 +46,17 @@ public:
     // The FTP dialog while it is open or connecting.
     FTPConnectionDialog* ftpDialog() const;
 
+    // The WebDAV, AFP or Rackspace dialog while it is open or connecting.
+    SavedConnectionDialog* webDAVDialog() const;
+    SavedConnectionDialog* afpDialog() const;
+    SavedConnectionDialog* rackspaceDialog() const;
+
     void connectSFTP();
     void connectS3();
     void connectFTP();
+    void connectWebDAV();
+    void connectAFP();
+    void connectRackspace();
     // The dialog of the address's kind, filled in from it.
     void showConnectionDialog(const ServerAddress& address);
     // What Go to Path was given: true when it was a server address (opened,
@@ -55,6 +66,8 @@ public:
 private:
     SFTPConnectionDialog* makeSFTPDialog();
     FTPConnectionDialog* makeFTPDialog();
+    // Shows dialog in place of the one slot holds.
+    void showSavedKindDialog(QPointer<SavedConnectionDialog>& slot, SavedConnectionDialog* dialog);
 
     DualPaneViewController& m_view;
     ConnectionDialogServices m_services;
@@ -62,4 +75,7 @@ private:
     QPointer<SFTPConnectionDialog> m_sftpDialog;
     QPointer<S3ConnectionDialog> m_s3Dialog;
     QPointer<FTPConnectionDialog> m_ftpDialog;
+    QPointer<SavedConnectionDialog> m_webDAVDialog;
+    QPointer<SavedConnectionDialog> m_afpDialog;
+    QPointer<SavedConnectionDialog> m_rackspaceDialog;
 };

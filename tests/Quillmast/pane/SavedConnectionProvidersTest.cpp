@@ -49,13 +49,10 @@ TEST_P(MakeProviderTable, EveryKindYieldsAnHonestProvider)
 }
 
 INSTANTIATE_TEST_SUITE_P(SavedConnections, MakeProviderTable,
-                         ::testing::Values(KindCase{Type::webdav, "WebDAV", "/"},
-                                           KindCase{Type::smb, "SMB", "/"}, KindCase{Type::afp, "AFP", "/"},
-                                           KindCase{Type::nfs, "NFS", "/"},
+                         ::testing::Values(KindCase{Type::smb, "SMB", "/"}, KindCase{Type::nfs, "NFS", "/"},
                                            KindCase{Type::googleDrive, "Google Drive", "/"},
                                            KindCase{Type::oneDrive, "OneDrive", "/"},
-                                           KindCase{Type::dropbox, "Dropbox", "/"},
-                                           KindCase{Type::rackspace, "Rackspace", "/"}));
+                                           KindCase{Type::dropbox, "Dropbox", "/"}));
 
 // S3 has landed: the access key is the record's user, the secret its password.
 TEST(MakeProvider, S3ConnectionGetsTheRealProviderWithTheRecordsBucket)

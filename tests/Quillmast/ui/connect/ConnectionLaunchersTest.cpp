@@ -5,6 +5,7 @@
 #include "Quillmast/ui/connect/FTPConnectionDialog.h"
 #include "Quillmast/ui/connect/S3ConnectionDialog.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
+#include "Quillmast/ui/connect/SavedConnectionDialog.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/GoToPathDialog.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
@@ -141,10 +142,10 @@ TEST_F(ConnectionLaunchersTest, OnlyTheDialogsThatExistCanBeLaunched)
     EXPECT_TRUE(commands().isAvailable(CommandId::sftpConnect));
     EXPECT_TRUE(commands().isAvailable(CommandId::connectS3));
     EXPECT_TRUE(commands().isAvailable(CommandId::connectFTP));
-    for (CommandId missing :
-         {CommandId::connectWebDAV, CommandId::connectSMB, CommandId::connectAFP,
-          CommandId::connectNFS, CommandId::connectGoogleDrive, CommandId::connectOneDrive,
-          CommandId::connectDropbox, CommandId::connectRackspace})
+    for (CommandId present : {CommandId::connectWebDAV, CommandId::connectAFP, CommandId::connectRackspace})
+        EXPECT_TRUE(commands().isAvailable(present)) << int(present);
+    for (CommandId missing : {CommandId::connectSMB, CommandId::connectNFS, CommandId::connectGoogleDrive,
+                              CommandId::connectOneDrive, CommandId::connectDropbox})
         EXPECT_FALSE(commands().isAvailable(missing)) << int(missing);
     // The panes start on the local disk, where there is nothing to disconnect.
     EXPECT_FALSE(commands().isAvailable(CommandId::disconnectServer));
@@ -165,6 +166,46 @@ TEST_F(ConnectionLaunchersTest, ConnectToS3OpensItsDialogAsASheetOfTheWindow)
     // The local disk shares nothing.
     EXPECT_FALSE(commands().isAvailable(CommandId::copyShareLink));
 }
+
+struct ShareLauncherCase
+{
+    const char* name;
+    CommandId command;
+    SavedConnectionDialog* (ConnectionLaunchers::*dialog)() const;
+    const char* title;
+};
+
+class ShareLauncherTest : public ConnectionLaunchersTest,
+                          public ::testing::WithParamInterface<ShareLauncherCase>
+{
+};
+
+TEST_P(ShareLauncherTest, OpensItsDialogAsASheetInPlaceOfTheLastOne)
+{
+    EXPECT_TRUE(commands().run(GetParam().command));
+    SavedConnectionDialog* dialog = (launchers().*GetParam().dialog)();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(GetParam().title));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->parentWidget(), m_window.get());
+
+    QPointer<SavedConnectionDialog> first = dialog;
+    EXPECT_TRUE(commands().run(GetParam().command));
+    EXPECT_FALSE(first);
+    EXPECT_TRUE((launchers().*GetParam().dialog)());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ShareLauncherTest,
+    ::testing::Values(ShareLauncherCase{"WebDAV", CommandId::connectWebDAV,
+                                        &ConnectionLaunchers::webDAVDialog, "Connect to WebDAV Server"},
+                      ShareLauncherCase{"AFP", CommandId::connectAFP, &ConnectionLaunchers::afpDialog,
+                                        "Connect to AFP Share"},
+                      ShareLauncherCase{"Rackspace", CommandId::connectRackspace,
+                                        &ConnectionLaunchers::rackspaceDialog,
+                                        "Connect to Rackspace Cloud Files"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectionLaunchersTest, ATypedServerThatRefusesOpensTheFilledInDialog)
 {
