@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
          QByteArray("\x20if [ -n \"$HOME\" ]; then echo ${PATH} # comment\nfi\n"),
          QByteArray("\x28# Title\n**bold** *it* `code` [link](url)\n"),
          QByteArray("\x01\xFF\xFEh\0i\0\n\0", 9), QByteArray("\x06\xC6\xFC\xCB\xDC\n"),
-         QByteArray("\x00caf\xC3\xA9\x00\x01\x02\xFF", 11)});
+         QByteArray("\x00" "caf\xC3\xA9\x00\x01\x02\xFF", 11)});
     return 0;
 }
 

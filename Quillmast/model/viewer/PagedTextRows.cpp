@@ -168,7 +168,8 @@ bool PagedTextRows::decodesWhole(PageCache& cache, int encoding, const std::atom
                 return false;
             continue;
         }
-        decoder.decode(bytes);
+        // The decoder decodes when its result is taken.
+        const QString text = decoder.decode(bytes);
         if (decoder.hasError())
             return false;
     }

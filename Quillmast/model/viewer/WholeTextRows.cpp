@@ -40,6 +40,9 @@ qsizetype WholeTextRows::lineEnd(qint64 line) const
     const QString& text = m_content->text;
     qsizetype end
         = line + 1 < m_content->lineStarts.size() ? m_content->lineStarts[line + 1] - 1 : text.size();
+    // The last line keeps the text's last line feed, when it has one.
+    if (end > lineStart(line) && text[end - 1] == QLatin1Char('\n'))
+        --end;
     if (end > lineStart(line) && text[end - 1] == QLatin1Char('\r'))
         --end;
     return end;

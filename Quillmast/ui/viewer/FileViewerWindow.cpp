@@ -356,21 +356,25 @@ void FileViewerWindow::performSearch()
     if (needle.isEmpty() || !rows || !m_rowView->message().isEmpty())
         return;
     cancelWork();
-    [](QPointer<FileViewerWindow> self, std::shared_ptr<ViewerRows> rows, QString needle,
-       std::shared_ptr<std::atomic_bool> cancel) -> QCoro::Task<> {
-        auto finding = onIoPool([rows, needle, cancel] { return rows->find(needle, *cancel); });
-        std::optional<ViewerHit> hit;
-        try {
-            hit = co_await finding;
-        } catch (const TessalError&) {
-            // A file that cannot be read any more has nothing to find.
-        }
-        if (!self || *cancel || self->m_rowView->rows() != rows)
-            co_return;
-        if (hit)
-            self->m_rowView->showHit(*hit);
-        Q_EMIT self->searchDone(hit.has_value());
-    }(this, rows, needle, m_cancel);
+    search(rows, needle, m_cancel);
+}
+
+QCoro::Task<> FileViewerWindow::search(std::shared_ptr<ViewerRows> rows, QString needle,
+                                       std::shared_ptr<std::atomic_bool> cancel)
+{
+    QPointer<FileViewerWindow> self(this);
+    auto finding = onIoPool([rows, needle, cancel] { return rows->find(needle, *cancel); });
+    std::optional<ViewerHit> hit;
+    try {
+        hit = co_await finding;
+    } catch (const TessalError&) {
+        // A file that cannot be read any more has nothing to find.
+    }
+    if (!self || *cancel || m_rowView->rows() != rows)
+        co_return;
+    if (hit)
+        m_rowView->showHit(*hit);
+    Q_EMIT searchDone(hit.has_value());
 }
 
 void FileViewerWindow::keyPressEvent(QKeyEvent* event)

@@ -82,6 +82,8 @@ private:
     void cancelWork();
     void setStatus();
     void showReadFailure(const QString& message);
+    QCoro::Task<> search(std::shared_ptr<ViewerRows> rows, QString needle,
+                         std::shared_ptr<std::atomic_bool> cancel);
 
     UserPrompter* m_prompter;
     QButtonGroup* m_modes;

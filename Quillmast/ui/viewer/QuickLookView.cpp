@@ -110,7 +110,7 @@ void QuickLookView::setPath(const QString& path)
     if (m_media)
         m_media->stop();
     m_image = QImage();
-    show(Shown::nothing, m_empty);
+    display(Shown::nothing, m_empty);
     if (!path.isEmpty())
         load(path, generation);
 }
@@ -128,13 +128,13 @@ void QuickLookView::load(QString path, quint64 generation)
         case Shown::text: self->showText(found.text); break;
         case Shown::pdf:
             if (self->media().loadPdf(path)) {
-                self->show(Shown::pdf, self->media().pdfWidget());
+                self->display(Shown::pdf, self->media().pdfWidget());
                 break;
             }
             self->showInfo(path, found.kind, found.size, found.folder);
             break;
         case Shown::media:
-            self->show(Shown::media, self->media().videoWidget());
+            self->display(Shown::media, self->media().videoWidget());
             self->media().play(path);
             break;
         default: self->showInfo(path, found.kind, found.size, found.folder);
@@ -143,7 +143,7 @@ void QuickLookView::load(QString path, quint64 generation)
     }(self, path, generation);
 }
 
-void QuickLookView::show(Shown shown, QWidget* widget)
+void QuickLookView::display(Shown shown, QWidget* widget)
 {
     m_shown = shown;
     m_stack->setCurrentWidget(widget);
@@ -152,14 +152,14 @@ void QuickLookView::show(Shown shown, QWidget* widget)
 void QuickLookView::showImage(const QImage& image)
 {
     m_image = image;
-    show(Shown::image, m_picture);
+    display(Shown::image, m_picture);
     resizeEvent(nullptr);
 }
 
 void QuickLookView::showText(const QString& text)
 {
     m_text->setPlainText(text);
-    show(Shown::text, m_text);
+    display(Shown::text, m_text);
 }
 
 void QuickLookView::showInfo(const QString& path, const QString& kind, qint64 size, bool folder)
@@ -169,7 +169,7 @@ void QuickLookView::showInfo(const QString& path, const QString& kind, qint64 si
     m_name->setText(QFileInfo(path).fileName());
     m_kind->setText(kind);
     m_size->setText(folder ? QString() : formatByteCount(size));
-    show(Shown::info, m_info);
+    display(Shown::info, m_info);
 }
 
 QStringList QuickLookView::infoLines() const

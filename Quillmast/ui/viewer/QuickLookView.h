@@ -47,7 +47,7 @@ private:
     void showImage(const QImage& image);
     void showInfo(const QString& path, const QString& kind, qint64 size, bool folder);
     void showText(const QString& text);
-    void show(Shown shown, QWidget* widget);
+    void display(Shown shown, QWidget* widget);
     // Made on the first PDF or film: a media player is costly to start.
     QuickLookMedia& media();
 

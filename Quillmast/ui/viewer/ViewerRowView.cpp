@@ -214,15 +214,18 @@ void ViewerRowView::copySelection()
 {
     if (!m_rows || !hasSelection())
         return;
-    [](QPointer<ViewerRowView> self, std::shared_ptr<ViewerRows> rows, ViewerPosition from,
-       ViewerPosition to) -> QCoro::Task<> {
-        auto reading = onIoPool([rows, from, to] { return rows->textBetween(from, to); });
-        const QString text = co_await reading;
-        if (!self)
-            co_return;
-        QApplication::clipboard()->setText(text);
-        Q_EMIT self->copied(text);
-    }(this, m_rows, *m_selectionStart, *m_selectionEnd);
+    copy(m_rows, *m_selectionStart, *m_selectionEnd);
+}
+
+QCoro::Task<> ViewerRowView::copy(std::shared_ptr<ViewerRows> rows, ViewerPosition from, ViewerPosition to)
+{
+    QPointer<ViewerRowView> self(this);
+    auto reading = onIoPool([rows, from, to] { return rows->textBetween(from, to); });
+    const QString text = co_await reading;
+    if (!self)
+        co_return;
+    QApplication::clipboard()->setText(text);
+    Q_EMIT copied(text);
 }
 
 int ViewerRowView::charWidth() const
@@ -263,7 +266,8 @@ void ViewerRowView::paintRow(QPainter& painter, const ViewerRow& row, int y)
     // Only the columns in view are drawn, so a line of millions of
     // characters costs what a short one does.
     const qsizetype first = std::max(0, horizontalScrollBar()->value() / charWidth() - 1);
-    const qsizetype last = std::min<qsizetype>(row.text.size(), first + viewport()->width() / charWidth() + 3);
+    const qsizetype last
+        = std::min<qsizetype>(row.text.size(), first + viewport()->width() / charWidth() + 3);
     const QColor base = palette().color(QPalette::Text);
     const int baseline = y + fontMetrics().ascent();
     qsizetype at = first;

@@ -4,6 +4,8 @@
 
 #include <QAbstractScrollArea>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 
@@ -74,6 +76,7 @@ private:
     void updateScrollBars();
     qint64 scrollScale() const;
     void retryPending();
+    QCoro::Task<> copy(std::shared_ptr<ViewerRows> rows, ViewerPosition from, ViewerPosition to);
 
     std::shared_ptr<ViewerRows> m_rows;
     QString m_message;

@@ -290,13 +290,13 @@ TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
         m_menu.validate(action);
         return action->isEnabled();
     };
-    for (const char* title : {"View", "Toggle Terminal", "Connect to WebDAV...",
-                              "Tip of the Day", "Create Archive…"})
+    for (const char* title : {"Toggle Terminal", "Connect to WebDAV...", "Tip of the Day", "Create Archive…"})
         EXPECT_FALSE(enabled(title)) << title;
     for (const char* title :
          {"New Tab", "Go to Path...", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",
           "Increase List Text Size", "Check for Updates...", "Quick Open...", "Keyboard Shortcuts",
-          "Preferences...", "Connect to SFTP Server...", "Connect to FTP Server...", "Folder Sync..."})
+          "Preferences...", "Connect to SFTP Server...", "Connect to FTP Server...", "Folder Sync...",
+          "View"})
         EXPECT_TRUE(enabled(title)) << title;
 }
 

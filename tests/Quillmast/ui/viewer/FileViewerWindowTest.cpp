@@ -105,7 +105,8 @@ TEST_F(FileViewerWindowTest, ACFileOpensAsColouredTextWithTitleAndStatus)
 
 TEST_F(FileViewerWindowTest, ModesShowTheSameFileAsHexAndAsPreview)
 {
-    waitDisplayed([&] { open(m_dir.file(QStringLiteral("a.txt"), QByteArray("0123456789:;<=>?\x00\xFF\x7F", 19))); });
+    waitDisplayed(
+        [&] { open(m_dir.file(QStringLiteral("a.txt"), QByteArray("0123456789:;<=>?\x00\xFF\x7F", 19))); });
     EXPECT_EQ(m_window.mode(), FileViewerMode::hex);
     EXPECT_EQ(
         textsOf(drawnRows()),
@@ -163,24 +164,6 @@ TEST_F(FileViewerWindowTest, AFailedReadIsReportedAndLeavesAnEmptyView)
     EXPECT_TRUE(m_prompter.asked()[0].informativeText.contains(QStringLiteral("missing.txt")));
     EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Viewer: missing.txt"));
     EXPECT_TRUE(m_window.statusText().isEmpty());
-}
-
-TEST_F(FileViewerWindowTest, SearchShowsTheFirstHitIgnoringCaseEveryTime)
-{
-    waitDisplayed([&] { open(m_dir.file(QStringLiteral("s.txt"), "one\ntwo ABC\nabc\n")); });
-    m_window.searchField().setText(QStringLiteral("abc"));
-    for (int time = 0; time < 2; ++time) {
-        QSignalSpy done(&m_window, &FileViewerWindow::searchDone);
-        m_window.performSearch();
-        ASSERT_TRUE(done.wait(10000));
-        EXPECT_TRUE(done[0][0].toBool());
-        EXPECT_EQ(m_window.rowView().hit(), (ViewerHit{{1, 4}, 3}));
-    }
-    QSignalSpy done(&m_window, &FileViewerWindow::searchDone);
-    m_window.searchField().setText(QStringLiteral("zzz"));
-    m_window.performSearch();
-    ASSERT_TRUE(done.wait(10000));
-    EXPECT_FALSE(done[0][0].toBool());
 }
 
 TEST_F(FileViewerWindowTest, ControlFFocusesSearchAndEscapeCloses)

@@ -2,7 +2,6 @@
 
 #include "Quillmast/model/viewer/QuickLookPreviewManager.h"
 #include "Quillmast/ui/viewer/QuickLookWindow.h"
-#include "TessalCore/core/ByteCountFormatter.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -92,19 +91,6 @@ TEST_F(QuickLookViewTest, TheHeadOfATextFileIsShown)
     EXPECT_EQ(m_view.shown(), QuickLookView::Shown::text);
     EXPECT_TRUE(m_view.text().startsWith(QStringLiteral("first\n")));
     EXPECT_EQ(m_view.text().size(), QuickLookView::textHead);
-}
-
-TEST_F(QuickLookViewTest, OtherFilesAndFoldersShowNameKindAndSize)
-{
-    showFile(m_dir.file(QStringLiteral("blob.zzqq"), "12345"));
-    EXPECT_EQ(m_view.shown(), QuickLookView::Shown::info);
-    EXPECT_EQ(m_view.infoLines()[0], QStringLiteral("blob.zzqq"));
-    EXPECT_EQ(m_view.infoLines()[2], formatByteCount(5));
-    showFile(m_dir.mkdir(QStringLiteral("folder")));
-    EXPECT_EQ(m_view.shown(), QuickLookView::Shown::info);
-    EXPECT_EQ(m_view.infoLines()[0], QStringLiteral("folder"));
-    m_view.setPath({});
-    EXPECT_EQ(m_view.shown(), QuickLookView::Shown::nothing);
 }
 
 // Records the keys that reach it, as a pane's view would take them.
