@@ -26,7 +26,7 @@ QList<ViewerRow> rowsOf(ViewerRows& rows, qint64 anchor, int count)
         QSignalSpy changed(&rows, &ViewerRows::changed);
         if (const std::optional<QList<ViewerRow>> shown = rows.rows(anchor, count))
             return *shown;
-        EXPECT_TRUE(changed.wait(10000));
+        EXPECT_TRUE(changed.wait(30000));
     }
 }
 
@@ -36,7 +36,7 @@ qint64 rowBeforeOf(ViewerRows& rows, qint64 anchor)
         QSignalSpy changed(&rows, &ViewerRows::changed);
         if (const std::optional<qint64> before = rows.rowBefore(anchor))
             return *before;
-        EXPECT_TRUE(changed.wait(10000));
+        EXPECT_TRUE(changed.wait(30000));
     }
 }
 

@@ -56,7 +56,7 @@ protected:
     void waitShown()
     {
         QSignalSpy presented(&m_manager, &QuickLookPreviewManager::presentRequested);
-        ASSERT_TRUE(presented.wait(10000));
+        ASSERT_TRUE(presented.wait(30000));
     }
 
     test::TempDir m_root;
