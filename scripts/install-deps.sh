@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
   # thumbnails of TIFF, WebP and icns pictures (Qt reads JPEG, PNG, GIF, ICO itself)
   qt6-image-formats-plugins
+  # the viewer's previews: PDFs through Qt Pdf, sounds and films through Qt
+  # Multimedia and GStreamer
+  qt6-pdf-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libssl-dev node-llhttp
   # the keychain: libsecret talks to the Secret Service over D-Bus
   libsecret-1-dev

@@ -7,6 +7,7 @@
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
 
 #include <QUuid>
 
@@ -51,6 +52,16 @@ void writeAll(int fd, const QByteArray& piece, const QString& path)
     }
 }
 
+// A fresh private folder with a unique name in base.
+QString makeFreshFolder(const QString& base)
+{
+    const QString folder
+        = base + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (mkdir(PathCodec::encode(folder).constData(), 0700) != 0)
+        failLocally(errno, folder);
+    return folder;
+}
+
 int removeEntry(const char* path, const struct stat*, int, struct FTW*)
 {
     remove(path);
@@ -64,6 +75,7 @@ QString PrivateCopy::purposeFolder(CopyPurpose purpose)
     switch (purpose) {
     case CopyPurpose::open: return QStringLiteral("Quillmast-Open");
     case CopyPurpose::view: return QStringLiteral("Quillmast-View");
+    case CopyPurpose::quickLook: return QStringLiteral("Quillmast-QuickLook");
     case CopyPurpose::remoteEdit: return QStringLiteral("Quillmast-RemoteEdit");
     }
     return {};
@@ -84,9 +96,7 @@ PrivateCopy PrivateCopy::makeIn(TessalProvider& provider, const FileItem& item, 
     ensurePrivateFolder(base);
 
     PrivateCopy copy;
-    copy.folder = base + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (mkdir(PathCodec::encode(copy.folder).constData(), 0700) != 0)
-        failLocally(errno, copy.folder);
+    copy.folder = makeFreshFolder(base);
     copy.path = copy.folder + QLatin1Char('/') + name;
     int fd = -1;
     try {
@@ -96,6 +106,9 @@ PrivateCopy PrivateCopy::makeIn(TessalProvider& provider, const FileItem& item, 
             failLocally(errno, copy.path);
         ContentDigest digest;
         provider.readStream(item.path(), [&](const QByteArray& piece) {
+            // A copy nobody wants any more stops at its next piece.
+            if (const auto token = TransferCancellationToken::current())
+                token->checkpoint();
             copy.size += piece.size();
             if (cap && copy.size > *cap)
                 throw CopyTooLarge();
@@ -114,6 +127,13 @@ PrivateCopy PrivateCopy::makeIn(TessalProvider& provider, const FileItem& item, 
     return copy;
 }
 
+QString PrivateCopy::makeFolder(CopyPurpose purpose, const QString& root)
+{
+    const QString base = root + QLatin1Char('/') + purposeFolder(purpose);
+    ensurePrivateFolder(base);
+    return makeFreshFolder(base);
+}
+
 void PrivateCopy::removeFolder(const QString& folder)
 {
     nftw(PathCodec::encode(folder).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
@@ -121,6 +141,6 @@ void PrivateCopy::removeFolder(const QString& folder)
 
 void PrivateCopy::removeStale(const QString& root, const QDateTime& now)
 {
-    for (const CopyPurpose purpose : {CopyPurpose::open, CopyPurpose::view})
+    for (const CopyPurpose purpose : {CopyPurpose::open, CopyPurpose::view, CopyPurpose::quickLook})
         StaleCopyFolders::removeIn(root + QLatin1Char('/') + purposeFolder(purpose), {}, now);
 }

@@ -12,7 +12,7 @@ class QDateTime;
 class TessalProvider;
 
 // The commands that keep local copies, each in a folder of its own.
-enum class CopyPurpose { open, view, remoteEdit };
+enum class CopyPurpose { open, view, quickLook, remoteEdit };
 
 // More bytes came than the cap allows; what was read is gone again.
 class CopyTooLarge : public QuillmastError
@@ -41,7 +41,7 @@ struct PrivateCopy
     QByteArray digest;
     qint64 size = 0;
 
-    // "Quillmast-Open", "Quillmast-View", "Quillmast-RemoteEdit".
+    // "Quillmast-Open", "Quillmast-View", "Quillmast-QuickLook", "Quillmast-RemoteEdit".
     static QString purposeFolder(CopyPurpose purpose);
 
     // Copies item through provider into a fresh folder below
@@ -52,13 +52,18 @@ struct PrivateCopy
     // bytes came.
     static PrivateCopy make(TessalProvider& provider, const FileItem& item, CopyPurpose purpose,
                             std::optional<qint64> cap, const QString& root);
-    // The same in a fresh folder below base, which is made private when missing.
+    // The same in a fresh folder below base, which is made private when
+    // missing. A cancelled transfer token bound to the thread stops the copy
+    // at its next piece.
     static PrivateCopy makeIn(TessalProvider& provider, const FileItem& item, const QString& base,
                               std::optional<qint64> cap);
+    // A fresh private folder below root/purposeFolder(purpose), for
+    // copies that belong together and go together. Blocking; throws TessalError.
+    static QString makeFolder(CopyPurpose purpose, const QString& root);
     // Removes a copy's folder with everything an editor added to it;
     // failures are ignored.
     static void removeFolder(const QString& folder);
-    // Removes the Open and View copies below root that an earlier run left,
+    // Removes the Open, View and Quick Look copies below root that an earlier run left,
     // as StaleCopyFolders::removeIn does: the applications they were handed
     // to may keep them open, so they outlive their command. Remote Edit's
     // copies belong to their sessions and stay. Blocking.

@@ -49,6 +49,8 @@ FixedHue fixedHue(SystemColor color)
     case SystemColor::systemOrange: return {qRgb(255, 149, 0), qRgb(255, 159, 10)};
     case SystemColor::systemPurple: return {qRgb(175, 82, 222), qRgb(191, 90, 242)};
     case SystemColor::systemYellow: return {qRgb(255, 204, 0), qRgb(255, 214, 10)};
+    case SystemColor::systemTeal: return {qRgb(48, 176, 199), qRgb(64, 200, 224)};
+    case SystemColor::systemBrown: return {qRgb(162, 132, 94), qRgb(172, 142, 104)};
     default: return {qRgb(142, 142, 147), qRgb(152, 152, 157)};
     }
 }

@@ -26,6 +26,8 @@ enum class SystemColor {
     systemPurple,
     systemYellow,
     systemGray,
+    systemTeal,
+    systemBrown,
 };
 
 // The colour now, from the application palette.

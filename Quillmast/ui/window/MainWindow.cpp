@@ -40,6 +40,7 @@
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/viewer/ViewerCommands.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/QuitAlert.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -181,6 +182,9 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         connecting.defaults = &m_defaults;
     m_connections = new ConnectionLaunchers(*m_dualPane, std::move(connecting), this);
     m_connections->registerOn(*m_commands);
+    (new ViewerCommands(*m_dualPane, {{m_services.desktop, m_services.prompter, m_services.tempRoot, this}},
+                        this))
+        ->registerOn(*m_commands);
     OpeningCommands& opening = m_windowCommands->opening();
     for (PaneViewController* pane : {&m_dualPane->leftPaneController(), &m_dualPane->rightPaneController()}) {
         new PaneContextMenu(*pane, {m_commands, &panes, &opening.opener()});

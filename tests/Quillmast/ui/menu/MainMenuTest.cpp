@@ -291,13 +291,13 @@ TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
         return action->isEnabled();
     };
     for (const char* title :
-         {"View", "Toggle Terminal", "Connect to SMB Share...", "Tip of the Day", "Create Archive…"})
+         {"Toggle Terminal", "Connect to SMB Share...", "Tip of the Day", "Create Archive…"})
         EXPECT_FALSE(enabled(title)) << title;
     for (const char* title :
          {"New Tab", "Go to Path...", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",
           "Increase List Text Size", "Check for Updates...", "Quick Open...", "Keyboard Shortcuts",
           "Preferences...", "Connect to SFTP Server...", "Connect to FTP Server...", "Folder Sync...",
-          "Connect to WebDAV...", "Connect to AFP Share...", "Connect to Rackspace..."})
+          "Connect to WebDAV...", "Connect to AFP Share...", "Connect to Rackspace...", "View"})
         EXPECT_TRUE(enabled(title)) << title;
 }
 
