@@ -38,8 +38,9 @@ void SFTPBatchProgressTracker::consume(const QString& segment)
         const std::lock_guard lock(m_mutex);
         const int count = int(m_sizes.size());
         if (trimmedOfBlanks(segment).startsWith(m_echoPrefix)) {
-            // An echo past the last file starts none: only finish() counts the batch done.
-            if (m_index + 1 >= count && count > 0)
+            // An echo past the last file (or of a batch of none) starts none:
+            // only finish() counts the batch done.
+            if (m_index + 1 >= count)
                 return;
             if (m_index >= 0)
                 m_finishedBytes += m_sizes[size_t(m_index)];

@@ -55,7 +55,7 @@ QByteArray SplitManifest::format(const QString& baseName) const
 {
     QByteArray text;
     const auto line = [&text](const QString& digest, const QString& name) {
-        text += digest.toUtf8() + "  " + PathCodec::encode(name) + '\n';
+        text += PathCodec::encode(digest) + "  " + PathCodec::encode(name) + '\n';
     };
     for (const Entry& part : parts)
         line(part.digest, part.name);

@@ -78,7 +78,9 @@ protected:
         QStringList names
             = QDir(m_home.path())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        // The diagnostic log writes below the test's home, in .local/state.
         names.removeAll("diagnostic.log");
+        names.removeAll(".local");
         return names;
     }
 

@@ -305,4 +305,12 @@ TEST_P(ManifestParseTest, ReadsLikeSha256sum)
 INSTANTIATE_TEST_SUITE_P(Cases, ManifestParseTest, ::testing::ValuesIn(manifestCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Bytes that are not UTF-8 in a damaged digest go back as they came, as a
+// name's do.
+TEST(ManifestFormatTest, WritesBackTheBytesItRead)
+{
+    const QByteArray text("a\x9f\xcd\x9d  N.0\x8b" "1\nbb  N\n");
+    EXPECT_EQ(SplitManifest::parse(text, QStringLiteral("N")).format(QStringLiteral("N")), text);
+}
+
 }  // namespace

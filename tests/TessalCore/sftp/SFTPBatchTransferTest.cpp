@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {QStringLiteral("sftp> get \"/r/a\" \"/l/a\"")},
                                   {{10, 1}}},
                       TrackerCase{"FoldersOnly", {}, {QStringLiteral("sftp> -mkdir \"/r\"")}, {{0, 0}}},
+                      // Output that echoes uploads of a batch of none reads no size.
+                      TrackerCase{"EchoesInABatchOfNoFiles", {}, {kFirst, kFirst}, {{0, 0}}},
                       TrackerCase{"AnEchoPastTheLastFileStartsNone",
                                   {10, 20},
                                   {kFirst, kSecond, kSecond, QStringLiteral("b 100%   20   1KB/s  00:00")},

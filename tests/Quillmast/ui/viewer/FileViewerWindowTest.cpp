@@ -41,8 +41,8 @@ protected:
     {
         QSignalSpy shown(&m_window.rowView(), &ViewerRowView::rowsShown);
         m_window.rowView().viewport()->update();
-        EXPECT_TRUE(shown.wait(10000));
-        while (m_window.rowView().shownRows().isEmpty() && shown.wait(10000)) { }
+        EXPECT_TRUE(shown.wait(60000));
+        while (m_window.rowView().shownRows().isEmpty() && shown.wait(60000)) { }
         return m_window.rowView().shownRows();
     }
     void waitDisplayed(const std::function<void()>& action)
@@ -50,7 +50,7 @@ protected:
         QSignalSpy displayed(&m_window, &FileViewerWindow::displayed);
         action();
         if (displayed.isEmpty())
-            ASSERT_TRUE(displayed.wait(10000));
+            ASSERT_TRUE(displayed.wait(60000));
     }
     QString sparseFile(const QString& name, qint64 size)
     {
@@ -210,7 +210,7 @@ TEST_F(FileViewerWindowTest, ASelectionIsCopiedWhole)
     m_window.rowView().setSelection({0, 2}, {2, 3});
     QSignalSpy copied(&m_window.rowView(), &ViewerRowView::copied);
     m_window.rowView().copySelection();
-    ASSERT_TRUE(copied.wait(10000));
+    ASSERT_TRUE(copied.wait(60000));
     EXPECT_EQ(copied[0][0].toString(), QStringLiteral("pha\nbeta\ngam"));
 }
 

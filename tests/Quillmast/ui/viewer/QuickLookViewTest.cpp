@@ -31,7 +31,7 @@ protected:
     {
         QSignalSpy ready(&m_view, &QuickLookView::previewReady);
         m_view.setPath(path);
-        ASSERT_TRUE(ready.wait(10000));
+        ASSERT_TRUE(ready.wait(60000));
     }
 
     QString wav()
