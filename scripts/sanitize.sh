@@ -7,7 +7,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-sanitize"
 suppressions="$root/tests/sanitizers"
 # The build runs test programs too (test discovery), so the options hold for it.
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1"
+# Slow unwinding at each allocation: libraries built without frame pointers
+# (OpenSSL) otherwise end a leak's stack before the frame a suppression names.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp"
 if [[ ! -f "$build/build.ninja" ]]; then
