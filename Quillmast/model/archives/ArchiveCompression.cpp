@@ -8,12 +8,10 @@
 #include "Quillmast/model/items/ServerArchiveCommands.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/archive/ArchiveOperations.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/ProviderTraits.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -21,13 +19,6 @@ QString withoutLastExtension(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
-}
-
-// Anything at all, a dangling link included, takes the name.
-bool taken(const QString& path)
-{
-    struct stat info;
-    return ::lstat(PathCodec::encode(path).constData(), &info) == 0;
 }
 
 }  // namespace
@@ -66,7 +57,7 @@ QString ArchiveCompression::freeArchivePath(const QString& folder, const QString
 {
     QString path = LocalPath::child(folder, name);
     const QString base = withoutLastExtension(name);
-    for (int counter = 1; taken(path); ++counter)
+    for (int counter = 1; LocalFileInfo::itemExists(path); ++counter)
         path = LocalPath::child(folder,
                                 base + QLatin1Char(' ') + QString::number(counter) + QStringLiteral(".zip"));
     return path;
