@@ -26,11 +26,25 @@ void ToolEntryPoints::registerOn(CommandRegistry& registry)
     for (const ToolEntry& row : ToolEntryTable::rows()) {
         if (m_openers.contains(row.command))
             registry.add(row.command,
-                         [this, command = row.command](const CommandContext&) { open(command); });
+                         [this, command = row.command](const CommandContext& context) {
+                             open(command, context.argument);
+                         });
     }
 }
 
-std::optional<ToolRequest> ToolEntryPoints::requestFor(const ToolEntry& row) const
+std::optional<FileItem> ToolEntryPoints::itemFor(const QString& path) const
+{
+    const PaneManager& pane = m_panes.activePaneManager();
+    if (path.isEmpty())
+        return pane.cursorItem();
+    for (const FileItem& item : pane.items()) {
+        if (item.path() == path)
+            return item;
+    }
+    return std::nullopt;
+}
+
+std::optional<ToolRequest> ToolEntryPoints::requestFor(const ToolEntry& row, const QString& itemPath) const
 {
     const PaneManager& active = m_panes.activePaneManager();
     ToolRequest request;
@@ -42,7 +56,7 @@ std::optional<ToolRequest> ToolEntryPoints::requestFor(const ToolEntry& row) con
     case ToolInput::activeFolder: request.folders = {active.currentPath()}; break;
     case ToolInput::cursorItem:
     case ToolInput::cursorFile:
-        request.item = active.cursorItem();
+        request.item = itemFor(itemPath);
         if (!request.item)
             return std::nullopt;
         if (row.input == ToolInput::cursorFile
@@ -53,12 +67,12 @@ std::optional<ToolRequest> ToolEntryPoints::requestFor(const ToolEntry& row) con
     return request;
 }
 
-QCoro::Task<> ToolEntryPoints::open(CommandId command)
+QCoro::Task<> ToolEntryPoints::open(CommandId command, QString itemPath)
 {
     const ToolEntry* row = ToolEntryTable::rowFor(command);
     if (!row || !m_openers.contains(command))
         co_return;
-    const std::optional<ToolRequest> request = requestFor(*row);
+    const std::optional<ToolRequest> request = requestFor(*row, itemPath);
     if (!request) {
         Q_EMIT m_panes.beepRequested();
         co_return;

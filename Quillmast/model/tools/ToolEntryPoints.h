@@ -36,10 +36,12 @@ struct ToolReport
     QString rightPath;
 };
 
-// Opens a tool window with the request; the tool calls report (any number
-// of times, while the entry points live) for the panes to follow.
-using ToolOpener
-    = std::function<void(const ToolRequest& request, std::function<void(const ToolReport&)> report)>;
+// Called by a tool (any number of times, while the entry points live) for
+// the panes to follow its report.
+using ToolReporter = std::function<void(const ToolReport&)>;
+
+// Opens a tool window with the request.
+using ToolOpener = std::function<void(const ToolRequest& request, ToolReporter report)>;
 
 // The main window's one way into its tool windows: for each row of the
 // tool entry table it takes what the tool needs from the panes, opens the
@@ -56,14 +58,16 @@ public:
 
     void setOpener(CommandId command, ToolOpener opener);
     bool hasOpener(CommandId command) const { return m_openers.contains(command); }
-    // A handler for each row that has an opener.
+    // A handler for each row that has an opener. A command's argument, as
+    // the context menu passes it, names the item instead of the cursor.
     void registerOn(CommandRegistry& registry);
 
-    QCoro::Task<> open(CommandId command);
+    QCoro::Task<> open(CommandId command, QString itemPath = {});
     QCoro::Task<> followUp(PaneFollowUp followUp, ToolReport report);
 
 private:
-    std::optional<ToolRequest> requestFor(const ToolEntry& row) const;
+    std::optional<ToolRequest> requestFor(const ToolEntry& row, const QString& itemPath) const;
+    std::optional<FileItem> itemFor(const QString& path) const;
     QCoro::Task<> tellLocalOnly(QString action);
 
     DualPaneController& m_panes;

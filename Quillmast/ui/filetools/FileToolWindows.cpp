@@ -1,8 +1,6 @@
 #include "Quillmast/ui/filetools/FileToolWindows.h"
 
-#include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/foldersync/SyncletManager.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
 #include "Quillmast/model/pane/PaneManager.h"
@@ -14,7 +12,6 @@
 #include "Quillmast/ui/filetools/SplitSizeDialog.h"
 #include "TessalCore/core/MountBackedProvider.h"
 
-#include <QApplication>
 
 namespace {
 
@@ -71,21 +68,24 @@ FolderSyncWindow* FileToolWindows::folderSyncWindow() const
     return m_syncWindow;
 }
 
-void FileToolWindows::registerOn(CommandRegistry& registry)
+void FileToolWindows::addOpenersTo(ToolEntryPoints& entries)
 {
-    registry.add(CommandId::showFolderSync, [this](const CommandContext&) { showFolderSync(); });
-    registry.add(CommandId::showSplitFile,
-                 [this](const CommandContext& context) { showSplitFile(context.argument); });
-    registry.add(CommandId::showCombineFiles,
-                 [this](const CommandContext& context) { showCombineFiles(context.argument); });
+    entries.setOpener(CommandId::showFolderSync,
+                      [this](const ToolRequest&, ToolReporter report) { showFolderSync(std::move(report)); });
+    entries.setOpener(CommandId::showSplitFile, [this](const ToolRequest& request, ToolReporter report) {
+        showSplitFile(*request.item, std::move(report));
+    });
+    entries.setOpener(CommandId::showCombineFiles, [this](const ToolRequest& request, ToolReporter report) {
+        showCombineFiles(*request.item, std::move(report));
+    });
 }
 
-QCoro::Task<> FileToolWindows::showFolderSync()
+QCoro::Task<> FileToolWindows::showFolderSync(ToolReporter report)
 {
-    PaneManager& left = m_panes.leftPaneManager();
-    PaneManager& right = m_panes.rightPaneManager();
-    const std::optional<QString> leftFolder = localFolderOf(left);
-    const std::optional<QString> rightFolder = localFolderOf(right);
+    // The entry points hand over the panes' paths; a mounted share's pane
+    // needs its local path, which only the pane knows.
+    const std::optional<QString> leftFolder = localFolderOf(m_panes.leftPaneManager());
+    const std::optional<QString> rightFolder = localFolderOf(m_panes.rightPaneManager());
     if (!leftFolder || !rightFolder) {
         // The engine reads paths as local ones: a server's path would name
         // some unrelated local folder.
@@ -97,62 +97,18 @@ QCoro::Task<> FileToolWindows::showFolderSync()
     if (m_syncWindow)
         m_syncWindow->close();
     m_syncWindow = new FolderSyncWindow(*leftFolder, *rightFolder, m_prompter, m_synclets);
-    QPointer<FileToolWindows> self(this);
-    m_syncWindow->setOnComplete([self, &left, &right] {
-        if (!self)
-            return;
-        [](PaneManager& first, PaneManager& second) -> QCoro::Task<> {
-            auto refreshingFirst = first.refresh();
-            co_await refreshingFirst;
-            auto refreshingSecond = second.refresh();
-            co_await refreshingSecond;
-        }(left, right);
-    });
+    m_syncWindow->setOnComplete([report = std::move(report)] { report({}); });
     m_syncWindow->showOver(m_window);
 }
 
-std::optional<FileItem> FileToolWindows::itemFor(const QString& path) const
-{
-    const PaneManager& pane = m_panes.activePaneManager();
-    if (path.isEmpty())
-        return pane.cursorItem();
-    for (const FileItem& item : pane.items()) {
-        if (item.path() == path)
-            return item;
-    }
-    return std::nullopt;
-}
-
-QCoro::Task<> FileToolWindows::tellLocalOnly(QString action)
-{
-    Alert alert
-        = Alert::message(AlertStyle::informational, action + QStringLiteral(" Works on Local Files Only"),
-                         QStringLiteral("Copy the file to a local folder first, then ") + action.toLower()
-                             + QStringLiteral(" it there."),
-                         m_window);
-    auto telling = m_prompter.ask(alert);
-    co_await telling;
-}
-
-QCoro::Task<> FileToolWindows::showSplitFile(QString path)
+QCoro::Task<> FileToolWindows::showSplitFile(FileItem item, ToolReporter report)
 {
     QPointer<FileToolWindows> self(this);
-    PaneManager& pane = m_panes.activePaneManager();
-    const std::optional<FileItem> item = itemFor(path);
-    if (!item || item->isDirectory() || item->isParentDirectoryEntry()) {
-        QApplication::beep();
-        co_return;
-    }
-    if (!pane.isLocalProvider()) {
-        auto telling = tellLocalOnly(QStringLiteral("Split"));
-        co_await telling;
-        co_return;
-    }
-    auto sizing = m_splitCombine->splittableSize(*item);
+    auto sizing = m_splitCombine->splittableSize(item);
     const std::optional<qint64> size = co_await sizing;
     if (!self || !size)
         co_return;
-    auto* dialog = new SplitSizeDialog(item->name(), m_window);
+    auto* dialog = new SplitSizeDialog(item.name(), m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
     std::optional<qint64> partSize;
@@ -166,30 +122,15 @@ QCoro::Task<> FileToolWindows::showSplitFile(QString path)
     auto checking = m_splitCombine->acceptPartSize(*partSize, *size);
     if (!co_await checking || !self)
         co_return;
-    auto running = m_splitCombine->runSplit(*item, *partSize, *size);
-    if (co_await running && self) {
-        auto refreshing = m_panes.activePaneManager().refresh();
-        co_await refreshing;
-    }
+    auto running = m_splitCombine->runSplit(item, *partSize, *size);
+    if (co_await running && self)
+        report({});
 }
 
-QCoro::Task<> FileToolWindows::showCombineFiles(QString path)
+QCoro::Task<> FileToolWindows::showCombineFiles(FileItem item, ToolReporter report)
 {
     QPointer<FileToolWindows> self(this);
-    PaneManager& pane = m_panes.activePaneManager();
-    const std::optional<FileItem> item = itemFor(path);
-    if (!item) {
-        QApplication::beep();
-        co_return;
-    }
-    if (!pane.isLocalProvider()) {
-        auto telling = tellLocalOnly(QStringLiteral("Combine"));
-        co_await telling;
-        co_return;
-    }
-    auto combining = m_splitCombine->combine(*item);
-    if (co_await combining && self) {
-        auto refreshing = m_panes.activePaneManager().refresh();
-        co_await refreshing;
-    }
+    auto combining = m_splitCombine->combine(item);
+    if (co_await combining && self)
+        report({});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <QObject>
@@ -7,7 +8,6 @@
 
 #include <qcoro/qcorotask.h>
 
-class CommandRegistry;
 class DualPaneController;
 class FolderSyncWindow;
 class PaneManager;
@@ -16,10 +16,10 @@ class SyncletManager;
 class UserPrompter;
 class QWidget;
 
-// Folder Sync, Split File and Combine Files of a main window: the one Folder
-// Sync window (opening it again closes the earlier one) for the two panes'
-// local folders, and the split and combine runs of a local pane's item.
-// Panes that are not on this computer get a notice instead. GUI thread only.
+// Folder Sync, Split File and Combine Files of a main window, opened through
+// its tool entry points: the one Folder Sync window (opening it again closes
+// the earlier one) for the two panes' local folders, and the split and
+// combine runs of the item the entry points hand over. GUI thread only.
 class FileToolWindows : public QObject
 {
     Q_OBJECT
@@ -29,22 +29,18 @@ public:
                     SyncletManager* synclets = nullptr, QObject* parent = nullptr);
     ~FileToolWindows() override;
 
-    // showFolderSync, showSplitFile and showCombineFiles; the context menu's
-    // rows pass the item's path as their argument.
-    void registerOn(CommandRegistry& registry);
+    // The openers of showFolderSync, showSplitFile and showCombineFiles.
+    void addOpenersTo(ToolEntryPoints& entries);
 
-    QCoro::Task<> showFolderSync();
-    QCoro::Task<> showSplitFile(QString path = {});
-    QCoro::Task<> showCombineFiles(QString path = {});
+    QCoro::Task<> showFolderSync(ToolReporter report);
+    QCoro::Task<> showSplitFile(FileItem item, ToolReporter report);
+    QCoro::Task<> showCombineFiles(FileItem item, ToolReporter report);
 
     // The Folder Sync window while it is open.
     FolderSyncWindow* folderSyncWindow() const;
     SplitCombineManager& splitCombine() const { return *m_splitCombine; }
 
 private:
-    std::optional<FileItem> itemFor(const QString& path) const;
-    QCoro::Task<> tellLocalOnly(QString action);
-
     DualPaneController& m_panes;
     UserPrompter& m_prompter;
     QPointer<QWidget> m_window;

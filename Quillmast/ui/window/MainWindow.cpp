@@ -32,6 +32,7 @@
 #include "Quillmast/ui/files/PaneFileTools.h"
 #include "Quillmast/ui/files/WidgetPermissionsPrompter.h"
 #include "Quillmast/ui/filetools/FileToolWindows.h"
+#include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
@@ -156,8 +157,10 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_windowCommands = new WindowCommands(panes, commandContext(), commandWidgets(), this);
     m_windowCommands->registerOn(*m_commands);
     m_fileTools->registerOn(*m_commands);
+    m_toolEntries = new ToolEntryPoints(panes, *m_services.prompter, this, this);
     m_fileToolWindows = new FileToolWindows(panes, *m_services.prompter, this, nullptr, this);
-    m_fileToolWindows->registerOn(*m_commands);
+    m_fileToolWindows->addOpenersTo(*m_toolEntries);
+    m_toolEntries->registerOn(*m_commands);
     m_commands->add(CommandId::takeTour, [this](const CommandContext&) { m_dualPane->startAppTour(); });
     DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();
     (new DiagnosticLogCommand(*this, {&m_defaults, nullptr, {}, {}},

@@ -29,6 +29,7 @@ class ProgressPresenter;
 class MainViewKeyboard;
 class OpeningCommands;
 class PaneFileTools;
+class ToolEntryPoints;
 class PasteAndDrop;
 class PermissionsPrompter;
 class QAction;
@@ -118,6 +119,7 @@ public:
     PaneFileTools& fileTools() const { return *m_fileTools; }
     // Folder Sync, Split File and Combine Files.
     FileToolWindows& fileToolWindows() const { return *m_fileToolWindows; }
+    ToolEntryPoints& toolEntries() const { return *m_toolEntries; }
     // The connection dialogs, typed server addresses and Disconnect.
     ConnectionLaunchers& connectionLaunchers() const { return *m_connections; }
     // Opening, editing (F4) and the Git actions of the panes.
@@ -184,6 +186,7 @@ private:
     std::unique_ptr<ClipboardAccess> m_ownClipboard;
     PaneFileTools* m_fileTools = nullptr;
     FileToolWindows* m_fileToolWindows = nullptr;
+    ToolEntryPoints* m_toolEntries = nullptr;
     ItemActionTools* m_itemTools = nullptr;
     WindowCommands* m_windowCommands = nullptr;
     DropstackPanel* m_dropstackPanel = nullptr;
