@@ -1,0 +1,47 @@
+#include "Quillmast/ui/retro/CRTCurvatureView.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <algorithm>
+
+CRTCurvatureView::CRTCurvatureView(QWidget* parent)
+    : OverlayLayer(parent)
+{
+}
+
+void CRTCurvatureView::setCurvatureIntensity(double intensity)
+{
+    m_intensity = intensity;
+    updateFilter();
+}
+
+void CRTCurvatureView::updateFilter()
+{
+    m_center = QRectF(rect()).center();
+    m_radius = std::max(width(), height());
+    m_scale = -m_intensity;
+    m_hasFilter = m_intensity > 0;
+    update();
+}
+
+void CRTCurvatureView::resizeEvent(QResizeEvent* event)
+{
+    OverlayLayer::resizeEvent(event);
+    updateFilter();
+}
+
+void CRTCurvatureView::paintEvent(QPaintEvent*)
+{
+    if (!m_hasFilter || m_radius <= 0)
+        return;
+    QColor rim(Qt::black);
+    rim.setAlphaF(float(std::min(m_intensity, 1.0)));
+    QRadialGradient gradient(m_center, m_radius / 2);
+    gradient.setColorAt(0, Qt::transparent);
+    gradient.setColorAt(1, rim);
+    // Beyond half the radius the rim keeps its full darkness.
+    gradient.setSpread(QGradient::PadSpread);
+    QPainter painter(this);
+    painter.fillRect(rect(), gradient);
+}
