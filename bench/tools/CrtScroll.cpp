@@ -4,6 +4,7 @@
 // the nanoseconds the frames took. compare-crt.sh sets the two side by side
 // under Xvfb.
 //   quillmast-crt-scroll --overlay|--bare ROWS FRAMES
+//   QM_BENCH_CRT_EFFECTS   the effects to keep on, comma-separated (all when unset)
 #include "Quillmast/ui/retro/PhosphorGlowView.h"
 #include "Quillmast/ui/retro/RetroEffectsContainerView.h"
 #include "Quillmast/ui/theme/RetroEffectSettings.h"
@@ -45,7 +46,18 @@ int main(int argc, char** argv)
         auto* screen = new RetroEffectsContainerView(&window);
         screen->setGeometry(window.rect());
         screen->glowView().setHazeColor(QColor(0xFF, 0xB0, 0x00));
-        screen->setSettings(RetroEffectSettings::fullRetro());
+        RetroEffectSettings settings = RetroEffectSettings::fullRetro();
+        // QM_BENCH_CRT_EFFECTS=scanlines,curvature,glow,flicker keeps only
+        // the effects named, to see what each one costs.
+        const QStringList only = QString::fromLocal8Bit(qgetenv("QM_BENCH_CRT_EFFECTS"))
+                                     .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (!only.isEmpty()) {
+            settings.scanlines = only.contains(QLatin1String("scanlines"));
+            settings.crtCurvature = only.contains(QLatin1String("curvature"));
+            settings.phosphorGlow = only.contains(QLatin1String("glow"));
+            settings.screenFlicker = only.contains(QLatin1String("flicker"));
+        }
+        screen->setSettings(settings);
     }
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))

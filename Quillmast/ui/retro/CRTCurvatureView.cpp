@@ -23,6 +23,23 @@ void CRTCurvatureView::updateFilter()
     m_scale = -m_intensity;
     m_hasFilter = m_intensity > 0;
     update();
+    if (!m_hasFilter || m_radius <= 0) {
+        m_rim = QImage();
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    m_rim = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    m_rim.setDevicePixelRatio(ratio);
+    m_rim.fill(Qt::transparent);
+    QColor rim(Qt::black);
+    rim.setAlphaF(float(std::min(m_intensity, 1.0)));
+    QRadialGradient gradient(m_center, m_radius / 2);
+    gradient.setColorAt(0, Qt::transparent);
+    gradient.setColorAt(1, rim);
+    // Beyond half the radius the rim keeps its full darkness.
+    gradient.setSpread(QGradient::PadSpread);
+    QPainter painter(&m_rim);
+    painter.fillRect(rect(), gradient);
 }
 
 void CRTCurvatureView::resizeEvent(QResizeEvent* event)
@@ -33,15 +50,8 @@ void CRTCurvatureView::resizeEvent(QResizeEvent* event)
 
 void CRTCurvatureView::paintEvent(QPaintEvent*)
 {
-    if (!m_hasFilter || m_radius <= 0)
+    if (m_rim.isNull())
         return;
-    QColor rim(Qt::black);
-    rim.setAlphaF(float(std::min(m_intensity, 1.0)));
-    QRadialGradient gradient(m_center, m_radius / 2);
-    gradient.setColorAt(0, Qt::transparent);
-    gradient.setColorAt(1, rim);
-    // Beyond half the radius the rim keeps its full darkness.
-    gradient.setSpread(QGradient::PadSpread);
     QPainter painter(this);
-    painter.fillRect(rect(), gradient);
+    painter.drawImage(QPoint(0, 0), m_rim);
 }

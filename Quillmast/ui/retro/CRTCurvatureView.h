@@ -2,6 +2,7 @@
 
 #include "Quillmast/ui/retro/OverlayLayer.h"
 
+#include <QImage>
 #include <QPointF>
 
 // The curvature of a CRT screen as a darkened rim: a radial gradient from
@@ -37,4 +38,6 @@ private:
     QPointF m_center;
     double m_radius = 0;
     double m_scale = 0;
+    // The rim, drawn once per size and intensity.
+    QImage m_rim;
 };

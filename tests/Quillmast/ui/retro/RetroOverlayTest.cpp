@@ -102,6 +102,8 @@ TEST(CRTCurvature, KeepsTheBumpValuesAndPaintsADarkRim)
 {
     CRTCurvatureView view;
     view.resize(800, 600);
+    // A hidden view hears of its resizes only once shown.
+    view.show();
     view.setCurvatureIntensity(0.15);
     EXPECT_TRUE(view.hasFilter());
     EXPECT_DOUBLE_EQ(view.filterScale(), -0.15);

@@ -11,6 +11,7 @@
 #include "tests/Quillmast/pane/PaneFixture.h"
 
 #include <QApplication>
+#include <QTest>
 
 namespace {
 
@@ -60,8 +61,9 @@ TEST_F(RetroOverlayWindowTest, TheFirstRetroThemeLaysTheScreenOverTheWholeViewAn
     EXPECT_NE(overlay->flickerView().displayLink(), nullptr);
     EXPECT_EQ(overlay->glowView().hazeColor(), m_themes.currentTheme()->foregroundColor());
 
+    const QSize before = body().size();
     m_window->resize(m_window->width() + 40, m_window->height() + 30);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([this, before] { return body().size() != before; }));
     EXPECT_EQ(overlay->geometry(), body().rect()) << "pinned to the view's edges";
 
     ASSERT_TRUE(m_themes.setTheme(QStringLiteral("modern")));

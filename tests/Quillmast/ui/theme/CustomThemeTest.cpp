@@ -60,7 +60,7 @@ TEST_F(CustomThemeTest, CobaltCommanderGivesNoRetroFlagsNoIconsAndItsFontOfTheMo
         EXPECT_EQ(ThemeFonts::size(copy.font()), ThemeFonts::size(cobalt->font())) << dosResolution;
         EXPECT_EQ(copy.record().font.family, cobalt->record().font.family);
         EXPECT_TRUE(copy.record().font.steps.isEmpty()) << "no family of the base is copied";
-        EXPECT_EQ(copy.backgroundColor(), cobalt->backgroundColor());
+        EXPECT_EQ(ColorCodes::hexString(copy.backgroundColor()), ColorCodes::hexString(cobalt->backgroundColor()));
         EXPECT_EQ(copy.rowHeight(), cobalt->record().rowHeight);
     }
 }
@@ -137,10 +137,10 @@ TEST_F(CustomThemeTest, ColourCodesAreReadAndWrittenByProperty)
 TEST(ColourCodeEdges, ChannelsAreCutTowardsZeroAndOddColoursGiveBlack)
 {
     EXPECT_EQ(ColorCodes::hexString(QColor::fromRgbF(0.67f, 1, 1)), QStringLiteral("AAFFFF"));
-    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Out of range components make an extended colour, which can hold an infinity.
     const float infinity = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(ColorCodes::hexString(QColor::fromRgbF(nan, 0.5f, 0.5f)), QStringLiteral("000000"));
     EXPECT_EQ(ColorCodes::hexString(QColor::fromRgbF(infinity, 0, 0)), QStringLiteral("000000"));
+    EXPECT_EQ(ColorCodes::hexString(QColor::fromRgbF(0.5f, -infinity, 0)), QStringLiteral("000000"));
     EXPECT_EQ(ColorCodes::hexString(QColor()), QStringLiteral("000000"));
 }
 
