@@ -38,9 +38,8 @@ bool x11Composites()
         return false;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()),
-                              nullptr),
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr),
         &free);
     if (!atom || atom->atom == XCB_ATOM_NONE)
         return false;

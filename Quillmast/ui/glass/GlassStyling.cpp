@@ -45,7 +45,7 @@ void configureLiquidGlass(QWidget*)
     // The system glass would restyle the title bar; none exists here.
 }
 
-void configureProminentGlass(QToolButton*, std::optional<QColor>) {}
+void configureProminentGlass(QToolButton*, std::optional<QColor>) { }
 
 void removeGlassEffect(QToolButton* item)
 {
@@ -60,9 +60,9 @@ void configureGlassPanel(QWidget* panel)
     panel->installEventFilter(new BackgroundMover(panel));
 }
 
-void configureSidebarGlass(QSplitter*) {}
+void configureSidebarGlass(QSplitter*) { }
 
-void configureSidebarGlass(QTreeView*) {}
+void configureSidebarGlass(QTreeView*) { }
 
 QColor glassLabel()
 {

@@ -50,7 +50,7 @@ void RetroEffectsContainerView::resizeEvent(QResizeEvent* event)
 {
     OverlayLayer::resizeEvent(event);
     const QRect area(QPoint(0, 0), event->size());
-    for (QWidget* layer : std::initializer_list<QWidget*>{m_curvatureView, m_glowView, m_scanlineView,
-                                                          m_flickerView})
+    for (QWidget* layer :
+         std::initializer_list<QWidget*>{m_curvatureView, m_glowView, m_scanlineView, m_flickerView})
         layer->setGeometry(area);
 }

@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         TopCase{"double abc 20", QStringLiteral("abc"), 20, true,
                 QStringLiteral("\u2554") + repeat(QStringLiteral("\u2550"), 6) + QStringLiteral(" abc ")
                     + repeat(QStringLiteral("\u2550"), 7) + QStringLiteral("\u2557")},
-        TopCase{"no fill at title + 4", QStringLiteral("abc"), 7, false,
-                QStringLiteral("\u250C abc \u2510")},
+        TopCase{"no fill at title + 4", QStringLiteral("abc"), 7, false, QStringLiteral("\u250C abc \u2510")},
         TopCase{"too narrow: still no fill", QStringLiteral("abc"), 3, false,
                 QStringLiteral("\u250C abc \u2510")},
         // "é" as e and a combining accent: two code points, one character.
@@ -63,14 +62,22 @@ TEST(BoxDrawing, HorizontalLinesRepeatTheirCharacter)
 TEST(BoxDrawing, CharactersAreTheirCodePoints)
 {
     const std::pair<const QString*, char16_t> table[] = {
-        {&BoxDrawing::topLeft, 0x250C},           {&BoxDrawing::topRight, 0x2510},
-        {&BoxDrawing::bottomLeft, 0x2514},        {&BoxDrawing::bottomRight, 0x2518},
-        {&BoxDrawing::horizontal, 0x2500},        {&BoxDrawing::vertical, 0x2502},
-        {&BoxDrawing::leftT, 0x251C},             {&BoxDrawing::rightT, 0x2524},
-        {&BoxDrawing::topT, 0x252C},              {&BoxDrawing::bottomT, 0x2534},
-        {&BoxDrawing::cross, 0x253C},             {&BoxDrawing::doubleTopLeft, 0x2554},
-        {&BoxDrawing::doubleTopRight, 0x2557},    {&BoxDrawing::doubleBottomLeft, 0x255A},
-        {&BoxDrawing::doubleBottomRight, 0x255D}, {&BoxDrawing::doubleHorizontal, 0x2550},
+        {&BoxDrawing::topLeft, 0x250C},
+        {&BoxDrawing::topRight, 0x2510},
+        {&BoxDrawing::bottomLeft, 0x2514},
+        {&BoxDrawing::bottomRight, 0x2518},
+        {&BoxDrawing::horizontal, 0x2500},
+        {&BoxDrawing::vertical, 0x2502},
+        {&BoxDrawing::leftT, 0x251C},
+        {&BoxDrawing::rightT, 0x2524},
+        {&BoxDrawing::topT, 0x252C},
+        {&BoxDrawing::bottomT, 0x2534},
+        {&BoxDrawing::cross, 0x253C},
+        {&BoxDrawing::doubleTopLeft, 0x2554},
+        {&BoxDrawing::doubleTopRight, 0x2557},
+        {&BoxDrawing::doubleBottomLeft, 0x255A},
+        {&BoxDrawing::doubleBottomRight, 0x255D},
+        {&BoxDrawing::doubleHorizontal, 0x2550},
         {&BoxDrawing::doubleVertical, 0x2551},
     };
     for (const auto& [text, codePoint] : table) {

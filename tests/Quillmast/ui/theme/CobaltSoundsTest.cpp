@@ -69,7 +69,8 @@ TEST_F(CobaltSoundsTest, SwitchingTheSettingActsOnTheVeryNextEvent)
     m_sounds.play(OperationSounds::Event::conflict);
     m_defaults.set(CobaltSounds::enabledKey, true);
     m_sounds.play(OperationSounds::Event::error);
-    EXPECT_EQ(m_player.played, QStringList({QStringLiteral("dialog-warning"), QStringLiteral("dialog-error")}));
+    EXPECT_EQ(m_player.played,
+              QStringList({QStringLiteral("dialog-warning"), QStringLiteral("dialog-error")}));
 }
 
 TEST(CobaltSoundNames, EveryEventHasASoundOfTheInstalledFreedesktopTheme)

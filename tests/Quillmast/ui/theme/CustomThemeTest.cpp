@@ -60,7 +60,8 @@ TEST_F(CustomThemeTest, CobaltCommanderGivesNoRetroFlagsNoIconsAndItsFontOfTheMo
         EXPECT_EQ(ThemeFonts::size(copy.font()), ThemeFonts::size(cobalt->font())) << dosResolution;
         EXPECT_EQ(copy.record().font.family, cobalt->record().font.family);
         EXPECT_TRUE(copy.record().font.steps.isEmpty()) << "no family of the base is copied";
-        EXPECT_EQ(ColorCodes::hexString(copy.backgroundColor()), ColorCodes::hexString(cobalt->backgroundColor()));
+        EXPECT_EQ(ColorCodes::hexString(copy.backgroundColor()),
+                  ColorCodes::hexString(cobalt->backgroundColor()));
         EXPECT_EQ(copy.rowHeight(), cobalt->record().rowHeight);
     }
 }
@@ -82,8 +83,8 @@ TEST_F(CustomThemeTest, ModernFreezesItsSystemColoursInTheLookOfTheMoment)
                   ColorCodes::hexString(palette.color(QPalette::AlternateBase)));
 
         // The other look does not change the copy.
-        QGuiApplication::setPalette(
-            ApplicationPalette::palette(appearance == Appearance::light ? Appearance::dark : Appearance::light));
+        QGuiApplication::setPalette(ApplicationPalette::palette(
+            appearance == Appearance::light ? Appearance::dark : Appearance::light));
         EXPECT_EQ(CustomTheme::colorHex(copy, CustomThemeColorProperty::background),
                   ColorCodes::hexString(modern->record().background.resolve(palette)));
     }
