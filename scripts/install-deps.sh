@@ -19,6 +19,10 @@ packages=(
   libglib2.0-dev
   # a stored thumbnail's compressed text keys
   zlib1g-dev
+  # Cobalt Commander's event sounds: libcanberra plays the freedesktop sound theme
+  libcanberra-dev sound-theme-freedesktop
+  # whether an X11 desktop composites windows (the translucent material)
+  libxcb1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   attr findutils util-linux

@@ -8,6 +8,7 @@
 #include "Quillmast/model/feedback/ProgressPresenter.h"
 #include "Quillmast/model/feedback/ProgressPublisher.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/theme/OperationSounds.h"
 #include "Quillmast/model/transfer/CancellationBox.h"
 #include "Quillmast/model/transfer/FolderMerge.h"
 #include "Quillmast/model/transfer/TotalSizeMeasurement.h"
@@ -405,6 +406,9 @@ QCoro::Task<BatchResult> TransferBatch::complete(LoopEnd end)
         auto refreshing = refreshPanes();
         co_await refreshing;
     }
+    // A cancelled batch ends with the sound too.
+    if (m_owner && m_services.sounds)
+        m_services.sounds->play(OperationSounds::Event::operationComplete);
     co_return BatchResult{isCopy() ? m_created : m_movedDestinations, m_state.silentSkipSummary()};
 }
 

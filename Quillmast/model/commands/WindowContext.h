@@ -18,6 +18,7 @@ class FileOperationUndoManager;
 class FolderSizeCache;
 class ItemTransfer;
 class NotificationCenter;
+class OperationSounds;
 class ProgressPresenter;
 class TransferQueue;
 class UserDefaults;
@@ -57,4 +58,6 @@ struct WindowContext
     // Where a batch reads the time that spaces its progress reports; the
     // system's when null.
     const Clock* clock = nullptr;
+    // Announces the end of a copy, move or delete; silence when null.
+    OperationSounds* sounds = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPresenter.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/theme/OperationSounds.h"
 #include "Quillmast/model/transfer/PermissionFailure.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
@@ -475,8 +476,21 @@ QCoro::Task<> FileCommands::deleteSelection(bool permanently)
         m_services.undo->registerDelete(trashed);
     auto refreshing = pane.refresh();
     co_await refreshing;
-    if (!self || trashed.isEmpty())
+    if (!self)
         co_return;
+    if (!trashed.isEmpty()) {
+        auto refreshingOther = refreshTrashPane(trashed);
+        co_await refreshingOther;
+        if (!self)
+            co_return;
+    }
+    // Also when every item failed or the run was cancelled.
+    if (m_services.sounds)
+        m_services.sounds->play(OperationSounds::Event::delete_);
+}
+
+QCoro::Task<> FileCommands::refreshTrashPane(QList<TrashedPath> trashed)
+{
     // The other pane shows what just arrived when it shows a Trash's files.
     PaneManager& other = m_panes.inactivePaneManager();
     const bool showsTrash = std::any_of(trashed.begin(), trashed.end(), [&other](const TrashedPath& item) {

@@ -18,6 +18,7 @@ class CommandRegistry;
 class DualPaneController;
 class FileItem;
 class PaneManager;
+struct TrashedPath;
 
 // New folder, new file, rename and delete in the active pane. Each asks first (the
 // name, or the confirmation with the selection's size) and does the work on
@@ -65,6 +66,7 @@ private:
     QCoro::Task<std::optional<Outcome>> removeWithAdmin(FileItem item, bool toTrash, bool* skipAll);
     QCoro::Task<bool> confirmPermanentDeleteWithAdmin(FileItem item);
     QCoro::Task<bool> shouldReplace(QString name);
+    QCoro::Task<> refreshTrashPane(QList<TrashedPath> trashed);
     void log(const QString& message) const;
     static void placeCursor(PaneManager& pane, const QString& name);
 

@@ -72,9 +72,11 @@ double contrastRatio(const QColor& a, const QColor& b)
 
 QString hexString(const QColor& color)
 {
-    const QColor rgb = color.toRgb();
-    if (!rgb.isValid())
+    // An extended colour can carry components that are no number at all.
+    if (!color.isValid() || !std::isfinite(color.redF()) || !std::isfinite(color.greenF())
+        || !std::isfinite(color.blueF()))
         return QStringLiteral("000000");
+    const QColor rgb = color.toRgb();
     const auto channel
         = [](float value) { return QStringLiteral("%1").arg(int(value * 255), 2, 16, QLatin1Char('0')); };
     return (channel(rgb.redF()) + channel(rgb.greenF()) + channel(rgb.blueF())).toUpper();

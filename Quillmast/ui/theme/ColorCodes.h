@@ -13,7 +13,8 @@ namespace ColorCodes {
 // stops at the first character that is no hex digit ("12G456" reads 0x12).
 QColor colorFromHex(const QString& code);
 
-// Six upper-case hexadecimal digits without "#", each channel cut to 0-255.
+// Six upper-case hexadecimal digits without "#", each channel cut to 0-255;
+// "000000" for an invalid colour or one whose components are not finite.
 QString hexString(const QColor& color);
 
 // The candidate, or where it lacks the contrast ratio against an opaque

@@ -106,11 +106,7 @@ CustomThemeFormat::Decoded decodeObject(const QJsonObject& object)
     if (!reader.problem().isEmpty())
         return {std::nullopt, reader.problem()};
 
-    // The smaller texts stay legible however small the list font is.
-    const double smallSize = std::max(fontSize - 2, 9.0);
-    theme.font = customFont(monospaced, fontSize, QFont::Normal);
-    theme.headerFont = customFont(monospaced, smallSize, QFont::DemiBold);
-    theme.statusFont = customFont(monospaced, smallSize, QFont::Normal);
+    CustomThemeFormat::setFonts(theme, fontSize, monospaced);
     theme.isCustom = true;
     return {std::move(theme), QString()};
 }
@@ -118,6 +114,15 @@ CustomThemeFormat::Decoded decodeObject(const QJsonObject& object)
 }  // namespace
 
 namespace CustomThemeFormat {
+
+void setFonts(ThemeRecord& theme, double size, bool monospaced)
+{
+    // The smaller texts stay legible however small the list font is.
+    const double smallSize = std::max(size - 2, 9.0);
+    theme.font = customFont(monospaced, size, QFont::Normal);
+    theme.headerFont = customFont(monospaced, smallSize, QFont::DemiBold);
+    theme.statusFont = customFont(monospaced, smallSize, QFont::Normal);
+}
 
 Decoded decode(const QByteArray& json)
 {

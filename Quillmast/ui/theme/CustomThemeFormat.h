@@ -35,6 +35,11 @@ Decoded decode(const QByteArray& json);
 // and family kind as the two font members.
 QJsonObject encode(const ThemeRecord& theme);
 
+// The fonts of a user's theme: the list font at that size, the header
+// (semibold) and status fonts two smaller but at least 9, all of the
+// desktop's fixed-pitch or proportional family.
+void setFonts(ThemeRecord& theme, double size, bool monospaced);
+
 // The stored list of a user's themes: a JSON array of such objects. Absent
 // for bytes that are no such array or hold an object that does not decode.
 std::optional<QList<ThemeRecord>> decodeList(const QByteArray& json);

@@ -7,6 +7,8 @@
 #include "Quillmast/model/window/FreeSpaceCache.h"
 #include "Quillmast/model/window/SplitLayout.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/retro/PhosphorGlowView.h"
+#include "Quillmast/ui/retro/RetroEffectsContainerView.h"
 #include "Quillmast/ui/theme/ColorCodes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -65,6 +68,7 @@ DualPaneViewController::DualPaneViewController(const PaneServices& paneServices,
     applyTheme(*m_viewServices.themes->currentTheme());
     onActivePaneSideAssigned(m_controller->activePaneSide());
     buildTour();
+    updateRetroEffects();
 }
 
 DualPaneViewController::~DualPaneViewController() = default;
@@ -197,6 +201,8 @@ void DualPaneViewController::connectController()
     connect(m_controller, &DualPaneController::beepRequested, this, [] { QApplication::beep(); });
     connect(m_viewServices.themes, &ThemeManager::themeDidChange, this,
             &DualPaneViewController::themeDidChange);
+    connect(m_viewServices.themes, &ThemeManager::retroEffectsDidChange, this,
+            &DualPaneViewController::updateRetroEffects);
     connect(qApp, &QApplication::focusChanged, this, [this] {
         // Computed once the focus change has settled.
         if (m_focusRefreshQueued)
@@ -313,6 +319,13 @@ bool DualPaneViewController::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void DualPaneViewController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_retroEffects)
+        m_retroEffects->setGeometry(QRect(QPoint(0, 0), event->size()));
+}
+
 void DualPaneViewController::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -398,8 +411,27 @@ void DualPaneViewController::themeDidChange()
 {
     const std::shared_ptr<const Theme> theme = m_viewServices.themes->currentTheme();
     applyTheme(*theme);
+    updateRetroEffects();
     updateViewModeForTheme(*theme);
     updateKeyboardFocusHighlight();
+}
+
+void DualPaneViewController::updateRetroEffects()
+{
+    const std::shared_ptr<const Theme> theme = m_viewServices.themes->currentTheme();
+    if (!theme->supportsRetroEffects()) {
+        if (m_retroEffects)
+            m_retroEffects->hide();
+        return;
+    }
+    if (!m_retroEffects) {
+        m_retroEffects = new RetroEffectsContainerView(this);
+        m_retroEffects->setGeometry(rect());
+        m_retroEffects->raise();
+    }
+    m_retroEffects->glowView().setHazeColor(theme->foregroundColor());
+    m_retroEffects->setSettings(m_viewServices.themes->retroEffects());
+    m_retroEffects->show();
 }
 
 void DualPaneViewController::applyTheme(const Theme& theme)

@@ -13,6 +13,7 @@ class FreeSpaceCache;
 class PaneViewController;
 class QFrame;
 class QSplitter;
+class RetroEffectsContainerView;
 class StatusBarView;
 class Theme;
 class TourOverlay;
@@ -84,6 +85,10 @@ public:
     // The tour while it runs; null otherwise.
     TourOverlay* tourOverlay() const;
 
+    // The CRT screen over the whole view: made on the first retro theme,
+    // hidden under any other; null before.
+    RetroEffectsContainerView* retroEffectsContainer() const { return m_retroEffects; }
+
     StatusBarView& statusBar() const { return *m_statusBar; }
     // Reads the active pane into the status bar.
     void updateStatusBar();
@@ -94,6 +99,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -111,6 +117,7 @@ private:
     void themeDidChange();
     void applyTheme(const Theme& theme);
     void updateViewModeForTheme(const Theme& theme);
+    void updateRetroEffects();
     void keepFocusInActivePane();
     void buildTour();
 
@@ -130,6 +137,7 @@ private:
     StatusBarView* m_statusBar = nullptr;
     AppTour* m_tour = nullptr;
     QPointer<TourOverlay> m_tourOverlay;
+    RetroEffectsContainerView* m_retroEffects = nullptr;
 
     bool m_isSidebarVisible = true;
     bool m_hasSidebarView = false;

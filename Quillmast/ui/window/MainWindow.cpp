@@ -13,6 +13,7 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
+#include "Quillmast/model/platform/CanberraSoundPlayer.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
@@ -38,6 +39,7 @@
 #include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/theme/CobaltSounds.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
@@ -250,6 +252,11 @@ void MainWindow::fillInServices()
     }
     if (!m_services.dropstack)
         m_services.dropstack = &DropstackManager::shared();
+    if (!m_services.sounds) {
+        m_ownSounds = std::make_unique<CobaltSounds>(m_defaults, *m_services.paneViews.themes,
+                                                     CanberraSoundPlayer::shared());
+        m_services.sounds = m_ownSounds.get();
+    }
 }
 
 WindowContext MainWindow::commandContext()
@@ -269,6 +276,7 @@ WindowContext MainWindow::commandContext()
     context.desktop = m_services.desktop;
     context.tempRoot = m_services.tempRoot;
     context.dropstack = m_services.dropstack;
+    context.sounds = m_services.sounds;
     return context;
 }
 

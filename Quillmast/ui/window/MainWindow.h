@@ -28,6 +28,7 @@ class KeyboardShortcutSettings;
 class ProgressPresenter;
 class MainViewKeyboard;
 class OpeningCommands;
+class OperationSounds;
 class PaneFileTools;
 class ToolEntryPoints;
 class PasteAndDrop;
@@ -85,6 +86,9 @@ struct MainWindowServices
     DesktopOpener* desktop = nullptr;
     // Where local copies of remote files go; the private temp root when empty.
     std::function<QString()> tempRoot;
+    // Sounds at the end of copies, moves and deletes; Cobalt Commander's
+    // bleeps over the window's defaults and themes when null.
+    OperationSounds* sounds = nullptr;
 
     static MainWindowServices shared();
 };
@@ -184,6 +188,7 @@ private:
     std::unique_ptr<ProgressPresenter> m_ownProgress;
     std::unique_ptr<PermissionsPrompter> m_ownPermissions;
     std::unique_ptr<ClipboardAccess> m_ownClipboard;
+    std::unique_ptr<OperationSounds> m_ownSounds;
     PaneFileTools* m_fileTools = nullptr;
     FileToolWindows* m_fileToolWindows = nullptr;
     ToolEntryPoints* m_toolEntries = nullptr;

@@ -17,6 +17,7 @@
 #include "tests/Quillmast/batch/RecordingProgress.h"
 #include "tests/Quillmast/batch/ScriptedTransfer.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
+#include "tests/Quillmast/theme/RecordingSounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,7 @@ protected:
             [this](std::chrono::milliseconds d) { return recordPause(&m_progress.events, d); },
             nullptr};
         services.clock = &m_reportClock;
+        services.sounds = &m_sounds;
         return services;
     }
     QStringList copy(const QStringList& names)
@@ -132,6 +134,7 @@ protected:
     // Read once per progress report: as if every report came a millisecond
     // after the one before, whatever the machine's speed.
     test::TickingClock m_reportClock{1ms};
+    test::RecordingSounds m_sounds;
     std::unique_ptr<DualPaneController> m_window;
     CommandRegistry m_registry;
     BatchCommands m_commands{*m_window, services()};
@@ -304,6 +307,21 @@ TEST_F(TransferBatchTest, CancelRemovesThePartialFileOfAFreeDestinationAndStops)
     EXPECT_EQ(m_transfer.attempts, QStringList{"a.txt"});
     EXPECT_EQ(lastActivity().status, ActivityStatus::cancelled);
     EXPECT_FALSE(m_undo.canUndo());
+}
+
+TEST_F(TransferBatchTest, ACopyAndACancelledMoveEachEndWithOneSound)
+{
+    const QList<OperationSounds::Event> one{OperationSounds::Event::operationComplete};
+    copy({"a.txt"});
+    EXPECT_EQ(contents(dest("a.txt")), "text");
+    EXPECT_EQ(m_sounds.played, one);
+
+    m_sounds.played.clear();
+    m_transfer.steps["b.txt"].push_back(cancelHalfway(m_progress));
+    move({"b.txt"});
+    EXPECT_EQ(lastActivity().status, ActivityStatus::cancelled);
+    EXPECT_TRUE(exists(home("b.txt")));
+    EXPECT_EQ(m_sounds.played, one);
 }
 
 TEST_F(TransferBatchTest, ACancelledReplaceLeavesTheDestinationAsItWas)

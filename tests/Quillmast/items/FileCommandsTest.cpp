@@ -16,6 +16,7 @@
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/batch/FakeAdminClient.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
+#include "tests/Quillmast/theme/RecordingSounds.h"
 
 #include <QDir>
 #include <QTest>
@@ -101,7 +102,8 @@ protected:
                       .progress = &m_progress,
                       .defaults = &m_defaults,
                       .folderSizes = &m_sizes,
-                      .undo = &m_undo})
+                      .undo = &m_undo,
+                      .sounds = &m_sounds})
     {
         m_commands.registerOn(m_registry);
     }
@@ -128,6 +130,7 @@ protected:
     ActivityManager m_activities{m_clock};
     FolderSizeCache m_sizes{m_center, m_clock, m_activities};
     FileOperationUndoManager m_undo{m_clock};
+    test::RecordingSounds m_sounds;
     std::unique_ptr<DualPaneController> m_window;
     CommandRegistry m_registry;
     FileCommands m_commands;
@@ -411,6 +414,27 @@ TEST_F(FileCommandsTest, aFailedItemIsRetriedOrSkippedAsTheUserSays)
               QStringLiteral("Could not delete \"a.txt\".\n\nError: File not found"));
     EXPECT_FALSE(exists(home("b.txt")));
     EXPECT_EQ(m_undo.undoDescription(), QStringLiteral("Delete 1 Item"));
+}
+
+TEST_F(FileCommandsTest, aDeleteEndsWithItsSoundEvenWhenEveryItemFailed)
+{
+    select(pane(), {"a.txt", "b.txt"});
+    for (const char* name : {"a.txt", "b.txt"})
+        ASSERT_EQ(::unlink(PathCodec::encode(home(name)).constData()), 0);
+    m_prompter.expect("Move 2 items to Trash?", AlertAnswer::button(0))
+        .expect("Delete Failed", AlertAnswer::button(1))
+        .expect("Delete Failed", AlertAnswer::button(1));
+    runToTheEnd(CommandId::deleteFiles);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_sounds.played.isEmpty(); }));
+    EXPECT_EQ(m_sounds.played, QList<OperationSounds::Event>{OperationSounds::Event::delete_});
+    EXPECT_FALSE(m_undo.canUndo());
+
+    // A declined confirmation ends before the delete and makes no sound.
+    cursorOn("sub");
+    m_prompter.expect("Move \"sub\" to Trash?", AlertAnswer::button(1));
+    run(CommandId::deleteFiles, [] { return true; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_sounds.played.size(), 1);
 }
 
 TEST_F(FileCommandsTest, theOtherPaneShowingTheTrashShowsWhatArrived)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Quillmast/ui/retro/DisplayLink.h"
+#include "Quillmast/ui/retro/OverlayLayer.h"
+#include "Quillmast/ui/theme/RetroEffectSettings.h"
+
+class CRTCurvatureView;
+class PhosphorGlowView;
+class ScanlineOverlayView;
+class ScreenFlickerView;
+
+// The CRT screen laid over the main window: from bottom to top the rim of
+// the curvature, the phosphor haze, the scanlines and the flicker, each
+// filling the container, shown and set as the settings say. Every click
+// goes through to what lies beneath.
+class RetroEffectsContainerView : public OverlayLayer
+{
+    Q_OBJECT
+
+public:
+    // The flicker's display link comes from the factory (a timer at the
+    // screen's refresh when empty).
+    explicit RetroEffectsContainerView(QWidget* parent = nullptr, DisplayLink::Factory links = {},
+                                       std::function<double()> random = {});
+
+    ScanlineOverlayView& scanlineView() const { return *m_scanlineView; }
+    CRTCurvatureView& curvatureView() const { return *m_curvatureView; }
+    PhosphorGlowView& glowView() const { return *m_glowView; }
+    ScreenFlickerView& flickerView() const { return *m_flickerView; }
+
+    const RetroEffectSettings& settings() const { return m_settings; }
+    // Applies the settings at once.
+    void setSettings(const RetroEffectSettings& settings);
+    void applySettings();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CRTCurvatureView* m_curvatureView;
+    PhosphorGlowView* m_glowView;
+    ScanlineOverlayView* m_scanlineView;
+    ScreenFlickerView* m_flickerView;
+    RetroEffectSettings m_settings = RetroEffectSettings::default_();
+};

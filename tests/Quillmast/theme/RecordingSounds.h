@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Quillmast/model/theme/OperationSounds.h"
+
+#include <QList>
+
+namespace test {
+
+// Keeps the events a file operation announced, in order.
+class RecordingSounds : public OperationSounds
+{
+public:
+    void play(Event event) override { played.append(event); }
+
+    QList<Event> played;
+};
+
+}  // namespace test
