@@ -52,6 +52,15 @@ protected:
         if (displayed.isEmpty())
             ASSERT_TRUE(displayed.wait(60000));
     }
+    // Whether a search for text found it; the window's search runs on a worker.
+    bool searchFor(const QString& text)
+    {
+        m_window.searchField().setText(text);
+        QSignalSpy done(&m_window, &FileViewerWindow::searchDone);
+        m_window.performSearch();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000));
+        return !done.isEmpty() && done[0][0].toBool();
+    }
     QString sparseFile(const QString& name, qint64 size)
     {
         const QString path = m_dir.file(name);
@@ -164,6 +173,30 @@ TEST_F(FileViewerWindowTest, AFailedReadIsReportedAndLeavesAnEmptyView)
     EXPECT_TRUE(m_prompter.asked()[0].informativeText.contains(QStringLiteral("missing.txt")));
     EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Viewer: missing.txt"));
     EXPECT_TRUE(m_window.statusText().isEmpty());
+}
+
+TEST_F(FileViewerWindowTest, SearchShowsTheFirstHitIgnoringCaseEveryTime)
+{
+    waitDisplayed([&] { open(m_dir.file(QStringLiteral("s.txt"), "one\ntwo ABC\nabc\n")); });
+    // There is no next match: searching again shows the first one again.
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_TRUE(searchFor(QStringLiteral("abc")));
+        EXPECT_EQ(m_window.rowView().hit(), (ViewerHit{{1, 4}, 3}));
+    }
+    EXPECT_FALSE(m_window.rowView().hasSelection());
+    EXPECT_FALSE(searchFor(QStringLiteral("zzz")));
+    EXPECT_EQ(m_window.rowView().hit(), (ViewerHit{{1, 4}, 3}));
+}
+
+TEST_F(FileViewerWindowTest, SearchInHexModeFindsDigitsAndCharacters)
+{
+    waitDisplayed([&] { open(m_dir.file(QStringLiteral("h.txt"), QByteArray("\x00\x01xyz", 5))); });
+    ASSERT_EQ(m_window.mode(), FileViewerMode::hex);
+    ASSERT_TRUE(searchFor(QStringLiteral("78 79")));
+    EXPECT_EQ(m_window.rowView().hit(), (ViewerHit{{0, 16}, 5}));
+    ASSERT_TRUE(searchFor(QStringLiteral("|..XYZ|")));
+    EXPECT_EQ(m_window.rowView().hit()->length, 7);
+    EXPECT_FALSE(searchFor(QStringLiteral("7A 7A")));
 }
 
 TEST_F(FileViewerWindowTest, ControlFFocusesSearchAndEscapeCloses)
