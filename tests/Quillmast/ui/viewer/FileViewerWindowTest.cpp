@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -89,6 +90,14 @@ TEST_F(FileViewerWindowTest, IsLaidOutAsTheViewerAndStartsEmpty)
     EXPECT_EQ(m_window.searchField().placeholderText(), QStringLiteral("Search..."));
     EXPECT_EQ(m_window.searchField().width(), 200);
     EXPECT_TRUE(m_window.statusText().isEmpty());
+}
+
+TEST_F(FileViewerWindowTest, TextAdvancesByTheWholePixelsOfItsColumns)
+{
+    const QFont font = m_window.rowView().font();
+    const int column = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
+    for (const QString& text : {QStringLiteral("int count = argc > 1"), QStringLiteral("printf(\"x\", 42);")})
+        EXPECT_DOUBLE_EQ(QFontMetricsF(font).horizontalAdvance(text), qreal(column * text.size())) << text.toStdString();
 }
 
 TEST_F(FileViewerWindowTest, ChoicesBeforeAnyFileAreOnlyStored)
