@@ -252,7 +252,8 @@ TEST_F(FileViewerWindowTest, ASelectionIsCopiedWhole)
     m_window.rowView().setSelection({0, 2}, {2, 3});
     QSignalSpy copied(&m_window.rowView(), &ViewerRowView::copied);
     m_window.rowView().copySelection();
-    ASSERT_TRUE(copied.wait(60000));
+    // A read that is done at once resumes the copy before copySelection returns.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !copied.isEmpty(); }, 60000));
     EXPECT_EQ(copied[0][0].toString(), QStringLiteral("pha\nbeta\ngam"));
 }
 
