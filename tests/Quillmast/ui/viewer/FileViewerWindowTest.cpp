@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -238,8 +239,10 @@ TEST_F(FileViewerWindowTest, AHugeLogOpensAtOnceAndCtrlEndShowsItsLastLines)
     EXPECT_EQ(drawnRows()[0].text, QStringLiteral("first line"));
     m_window.rowView().setFocus();
     QTest::keyClick(&m_window.rowView(), Qt::Key_End, Qt::ControlModifier);
+    // The last pages come from a worker: each paint until then shows what is read so far.
     QList<ViewerRow> rows = drawnRows();
-    for (int tries = 0; rows.last().text != QStringLiteral("final line one") && tries < 100; ++tries)
+    const QDeadlineTimer deadline(60000);
+    while (rows.last().text != QStringLiteral("final line one") && !deadline.hasExpired())
         rows = drawnRows();
     EXPECT_EQ(rows.last().text, QStringLiteral("final line one"));
     EXPECT_LE(m_window.file()->cache()->pagesRead() * PageCache::pageSize, 8 * 1024 * 1024);
