@@ -63,7 +63,7 @@ std::optional<ViewerHit> HexRows::find(const QString& needle, const std::atomic_
     for (qint64 row = 0; row < anchorEnd() && !cancelled; row += searchRows) {
         const qint64 first = std::max<qint64>(0, row - overlap);
         const qint64 offset = first * HexDump::bytesPerRow;
-        const QByteArray bytes = cache.read(offset, (row + searchRows - first) * HexDump::bytesPerRow);
+        const QByteArray bytes = cache.readThrough(offset, (row + searchRows - first) * HexDump::bytesPerRow);
         if (bytes.isEmpty())
             break;
         const qsizetype at = HexDump::dump(bytes, offset).indexOf(needle, 0, Qt::CaseInsensitive);

@@ -37,6 +37,11 @@ PageCache::~PageCache()
 
 QByteArray PageCache::page(qint64 index)
 {
+    return page(index, true);
+}
+
+QByteArray PageCache::page(qint64 index, bool keeping)
+{
     if (std::optional<QByteArray> kept = keptPage(index))
         return *kept;
     const qint64 start = index * pageSize;
@@ -55,10 +60,12 @@ QByteArray PageCache::page(qint64 index)
     }
     bytes.truncate(done);
     std::lock_guard lock(m_mutex);
-    ++m_pagesRead;
     if (done < wanted)
         m_shrank = true;
-    keep(index, bytes);
+    if (keeping) {
+        ++m_pagesRead;
+        keep(index, bytes);
+    }
     return bytes;
 }
 
@@ -74,10 +81,20 @@ std::optional<QByteArray> PageCache::keptPage(qint64 index)
 
 QByteArray PageCache::read(qint64 offset, qint64 length)
 {
+    return read(offset, length, true);
+}
+
+QByteArray PageCache::readThrough(qint64 offset, qint64 length)
+{
+    return read(offset, length, false);
+}
+
+QByteArray PageCache::read(qint64 offset, qint64 length, bool keeping)
+{
     const qint64 end = std::min(m_size, offset + length);
     QByteArray result;
     for (qint64 at = std::max(qint64(0), offset); at < end;) {
-        const QByteArray bytes = page(at / pageSize);
+        const QByteArray bytes = page(at / pageSize, keeping);
         const qint64 within = at % pageSize;
         if (within >= bytes.size())
             break;

@@ -36,14 +36,19 @@ public:
     std::optional<QByteArray> keptPage(qint64 index);
     // Bytes [offset, offset + length) clipped to the file, read as page() does.
     QByteArray read(qint64 offset, qint64 length);
+    // Like read, but pages not kept are read without keeping or counting
+    // them: a pass over the whole file leaves the pages in view kept.
+    QByteArray readThrough(qint64 offset, qint64 length);
 
-    // How many pages were read from the disk so far, and how many are kept.
+    // How many pages were read into the cache so far, and how many are kept.
     qint64 pagesRead() const;
     int keptPages() const;
     // Whether a read found the file shorter than it was at opening.
     bool shrank() const;
 
 private:
+    QByteArray read(qint64 offset, qint64 length, bool keeping);
+    QByteArray page(qint64 index, bool keeping);
     void keep(qint64 index, const QByteArray& bytes);
 
     QString m_path;

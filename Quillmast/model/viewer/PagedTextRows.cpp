@@ -144,7 +144,7 @@ std::optional<ViewerHit> PagedTextRows::find(const QString& needle, const std::a
     for (qint64 offset = 0; offset < anchorEnd() && !cancelled; offset += searchPiece) {
         qint64 from = std::max<qint64>(0, offset - overlap);
         from -= from % m_unit;
-        const QString text = decodeRow(cache.read(from, offset + searchPiece - from));
+        const QString text = decodeRow(cache.readThrough(from, offset + searchPiece - from));
         const qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive);
         if (at < 0)
             continue;
@@ -162,7 +162,7 @@ bool PagedTextRows::decodesWhole(PageCache& cache, int encoding, const std::atom
     const QByteArray head = cache.read(0, 2);
     QStringDecoder decoder(ViewerEncodings::codecName(encoding, head).constData());
     for (qint64 offset = 0; offset < cache.size() && !cancelled; offset += searchPiece) {
-        const QByteArray bytes = cache.read(offset, searchPiece);
+        const QByteArray bytes = cache.readThrough(offset, searchPiece);
         if (ViewerEncodings::isAscii(encoding)) {
             if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) > 0x7F; }))
                 return false;

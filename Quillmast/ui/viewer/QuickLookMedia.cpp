@@ -1,6 +1,7 @@
 #include "Quillmast/ui/viewer/QuickLookMedia.h"
 
 #include <QAudioOutput>
+#include <QBuffer>
 #include <QMediaPlayer>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -10,6 +11,7 @@
 QuickLookMedia::QuickLookMedia(QWidget* parent)
     : QObject(parent)
     , m_document(new QPdfDocument(this))
+    , m_pdfBytes(new QBuffer(this))
     , m_pdf(new QPdfView(parent))
     , m_player(new QMediaPlayer(this))
     , m_audio(new QAudioOutput(this))
@@ -37,9 +39,14 @@ QWidget* QuickLookMedia::videoWidget() const
     return m_video;
 }
 
-bool QuickLookMedia::loadPdf(const QString& path)
+bool QuickLookMedia::loadPdf(const QByteArray& bytes)
 {
-    return m_document->load(path) == QPdfDocument::Error::None;
+    m_document->close();
+    m_pdfBytes->close();
+    m_pdfBytes->setData(bytes);
+    m_pdfBytes->open(QIODevice::ReadOnly);
+    m_document->load(m_pdfBytes);
+    return m_document->status() == QPdfDocument::Status::Ready;
 }
 
 void QuickLookMedia::play(const QString& path)
@@ -53,6 +60,8 @@ void QuickLookMedia::stop()
     m_player->stop();
     m_player->setSource(QUrl());
     m_document->close();
+    m_pdfBytes->close();
+    m_pdfBytes->setData(QByteArray());
 }
 
 bool QuickLookMedia::isPlaying() const

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QAudioOutput;
+class QBuffer;
 class QMediaPlayer;
 class QPdfDocument;
 class QPdfView;
@@ -21,14 +22,17 @@ public:
     QWidget* pdfWidget() const;
     QWidget* videoWidget() const;
 
-    // Whether the document loaded.
-    bool loadPdf(const QString& path);
+    // Whether the document loaded from its bytes, read off the GUI thread
+    // beforehand, so only parsing runs here.
+    bool loadPdf(const QByteArray& bytes);
     void play(const QString& path);
     void stop();
     bool isPlaying() const;
 
 private:
     QPdfDocument* m_document;
+    // What the document reads; it outlives the document's use of it.
+    QBuffer* m_pdfBytes;
     QPdfView* m_pdf;
     QMediaPlayer* m_player;
     QAudioOutput* m_audio;

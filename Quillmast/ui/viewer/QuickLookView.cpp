@@ -23,6 +23,7 @@ struct Probe
     QuickLookView::Shown shown = QuickLookView::Shown::info;
     QImage image;
     QString text;
+    QByteArray pdf;
     QString kind;
     qint64 size = 0;
     bool folder = false;
@@ -45,7 +46,11 @@ Probe probe(const QString& path)
         if (!result.image.isNull())
             result.shown = QuickLookView::Shown::image;
     } else if (UniformTypes::isPdf(type)) {
-        result.shown = QuickLookView::Shown::pdf;
+        QFile file(path);
+        if (result.size <= QuickLookView::pdfSizeCap && file.open(QIODevice::ReadOnly)) {
+            result.pdf = file.readAll();
+            result.shown = QuickLookView::Shown::pdf;
+        }
     } else if (UniformTypes::isAudioVisual(type)) {
         result.shown = QuickLookView::Shown::media;
     } else if (UniformTypes::isText(type)) {
@@ -127,7 +132,7 @@ void QuickLookView::load(QString path, quint64 generation)
         case Shown::image: self->showImage(found.image); break;
         case Shown::text: self->showText(found.text); break;
         case Shown::pdf:
-            if (self->media().loadPdf(path)) {
+            if (self->media().loadPdf(found.pdf)) {
                 self->display(Shown::pdf, self->media().pdfWidget());
                 break;
             }

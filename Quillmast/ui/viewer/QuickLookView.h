@@ -21,6 +21,8 @@ public:
 
     // Bytes of a text file shown.
     static constexpr qint64 textHead = 64 * 1024;
+    // A PDF is read whole before it is parsed; a larger one shows as info.
+    static constexpr qint64 pdfSizeCap = 512LL * 1024 * 1024;
 
     explicit QuickLookView(QWidget* parent = nullptr);
     ~QuickLookView() override;

@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <cmath>
 
 namespace {
 
@@ -36,6 +39,10 @@ ViewerRowView::ViewerRowView(QWidget* parent)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(12);
     font.setWeight(QFont::Normal);
+    // Columns sit a whole number of pixels apart; glyphs advance by exactly
+    // that, so a coloured run starts where the text before it ends.
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, std::ceil(advance) - advance);
     setFont(font);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,9 +1,11 @@
 #include "Quillmast/model/viewer/FileViewing.h"
 
 #include "Quillmast/model/opening/PrivateCopy.h"
+#include "TessalCore/archive/ZIPProvider.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
+#include "tests/TessalCore/archive/ArchiveTestTools.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/TempDir.h"
 
@@ -68,6 +70,21 @@ TEST_F(FileViewingTest, AServersFileIsViewedAsAPrivateCopy)
     QFile copy(m_shown[0]);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "remote text");
+}
+
+TEST_F(FileViewingTest, AnArchiveMemberIsViewedAsAPrivateCopy)
+{
+    const QString zip = m_root(QStringLiteral("pack.zip"));
+    test::writeArchive(zip, QStringLiteral("zip"), {{"docs/readme.md", "# inside"}});
+    auto archive = std::make_shared<ZIPProvider>(zip);
+    archive->connect();
+    view(archive->stat(QStringLiteral("/docs/readme.md")), archive);
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_TRUE(m_shown[0].startsWith(m_root(QStringLiteral("Quillmast-View/"))));
+    EXPECT_TRUE(m_shown[0].endsWith(QStringLiteral("/readme.md")));
+    QFile copy(m_shown[0]);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "# inside");
 }
 
 TEST_F(FileViewingTest, TheCapAppliesToTheListedSize)

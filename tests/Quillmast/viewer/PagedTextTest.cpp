@@ -121,6 +121,20 @@ TEST_F(SparseLogTest, ASearchFindsTheLastLineWithinTheCacheBound)
     EXPECT_LE(cache().keptPages(), cache().maxPages());
 }
 
+TEST(PageCacheTest, AWholeFilePassLeavesThePagesInViewKept)
+{
+    test::TempDir dir;
+    QByteArray content;
+    for (int page = 0; page < 12; ++page)
+        content += QByteArray(PageCache::pageSize, char('a' + page));
+    PageCache cache(dir.file(QStringLiteral("log.txt"), content), 4);
+    EXPECT_EQ(cache.read(PageCache::pageSize * 5, 3), "fff");
+    EXPECT_EQ(cache.readThrough(0, content.size()), content);
+    EXPECT_EQ(cache.pagesRead(), 1);
+    EXPECT_EQ(cache.keptPages(), 1);
+    EXPECT_TRUE(cache.keptPage(5));
+}
+
 TEST(PagedTextRowsTest, ASelectionAcrossPagesCopiesWhole)
 {
     test::TempDir dir;

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -52,6 +54,15 @@ protected:
         if (displayed.isEmpty())
             ASSERT_TRUE(displayed.wait(60000));
     }
+    // Whether a search for text found it; the window's search runs on a worker.
+    bool searchFor(const QString& text)
+    {
+        m_window.searchField().setText(text);
+        QSignalSpy done(&m_window, &FileViewerWindow::searchDone);
+        m_window.performSearch();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000));
+        return !done.isEmpty() && done[0][0].toBool();
+    }
     QString sparseFile(const QString& name, qint64 size)
     {
         const QString path = m_dir.file(name);
@@ -80,6 +91,14 @@ TEST_F(FileViewerWindowTest, IsLaidOutAsTheViewerAndStartsEmpty)
     EXPECT_EQ(m_window.searchField().placeholderText(), QStringLiteral("Search..."));
     EXPECT_EQ(m_window.searchField().width(), 200);
     EXPECT_TRUE(m_window.statusText().isEmpty());
+}
+
+TEST_F(FileViewerWindowTest, TextAdvancesByTheWholePixelsOfItsColumns)
+{
+    const QFont font = m_window.rowView().font();
+    const int column = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
+    for (const QString& text : {QStringLiteral("int count = argc > 1"), QStringLiteral("printf(\"x\", 42);")})
+        EXPECT_DOUBLE_EQ(QFontMetricsF(font).horizontalAdvance(text), qreal(column * text.size())) << text.toStdString();
 }
 
 TEST_F(FileViewerWindowTest, ChoicesBeforeAnyFileAreOnlyStored)
@@ -166,6 +185,30 @@ TEST_F(FileViewerWindowTest, AFailedReadIsReportedAndLeavesAnEmptyView)
     EXPECT_TRUE(m_window.statusText().isEmpty());
 }
 
+TEST_F(FileViewerWindowTest, SearchShowsTheFirstHitIgnoringCaseEveryTime)
+{
+    waitDisplayed([&] { open(m_dir.file(QStringLiteral("s.txt"), "one\ntwo ABC\nabc\n")); });
+    // There is no next match: searching again shows the first one again.
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_TRUE(searchFor(QStringLiteral("abc")));
+        EXPECT_EQ(m_window.rowView().hit(), (ViewerHit{{1, 4}, 3}));
+    }
+    EXPECT_FALSE(m_window.rowView().hasSelection());
+    EXPECT_FALSE(searchFor(QStringLiteral("zzz")));
+    EXPECT_EQ(m_window.rowView().hit(), (ViewerHit{{1, 4}, 3}));
+}
+
+TEST_F(FileViewerWindowTest, SearchInHexModeFindsDigitsAndCharacters)
+{
+    waitDisplayed([&] { open(m_dir.file(QStringLiteral("h.txt"), QByteArray("\x00\x01xyz", 5))); });
+    ASSERT_EQ(m_window.mode(), FileViewerMode::hex);
+    ASSERT_TRUE(searchFor(QStringLiteral("78 79")));
+    EXPECT_EQ(m_window.rowView().hit(), (ViewerHit{{0, 16}, 5}));
+    ASSERT_TRUE(searchFor(QStringLiteral("|..XYZ|")));
+    EXPECT_EQ(m_window.rowView().hit()->length, 7);
+    EXPECT_FALSE(searchFor(QStringLiteral("7A 7A")));
+}
+
 TEST_F(FileViewerWindowTest, ControlFFocusesSearchAndEscapeCloses)
 {
     QApplication::setActiveWindow(&m_window);
@@ -196,8 +239,10 @@ TEST_F(FileViewerWindowTest, AHugeLogOpensAtOnceAndCtrlEndShowsItsLastLines)
     EXPECT_EQ(drawnRows()[0].text, QStringLiteral("first line"));
     m_window.rowView().setFocus();
     QTest::keyClick(&m_window.rowView(), Qt::Key_End, Qt::ControlModifier);
+    // The last pages come from a worker: each paint until then shows what is read so far.
     QList<ViewerRow> rows = drawnRows();
-    for (int tries = 0; rows.last().text != QStringLiteral("final line one") && tries < 100; ++tries)
+    const QDeadlineTimer deadline(60000);
+    while (rows.last().text != QStringLiteral("final line one") && !deadline.hasExpired())
         rows = drawnRows();
     EXPECT_EQ(rows.last().text, QStringLiteral("final line one"));
     EXPECT_LE(m_window.file()->cache()->pagesRead() * PageCache::pageSize, 8 * 1024 * 1024);
@@ -210,7 +255,8 @@ TEST_F(FileViewerWindowTest, ASelectionIsCopiedWhole)
     m_window.rowView().setSelection({0, 2}, {2, 3});
     QSignalSpy copied(&m_window.rowView(), &ViewerRowView::copied);
     m_window.rowView().copySelection();
-    ASSERT_TRUE(copied.wait(60000));
+    // A read that is done at once resumes the copy before copySelection returns.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !copied.isEmpty(); }, 60000));
     EXPECT_EQ(copied[0][0].toString(), QStringLiteral("pha\nbeta\ngam"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/viewer/QuickLookPreviewManager.h"
 #include "Quillmast/ui/viewer/QuickLookWindow.h"
+#include "TessalCore/core/ByteCountFormatter.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSignalSpy>
@@ -31,7 +33,7 @@ protected:
     {
         QSignalSpy ready(&m_view, &QuickLookView::previewReady);
         m_view.setPath(path);
-        ASSERT_TRUE(ready.wait(60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ready.isEmpty(); }, 60000));
     }
 
     QString wav()
@@ -91,6 +93,21 @@ TEST_F(QuickLookViewTest, TheHeadOfATextFileIsShown)
     EXPECT_EQ(m_view.shown(), QuickLookView::Shown::text);
     EXPECT_TRUE(m_view.text().startsWith(QStringLiteral("first\n")));
     EXPECT_EQ(m_view.text().size(), QuickLookView::textHead);
+}
+
+TEST_F(QuickLookViewTest, OtherFilesAndFoldersShowNameKindAndSize)
+{
+    showFile(m_dir.file(QStringLiteral("blob.zzqq"), "12345"));
+    EXPECT_EQ(m_view.shown(), QuickLookView::Shown::info);
+    EXPECT_EQ(m_view.infoLines(), (QStringList{QStringLiteral("blob.zzqq"),
+                                               QMimeDatabase().mimeTypeForName(QStringLiteral("application/octet-stream")).comment(),
+                                               formatByteCount(5)}));
+    showFile(m_dir.mkdir(QStringLiteral("folder")));
+    EXPECT_EQ(m_view.shown(), QuickLookView::Shown::info);
+    EXPECT_EQ(m_view.infoLines()[0], QStringLiteral("folder"));
+    EXPECT_TRUE(m_view.infoLines()[2].isEmpty());
+    m_view.setPath({});
+    EXPECT_EQ(m_view.shown(), QuickLookView::Shown::nothing);
 }
 
 // Records the keys that reach it, as a pane's view would take them.
