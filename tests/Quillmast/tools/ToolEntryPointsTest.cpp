@@ -100,6 +100,18 @@ TEST_F(ToolEntryPointsTest, SplitAndCombineTakeTheCursorItemOfALocalPane)
     EXPECT_EQ(m_beeps, 0);
 }
 
+TEST_F(ToolEntryPointsTest, TheContextMenusArgumentNamesTheItemInsteadOfTheCursor)
+{
+    cursorOn(pane(), "sub");
+
+    ASSERT_TRUE(m_registry.run(CommandId::showSplitFile, {home("a.txt")}));
+    ASSERT_TRUE(m_registry.run(CommandId::showCombineFiles, {home("gone.txt")}));
+
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_opened[0].request.item->name(), "a.txt");
+    EXPECT_EQ(m_beeps, 1);
+}
+
 TEST_F(ToolEntryPointsTest, CombineOnARemotePaneShowsTheLocalOnlyNotice)
 {
     showServer(pane());
