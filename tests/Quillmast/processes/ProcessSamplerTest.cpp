@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
@@ -281,27 +282,40 @@ quint64 cpuTicks(pid_t pid)
     return fields.value(11).toULongLong() + fields.value(12).toULongLong();
 }
 
-// Samples, lets the child use at least half a second of CPU, samples again.
-double secondSampleCpu(BusyChild& child, ProcessSampler& sampler, double* first)
+struct CpuReading
 {
-    *first = find(sampler.sample(), child.pid())->cpuUsage;
+    double first = -1;
+    double second = -1;
+    // What the child got between the samples by its own counters: the
+    // machine's other load decides it, so the sampler is held against it.
+    double measured = -1;
+};
+
+// Samples, lets the child use a second of CPU, samples again.
+CpuReading readCpu(BusyChild& child, ProcessSampler& sampler)
+{
+    CpuReading reading;
+    const auto start = std::chrono::steady_clock::now();
     const quint64 before = cpuTicks(child.pid());
+    reading.first = find(sampler.sample(), child.pid())->cpuUsage;
     const quint64 wanted = before + quint64(::sysconf(_SC_CLK_TCK));
     EXPECT_TRUE(QTest::qWaitFor([&] { return cpuTicks(child.pid()) >= wanted; }, 60000));
     const ProcessItem* item = find(sampler.sample(), child.pid());
-    return item ? item->cpuUsage : -1;
+    const quint64 after = cpuTicks(child.pid());
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    reading.second = item ? item->cpuUsage : -1;
+    reading.measured = double(after - before) / double(::sysconf(_SC_CLK_TCK)) / wall * 100.0;
+    return reading;
 }
 
-TEST(ProcessSamplerOnProc, ABusyChildReadsZeroThenAboutOneProcessor)
+TEST(ProcessSamplerOnProc, ABusyChildReadsZeroThenWhatItUsed)
 {
     BusyChild child(1);
     ProcessSampler sampler;
-    double first = -1;
-    const double second = secondSampleCpu(child, sampler, &first);
-    EXPECT_EQ(first, 0.0);
-    // A loaded machine gives the child less than the whole interval.
-    EXPECT_GT(second, 30.0);
-    EXPECT_LE(second, 101.0);
+    const CpuReading reading = readCpu(child, sampler);
+    EXPECT_EQ(reading.first, 0.0);
+    EXPECT_NEAR(reading.second, reading.measured, 10.0 + reading.measured * 0.1);
+    EXPECT_LE(reading.second, 101.0);
 }
 
 TEST(ProcessSamplerOnProc, AFourThreadChildCanExceedOneProcessorButNotAll)
@@ -317,10 +331,13 @@ TEST(ProcessSamplerOnProc, AFourThreadChildCanExceedOneProcessorButNotAll)
             return item && item->threadCount == 4;
         },
         10000));
-    double first = -1;
-    const double second = secondSampleCpu(child, sampler, &first);
-    EXPECT_GT(second, 100.0);
-    EXPECT_LE(second, sampler.processorCount() * 100.0);
+    const CpuReading reading = readCpu(child, sampler);
+    EXPECT_LE(reading.second, sampler.processorCount() * 100.0);
+    EXPECT_NEAR(reading.second, reading.measured, 10.0 + reading.measured * 0.1);
+    if (reading.measured < 120)
+        GTEST_SKIP() << "the machine is too busy to give the child more than one processor ("
+                     << reading.measured << " %)";
+    EXPECT_GT(reading.second, 100.0);
 }
 
 TEST(ProcessSamplerOnProc, ListsThisProcessWithItsUserAndThreads)
@@ -337,6 +354,25 @@ TEST(ProcessSamplerOnProc, ListsThisProcessWithItsUserAndThreads)
         EXPECT_GT(process.pid, 0);
 }
 
+// The kill's failure, none when it succeeded.
+std::optional<QString> forceKill(ProcessMonitorManager& monitor, const ProcessItem& item)
+{
+    bool done = false;
+    std::optional<QString> failure;
+    auto killing = [&]() -> QCoro::Task<> {
+        try {
+            auto kill = monitor.forceKillProcess(item);
+            co_await kill;
+        } catch (const ProcessError& error) {
+            failure = error.errorDescription();
+        }
+        done = true;
+    };
+    auto task = killing();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    return failure;
+}
+
 ProcessItem sampled(ProcessMonitorManager& monitor, pid_t pid)
 {
     QCoro::waitFor(monitor.refreshProcesses());
@@ -351,7 +387,7 @@ TEST(ProcessMonitor, ForceQuitEndsTheChildAndRefreshes)
     const ProcessItem item = sampled(monitor, child.pid());
     ASSERT_EQ(item.pid, child.pid());
     QSignalSpy stored(&monitor, &ProcessMonitorManager::listStored);
-    QCoro::waitFor(monitor.forceKillProcess(item));
+    EXPECT_EQ(forceKill(monitor, item), std::nullopt);
     EXPECT_EQ(stored.count(), 1);
     EXPECT_EQ(child.reap(), SIGKILL);
 }
@@ -363,13 +399,8 @@ TEST(ProcessMonitor, ForceQuitOfAPidWhoseStartTimeChangedKillsNothing)
     ProcessItem item = sampled(monitor, child.pid());
     ASSERT_EQ(item.pid, child.pid());
     item.startTime += 1;
-    try {
-        QCoro::waitFor(monitor.forceKillProcess(item));
-        FAIL() << "killed a process other than the one confirmed";
-    } catch (const ProcessError& error) {
-        EXPECT_EQ(error.errorDescription(),
-                  QStringLiteral("Failed to kill process %1: %2").arg(child.pid()).arg(std::strerror(ESRCH)));
-    }
+    EXPECT_EQ(forceKill(monitor, item),
+              QStringLiteral("Failed to kill process %1: %2").arg(child.pid()).arg(std::strerror(ESRCH)));
     EXPECT_EQ(::kill(child.pid(), 0), 0);
 }
 
@@ -380,12 +411,7 @@ TEST(ProcessMonitor, ForceQuitOfAnotherUsersProcessFailsWithThePermissionError)
     ProcessMonitorManager monitor;
     const ProcessItem init = sampled(monitor, 1);
     ASSERT_EQ(init.pid, 1);
-    try {
-        QCoro::waitFor(monitor.forceKillProcess(init));
-        FAIL() << "pid 1 was signalled";
-    } catch (const ProcessError& error) {
-        EXPECT_EQ(error.errorDescription(), QStringLiteral("Failed to kill process 1: ") + std::strerror(EPERM));
-    }
+    EXPECT_EQ(forceKill(monitor, init), QStringLiteral("Failed to kill process 1: ") + std::strerror(EPERM));
 }
 
 TEST(ProcessMonitor, StartingTwiceKeepsTheFirstIntervalAndStoppingKeepsTheList)

@@ -32,13 +32,21 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
 
+// A new empty file of that name, its bytes as they stand.
 FileItem itemNamed(const QString& folder, const QByteArray& name)
 {
-    return FileItem::from(folder + u'/' + PathCodec::decode(name));
+    const QString path = folder + u'/' + PathCodec::decode(name);
+    const int fd = ::open(PathCodec::encode(path).constData(), O_WRONLY | O_CREAT, 0644);
+    if (fd >= 0)
+        ::close(fd);
+    return FileItem::from(path);
 }
 
 class ToolWindowsTest : public test::MenuFixture
