@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 namespace {
@@ -38,7 +39,7 @@ std::optional<ProcStat> ProcStat::parse(const QByteArray& stat)
 {
     const qsizetype open = stat.indexOf('(');
     const qsizetype close = stat.lastIndexOf(')');
-    if (open < 0 || close < open || close + 2 > stat.size())
+    if (open < 0 || close < open || close + 2 > stat.size() || stat.at(close + 1) != ' ')
         return std::nullopt;
     const QList<QByteArray> fields = stat.mid(close + 2).trimmed().split(' ');
     const auto user = unsignedField(fields, kUserTime);
@@ -46,7 +47,8 @@ std::optional<ProcStat> ProcStat::parse(const QByteArray& stat)
     const auto threads = signedField(fields, kThreads);
     const auto start = unsignedField(fields, kStartTime);
     const auto resident = signedField(fields, kResident);
-    if (fields.first().size() != 1 || !user || !system || !threads || !start || !resident)
+    // The state is one letter (R, S, D, Z, T, t, X, I...).
+    if (fields.first().size() != 1 || !std::isalpha(static_cast<unsigned char>(fields.first().at(0))) || !user || !system || !threads || !start || !resident)
         return std::nullopt;
     ProcStat result;
     result.comm = stat.mid(open + 1, close - open - 1);

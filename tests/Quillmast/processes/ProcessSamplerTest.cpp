@@ -2,6 +2,7 @@
 #include "Quillmast/model/processes/ProcessError.h"
 #include "Quillmast/model/processes/ProcessMonitorManager.h"
 #include "Quillmast/model/processes/ProcessSampler.h"
+#include "Quillmast/model/processes/ProcStat.h"
 
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
@@ -208,6 +209,22 @@ TEST(ProcessSampler, SortsByNameIgnoringCaseAndKeepsPidOrderForEqualNames)
     for (const ProcessItem& item : sampler.sample(kSecond))
         names.append(item.name + QString::number(item.pid));
     EXPECT_EQ(names, (QStringList{"ALPHA30", "alpha32", "Beta31", "gamma33"}));
+}
+
+TEST(ProcStat, ReadsTheNameUpToTheLastParenthesisAndRejectsDamagedLines)
+{
+    const QByteArray good = FakeProc::statLine({7, "a) (b", {}});
+    const std::optional<ProcStat> stat = ProcStat::parse(good);
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->comm, "a) (b");
+    EXPECT_EQ(stat->state, 'S');
+    EXPECT_EQ(stat->startTime, 100u);
+    const QList<QByteArray> damaged{"", "7 (x", "7 (x)S 1", QByteArray("7 (x)m\0 1 2", 12), "7 (x) S 1 2 3",
+                                    QByteArray(good).replace(") S ", QByteArray(") \0 ", 4))};
+    for (const QByteArray& line : damaged)
+        EXPECT_FALSE(ProcStat::parse(line)) << line.toStdString();
+    EXPECT_EQ(ProcStat::effectiveUid("Uid:\t1\t2\t3\t4\n"), uid_t(2));
+    EXPECT_EQ(ProcStat::effectiveUid("Uid:\tx\n"), std::nullopt);
 }
 
 TEST(LaunchedAppId, ReadsEachLaunchForm)
