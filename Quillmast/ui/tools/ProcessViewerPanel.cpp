@@ -70,6 +70,9 @@ ProcessViewerPanel::ProcessViewerPanel(ProcessMonitorManager& monitor, UserPromp
 ProcessViewerPanel::~ProcessViewerPanel()
 {
     NotificationCenter::defaultCenter().removeObservers(this);
+    // A window that goes with its main window, still shown, gets no close event.
+    if (isVisible())
+        m_monitor.stopMonitoring();
 }
 
 void ProcessViewerPanel::setupUI()
