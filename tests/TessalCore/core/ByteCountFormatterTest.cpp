@@ -1,5 +1,6 @@
 #include "TessalCore/core/ByteCountFormatter.h"
 
+#include <QList>
 #include <QString>
 
 #include <gtest/gtest.h>
