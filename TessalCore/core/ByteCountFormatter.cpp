@@ -26,18 +26,18 @@ QString withoutTrailingZeros(QString number)
     return number;
 }
 
-QString magnitudeText(quint64 bytes)
+QString magnitudeText(quint64 bytes, double base)
 {
     if (bytes == 1)
         return QStringLiteral("1 byte");
-    if (bytes < 1000)
+    if (double(bytes) < base)
         return QStringLiteral("%1 bytes").arg(bytes);
     double value = double(bytes);
     for (const Unit* unit = std::begin(kUnits);; ++unit) {
-        value /= 1000;
+        value /= base;
         const double scale = std::pow(10.0, unit->decimals);
         const double rounded = std::round(value * scale) / scale;
-        if (rounded < 1000 || unit + 1 == std::end(kUnits))
+        if (rounded < base || unit + 1 == std::end(kUnits))
             return withoutTrailingZeros(QString::number(rounded, 'f', unit->decimals)) + QLatin1Char(' ')
                 + QLatin1String(unit->name);
     }
@@ -48,6 +48,13 @@ QString magnitudeText(quint64 bytes)
 QString formatByteCount(qint64 bytes)
 {
     if (bytes < 0)
-        return QLatin1Char('-') + magnitudeText(0 - quint64(bytes));
-    return magnitudeText(quint64(bytes));
+        return QLatin1Char('-') + magnitudeText(0 - quint64(bytes), 1000);
+    return magnitudeText(quint64(bytes), 1000);
+}
+
+QString formatMemoryByteCount(qint64 bytes)
+{
+    if (bytes < 0)
+        return QLatin1Char('-') + magnitudeText(0 - quint64(bytes), 1024);
+    return magnitudeText(quint64(bytes), 1024);
 }

@@ -10,3 +10,7 @@ class QString;
 // ("10 MB"). A value that would round to 1000 of a unit moves to the next.
 // Negative values carry a leading minus sign.
 QString formatByteCount(qint64 bytes);
+
+// A memory size in binary units (1 KB = 1024 bytes) with the same digits
+// and names: "512 bytes", "4 KB", "1.5 MB", "2.25 GB".
+QString formatMemoryByteCount(qint64 bytes);

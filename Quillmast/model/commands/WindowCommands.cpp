@@ -78,7 +78,7 @@ void WindowCommands::makeItemTools(DualPaneController& panes)
     keep(new ItemInfoCommand(panes, prompter, m_widgets.reveal, window, this));
     if (m_widgets.permissions)
         keep(new PermissionsCommand(panes, *m_widgets.permissions, prompter, window, this));
-    keep(new BatchRenameEntry(panes, prompter, window, this));
+    keep(new BatchRenameEntry(panes, prompter, window, m_widgets.showBatchRename, this));
     auto* server = keep(
         new ServerArchiveCommands(panes, prompter, *m_context.defaults, *m_context.activities, window, this));
     m_archiveBrowsing = keep(new ArchiveBrowsing(panes, {&prompter, m_widgets.archiveLoading, window}, this));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/commands/WindowContext.h"
+#include "Quillmast/model/items/BatchRenameEntry.h"
 
 #include <QList>
 #include <QObject>
@@ -43,6 +44,8 @@ struct WindowWidgets
     std::function<void(const QString& left, const QString& right)> showBuiltInDiff;
     // Starts an external compare tool; a detached child when empty.
     std::function<void(const QString& program, const QStringList& arguments)> launchTool;
+    // Opens the batch rename window; without it Batch Rename opens nothing.
+    BatchRenameEntry::PanelOpener showBatchRename;
     // Shows or hides the drop stack's panel.
     std::function<void()> toggleDropstack;
     // The system's beep, for F4 on folders only.

@@ -19,11 +19,12 @@ const QString kBatchRename = QStringLiteral("Batch Rename");
 }  // namespace
 
 BatchRenameEntry::BatchRenameEntry(DualPaneController& panes, UserPrompter& prompter,
-                                   QPointer<QObject> window, QObject* parent)
+                                   QPointer<QObject> window, PanelOpener openPanel, QObject* parent)
     : QObject(parent)
     , m_panes(panes)
     , m_prompter(prompter)
     , m_window(std::move(window))
+    , m_openPanel(std::move(openPanel))
 {
 }
 
@@ -35,14 +36,17 @@ void BatchRenameEntry::registerOn(CommandRegistry& registry)
 QCoro::Task<> BatchRenameEntry::showBatchRename()
 {
     const QList<FileItem> items = m_panes.activePaneManager().itemsForOperation();
-    const Alert alert = items.size() < 2
-        ? Alert::message(AlertStyle::informational, kBatchRename,
-                         QStringLiteral("Please select at least 2 items to batch rename."), m_window)
-        : Alert::message(AlertStyle::informational, kBatchRename,
-                         QStringLiteral("The batch rename tool is not part of Quillmast yet. "
-                                        "Rename the items one at a time with F2."),
-                         m_window);
-    auto telling = FileCommandRoutines::tell(m_prompter, alert);
+    if (items.size() >= 2) {
+        if (m_openPanel)
+            m_openPanel(items, [self = QPointer<BatchRenameEntry>(this)](Plan plan) {
+                if (self)
+                    self->performBatchRename(std::move(plan));
+            });
+        co_return;
+    }
+    auto telling = FileCommandRoutines::tell(
+        m_prompter, Alert::message(AlertStyle::informational, kBatchRename,
+                                   QStringLiteral("Please select at least 2 items to batch rename."), m_window));
     co_await telling;
 }
 

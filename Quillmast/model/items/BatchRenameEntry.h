@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class CommandRegistry;
 class DualPaneController;
 class UserPrompter;
@@ -16,9 +18,8 @@ class UserPrompter;
 // Batch Rename: the entry to the batch rename tool for the active pane's
 // items, and the carrying out of the plan that tool hands back, one rename
 // after another through the pane's provider, never over an existing item.
-// A rename that fails asks whether to continue with the rest or stop. The
-// tool itself is not part of Quillmast yet, so the command says so plainly
-// instead of opening it. GUI thread only.
+// A rename that fails asks whether to continue with the rest or stop.
+// GUI thread only.
 class BatchRenameEntry : public QObject
 {
     Q_OBJECT
@@ -26,9 +27,12 @@ class BatchRenameEntry : public QObject
 public:
     // An item and its new name, a plain file name.
     using Plan = QList<QPair<FileItem, QString>>;
+    // Opens the batch rename window for the items; it calls back with the
+    // plan when the user confirms, not at all when they cancel.
+    using PanelOpener = std::function<void(const QList<FileItem>& items, std::function<void(Plan)> onRename)>;
 
     BatchRenameEntry(DualPaneController& panes, UserPrompter& prompter, QPointer<QObject> window,
-                     QObject* parent = nullptr);
+                     PanelOpener openPanel = {}, QObject* parent = nullptr);
 
     // batchRename.
     void registerOn(CommandRegistry& registry);
@@ -41,4 +45,5 @@ private:
     DualPaneController& m_panes;
     UserPrompter& m_prompter;
     QPointer<QObject> m_window;
+    PanelOpener m_openPanel;
 };

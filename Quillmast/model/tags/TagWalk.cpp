@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/PseudoFileSystem.h"
 
 #include <QDir>
 
@@ -9,39 +10,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
-
-// File systems that show the kernel's state rather than anybody's files: a
-// bind mount of /proc below a mount root would otherwise walk every process.
-bool isPseudoFileSystem(int folderFd)
-{
-    struct statfs info;
-    if (::fstatfs(folderFd, &info) != 0)
-        return false;
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case PSTOREFS_MAGIC:
-    case BPF_FS_MAGIC:
-    case BINFMTFS_MAGIC:
-    case SELINUX_MAGIC:
-    case SMACK_MAGIC:
-    case EFIVARFS_MAGIC:
-    case NSFS_MAGIC: return true;
-    default: return false;
-    }
-}
 
 QString childPath(const QString& folder, const QString& name)
 {

@@ -28,6 +28,9 @@ enum class PaneFollowUp {
     navigateActiveOrOther,
     // The report's two locations, the left pane first.
     restoreBoth,
+    // The report's local folder in the active pane, which moves to the local
+    // disk when it shows a server: a local path means nothing there.
+    showLocalFolder,
 };
 
 // One row of the main window's tool entry table.

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/tools/ToolEntryTable.h"
@@ -112,6 +113,11 @@ QCoro::Task<> ToolEntryPoints::followUp(PaneFollowUp followUp, ToolReport report
         PaneManager& pane = report.otherPane ? m_panes.inactivePaneManager() : m_panes.activePaneManager();
         auto navigating = pane.navigate(report.path);
         co_await navigating;
+        break;
+    }
+    case PaneFollowUp::showLocalFolder: {
+        auto showing = openLocalFolder(m_panes.activePaneManager(), report.path);
+        co_await showing;
         break;
     }
     case PaneFollowUp::restoreBoth: {

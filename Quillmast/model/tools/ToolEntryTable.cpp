@@ -12,7 +12,7 @@ const QList<ToolEntry>& ToolEntryTable::rows()
         {CommandId::bookmarks, ToolInput::activeFolder, PaneFollowUp::navigateActiveOrOther, {}},
         {CommandId::addBookmark, ToolInput::activeFolder, PaneFollowUp::none, {}},
         {CommandId::gitPanel, ToolInput::activeFolder, PaneFollowUp::none, {}},
-        {CommandId::showDiskUsageAnalyzer, ToolInput::activeFolder, PaneFollowUp::navigateActiveOrOther, {}},
+        {CommandId::showDiskUsageAnalyzer, ToolInput::activeFolder, PaneFollowUp::showLocalFolder, {}},
         {CommandId::showProcessViewer, ToolInput::nothing, PaneFollowUp::none, {}},
         {CommandId::deleteSelectedApp, ToolInput::cursorItem, PaneFollowUp::refreshActive, {}},
     };

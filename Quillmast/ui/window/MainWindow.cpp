@@ -43,6 +43,7 @@
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/tools/ToolWindows.h"
 #include "Quillmast/ui/viewer/ViewerCommands.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/QuitAlert.h"
@@ -162,6 +163,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_toolEntries = new ToolEntryPoints(panes, *m_services.prompter, this, this);
     m_fileToolWindows = new FileToolWindows(panes, *m_services.prompter, this, nullptr, this);
     m_fileToolWindows->addOpenersTo(*m_toolEntries);
+    m_toolWindows = new ToolWindows(panes, *m_services.prompter, this, this);
+    m_toolWindows->addOpenersTo(*m_toolEntries);
     m_toolEntries->registerOn(*m_commands);
     m_commands->add(CommandId::takeTour, [this](const CommandContext&) { m_dualPane->startAppTour(); });
     DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();
@@ -293,6 +296,9 @@ WindowWidgets MainWindow::commandWidgets()
     widgets.showTagsEditor
         = [this](const QStringList& paths) { m_itemTools->showTagsEditor(paths, m_windowCommands->tags()); };
     widgets.toggleDropstack = [this] { m_dropstackPanel->toggle(); };
+    widgets.showBatchRename = [this](const QList<FileItem>& items, auto onRename) {
+        m_toolWindows->showBatchRename(items, std::move(onRename));
+    };
     widgets.beep = [] { QApplication::beep(); };
     widgets.archiveLoading = new ArchiveLoadingOverlay(this);
     return widgets;

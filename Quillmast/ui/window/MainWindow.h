@@ -31,6 +31,7 @@ class OpeningCommands;
 class OperationSounds;
 class PaneFileTools;
 class ToolEntryPoints;
+class ToolWindows;
 class PasteAndDrop;
 class PermissionsPrompter;
 class QAction;
@@ -124,6 +125,7 @@ public:
     // Folder Sync, Split File and Combine Files.
     FileToolWindows& fileToolWindows() const { return *m_fileToolWindows; }
     ToolEntryPoints& toolEntries() const { return *m_toolEntries; }
+    ToolWindows& toolWindows() const { return *m_toolWindows; }
     // The connection dialogs, typed server addresses and Disconnect.
     ConnectionLaunchers& connectionLaunchers() const { return *m_connections; }
     // Opening, editing (F4) and the Git actions of the panes.
@@ -192,6 +194,7 @@ private:
     PaneFileTools* m_fileTools = nullptr;
     FileToolWindows* m_fileToolWindows = nullptr;
     ToolEntryPoints* m_toolEntries = nullptr;
+    ToolWindows* m_toolWindows = nullptr;
     ItemActionTools* m_itemTools = nullptr;
     WindowCommands* m_windowCommands = nullptr;
     DropstackPanel* m_dropstackPanel = nullptr;

@@ -18,22 +18,38 @@ protected:
     }
     bool exists(const QString& name) const { return QFileInfo::exists(home(name)); }
 
-    BatchRenameEntry m_entry{*m_window, m_prompter, nullptr};
+    // The window's part: remembers the items and confirms with the plan a test sets.
+    void openPanel(const QList<FileItem>& items, std::function<void(BatchRenameEntry::Plan)> onRename)
+    {
+        m_panelItems = items;
+        m_onRename = std::move(onRename);
+    }
+
+    QList<FileItem> m_panelItems;
+    std::function<void(BatchRenameEntry::Plan)> m_onRename;
+    BatchRenameEntry m_entry{*m_window, m_prompter, nullptr,
+                             [this](const QList<FileItem>& items, auto onRename) { openPanel(items, std::move(onRename)); }};
 };
 
-TEST_F(BatchRenameEntryTest, FewerThanTwoItemsAreRefusedAndMoreSayTheToolIsNotThereYet)
+TEST_F(BatchRenameEntryTest, FewerThanTwoItemsAreRefusedAndMoreOpenTheWindowWhosePlanIsCarriedOut)
 {
     cursorOn(pane(), "a.txt");
     m_prompter.expect("Batch Rename", AlertAnswer::button(0));
     run(CommandId::batchRename, [] { return true; });
     EXPECT_EQ(m_prompter.asked().last().informativeText, "Please select at least 2 items to batch rename.");
+    EXPECT_TRUE(m_panelItems.isEmpty());
 
     select(pane(), {"a.txt", "b.txt"});
-    m_prompter.expect("Batch Rename", AlertAnswer::button(0));
-    run(CommandId::batchRename, [] { return true; });
-    EXPECT_TRUE(m_prompter.asked().last().informativeText.startsWith(
-        "The batch rename tool is not part of Quillmast yet."));
-    EXPECT_TRUE(exists("a.txt"));
+    run(CommandId::batchRename, [this] { return bool(m_onRename); });
+    ASSERT_EQ(m_panelItems.size(), 2);
+    EXPECT_EQ(m_panelItems.at(0).name(), "a.txt");
+    EXPECT_EQ(m_panelItems.at(1).name(), "b.txt");
+    EXPECT_EQ(m_prompter.asked().size(), 1);
+
+    m_onRename({{m_panelItems.at(1), QStringLiteral("b2.txt")}, {m_panelItems.at(0), QStringLiteral("a2.txt")}});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return exists("a2.txt") && rowOf(pane(), "a2.txt") >= 0; }, 5000));
+    EXPECT_TRUE(exists("b2.txt"));
+    EXPECT_FALSE(exists("a.txt"));
 }
 
 struct StopCase

@@ -1,5 +1,6 @@
 #include "TessalCore/core/ByteCountFormatter.h"
 
+#include <QList>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -40,5 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{3456000000000000, "3.46 PB"},
                       SizeCase{std::numeric_limits<qint64>::max(), "9.22 EB"}, SizeCase{-1, "-1 byte"},
                       SizeCase{-1500, "-2 KB"}, SizeCase{std::numeric_limits<qint64>::min(), "-9.22 EB"}));
+
+TEST(ByteCountFormatter, FormatsMemoryInBinaryUnits)
+{
+    const QList<QPair<qint64, QString>> cases{{0, "0 bytes"},         {1023, "1023 bytes"},
+                                              {1024, "1 KB"},          {1536 * 1024, "1.5 MB"},
+                                              {qint64(9) << 30, "9 GB"}, {-2048, "-2 KB"}};
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(formatMemoryByteCount(bytes), text) << bytes;
+}
 
 }  // namespace

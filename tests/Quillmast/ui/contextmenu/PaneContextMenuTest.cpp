@@ -8,11 +8,13 @@
 #include "Quillmast/ui/paneview/IconCollectionView.h"
 #include "Quillmast/ui/paneview/IconGridModel.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/tools/BatchRenamePanel.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/opening/RecordingDesktopOpener.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
+#include "tests/Quillmast/ui/ShownWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -239,6 +241,24 @@ TEST_F(PaneContextMenuTest, ARowShowsWhenItsCommandIsBuiltAndRunsIt)
     menu->close();
 
     EXPECT_EQ(ran, (QStringList{QStringLiteral("report.txt"), model.filteredItems().at(row).path()}));
+}
+
+TEST_F(PaneContextMenuTest, BatchRenameOpensItsWindowForTheSelectedRows)
+{
+    auto window = openWindow();
+    PaneManager& model = pane(*window, PaneSide::left);
+    const int report = rowOf(model, QStringLiteral("report.txt"));
+    model.setSelectedIndices({report, rowOf(model, QStringLiteral("notes.md"))});
+    QMenu* menu = rightClick(view(*window, PaneSide::left), report);
+    ASSERT_NE(menu, nullptr);
+    QAction* rename = actionTitled(*menu, QStringLiteral("Batch Rename..."));
+    ASSERT_NE(rename, nullptr);
+    rename->trigger();
+    menu->close();
+    auto* panel = test::shownWindow<BatchRenamePanel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Batch Rename - 2 Items"));
+    panel->close();
 }
 
 TEST_F(PaneContextMenuTest, OpenEntersAFolderAndHandsAFileToItsApplication)
