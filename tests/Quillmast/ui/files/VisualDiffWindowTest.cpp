@@ -269,7 +269,7 @@ TEST_F(VisualDiffWindowTest, AFileTooLargeOrNotTextIsSaidSo)
     EXPECT_TRUE(status().endsWith("is too large to compare here.")) << status().toStdString();
     EXPECT_TRUE(m_window.leftView()->toPlainText().isEmpty());
 
-    m_leftPath = m_dir.file("image.bin", QByteArray("PNG\0\0data", 9));
+    m_leftPath = m_dir.file("image.bin", QByteArray("\x89PNG\0\0data", 10));
     m_rightPath = m_dir("missing.txt");
     compareAgain();
     EXPECT_EQ(status(), "image.bin is not text in an encoding Quillmast recognises; missing.txt could not be read"

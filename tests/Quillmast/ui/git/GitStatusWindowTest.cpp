@@ -102,7 +102,7 @@ TEST_F(GitStatusWindowTest, ASubfolderShowsEveryChangedFileOfTheRepositoryWithIt
     EXPECT_EQ(m_window.windowTitle(), "Git Status");
     EXPECT_EQ(m_window.branchLabel()->text(), " main");
     EXPECT_FALSE(m_window.aheadBehindLabel()->isVisible());
-    EXPECT_EQ(rows(), (QStringList{"A added.txt", "D deleted.txt", "M modified.txt", "? untracked/"}));
+    EXPECT_EQ(rows(), (QStringList{"A added.txt", "D deleted.txt", "M modified.txt", "? untracked"}));
     EXPECT_EQ(m_window.table()->item(0, 0)->text(), "A");
     EXPECT_EQ(m_window.table()->item(2, 1)->text(), path("modified.txt"));
     EXPECT_EQ(m_posted, 0);
@@ -218,7 +218,7 @@ TEST_F(GitStatusWindowTest, RevertAsksForTheModifiedRowsOnlyAndKeepsStagedChange
     write(QStringLiteral("sub/inner.txt"), "staged, then edited\n");
     show(m_root);
     ASSERT_EQ(rows(), (QStringList{"A added.txt", "D deleted.txt", "M modified.txt", "M sub/inner.txt",
-                                   "? untracked/"}));
+                                   "? untracked"}));
 
     selectRows({0, 4});
     QCoro::waitFor(m_window.revertSelected());
