@@ -63,7 +63,6 @@ GitStatusWindow::GitStatusWindow(GitStatusService& git, UserPrompter& prompter, 
 {
     setWindowTitle(QStringLiteral("Git Status"));
     setMinimumSize(400, 300);
-    resize(600, 500);
     m_branchLabel->setTextFormat(Qt::PlainText);
     m_branchLabel->setFont(monospaced(12, QFont::Medium));
     QPalette branchColours = m_branchLabel->palette();
@@ -107,6 +106,8 @@ GitStatusWindow::GitStatusWindow(GitStatusService& git, UserPrompter& prompter, 
     layout->setSpacing(0);
     layout->addLayout(strip);
     layout->addWidget(m_table, 1);
+    // Wide enough for the whole strip: no button title is cut.
+    resize(std::max(600, sizeHint().width()), 500);
 
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
     connect(m_stageAllButton, &QPushButton::clicked, this, [this] { stageAll(); });
