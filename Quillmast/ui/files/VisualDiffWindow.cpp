@@ -2,19 +2,22 @@
 
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/async/Background.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "Quillmast/model/diff/FileComparison.h"
 #include "Quillmast/model/diff/MergedSave.h"
 #include "Quillmast/ui/diff/DiffColumnView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,6 +29,25 @@ const QString keyHelp = QStringLiteral("  ·  > take right  < take left  x skip"
 QString lines(qsizetype count)
 {
     return QString::number(count) + (count == 1 ? QStringLiteral(" line") : QStringLiteral(" lines"));
+}
+
+// Runs work on the I/O pool and hands its result to done on the GUI thread,
+// unless receiver is gone by then. Posting back through the application
+// object leaves no watcher that could miss a result finished meanwhile.
+template <typename Work, typename Done>
+void onIoPoolThen(QObject* receiver, Work work, Done done)
+{
+    QPointer<QObject> guard(receiver);
+    ioPool()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, result = std::move(result), done = std::move(done)]() mutable {
+                if (guard)
+                    done(result);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QPushButton* button(const QString& title, QWidget* parent, const QString& toolTip = {})
@@ -134,12 +156,12 @@ void VisualDiffWindow::compare(const QString& leftPath, const QString& rightPath
               DisplayName::shown(DiffMerge::lastComponent(rightPath)));
     m_status->setText(QStringLiteral("Reading…"));
     const quint64 generation = ++m_generation;
-    auto reading = onIoPool([leftPath, rightPath] { return FileComparison::read(leftPath, rightPath); });
-    [](QPointer<VisualDiffWindow> self, quint64 generation, QCoro::Task<FileComparison> reading) -> QCoro::Task<> {
-        const FileComparison comparison = co_await reading;
-        if (self && self->m_generation == generation)
-            self->showComparison(comparison);
-    }(this, generation, std::move(reading));
+    onIoPoolThen(
+        this, [leftPath, rightPath] { return FileComparison::read(leftPath, rightPath); },
+        [this, generation](const FileComparison& comparison) {
+            if (m_generation == generation)
+                showComparison(comparison);
+        });
 }
 
 void VisualDiffWindow::showComparison(const FileComparison& comparison)
@@ -333,14 +355,13 @@ void VisualDiffWindow::saveMerged()
                       *result.rightFormat.encoding, m_rightStamp});
     m_save->setEnabled(false);
     const quint64 generation = ++m_generation;
-    auto saving = onIoPool([sides, left = result.leftPath, right = result.rightPath] {
-        return MergedSave::save(sides, left, right);
-    });
-    [](QPointer<VisualDiffWindow> self, quint64 generation, QCoro::Task<MergedSaveOutcome> saving) -> QCoro::Task<> {
-        const MergedSaveOutcome outcome = co_await saving;
-        if (self && self->m_generation == generation)
-            self->finishSave(outcome);
-    }(this, generation, std::move(saving));
+    onIoPoolThen(
+        this,
+        [sides, left = result.leftPath, right = result.rightPath] { return MergedSave::save(sides, left, right); },
+        [this, generation](const MergedSaveOutcome& outcome) {
+            if (m_generation == generation)
+                finishSave(outcome);
+        });
 }
 
 void VisualDiffWindow::finishSave(const MergedSaveOutcome& outcome)
