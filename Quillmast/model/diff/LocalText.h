@@ -18,6 +18,9 @@ struct LocalText
     // path, say): more than maxBytes is too large, a NUL byte is not text.
     static LocalText fromBytes(const QByteArray& bytes, const QString& path);
 
+    // "<name> is too large to compare here."
+    static QString tooLargeProblem(const QString& path);
+
     QString text;
     // Why the file is not shown; empty when it is.
     QString problem;

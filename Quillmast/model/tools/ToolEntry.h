@@ -11,6 +11,9 @@ enum class ToolInput {
     // The left pane's folder, then the right one's, whichever is active.
     bothFolders,
     activeFolder,
+    // The active pane's folder when the pane lists the local disk; the
+    // command is unavailable for any other pane, whose path names no local folder.
+    localFolder,
     // The active pane's cursor item, whatever it is; none beeps.
     cursorItem,
     // The cursor item when it is a file: none, a folder or the parent entry beeps.

@@ -25,11 +25,15 @@ void ToolEntryPoints::setOpener(CommandId command, ToolOpener opener)
 void ToolEntryPoints::registerOn(CommandRegistry& registry)
 {
     for (const ToolEntry& row : ToolEntryTable::rows()) {
-        if (m_openers.contains(row.command))
-            registry.add(row.command,
-                         [this, command = row.command](const CommandContext& context) {
-                             open(command, context.argument);
-                         });
+        if (!m_openers.contains(row.command))
+            continue;
+        const auto run = [this, command = row.command](const CommandContext& context) {
+            open(command, context.argument);
+        };
+        if (row.input == ToolInput::localFolder)
+            registry.add(row.command, run, [this](const CommandContext&) { return m_panes.activePaneIsLocal(); });
+        else
+            registry.add(row.command, run);
     }
 }
 
@@ -55,6 +59,11 @@ std::optional<ToolRequest> ToolEntryPoints::requestFor(const ToolEntry& row, con
         request.folders = {m_panes.leftPaneManager().currentPath(), m_panes.rightPaneManager().currentPath()};
         break;
     case ToolInput::activeFolder: request.folders = {active.currentPath()}; break;
+    case ToolInput::localFolder:
+        if (!m_panes.activePaneIsLocal())
+            return std::nullopt;
+        request.folders = {active.currentPath()};
+        break;
     case ToolInput::cursorItem:
     case ToolInput::cursorFile:
         request.item = itemFor(itemPath);

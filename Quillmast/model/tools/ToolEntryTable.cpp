@@ -11,7 +11,7 @@ const QList<ToolEntry>& ToolEntryTable::rows()
         {CommandId::showWorkspaces, ToolInput::nothing, PaneFollowUp::restoreBoth, {}},
         {CommandId::bookmarks, ToolInput::activeFolder, PaneFollowUp::navigateActiveOrOther, {}},
         {CommandId::addBookmark, ToolInput::activeFolder, PaneFollowUp::none, {}},
-        {CommandId::gitPanel, ToolInput::activeFolder, PaneFollowUp::none, {}},
+        {CommandId::gitPanel, ToolInput::localFolder, PaneFollowUp::none, {}},
         {CommandId::showDiskUsageAnalyzer, ToolInput::activeFolder, PaneFollowUp::showLocalFolder, {}},
         {CommandId::showProcessViewer, ToolInput::nothing, PaneFollowUp::none, {}},
         {CommandId::deleteSelectedApp, ToolInput::cursorItem, PaneFollowUp::refreshActive, {}},

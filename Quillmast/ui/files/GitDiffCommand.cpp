@@ -3,6 +3,9 @@
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/diff/DiffEngine.h"
+#include "Quillmast/model/diff/DiffMerge.h"
+#include "Quillmast/model/diff/LocalBytes.h"
 #include "Quillmast/model/diff/LocalText.h"
 #include "Quillmast/model/git/GitStatusService.h"
 #include "Quillmast/model/git/PaneGitActions.h"
@@ -12,6 +15,7 @@
 #include "Quillmast/ui/palette/PanelPlacement.h"
 
 #include <QPoint>
+#include <QStringDecoder>
 #include <QWidget>
 
 namespace {
@@ -31,11 +35,26 @@ std::optional<FileItem> target(const PaneManager& pane, const QString& path)
     return item;
 }
 
-struct Sides
+// What the window shows: the rows, or why there are none.
+struct HeadDiff
 {
-    LocalText committed;
-    LocalText current;
+    DiffResult result;
+    QString problem;
 };
+
+// The working file as text: strictly UTF-8, else empty; a file that can't
+// be opened is empty too.
+std::optional<QString> currentText(const QString& path, QString& problem)
+{
+    const LocalBytes read = LocalBytes::read(path, LocalText::maxBytes);
+    if (read.tooLarge) {
+        problem = LocalText::tooLargeProblem(path);
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(read.bytes);
+    return decoder.hasError() ? QString() : text;
+}
 
 }  // namespace
 
@@ -64,38 +83,49 @@ QCoro::Task<VisualDiffWindow*> GitDiffCommand::showDiff(PaneManager& pane, QStri
     const std::optional<FileItem> item = target(pane, path);
     if (!item)
         co_return nullptr;
+    auto showing = showFileDiff(item->path());
+    co_return co_await showing;
+}
+
+QCoro::Task<VisualDiffWindow*> GitDiffCommand::showFileDiff(QString path)
+{
     QPointer<GitDiffCommand> self(this);
     GitStatusService* git = &m_git;
-    auto reading = onIoPool([git, path = item->path()]() -> std::optional<Sides> {
+    const QString name = DiffMerge::lastComponent(path);
+    auto reading = onIoPool([git, path, name]() -> std::optional<HeadDiff> {
         // Both sides under the same cap: a huge blob never loads whole.
         const std::optional<QByteArray> committed = git->headContent(path, LocalText::maxBytes);
         if (!committed)
             return std::nullopt;
-        return Sides{LocalText::fromBytes(*committed, path), LocalText::read(path)};
+        const LocalText head = LocalText::fromBytes(*committed, path);
+        if (!head.problem.isEmpty())
+            return HeadDiff{{}, head.problem};
+        QString problem;
+        const std::optional<QString> current = currentText(path, problem);
+        if (!current)
+            return HeadDiff{{}, problem};
+        return HeadDiff{DiffEngine::diff(head.text, *current, QStringLiteral("HEAD:") + name, name), {}};
     });
-    const std::optional<Sides> sides = co_await reading;
-    if (!self || !sides)
+    const std::optional<HeadDiff> diffed = co_await reading;
+    if (!self || !diffed)
         co_return nullptr;
     auto* window = qobject_cast<QWidget*>(m_window.data());
     auto* diff = new VisualDiffWindow(window);
     diff->setAttribute(Qt::WA_DeleteOnClose);
-    const QString name = DisplayName::shown(item->name());
-    diff->setLabels(QStringLiteral("HEAD:") + name, name);
-    // A file that cannot be opened compares as empty; a side too large or
-    // not text is said to be so, as the compare command does.
-    if (!sides->committed.problem.isEmpty())
-        diff->showProblem(sides->committed.problem);
-    else if (sides->current.unopened || sides->current.problem.isEmpty())
-        diff->showTexts(sides->committed.text, sides->current.text);
-    else
-        diff->showProblem(sides->current.problem);
+    if (diffed->problem.isEmpty()) {
+        diff->showDiff(diffed->result);
+    } else {
+        const QString shown = DisplayName::shown(name);
+        diff->setLabels(QStringLiteral("HEAD:") + shown, shown);
+        diff->showProblem(diffed->problem);
+    }
     if (window) {
         const QPoint centre = window->frameGeometry().center();
         showPanelCentred(*diff, &centre);
     } else {
         showPanelCentred(*diff);
     }
-    // No side view holds the keyboard until the user picks one.
+    // No side view holds the keyboard: the window's own keys work at once.
     if (QWidget* focused = diff->focusWidget())
         focused->clearFocus();
     Q_EMIT diffShown(diff);

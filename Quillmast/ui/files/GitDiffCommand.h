@@ -18,7 +18,8 @@ class PaneManager;
 // a diff window of its own for every call, so earlier ones stay open,
 // centred on the main window. A file without a committed version shows
 // nothing; either side beyond LocalText's cap is said to be too large, and
-// git is stopped there. Git and the disk are read on the I/O pool.
+// git is stopped there. Git and the disk are read, and the texts diffed, on
+// the I/O pool.
 class GitDiffCommand : public QObject
 {
     Q_OBJECT
@@ -33,6 +34,9 @@ public:
 
     // The window it opened, or null when there is nothing to compare.
     QCoro::Task<VisualDiffWindow*> showDiff(PaneManager& pane, QString path = {});
+    // The same for a local file by its path: the committed text against the
+    // file read as UTF-8 (empty when it is not), neither side to be saved.
+    QCoro::Task<VisualDiffWindow*> showFileDiff(QString path);
 
 Q_SIGNALS:
     void diffShown(VisualDiffWindow* window);

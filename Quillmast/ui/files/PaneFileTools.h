@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/ui/files/VisualDiffWindow.h"
+#include "Quillmast/ui/git/GitStatusWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,19 +9,24 @@
 class CommandRegistry;
 class DualPaneController;
 class GitDiffCommand;
+class ToolEntryPoints;
+class UserPrompter;
 
 // The file tools of a main window whose views are widgets: the built-in
-// visual diff Compare Files opens, and the Git diff of a file, registered
-// under its command id.
+// visual diff Compare Files opens, the Git diff of a file, registered
+// under its command id, and the Git Status window of the active local folder.
 class PaneFileTools : public QObject
 {
     Q_OBJECT
 
 public:
-    PaneFileTools(DualPaneController& panes, QPointer<QObject> window, QObject* parent = nullptr);
+    PaneFileTools(DualPaneController& panes, QPointer<QObject> window, UserPrompter& prompter,
+                  QObject* parent = nullptr);
     ~PaneFileTools() override;
 
     void registerOn(CommandRegistry& registry);
+    // Opens the Git Status window for the gitPanel row.
+    void addOpenersTo(ToolEntryPoints& entries);
 
     // Opens the built-in visual diff of two local files, over the window.
     void showVisualDiff(const QString& left, const QString& right);
@@ -28,9 +34,15 @@ public:
     GitDiffCommand& gitDiff() const { return *m_gitDiff; }
     // The built-in diff's window once a comparison opened it; null before.
     VisualDiffWindow* visualDiff() const { return m_visualDiff; }
+    // The Git Status window once it was opened; null before.
+    GitStatusWindow* gitStatusWindow() const { return m_gitStatus; }
+    // Shows the Git Status window for a local folder.
+    void showGitStatus(const QString& folder);
 
 private:
     QPointer<QObject> m_window;
+    UserPrompter& m_prompter;
     GitDiffCommand* m_gitDiff;
     QPointer<VisualDiffWindow> m_visualDiff;
+    QPointer<GitStatusWindow> m_gitStatus;
 };

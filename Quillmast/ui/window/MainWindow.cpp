@@ -155,7 +155,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
          m_services.paneViews.themes, m_services.openFile},
         this);
     DualPaneController& panes = m_dualPane->controller();
-    m_fileTools = new PaneFileTools(panes, this, this);
+    m_fileTools = new PaneFileTools(panes, this, *m_services.prompter, this);
     m_itemTools = new ItemActionTools(this, this);
     m_windowCommands = new WindowCommands(panes, commandContext(), commandWidgets(), this);
     m_windowCommands->registerOn(*m_commands);
@@ -165,6 +165,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_fileToolWindows->addOpenersTo(*m_toolEntries);
     m_toolWindows = new ToolWindows(panes, *m_services.prompter, this, this);
     m_toolWindows->addOpenersTo(*m_toolEntries);
+    m_fileTools->addOpenersTo(*m_toolEntries);
     m_toolEntries->registerOn(*m_commands);
     m_commands->add(CommandId::takeTour, [this](const CommandContext&) { m_dualPane->startAppTour(); });
     DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();

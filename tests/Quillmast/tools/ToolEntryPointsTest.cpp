@@ -127,6 +127,20 @@ TEST_F(ToolEntryPointsTest, CombineOnARemotePaneShowsTheLocalOnlyNotice)
     EXPECT_TRUE(m_opened.isEmpty());
 }
 
+TEST_F(ToolEntryPointsTest, TheGitPanelOpensForALocalFolderAndIsUnavailableOnAServer)
+{
+    QCoro::waitFor(pane().navigate(home("sub")));
+    ASSERT_TRUE(m_registry.run(CommandId::gitPanel));
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_opened.first().request.folders, QStringList{home("sub")});
+
+    showServer(pane());
+    EXPECT_FALSE(m_registry.isAvailable(CommandId::gitPanel));
+    EXPECT_FALSE(m_registry.run(CommandId::gitPanel));
+    EXPECT_EQ(m_opened.size(), 1);
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
 struct FollowUpCase
 {
     const char* name;

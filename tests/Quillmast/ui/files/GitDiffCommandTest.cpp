@@ -109,9 +109,9 @@ TEST_F(GitDiffCommandTest, TheCommandShowsTheCommittedAndTheCurrentTextInANewWin
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->leftLabel()->text(), "HEAD:a[1]");
     EXPECT_EQ(first->rightLabel()->text(), "a[1]");
-    EXPECT_EQ(first->leftView()->toPlainText(), "one\ntwo");
-    EXPECT_EQ(first->rightView()->toPlainText(), "one\n2");
-    EXPECT_EQ(first->summary()->text(), "1 line differs.");
+    EXPECT_EQ(first->leftView()->toPlainText(), "one\ntwo\n\n");
+    EXPECT_EQ(first->rightView()->toPlainText(), "one\n\n2\n");
+    EXPECT_TRUE(first->summary()->text().startsWith("1 added, 1 removed, 1 hunks")) << first->summary()->text().toStdString();
 }
 
 struct NoDiffCase
@@ -150,9 +150,9 @@ TEST_F(GitDiffCommandTest, AFileThatCannotBeReadComparesAsEmpty)
         window->fileTools().gitDiff().showDiff(pane(*window), path(QStringLiteral("gone.txt"))));
 
     ASSERT_NE(diff, nullptr);
-    EXPECT_EQ(diff->leftView()->toPlainText(), "one\ntwo");
+    EXPECT_EQ(diff->leftView()->toPlainText(), "one\ntwo\n\n");
     EXPECT_TRUE(diff->rightView()->toPlainText().trimmed().isEmpty());
-    EXPECT_EQ(diff->summary()->text(), "2 lines differ.");
+    EXPECT_TRUE(diff->summary()->text().startsWith("1 added, 2 removed, 1 hunks")) << diff->summary()->text().toStdString();
 }
 
 TEST_F(GitDiffCommandTest, TheContextMenusShowDiffRowOpensTheDiffOfTheClickedFile)
@@ -188,7 +188,7 @@ TEST_F(GitDiffCommandTest, TheContextMenusShowDiffRowOpensTheDiffOfTheClickedFil
     ASSERT_TRUE(shown.wait(20000));
     auto* diff = shown.at(0).at(0).value<VisualDiffWindow*>();
     EXPECT_EQ(diff->leftLabel()->text(), "HEAD:a[1]");
-    EXPECT_EQ(diff->rightView()->toPlainText(), "one\n2");
+    EXPECT_EQ(diff->rightView()->toPlainText(), "one\n\n2\n");
 }
 
 // The committed side is capped as the file on disk is: a blob just past
@@ -212,6 +212,21 @@ TEST_F(GitDiffCommandTest, ACommittedTextPastTheCapIsSaidToBeTooLarge)
               DisplayName::shown(path(QStringLiteral("big.txt"))) + " is too large to compare here.");
     EXPECT_TRUE(diff->leftView()->toPlainText().isEmpty());
     EXPECT_TRUE(diff->rightView()->toPlainText().isEmpty());
+}
+
+TEST_F(GitDiffCommandTest, AFileThatIsNotUtf8ComparesAsEmptyAndNeitherSideCanBeMarked)
+{
+    write(QStringLiteral("a[1]"), "caf\xe9\n");
+    auto window = openWindow();
+
+    VisualDiffWindow* diff
+        = QCoro::waitFor(window->fileTools().gitDiff().showDiff(pane(*window), path(QStringLiteral("a[1]"))));
+
+    ASSERT_NE(diff, nullptr);
+    EXPECT_EQ(diff->leftView()->toPlainText(), "one\ntwo\n\n");
+    QTest::keyClick(diff->leftView(), '>');
+    EXPECT_EQ(diff->summary()->text(), "This side can't be saved");
+    EXPECT_TRUE(diff->leftAdoptsRight().isEmpty());
 }
 
 TEST_F(GitDiffCommandTest, TheDiffWindowOpensCentredOnTheMainWindow)

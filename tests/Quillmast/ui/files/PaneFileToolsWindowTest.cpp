@@ -161,7 +161,7 @@ TEST_F(PaneFileToolsWindowTest, CompareFilesOpensTheBuiltInDiffAndTheKeysReachPe
     choose("Compare Files...", [this] { return m_window->fileTools().visualDiff() != nullptr; });
     VisualDiffWindow* diff = m_window->fileTools().visualDiff();
     ASSERT_TRUE(QTest::qWaitFor([diff] { return !diff->rightView()->toPlainText().isEmpty(); }));
-    EXPECT_EQ(diff->rightView()->toPlainText(), "b.txt\nmore");
+    EXPECT_EQ(diff->rightView()->toPlainText(), "\nb.txt\nmore\n");
     EXPECT_TRUE(diff->isVisible());
 
     FileTableView* list = m_window->dualPaneController().leftPaneController().tableView();

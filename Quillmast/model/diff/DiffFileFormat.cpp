@@ -1,0 +1,7 @@
+#include "Quillmast/model/diff/DiffFileFormat.h"
+
+const DiffFileFormat& DiffFileFormat::readOnly()
+{
+    static const DiffFileFormat format;
+    return format;
+}
