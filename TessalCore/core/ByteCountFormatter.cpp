@@ -26,21 +26,26 @@ QString withoutTrailingZeros(QString number)
     return number;
 }
 
+QString unitText(quint64 bytes, const Unit* last)
+{
+    double value = double(bytes);
+    for (const Unit* unit = std::begin(kUnits);; ++unit) {
+        value /= 1000;
+        const double scale = std::pow(10.0, unit->decimals);
+        const double rounded = std::round(value * scale) / scale;
+        if (rounded < 1000 || unit == last)
+            return withoutTrailingZeros(QString::number(rounded, 'f', unit->decimals)) + QLatin1Char(' ')
+                + QLatin1String(unit->name);
+    }
+}
+
 QString magnitudeText(quint64 bytes)
 {
     if (bytes == 1)
         return QStringLiteral("1 byte");
     if (bytes < 1000)
         return QStringLiteral("%1 bytes").arg(bytes);
-    double value = double(bytes);
-    for (const Unit* unit = std::begin(kUnits);; ++unit) {
-        value /= 1000;
-        const double scale = std::pow(10.0, unit->decimals);
-        const double rounded = std::round(value * scale) / scale;
-        if (rounded < 1000 || unit + 1 == std::end(kUnits))
-            return withoutTrailingZeros(QString::number(rounded, 'f', unit->decimals)) + QLatin1Char(' ')
-                + QLatin1String(unit->name);
-    }
+    return unitText(bytes, std::end(kUnits) - 1);
 }
 
 }  // namespace
@@ -50,4 +55,14 @@ QString formatByteCount(qint64 bytes)
     if (bytes < 0)
         return QLatin1Char('-') + magnitudeText(0 - quint64(bytes));
     return magnitudeText(quint64(bytes));
+}
+
+QString formatByteCountKBToGB(qint64 bytes)
+{
+    if (bytes == 0)
+        return QStringLiteral("Zero KB");
+    const quint64 magnitude = bytes < 0 ? 0 - quint64(bytes) : quint64(bytes);
+    // Below one kilobyte the smallest unit still shows one.
+    const QString text = magnitude < 1000 ? QStringLiteral("1 KB") : unitText(magnitude, &kUnits[2]);
+    return bytes < 0 ? QLatin1Char('-') + text : text;
 }

@@ -10,3 +10,7 @@ class QString;
 // ("10 MB"). A value that would round to 1000 of a unit moves to the next.
 // Negative values carry a leading minus sign.
 QString formatByteCount(qint64 bytes);
+
+// The same in kilobytes, megabytes and gigabytes only: "Zero KB" for
+// nothing, a few bytes as "1 KB", and terabytes as thousands of gigabytes.
+QString formatByteCountKBToGB(qint64 bytes);
