@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -135,6 +136,13 @@ void AppDeleterPanel::buildWindow()
     connect(m_deselectAllButton, &QPushButton::clicked, m_session, &AppDeleterSession::deselectAllFiles);
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_deleteButton, &QPushButton::clicked, this, [this] { deleteClicked(); });
+    // A window is no dialog, so its default button needs its own Return key.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] {
+            if (m_deleteButton->isEnabled())
+                m_deleteButton->click();
+        });
+    }
 }
 
 void AppDeleterPanel::show(QWidget* relativeTo)
