@@ -57,7 +57,8 @@ TEST_F(AppDeleterSessionTest, MoveToTrashSendsTheCheckedRowsAndUninstallsTheFlat
     m_box.file(m_box.cache() + "/org.x.Foo/c", 10);
     m_box.file(m_box.config() + "/Foo/keep", 10);
     m_box.file(m_box.outside() + "/target/t", 30);
-    QFile::link(m_box.outside() + "/target", m_box.state() + "/org.x.Foo");
+    QDir().mkpath(m_box.state());
+    ASSERT_TRUE(QFile::link(m_box.outside() + "/target", m_box.state() + "/org.x.Foo"));
     const QString flatpak = m_box.flatpak("org.x.Paint", "Paint");
     m_box.file(m_box.home() + "/.var/app/org.x.Paint/d", 5);
 
