@@ -199,5 +199,6 @@ std::optional<QString> AppBundles::flatpakIdOf(const QString& path)
 
 bool AppBundles::hasAppImageMagic(const QByteArray& head)
 {
-    return head.size() >= 11 && head.at(8) == 'A' && head.at(9) == 'I' && (head.at(10) == 1 || head.at(10) == 2);
+    return head.size() >= 11 && head.at(8) == 'A' && head.at(9) == 'I'
+        && (head.at(10) == 1 || head.at(10) == 2);
 }

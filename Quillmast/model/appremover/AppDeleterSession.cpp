@@ -212,8 +212,8 @@ QCoro::Task<std::optional<QString>> AppDeleterSession::uninstallFlatpak(Associat
 {
     ProcessRequest request;
     request.program = m_services.flatpakProgram;
-    request.arguments = {QStringLiteral("uninstall"), QStringLiteral("--user"), QStringLiteral("--noninteractive"),
-                         QStringLiteral("--"), id};
+    request.arguments = {QStringLiteral("uninstall"), QStringLiteral("--user"),
+                         QStringLiteral("--noninteractive"), QStringLiteral("--"), id};
     try {
         auto running = onIoPool([request] { return ProcessRunner::run(request); });
         const ProcessResult result = co_await running;
@@ -237,7 +237,8 @@ Alert AppDeleterSession::confirmationAlert(const QList<AssociatedFile>& rows,
     Alert alert;
     alert.style = AlertStyle::warning;
     alert.title = QStringLiteral("Move to Trash?");
-    alert.informativeText = QStringLiteral("Are you sure you want to move %1 item(s) to the Trash?").arg(rows.size());
+    alert.informativeText
+        = QStringLiteral("Are you sure you want to move %1 item(s) to the Trash?").arg(rows.size());
     for (const AssociatedFile& row : rows) {
         if (row.type == AssociatedFile::FileType::app && flatpakIds.contains(row.path))
             alert.informativeText += QStringLiteral(" The Flatpak app ") + flatpakIds.value(row.path)

@@ -77,8 +77,8 @@ public:
 
     // The texts the run shows.
     // flatpakIds: the Flatpak ID of each row that is a Flatpak app, by path.
-    static Alert confirmationAlert(const QList<AssociatedFile>& rows, const QHash<QString, QString>& flatpakIds,
-                                   QObject* window);
+    static Alert confirmationAlert(const QList<AssociatedFile>& rows,
+                                   const QHash<QString, QString>& flatpakIds, QObject* window);
     static Alert adminRetryAlert(const AssociatedFile& row, QObject* window);
     static Alert failuresAlert(const QStringList& lines, QObject* window);
 

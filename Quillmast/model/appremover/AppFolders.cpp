@@ -54,11 +54,12 @@ QString AppFolders::flatpakData(const QString& id)
 
 bool AppFolders::isSharedDataName(const QString& name)
 {
-    static const QSet<QString> shared{
-        QStringLiteral("Trash"),  QStringLiteral("applications"), QStringLiteral("autostart"),
-        QStringLiteral("desktop-directories"), QStringLiteral("flatpak"), QStringLiteral("fonts"),
-        QStringLiteral("icons"),  QStringLiteral("keyrings"),     QStringLiteral("mime"),
-        QStringLiteral("sounds"), QStringLiteral("themes")};
+    static const QSet<QString> shared{QStringLiteral("Trash"),     QStringLiteral("applications"),
+                                      QStringLiteral("autostart"), QStringLiteral("desktop-directories"),
+                                      QStringLiteral("flatpak"),   QStringLiteral("fonts"),
+                                      QStringLiteral("icons"),     QStringLiteral("keyrings"),
+                                      QStringLiteral("mime"),      QStringLiteral("sounds"),
+                                      QStringLiteral("themes")};
     return shared.contains(name);
 }
 

@@ -8,9 +8,10 @@ namespace {
 
 using FileType = AssociatedFile::FileType;
 
-constexpr FileType kAllTypes[] = {FileType::app,       FileType::preferences,        FileType::cache,
-                                  FileType::applicationSupport, FileType::container, FileType::savedState,
-                                  FileType::crashReports,       FileType::logs,      FileType::other};
+constexpr FileType kAllTypes[]
+    = {FileType::app,       FileType::preferences, FileType::cache,        FileType::applicationSupport,
+       FileType::container, FileType::savedState,  FileType::crashReports, FileType::logs,
+       FileType::other};
 
 }  // namespace
 
@@ -49,6 +50,6 @@ std::optional<AssociatedFile::FileType> AssociatedFile::fromRaw(const QString& r
 
 void PrintTo(const AssociatedFile& file, std::ostream* os)
 {
-    *os << AssociatedFile::toRaw(file.type).toStdString() << ' ' << file.path.toStdString() << ' ' << file.size
-        << (file.isSelected ? " selected" : "");
+    *os << AssociatedFile::toRaw(file.type).toStdString() << ' ' << file.path.toStdString() << ' '
+        << file.size << (file.isSelected ? " selected" : "");
 }

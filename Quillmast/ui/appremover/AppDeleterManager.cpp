@@ -75,7 +75,8 @@ AppDeleterPanel* AppDeleterManager::panelController() const
 
 Alert AppDeleterManager::noApplicationAlert()
 {
-    return Alert::message(AlertStyle::informational, QStringLiteral("No Application Selected"),
-                          QStringLiteral("Select an application (a .desktop launcher, an AppImage or a Flatpak "
-                                         "app) in the file list to delete it along with its associated files."));
+    return Alert::message(
+        AlertStyle::informational, QStringLiteral("No Application Selected"),
+        QStringLiteral("Select an application (a .desktop launcher, an AppImage or a Flatpak "
+                       "app) in the file list to delete it along with its associated files."));
 }

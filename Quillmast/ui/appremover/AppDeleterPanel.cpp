@@ -43,7 +43,8 @@ void setTextColor(QWidget* widget, const QColor& color)
 }  // namespace
 
 AppDeleterPanel::AppDeleterPanel(QStringList appPaths, AppDeleterServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint)
+    : QWidget(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Delete Application"));
@@ -147,8 +148,9 @@ void AppDeleterPanel::buildWindow()
 
 void AppDeleterPanel::show(QWidget* relativeTo)
 {
-    const QRect area = relativeTo ? relativeTo->frameGeometry()
-                                  : (screen() ? screen()->availableGeometry() : QRect(0, 0, width(), height()));
+    const QRect area = relativeTo
+        ? relativeTo->frameGeometry()
+        : (screen() ? screen()->availableGeometry() : QRect(0, 0, width(), height()));
     move(area.center() - QPoint(width() / 2, height() / 2));
     QWidget::show();
     raise();
@@ -168,7 +170,8 @@ QCoro::Task<> AppDeleterPanel::deleteClicked()
     m_running = false;
     if (outcome == AppDeleterSession::DeleteOutcome::keptOpen)
         co_return;
-    std::function<void()> onComplete = outcome == AppDeleterSession::DeleteOutcome::ran ? m_onComplete : nullptr;
+    std::function<void()> onComplete
+        = outcome == AppDeleterSession::DeleteOutcome::ran ? m_onComplete : nullptr;
     close();
     if (onComplete)
         onComplete();

@@ -38,9 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
     Items, AppBundlesTest,
     ::testing::Values(
         BundleCase{"user entry",
-                   [](const test::AppSandbox& s) { return s.userEntry(QStringLiteral("org.x.Foo"), "Foo"); }, true},
+                   [](const test::AppSandbox& s) { return s.userEntry(QStringLiteral("org.x.Foo"), "Foo"); },
+                   true},
         BundleCase{"entry elsewhere in the home",
-                   [](const test::AppSandbox& s) { return s.entry(s.home() + "/Desktop/foo.desktop", kApplication); },
+                   [](const test::AppSandbox& s) {
+                       return s.entry(s.home() + "/Desktop/foo.desktop", kApplication);
+                   },
                    true},
         BundleCase{"link in the home to a user entry",
                    [](const test::AppSandbox& s) {
@@ -51,16 +54,19 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         BundleCase{"Type=Link entry",
                    [](const test::AppSandbox& s) {
-                       return s.entry(s.home() + "/web.desktop", "Type=Link\nName=Web\nURL=https://example.org\n");
+                       return s.entry(s.home() + "/web.desktop",
+                                      "Type=Link\nName=Web\nURL=https://example.org\n");
                    },
                    false},
         BundleCase{"upper-case suffix",
-                   [](const test::AppSandbox& s) { return s.entry(s.home() + "/X.DESKTOP", kApplication); }, false},
+                   [](const test::AppSandbox& s) { return s.entry(s.home() + "/X.DESKTOP", kApplication); },
+                   false},
         BundleCase{"no [Desktop Entry] group",
                    [](const test::AppSandbox& s) { return s.file(s.home() + "/plain.desktop", 20); }, false},
-        BundleCase{"AppImage",
-                   [](const test::AppSandbox& s) { return s.appImage(s.home() + "/Applications/Tool.AppImage"); },
-                   true},
+        BundleCase{
+            "AppImage",
+            [](const test::AppSandbox& s) { return s.appImage(s.home() + "/Applications/Tool.AppImage"); },
+            true},
         BundleCase{"AppImage named in lower case",
                    [](const test::AppSandbox& s) { return s.appImage(s.home() + "/tool.appimage"); }, true},
         BundleCase{".AppImage without the magic",
@@ -75,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false},
         BundleCase{"entry in the system folder",
-                   [](const test::AppSandbox& s) { return s.entry(s.system() + "/applications/sys.desktop", kApplication); },
+                   [](const test::AppSandbox& s) {
+                       return s.entry(s.system() + "/applications/sys.desktop", kApplication);
+                   },
                    false},
         BundleCase{"link in the home to a system entry",
                    [](const test::AppSandbox& s) {
@@ -84,15 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
                        return s.home() + "/sys.desktop";
                    },
                    false},
-        BundleCase{"missing path",
-                   [](const test::AppSandbox& s) { return s.home() + "/.local/share/applications/gone.desktop"; },
-                   false}));
+        BundleCase{
+            "missing path",
+            [](const test::AppSandbox& s) { return s.home() + "/.local/share/applications/gone.desktop"; },
+            false}));
 
 TEST(AppBundlesRead, AnEntryReadsItsIdItsUntranslatedNameAndTheAppImageItRuns)
 {
     test::AppSandbox sandbox;
     const QString image = sandbox.appImage(sandbox.home() + "/Applications/Foo.AppImage");
-    const QString entry = sandbox.userEntry("org.x.Foo", "Foo", "env A=1 B=2 \"" + image + "\" %U", "Icon=foo\n");
+    const QString entry
+        = sandbox.userEntry("org.x.Foo", "Foo", "env A=1 B=2 \"" + image + "\" %U", "Icon=foo\n");
     const std::optional<AppBundle> bundle = AppBundles::read(entry);
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->identifier, QStringLiteral("org.x.Foo"));

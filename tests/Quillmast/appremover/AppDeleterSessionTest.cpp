@@ -36,7 +36,8 @@ protected:
     {
         QFile script(m_box.outside() + "/fake-flatpak");
         script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/flatpak-args\"\n"
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname "
+                     "\"$0\")/flatpak-args\"\n"
                      "echo 'error: refused' >&2\nexit "
                      + QByteArray::number(exitCode) + "\n");
         script.close();
@@ -74,8 +75,9 @@ TEST_F(AppDeleterSessionTest, MoveToTrashSendsTheCheckedRowsAndUninstallsTheFlat
     m_prompter.expect("Move to Trash?", AlertAnswer::button(0));
     EXPECT_EQ(QCoro::waitFor(session->deleteClicked()), Outcome::ran);
     EXPECT_EQ(m_prompter.asked().first().informativeText,
-              QStringLiteral("Are you sure you want to move %1 item(s) to the Trash? The Flatpak app org.x.Paint is "
-                             "uninstalled with flatpak and cannot be put back from the Trash.")
+              QStringLiteral(
+                  "Are you sure you want to move %1 item(s) to the Trash? The Flatpak app org.x.Paint is "
+                  "uninstalled with flatpak and cannot be put back from the Trash.")
                   .arg(rows.size() - 1));
     EXPECT_EQ(m_prompter.asked().first().buttonTitles(), (QStringList{"Move to Trash", "Cancel"}));
     EXPECT_EQ(m_prompter.asked().size(), 1);
@@ -87,9 +89,12 @@ TEST_F(AppDeleterSessionTest, MoveToTrashSendsTheCheckedRowsAndUninstallsTheFlat
     EXPECT_FALSE(QFileInfo::exists(m_box.cache() + "/org.x.Foo"));
     EXPECT_FALSE(QFileInfo::exists(m_box.home() + "/.var/app/org.x.Paint"));
     // The link went as the link; what it led to is as it was.
-    const QFileInfoList inTrash = QDir(m_box.data() + "/Trash/files")
-                                      .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    EXPECT_EQ(std::count_if(inTrash.begin(), inTrash.end(), [](const QFileInfo& info) { return info.isSymLink(); }), 1);
+    const QFileInfoList inTrash
+        = QDir(m_box.data() + "/Trash/files")
+              .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(
+        std::count_if(inTrash.begin(), inTrash.end(), [](const QFileInfo& info) { return info.isSymLink(); }),
+        1);
     QFile target(m_box.outside() + "/target/t");
     ASSERT_TRUE(target.open(QIODevice::ReadOnly));
     EXPECT_EQ(target.readAll(), QByteArray(30, 'x'));
@@ -107,7 +112,8 @@ TEST_F(AppDeleterSessionTest, AFailedUninstallIsReportedWithItsPath)
     const auto session = open({m_box.flatpak("org.x.Paint", "Paint")});
     m_prompter.expect("Move to Trash?", AlertAnswer::button(0)).expect("Some files could not be deleted", {});
     EXPECT_EQ(QCoro::waitFor(session->deleteClicked()), Outcome::ran);
-    EXPECT_EQ(m_prompter.asked().last().informativeText, "~/.local/share/flatpak/app/org.x.Paint: error: refused");
+    EXPECT_EQ(m_prompter.asked().last().informativeText,
+              "~/.local/share/flatpak/app/org.x.Paint: error: refused");
 }
 
 TEST_F(AppDeleterSessionTest, NothingCheckedClosesWithoutAsking)
@@ -155,7 +161,8 @@ struct PermissionCase
     bool removedWithAdmin;
 };
 
-class AppDeleterPermissionTest : public AppDeleterSessionTest, public ::testing::WithParamInterface<PermissionCase>
+class AppDeleterPermissionTest : public AppDeleterSessionTest,
+                                 public ::testing::WithParamInterface<PermissionCase>
 {
 };
 
@@ -182,14 +189,15 @@ TEST_P(AppDeleterPermissionTest, ARefusedRowFollowsTheAnswer)
     ::chmod(QFile::encodeName(m_box.cache()).constData(), 0755);
     EXPECT_FALSE(QFileInfo::exists(entry));
     EXPECT_TRUE(QFileInfo::exists(locked));
-    EXPECT_EQ(m_admin.calls, c.removedWithAdmin ? QStringList{"remove " + m_box.cache() + "/org.x.Locked"}
-                                                : QStringList{});
+    EXPECT_EQ(m_admin.calls,
+              c.removedWithAdmin ? QStringList{"remove " + m_box.cache() + "/org.x.Locked"} : QStringList{});
     if (c.alerts.contains("Permission Denied")) {
         const Alert& asked = m_prompter.asked().at(1);
-        EXPECT_EQ(asked.informativeText,
-                  "You don't have permission to delete \"~/.cache/org.x.Locked\".\n\nWould you like to retry with "
-                  "administrator privileges? You will be prompted for your password.\n\nNote: files removed this "
-                  "way are deleted permanently and cannot be recovered from the Trash.");
+        EXPECT_EQ(
+            asked.informativeText,
+            "You don't have permission to delete \"~/.cache/org.x.Locked\".\n\nWould you like to retry with "
+            "administrator privileges? You will be prompted for your password.\n\nNote: files removed this "
+            "way are deleted permanently and cannot be recovered from the Trash.");
         EXPECT_EQ(asked.buttonTitles(), (QStringList{"Use Admin", "Skip"}));
     }
     if (!c.failureText.isEmpty())
@@ -201,17 +209,19 @@ TEST_P(AppDeleterPermissionTest, ARefusedRowFollowsTheAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, AppDeleterPermissionTest,
-    ::testing::Values(
-        PermissionCase{"noHelper", AdminAnswer::unavailable, {"Some files could not be deleted"},
-                       "~/.cache/org.x.Locked: ", false},
-        PermissionCase{"skip", AdminAnswer::skip, {"Permission Denied"}, {}, false},
-        PermissionCase{"useAdmin", AdminAnswer::useAdmin, {"Permission Denied"}, {}, true},
-        PermissionCase{"cancelled", AdminAnswer::cancelled, {"Permission Denied"}, {}, true},
-        PermissionCase{"failed",
-                       AdminAnswer::failed,
-                       {"Permission Denied", "Some files could not be deleted"},
-                       "~/.cache/org.x.Locked: helper broke",
-                       true}),
+    ::testing::Values(PermissionCase{"noHelper",
+                                     AdminAnswer::unavailable,
+                                     {"Some files could not be deleted"},
+                                     "~/.cache/org.x.Locked: ",
+                                     false},
+                      PermissionCase{"skip", AdminAnswer::skip, {"Permission Denied"}, {}, false},
+                      PermissionCase{"useAdmin", AdminAnswer::useAdmin, {"Permission Denied"}, {}, true},
+                      PermissionCase{"cancelled", AdminAnswer::cancelled, {"Permission Denied"}, {}, true},
+                      PermissionCase{"failed",
+                                     AdminAnswer::failed,
+                                     {"Permission Denied", "Some files could not be deleted"},
+                                     "~/.cache/org.x.Locked: helper broke",
+                                     true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

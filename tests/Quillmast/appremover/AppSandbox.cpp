@@ -50,7 +50,9 @@ QString AppSandbox::appImage(const QString& path) const
     QDir().mkpath(QFileInfo(path).path());
     QFile out(path);
     if (out.open(QIODevice::WriteOnly)) {
-        out.write(QByteArray("\x7f" "ELF\x02\x01\x01\x00", 8));
+        out.write(QByteArray("\x7f"
+                             "ELF\x02\x01\x01\x00",
+                             8));
         out.write(QByteArray("AI\x02", 3));
         out.write(QByteArray(100, '\0'));
     }
@@ -62,8 +64,8 @@ QString AppSandbox::flatpak(const QString& id, const QString& name) const
     const QString folder = data() + QStringLiteral("/flatpak/app/") + id;
     file(folder + QStringLiteral("/current/active/metadata"), 40);
     entry(data() + QStringLiteral("/flatpak/exports/share/applications/") + id + QStringLiteral(".desktop"),
-          "Type=Application\nName=" + name.toUtf8() + "\nExec=flatpak run " + id.toUtf8() + "\nX-Flatpak="
-              + id.toUtf8() + "\n");
+          "Type=Application\nName=" + name.toUtf8() + "\nExec=flatpak run " + id.toUtf8()
+              + "\nX-Flatpak=" + id.toUtf8() + "\n");
     return folder;
 }
 

@@ -50,21 +50,23 @@ TEST_F(AssociatedFileFinderTest, AnEntryWithItsAppImageListsEveryLeftoverOfItsId
     leaveEverywhere("Foo", 3);
     m_box.file(m_box.home() + "/.var/app/org.x.Foo/data/x", 7);
     const qint64 entrySize = QFileInfo(entry).size();
-    EXPECT_EQ(find({entry}),
-              (QStringList{
-                  QStringLiteral("Application ~/.local/share/applications/org.x.Foo.desktop %1").arg(entrySize),
-                  "Application ~/Applications/Foo.AppImage 111",
-                  "Application Support ~/.local/share/Foo 3",
-                  "Application Support ~/.local/share/org.x.Foo 10",
-                  "Cache ~/.cache/org.x.Foo 10",
-                  "Cache ~/.cache/Foo 3",
-                  // The folder and its one file.
-                  QStringLiteral("Container ~/.var/app/org.x.Foo %1").arg(QFileInfo(m_box.home() + "/.var/app/org.x.Foo/data").size() + 7),
-                  "Preferences ~/.config/org.x.Foo 10",
-                  "Preferences ~/.config/Foo 3",
-                  "Saved State ~/.local/state/org.x.Foo 10",
-                  "Saved State ~/.local/state/Foo 3",
-              }));
+    EXPECT_EQ(
+        find({entry}),
+        (QStringList{
+            QStringLiteral("Application ~/.local/share/applications/org.x.Foo.desktop %1").arg(entrySize),
+            "Application ~/Applications/Foo.AppImage 111",
+            "Application Support ~/.local/share/Foo 3",
+            "Application Support ~/.local/share/org.x.Foo 10",
+            "Cache ~/.cache/org.x.Foo 10",
+            "Cache ~/.cache/Foo 3",
+            // The folder and its one file.
+            QStringLiteral("Container ~/.var/app/org.x.Foo %1")
+                .arg(QFileInfo(m_box.home() + "/.var/app/org.x.Foo/data").size() + 7),
+            "Preferences ~/.config/org.x.Foo 10",
+            "Preferences ~/.config/Foo 3",
+            "Saved State ~/.local/state/org.x.Foo 10",
+            "Saved State ~/.local/state/Foo 3",
+        }));
 }
 
 TEST_F(AssociatedFileFinderTest, ABareAppImageIsOneRow)
@@ -82,11 +84,12 @@ TEST_F(AssociatedFileFinderTest, AnAppImageTakesItsIdAndNameFromTheEntriesThatRu
     m_box.file(m_box.config() + "/dev.zed.Zed/a", 4);
     m_box.file(m_box.cache() + "/Zed Two/a", 4);
     const QStringList rows = find({image});
-    EXPECT_EQ(rows.mid(0, 3), (QStringList{"Application ~/Applications/Zed.AppImage 111",
-                                           QStringLiteral("Application ~/.local/share/applications/dev.zed.Zed.desktop %1")
-                                               .arg(QFileInfo(first).size()),
-                                           QStringLiteral("Application ~/.local/share/applications/zz-zed.desktop %1")
-                                               .arg(QFileInfo(second).size())}));
+    EXPECT_EQ(rows.mid(0, 3),
+              (QStringList{"Application ~/Applications/Zed.AppImage 111",
+                           QStringLiteral("Application ~/.local/share/applications/dev.zed.Zed.desktop %1")
+                               .arg(QFileInfo(first).size()),
+                           QStringLiteral("Application ~/.local/share/applications/zz-zed.desktop %1")
+                               .arg(QFileInfo(second).size())}));
     EXPECT_EQ(rows.mid(3), QStringList{"Preferences ~/.config/dev.zed.Zed 4"});
 }
 
@@ -184,8 +187,10 @@ TEST(AssociatedFileSort, GroupsByTheTypesTextKeepingDiscoveryOrder)
     QStringList order;
     for (const AssociatedFile& file : files)
         order.append(AssociatedFile::toRaw(file.type) + " " + file.path);
-    EXPECT_EQ(order, (QStringList{"Application 2", "Application 9", "Application Support 5", "Cache 4", "Container 7",
-                                  "Crash Reports 8", "Logs 3", "Other 6", "Preferences 1", "Saved State 0"}));
+    EXPECT_EQ(
+        order,
+        (QStringList{"Application 2", "Application 9", "Application Support 5", "Cache 4", "Container 7",
+                     "Crash Reports 8", "Logs 3", "Other 6", "Preferences 1", "Saved State 0"}));
 }
 
 TEST(AssociatedFileText, DisplayPathAndRawValues)

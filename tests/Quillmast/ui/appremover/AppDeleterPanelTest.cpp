@@ -47,7 +47,10 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->session().isLoaded(); }, 10000));
         return panel;
     }
-    QCheckBox* checkBox(int row) const { return m_panel->tableView()->cellWidget(row, 0)->findChild<QCheckBox*>(); }
+    QCheckBox* checkBox(int row) const
+    {
+        return m_panel->tableView()->cellWidget(row, 0)->findChild<QCheckBox*>();
+    }
 
     test::ScopedHome m_home;
     test::ScriptedPrompter m_prompter;
@@ -125,8 +128,9 @@ TEST(AppDeleterManagerText, NoApplicationSelected)
 {
     const Alert alert = AppDeleterManager::noApplicationAlert();
     EXPECT_EQ(alert.title, "No Application Selected");
-    EXPECT_EQ(alert.informativeText, "Select an application (a .desktop launcher, an AppImage or a Flatpak app) in "
-                                     "the file list to delete it along with its associated files.");
+    EXPECT_EQ(alert.informativeText,
+              "Select an application (a .desktop launcher, an AppImage or a Flatpak app) in "
+              "the file list to delete it along with its associated files.");
     EXPECT_EQ(alert.style, AlertStyle::informational);
 }
 
