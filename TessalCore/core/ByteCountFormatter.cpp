@@ -26,21 +26,26 @@ QString withoutTrailingZeros(QString number)
     return number;
 }
 
+QString unitText(quint64 bytes, double base, const Unit* last)
+{
+    double value = double(bytes);
+    for (const Unit* unit = std::begin(kUnits);; ++unit) {
+        value /= base;
+        const double scale = std::pow(10.0, unit->decimals);
+        const double rounded = std::round(value * scale) / scale;
+        if (rounded < base || unit == last)
+            return withoutTrailingZeros(QString::number(rounded, 'f', unit->decimals)) + QLatin1Char(' ')
+                + QLatin1String(unit->name);
+    }
+}
+
 QString magnitudeText(quint64 bytes, double base)
 {
     if (bytes == 1)
         return QStringLiteral("1 byte");
     if (double(bytes) < base)
         return QStringLiteral("%1 bytes").arg(bytes);
-    double value = double(bytes);
-    for (const Unit* unit = std::begin(kUnits);; ++unit) {
-        value /= base;
-        const double scale = std::pow(10.0, unit->decimals);
-        const double rounded = std::round(value * scale) / scale;
-        if (rounded < base || unit + 1 == std::end(kUnits))
-            return withoutTrailingZeros(QString::number(rounded, 'f', unit->decimals)) + QLatin1Char(' ')
-                + QLatin1String(unit->name);
-    }
+    return unitText(bytes, base, std::end(kUnits) - 1);
 }
 
 }  // namespace
@@ -57,4 +62,14 @@ QString formatMemoryByteCount(qint64 bytes)
     if (bytes < 0)
         return QLatin1Char('-') + magnitudeText(0 - quint64(bytes), 1024);
     return magnitudeText(quint64(bytes), 1024);
+}
+
+QString formatByteCountKBToGB(qint64 bytes)
+{
+    if (bytes == 0)
+        return QStringLiteral("Zero KB");
+    const quint64 magnitude = bytes < 0 ? 0 - quint64(bytes) : quint64(bytes);
+    // Below one kilobyte the smallest unit still shows one.
+    const QString text = magnitude < 1000 ? QStringLiteral("1 KB") : unitText(magnitude, 1000, &kUnits[2]);
+    return bytes < 0 ? QLatin1Char('-') + text : text;
 }

@@ -14,3 +14,6 @@ QString formatByteCount(qint64 bytes);
 // A memory size in binary units (1 KB = 1024 bytes) with the same digits
 // and names: "512 bytes", "4 KB", "1.5 MB", "2.25 GB".
 QString formatMemoryByteCount(qint64 bytes);
+// The same in kilobytes, megabytes and gigabytes only: "Zero KB" for
+// nothing, a few bytes as "1 KB", and terabytes as thousands of gigabytes.
+QString formatByteCountKBToGB(qint64 bytes);

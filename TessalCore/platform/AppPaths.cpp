@@ -125,6 +125,39 @@ QString currentFolder()
     return folder ? PathCodec::decode(folder.get()) : QStringLiteral("/");
 }
 
+QString xdgConfigHome()
+{
+    return xdgBase("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+}
+
+QString xdgDataHome()
+{
+    return xdgBase("XDG_DATA_HOME", QStringLiteral("/.local/share"));
+}
+
+QString xdgStateHome()
+{
+    return xdgBase("XDG_STATE_HOME", QStringLiteral("/.local/state"));
+}
+
+QString xdgCacheHome()
+{
+    return xdgBase("XDG_CACHE_HOME", QStringLiteral("/.cache"));
+}
+
+QStringList xdgDataDirs()
+{
+    QStringList folders;
+    for (const QByteArray& entry : qgetenv("XDG_DATA_DIRS").split(':')) {
+        const QString folder = PathCodec::decode(entry);
+        if (QDir::isAbsolutePath(folder))
+            folders.append(QDir::cleanPath(folder));
+    }
+    if (folders.isEmpty())
+        folders = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    return folders;
+}
+
 QString configDir()
 {
     return join(xdgBase("XDG_CONFIG_HOME", QStringLiteral("/.config")), kAppFolder);

@@ -11,6 +11,14 @@ namespace AppPaths {
 QString homeDir();
 // The process's working folder by its exact bytes; "/" when it is gone.
 QString currentFolder();
+// The XDG base folders themselves, shared by every application.
+QString xdgConfigHome();
+QString xdgDataHome();
+QString xdgStateHome();
+QString xdgCacheHome();
+// $XDG_DATA_DIRS, its absolute entries in order; /usr/local/share and
+// /usr/share when it names none.
+QStringList xdgDataDirs();
 // $XDG_CONFIG_HOME/quillmast: the user defaults.
 QString configDir();
 // $XDG_DATA_HOME/quillmast: plug-ins, themes, shell integration.

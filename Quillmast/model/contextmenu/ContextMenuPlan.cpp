@@ -3,6 +3,7 @@
 #include "Quillmast/model/contextmenu/ContextMenuState.h"
 #include "Quillmast/model/items/ItemActionCommands.h"
 #include "Quillmast/model/keyboard/dispatch/EnterItemRule.h"
+#include "Quillmast/model/tools/ToolEntryPoints.h"
 
 #include <algorithm>
 
@@ -229,7 +230,13 @@ void addInfoRows(Builder& menu, const ContextMenuState& state)
         addURLRows(menu, *state.webURLs);
     if (single && state.canShareLinks)
         menu.section([&] { addShareLinkRows(menu, state); });
-    // Application bundles do not exist on this desktop, so no row removes one.
+    if (const qsizetype apps = state.applicationPaths.size(); apps > 0) {
+        menu.section([&] {
+            menu.item(apps > 1 ? QStringLiteral("Delete %1 Applications...").arg(apps)
+                               : QStringLiteral("Delete Application..."),
+                      Cmd::deleteSelectedApp, std::nullopt, ToolEntryPoints::itemsArgument(state.applicationPaths));
+        });
+    }
     if (single && !single->isDirectory() && !single->isParentDirectoryEntry() && state.isLocal()) {
         menu.section([&] {
             if (single->name().toLower().endsWith(QLatin1String(".001")))

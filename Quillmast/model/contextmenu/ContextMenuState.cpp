@@ -1,5 +1,6 @@
 #include "Quillmast/model/contextmenu/ContextMenuState.h"
 
+#include "Quillmast/model/appremover/AppBundles.h"
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "TessalCore/core/ProviderTraits.h"
@@ -44,6 +45,20 @@ std::optional<QList<QUrl>> webAddresses(const PaneManager& pane, const QList<Fil
     return urls;
 }
 
+// Only the local disk itself is looked at: a server's path may also exist here.
+QStringList applicationPathsOf(const PaneManager& pane, const QList<FileItem>& items)
+{
+    if (!pane.isLocalProvider() || pane.isInArchive())
+        return {};
+    QStringList paths;
+    for (const FileItem& item : items) {
+        if (item.isParentDirectoryEntry() || !AppBundles::isAppBundle(item.path()))
+            return {};
+        paths.append(item.path());
+    }
+    return paths;
+}
+
 }  // namespace
 
 ContextMenuState ContextMenuState::of(const PaneManager& pane, int row, const PaneManager* otherPane)
@@ -69,6 +84,7 @@ ContextMenuState ContextMenuState::of(const PaneManager& pane, int row, const Pa
     }
     if (!state.isLocal())
         state.webURLs = webAddresses(pane, state.items);
+    state.applicationPaths = applicationPathsOf(pane, state.items);
     return state;
 }
 

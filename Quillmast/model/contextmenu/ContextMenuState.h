@@ -37,6 +37,9 @@ struct ContextMenuState
     // The web address of each item that is not the parent entry, when
     // every such item has one; none otherwise.
     std::optional<QList<QUrl>> webURLs;
+    // The items' paths when every item is an application the remover takes
+    // (on the local disk itself, not in an archive); empty otherwise.
+    QStringList applicationPaths;
 
     std::optional<FileItem> singleItem() const
     {

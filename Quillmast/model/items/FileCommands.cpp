@@ -7,6 +7,7 @@
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/appremover/AppBundles.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/errors/UserFacingError.h"
@@ -30,6 +31,8 @@
 #include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/trash/Trash.h"
 #include "TessalCore/trash/TrashPutBack.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -397,6 +400,22 @@ QCoro::Task<std::optional<FileCommands::Outcome>> FileCommands::removeWithAdmin(
     co_return Outcome::aborted;
 }
 
+QCoro::Task<bool> FileCommands::handedOverAsApplications(const QList<FileItem>& items)
+{
+    if (!m_applicationHandOver)
+        co_return false;
+    QPointer<FileCommands> self(this);
+    QStringList paths;
+    for (const FileItem& item : items)
+        paths.append(item.path());
+    auto checking = onIoPool(
+        [paths] { return std::all_of(paths.begin(), paths.end(), &AppBundles::isAppBundle); });
+    if (!co_await checking || !self)
+        co_return false;
+    m_applicationHandOver(paths);
+    co_return true;
+}
+
 QCoro::Task<> FileCommands::deleteSelection(bool permanently)
 {
     QPointer<FileCommands> self(this);
@@ -406,6 +425,11 @@ QCoro::Task<> FileCommands::deleteSelection(bool permanently)
     if (items.isEmpty() || !provider)
         co_return;
     const bool local = isLocal(provider);
+    if (local && !permanently && !pane.isInArchive()) {
+        auto handingOver = handedOverAsApplications(items);
+        if (co_await handingOver || !self)
+            co_return;
+    }
     bool trashSupported = false;
     if (local && !permanently) {
         // The first item's volume decides for all of them.

@@ -47,6 +47,11 @@ public:
     QCoro::Task<> renameCursorItem();
     QCoro::Task<> deleteSelection(bool permanently);
 
+    // Takes a move to the Trash of items that are all applications on the
+    // local disk, with their paths: the application remover opens instead.
+    using ApplicationHandOver = std::function<void(const QStringList& paths)>;
+    void setApplicationHandOver(ApplicationHandOver handOver) { m_applicationHandOver = std::move(handOver); }
+
     // Not "/", ".", ".." or a name holding "/".
     static bool isUsableName(const QString& name);
     // The selected items, else the cursor's; never the parent-folder row.
@@ -70,6 +75,9 @@ private:
     void log(const QString& message) const;
     static void placeCursor(PaneManager& pane, const QString& name);
 
+    QCoro::Task<bool> handedOverAsApplications(const QList<FileItem>& items);
+
     DualPaneController& m_panes;
     WindowContext m_services;
+    ApplicationHandOver m_applicationHandOver;
 };

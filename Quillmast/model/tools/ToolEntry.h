@@ -18,6 +18,10 @@ enum class ToolInput {
     cursorItem,
     // The cursor item when it is a file: none, a folder or the parent entry beeps.
     cursorFile,
+    // The active pane's selected items, or the items a command's argument
+    // names (ToolEntryPoints::itemsArgument). None on a pane that is not the
+    // local disk itself, whose paths must not be read as local ones.
+    selectedLocalItems,
 };
 
 // What the panes do with a tool's report.

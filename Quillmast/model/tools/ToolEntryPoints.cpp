@@ -73,8 +73,26 @@ std::optional<ToolRequest> ToolEntryPoints::requestFor(const ToolEntry& row, con
             && (request.item->isDirectory() || request.item->isParentDirectoryEntry()))
             return std::nullopt;
         break;
+    case ToolInput::selectedLocalItems:
+        if (!active.isLocalProvider() || active.isInArchive())
+            break;
+        if (itemPath.isEmpty()) {
+            request.items = active.selectedItems();
+            break;
+        }
+        request.itemsNamed = true;
+        for (const QString& path : itemPath.split(QChar(0), Qt::SkipEmptyParts)) {
+            if (std::optional<FileItem> item = itemFor(path))
+                request.items.append(*item);
+        }
+        break;
     }
     return request;
+}
+
+QString ToolEntryPoints::itemsArgument(const QStringList& paths)
+{
+    return paths.join(QChar(0));
 }
 
 QCoro::Task<> ToolEntryPoints::open(CommandId command, QString itemPath)

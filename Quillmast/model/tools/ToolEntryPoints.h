@@ -23,6 +23,10 @@ struct ToolRequest
     // Both folders (left, then right) or the active one.
     QStringList folders;
     std::optional<FileItem> item;
+    // The chosen items, for a row that takes several.
+    QList<FileItem> items;
+    // The items came named by the command's argument, not from the selection.
+    bool itemsNamed = false;
 };
 
 // What a tool reports back for the panes to follow.
@@ -63,6 +67,9 @@ public:
     void registerOn(CommandRegistry& registry);
 
     QCoro::Task<> open(CommandId command, QString itemPath = {});
+    // The argument that names several items of the active pane: their paths
+    // joined by NUL, which no path holds.
+    static QString itemsArgument(const QStringList& paths);
     QCoro::Task<> followUp(PaneFollowUp followUp, ToolReport report);
 
 private:

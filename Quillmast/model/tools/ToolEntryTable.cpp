@@ -14,7 +14,7 @@ const QList<ToolEntry>& ToolEntryTable::rows()
         {CommandId::gitPanel, ToolInput::localFolder, PaneFollowUp::none, {}},
         {CommandId::showDiskUsageAnalyzer, ToolInput::activeFolder, PaneFollowUp::showLocalFolder, {}},
         {CommandId::showProcessViewer, ToolInput::nothing, PaneFollowUp::none, {}},
-        {CommandId::deleteSelectedApp, ToolInput::cursorItem, PaneFollowUp::refreshActive, {}},
+        {CommandId::deleteSelectedApp, ToolInput::selectedLocalItems, PaneFollowUp::refreshActive, {}},
     };
     return table;
 }

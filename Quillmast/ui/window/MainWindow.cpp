@@ -20,6 +20,7 @@
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/RemoteUploadNotices.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
+#include "Quillmast/ui/appremover/AppDeleterManager.h"
 #include "Quillmast/ui/archives/ArchiveLoadingOverlay.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
@@ -166,6 +167,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_toolWindows = new ToolWindows(panes, *m_services.prompter, this, this);
     m_toolWindows->addOpenersTo(*m_toolEntries);
     m_fileTools->addOpenersTo(*m_toolEntries);
+    (new AppDeleterManager({m_services.prompter, commandContext().admin}, this, this))
+        ->addOpenersTo(*m_toolEntries, m_windowCommands->fileCommands());
     m_toolEntries->registerOn(*m_commands);
     m_commands->add(CommandId::takeTour, [this](const CommandContext&) { m_dualPane->startAppTour(); });
     DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();

@@ -55,6 +55,13 @@ ContextMenuState on(Kind kind, QList<FileItem> items)
     return state;
 }
 
+ContextMenuState asApplications(ContextMenuState state)
+{
+    for (const FileItem& item : state.items)
+        state.applicationPaths.append(item.path());
+    return state;
+}
+
 ContextMenuState inGit(ContextMenuState state, QList<std::optional<GitStatus>> statuses)
 {
     state.inGitWorkTree = true;
@@ -123,6 +130,22 @@ const Scenario kScenarios[] = {
      "Here|---|" ITEM_ROWS_LOCAL_ONE "Move to Trash|Rename...|---|" NEW_ROWS
      "Get Info|Set Permissions...|Tags >|Tags…|Show in File Manager|Open in External Terminal|Copy Name|"
      "Copy Path|---|Split File...|---|Refresh"},
+    {"OneApplication",
+     [] { return asApplications(on(Kind::local, {file(QStringLiteral("org.x.Foo.desktop"))})); },
+     "Open|Open With >|---|Copy|Cut|Paste|Compress|Compress with Options…|---|" ITEM_ROWS_LOCAL_ONE
+     "Move to Trash|Rename...|---|" NEW_ROWS
+     "Get Info|Set Permissions...|Tags >|Tags…|Show in File Manager|Open in External Terminal|Copy Name|"
+     "Copy Path|---|Delete Application...|---|Split File...|---|Refresh"},
+    {"TwoApplications",
+     [] {
+         return asApplications(
+             on(Kind::local, {file(QStringLiteral("a.desktop")), file(QStringLiteral("Tool.AppImage"))}));
+     },
+     "Copy|Cut|Paste|Compress|Compress with Options…|---|"
+     "Copy to Other Pane (F5)|Move to Other Pane (F6)|---|"
+     "Duplicate|New Folder with Selection…|Make Link|Make Symlink|Make Symlink in Other Pane|---|"
+     "Move to Trash|Batch Rename...|---|" NEW_ROWS
+     "Get Info|Set Permissions...|Tags >|Tags…|Open in External Terminal|---|Delete 2 Applications...|---|Refresh"},
     {"FirstPartOfASplitFile", [] { return on(Kind::local, {file(QStringLiteral("movie.MKV.001"))}); },
      "Open|Open With >|---|Copy|Cut|Paste|Compress|Compress with Options…|---|" ITEM_ROWS_LOCAL_ONE
      "Move to Trash|Rename...|---|" NEW_ROWS
@@ -209,6 +232,18 @@ TEST(ContextMenuPlan, RowsCarryTheirKeysAndWhatTheyActOn)
     ASSERT_NE(find(s3, QStringLiteral("7 days")), nullptr);
     EXPECT_EQ(find(s3, QStringLiteral("7 days"))->argument, QStringLiteral("604800"));
     EXPECT_EQ(find(s3, QStringLiteral("1 hour"))->command, CommandId::copyShareLink);
+}
+
+TEST(ContextMenuPlan, DeleteApplicationsNamesEveryApplication)
+{
+    const QList<ContextMenuRow> rows = ContextMenuPlan::rows(
+        asApplications(on(Kind::local, {file(QStringLiteral("a.desktop")), file(QStringLiteral("b.desktop"))})),
+        everyCommand);
+    const ContextMenuRow* remove = find(rows, QStringLiteral("Delete 2 Applications..."));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->command, CommandId::deleteSelectedApp);
+    EXPECT_EQ(remove->argument.split(QChar(0)),
+              (QStringList{file(QStringLiteral("a.desktop")).path(), file(QStringLiteral("b.desktop")).path()}));
 }
 
 TEST(ContextMenuPlan, SeveralWebAddressesAreCountedAndCopiedOnePerLine)

@@ -3,7 +3,11 @@
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/contextmenu/ContextMenuPlan.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
+#include "tests/Quillmast/appremover/AppSandbox.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
+#include "TessalCore/local/LocalProvider.h"
+
+#include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +48,29 @@ TEST_F(ContextMenuStateTest, ThePressOnTheParentEntryActsOnNothingOrOnTheSelecti
     const ContextMenuState withSelection = ContextMenuState::of(*panel, parent, nullptr);
     EXPECT_FALSE(withSelection.emptyArea);
     EXPECT_EQ(test::names(withSelection.items), QStringList{QStringLiteral("b.txt")});
+}
+
+TEST_F(ContextMenuStateTest, ApplicationPathsNeedEveryItemToBeAnApplicationOnTheLocalDisk)
+{
+    test::AppSandbox sandbox;
+    const QString entry = sandbox.entry(sandbox.home() + "/Foo.desktop", "Type=Application\nName=Foo\n");
+    const QString image = sandbox.appImage(sandbox.home() + "/Tool.AppImage");
+    sandbox.file(sandbox.home() + "/notes.txt", 3);
+    auto local = makePane(std::make_shared<LocalProvider>(QStringLiteral("/")), sandbox.home());
+    QCoro::waitFor(local->refresh());
+
+    local->setSelectedIndices({rowOf(*local, "Foo.desktop"), rowOf(*local, "Tool.AppImage")});
+    QStringList paths = ContextMenuState::of(*local, -1, nullptr).applicationPaths;
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{entry, image}));
+
+    local->setSelectedIndices({rowOf(*local, "Foo.desktop"), rowOf(*local, "notes.txt")});
+    EXPECT_TRUE(ContextMenuState::of(*local, -1, nullptr).applicationPaths.isEmpty());
+
+    // A pane of another provider showing the same paths lists none.
+    const std::unique_ptr<PaneManager> server = paneWithRows({test::fileItem("Foo.desktop", 0, false, sandbox.home())}, sandbox.home());
+    server->setSelectedIndices({rowOf(*server, "Foo.desktop")});
+    EXPECT_TRUE(ContextMenuState::of(*server, -1, nullptr).applicationPaths.isEmpty());
 }
 
 TEST_F(ContextMenuStateTest, TheSelectionWinsOverTheClickedRow)

@@ -344,6 +344,31 @@ TEST_F(FileCommandsTest, deletingTheSelectionAsksWithItsSizeShowsProgressAndMove
     EXPECT_EQ(m_progress.dismissed, 1);
 }
 
+TEST_F(FileCommandsTest, movingOnlyApplicationsToTheTrashHandsThemToTheRemover)
+{
+    QFile entry(home("org.x.Foo.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Foo\nExec=foo\n");
+    entry.close();
+    QCoro::waitFor(pane().refresh());
+    QStringList handedOver;
+    m_commands.setApplicationHandOver([&handedOver](const QStringList& paths) { handedOver = paths; });
+
+    select(pane(), {"org.x.Foo.desktop"});
+    ASSERT_TRUE(m_registry.run(CommandId::deleteFiles));
+    ASSERT_TRUE(QTest::qWaitFor([&handedOver] { return !handedOver.isEmpty(); }));
+    EXPECT_EQ(handedOver, QStringList{home("org.x.Foo.desktop")});
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+    EXPECT_TRUE(exists(home("org.x.Foo.desktop")));
+
+    // With anything else selected it is an ordinary move to the Trash.
+    handedOver.clear();
+    select(pane(), {"org.x.Foo.desktop", "a.txt"});
+    m_prompter.expect("Move 2 items to Trash?", AlertAnswer::button(1));
+    run(CommandId::deleteFiles, [] { return true; });
+    EXPECT_TRUE(handedOver.isEmpty());
+}
+
 TEST_F(FileCommandsTest, aTrashedItemCarriesItsOriginalPathAndUndoPutsItBack)
 {
     m_defaults.set(FileCommands::confirmDeleteKey, false);

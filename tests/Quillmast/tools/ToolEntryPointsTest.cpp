@@ -112,6 +112,28 @@ TEST_F(ToolEntryPointsTest, TheContextMenusArgumentNamesTheItemInsteadOfTheCurso
     EXPECT_EQ(m_beeps, 1);
 }
 
+TEST_F(ToolEntryPointsTest, DeleteApplicationTakesTheSelectionOrTheNamedItemsOfALocalPaneOnly)
+{
+    cursorOn(pane(), "sub");
+    pane().setSelectedIndices({rowOf(pane(), "a.txt")});
+    ASSERT_TRUE(m_registry.run(CommandId::deleteSelectedApp));
+    ASSERT_TRUE(m_registry.run(CommandId::deleteSelectedApp,
+                               {ToolEntryPoints::itemsArgument({home("sub"), home("a.txt"), home("gone")})}));
+    showServer(pane());
+    cursorOn(pane(), "remote.txt");
+    pane().setSelectedIndices({rowOf(pane(), "remote.txt")});
+    ASSERT_TRUE(m_registry.run(CommandId::deleteSelectedApp));
+
+    ASSERT_EQ(m_opened.size(), 3);
+    EXPECT_EQ(test::names(m_opened[0].request.items), QStringList{"a.txt"});
+    EXPECT_FALSE(m_opened[0].request.itemsNamed);
+    EXPECT_EQ(test::names(m_opened[1].request.items), (QStringList{"sub", "a.txt"}));
+    EXPECT_TRUE(m_opened[1].request.itemsNamed);
+    // A server's paths are never read as local ones.
+    EXPECT_TRUE(m_opened[2].request.items.isEmpty());
+    EXPECT_EQ(m_beeps, 0);
+}
+
 TEST_F(ToolEntryPointsTest, CombineOnARemotePaneShowsTheLocalOnlyNotice)
 {
     showServer(pane());
