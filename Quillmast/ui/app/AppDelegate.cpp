@@ -20,6 +20,7 @@
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
+#include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/tips/TipOfTheDayWindow.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/local/LocalFileInfo.h"
@@ -170,8 +171,10 @@ void AppDelegate::installCloseModalMonitor()
 void AppDelegate::observeSidebarSettingsRequests()
 {
     step(QStringLiteral("sidebarSettingsObserver"));
-    // Nothing yet: there is no Settings window whose Sidebar page the
-    // sidebar's request could open.
+    m_menuServices.notifications->addObserver(this, SettingsWindow::openSidebarSettings, nullptr,
+                                              [this](const Notification&) {
+                                                  m_mainMenu->showSettings(QStringLiteral("sidebar"));
+                                              });
 }
 
 void AppDelegate::openPendingFolder()
