@@ -26,6 +26,7 @@
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/mount/MountManagerBridge.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/IoPool.h"

@@ -3,6 +3,7 @@
 #include "Quillmast/model/keyboard/KeyboardAction.h"
 
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +15,6 @@ class KeyboardShortcutSettings;
 class QComboBox;
 class QKeyEvent;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QTableWidget;
 class SettingsSearchField;

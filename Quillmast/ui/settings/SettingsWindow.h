@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/ui/settings/SettingsSearchEntry.h"
+#include "Quillmast/ui/settings/SettingsSearchFlash.h"
 
 #include <QList>
 #include <QPointer>
@@ -19,7 +20,6 @@ class QLabel;
 class QListWidget;
 class QTabWidget;
 class SettingsSearchField;
-class SettingsSearchFlash;
 class SidebarConfiguration;
 class SidebarSettingsPage;
 class TransfersSettingsPage;
@@ -56,6 +56,7 @@ public:
     explicit SettingsWindow(SettingsWindowServices services, QWidget* parent = nullptr);
     ~SettingsWindow() override;
 
+    using QWidget::show;
     // Shows the window in front with the tab of that identifier.
     void show(const QString& tabIdentifier);
 

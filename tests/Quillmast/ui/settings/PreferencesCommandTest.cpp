@@ -71,23 +71,22 @@ TEST_F(PreferencesCommandTest, ClosingHidesTheSameWindowAndTheSidebarRequestOpen
 
 TEST_F(PreferencesCommandTest, ARecordedKeyShowsInTheMenuAtOnce)
 {
+    MainWindowServices services = windowServices(m_themes, m_activities);
+    services.shortcuts = &m_shortcuts;
+    MainWindow window(services);
+    m_menu.install(window);
+    QAction* view = m_menu.action("View");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shortcut(), QKeySequence(Qt::Key_F3));
+
     m_menu.showSettings("shortcuts");
     KeyboardShortcutsPage* page = m_menu.settingsWindow()->shortcutsPage();
-    KeyboardAction action = allKeyboardActions().first();
-    for (KeyboardAction candidate : allKeyboardActions()) {
-        if (!m_menu.actions(candidate).isEmpty()) {
-            action = candidate;
-            break;
-        }
-    }
-    const QList<QAction*> items = m_menu.actions(action);
-    ASSERT_FALSE(items.isEmpty());
-    page->shortcutsTableView()->selectRow(int(page->filteredActions().indexOf(action)));
+    page->shortcutsTableView()->selectRow(int(page->filteredActions().indexOf(KeyboardAction::viewFile)));
     page->recordButton()->click();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F11, Qt::ControlModifier | Qt::AltModifier);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Y, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     QApplication::sendEvent(m_menu.settingsWindow(), &press);
 
-    EXPECT_EQ(items.first()->shortcut(), QKeySequence("Ctrl+Alt+F11"));
+    EXPECT_EQ(view->shortcut(), QKeySequence("Ctrl+Alt+Shift+Y"));
     EXPECT_TRUE(m_defaults.contains(KeyboardShortcutSettings::customShortcutsKey));
 }
 

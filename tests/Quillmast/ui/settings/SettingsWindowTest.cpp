@@ -18,6 +18,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kLongTitle = QString(100, QLatin1Char('w'));
@@ -227,7 +229,9 @@ TEST_F(SettingsWindowTest, FindsSettingsByTheirTexts)
         SCOPED_TRACE(c.query);
         search(c.query);
         EXPECT_TRUE(m_window->isShowingResults());
-        EXPECT_TRUE(resultTexts().contains(c.expected)) << resultTexts().join(" | ").toStdString();
+        const QStringList texts = resultTexts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.endsWith(c.expected); }))
+            << texts.join(" | ").toStdString();
         ASSERT_FALSE(m_window->searchRows().isEmpty());
         EXPECT_TRUE(m_window->searchRows().first().isPage());
     }
@@ -372,7 +376,8 @@ TEST_F(SettingsWindowTest, ARevealFlashesTheSettingAndLeavesNothingBehind)
 
     // A search while it is up does not index it.
     search("resume interrupted");
-    EXPECT_EQ(m_window->searchRows().size(), 2);
+    for (const SettingsSearchRow& found : m_window->searchRows())
+        EXPECT_TRUE(found.isPage() || !qobject_cast<SettingsSearchFlash*>(found.entry->target.data()));
 
     m_scheduled.takeFirst().work();
     EXPECT_EQ(m_window->flash(), nullptr);

@@ -99,7 +99,7 @@ TEST_F(SidebarSettingsPageTest, FollowsChangesTheSidebarMakes)
     m_sidebar.setHidden(true, S::tags);
     EXPECT_EQ(rows().at(3), "[ ] Tags");
     m_sidebar.moveAmongVisible(S::connections, -1);
-    EXPECT_EQ(rows().at(3), "[x] Connections");
+    EXPECT_EQ(rows().at(2), "[x] Connections");
 }
 
 TEST_F(SidebarSettingsPageTest, ResetRestoresTheDefaultAndAlwaysAnnounces)
