@@ -20,11 +20,13 @@
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
+#include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/tips/TipOfTheDayWindow.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/mount/MountManagerBridge.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/IoPool.h"
@@ -170,8 +172,10 @@ void AppDelegate::installCloseModalMonitor()
 void AppDelegate::observeSidebarSettingsRequests()
 {
     step(QStringLiteral("sidebarSettingsObserver"));
-    // Nothing yet: there is no Settings window whose Sidebar page the
-    // sidebar's request could open.
+    m_menuServices.notifications->addObserver(this, SettingsWindow::openSidebarSettings, nullptr,
+                                              [this](const Notification&) {
+                                                  m_mainMenu->showSettings(QStringLiteral("sidebar"));
+                                              });
 }
 
 void AppDelegate::openPendingFolder()

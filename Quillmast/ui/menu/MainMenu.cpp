@@ -20,7 +20,8 @@
 #include "Quillmast/ui/menu/DesktopMenu.h"
 #include "Quillmast/ui/menu/TextEditing.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
-#include "Quillmast/ui/settings/PreferencesWindow.h"
+#include "Quillmast/model/sidebar/SidebarConfiguration.h"
+#include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -102,6 +103,7 @@ MainMenuServices MainMenuServices::shared()
     services.notifications = &NotificationCenter::defaultCenter();
     services.shortcuts = &KeyboardShortcutSettings::shared();
     services.themes = &ThemeManager::shared();
+    services.sidebar = &SidebarConfiguration::shared();
     return services;
 }
 
@@ -122,7 +124,7 @@ MainMenu::MainMenu(MainMenuServices services, QObject* parent)
 
 MainMenu::~MainMenu()
 {
-    delete m_preferences;
+    delete m_settings;
 }
 
 // --- the commands that need no window ---
@@ -147,7 +149,7 @@ void MainMenu::registerApplicationCommands()
             window->requestQuit();
     });
     commands.add(CommandId::newWindow, [this](const CommandContext&) { openNewWindow(); });
-    commands.add(CommandId::showPreferences, [this](const CommandContext&) { showPreferences(); });
+    commands.add(CommandId::showPreferences, [this](const CommandContext&) { showSettings(); });
     commands.add(CommandId::openFolder, [this](const CommandContext&) { openFolder(); });
     commands.add(CommandId::cycleTheme, [this](const CommandContext&) { m_services.themes->cycleTheme(); });
     commands.add(CommandId::selectTheme,
@@ -522,16 +524,30 @@ void MainMenu::inform(QWidget* parent, const QString& title, const QString& text
     tell(prompter, Alert::message(AlertStyle::informational, title, text, parent));
 }
 
-PreferencesWindow* MainMenu::preferencesWindow() const
+SettingsWindow* MainMenu::settingsWindow() const
 {
-    return m_preferences;
+    return m_settings;
 }
 
-void MainMenu::showPreferences()
+void MainMenu::showSettings(const QString& tabIdentifier)
 {
-    if (!m_preferences)
-        m_preferences = new PreferencesWindow(*m_services.defaults);
-    m_preferences->show();
-    m_preferences->raise();
-    m_preferences->activateWindow();
+    if (!m_settings) {
+        if (!m_services.sidebar) {
+            m_ownSidebar = std::make_unique<SidebarConfiguration>(*m_services.defaults, *m_services.notifications);
+            m_services.sidebar = m_ownSidebar.get();
+        }
+        SettingsWindowServices services;
+        services.defaults = m_services.defaults;
+        services.shortcuts = m_services.shortcuts;
+        services.sidebar = m_services.sidebar;
+        services.prompter = m_services.prompter ? m_services.prompter : &WidgetPrompter::shared();
+        m_settings = new SettingsWindow(std::move(services));
+    }
+    if (tabIdentifier.isEmpty()) {
+        m_settings->show();
+        m_settings->raise();
+        m_settings->activateWindow();
+    } else {
+        m_settings->show(tabIdentifier);
+    }
 }

@@ -10,12 +10,14 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
 class CommandRegistry;
 class KeyboardShortcutSettings;
 class MainWindow;
 class NotificationCenter;
-class PreferencesWindow;
+class SettingsWindow;
+class SidebarConfiguration;
 class QAction;
 class QMenu;
 class QWidget;
@@ -43,6 +45,9 @@ struct MainMenuServices
     // Tells the user something, as an alert of the window in front; the
     // application's dialogs when null.
     UserPrompter* prompter = nullptr;
+    // The sidebar's sections; when null, a configuration of the menu's own
+    // over the defaults and notification center above.
+    SidebarConfiguration* sidebar = nullptr;
 
     // The application's shared instances.
     static MainMenuServices shared();
@@ -83,8 +88,11 @@ public:
     const MenuEntry* entry(QAction* action) const { return m_entries.value(action); }
 
     MainWindow* targetWindow() const;
-    // The settings window while it is open; null otherwise.
-    PreferencesWindow* preferencesWindow() const;
+    // The Settings window once it has been opened; null before.
+    SettingsWindow* settingsWindow() const;
+    // Shows the Settings window in front, on the tab of that identifier
+    // when one is given, else on the tab it showed last.
+    void showSettings(const QString& tabIdentifier = {});
     // The commands that need no window.
     CommandRegistry& applicationCommands() const { return *m_commands; }
 
@@ -115,7 +123,6 @@ private:
     bool closeOtherWindow();
     void openFolder();
     void openNewWindow();
-    void showPreferences();
     void inform(QWidget* parent, const QString& title, const QString& text) const;
     QString currentThemeId() const;
 
@@ -130,6 +137,7 @@ private:
     QList<QAction*> m_actionList;
     QList<QPointer<MainWindow>> m_windows;
     QSet<QMenu*> m_openMenus;
-    // One settings window at a time; it deletes itself when closed.
-    QPointer<PreferencesWindow> m_preferences;
+    // Made on first use and kept: closing only hides it.
+    QPointer<SettingsWindow> m_settings;
+    std::unique_ptr<SidebarConfiguration> m_ownSidebar;
 };

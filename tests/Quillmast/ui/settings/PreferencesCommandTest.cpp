@@ -2,13 +2,17 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/ui/menu/MainMenu.h"
-#include "Quillmast/ui/settings/PreferencesWindow.h"
+#include "Quillmast/ui/settings/KeyboardShortcutsPage.h"
+#include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/settings/TransfersSettingsPage.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/MainWindow.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QTableWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -35,7 +39,7 @@ protected:
     MainMenu m_menu{menuServices()};
 };
 
-TEST_F(PreferencesCommandTest, CtrlCommaOpensTheTransfersPage)
+TEST_F(PreferencesCommandTest, CtrlCommaOpensSettingsWithTheTransfersPage)
 {
     QAction* item = m_menu.action("Preferences...");
     ASSERT_NE(item, nullptr);
@@ -43,12 +47,47 @@ TEST_F(PreferencesCommandTest, CtrlCommaOpensTheTransfersPage)
 
     m_menu.trigger(item);
 
-    PreferencesWindow* window = m_menu.preferencesWindow();
+    SettingsWindow* window = m_menu.settingsWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    ASSERT_EQ(window->tabs()->count(), 1);
-    EXPECT_EQ(window->tabs()->tabText(0), "Transfers");
-    EXPECT_NE(qobject_cast<TransfersSettingsPage*>(window->tabs()->widget(0)), nullptr);
+    EXPECT_EQ(window->windowTitle(), "Settings");
+    ASSERT_EQ(window->tabs()->count(), 8);
+    EXPECT_EQ(window->tabs()->tabText(1), "Transfers");
+    EXPECT_NE(qobject_cast<TransfersSettingsPage*>(window->tabs()->widget(1)), nullptr);
+}
+
+TEST_F(PreferencesCommandTest, ClosingHidesTheSameWindowAndTheSidebarRequestOpensItsTab)
+{
+    m_menu.showSettings();
+    SettingsWindow* window = m_menu.settingsWindow();
+    window->selectTab("shortcuts");
+    window->close();
+    m_menu.showSettings();
+    EXPECT_EQ(m_menu.settingsWindow(), window);
+    EXPECT_EQ(window->currentTabIdentifier(), "shortcuts");
+    m_menu.showSettings("sidebar");
+    EXPECT_EQ(window->currentTabIdentifier(), "sidebar");
+}
+
+TEST_F(PreferencesCommandTest, ARecordedKeyShowsInTheMenuAtOnce)
+{
+    MainWindowServices services = windowServices(m_themes, m_activities);
+    services.shortcuts = &m_shortcuts;
+    MainWindow window(services);
+    m_menu.install(window);
+    QAction* view = m_menu.action("View");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shortcut(), QKeySequence(Qt::Key_F3));
+
+    m_menu.showSettings("shortcuts");
+    KeyboardShortcutsPage* page = m_menu.settingsWindow()->shortcutsPage();
+    page->shortcutsTableView()->selectRow(int(page->filteredActions().indexOf(KeyboardAction::viewFile)));
+    page->recordButton()->click();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Y, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    QApplication::sendEvent(m_menu.settingsWindow(), &press);
+
+    EXPECT_EQ(view->shortcut(), QKeySequence("Ctrl+Alt+Shift+Y"));
+    EXPECT_TRUE(m_defaults.contains(KeyboardShortcutSettings::customShortcutsKey));
 }
 
 TEST_F(PreferencesCommandTest, TheKeyInAWindowOpensPreferences)
@@ -62,16 +101,16 @@ TEST_F(PreferencesCommandTest, TheKeyInAWindowOpensPreferences)
 
     QTest::keyClick(window.focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
 
-    ASSERT_NE(m_menu.preferencesWindow(), nullptr);
-    EXPECT_TRUE(m_menu.preferencesWindow()->isVisible());
+    ASSERT_NE(m_menu.settingsWindow(), nullptr);
+    EXPECT_TRUE(m_menu.settingsWindow()->isVisible());
 }
 
 TEST_F(PreferencesCommandTest, ASecondCommandRaisesTheSameWindow)
 {
     ASSERT_TRUE(m_menu.applicationCommands().run(CommandId::showPreferences));
-    PreferencesWindow* first = m_menu.preferencesWindow();
+    SettingsWindow* first = m_menu.settingsWindow();
     ASSERT_TRUE(m_menu.applicationCommands().run(CommandId::showPreferences));
-    EXPECT_EQ(m_menu.preferencesWindow(), first);
+    EXPECT_EQ(m_menu.settingsWindow(), first);
 }
 
 }  // namespace

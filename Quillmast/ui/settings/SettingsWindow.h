@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Quillmast/ui/settings/SettingsSearchEntry.h"
+#include "Quillmast/ui/settings/SettingsSearchFlash.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class KeyboardShortcutSettings;
+class KeyboardShortcutsPage;
+class QKeyEvent;
+class QLabel;
+class QListWidget;
+class QTabWidget;
+class SettingsSearchField;
+class SidebarConfiguration;
+class SidebarSettingsPage;
+class TransfersSettingsPage;
+class UserDefaults;
+class UserPrompter;
+
+struct SettingsWindowServices
+{
+    UserDefaults* defaults = nullptr;
+    KeyboardShortcutSettings* shortcuts = nullptr;
+    SidebarConfiguration* sidebar = nullptr;
+    UserPrompter* prompter = nullptr;
+    // Runs work after a delay while context lives; a single-shot timer
+    // unless a test steps the time itself.
+    std::function<void(std::chrono::milliseconds, QObject* context, std::function<void()>)> schedule;
+};
+
+// The Settings window: eight tabs and, in its toolbar, a search over the
+// settings of every page. Typing replaces the tabs by the matching settings,
+// grouped by page; choosing one opens its page, scrolls it into view,
+// focuses it and makes it flash. Ctrl+F (Ctrl alone) focuses the search
+// and runs it again; Escape clears a search, or closes the window when
+// there is none. Closing only hides it: its tabs, positions and search
+// text survive until it shows again.
+class SettingsWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds flashDuration{1300};
+    // Posted by the sidebar to bring the window forward on its Sidebar tab.
+    static inline const QString openSidebarSettings = QStringLiteral("Quillmast.OpenSidebarSettings");
+
+    explicit SettingsWindow(SettingsWindowServices services, QWidget* parent = nullptr);
+    ~SettingsWindow() override;
+
+    using QWidget::show;
+    // Shows the window in front with the tab of that identifier.
+    void show(const QString& tabIdentifier);
+
+    QTabWidget* tabs() const { return m_tabs; }
+    QString tabIdentifier(int index) const;
+    QString currentTabIdentifier() const;
+    SettingsSearchField* searchField() const { return m_searchField; }
+    QListWidget* resultsTable() const { return m_results; }
+    QLabel* emptyLabel() const { return m_emptyLabel; }
+    bool isShowingResults() const;
+    const QList<SettingsSearchRow>& searchRows() const { return m_searchRows; }
+    KeyboardShortcutsPage* shortcutsPage() const { return m_shortcutsPage; }
+    SidebarSettingsPage* sidebarPage() const { return m_sidebarPage; }
+    TransfersSettingsPage* transfersPage() const { return m_transfersPage; }
+    // The flash of the last revealed setting, while it is up.
+    SettingsSearchFlash* flash() const { return m_flash; }
+
+    // Adds a page after the eight; tests index pages of their own this way.
+    void addPage(QWidget* page, const QString& identifier, const QString& label);
+
+    void selectTab(const QString& identifier);
+    void updateSettingsSearch();
+    void settingsSearchFocused();
+    void handleSettingsEscape();
+    void revealSearchResult(int row);
+    // The index of the first row that is a match; none with only page rows.
+    std::optional<int> firstSelectableSearchRow() const;
+
+    // Ctrl with no Shift, Alt or Super, and Caps Lock off, with F.
+    static bool isFindKey(const QKeyEvent& event);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTabs();
+    QWidget* buildToolbar();
+    void buildResultsView();
+    void onFind();
+    void settingsSearchChanged();
+    bool handleSearchFieldKey(QKeyEvent* event);
+    QList<std::shared_ptr<SettingsSearchEntry>> buildSearchIndex();
+    QList<SettingsSearchRow> matchRows(const QStringList& words) const;
+    void showResults(bool shown);
+    void fillResults();
+    QStringList tableRowTexts(QAbstractItemView* table) const;
+    void highlightRevealedEntry(const std::shared_ptr<SettingsSearchEntry>& entry, const QStringList& tableWords);
+    void flashSearchTarget(QWidget* target);
+
+    SettingsWindowServices m_services;
+    SettingsSearchField* m_searchField;
+    QTabWidget* m_tabs;
+    QListWidget* m_results;
+    QLabel* m_emptyLabel;
+    TransfersSettingsPage* m_transfersPage = nullptr;
+    SidebarSettingsPage* m_sidebarPage = nullptr;
+    KeyboardShortcutsPage* m_shortcutsPage = nullptr;
+    QPointer<SettingsSearchFlash> m_flash;
+
+    std::optional<QList<std::shared_ptr<SettingsSearchEntry>>> m_searchIndex;
+    QList<SettingsSearchRow> m_searchRows;
+    QString m_lastSearchQuery;
+};

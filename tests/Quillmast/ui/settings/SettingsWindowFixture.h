@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/sidebar/SidebarConfiguration.h"
+#include "Quillmast/ui/settings/SettingsWindow.h"
+#include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/NotificationCenter.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace test {
+
+// A Settings window over private defaults, shortcuts and sidebar sections,
+// whose alerts come from a script and whose delayed work waits until the
+// test runs it.
+class SettingsWindowFixture : public ::testing::Test
+{
+protected:
+    struct Scheduled
+    {
+        std::chrono::milliseconds delay;
+        std::function<void()> work;
+    };
+
+    std::unique_ptr<SettingsWindow> makeWindow()
+    {
+        SettingsWindowServices services;
+        services.defaults = &m_defaults;
+        services.shortcuts = &m_shortcuts;
+        services.sidebar = &m_sidebar;
+        services.prompter = &m_prompter;
+        services.schedule = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
+            m_scheduled.append({delay, std::move(work)});
+        };
+        return std::make_unique<SettingsWindow>(std::move(services));
+    }
+
+    TempDir m_dir;
+    UserDefaults m_defaults{m_dir(QStringLiteral("defaults.json"))};
+    NotificationCenter m_center;
+    KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
+    SidebarConfiguration m_sidebar{m_defaults, m_center};
+    ScriptedPrompter m_prompter;
+    QList<Scheduled> m_scheduled;
+};
+
+}  // namespace test
