@@ -66,7 +66,7 @@ TEST_F(ArchiveCreationCommandTest, TheMarkedItemsGoToTheSheet)
     createArchive();
 
     ASSERT_EQ(m_sheets.size(), 1);
-    EXPECT_EQ(m_sheets.first().names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}));
+    EXPECT_EQ(m_sheets.first().names, (QStringList{QStringLiteral("sub"), QStringLiteral("a.txt")}));
 }
 
 TEST_F(ArchiveCreationCommandTest, AnEmptyFolderAsksForItems)

@@ -296,7 +296,7 @@ TEST(ArchiveCreationManagerTest, AWrittenArchiveIsAnnouncedWithItsPathAlone)
     EXPECT_EQ(manager.currentPanel(), nullptr);
     manager.createArchive({FileItem::from(dir("a.txt"))}, dir.path(), &window);
     ASSERT_NE(manager.currentPanel(), nullptr);
-    EXPECT_TRUE(manager.currentPanel()->isWindowModal());
+    EXPECT_EQ(manager.currentPanel()->windowModality(), Qt::WindowModal);
     manager.currentPanel()->createAction();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !announced.isEmpty(); }, kToolWait));
 
