@@ -5,6 +5,7 @@
 #include "TessalCore/local/DurableWrite.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalErrorMapper.h"
+#include "TessalCore/local/LocalRename.h"
 #include "TessalCore/local/ReplacedFile.h"
 
 #include <cerrno>
@@ -51,5 +52,17 @@ void PartialArchive::commit()
         throw LocalErrorMapper::writeError(error, m_finalPath);
     if (::rename(m_partial.constData(), m_target.constData()) != 0)
         throw LocalErrorMapper::writeError(errno, m_finalPath);
+    m_committed = true;
+}
+
+void PartialArchive::commitAsNew()
+{
+    const FileDescriptor file(::open(m_partial.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.isValid())
+        throw LocalErrorMapper::writeError(errno, m_finalPath);
+    if (const int error = writeAllDurably(file.get(), QByteArray()))
+        throw LocalErrorMapper::writeError(error, m_finalPath);
+    if (const std::optional<PlatformError> error = LocalRename::withoutReplacing(path(), m_finalPath))
+        throw LocalErrorMapper::writeError(int(error->code), m_finalPath);
     m_committed = true;
 }

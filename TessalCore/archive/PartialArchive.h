@@ -24,6 +24,10 @@ public:
     // Renames the written partial archive over the final name. Throws
     // TessalError naming the final path.
     void commit();
+    // Names the written partial archive only where nothing stands: an item
+    // that took the final name meanwhile stays and the partial archive goes.
+    // Throws TessalError naming the final path.
+    void commitAsNew();
 
 private:
     QString m_finalPath;

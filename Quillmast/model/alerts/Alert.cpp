@@ -25,5 +25,5 @@ bool Alert::operator==(const Alert& other) const
 {
     return style == other.style && title == other.title && informativeText == other.informativeText
         && buttons == other.buttons && defaultButton == other.defaultButton && checkBox == other.checkBox
-        && textField == other.textField && parentWindow == other.parentWindow;
+        && textField == other.textField && popUp == other.popUp && parentWindow == other.parentWindow;
 }

@@ -47,6 +47,15 @@ struct AlertTextField
     bool operator==(const AlertTextField&) const = default;
 };
 
+// A pop-up menu of choices below the texts, one of them chosen.
+struct AlertPopUp
+{
+    QStringList titles;
+    int selected = 0;
+
+    bool operator==(const AlertPopUp&) const = default;
+};
+
 // A question that model code asks through a UserPrompter. Every text is
 // plain text: the prompter shows it as such, never as markup, and names
 // from outside come in through DisplayName.
@@ -63,6 +72,7 @@ struct Alert
     std::optional<int> defaultButton;
     std::optional<AlertCheckBox> checkBox;
     std::optional<AlertTextField> textField;
+    std::optional<AlertPopUp> popUp;
     // The window it is a sheet of; application-modal when none.
     QPointer<QObject> parentWindow;
     // Where the informative text changes while the alert is up; none for a
@@ -90,10 +100,16 @@ struct AlertAnswer
     int response = 0;
     bool checkBoxChecked = false;
     QString text;
+    // The pop-up's chosen position; -1 without a pop-up.
+    int popUpIndex = -1;
 
     static AlertAnswer button(int index, bool checked = false, const QString& text = {})
     {
         return {Alert::firstButtonResponse + index, checked, text};
+    }
+    static AlertAnswer choice(int index, int popUpIndex)
+    {
+        return {Alert::firstButtonResponse + index, false, {}, popUpIndex};
     }
     static AlertAnswer dismissed() { return {}; }
 };

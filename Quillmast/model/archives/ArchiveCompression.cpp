@@ -2,12 +2,12 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/archives/ZipOfItems.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
 #include "Quillmast/model/items/ServerArchiveCommands.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "TessalCore/archive/ArchiveOperations.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/local/LocalFileInfo.h"
@@ -29,8 +29,6 @@ ArchiveCompression::ArchiveCompression(DualPaneController& panes, ArchiveCompres
     , m_panes(panes)
     , m_services(std::move(services))
 {
-    if (!m_services.operations)
-        m_services.operations = &ArchiveOperations::shared();
 }
 
 void ArchiveCompression::registerOn(CommandRegistry& registry)
@@ -69,7 +67,7 @@ QCoro::Task<> ArchiveCompression::compressItems(QList<FileItem> items, PaneManag
     QPointer<PaneManager> target(&pane);
     const ProviderTraits traits = ProviderTraits::of(pane.provider().get());
     if (traits.serverSideArchive && m_services.server) {
-        auto packing = m_services.server->createArchive();
+        auto packing = m_services.server->compressOnServer(items, pane);
         co_await packing;
         co_return;
     }
@@ -81,19 +79,19 @@ QCoro::Task<> ArchiveCompression::compressItems(QList<FileItem> items, PaneManag
         co_return;
     }
     const QString folder = pane.currentPath();
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     try {
-        auto packing = onIoPool([operations = m_services.operations, items, folder] {
-            operations->createZip(items, freeArchivePath(folder, archiveName(items, folder)), std::nullopt);
+        auto packing = onIoPool([tools = m_services.tools, items, folder] {
+            return ZipOfItems::write(items, freeArchivePath(folder, archiveName(items, folder)), tools);
         });
-        co_await packing;
+        failure = co_await packing;
     } catch (...) {
-        failure = std::current_exception();
+        failure = FileOperationErrorDialog::fullText(std::current_exception());
     }
     if (!self || !target)
         co_return;
     if (failure) {
-        auto telling = showCompressError(FileOperationErrorDialog::fullText(failure));
+        auto telling = showCompressError(*failure);
         co_await telling;
         co_return;
     }

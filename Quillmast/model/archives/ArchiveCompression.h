@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessalCore/archive/ArchiveTools.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <QObject>
@@ -7,7 +8,6 @@
 
 #include <qcoro/qcorotask.h>
 
-class ArchiveOperations;
 class CommandRegistry;
 class DualPaneController;
 class PaneManager;
@@ -20,15 +20,14 @@ struct ArchiveCompressionServices
     // Packs on an SFTP server; none: server panes are told it is not supported.
     ServerArchiveCommands* server = nullptr;
     QPointer<QObject> window;
-    // None: the shared archive operations.
-    const ArchiveOperations* operations = nullptr;
+    ArchiveTools tools = ArchiveTools::system();
 };
 
 // Compress: the active pane's marked items into one ZIP beside them, asking
-// nothing where it can. On the local disk zip packs them under a free name
-// ("Photos.zip", else "Photos 1.zip"...), written aside and named only once
-// zip succeeded; on an SFTP pane the server packs them; other panes are
-// told it is not supported there. GUI thread; zip runs on the I/O pool.
+// nothing where it can. On the local disk zip packs them (ZipOfItems) under
+// a free name ("Photos.zip", else "Photos 1.zip"...); on an SFTP pane the
+// server packs them in the format the user picks; other panes are told it
+// is not supported there. GUI thread; zip runs on the I/O pool.
 class ArchiveCompression : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/archives/ArchiveBrowsing.h"
 #include "Quillmast/model/archives/ArchiveCompression.h"
+#include "Quillmast/model/archives/ArchiveCreationCommand.h"
 #include "Quillmast/model/archives/ArchiveExtraction.h"
 #include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/clipboard/ClipboardCommands.h"
@@ -79,12 +80,14 @@ void WindowCommands::makeItemTools(DualPaneController& panes)
     if (m_widgets.permissions)
         keep(new PermissionsCommand(panes, *m_widgets.permissions, prompter, window, this));
     keep(new BatchRenameEntry(panes, prompter, window, m_widgets.showBatchRename, this));
-    auto* server = keep(
-        new ServerArchiveCommands(panes, prompter, *m_context.defaults, *m_context.activities, window, this));
+    auto* server = new ServerArchiveCommands(panes, prompter, *m_context.defaults, *m_context.activities,
+                                             window, this);
     m_archiveBrowsing = keep(new ArchiveBrowsing(panes, {&prompter, m_widgets.archiveLoading, window}, this));
     m_archiveExtraction = keep(
         new ArchiveExtraction(panes, {&prompter, m_batches, server, window, nullptr, m_widgets.beep}, this));
     keep(new ArchiveCompression(panes, {&prompter, server, window}, this));
+    keep(new ArchiveCreationCommand(
+        panes, {&prompter, m_context.notifications, window, m_widgets.showCreateArchiveSheet}, this));
     m_compare = keep(new CompareLaunch(panes,
                                        {&prompter,
                                         m_context.defaults,

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/commands/WindowContext.h"
 #include "Quillmast/model/items/BatchRenameEntry.h"
+#include "TessalCore/core/FileItem.h"
 
 #include <QList>
 #include <QObject>
@@ -50,6 +51,8 @@ struct WindowWidgets
     std::function<void()> toggleDropstack;
     // The system's beep, for F4 on folders only.
     std::function<void()> beep;
+    // Opens the create-archive sheet; Create Archive opens nothing without it.
+    std::function<void(const QList<FileItem>& items, const QString& destination)> showCreateArchiveSheet;
     // What covers the window while an archive opens; nothing without it.
     ArchiveLoadingIndicator* archiveLoading = nullptr;
 };

@@ -5,7 +5,6 @@
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/ByteCountFormatter.h"
@@ -66,25 +65,6 @@ ServerArchiveCommands::ServerArchiveCommands(DualPaneController& panes, UserProm
     , m_activities(activities)
     , m_window(std::move(window))
 {
-}
-
-void ServerArchiveCommands::registerOn(CommandRegistry& registry)
-{
-    const auto available = [this](const CommandContext&) { return isAvailable(); };
-    registry.add(
-        CommandId::createArchive, [this](const CommandContext&) { createArchive(); }, available);
-}
-
-bool ServerArchiveCommands::isAvailable() const
-{
-    return sftpOf(m_panes.activePaneManager()) && !itemsToActOn().isEmpty();
-}
-
-QList<FileItem> ServerArchiveCommands::itemsToActOn() const
-{
-    QList<FileItem> items = m_panes.activePaneManager().itemsForOperation();
-    items.removeIf([](const FileItem& item) { return item.name() == QLatin1String(".."); });
-    return items;
 }
 
 RemoteArchiveFormat ServerArchiveCommands::formatOf(const QString& name)
@@ -206,41 +186,52 @@ QCoro::Task<QStringList> ServerArchiveCommands::extractOnServer(QList<FileItem> 
     co_return failures;
 }
 
-QCoro::Task<> ServerArchiveCommands::createArchive()
+QCoro::Task<std::optional<RemoteArchiveCreateFormat>>
+ServerArchiveCommands::chooseFormat(UserPrompter& prompter, UserDefaults& defaults, QPointer<QObject> window)
 {
-    QPointer<ServerArchiveCommands> self(this);
-    PaneManager& pane = m_panes.activePaneManager();
-    SFTPProvider* sftp = sftpOf(pane);
-    const QList<FileItem> items = itemsToActOn();
-    if (!sftp || items.isEmpty())
-        co_return;
-    const std::shared_ptr<TessalProvider> keep = pane.provider();
-    const QString folder = pane.currentPath();
-    const QString baseName = baseNameFor(items, folder);
-
     const Formats formats = RemoteArchiveCreateFormats::allCases();
-    const RemoteArchiveCreateFormat stored
-        = RemoteArchiveCreateFormats::fromRawValue(m_defaults.string(formatKey).value_or(QString()))
-              .value_or(RemoteArchiveCreateFormat::tarGz);
+    const QString tarGz = RemoteArchiveCreateFormats::rawValue(RemoteArchiveCreateFormat::tarGz);
+    const std::optional<RemoteArchiveCreateFormat> stored
+        = RemoteArchiveCreateFormats::fromRawValue(defaults.string(formatKey).value_or(tarGz));
+    AlertPopUp choices;
+    for (const RemoteArchiveCreateFormat format : formats)
+        choices.titles << RemoteArchiveCreateFormats::displayName(format);
+    choices.selected = stored ? int(formats.indexOf(*stored)) : 0;
     Alert question;
     question.style = AlertStyle::informational;
     question.title = QStringLiteral("Compress on Server");
     question.informativeText = QStringLiteral("The archive is created on the server, next to the selection.");
-    for (const RemoteArchiveCreateFormat format : formats)
-        question.addButton(RemoteArchiveCreateFormats::displayName(format));
+    question.popUp = choices;
+    question.addButton(QStringLiteral("Compress"));
     question.addButton(QStringLiteral("Cancel"));
-    question.defaultButton = int(formats.indexOf(stored));
-    question.textField = AlertTextField{baseName, false, {}};
-    question.parentWindow = m_window;
-    auto asking = m_prompter.ask(question);
+    question.defaultButton = 0;
+    question.parentWindow = window;
+    auto asking = prompter.ask(question);
     const AlertAnswer answer = co_await asking;
-    const int chosen = answer.response - Alert::firstButtonResponse;
-    if (!self || chosen < 0 || chosen >= formats.size())
+    if (answer.response != Alert::firstButtonResponse || answer.popUpIndex < 0
+        || answer.popUpIndex >= formats.size())
+        co_return std::nullopt;
+    const RemoteArchiveCreateFormat format = formats.at(answer.popUpIndex);
+    defaults.set(formatKey, RemoteArchiveCreateFormats::rawValue(format));
+    co_return format;
+}
+
+QCoro::Task<> ServerArchiveCommands::compressOnServer(QList<FileItem> items, PaneManager& pane)
+{
+    QPointer<ServerArchiveCommands> self(this);
+    QPointer<PaneManager> target(&pane);
+    SFTPProvider* sftp = sftpOf(pane);
+    if (!sftp || items.isEmpty())
         co_return;
-    const RemoteArchiveCreateFormat format = formats.at(chosen);
-    m_defaults.set(formatKey, RemoteArchiveCreateFormats::rawValue(format));
-    const QString typed = answer.text.trimmed();
-    const QString name = typed.isEmpty() ? baseName : typed;
+    const std::shared_ptr<TessalProvider> keep = pane.provider();
+    const QString folder = pane.currentPath();
+    const QString name = baseNameFor(items, folder);
+
+    auto choosing = chooseFormat(m_prompter, m_defaults, m_window);
+    const std::optional<RemoteArchiveCreateFormat> chosen = co_await choosing;
+    if (!self || !target || !chosen)
+        co_return;
+    const RemoteArchiveCreateFormat format = *chosen;
 
     QStringList itemNames;
     for (const FileItem& item : items)
@@ -274,7 +265,7 @@ QCoro::Task<> ServerArchiveCommands::createArchive()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || !target)
         co_return;
     if (!failure) {
         m_activities.completeActivity(id);

@@ -23,12 +23,6 @@ bool isLocalOnly(CommandId command)
     }
 }
 
-// A server that packs archives itself packs the items of its pane.
-bool packsOnServer(CommandId command, const PaneManager& pane)
-{
-    return command == CommandId::createArchive && ProviderTraits::of(pane.provider().get()).serverSideArchive;
-}
-
 MenuItemState enabledIf(bool enabled)
 {
     MenuItemState state;
@@ -83,7 +77,7 @@ std::optional<MenuItemState> MenuValidator::validateFileCommand(const MenuEntry&
     if (isLocalOnly(command)) {
         const bool otherPaneUsable = window.inactivePaneManager().isLocalProvider();
         MenuItemState state;
-        if ((!window.activePaneIsLocal() && !packsOnServer(command, window.activePaneManager()))
+        if (!window.activePaneIsLocal()
             || (command == CommandId::makeSymlinkInOtherPane && !otherPaneUsable)) {
             state.enabled = false;
             state.toolTip = localOnlyToolTip;

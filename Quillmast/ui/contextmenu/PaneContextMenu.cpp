@@ -116,15 +116,8 @@ QMenu* PaneContextMenu::build(int row, QWidget* parent)
                                                               : &m_services.panes->leftPaneManager();
     const ContextMenuState state = ContextMenuState::of(pane, row, other);
     const QPointer<CommandRegistry> commands = m_services.commands;
-    const QList<ContextMenuRow> rows = ContextMenuPlan::rows(state, [commands](CommandId command) {
-        if (!commands)
-            return false;
-        // Create Archive serves server panes only so far: elsewhere its row
-        // would stay grey for good, so it is left out.
-        if (command == CommandId::createArchive)
-            return commands->isAvailable(command);
-        return commands->isBuilt(command);
-    });
+    const QList<ContextMenuRow> rows = ContextMenuPlan::rows(
+        state, [commands](CommandId command) { return commands && commands->isBuilt(command); });
     auto* menu = new DesktopMenu(parent);
     fill(*menu, rows, state);
     return menu;

@@ -86,6 +86,13 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
             m_nameField->installEventFilter(this);
         texts->addWidget(m_nameField);
     }
+    if (alert.popUp) {
+        m_popUp = new QComboBox(this);
+        m_popUp->addItems(alert.popUp->titles);
+        m_popUp->setCurrentIndex(alert.popUp->selected);
+        m_popUp->setFixedWidth(280);
+        texts->addWidget(m_popUp);
+    }
     if (alert.checkBox) {
         m_checkBox = new QCheckBox(mnemonicTitle(alert.checkBox->title, alert.checkBox->letter), this);
         m_checkBox->setChecked(alert.checkBox->checked);
@@ -148,6 +155,8 @@ void AlertDialog::buttonClicked(int index)
 {
     m_answer = AlertAnswer::button(index, m_checkBox && m_checkBox->isChecked(),
                                    m_nameField ? m_nameField->text() : QString());
+    if (m_popUp)
+        m_answer.popUpIndex = m_popUp->currentIndex();
     done(Alert::firstButtonResponse + index);
 }
 

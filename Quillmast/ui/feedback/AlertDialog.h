@@ -7,10 +7,11 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 // One Alert as a dialog: its texts as plain text, its buttons in order,
-// its check box and name field. A bare letter press (Shift allowed, no
+// its check box, name field and pop-up. A bare letter press (Shift allowed, no
 // Control, Alt or Meta) clicks the button or check box that holds that
 // letter; the letters are underlined as mnemonics, so Alt+letter works too.
 class AlertDialog : public QDialog
@@ -27,6 +28,7 @@ public:
     QList<QAbstractButton*> buttons() const { return m_buttons; }
     QCheckBox* checkBox() const { return m_checkBox; }
     QLineEdit* nameField() const { return m_nameField; }
+    QComboBox* popUp() const { return m_popUp; }
 
     // The title with its letter marked as a mnemonic and every other '&' kept literal.
     static QString mnemonicTitle(const QString& title, const std::optional<QChar>& letter);
@@ -43,6 +45,7 @@ private:
     QList<QAbstractButton*> m_buttons;
     QCheckBox* m_checkBox = nullptr;
     QLineEdit* m_nameField = nullptr;
+    QComboBox* m_popUp = nullptr;
     QHash<QChar, QAbstractButton*> m_letters;
     AlertAnswer m_answer = AlertAnswer::dismissed();
     bool m_baseNameSelected = false;

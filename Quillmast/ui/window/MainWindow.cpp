@@ -21,6 +21,7 @@
 #include "Quillmast/model/window/RemoteUploadNotices.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
 #include "Quillmast/ui/appremover/AppDeleterManager.h"
+#include "Quillmast/ui/archives/ArchiveCreationManager.h"
 #include "Quillmast/ui/archives/ArchiveLoadingOverlay.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
@@ -305,6 +306,12 @@ WindowWidgets MainWindow::commandWidgets()
     };
     widgets.beep = [] { QApplication::beep(); };
     widgets.archiveLoading = new ArchiveLoadingOverlay(this);
+    auto* archiveCreation = new ArchiveCreationManager({m_services.prompter, nullptr, widgets.beep},
+                                                       m_services.panes.notifications, this);
+    widgets.showCreateArchiveSheet
+        = [this, archiveCreation](const QList<FileItem>& items, const QString& destination) {
+              archiveCreation->createArchive(items, destination, this);
+          };
     return widgets;
 }
 

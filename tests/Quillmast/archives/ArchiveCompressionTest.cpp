@@ -1,11 +1,13 @@
 #include "Quillmast/model/archives/ArchiveCompression.h"
 
+#include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -67,6 +69,12 @@ protected:
         return names;
     }
 
+    // Every item below the private temporary root: a staging copy left behind shows here.
+    static QStringList tempLeftovers()
+    {
+        return QDir(AppPaths::tempRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
     ArchiveCompression m_compression{*m_window, {&m_prompter, nullptr, nullptr}};
 };
 
@@ -104,6 +112,78 @@ TEST_F(ArchiveCompressionTest, NamesThatLookLikeOptionsArePackedAsNames)
     EXPECT_EQ(membersOf(archive), QStringList({"-T", "-TTtouch X"}));
     EXPECT_FALSE(QFile::exists(home("X")));
     EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/X"));
+}
+
+TEST_F(ArchiveCompressionTest, LinksArePackedAsLinksNotAsWhatTheyPointAt)
+{
+    makeFile("target.txt");
+    ASSERT_TRUE(QFile::link("target.txt", home("link")));
+    ASSERT_TRUE(QFile::link("/etc", home("outside")));
+
+    compress({"link", "outside"});
+
+    ProcessRequest request;
+    request.program = "/usr/bin/zipinfo";
+    request.arguments = {home(QDir(m_home.path()).dirName() + " Archive.zip")};
+    const QString listing = QString::fromUtf8(ProcessRunner::run(request).standardOutput);
+    EXPECT_TRUE(listing.contains(QRegularExpression("^l.* link$", QRegularExpression::MultilineOption)))
+        << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QRegularExpression("^l.* outside$", QRegularExpression::MultilineOption)))
+        << listing.toStdString();
+}
+
+TEST_F(ArchiveCompressionTest, ItemsOfSeveralFoldersLieSideBySideAndTheirStagingCopyGoes)
+{
+    QDir(m_home.path()).mkpath("one/deep");
+    QDir(m_home.path()).mkpath("two");
+    makeFile("one/x.txt");
+    makeFile("one/deep/y.txt");
+    makeFile("two/-z");
+    const QStringList before = tempLeftovers();
+
+    QCoro::waitFor(m_compression.compressItems(
+        {FileItem::from(home("one/x.txt")), FileItem::from(home("one/deep")), FileItem::from(home("two/-z"))},
+        pane()));
+
+    const QString archive = home(QDir(m_home.path()).dirName() + " Archive.zip");
+    EXPECT_EQ(membersOf(archive), QStringList({"-z", "deep/", "deep/y.txt", "x.txt"}));
+    EXPECT_EQ(tempLeftovers(), before);
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+TEST_F(ArchiveCompressionTest, TwoItemsOfOneNameMakeNoArchiveAndSayWhichOneFailed)
+{
+    QDir(m_home.path()).mkpath("one");
+    QDir(m_home.path()).mkpath("two");
+    makeFile("one/same.txt");
+    makeFile("two/same.txt");
+    const QStringList before = tempLeftovers();
+    const QStringList listed = QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden);
+    m_prompter.expect("Compression Failed", AlertAnswer::button(0));
+
+    QCoro::waitFor(m_compression.compressItems(
+        {FileItem::from(home("one/same.txt")), FileItem::from(home("two/same.txt"))}, pane()));
+
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    EXPECT_TRUE(m_prompter.asked().first().informativeText.contains(home("two/same.txt")));
+    EXPECT_EQ(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden), listed);
+    EXPECT_EQ(tempLeftovers(), before);
+}
+
+TEST_F(ArchiveCompressionTest, AFailingZipLeavesNoArchiveNorItsPartUnderAnyName)
+{
+    makeFile("gone.txt");
+    QCoro::waitFor(pane().refresh());
+    select(pane(), {"gone.txt", "a.txt"});
+    const QList<FileItem> items = pane().selectedItems();
+    QFile::remove(home("gone.txt"));
+    const QStringList listed = QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden);
+    m_prompter.expect("Compression Failed", AlertAnswer::button(0));
+
+    QCoro::waitFor(m_compression.compressItems(items, pane()));
+
+    EXPECT_TRUE(m_prompter.asked().first().informativeText.startsWith("Compression failed with exit code "));
+    EXPECT_EQ(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden), listed);
 }
 
 TEST_F(ArchiveCompressionTest, APaneNeitherLocalNorSftpIsToldItIsNotSupported)

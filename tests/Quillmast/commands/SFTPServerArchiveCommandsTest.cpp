@@ -1,4 +1,6 @@
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/archives/ArchiveCompression.h"
+#include "Quillmast/model/archives/ArchiveCreationCommand.h"
 #include "Quillmast/model/archives/ArchiveExtraction.h"
 #include "Quillmast/model/items/ServerArchiveCommands.h"
 #include "Quillmast/model/menu/MenuValidator.h"
@@ -30,8 +32,9 @@ protected:
     {
         if (!m_account.failure().isEmpty())
             QM_PEER_DID_NOT_START(m_account.failure());
-        m_commands.registerOn(m_registry);
         m_extraction.registerOn(m_registry);
+        m_compression.registerOn(m_registry);
+        m_creation.registerOn(m_registry);
     }
 
     void showServerFolder()
@@ -68,25 +71,56 @@ protected:
     ActivityManager m_activities{m_clock};
     ServerArchiveCommands m_commands{*m_window, m_prompter, m_defaults, m_activities, nullptr};
     ArchiveExtraction m_extraction{*m_window, {&m_prompter, nullptr, &m_commands, nullptr}};
+    ArchiveCompression m_compression{*m_window, {&m_prompter, &m_commands, nullptr}};
+    ArchiveCreationCommand m_creation{*m_window, {&m_prompter, &m_center, nullptr, {}}};
 };
 
-TEST_F(SFTPServerArchiveCommandsTest, CreateIsAvailableOnlyOnAServerPaneWithItemsExtractOnEveryPane)
+TEST_F(SFTPServerArchiveCommandsTest, CreateArchiveIsNotAvailableOnAServerPaneExtractIsOnEveryPane)
 {
     cursorOn(pane(), QStringLiteral("a.txt"));
     EXPECT_TRUE(m_registry.isAvailable(CommandId::extractArchive));
-    EXPECT_FALSE(m_registry.isAvailable(CommandId::createArchive));
 
     m_account.write(QStringLiteral("pack.zip"), "not really");
     m_account.handOver();
     showServerFolder();
     cursorOn(pane(), QStringLiteral("pack.zip"));
+    m_prompter.expect(QStringLiteral("Create Archive Isn't Available Here"), AlertAnswer::button(0));
 
     EXPECT_TRUE(m_registry.isAvailable(CommandId::extractArchive));
-    EXPECT_TRUE(m_registry.isAvailable(CommandId::createArchive));
-    EXPECT_TRUE(MenuValidator(m_defaults)
-                    .validate(entry(QStringLiteral("Create Archive…")), m_window.get(),
-                              QStringLiteral("modern"), m_registry)
-                    .enabled);
+    EXPECT_FALSE(MenuValidator(m_defaults)
+                     .validate(entry(QStringLiteral("Create Archive…")), m_window.get(),
+                               QStringLiteral("modern"), m_registry)
+                     .enabled);
+    ASSERT_NO_FATAL_FAILURE(run(CommandId::createArchive, [] { return true; }));
+    EXPECT_EQ(m_prompter.asked().first().informativeText,
+              QStringLiteral("Create Archive works on files on this computer. It isn't available on servers, "
+                             "cloud storage or inside archives."));
+}
+
+TEST_F(SFTPServerArchiveCommandsTest, TheChooserPreselectsTheLastFormatAndCancelStartsNothing)
+{
+    m_account.write(QStringLiteral("[1]"), "one");
+    m_account.handOver();
+    m_defaults.set(ServerArchiveCommands::formatKey, QStringLiteral("tar.xz"));
+    showServerFolder();
+    select(pane(), {QStringLiteral("[1]")});
+    m_prompter.expect(QStringLiteral("Compress on Server"), AlertAnswer::choice(1, 0));
+
+    ASSERT_NO_FATAL_FAILURE(run(CommandId::compress, [] { return true; }));
+
+    const Alert& chooser = m_prompter.asked().first();
+    EXPECT_EQ(chooser.buttonTitles(), (QStringList{QStringLiteral("Compress"), QStringLiteral("Cancel")}));
+    EXPECT_FALSE(chooser.textField.has_value());
+    ASSERT_TRUE(chooser.popUp.has_value());
+    EXPECT_EQ(chooser.popUp->titles,
+              (QStringList{QStringLiteral(".tar.gz (gzip \u2014 works everywhere)"),
+                           QStringLiteral(".tar.bz2 (bzip2 \u2014 smaller, slower)"),
+                           QStringLiteral(".tar.xz (xz \u2014 smallest, slowest)"),
+                           QStringLiteral(".zip (needs zip on the server)")}));
+    EXPECT_EQ(chooser.popUp->selected, 2);
+    EXPECT_EQ(m_defaults.string(ServerArchiveCommands::formatKey), QStringLiteral("tar.xz"));
+    EXPECT_TRUE(m_activities.activities().isEmpty());
+    EXPECT_EQ(m_account.names(), QStringList{QStringLiteral("[1]")});
 }
 
 TEST_F(SFTPServerArchiveCommandsTest, ExtractUnpacksEachArchiveOnTheServerOneActivityPerTool)
@@ -176,15 +210,13 @@ TEST_F(SFTPServerArchiveCommandsTest, ExtractOnAFileThatIsNoArchiveSaysSo)
     EXPECT_TRUE(m_activities.activities().isEmpty());
 }
 
-// The name prompt starts from the item's name; the format is the button.
+// The format is the chooser's pop-up position; the archive is named after
+// the item, or several after the folder + " Archive" (archive empty).
 struct CreateCase
 {
     const char* name;
     QStringList items;
-    int formatButton;
-    QString typedName;
-    // Empty: the folder's own name + " Archive".
-    QString expectedPrompt;
+    int formatPosition;
     QString archive;
     QString listing;
     QString rawFormat;
@@ -205,19 +237,18 @@ TEST_P(SFTPServerCreateArchiveTest, CreatesTheArchiveBesideTheItemsAndRelistsThe
     m_account.handOver();
     showServerFolder();
     select(pane(), c.items);
-    m_prompter.expect(QStringLiteral("Compress on Server"),
-                      AlertAnswer::button(c.formatButton, false, c.typedName));
+    m_prompter.expect(QStringLiteral("Compress on Server"), AlertAnswer::choice(0, c.formatPosition));
+    const QString archiveName = c.archive.isEmpty()
+        ? LocalPath::lastComponent(m_account.folder()) + QStringLiteral(" Archive.") + c.rawFormat
+        : c.archive;
 
     ASSERT_NO_FATAL_FAILURE(run(
-        CommandId::createArchive, [&] { return allEnded(1) && rowOf(pane(), c.archive) >= 0; }, kServerWait));
+        CommandId::compress, [&] { return allEnded(1) && rowOf(pane(), archiveName) >= 0; }, kServerWait));
 
-    const QString prompt = c.expectedPrompt.isEmpty()
-        ? LocalPath::lastComponent(m_account.folder()) + QStringLiteral(" Archive")
-        : c.expectedPrompt;
-    EXPECT_EQ(m_prompter.asked().first().textField->initialText, prompt);
+    EXPECT_EQ(m_prompter.asked().first().popUp->selected, 0);
     EXPECT_EQ(m_activities.activities().first().status, ActivityStatus::completed);
     EXPECT_EQ(m_defaults.string(ServerArchiveCommands::formatKey), c.rawFormat);
-    const QString archive = QStringLiteral("./") + c.archive;
+    const QString archive = QStringLiteral("./") + archiveName;
     const QString listing = c.rawFormat == QLatin1String("zip")
         ? QString::fromUtf8(m_account.run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}))
         : QString::fromUtf8(m_account.run(QStringLiteral("tar"), {QStringLiteral("-tzf"), archive}));
@@ -232,17 +263,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, SFTPServerCreateArchiveTest,
                          ::testing::Values(CreateCase{"TarGzOfAFolder",
                                                       {QStringLiteral("Photos 1")},
                                                       0,
-                                                      QString(),
-                                                      QStringLiteral("Photos 1"),
                                                       QStringLiteral("Photos 1.tar.gz"),
                                                       QStringLiteral("Photos 1/,Photos 1/a.jpg"),
                                                       QStringLiteral("tar.gz")},
-                                           CreateCase{"ZipUnderADashName",
+                                           CreateCase{"ZipOfNamesLikeOptions",
                                                       {QStringLiteral("[1]"), QStringLiteral("-x")},
                                                       3,
-                                                      QStringLiteral("-pack"),
                                                       QString(),
-                                                      QStringLiteral("-pack.zip"),
                                                       QStringLiteral("-x,[1]"),
                                                       QStringLiteral("zip")}),
                          [](const auto& info) { return std::string(info.param.name); });

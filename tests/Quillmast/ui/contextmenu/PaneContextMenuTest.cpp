@@ -235,7 +235,7 @@ TEST_F(PaneContextMenuTest, ARowShowsWhenItsCommandIsBuiltAndRunsIt)
     ASSERT_NE(menu, nullptr);
     QAction* reveal = actionTitled(*menu, QStringLiteral("Show in File Manager"));
     ASSERT_NE(reveal, nullptr);
-    EXPECT_FALSE(titles(*menu).contains(QStringLiteral("Compress with Options\u2026")));
+    EXPECT_TRUE(titles(*menu).contains(QStringLiteral("Compress with Options\u2026")));
     reveal->trigger();
     actionTitled(*menu, QStringLiteral("Open"))->trigger();
     menu->close();
@@ -296,8 +296,8 @@ TEST_F(PaneContextMenuTest, TheWindowsOwnItemActionsFillTheTagsAndCopyRows)
     for (const char* title : {"Tags >", "Tags\u2026", "Show in File Manager", "Open in External Terminal",
                               "Copy Name", "Copy Path"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(title))) << title;
-    // Archives are packed and unpacked on servers only so far.
-    EXPECT_FALSE(shown.contains(QStringLiteral("Compress with Options\u2026")));
+    // A local file is packed through the create-archive sheet.
+    EXPECT_TRUE(shown.contains(QStringLiteral("Compress with Options\u2026")));
     QAction* tags = actionTitled(*menu, QStringLiteral("Tags"));
     ASSERT_NE(tags, nullptr);
     EXPECT_TRUE(actionTitled(*tags->menu(), QStringLiteral("Red")));
