@@ -25,7 +25,8 @@ TerminalCell fromScreenCell(const VTermScreenCell& source)
             break;
         cell.chars[index] = char32_t(character);
     }
-    cell.width = uint8_t(std::max<int>(0, source.width));
+    // libvterm marks the right half of a wide character with chars[0] == -1.
+    cell.width = source.chars[0] == uint32_t(-1) ? 0 : uint8_t(std::max<int>(0, source.width));
     uint8_t attributes = 0;
     if (source.attrs.bold)
         attributes |= TerminalCell::bold;

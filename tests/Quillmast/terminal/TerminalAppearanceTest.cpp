@@ -3,6 +3,7 @@
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>

@@ -133,7 +133,10 @@ TEST(ZshIntegrationTest, FourFilesByteForByteAndUnwrittenWhenEqual)
     ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
     edited.write("edited by hand\n");
     edited.close();
-    ASSERT_TRUE(QFile(zshrc).setFileTime(QDateTime::fromSecsSinceEpoch(1000), QFileDevice::FileModificationTime));
+    QFile aged(zshrc);
+    ASSERT_TRUE(aged.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(aged.setFileTime(QDateTime::fromSecsSinceEpoch(1000), QFileDevice::FileModificationTime));
+    aged.close();
     EXPECT_TRUE(ZshIntegration::directory(data.path()));
     EXPECT_EQ(QFileInfo(zshrc).lastModified().toSecsSinceEpoch(), 1000);
     QFile rewritten(zlogin);
