@@ -136,9 +136,12 @@ TEST_F(TerminalPanelTest, SchemeChangeRecoloursWhatIsOnScreen)
     EXPECT_EQ(view->backgroundColor(), QColor("#282a36"));
     EXPECT_EQ(view->resolve(red, true), QColor("#ff5555"));
     EXPECT_EQ(view->cursorStyle(), TerminalCursorStyle::blinkBar);
-    view->resize(200, 100);
+    controller.resize(300, 200);
+    controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
     const QImage image = view->grab().toImage();
-    EXPECT_EQ(image.pixelColor(image.width() - 2, image.height() - 2), QColor("#282a36"));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(image.width() - 2, image.height() - 2).name(), QColor("#282a36").name());
 }
 
 TEST_F(TerminalPanelTest, FontCommandsStepTheSharedSize)
