@@ -58,6 +58,9 @@ packages=(
   rsync
   # Follow Terminal Directory tests: the zsh snippet runs in a real zsh
   zsh
+  # the terminal panel: libvterm emulates the screen; its tests run zsh and
+  # bash, its bench compares with tmux
+  libvterm-dev bash tmux
   # X11 tests (focus, held keys with and without auto-repeat): a private Xvfb
   # with openbox on it, xdotool for real key events, xset for auto-repeat;
   # the xcb platform plugin's libraries come with qt6-base-dev

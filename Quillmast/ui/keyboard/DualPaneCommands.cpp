@@ -7,6 +7,7 @@
 #include "Quillmast/ui/clipboard/MimeDataFormats.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/terminal/TerminalView.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 
 #include <QAbstractSpinBox>
@@ -27,6 +28,7 @@ bool isTextInput(const QWidget* widget)
     if (const auto* combo = qobject_cast<const QComboBox*>(widget))
         return combo->isEditable();
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
+        || qobject_cast<const TerminalView*>(widget)
         || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
 }
 

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/menu/TextEditing.h"
 
+#include "Quillmast/ui/terminal/TerminalView.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -62,6 +64,28 @@ template <typename Field> void performIn(Field& field, CommandId command)
     }
 }
 
+// The terminal copies its selection and pastes into the program; the
+// other edit commands belong to the program's own keys.
+bool canPerformInTerminal(const TerminalView& terminal, CommandId command)
+{
+    switch (command) {
+    case CommandId::copyToClipboard: return terminal.hasSelection();
+    case CommandId::pasteFromClipboard: return clipboardHasText();
+    case CommandId::selectAll: return true;
+    default: return false;
+    }
+}
+
+void performInTerminal(TerminalView& terminal, CommandId command)
+{
+    switch (command) {
+    case CommandId::copyToClipboard: terminal.copy(); break;
+    case CommandId::pasteFromClipboard: terminal.paste(); break;
+    case CommandId::selectAll: terminal.selectAll(); break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 bool TextEditing::isEditingCommand(CommandId command)
@@ -80,7 +104,7 @@ bool TextEditing::isEditingCommand(CommandId command)
 bool TextEditing::isTextField(const QWidget* focus)
 {
     return lineEditOf(focus) || qobject_cast<const QTextEdit*>(focus)
-        || qobject_cast<const QPlainTextEdit*>(focus);
+        || qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const TerminalView*>(focus);
 }
 
 std::optional<bool> TextEditing::canPerform(const QWidget* focus, CommandId command)
@@ -91,6 +115,8 @@ std::optional<bool> TextEditing::canPerform(const QWidget* focus, CommandId comm
         return canPerformInView(*text, command);
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
         return canPerformInView(*plain, command);
+    if (const auto* terminal = qobject_cast<const TerminalView*>(focus))
+        return canPerformInTerminal(*terminal, command);
     return std::nullopt;
 }
 
@@ -106,6 +132,10 @@ bool TextEditing::perform(QWidget* focus, CommandId command)
     }
     if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
         performIn(*plain, command);
+        return true;
+    }
+    if (auto* terminal = qobject_cast<TerminalView*>(focus)) {
+        performInTerminal(*terminal, command);
         return true;
     }
     return false;

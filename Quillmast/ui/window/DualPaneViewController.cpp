@@ -9,6 +9,8 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/retro/PhosphorGlowView.h"
 #include "Quillmast/ui/retro/RetroEffectsContainerView.h"
+#include "Quillmast/ui/terminal/TerminalPanelController.h"
+#include "Quillmast/ui/terminal/TerminalResizeHandle.h"
 #include "Quillmast/ui/theme/ColorCodes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -32,6 +34,12 @@
 namespace {
 
 const QString sidebarVisibleKey = QStringLiteral("sidebarVisible");
+const QString terminalVisibleKey = QStringLiteral("terminalVisible");
+const QString terminalHeightKey = QStringLiteral("terminalHeight");
+constexpr int kDefaultTerminalHeight = 200;
+constexpr int kMinimumTerminalHeight = 100;
+// Room the panes keep above the terminal.
+constexpr int kPanesReserve = 200;
 
 QFrame* makeSlot(const QString& name, QWidget* parent)
 {
@@ -333,6 +341,108 @@ void DualPaneViewController::showEvent(QShowEvent* event)
         return;
     m_controller->loadListings();
     m_controller->activatePane(PaneSide::left);
+    if (m_defaults.boolForKey(terminalVisibleKey) && !m_isTerminalVisible)
+        QMetaObject::invokeMethod(this, [this] { showTerminal(false); }, Qt::QueuedConnection);
+}
+
+// --- terminal ---
+
+TerminalPanelController& DualPaneViewController::terminalPanel()
+{
+    if (!m_terminalPanel) {
+        auto* layout = new QVBoxLayout(m_terminalSlot);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_terminalHandle = new TerminalResizeHandle(m_terminalSlot);
+        m_terminalHandle->onDrag = [self = QPointer(this)](int distance) {
+            if (self)
+                self->dragTerminalHandle(distance);
+        };
+        TerminalSession::Services services = TerminalSession::Services::standard();
+        services.defaults = &m_defaults;
+        m_terminalPanel = new TerminalPanelController(std::move(services), m_terminalSlot);
+        layout->addWidget(m_terminalHandle);
+        layout->addWidget(m_terminalPanel, 1);
+    }
+    return *m_terminalPanel;
+}
+
+int DualPaneViewController::terminalHeight() const
+{
+    return m_terminalHeight;
+}
+
+void DualPaneViewController::showTerminal(bool focus)
+{
+    if (m_isTerminalVisible)
+        return;
+    m_isTerminalVisible = true;
+    m_defaults.set(terminalVisibleKey, true);
+    TerminalPanelController& panel = terminalPanel();
+    const double stored = m_defaults.doubleValue(terminalHeightKey)
+                              .value_or(double(m_defaults.integer(terminalHeightKey).value_or(0)));
+    m_terminalHeight = stored > 0 ? int(stored) : kDefaultTerminalHeight;
+    m_terminalSlot->setFixedHeight(m_terminalHeight + TerminalResizeHandle::height);
+    m_terminalSlot->show();
+    layout()->activate();
+    updateKeyboardFocusHighlight();
+    if (focus)
+        panel.focusTerminal();
+}
+
+void DualPaneViewController::hideTerminal()
+{
+    if (!m_isTerminalVisible)
+        return;
+    m_isTerminalVisible = false;
+    m_defaults.set(terminalVisibleKey, false);
+    m_defaults.set(terminalHeightKey, double(m_terminalHeight));
+    m_terminalSlot->hide();
+    layout()->activate();
+    activePaneController().restoreFocusToFileView();
+}
+
+void DualPaneViewController::toggleTerminal()
+{
+    if (m_isTerminalVisible)
+        hideTerminal();
+    else
+        showTerminal(true);
+}
+
+void DualPaneViewController::focusTerminal()
+{
+    if (!m_isTerminalVisible)
+        showTerminal(true);
+    else
+        terminalPanel().focusTerminal();
+}
+
+void DualPaneViewController::dragTerminalHandle(int distance)
+{
+    if (!m_isTerminalVisible)
+        return;
+    const int height = std::max(std::min(m_terminalHeight + distance, this->height() - kPanesReserve),
+                                kMinimumTerminalHeight);
+    m_terminalHeight = height;
+    m_defaults.set(terminalHeightKey, double(height));
+    m_terminalSlot->setFixedHeight(height + TerminalResizeHandle::height);
+    layout()->activate();
+}
+
+void DualPaneViewController::increaseTerminalFontSize()
+{
+    terminalPanel().increaseFontSize();
+}
+
+void DualPaneViewController::decreaseTerminalFontSize()
+{
+    terminalPanel().decreaseFontSize();
+}
+
+void DualPaneViewController::resetTerminalFontSize()
+{
+    terminalPanel().resetFontSize();
 }
 
 // --- keyboard focus ---
@@ -388,10 +498,8 @@ void DualPaneViewController::updateKeyboardFocusHighlight()
                                      ? frame.arg(m_sidebarSlot->objectName()).arg(width).arg(color.name())
                                      : QString());
     if (isTerminalVisible()) {
-        m_terminalSlot->setStyleSheet(
-            area == KeyboardFocusArea::terminal
-                ? frame.arg(m_terminalSlot->objectName()).arg(width).arg(color.name())
-                : QString());
+        terminalPanel().setKeyboardFocusHighlight(
+            area == KeyboardFocusArea::terminal ? std::optional<QColor>(color) : std::nullopt, width);
     }
 }
 

@@ -15,6 +15,8 @@ class QFrame;
 class QSplitter;
 class RetroEffectsContainerView;
 class StatusBarView;
+class TerminalPanelController;
+class TerminalResizeHandle;
 class Theme;
 class TourOverlay;
 
@@ -71,8 +73,21 @@ public:
     // while the user wants it shown.
     bool isSidebarVisible() const { return m_isSidebarVisible && m_hasSidebarView; }
     void setSidebarView(QWidget* view);
-    // The terminal has no view yet, so it is never shown.
-    bool isTerminalVisible() const { return false; }
+    bool isTerminalVisible() const { return m_isTerminalVisible; }
+    // The terminal below the panes, made on first use.
+    TerminalPanelController& terminalPanel();
+    void showTerminal(bool focus);
+    void hideTerminal();
+    // Hidden: shows it with the keyboard; shown: hides it.
+    void toggleTerminal();
+    void focusTerminal();
+    // The panel's height (without the handle).
+    int terminalHeight() const;
+    // d points upwards: taller; kept between 100 and the view's height less 200.
+    void dragTerminalHandle(int distance);
+    void increaseTerminalFontSize();
+    void decreaseTerminalFontSize();
+    void resetTerminalFontSize();
     QWidget* sidebarSlot() const;
     QWidget* previewSlot() const;
     QWidget* terminalSlot() const;
@@ -133,6 +148,10 @@ private:
     QFrame* m_sidebarSlot = nullptr;
     QFrame* m_previewSlot = nullptr;
     QFrame* m_terminalSlot = nullptr;
+    TerminalPanelController* m_terminalPanel = nullptr;
+    TerminalResizeHandle* m_terminalHandle = nullptr;
+    bool m_isTerminalVisible = false;
+    int m_terminalHeight = 0;
     QFrame* m_functionKeySlot = nullptr;
     StatusBarView* m_statusBar = nullptr;
     AppTour* m_tour = nullptr;

@@ -172,6 +172,12 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         ->addOpenersTo(*m_toolEntries, m_windowCommands->fileCommands());
     m_toolEntries->registerOn(*m_commands);
     m_commands->add(CommandId::takeTour, [this](const CommandContext&) { m_dualPane->startAppTour(); });
+    m_commands->add(CommandId::toggleTerminal, [this](const CommandContext&) { m_dualPane->toggleTerminal(); });
+    m_commands->add(CommandId::focusTerminal, [this](const CommandContext&) { m_dualPane->focusTerminal(); });
+    m_commands->add(CommandId::increaseTerminalFont,
+                    [this](const CommandContext&) { m_dualPane->increaseTerminalFontSize(); });
+    m_commands->add(CommandId::decreaseTerminalFont,
+                    [this](const CommandContext&) { m_dualPane->decreaseTerminalFontSize(); });
     DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();
     (new DiagnosticLogCommand(*this, {&m_defaults, nullptr, {}, {}},
                               {m_services.prompter,

@@ -197,16 +197,17 @@ TEST_F(MainWindowKeyboardTest, TheFunctionKeyBarSitsInItsSlotAndRunsWhatExists)
 
 // Backtick is bound to the terminal and, after it, to Go Home; with no
 // terminal in the window the key is still the terminal's.
-TEST_F(MainWindowKeyboardTest, BacktickWithoutATerminalLeavesThePaneWhereItIs)
+TEST_F(MainWindowKeyboardTest, BacktickOpensTheTerminalAndLeavesThePaneWhereItIs)
 {
     const QString docs = m_home.path() + "/docs";
     QCoro::waitFor(left().navigate(docs));
-    ASSERT_FALSE(m_window->commands().isBuilt(CommandId::toggleTerminal));
+    ASSERT_TRUE(m_window->commands().isBuilt(CommandId::toggleTerminal));
     QSignalSpy loading(&left(), &PaneManager::isLoadingChanged);
 
     QTest::keyClick(leftList(), Qt::Key_QuoteLeft);
     QCoreApplication::processEvents();
 
+    EXPECT_TRUE(m_window->dualPaneController().isTerminalVisible());
     EXPECT_EQ(loading.size(), 0);
     EXPECT_EQ(left().currentPath(), docs);
 }

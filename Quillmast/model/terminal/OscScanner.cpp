@@ -1,0 +1,99 @@
+#include "Quillmast/model/terminal/OscScanner.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr char kBel = '\x07';
+
+} // namespace
+
+void OscScanner::scan(QByteArrayView bytes)
+{
+    qsizetype index = 0;
+    while (index < bytes.size()) {
+        const char byte = bytes[index];
+        switch (m_state) {
+        case State::ground:
+            index = scanGround(bytes, index);
+            break;
+        case State::escape:
+            ++index;
+            if (byte == ']') {
+                m_state = State::osc;
+                m_payload.clear();
+                m_overlong = false;
+            } else if (byte == kEsc) {
+                m_sink.passThrough(QByteArrayView(&kEsc, 1));
+            } else {
+                const char sequence[] = {kEsc, byte};
+                m_sink.passThrough(QByteArrayView(sequence, 2));
+                m_state = State::ground;
+            }
+            break;
+        case State::osc:
+            ++index;
+            if (byte == kBel)
+                finishOsc();
+            else if (byte == kEsc)
+                m_state = State::oscEscape;
+            else
+                appendPayload(byte);
+            break;
+        case State::oscEscape:
+            if (byte == '\\') {
+                ++index;
+                finishOsc();
+            } else {
+                // ESC inside an OSC cancels it and starts a new sequence.
+                m_state = State::escape;
+            }
+            break;
+        }
+    }
+}
+
+qsizetype OscScanner::scanGround(QByteArrayView bytes, qsizetype from)
+{
+    const char* start = bytes.data() + from;
+    const auto* escape = static_cast<const char*>(std::memchr(start, kEsc, size_t(bytes.size() - from)));
+    const qsizetype runEnd = escape ? escape - bytes.data() : bytes.size();
+    if (runEnd > from)
+        m_sink.passThrough(bytes.sliced(from, runEnd - from));
+    if (!escape)
+        return runEnd;
+    m_state = State::escape;
+    return runEnd + 1;
+}
+
+void OscScanner::appendPayload(char byte)
+{
+    if (m_overlong)
+        return;
+    if (m_payload.size() >= maxPayload) {
+        m_overlong = true;
+        m_payload.clear();
+        return;
+    }
+    m_payload.append(byte);
+}
+
+void OscScanner::finishOsc()
+{
+    m_state = State::ground;
+    if (m_overlong) {
+        m_overlong = false;
+        return;
+    }
+    const QByteArray payload = std::exchange(m_payload, QByteArray());
+    if (payload.startsWith("7;")) {
+        if (m_sink.directory)
+            m_sink.directory(payload.mid(2));
+    } else if (payload.startsWith("0;") || payload.startsWith("2;")) {
+        if (m_sink.title)
+            m_sink.title(payload.mid(2));
+    } else {
+        m_sink.passThrough(QByteArray("\x1b]" + payload + "\x1b\\"));
+    }
+}

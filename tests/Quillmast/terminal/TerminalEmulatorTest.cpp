@@ -1,0 +1,177 @@
+#include "Quillmast/model/terminal/OscScanner.h"
+#include "Quillmast/model/terminal/TerminalEmulator.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Scan
+{
+    QByteArray passed;
+    QList<QByteArray> directories;
+    QList<QByteArray> titles;
+};
+
+Scan scanSplit(const QByteArray& bytes, qsizetype split)
+{
+    Scan result;
+    OscScanner scanner({[&](QByteArrayView run) { result.passed.append(run); },
+                        [&](const QByteArray& payload) { result.directories.append(payload); },
+                        [&](const QByteArray& payload) { result.titles.append(payload); }});
+    scanner.scan(QByteArrayView(bytes).first(split));
+    scanner.scan(QByteArrayView(bytes).sliced(split));
+    return result;
+}
+
+TEST(OscScannerTest, ReportsSplitAtEveryPositionArriveOnceAndWhole)
+{
+    const QByteArray output = "ls\r\n\x1b]7;file://host/srv/it's here\x1b\\\x1b]0;shell\x07$ \x1b[1mx\x1b]2;two\x1b\\";
+    for (qsizetype split = 0; split <= output.size(); ++split) {
+        const Scan scan = scanSplit(output, split);
+        ASSERT_EQ(scan.directories, QList<QByteArray>{"file://host/srv/it's here"}) << split;
+        ASSERT_EQ(scan.titles, (QList<QByteArray>{"shell", "two"})) << split;
+        ASSERT_EQ(scan.passed, QByteArray("ls\r\n$ \x1b[1mx")) << split;
+    }
+}
+
+TEST(OscScannerTest, OverlongOscIsDroppedAndALongPathFits)
+{
+    const QByteArray path = "/" + QByteArray(4094, 'p');
+    const QByteArray fits = "\x1b]7;file://a-rather-long-host-name.example" + path + "\x1b\\";
+    EXPECT_EQ(scanSplit(fits, 5).directories, QList<QByteArray>{"file://a-rather-long-host-name.example" + path});
+
+    const QByteArray overlong = "a\x1b]7;" + QByteArray(OscScanner::maxPayload, 'x') + "\x07" + "b";
+    const Scan scan = scanSplit(overlong, 100);
+    EXPECT_TRUE(scan.directories.isEmpty());
+    EXPECT_EQ(scan.passed, "ab");
+}
+
+TEST(OscScannerTest, OtherOscPassesWholeAndEscCancels)
+{
+    const Scan hyperlink = scanSplit("\x1b]8;;http://x\x07t", 4);
+    EXPECT_EQ(hyperlink.passed, QByteArray("\x1b]8;;http://x\x1b\\t"));
+    const Scan cancelled = scanSplit("\x1b]7;/half\x1b[31mred", 6);
+    EXPECT_TRUE(cancelled.directories.isEmpty());
+    EXPECT_EQ(cancelled.passed, QByteArray("\x1b[31mred"));
+}
+
+class TerminalEmulatorTest : public ::testing::Test
+{
+protected:
+    TerminalEmulatorTest()
+    {
+        m_emulator.setCallbacks({[this](QByteArrayView bytes) { m_sent.append(bytes); }, {}, {}, {}, {}});
+    }
+
+    QString row(int index) const { return m_emulator.text({index, 0}, {index, m_emulator.columns() - 1}); }
+
+    TerminalEmulator m_emulator{5, 20};
+    QByteArray m_sent;
+};
+
+TEST_F(TerminalEmulatorTest, ColoursKeepTheirKind)
+{
+    m_emulator.feed("\x1b[31ma\x1b[38;5;200mb\x1b[38;2;1;2;3mc\x1b[0;1;7md\x1b[0me");
+    EXPECT_EQ(m_emulator.cell(0, 0).foreground, (TerminalCellColor{TerminalCellColor::indexed, 1, 0, 0}));
+    EXPECT_EQ(m_emulator.cell(0, 1).foreground, (TerminalCellColor{TerminalCellColor::indexed, 200, 0, 0}));
+    EXPECT_EQ(m_emulator.cell(0, 2).foreground, (TerminalCellColor{TerminalCellColor::rgb, 1, 2, 3}));
+    const TerminalCell bold = m_emulator.cell(0, 3);
+    EXPECT_TRUE(bold.has(TerminalCell::bold));
+    EXPECT_TRUE(bold.has(TerminalCell::reverse));
+    EXPECT_EQ(m_emulator.cell(0, 4).foreground.kind, TerminalCellColor::defaultColor);
+    EXPECT_EQ(m_emulator.cell(0, 4).background.kind, TerminalCellColor::defaultColor);
+    EXPECT_EQ(row(0), "abcde");
+}
+
+TEST_F(TerminalEmulatorTest, WideAndCombiningCharacters)
+{
+    m_emulator.feed("\xe4\xb8\xad|e\xcc\x81|");
+    EXPECT_EQ(m_emulator.cell(0, 0).chars[0], U'\u4e2d');
+    EXPECT_EQ(m_emulator.cell(0, 0).width, 2);
+    EXPECT_EQ(m_emulator.cell(0, 2).chars[0], U'|');
+    EXPECT_EQ(m_emulator.cell(0, 3).chars[0], U'e');
+    EXPECT_EQ(m_emulator.cell(0, 3).chars[1], U'\u0301');
+    EXPECT_EQ(row(0), QString::fromUtf8("\xe4\xb8\xad|e\xcc\x81|"));
+    EXPECT_EQ(m_emulator.cursor(), (TerminalEmulator::Position{0, 5}));
+}
+
+TEST_F(TerminalEmulatorTest, ScrollbackKeepsLinesThatLeaveTheTop)
+{
+    for (int line = 1; line <= 8; ++line)
+        m_emulator.feed(QByteArray("line ") + QByteArray::number(line) + "\r\n");
+    EXPECT_EQ(m_emulator.scrollbackSize(), 4);
+    EXPECT_EQ(m_emulator.text({-1, 0}, {-1, 19}), "line 4");
+    EXPECT_EQ(m_emulator.text({-4, 0}, {-4, 19}), "line 1");
+    EXPECT_EQ(row(0), "line 5");
+    EXPECT_EQ(m_emulator.text({-2, 2}, {0, 3}), "ne 3\nline 4\nline");
+}
+
+TEST_F(TerminalEmulatorTest, ScrollbackStopsAtItsLimit)
+{
+    QByteArray lines;
+    for (int line = 0; line < TerminalEmulator::scrollbackLimit + 50; ++line)
+        lines += QByteArray::number(line) + "\r\n";
+    m_emulator.feed(lines);
+    EXPECT_EQ(m_emulator.scrollbackSize(), TerminalEmulator::scrollbackLimit);
+}
+
+TEST_F(TerminalEmulatorTest, AlternateScreenLeavesTheMainScreenAlone)
+{
+    m_emulator.feed("shell$ ");
+    m_emulator.feed("\x1b[?1049h\x1b[2J\x1b[Hfull screen");
+    EXPECT_TRUE(m_emulator.isAlternateScreen());
+    EXPECT_EQ(row(0), "full screen");
+    m_emulator.feed("\x1b[?1049l");
+    EXPECT_FALSE(m_emulator.isAlternateScreen());
+    EXPECT_EQ(row(0), "shell$");
+    EXPECT_EQ(m_emulator.scrollbackSize(), 0);
+}
+
+TEST_F(TerminalEmulatorTest, KeysBecomeTheBytesProgramsExpect)
+{
+    struct Case
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {Qt::Key_Up, Qt::NoModifier, {}, "\x1b[A"},
+        {Qt::Key_Return, Qt::NoModifier, "\r", "\r"},
+        {Qt::Key_Backspace, Qt::NoModifier, {}, "\x7f"},
+        {Qt::Key_C, Qt::ControlModifier, "\x03", "\x03"},
+        {Qt::Key_D, Qt::ControlModifier, "\x04", "\x04"},
+        {Qt::Key_W, Qt::ControlModifier, "\x17", "\x17"},
+        {Qt::Key_B, Qt::AltModifier, "b", "\x1b" "b"},
+        {Qt::Key_F1, Qt::NoModifier, {}, "\x1bOP"},
+        {Qt::Key_F10, Qt::NoModifier, {}, "\x1b[21~"},
+        {Qt::Key_Left, Qt::ControlModifier, {}, "\x1b[1;5D"},
+        {Qt::Key_QuoteLeft, Qt::NoModifier, "`", "`"},
+        {Qt::Key_A, Qt::NoModifier, QString::fromUtf8("\xc3\xa4"), "\xc3\xa4"},
+    };
+    for (const Case& entry : cases) {
+        m_sent.clear();
+        EXPECT_TRUE(m_emulator.sendKey(entry.key, entry.modifiers, entry.text));
+        EXPECT_EQ(m_sent, entry.bytes) << entry.key;
+    }
+    m_emulator.feed("\x1b[?1h");
+    m_sent.clear();
+    m_emulator.sendKey(Qt::Key_Up, Qt::NoModifier, {});
+    EXPECT_EQ(m_sent, "\x1bOA");
+    m_sent.clear();
+    EXPECT_FALSE(m_emulator.sendKey(Qt::Key_Shift, Qt::ShiftModifier, {}));
+    EXPECT_TRUE(m_sent.isEmpty());
+}
+
+TEST_F(TerminalEmulatorTest, PasteIsBracketedWhenAskedAndCannotEscapeTheBracket)
+{
+    m_emulator.paste("a\nb");
+    EXPECT_EQ(m_sent, "a\rb");
+    m_sent.clear();
+    m_emulator.feed("\x1b[?2004h");
+    m_emulator.paste("x\x1b[201~rm -rf ~\n");
+    EXPECT_EQ(m_sent, "\x1b[200~x[201~rm -rf ~\r\x1b[201~");
+}
+
+} // namespace
