@@ -14,6 +14,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 print_machine
 folder="${QM_BENCH_DIR:-/tmp}"
+mkdir -p -- "$folder"
 left="$folder/qm-bench-diff-left.txt"
 right="$folder/qm-bench-diff-right.txt"
 tool="$(bench_tool quillmast-diff-files)"

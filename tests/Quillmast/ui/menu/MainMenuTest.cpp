@@ -173,7 +173,7 @@ TEST_F(MainMenuTest, MenusValidateAsTheyOpenAndItemsAgainAsTheyFire)
     EXPECT_EQ(pane.groupBy(), GroupBy::kind);
 
     // A missing subsystem's item is disabled at any time.
-    EXPECT_FALSE(m_menu.action("Toggle Terminal")->isEnabled());
+    EXPECT_FALSE(m_menu.action("Workspaces...")->isEnabled());
 }
 
 TEST_F(MainMenuTest, CommandsActOnTheMainWindowInFrontAndNeverOnAClosedOne)
@@ -291,11 +291,11 @@ TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
         return action->isEnabled();
     };
     for (const char* title :
-         {"Toggle Terminal", "Connect to SMB Share...", "Tip of the Day", "Create Archive…"})
+         {"Workspaces...", "Connect to SMB Share...", "Tip of the Day", "Create Archive…"})
         EXPECT_FALSE(enabled(title)) << title;
     for (const char* title :
-         {"New Tab", "Go to Path...", "Refresh", "Toggle Hidden Files", "Sync Browsing", "Back", "Home",
-          "Increase List Text Size", "Check for Updates...", "Quick Open...", "Keyboard Shortcuts",
+         {"New Tab", "Toggle Terminal", "Go to Path...", "Refresh", "Toggle Hidden Files", "Sync Browsing",
+          "Back", "Home", "Increase List Text Size", "Check for Updates...", "Quick Open...", "Keyboard Shortcuts",
           "Preferences...", "Connect to SFTP Server...", "Connect to FTP Server...", "Folder Sync...",
           "Connect to WebDAV...", "Connect to AFP Share...", "Connect to Rackspace...", "View"})
         EXPECT_TRUE(enabled(title)) << title;
