@@ -36,6 +36,18 @@ QTableWidgetItem* cell(const QString& text, SystemColor color)
     return item;
 }
 
+// A borderless form of labelled rows, one option's page.
+QWidget* formOf(std::initializer_list<std::pair<QString, QWidget*>> rows)
+{
+    auto* group = new QWidget;
+    auto* form = new QFormLayout(group);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(8);
+    for (const auto& [label, field] : rows)
+        form->addRow(label, field);
+    return group;
+}
+
 }  // namespace
 
 BatchRenamePanel::BatchRenamePanel(QList<FileItem> items, std::function<void(Plan)> onRename, QWidget* parent)
@@ -126,28 +138,16 @@ QLineEdit* BatchRenamePanel::optionField(const QString& placeholder, const QStri
 
 QWidget* BatchRenamePanel::buildFindReplace()
 {
-    auto* group = new QWidget;
-    auto* form = new QFormLayout(group);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(8);
     m_findField = optionField(QStringLiteral("Text to find"));
     m_replaceField = optionField(QStringLiteral("Replacement text"));
-    form->addRow(QStringLiteral("Find:"), m_findField);
-    form->addRow(QStringLiteral("Replace with:"), m_replaceField);
-    return group;
+    return formOf({{QStringLiteral("Find:"), m_findField}, {QStringLiteral("Replace with:"), m_replaceField}});
 }
 
 QWidget* BatchRenamePanel::buildPrefixSuffix()
 {
-    auto* group = new QWidget;
-    auto* form = new QFormLayout(group);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(8);
     m_prefixField = optionField(QStringLiteral("Add before name"));
     m_suffixField = optionField(QStringLiteral("Add after name (before extension)"));
-    form->addRow(QStringLiteral("Prefix:"), m_prefixField);
-    form->addRow(QStringLiteral("Suffix:"), m_suffixField);
-    return group;
+    return formOf({{QStringLiteral("Prefix:"), m_prefixField}, {QStringLiteral("Suffix:"), m_suffixField}});
 }
 
 QWidget* BatchRenamePanel::buildNumbering()
