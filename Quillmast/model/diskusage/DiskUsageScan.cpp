@@ -1,12 +1,13 @@
 #include "Quillmast/model/diskusage/DiskUsageScan.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/PseudoFileSystem.h"
+#include "TessalCore/platform/PlatformError.h"
 
 #include <algorithm>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -14,26 +15,21 @@ namespace {
 
 constexpr quint64 kProgressStep = 1000;
 
-bool isDotOrDotDot(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 quint64 allocated(const struct stat& status)
 {
     return quint64(std::max<blkcnt_t>(0, status.st_blocks)) * 512;
 }
 
-// Owns a directory stream made from a descriptor.
-struct DirStream
+// The names of an open folder; none when it cannot be read, which the
+// scan counts as an empty folder.
+std::optional<std::vector<QByteArray>> namesIn(int folderFd, const QString& folderPath)
 {
-    DIR* dir;
-    ~DirStream()
-    {
-        if (dir)
-            ::closedir(dir);
+    try {
+        return DirectoryReader::names(folderFd, folderPath, true);
+    } catch (const PlatformException&) {
+        return std::nullopt;
     }
-};
+}
 
 }  // namespace
 
@@ -53,35 +49,29 @@ std::optional<DiskUsageScan::Result> DiskUsageScan::run()
     if (!folder.isValid() || ::fstat(folder.get(), &own) != 0)
         return std::nullopt;
     m_device = own.st_dev;
-    const int listingFd = ::dup(folder.get());
-    DirStream listing{listingFd >= 0 ? ::fdopendir(listingFd) : nullptr};
-    if (!listing.dir) {
-        if (listingFd >= 0)
-            ::close(listingFd);
+    const std::optional<std::vector<QByteArray>> names = namesIn(folder.get(), m_folder);
+    if (!names)
         return std::nullopt;
-    }
     Result result;
     const QString prefix = m_folder.endsWith(u'/') ? m_folder : m_folder + u'/';
-    while (const dirent* entry = ::readdir(listing.dir)) {
+    for (const QByteArray& name : *names) {
         if (m_cancelled)
             return std::nullopt;
-        if (isDotOrDotDot(entry->d_name))
-            continue;
         // The existence test follows a link: a link whose target is missing
         // is left out, a link to a folder counts as that folder.
         struct stat target;
-        if (::fstatat(folder.get(), entry->d_name, &target, 0) != 0)
+        if (::fstatat(folder.get(), name.constData(), &target, 0) != 0)
             continue;
         DiskUsageItem item;
-        item.name = PathCodec::decode(QByteArray(entry->d_name));
+        item.name = PathCodec::decode(name);
         item.path = prefix + item.name;
         item.isDirectory = S_ISDIR(target.st_mode);
         if (item.isDirectory) {
             const bool elsewhere = m_oneFileSystem && target.st_dev != m_device;
-            item.size = elsewhere ? 0 : folderSize(folder.get(), entry->d_name, true);
+            item.size = elsewhere ? 0 : folderSize(folder.get(), name.constData(), true);
         } else {
             struct stat own;
-            item.size = ::fstatat(folder.get(), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 ? allocated(own) : 0;
+            item.size = ::fstatat(folder.get(), name.constData(), &own, AT_SYMLINK_NOFOLLOW) == 0 ? allocated(own) : 0;
         }
         result.totalSize += item.size;
         result.items.append(std::move(item));
@@ -101,25 +91,20 @@ quint64 DiskUsageScan::folderSize(int parentFd, const char* name, bool followLin
     FileDescriptor folder(::openat(parentFd, name, flags));
     if (!folder.isValid() || isPseudoFileSystem(folder.get()))
         return 0;
-    return walk(folder.release());
+    return walk(folder.get());
 }
 
-// Takes the descriptor over.
 quint64 DiskUsageScan::walk(int folderFd)
 {
-    DirStream stream{::fdopendir(folderFd)};
-    if (!stream.dir) {
-        ::close(folderFd);
+    const std::optional<std::vector<QByteArray>> names = namesIn(folderFd, {});
+    if (!names)
         return 0;
-    }
     quint64 sum = 0;
-    while (const dirent* entry = ::readdir(stream.dir)) {
+    for (const QByteArray& name : *names) {
         if (m_cancelled)
             return 0;
-        if (isDotOrDotDot(entry->d_name))
-            continue;
         struct stat status;
-        const bool known = ::fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool known = ::fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
         counted();
         if (!known)
             continue;
@@ -129,7 +114,7 @@ quint64 DiskUsageScan::walk(int folderFd)
         }
         if (m_oneFileSystem && status.st_dev != m_device)
             continue;
-        const quint64 inner = folderSize(folderFd, entry->d_name, false);
+        const quint64 inner = folderSize(folderFd, name.constData(), false);
         if (m_cancelled)
             return 0;
         sum += inner;
