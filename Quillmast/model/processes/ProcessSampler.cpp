@@ -1,5 +1,6 @@
 #include "Quillmast/model/processes/ProcessSampler.h"
 
+#include "Quillmast/model/columns/AccountNames.h"
 #include "Quillmast/model/processes/LaunchedAppId.h"
 #include "Quillmast/model/processes/ProcStat.h"
 #include "TessalCore/core/PathCodec.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 
 #include <dirent.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -141,7 +141,7 @@ ProcessSampler::Identity ProcessSampler::identify(pid_t pid, quint64 startTime)
     if (identity.name.isEmpty())
         return identity;
     const std::optional<uid_t> uid = ProcStat::effectiveUid(read(pid, "status"));
-    identity.user = uid ? userName(*uid) : QStringLiteral("unknown");
+    identity.user = uid ? AccountNames::userName(*uid) : QStringLiteral("unknown");
     for (const QString& id : LaunchedAppId::candidates(read(pid, "cgroup"))) {
         if (const std::optional<QString> icon = m_desktopIcon(id)) {
             identity.bundleIdentifier = id;
@@ -152,21 +152,6 @@ ProcessSampler::Identity ProcessSampler::identify(pid_t pid, quint64 startTime)
     if (startTime != 0)
         m_identities.insert(pid, identity);
     return identity;
-}
-
-QString ProcessSampler::userName(uid_t uid)
-{
-    const auto cached = m_users.constFind(uid);
-    if (cached != m_users.constEnd())
-        return *cached;
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    QString name = QString::number(uid);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-        name = QString::fromUtf8(found->pw_name);
-    m_users.insert(uid, name);
-    return name;
 }
 
 std::optional<quint64> ProcessSampler::startTimeOf(pid_t pid) const

@@ -58,7 +58,6 @@ private:
 
     std::optional<ProcessItem> sampleOne(pid_t pid, qint64 timestampNs);
     Identity identify(pid_t pid, quint64 startTime);
-    QString userName(uid_t uid);
     QByteArray read(pid_t pid, const char* file) const;
     QString pidPath(pid_t pid, const char* file) const;
 
@@ -70,5 +69,4 @@ private:
     QCollator m_collator;
     QHash<pid_t, Identity> m_identities;
     QHash<pid_t, CpuTimes> m_previousCPUTimes;
-    QHash<uid_t, QString> m_users;
 };
