@@ -4,11 +4,13 @@
 #include "Quillmast/model/appremover/AppFolders.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
+#include "TessalCore/local/DirectoryReader.h"
+#include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/platform/PlatformError.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,30 +25,28 @@ struct Candidate
     FileType type;
 };
 
-// Everything below an open folder; takes the descriptor.
+// Everything below an open folder; an unreadable folder holds nothing.
 qint64 sizeBelow(int folderFd)
 {
-    DIR* dir = ::fdopendir(folderFd);
-    if (!dir) {
-        ::close(folderFd);
+    std::vector<QByteArray> names;
+    try {
+        names = DirectoryReader::names(folderFd, {}, true);
+    } catch (const PlatformException&) {
         return 0;
     }
     qint64 total = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (qstrcmp(name, ".") == 0 || qstrcmp(name, "..") == 0)
-            continue;
+    for (const QByteArray& name : names) {
         struct stat status;
-        if (::fstatat(::dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         total += status.st_size;
         if (S_ISDIR(status.st_mode)) {
-            const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0)
-                total += sizeBelow(child);
+            const FileDescriptor child(
+                ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.isValid())
+                total += sizeBelow(child.get());
         }
     }
-    ::closedir(dir);
     return total;
 }
 
@@ -144,8 +144,8 @@ qint64 AssociatedFileFinder::calculateSize(const QString& path)
         return 0;
     if (!status->isFolder)
         return status->size;
-    const int folder = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return folder >= 0 ? sizeBelow(folder) : 0;
+    const FileDescriptor folder(::open(PathCodec::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.isValid() ? sizeBelow(folder.get()) : 0;
 }
 
 void AssociatedFileFinder::sortForDisplay(QList<AssociatedFile>& files)
