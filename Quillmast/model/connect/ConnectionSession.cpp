@@ -59,6 +59,12 @@ ConnectionSession::connectProvider(ProviderRef provider, QString host)
     return attempt(std::move(provider), std::move(host), false);
 }
 
+QString ConnectionSession::Failure::alertText() const
+{
+    static const QString prefix = QStringLiteral("Connection failed: ");
+    return message.startsWith(prefix) ? message : prefix + message;
+}
+
 QCoro::Task<std::optional<ConnectionSession::Failure>> ConnectionSession::testConnection(ProviderRef provider,
                                                                                          QString host)
 {

@@ -63,6 +63,10 @@ public:
         QString host;
         // What the provider said, as the user reads it.
         QString message;
+
+        // The dialog's line: "Connection failed: " and the message, which
+        // a provider's own connect error already begins with.
+        QString alertText() const;
     };
 
     ConnectionSession(StoredCredential::CredentialType kind, ConnectionSessionServices services,

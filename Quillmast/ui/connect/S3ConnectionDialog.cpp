@@ -240,7 +240,7 @@ QCoro::Task<> S3ConnectionDialog::connectToBucket()
         co_return;
     setConnecting(false);
     if (failure) {
-        m_form->showError(QStringLiteral("Connection failed: ") + failure->message);
+        m_form->showError(failure->alertText());
         co_return;
     }
     // The owner may let go of this dialog once it has the connection.

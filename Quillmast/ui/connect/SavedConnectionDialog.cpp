@@ -203,7 +203,7 @@ QCoro::Task<> SavedConnectionDialog::connectToServer()
         co_return;
     if (failure) {
         setConnecting(false);
-        m_form->showError(QStringLiteral("Connection failed: ") + failure->message);
+        m_form->showError(failure->alertText());
         co_return;
     }
 

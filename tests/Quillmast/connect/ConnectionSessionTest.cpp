@@ -331,6 +331,8 @@ TEST_P(ConnectionSessionPeerTest, AFailedConnectSaysWhichHostItWasFor)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->host, QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(failure->message.isEmpty());
+    EXPECT_TRUE(failure->alertText().startsWith(QStringLiteral("Connection failed: ")));
+    EXPECT_FALSE(failure->alertText().contains(QStringLiteral("Connection failed: Connection failed:")));
     EXPECT_FALSE(refused.provider->isConnected());
 
     const auto tested
@@ -394,3 +396,19 @@ TEST_F(ConnectionSessionTest, ASessionGoneBeforeItsSaveEndsAnnouncesNothing)
 }
 
 }  // namespace
+
+TEST(ConnectionSessionFailureTest, TheAlertSaysConnectionFailedOnce)
+{
+    const struct
+    {
+        QString message;
+        QString alert;
+    } cases[] = {
+        {QStringLiteral("Connection failed: refused"), QStringLiteral("Connection failed: refused")},
+        {QStringLiteral("Authentication failed"), QStringLiteral("Connection failed: Authentication failed")},
+        {QString(), QStringLiteral("Connection failed: ")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ((ConnectionSession::Failure{QStringLiteral("h"), c.message}.alertText()), c.alert)
+            << c.message.toStdString();
+}
