@@ -51,4 +51,8 @@ struct ProcessRequest
     // False: standard output goes to onOutput only and the result holds none,
     // so a tool that rewrites a meter for hours costs no memory.
     bool keepOutput = true;
+    // Absent: no limit. Otherwise, once the kept standard output holds more
+    // than this many bytes, the child's group is ended and the result holds
+    // what came until then (over the limit by at most one read).
+    std::optional<qsizetype> outputLimit;
 };

@@ -11,6 +11,8 @@ struct ProcessResult
         timedOut,
         // The thread's transfer token was cancelled.
         cancelled,
+        // The standard output reached the request's limit.
+        outputLimit,
     };
 
     // The exit status, or -1 when a signal ended the process.

@@ -33,7 +33,7 @@ constexpr qsizetype kReadChunk = 256 * 1024;
 // wrote whole MiBs at well under the speed of pieces this size.
 constexpr qsizetype kOutputPiece = kReadChunk;
 
-enum class StopReason { none, timeout, cancelled };
+enum class StopReason { none, timeout, cancelled, outputLimit };
 
 // Appends what fd has to offer, up to limit bytes in all; false once the
 // writer closed it (a pseudo-terminal reports that with EIO).
@@ -100,6 +100,7 @@ public:
         , m_idleTimeout(request.idleTimeout)
         , m_onOutput(request.onOutput)
         , m_keepOutput(request.keepOutput)
+        , m_outputLimit(request.outputLimit)
     {
         if (request.timeout)
             m_deadline = SteadyClock::now() + *request.timeout;
@@ -115,6 +116,8 @@ public:
         result.standardError = std::move(m_error);
         if (m_stop == StopReason::timeout)
             result.stoppedBy = ProcessResult::Stop::timedOut;
+        else if (m_stop == StopReason::outputLimit)
+            result.stoppedBy = ProcessResult::Stop::outputLimit;
         else if (m_stop == StopReason::cancelled || (m_token && m_token->isCancelled()))
             result.stoppedBy = ProcessResult::Stop::cancelled;
         return result;
@@ -219,13 +222,15 @@ private:
 
     void takeOutput(const QByteArray& chunk)
     {
-        if (chunk.isEmpty())
+        if (chunk.isEmpty() || m_stop == StopReason::outputLimit)
             return;
         m_lastActivity = SteadyClock::now();
         if (m_onOutput)
             m_onOutput(chunk);
         if (m_keepOutput)
             m_output.append(chunk);
+        if (m_outputLimit && m_output.size() > *m_outputLimit && m_stop == StopReason::none)
+            beginStop(StopReason::outputLimit, m_lastActivity);
         if (m_reply && !m_replyEnded)
             answer(chunk);
     }
@@ -301,6 +306,7 @@ private:
     const std::optional<std::chrono::milliseconds> m_idleTimeout;
     const std::function<void(const QByteArray&)> m_onOutput;
     const bool m_keepOutput;
+    const std::optional<qsizetype> m_outputLimit;
     SteadyClock::time_point m_lastActivity;
     SteadyClock::time_point m_killAt;
     qsizetype m_written = 0;

@@ -104,6 +104,28 @@ TEST(ProcessRunner, DrainsLargeStandardOutputAndErrorTogether)
     EXPECT_EQ(result.standardError.size(), 4000000);
 }
 
+TEST(ProcessRunner, AnOutputLimitEndsAChildThatWritesWithoutEnd)
+{
+    ProcessRequest request = shell(QStringLiteral("exec yes"));
+    request.outputLimit = 1000000;
+    const ProcessResult result = ProcessRunner::run(request);
+    EXPECT_EQ(result.stoppedBy, ProcessResult::Stop::outputLimit);
+    EXPECT_GT(result.standardOutput.size(), 1000000);
+    // Over by at most one read.
+    EXPECT_LE(result.standardOutput.size(), 1000000 + 1024 * 1024);
+    EXPECT_TRUE(result.standardOutput.startsWith("y\ny\n"));
+}
+
+TEST(ProcessRunner, OutputWithinTheLimitEndsAsUsual)
+{
+    ProcessRequest request = shell(QStringLiteral("head -c 1000 /dev/zero"));
+    request.outputLimit = 1000;
+    const ProcessResult result = ProcessRunner::run(request);
+    EXPECT_EQ(result.stoppedBy, ProcessResult::Stop::none);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.standardOutput.size(), 1000);
+}
+
 TEST(ProcessRunner, DeliversInputBytesAndOtherwiseReadsDevNull)
 {
     QByteArray input(3 * 1024 * 1024, '\0');
