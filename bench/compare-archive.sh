@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Sets one member read from an archive through the archive provider
-# (quillmast-archive-read, streaming into a local file) beside
-# `bsdtar -xOf` into a file, runs taken in turn with a warm cache, and prints:
+# (quillmast-archive-read, streaming into a sink) beside `bsdtar -xOf` into
+# the same sink, runs taken in turn with a warm cache, and prints:
 #   archive_read_ratio R  a 1 GiB member of a tar.gz
-# the median time of ours over the median time of bsdtar. The tool times its
-# read alone (the listing of connect is not counted); bsdtar's time is its
-# whole run. Builds nothing: expects the target quillmast-archive-read in
+# the median time of ours over the median time of bsdtar, then each side's
+# median and the machine. The tool times its read alone (the listing of
+# connect is not counted); bsdtar's time is its whole run. Both sides write
+# into /dev/null by default: a GiB written to disk per run measures the
+# disk's write-back, not the read, and made the ratio swing from run to run.
+# Builds nothing: expects the target quillmast-archive-read in
 # $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N                 runs of each side (default 5)
-#   QM_BENCH_DIR           where the data and the copies go (default /tmp/qm-bench-archive)
+#   QM_BENCH_DIR           where the data goes (default /tmp/qm-bench-archive)
 #   QM_BENCH_MEMBER_BYTES  size of the member (default 1 GiB)
+#   QM_BENCH_SINK          where both sides write the member (default /dev/null;
+#                          a file on tmpfs such as /dev/shm/qm-member also works)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
@@ -27,14 +32,22 @@ if [[ ! -f "$archive" ]]; then
   rm -f "$folder/src/member.bin"
 fi
 
-copy="$folder/copy"
-bsdtar_read() { bsdtar -xOf "$archive" member.bin > "$copy"; }
+sink="${QM_BENCH_SINK:-/dev/null}"
+# A sink that is a file starts empty at every run, on both sides alike.
+clear_sink() { if [[ -f "$sink" ]]; then rm -f "$sink"; fi; }
+bsdtar_read() { bsdtar -xOf "$archive" member.bin > "$sink"; }
 ours=() theirs=()
-"$tool" "$archive" /member.bin "$copy" > /dev/null
+# Warms the cache with the archive, on both roads.
+"$tool" "$archive" /member.bin "$sink" > /dev/null
+bsdtar_read
 for ((i = 0; i < runs; i++)); do
-  rm -f "$copy"; ours+=("$("$tool" "$archive" /member.bin "$copy")")
-  rm -f "$copy"; theirs+=("$(elapsed bsdtar_read)")
+  clear_sink; ours+=("$("$tool" "$archive" /member.bin "$sink")")
+  clear_sink; theirs+=("$(elapsed bsdtar_read)")
 done
-rm -f "$copy"
-awk -v ours="$(median "${ours[@]}")" -v theirs="$(median "${theirs[@]}")" \
-  'BEGIN { printf "archive_read_ratio %.2f\n", ours / theirs }'
+clear_sink
+awk -v ours="$(median "${ours[@]}")" -v theirs="$(median "${theirs[@]}")" '
+  BEGIN {
+    printf "archive_read_ratio %.2f\n", ours / theirs
+    printf "provider_ms %.0f bsdtar_ms %.0f\n", ours / 1e6, theirs / 1e6
+  }'
+print_machine
