@@ -6,15 +6,17 @@
 # the median time of ours over the median time of bsdtar, then each side's
 # median and the machine. The tool times its read alone (the listing of
 # connect is not counted); bsdtar's time is its whole run. Both sides write
-# into /dev/null by default: a GiB written to disk per run measures the
-# disk's write-back, not the read, and made the ratio swing from run to run.
+# the member into one file on tmpfs by default: a GiB written to disk per run
+# measured the disk's write-back more than the read and made the ratio swing
+# from run to run, while /dev/null would spare bsdtar the one copy of the
+# bytes that every real reader (ours through its pipe) pays.
 # Builds nothing: expects the target quillmast-archive-read in
 # $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N                 runs of each side (default 5)
 #   QM_BENCH_DIR           where the data goes (default /tmp/qm-bench-archive)
 #   QM_BENCH_MEMBER_BYTES  size of the member (default 1 GiB)
-#   QM_BENCH_SINK          where both sides write the member (default /dev/null;
-#                          a file on tmpfs such as /dev/shm/qm-member also works)
+#   QM_BENCH_SINK          the file both sides write the member into (default
+#                          /dev/shm/qm-bench-archive-member; /dev/null for no copy at all)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
@@ -32,7 +34,7 @@ if [[ ! -f "$archive" ]]; then
   rm -f "$folder/src/member.bin"
 fi
 
-sink="${QM_BENCH_SINK:-/dev/null}"
+sink="${QM_BENCH_SINK:-/dev/shm/qm-bench-archive-member}"
 # A sink that is a file starts empty at every run, on both sides alike.
 clear_sink() { if [[ -f "$sink" ]]; then rm -f "$sink"; fi; }
 bsdtar_read() { bsdtar -xOf "$archive" member.bin > "$sink"; }
