@@ -3,8 +3,10 @@
 # (quillmast-archive-read, streaming into a sink) beside `bsdtar -xOf` into
 # the same sink, runs taken in turn with a warm cache, and prints:
 #   archive_read_ratio R  a 1 GiB member of a tar.gz
-# the median time of ours over the median time of bsdtar, then each side's
-# median and the machine. The tool times its read alone (the listing of
+# the median time of ours over the median time of bsdtar, then
+#   archive_pipe_ratio R  the same over bsdtar piped through cat into the sink
+# (the floor of any reader that takes a tool's output through a pipe, as the
+# provider does), each side's median and the machine. The tool times its read alone (the listing of
 # connect is not counted); bsdtar's time is its whole run. Both sides write
 # the member into one file on tmpfs by default: a GiB written to disk per run
 # measured the disk's write-back more than the read and made the ratio swing
@@ -38,18 +40,22 @@ sink="${QM_BENCH_SINK:-/dev/shm/qm-bench-archive-member}"
 # A sink that is a file starts empty at every run, on both sides alike.
 clear_sink() { if [[ -f "$sink" ]]; then rm -f "$sink"; fi; }
 bsdtar_read() { bsdtar -xOf "$archive" member.bin > "$sink"; }
-ours=() theirs=()
+bsdtar_piped() { bsdtar -xOf "$archive" member.bin | cat > "$sink"; }
+ours=() theirs=() piped=()
 # Warms the cache with the archive, on both roads.
 "$tool" "$archive" /member.bin "$sink" > /dev/null
 bsdtar_read
 for ((i = 0; i < runs; i++)); do
   clear_sink; ours+=("$("$tool" "$archive" /member.bin "$sink")")
   clear_sink; theirs+=("$(elapsed bsdtar_read)")
+  clear_sink; piped+=("$(elapsed bsdtar_piped)")
 done
 clear_sink
-awk -v ours="$(median "${ours[@]}")" -v theirs="$(median "${theirs[@]}")" '
+awk -v ours="$(median "${ours[@]}")" -v theirs="$(median "${theirs[@]}")" \
+  -v piped="$(median "${piped[@]}")" '
   BEGIN {
     printf "archive_read_ratio %.2f\n", ours / theirs
-    printf "provider_ms %.0f bsdtar_ms %.0f\n", ours / 1e6, theirs / 1e6
+    printf "archive_pipe_ratio %.2f\n", ours / piped
+    printf "provider_ms %.0f bsdtar_ms %.0f bsdtar_piped_ms %.0f\n", ours / 1e6, theirs / 1e6, piped / 1e6
   }'
 print_machine
