@@ -348,6 +348,22 @@ TEST_F(ExtractToOtherPaneTest, OneFailingEntryOfThreeIsNamedInTheSummary)
     EXPECT_EQ(m_beeps, 0);
 }
 
+TEST_F(ExtractToOtherPaneTest, EntriesReachAnOtherPaneThatIsNoLocalFolder)
+{
+    auto server = std::make_shared<test::FaultyMemoryProvider>();
+    server->addFolder("/out");
+    browse({{"docs/a.txt", "a"}, {"-x", "dash"}});
+    QCoro::waitFor(other().switchProvider(server, "/out", std::nullopt, false));
+    select(pane(), {"docs", "-x"});
+
+    QCoro::waitFor(m_extraction.extractToOtherPane());
+
+    EXPECT_EQ(server->contentOf("/out/docs/a.txt"), "a");
+    EXPECT_EQ(server->contentOf("/out/-x"), "dash");
+    EXPECT_EQ(m_beeps, 1);
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
 TEST_F(ExtractToOtherPaneTest, NothingHappensOutsideAZipOrWithoutMarks)
 {
     select(pane(), {"a.txt"});
