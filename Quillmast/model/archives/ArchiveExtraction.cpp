@@ -205,14 +205,15 @@ QCoro::Task<QString> ArchiveExtraction::extractThroughLocalCopy(FileItem archive
     std::exception_ptr failure;
     try {
         staging = std::make_shared<ExtractionStaging>(AppPaths::tempRoot());
-        auto unpacking = onIoPool([operations = m_services.operations, provider = pane.provider(), staging,
-                                   archive] {
-            const QString copy = LocalPath::child(staging->path(), AppPaths::safeLocalName(archive.name()));
-            download(*provider, archive.path(), copy);
-            const QString folder = LocalPath::child(staging->path(), QStringLiteral("unpacked"));
-            unpack(*operations, archive.name(), copy, folder);
-            return topLevelItems(folder);
-        });
+        auto unpacking
+            = onIoPool([operations = m_services.operations, provider = pane.provider(), staging, archive] {
+                  const QString copy
+                      = LocalPath::child(staging->path(), AppPaths::safeLocalName(archive.name()));
+                  download(*provider, archive.path(), copy);
+                  const QString folder = LocalPath::child(staging->path(), QStringLiteral("unpacked"));
+                  unpack(*operations, archive.name(), copy, folder);
+                  return topLevelItems(folder);
+              });
         unpacked = co_await unpacking;
     } catch (...) {
         failure = std::current_exception();

@@ -167,10 +167,11 @@ TEST_F(ArchiveCreationSafety, EveryRunHearsCompleteOnceAndEmptySelectionsTouchNo
 TEST_F(ArchiveCreationSafety, KeepingWhatExistsLeavesAFileThatTookTheNameMeanwhile)
 {
     const QString final = m_dir("new.zip");
-    RecordingTool racing(QStringLiteral("zip"),
-                         QStringLiteral("for a in \"$@\"; do case \"$a\" in */.qm-archive-*) echo part > \"$a\"; "
-                                        "echo theirs > '%1';; esac; done")
-                             .arg(final));
+    RecordingTool racing(
+        QStringLiteral("zip"),
+        QStringLiteral("for a in \"$@\"; do case \"$a\" in */.qm-archive-*) echo part > \"$a\"; "
+                       "echo theirs > '%1';; esac; done")
+            .arg(final));
     ArchiveTools tools;
     tools.zip = racing.program();
     const QList<FileItem> items = itemsAt({m_dir.file(QStringLiteral("src/x"))});
