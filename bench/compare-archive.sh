@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Sets one member read from an archive through the archive provider
-# (quillmast-archive-read, streaming into a local file) beside
-# `bsdtar -xOf` into a file, runs taken in turn with a warm cache, and prints:
+# (quillmast-archive-read, streaming into a sink) beside `bsdtar -xOf` into
+# the same sink, runs taken in turn with a warm cache, and prints:
 #   archive_read_ratio R  a 1 GiB member of a tar.gz
-# the median time of ours over the median time of bsdtar. The tool times its
-# read alone (the listing of connect is not counted); bsdtar's time is its
-# whole run. Builds nothing: expects the target quillmast-archive-read in
+# the median time of ours over the median time of bsdtar, then
+#   archive_pipe_ratio R  the same over bsdtar piped through cat into the sink
+# (the floor of any reader that takes a tool's output through a pipe, as the
+# provider does), each side's median and the machine. The tool times its read alone (the listing of
+# connect is not counted); bsdtar's time is its whole run. Both sides write
+# the member into one file on tmpfs by default: a GiB written to disk per run
+# measured the disk's write-back more than the read and made the ratio swing
+# from run to run, while /dev/null would spare bsdtar the one copy of the
+# bytes that every real reader (ours through its pipe) pays.
+# Builds nothing: expects the target quillmast-archive-read in
 # $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N                 runs of each side (default 5)
-#   QM_BENCH_DIR           where the data and the copies go (default /tmp/qm-bench-archive)
+#   QM_BENCH_DIR           where the data goes (default /tmp/qm-bench-archive)
 #   QM_BENCH_MEMBER_BYTES  size of the member (default 1 GiB)
+#   QM_BENCH_SINK          the file both sides write the member into (default
+#                          /dev/shm/qm-bench-archive-member; /dev/null for no copy at all)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
@@ -27,14 +36,26 @@ if [[ ! -f "$archive" ]]; then
   rm -f "$folder/src/member.bin"
 fi
 
-copy="$folder/copy"
-bsdtar_read() { bsdtar -xOf "$archive" member.bin > "$copy"; }
-ours=() theirs=()
-"$tool" "$archive" /member.bin "$copy" > /dev/null
+sink="${QM_BENCH_SINK:-/dev/shm/qm-bench-archive-member}"
+# A sink that is a file starts empty at every run, on both sides alike.
+clear_sink() { if [[ -f "$sink" ]]; then rm -f "$sink"; fi; }
+bsdtar_read() { bsdtar -xOf "$archive" member.bin > "$sink"; }
+bsdtar_piped() { bsdtar -xOf "$archive" member.bin | cat > "$sink"; }
+ours=() theirs=() piped=()
+# Warms the cache with the archive, on both roads.
+"$tool" "$archive" /member.bin "$sink" > /dev/null
+bsdtar_read
 for ((i = 0; i < runs; i++)); do
-  rm -f "$copy"; ours+=("$("$tool" "$archive" /member.bin "$copy")")
-  rm -f "$copy"; theirs+=("$(elapsed bsdtar_read)")
+  clear_sink; ours+=("$("$tool" "$archive" /member.bin "$sink")")
+  clear_sink; theirs+=("$(elapsed bsdtar_read)")
+  clear_sink; piped+=("$(elapsed bsdtar_piped)")
 done
-rm -f "$copy"
+clear_sink
 awk -v ours="$(median "${ours[@]}")" -v theirs="$(median "${theirs[@]}")" \
-  'BEGIN { printf "archive_read_ratio %.2f\n", ours / theirs }'
+  -v piped="$(median "${piped[@]}")" '
+  BEGIN {
+    printf "archive_read_ratio %.2f\n", ours / theirs
+    printf "archive_pipe_ratio %.2f\n", ours / piped
+    printf "provider_ms %.0f bsdtar_ms %.0f bsdtar_piped_ms %.0f\n", ours / 1e6, theirs / 1e6, piped / 1e6
+  }'
+print_machine

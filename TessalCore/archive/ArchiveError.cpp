@@ -16,6 +16,13 @@ ArchiveError ArchiveError::creationFailed(const QString& reason)
     return ArchiveError(Kind::creationFailed, reason);
 }
 
+ArchiveError ArchiveError::creationFailed(const QString& reason, int exitStatus)
+{
+    ArchiveError error(Kind::creationFailed, reason);
+    error.m_exitStatus = exitStatus;
+    return error;
+}
+
 ArchiveError ArchiveError::extractionFailed(const QString& reason)
 {
     return ArchiveError(Kind::extractionFailed, reason);
@@ -74,7 +81,7 @@ QString ArchiveError::errorDescription() const
 bool ArchiveError::operator==(const ArchiveError& other) const
 {
     return m_kind == other.m_kind && m_reason == other.m_reason && m_tool == other.m_tool
-        && m_installHint == other.m_installHint;
+        && m_installHint == other.m_installHint && m_exitStatus == other.m_exitStatus;
 }
 
 void PrintTo(const ArchiveError& error, std::ostream* os)

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <iosfwd>
+#include <optional>
 
 // What an archive tool run failed with. Failures of the file system met
 // outside the tool (making the destination folder, say) are not wrapped in
@@ -23,6 +24,8 @@ public:
 
     // The reason enters the message unchanged, an empty one included.
     static ArchiveError creationFailed(const QString& reason);
+    // A creation whose tool ended with a nonzero exit status.
+    static ArchiveError creationFailed(const QString& reason, int exitStatus);
     static ArchiveError extractionFailed(const QString& reason);
     static ArchiveError toolNotAvailable(const QString& tool, const QString& installHint);
     static ArchiveError noFilesSelected();
@@ -36,6 +39,8 @@ public:
     Kind kind() const { return m_kind; }
     // The reason of creationFailed and extractionFailed, else empty.
     const QString& reason() const { return m_reason; }
+    // The tool's nonzero exit status, where a creation failed by it.
+    std::optional<int> exitStatus() const { return m_exitStatus; }
     // The tool and hint of toolNotAvailable, else empty.
     const QString& tool() const { return m_tool; }
     const QString& installHint() const { return m_installHint; }
@@ -53,6 +58,7 @@ private:
     QString m_reason;
     QString m_tool;
     QString m_installHint;
+    std::optional<int> m_exitStatus;
     QByteArray m_what;
 };
 

@@ -11,15 +11,19 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/CopySession.h"
 #include "TessalCore/local/FolderMaker.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/LocalTreeCopier.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/platform/PlatformException.h"
 #include "TessalCore/process/ProcessRequest.h"
 #include "TessalCore/process/ProcessRunner.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -72,6 +76,29 @@ QString unknownError(int)
     return kUnknownError;
 }
 
+bool shareOneFolder(const QStringList& paths)
+{
+    const QString folder = LocalPath::parent(paths.first());
+    return std::all_of(paths.begin(), paths.end(),
+                       [&](const QString& path) { return LocalPath::parent(path) == folder; });
+}
+
+// Each item copied whole into folder under its own name; two of one name
+// fail on the second, naming it.
+QStringList copiedSideBySide(const QStringList& paths, const QString& folder)
+{
+    CopySession session = CopySession::plain();
+    QStringList copies;
+    for (const QString& path : paths) {
+        const QString copy = LocalPath::child(folder, LocalPath::lastComponent(path));
+        if (itemExists(copy))
+            throw PlatformException(PlatformError::fromErrno(EEXIST, path));
+        LocalTreeCopier(session).copy(path, copy);
+        copies.append(copy);
+    }
+    return copies;
+}
+
 void throwIfCancelled(const ArchiveToolRun& run)
 {
     if (run.cancelled)
@@ -102,20 +129,24 @@ bool ArchiveOperations::isUnarAvailable() const
 }
 
 void ArchiveOperations::createZip(const QList<FileItem>& items, const QString& destination,
-                                  std::optional<int> level, const ArchiveProgressCallback& progress) const
+                                  std::optional<int> level, const ArchiveProgressCallback& progress,
+                                  const ArchiveCreationOptions& options) const
 {
     if (items.isEmpty())
         throw ArchiveError::noFilesSelected();
     const auto arguments = [&](const QString& partial, const QStringList& paths) {
         // -MM: quiet zip would leave a missing item out and still succeed.
         QStringList list{QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-MM")};
+        if (options.storesLinks)
+            list.append(QStringLiteral("-y"));
         if (level)
             list.append(QLatin1Char('-') + clamped(*level, 0));
         return list + QStringList{partial, QStringLiteral("--")} + paths;
     };
     create(
         items, withSuffix(destination, QStringLiteral(".zip")), m_tools.zip, arguments, std::nullopt,
-        [](int status) { return QStringLiteral("Unknown error (exit code %1)").arg(status); }, progress);
+        [](int status) { return QStringLiteral("Unknown error (exit code %1)").arg(status); }, progress,
+        options);
 }
 
 void ArchiveOperations::createTar(const QList<FileItem>& items, const QString& destination,
@@ -180,12 +211,19 @@ void ArchiveOperations::create7z(const QList<FileItem>& items, const QString& de
 
 void ArchiveOperations::create(const QList<FileItem>& items, const QString& finalPath, const QString& tool,
                                const ToolArguments& arguments, const std::optional<QByteArray>& input,
-                               const FallbackReason& fallback, const ArchiveProgressCallback& progress) const
+                               const FallbackReason& fallback, const ArchiveProgressCallback& progress,
+                               const ArchiveCreationOptions& options) const
 {
     PartialArchive partial(absolute(finalPath));
     QStringList paths;
     for (const FileItem& item : items)
         paths.append(item.path());
+    // The staging folder goes with its copies whatever happens.
+    std::optional<ExtractionStaging> staging;
+    if (options.sideBySide && !shareOneFolder(paths)) {
+        staging.emplace(AppPaths::tempRoot());
+        paths = copiedSideBySide(paths, staging->path());
+    }
     const ArchiveSelection selection(paths);
 
     ProcessRequest request;
@@ -197,9 +235,11 @@ void ArchiveOperations::create(const QList<FileItem>& items, const QString& fina
     if (progress)
         progress(ArchiveProgress{QStringLiteral("Complete"), int(items.size()), int(items.size()), 0, 0});
     throwIfCancelled(run);
+    if (run.status > 0)
+        throw ArchiveError::creationFailed(run.reason(fallback(run.status)), run.status);
     if (!run.succeeded())
         throw ArchiveError::creationFailed(run.reason(fallback(run.status)));
-    partial.commit();
+    options.keepsExisting ? partial.commitAsNew() : partial.commit();
 }
 
 void ArchiveOperations::extractZip(const QString& archive, const QString& destination,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessalCore/archive/ArchiveCreationOptions.h"
 #include "TessalCore/archive/ArchiveProgress.h"
 #include "TessalCore/archive/ArchiveTools.h"
 #include "TessalCore/archive/ExtractionPlacement.h"
@@ -42,11 +43,14 @@ public:
     // below the items' common folder. A level is clamped into the tool's
     // range; absent, the tool's default. The progress callback hears once
     // "Complete" when the tool has ended. A file at the final name is
-    // replaced only once the tool has succeeded.
-    // Throws ArchiveError (noFilesSelected, toolNotAvailable, creationFailed)
-    // or TessalError for failures of the file system.
+    // replaced only once the tool has succeeded, and not at all where the
+    // options keep what exists.
+    // Throws ArchiveError (noFilesSelected, toolNotAvailable, creationFailed,
+    // with the exit status where the tool failed) or TessalError for failures
+    // of the file system, naming the path.
     void createZip(const QList<FileItem>& items, const QString& destination, std::optional<int> level,
-                   const ArchiveProgressCallback& progress = {}) const;
+                   const ArchiveProgressCallback& progress = {},
+                   const ArchiveCreationOptions& options = {}) const;
     void createTar(const QList<FileItem>& items, const QString& destination, TarCompression compression,
                    std::optional<int> level, const ArchiveProgressCallback& progress = {}) const;
     void createTarGz(const QList<FileItem>& items, const QString& destination, std::optional<int> level,
@@ -96,7 +100,8 @@ private:
     using FallbackReason = std::function<QString(int status)>;
     void create(const QList<FileItem>& items, const QString& finalPath, const QString& tool,
                 const ToolArguments& arguments, const std::optional<QByteArray>& input,
-                const FallbackReason& fallback, const ArchiveProgressCallback& progress) const;
+                const FallbackReason& fallback, const ArchiveProgressCallback& progress,
+                const ArchiveCreationOptions& options = {}) const;
     ArchiveToolRun extract(const QString& archive, const QString& destination, ProcessRequest request,
                            const std::function<QStringList(const QString& staging)>& arguments,
                            const ArchivePlacement& placement) const;

@@ -271,3 +271,8 @@ void ActivityManager::announce()
     if (m_notifications)
         m_notifications->post(didChangeNotification);
 }
+
+void ActivityManager::requestWindow()
+{
+    Q_EMIT windowRequested();
+}

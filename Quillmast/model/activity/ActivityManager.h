@@ -82,12 +82,17 @@ public:
     // row it is dropped before, counted before the move.
     void reorder(int sourceIndex, int destinationIndex);
 
+    // Asks whoever shows the registry to open the Activity window and bring
+    // it to the front.
+    void requestWindow();
+
     const QList<ActivityItem>& activities() const { return m_activities; }
     std::optional<ActivityItem> activity(const QUuid& id) const;
 
 Q_SIGNALS:
     // Any activity was added, changed or removed.
     void activitiesChanged();
+    void windowRequested();
 
 private:
     // The activity with id while it is active, or null.

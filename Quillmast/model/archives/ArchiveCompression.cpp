@@ -2,12 +2,13 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
-#include "Quillmast/model/archives/ZipOfItems.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
 #include "Quillmast/model/items/ServerArchiveCommands.h"
 #include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/archive/ArchiveError.h"
+#include "TessalCore/archive/ArchiveOperations.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/local/LocalFileInfo.h"
@@ -19,6 +20,13 @@ QString withoutLastExtension(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
+}
+
+// Links stay links, items of several folders (a flat view) lie side by
+// side, and the archive never takes the place of an item that stands there.
+ArchiveCreationOptions zipBesideItems()
+{
+    return {.storesLinks = true, .sideBySide = true, .keepsExisting = true};
 }
 
 }  // namespace
@@ -82,9 +90,14 @@ QCoro::Task<> ArchiveCompression::compressItems(QList<FileItem> items, PaneManag
     std::optional<QString> failure;
     try {
         auto packing = onIoPool([tools = m_services.tools, items, folder] {
-            return ZipOfItems::write(items, freeArchivePath(folder, archiveName(items, folder)), tools);
+            ArchiveOperations(tools).createZip(items, freeArchivePath(folder, archiveName(items, folder)),
+                                               std::nullopt, {}, zipBesideItems());
         });
-        failure = co_await packing;
+        co_await packing;
+    } catch (const ArchiveError& error) {
+        failure = error.exitStatus()
+            ? QStringLiteral("Compression failed with exit code ") + QString::number(*error.exitStatus())
+            : error.errorDescription();
     } catch (...) {
         failure = FileOperationErrorDialog::fullText(std::current_exception());
     }

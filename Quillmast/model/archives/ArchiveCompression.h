@@ -24,7 +24,7 @@ struct ArchiveCompressionServices
 };
 
 // Compress: the active pane's marked items into one ZIP beside them, asking
-// nothing where it can. On the local disk zip packs them (ZipOfItems) under
+// nothing where it can. On the local disk zip packs them (the archive operations) under
 // a free name ("Photos.zip", else "Photos 1.zip"...); on an SFTP pane the
 // server packs them in the format the user picks; other panes are told it
 // is not supported there. GUI thread; zip runs on the I/O pool.

@@ -15,6 +15,9 @@
 #include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/local/StagedFileWriter.h"
+#include "TessalCore/platform/AppPaths.h"
 
 namespace {
 
@@ -39,6 +42,23 @@ void unpack(const ArchiveOperations& operations, const QString& name, const QStr
     if (lower.endsWith(QLatin1String(".bz2")) && !lower.endsWith(QLatin1String(".tar.bz2")))
         return operations.extractBzip2(archive, into);
     operations.extractTar(archive, into);
+}
+
+// What an archive unpacked into folder holds at its top level.
+QList<FileItem> topLevelItems(const QString& folder)
+{
+    QList<FileItem> items;
+    for (const QString& name : ExtractionPlacement::topLevelNames(folder))
+        items.append(FileItem::from(LocalPath::child(folder, name)));
+    return items;
+}
+
+// Streams a provider's file into a new local file.
+void download(TessalProvider& provider, const QString& path, const QString& localPath)
+{
+    StagedFileWriter writer(localPath);
+    provider.readStream(path, [&writer](const QByteArray& piece) { writer.append(piece); });
+    writer.commit(false);
 }
 
 }  // namespace
@@ -124,10 +144,14 @@ QCoro::Task<> ArchiveExtraction::extractArchives(QList<FileItem> items, PaneMana
                 failures << archive.name() + QStringLiteral(": ") + reason.simplified();
         }
     } else {
-        for (const FileItem& archive : archives)
-            failures << archive.name()
-                    + QStringLiteral(
-                            ": Archives unpack into folders on this computer or an SFTP server only.");
+        for (const FileItem& archive : archives) {
+            auto extracting = extractThroughLocalCopy(archive, pane);
+            const QString reason = co_await extracting;
+            if (!self || !target)
+                co_return;
+            if (!reason.isEmpty())
+                failures << archive.name() + QStringLiteral(": ") + reason.simplified();
+        }
     }
     if (!self || !target)
         co_return;
@@ -152,10 +176,7 @@ QCoro::Task<QString> ArchiveExtraction::extractLocally(FileItem archive, PaneMan
         staging = std::make_shared<ExtractionStaging>(destination);
         auto unpacking = onIoPool([operations = m_services.operations, staging, archive] {
             unpack(*operations, archive.name(), archive.path(), staging->path());
-            QList<FileItem> items;
-            for (const QString& name : ExtractionPlacement::topLevelNames(staging->path()))
-                items.append(FileItem::from(staging->path() + QLatin1Char('/') + name));
-            return items;
+            return topLevelItems(staging->path());
         });
         unpacked = co_await unpacking;
     } catch (...) {
@@ -173,6 +194,44 @@ QCoro::Task<QString> ArchiveExtraction::extractLocally(FileItem archive, PaneMan
     request.to = &pane;
     auto moving = m_services.batches->moveSelectedToOtherPane(request);
     co_await moving;
+    co_return QString();
+}
+
+QCoro::Task<QString> ArchiveExtraction::extractThroughLocalCopy(FileItem archive, PaneManager& pane)
+{
+    const QString destination = pane.currentPath();
+    std::shared_ptr<ExtractionStaging> staging;
+    QList<FileItem> unpacked;
+    std::exception_ptr failure;
+    try {
+        staging = std::make_shared<ExtractionStaging>(AppPaths::tempRoot());
+        auto unpacking
+            = onIoPool([operations = m_services.operations, provider = pane.provider(), staging, archive] {
+                  const QString copy
+                      = LocalPath::child(staging->path(), AppPaths::safeLocalName(archive.name()));
+                  download(*provider, archive.path(), copy);
+                  const QString folder = LocalPath::child(staging->path(), QStringLiteral("unpacked"));
+                  unpack(*operations, archive.name(), copy, folder);
+                  return topLevelItems(folder);
+              });
+        unpacked = co_await unpacking;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return FileOperationErrorDialog::fullText(failure);
+    if (unpacked.isEmpty())
+        co_return QString();
+    BatchRequest request;
+    request.items = unpacked;
+    request.destinationDirectory = destination;
+    request.confirm = false;
+    request.recordsUndo = false;
+    request.to = &pane;
+    request.sourceProvider = std::make_shared<LocalProvider>(QStringLiteral("/"));
+    // The staging folder stays until the batch has carried its items.
+    auto copying = m_services.batches->copySelectedToOtherPane(request);
+    co_await copying;
     co_return QString();
 }
 

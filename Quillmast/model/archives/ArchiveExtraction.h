@@ -37,7 +37,10 @@ struct ArchiveExtractionServices
 // inside the destination, whose top-level items then move in through the
 // one copy-and-move batch: a name already taken there is met by its
 // conflict question, never replaced unasked, and a failed archive leaves
-// the folder as it was. On an SFTP pane the server unpacks. Archives are
+// the folder as it was. On an SFTP pane the server unpacks. On any other
+// pane the archive is streamed into a private folder on this computer,
+// unpacked there, and its items go up through the one copy batch, with the
+// same conflict question. Archives are
 // done one after another; the failures are listed in one alert at the end.
 // GUI thread; the tools run on the I/O pool.
 class ArchiveExtraction : public QObject
@@ -71,6 +74,7 @@ public:
 private:
     // "" when the archive went in, else its reason.
     QCoro::Task<QString> extractLocally(FileItem archive, PaneManager& pane);
+    QCoro::Task<QString> extractThroughLocalCopy(FileItem archive, PaneManager& pane);
 
     DualPaneController& m_panes;
     ArchiveExtractionServices m_services;

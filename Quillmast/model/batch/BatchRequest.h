@@ -8,9 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class PaneManager;
+class TessalProvider;
 
 // What a copy or move batch is asked to carry.
 struct BatchRequest
@@ -30,6 +32,9 @@ struct BatchRequest
     // False leaves no undo entry: an extraction's items come from a staging
     // folder that is gone by the time an undo could move them back.
     bool recordsUndo = true;
+    // The provider whose items these are; none: the source pane's. Items
+    // staged on the local disk for a server pane name the local one.
+    std::shared_ptr<TessalProvider> sourceProvider;
 };
 
 // What a batch leaves its caller.

@@ -110,6 +110,8 @@ QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
     if (co_await refusing)
         co_return BatchResult{};
     ensureAlive();
+    if (request.sourceProvider)
+        m_sourceProvider = request.sourceProvider;
     if (!m_sourceProvider || !m_targetProvider)
         co_return BatchResult{};
     const QList<FileItem> items = itemsOf(request);

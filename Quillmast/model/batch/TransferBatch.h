@@ -113,7 +113,7 @@ private:
     const FileOperationType m_operation;
     QPointer<PaneManager> m_sourcePane;
     QPointer<PaneManager> m_targetPane;
-    const std::shared_ptr<TessalProvider> m_sourceProvider;
+    std::shared_ptr<TessalProvider> m_sourceProvider;
     const std::shared_ptr<TessalProvider> m_targetProvider;
     WindowContext m_services;
     QPointer<QObject> m_owner;

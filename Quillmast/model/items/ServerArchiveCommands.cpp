@@ -242,6 +242,7 @@ QCoro::Task<> ServerArchiveCommands::compressOnServer(QList<FileItem> items, Pan
         items.size() == 1 ? items.first().name() : QString::number(items.size()) + QStringLiteral(" items"),
         folder, items.size(), 0);
     m_activities.registerCancelHandler(id, [token] { token->cancel(); });
+    m_activities.requestWindow();
     m_activities.updateCurrentFile(id, QStringLiteral("Compressing on the server\u2026"));
     ActivityManager* activities = &m_activities;
     auto started = std::make_shared<QElapsedTimer>();
@@ -277,7 +278,7 @@ QCoro::Task<> ServerArchiveCommands::compressOnServer(QList<FileItem> items, Pan
         m_activities.failActivity(id, reason);
         auto telling = FileCommandRoutines::tell(
             m_prompter,
-            Alert::message(AlertStyle::critical, QStringLiteral("Compression Failed"), reason, m_window));
+            Alert::message(AlertStyle::warning, QStringLiteral("Compression Failed"), reason, m_window));
         co_await telling;
         co_return;
     }

@@ -30,8 +30,9 @@ class UserPrompter;
 // Cancel on a group's activity ends the unpacking on the server, leaves no
 // half-unpacked archive and starts no further group.
 // Compression asks for the archive's format, shows its progress and
-// Cancel through an activity, and a cancelled archiver leaves neither an
-// archive nor a process on the server. The pane is relisted after creation.
+// Cancel through an activity, opening the Activity window as it starts,
+// and a cancelled archiver leaves neither an archive nor a process on the
+// server. The pane is relisted after creation.
 // GUI thread only; the server work runs on the I/O pool.
 class ServerArchiveCommands : public QObject
 {

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/feedback/FeedbackWindows.h"
 
+#include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/ui/feedback/ActivityWindow.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
@@ -13,6 +14,7 @@ FeedbackWindows::FeedbackWindows(ActivityManager& activities, OperationHistoryMa
     , m_defaults(defaults)
     , m_frontmost(std::move(frontmost))
 {
+    connect(&m_activities, &ActivityManager::windowRequested, this, &FeedbackWindows::showActivity);
 }
 
 // The windows have no parent, so that they stay windows of their own: they are ours to delete.
@@ -48,6 +50,11 @@ void FeedbackWindows::toggleActivity()
         m_activity->close();
         return;
     }
+    showActivity();
+}
+
+void FeedbackWindows::showActivity()
+{
     if (!m_activity)
         m_activity = new ActivityWindow(m_activities);
     m_activity->showCentred();

@@ -31,6 +31,9 @@ public:
 
     // Closes the visible Activity window, else shows it centred.
     void toggleActivity();
+    // Shows the Activity window centred and in front, visible or not; what
+    // the registry's window request does.
+    void showActivity();
     ActivityWindow* activityWindow() const;
 
     // Closes the visible log, else shows it over the frontmost window.

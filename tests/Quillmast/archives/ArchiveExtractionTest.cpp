@@ -5,6 +5,8 @@
 #include "tests/TessalCore/archive/ArchiveTestTools.h"
 
 #include "TessalCore/archive/ZIPProvider.h"
+#include "TessalCore/platform/AppPaths.h"
+#include "tests/support/FaultyMemoryProvider.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,6 +208,76 @@ TEST_F(ArchiveExtractionTest, ExtractOnAFolderNamedLikeAnArchiveSaysItIsNone)
               "Select an archive file (ZIP, TAR, GZ, 7z, RAR) to extract.");
 }
 
+// The active pane shows "/srv" of a provider that is neither the local disk
+// nor SFTP; the archives lie there.
+class ServerPaneExtractionTest : public ArchiveExtractionTest
+{
+protected:
+    ServerPaneExtractionTest()
+    {
+        m_server->addFolder("/srv");
+        m_server->addFile("/srv/mine.txt", "mine");
+    }
+    // Packs the members with the local tools, then puts the archive on the server.
+    void upload(const QString& name, const QString& kind, const QList<test::ArchiveMember>& members)
+    {
+        test::TempDir packing;
+        test::writeArchive(packing(name), kind, members);
+        m_server->addFile("/srv/" + name, contentOf(packing(name)));
+    }
+    void extractOnServer(const QStringList& names)
+    {
+        QCoro::waitFor(pane().switchProvider(m_server, "/srv", std::nullopt, false));
+        QList<FileItem> items;
+        for (const QString& name : names)
+            items.append(pane().filteredItems().at(rowOf(pane(), name)));
+        QCoro::waitFor(m_extraction.extractArchives(items, pane()));
+    }
+    static QStringList tempLeftovers()
+    {
+        return QDir(AppPaths::tempRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    std::shared_ptr<test::FaultyMemoryProvider> m_server = std::make_shared<test::FaultyMemoryProvider>();
+};
+
+TEST_F(ServerPaneExtractionTest, ArchivesOnTheServerUnpackThereThroughTheCopyBatch)
+{
+    upload("pack.zip", "zip", {{"docs/a.txt", "a"}, {"-x", "dash"}, {"a#b.txt", "hash"}});
+    upload("src.tar.gz", "w:gz", {{"src/main.c", "int main;"}});
+    const QStringList before = tempLeftovers();
+
+    extractOnServer({"pack.zip", "src.tar.gz", "mine.txt"});
+
+    EXPECT_EQ(m_server->contentOf("/srv/docs/a.txt"), "a");
+    EXPECT_EQ(m_server->contentOf("/srv/-x"), "dash");
+    EXPECT_EQ(m_server->contentOf("/srv/a#b.txt"), "hash");
+    EXPECT_EQ(m_server->contentOf("/srv/src/main.c"), "int main;");
+    EXPECT_EQ(m_server->contentOf("/srv/mine.txt"), "mine");
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+    // Nothing of the local copies stays, and the pane lists what arrived.
+    EXPECT_EQ(tempLeftovers(), before);
+    EXPECT_GE(rowOf(pane(), "docs"), 0);
+    EXPECT_FALSE(m_undo.canUndo());
+    // Nothing was written on the local disk under the server's paths.
+    EXPECT_FALSE(QFile::exists("/srv/docs"));
+}
+
+TEST_F(ServerPaneExtractionTest, ANameTakenOnTheServerIsAskedAboutAndADamagedArchiveIsListed)
+{
+    upload("pack.zip", "zip", {{"mine.txt", "theirs"}, {"new.txt", "new"}});
+    m_server->addFile("/srv/bad.zip", "PK\x03\x04 damaged");
+    m_prompter.expect("File Already Exists", AlertAnswer::button(1))
+        .expect("Extraction Failed", AlertAnswer::button(0));
+
+    extractOnServer({"pack.zip", "bad.zip"});
+
+    EXPECT_EQ(m_server->contentOf("/srv/mine.txt"), "mine");
+    EXPECT_EQ(m_server->contentOf("/srv/new.txt"), "new");
+    ASSERT_EQ(m_prompter.asked().size(), 2);
+    EXPECT_TRUE(m_prompter.asked().last().informativeText.startsWith("bad.zip: "));
+}
+
 class ExtractToOtherPaneTest : public ArchiveExtractionTest
 {
 protected:
@@ -274,6 +346,22 @@ TEST_F(ExtractToOtherPaneTest, OneFailingEntryOfThreeIsNamedInTheSummary)
     EXPECT_EQ(contentOf(home("out/one.txt")), "1");
     EXPECT_EQ(contentOf(home("out/three.txt")), "3");
     EXPECT_EQ(m_beeps, 0);
+}
+
+TEST_F(ExtractToOtherPaneTest, EntriesReachAnOtherPaneThatIsNoLocalFolder)
+{
+    auto server = std::make_shared<test::FaultyMemoryProvider>();
+    server->addFolder("/out");
+    browse({{"docs/a.txt", "a"}, {"-x", "dash"}});
+    QCoro::waitFor(other().switchProvider(server, "/out", std::nullopt, false));
+    select(pane(), {"docs", "-x"});
+
+    QCoro::waitFor(m_extraction.extractToOtherPane());
+
+    EXPECT_EQ(server->contentOf("/out/docs/a.txt"), "a");
+    EXPECT_EQ(server->contentOf("/out/-x"), "dash");
+    EXPECT_EQ(m_beeps, 1);
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
 }
 
 TEST_F(ExtractToOtherPaneTest, NothingHappensOutsideAZipOrWithoutMarks)

@@ -11,6 +11,7 @@
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"
 
 #include <QCoro/QCoroTask>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -105,8 +106,11 @@ TEST_F(SFTPServerArchiveCommandsTest, TheChooserPreselectsTheLastFormatAndCancel
     showServerFolder();
     select(pane(), {QStringLiteral("[1]")});
     m_prompter.expect(QStringLiteral("Compress on Server"), AlertAnswer::choice(1, 0));
+    const QSignalSpy shown(&m_activities, &ActivityManager::windowRequested);
 
     ASSERT_NO_FATAL_FAILURE(run(CommandId::compress, [] { return true; }));
+
+    EXPECT_EQ(shown.count(), 0);
 
     const Alert& chooser = m_prompter.asked().first();
     EXPECT_EQ(chooser.buttonTitles(), (QStringList{QStringLiteral("Compress"), QStringLiteral("Cancel")}));
@@ -210,6 +214,28 @@ TEST_F(SFTPServerArchiveCommandsTest, ExtractOnAFileThatIsNoArchiveSaysSo)
     EXPECT_TRUE(m_activities.activities().isEmpty());
 }
 
+TEST_F(SFTPServerArchiveCommandsTest, AFailedServerCompressionFailsItsActivityAndWarnsWithItsReason)
+{
+    m_account.write(QStringLiteral("gone.txt"), "x");
+    m_account.handOver();
+    showServerFolder();
+    select(pane(), {QStringLiteral("gone.txt")});
+    m_account.run(QStringLiteral("rm"), {QStringLiteral("gone.txt")});
+    m_prompter.expect(QStringLiteral("Compress on Server"), AlertAnswer::choice(0, 0))
+        .expect(QStringLiteral("Compression Failed"), AlertAnswer::button(0));
+
+    ASSERT_NO_FATAL_FAILURE(run(
+        CommandId::compress, [this] { return m_prompter.asked().size() == 2; }, kServerWait));
+
+    const ActivityItem activity = m_activities.activities().first();
+    EXPECT_EQ(activity.status, ActivityStatus::failed);
+    const Alert& warning = m_prompter.asked().last();
+    EXPECT_EQ(warning.style, AlertStyle::warning);
+    ASSERT_TRUE(activity.error.has_value());
+    EXPECT_FALSE(activity.error->isEmpty());
+    EXPECT_EQ(warning.informativeText, *activity.error);
+}
+
 // The format is the chooser's pop-up position; the archive is named after
 // the item, or several after the folder + " Archive" (archive empty).
 struct CreateCase
@@ -241,9 +267,14 @@ TEST_P(SFTPServerCreateArchiveTest, CreatesTheArchiveBesideTheItemsAndRelistsThe
     const QString archiveName = c.archive.isEmpty()
         ? LocalPath::lastComponent(m_account.folder()) + QStringLiteral(" Archive.") + c.rawFormat
         : c.archive;
+    const QSignalSpy shown(&m_activities, &ActivityManager::windowRequested);
 
     ASSERT_NO_FATAL_FAILURE(run(
         CommandId::compress, [&] { return allEnded(1) && rowOf(pane(), archiveName) >= 0; }, kServerWait));
+
+    // The Activity window opened once, as the compression started.
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(m_activities.activities().first().operation, QStringLiteral("Compress"));
 
     EXPECT_EQ(m_prompter.asked().first().popUp->selected, 0);
     EXPECT_EQ(m_activities.activities().first().status, ActivityStatus::completed);

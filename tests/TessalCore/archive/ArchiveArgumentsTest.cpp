@@ -85,6 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
             "zipClampsLowAndAddsSuffix", "zip",
             [](const ArchiveOperations& o, TempDir& d) { o.createZip(selection(d), d("backup"), -3); },
             QStringList{"-r", "-q", "-MM", "-0", "PARTIAL:backup.zip", "--"} + kItems},
+        ArgumentCase{"zipStoresLinksAsLinksWhenAsked", "zip",
+                     [](const ArchiveOperations& o, TempDir& d) {
+                         ArchiveCreationOptions links;
+                         links.storesLinks = true;
+                         o.createZip(selection(d), d("b.zip"), std::nullopt, {}, links);
+                     },
+                     QStringList{"-r", "-q", "-MM", "-y", "PARTIAL:b.zip", "--"} + kItems},
         ArgumentCase{"zipWithoutLevel", "zip",
                      [](const ArchiveOperations& o, TempDir& d) {
                          o.createZip(selection(d), d("b.zip"), std::nullopt);

@@ -162,3 +162,42 @@ TEST_F(ArchiveCreationSafety, EveryRunHearsCompleteOnceAndEmptySelectionsTouchNo
 }
 
 }  // namespace
+
+// The tool writes its partial archive, and meanwhile a file takes the final name.
+TEST_F(ArchiveCreationSafety, KeepingWhatExistsLeavesAFileThatTookTheNameMeanwhile)
+{
+    const QString final = m_dir("new.zip");
+    RecordingTool racing(
+        QStringLiteral("zip"),
+        QStringLiteral("for a in \"$@\"; do case \"$a\" in */.qm-archive-*) echo part > \"$a\"; "
+                       "echo theirs > '%1';; esac; done")
+            .arg(final));
+    ArchiveTools tools;
+    tools.zip = racing.program();
+    const QList<FileItem> items = itemsAt({m_dir.file(QStringLiteral("src/x"))});
+    ArchiveCreationOptions keeping;
+    keeping.keepsExisting = true;
+
+    EXPECT_THROW(ArchiveOperations(tools).createZip(items, final, std::nullopt, {}, keeping), TessalError);
+    EXPECT_EQ(readBytes(final), QByteArray("theirs\n"));
+    // src, src/x and the file: no partial archive stays.
+    EXPECT_EQ(test::treeOf(m_dir.path()).size(), 3u);
+
+    ArchiveOperations(tools).createZip(items, final, std::nullopt);
+    EXPECT_EQ(readBytes(final), QByteArray("part\n"));
+}
+
+TEST_F(ArchiveCreationSafety, AToolThatFailsNamesItsExitStatus)
+{
+    RecordingTool failing(QStringLiteral("zip"), QStringLiteral("exit 12"));
+    ArchiveTools tools;
+    tools.zip = failing.program();
+    const QList<FileItem> items = itemsAt({m_dir.file(QStringLiteral("src/x"))});
+
+    const auto error = test::thrown<ArchiveError>(
+        [&] { ArchiveOperations(tools).createZip(items, m_dir("out.zip"), std::nullopt); });
+
+    EXPECT_EQ(error.kind(), ArchiveError::Kind::creationFailed);
+    EXPECT_EQ(error.exitStatus(), 12);
+    EXPECT_FALSE(QFileInfo::exists(m_dir("out.zip")));
+}
