@@ -1,0 +1,41 @@
+#include "Quillmast/model/search/SearchQueryMatcher.h"
+
+#include "Quillmast/model/search/ExtendedSearchOptions.h"
+
+SearchQueryMatcher::SearchQueryMatcher(const QString& query, const ExtendedSearchOptions& options)
+    : m_query(query)
+    , m_case(options.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)
+{
+    if (!options.useRegex && !options.wholeWord)
+        return;
+    const QString source = options.useRegex
+        ? query
+        : QStringLiteral("\\b") + QRegularExpression::escape(query) + QStringLiteral("\\b");
+    QRegularExpression pattern(source,
+                               options.caseSensitive ? QRegularExpression::NoPatternOption
+                                                     : QRegularExpression::CaseInsensitiveOption);
+    if (pattern.isValid())
+        m_pattern = std::move(pattern);
+}
+
+bool SearchQueryMatcher::matchesName(const QString& name) const
+{
+    if (m_pattern)
+        return m_pattern->match(name).hasMatch();
+    return name.contains(m_query, m_case);
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> SearchQueryMatcher::find(const QString& text,
+                                                                        qsizetype from) const
+{
+    if (m_pattern) {
+        const QRegularExpressionMatch match = m_pattern->match(text, from);
+        if (!match.hasMatch())
+            return std::nullopt;
+        return std::pair(match.capturedStart(), match.capturedEnd());
+    }
+    const qsizetype at = text.indexOf(m_query, from, m_case);
+    if (at < 0)
+        return std::nullopt;
+    return std::pair(at, at + m_query.size());
+}

@@ -1,0 +1,120 @@
+#include "Quillmast/model/search/SearchableText.h"
+
+#include "Quillmast/model/search/OfficeDocumentText.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/process/ProcessRunner.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString extensionOf(const QString& fileName)
+{
+    return QFileInfo(fileName).suffix().toLower();
+}
+
+// At most limit bytes of a regular file; none for anything else.
+std::optional<QByteArray> readRegular(const QString& path, qint64 limit)
+{
+    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status
+    {
+    };
+    QByteArray bytes;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        bytes.resize(qsizetype(std::min<qint64>(limit, status.st_size)));
+        qsizetype filled = 0;
+        while (filled < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            filled += got;
+        }
+        bytes.truncate(filled);
+        ::close(fd);
+        return bytes;
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+QString decodedText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+}  // namespace
+
+namespace SearchableText {
+
+qint64 limitFor(const QString& fileName)
+{
+    const QString extension = extensionOf(fileName);
+    const bool document
+        = extension == QLatin1String("pdf") || OfficeDocumentText::extensions().contains(extension);
+    return document ? kDocumentLimit : kTextLimit;
+}
+
+std::optional<QString> pdfText(const QByteArray& pdf)
+{
+    ProcessRequest request;
+    request.program = QStringLiteral("/usr/bin/pdftotext");
+    request.arguments = {QStringLiteral("-q"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                         QStringLiteral("-"), QStringLiteral("-")};
+    request.input = pdf;
+    // A damaged or hostile PDF may make the tool work for ever or print without end.
+    request.timeout = 60s;
+    request.outputLimit = 20 * 1024 * 1024;
+    try {
+        const ProcessResult result = ProcessRunner::run(request);
+        if (result.stoppedBy != ProcessResult::Stop::outputLimit && !result.succeeded())
+            return std::nullopt;
+        const QString text = QString::fromUtf8(result.standardOutput);
+        if (text.trimmed().isEmpty())
+            return std::nullopt;
+        return text;
+    } catch (...) {
+        // Content search reports no per-file failure.
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> read(const QString& path)
+{
+    struct stat own
+    {
+    };
+    const qint64 limit = limitFor(path);
+    if (::lstat(PathCodec::encode(path).constData(), &own) != 0 || own.st_size >= limit)
+        return std::nullopt;
+    const QString extension = extensionOf(path);
+    if (OfficeDocumentText::extensions().contains(extension)) {
+        // unzip opens the file itself: make sure it is one it can read to an end.
+        if (!readRegular(path, 0))
+            return std::nullopt;
+        return OfficeDocumentText::text(path);
+    }
+    const std::optional<QByteArray> bytes = readRegular(path, limit);
+    if (!bytes)
+        return std::nullopt;
+    if (extension == QLatin1String("pdf"))
+        return pdfText(*bytes);
+    return decodedText(*bytes);
+}
+
+}  // namespace SearchableText
