@@ -66,7 +66,8 @@ QStringList userNames(const char* list, qsizetype length)
         entry += entryLength + 1;
         if (!raw.startsWith(kUserNamespace) || raw.size() == kUserNamespaceLength)
             continue;
-        QStringDecoder decoder(QStringDecoder::Utf8);
+        // Stateless: a name that ends inside a character is undecodable, not shorter.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         QString name = decoder(raw.sliced(kUserNamespaceLength));
         if (!decoder.hasError())
             names.append(std::move(name));

@@ -87,7 +87,7 @@ std::vector<IgnoreRules::Rule> IgnoreRules::parseFile(const QString& path)
 
 std::vector<IgnoreRules::Rule> IgnoreRules::parse(const QByteArray& contents)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(contents);
     if (decoder.hasError())
         return {};

@@ -350,7 +350,7 @@ std::optional<QString> text(const QString& filePath)
     const std::optional<QByteArray> listing = runUnzip({QStringLiteral("-Z1"), archive}, kListingLimit);
     if (!listing || listing->isEmpty())
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString names = decoder.decode(*listing);
     if (decoder.hasError())
         return std::nullopt;

@@ -112,6 +112,7 @@ TEST_F(IgnoreRulesTest, CrLfLinesGiveTheSameRulesAsLineFeeds)
 TEST_F(IgnoreRulesTest, AFileThatIsNotUtf8GivesNoRules)
 {
     EXPECT_TRUE(IgnoreRules::parse("*.log\n\xff\xfe\n").empty());
+    EXPECT_TRUE(IgnoreRules::parse("*.log\nend\xc3").empty());
     write(QStringLiteral("root/.qmignore"), "*.log\n\xc3\x28\n");
     IgnoreRules rules(path(QStringLiteral("root")));
     EXPECT_FALSE(rules.isIgnored(path(QStringLiteral("root/c.log")), false));

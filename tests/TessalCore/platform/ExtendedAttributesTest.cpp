@@ -115,6 +115,8 @@ TEST_F(ExtendedAttributesTest, ListsOnlyDecodableUserNames)
 {
     ASSERT_TRUE(setRaw(m_file, "user.good", "1"));
     ASSERT_TRUE(setRaw(m_file, "user.\xff\xfe", "1"));
+    // Cut short, the name would read as "cut" and name another attribute.
+    ASSERT_TRUE(setRaw(m_file, "user.cut\xc3", "1"));
     // Root may set a trusted attribute; it belongs to another namespace.
     setRaw(m_file, "trusted.qm-test", "1");
 
