@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QScrollArea>
+#include <QStringList>
+
+class QVBoxLayout;
+
+// The preview's information view: a vertically scrolling column of section
+// titles (upper-cased) and label/value rows whose values wrap at the
+// column's width.
+class PreviewInfoColumn : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit PreviewInfoColumn(QWidget* parent = nullptr);
+
+    void addSection(const QString& title);
+    void addRow(const QString& label, const QString& value);
+
+    // What the column shows, one entry each: "TITLE" for a section,
+    // "label\tvalue" for a row.
+    const QStringList& entries() const { return m_entries; }
+
+private:
+    QVBoxLayout* m_column;
+    QStringList m_entries;
+};
