@@ -1,5 +1,7 @@
 #include "Quillmast/model/preview/HexDumpTones.h"
 
+#include "Quillmast/model/viewer/HexDump.h"
+
 QList<HexDumpTones::Span> HexDumpTones::spans(const QString& dump)
 {
     QList<Span> spans;
@@ -20,4 +22,17 @@ QList<HexDumpTones::Span> HexDumpTones::spans(const QString& dump)
         lineStart += line.size() + 1;
     }
     return spans;
+}
+
+QString HexDumpTones::dump(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(HexDump::rowCount(bytes.size()) * (HexDump::rowWidth + 1));
+    for (qsizetype at = 0; at < bytes.size(); at += HexDump::bytesPerRow) {
+        QString row = HexDump::row(at, bytes.sliced(at, std::min<qsizetype>(HexDump::bytesPerRow, bytes.size() - at)));
+        row.insert(row.size() - 1, QString(HexDump::rowWidth - row.size(), QLatin1Char(' ')));
+        text += row;
+        text += QLatin1Char('\n');
+    }
+    return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -19,4 +20,7 @@ public:
     };
 
     static QList<Span> spans(const QString& dump);
+    // The viewer's dump with every line 78 characters long: a short last
+    // line's character column is filled with spaces.
+    static QString dump(QByteArrayView bytes);
 };

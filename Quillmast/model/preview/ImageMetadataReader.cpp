@@ -35,15 +35,30 @@ bool isNumber(const Exiv2::Exifdatum& datum)
     }
 }
 
+// Rationals in double precision: toFloat() gives single precision, and
+// 1/125 s would read as a little more than 1/125.
+std::optional<double> numberAt(const Exiv2::Exifdatum& datum, long index)
+{
+    double value = 0;
+    if (datum.typeId() == Exiv2::unsignedRational || datum.typeId() == Exiv2::signedRational) {
+        const Exiv2::Rational ratio = datum.toRational(index);
+        if (ratio.second == 0)
+            return std::nullopt;
+        value = double(ratio.first) / double(ratio.second);
+    } else {
+        value = datum.toFloat(index);
+    }
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 std::optional<double> number(const Exiv2::ExifData& exif, const char* key)
 {
     const Exiv2::Exifdatum* datum = find(exif, key);
     if (!datum || !isNumber(*datum))
         return std::nullopt;
-    const double value = datum->toFloat(0);
-    if (!std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return numberAt(*datum, 0);
 }
 
 std::optional<QString> text(const Exiv2::ExifData& exif, const char* key)
@@ -63,10 +78,10 @@ std::optional<double> degrees(const Exiv2::ExifData& exif, const char* key)
     double value = 0;
     double scale = 1;
     for (long index = 0; index < std::min(datum->count(), 3L); ++index) {
-        const double part = datum->toFloat(index);
-        if (!std::isfinite(part))
+        const std::optional<double> part = numberAt(*datum, index);
+        if (!part)
             return std::nullopt;
-        value += part / scale;
+        value += *part / scale;
         scale *= 60;
     }
     return value;

@@ -7,7 +7,6 @@
 #include "Quillmast/model/preview/PreviewBinaryTest.h"
 #include "Quillmast/model/preview/PreviewTextHead.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
-#include "Quillmast/model/viewer/HexDump.h"
 #include "Quillmast/model/viewer/UniformTypes.h"
 #include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/preview/PreviewImage.h"
@@ -673,7 +672,7 @@ void PreviewPanel::showHexPreview(const FileItem& item)
         } else if (read.bytes.isEmpty()) {
             view->setPlainText(QStringLiteral("Unable to read file"));
         } else {
-            QString dump = HexDump::dump(read.bytes);
+            QString dump = HexDumpTones::dump(read.bytes);
             if (read.bytes.size() == hexLimit && item.size() > hexLimit)
                 dump += QStringLiteral("\n\n... (showing first 64KB of %1)").arg(formatByteCount(item.size()));
             view->setPlainText(dump);
