@@ -1,5 +1,6 @@
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 
+#include "Quillmast/model/opening/StaleCopyFolders.h"
 #include "Quillmast/model/preview/PreviewBinaryTest.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/RemoteNames.h"
@@ -81,4 +82,9 @@ QByteArray RemotePreviewPlan::boundedRead(TessalProvider& provider, const QStrin
     } catch (const EnoughBytes&) {
     }
     return bytes;
+}
+
+void RemotePreviewPlan::removeStaleCopies(const QString& root, const QDateTime& now)
+{
+    StaleCopyFolders::removeIn(root + QLatin1Char('/') + copyFolderName, {}, now);
 }

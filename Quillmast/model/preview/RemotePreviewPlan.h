@@ -5,6 +5,7 @@
 #include <QString>
 
 class FileItem;
+class QDateTime;
 class TessalProvider;
 
 // What the preview fetches of an item on a server, an archive or any other
@@ -51,4 +52,7 @@ public:
     // cancelled transfer token bound to the thread stops it at its next
     // piece. Blocking; throws the provider's errors.
     static QByteArray boundedRead(TessalProvider& provider, const QString& path, qint64 limit);
+    // Removes the copies below root/copyFolderName that an earlier run
+    // left, as the other commands' copies are swept. Blocking.
+    static void removeStaleCopies(const QString& root, const QDateTime& now);
 };

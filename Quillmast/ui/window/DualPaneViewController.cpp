@@ -399,6 +399,17 @@ void DualPaneViewController::observePreviewSources()
     }
     connect(m_controller, &DualPaneController::activePaneSideAssigned, this,
             &DualPaneViewController::schedulePreviewUpdate);
+    // Back in the application, the cursor item may have changed on disk.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            updatePreviewForCurrentSelection();
+    });
+}
+
+void DualPaneViewController::reloadBothPanes()
+{
+    m_leftPane->reloadTableView();
+    m_rightPane->reloadTableView();
 }
 
 void DualPaneViewController::showPreview()

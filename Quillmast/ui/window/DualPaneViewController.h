@@ -104,6 +104,8 @@ public:
     // Previews the active pane's cursor item once the cursor has rested.
     void schedulePreviewUpdate();
     void updatePreviewForCurrentSelection();
+    // Asks both pane views to reload their rows.
+    void reloadBothPanes();
     QWidget* sidebarSlot() const;
     QWidget* previewSlot() const;
     QWidget* terminalSlot() const;

@@ -8,6 +8,7 @@
 #include "tests/Quillmast/pane/ManualPauses.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/support/FaultyMemoryProvider.h"
+#include "tests/support/HeldIoPool.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -263,6 +264,26 @@ TEST_F(PreviewPanelTest, RemoteItemsFetchWithinTheirBounds)
     EXPECT_FALSE(m_panel->remotePreviewLoadedKey());
 }
 
+TEST_F(PreviewPanelTest, AFetchOvertakenByAnotherItemLeavesNothing)
+{
+    auto provider = std::make_shared<test::FaultyMemoryProvider>();
+    provider->addFile("/first.txt", QByteArray(300'000, 'f'));
+    provider->addFile("/second.txt", QByteArray(300'000, 's'));
+    provider->setPieceBytes(4096);
+    {
+        test::HeldIoPool held;
+        m_panel->preview(provider->stat("/first.txt"), false, provider);
+        m_panel->preview(provider->stat("/second.txt"), false, provider);
+        EXPECT_EQ(m_panel->remoteFetchCount(), 2);
+    }
+    ASSERT_TRUE(waitFor(PreviewPanel::Shown::quickLook));
+    ASSERT_TRUE(m_panel->remotePreviewTempPath());
+    EXPECT_TRUE(m_panel->remotePreviewTempPath()->endsWith("/second.txt"));
+    const QDir copies(m_dir.path() + "/" + RemotePreviewPlan::copyFolderName);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copies.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1; },
+                                kWait));
+}
+
 TEST_F(PreviewPanelTest, RemoteIconsAndRows)
 {
     auto provider = std::make_shared<test::FaultyMemoryProvider>();
@@ -360,6 +381,17 @@ TEST_F(PreviewWindowTest, ToggleWidthRetroAndStartUp)
     window.reset();
     auto again = openWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return again->dualPaneController().isPreviewVisible(); }, kWait));
+}
+
+TEST_F(PreviewWindowTest, CloseButtonHidesThePreview)
+{
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    body.togglePreview();
+    ASSERT_TRUE(body.isPreviewVisible());
+    body.previewPanel().closeButton()->click();
+    EXPECT_FALSE(body.isPreviewVisible());
+    EXPECT_EQ(m_defaults.boolValue("previewVisible"), false);
 }
 
 TEST_F(PreviewWindowTest, CursorRunsPreviewOnceItRests)
