@@ -14,6 +14,11 @@ double PreviewImage::thumbnailBound(double contentWidth, double scale)
     return std::max((contentWidth - 16) * scale, minimumBound);
 }
 
+int PreviewImage::shownWidth(int contentWidth, int scrollBarRoom)
+{
+    return std::clamp(contentWidth - scrollBarRoom - 16, 1, maximumWidth);
+}
+
 std::optional<PreviewImage> PreviewImage::load(const QString& path, double maxPixels)
 {
     QImageReader reader(path);

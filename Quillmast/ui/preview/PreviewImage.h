@@ -28,6 +28,10 @@ struct PreviewImage
     // The larger side's bound for a content area of this width: its width
     // less 16, times the scale, at least 400.
     static double thumbnailBound(double contentWidth, double scale);
+    // The width the picture is drawn at in a content area of this width,
+    // whose vertical scroll bar takes scrollBarRoom of it: 8 points free on
+    // either side, at most maximumWidth.
+    static int shownWidth(int contentWidth, int scrollBarRoom);
     // Nothing when the file holds no picture Qt can decode. Blocking.
     static std::optional<PreviewImage> load(const QString& path, double maxPixels);
     // "4000 × 3000", or empty.

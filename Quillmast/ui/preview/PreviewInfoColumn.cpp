@@ -33,6 +33,11 @@ PreviewInfoColumn::PreviewInfoColumn(QWidget* parent)
     viewport()->setAutoFillBackground(false);
 }
 
+void PreviewInfoColumn::setInsets(int horizontal, int vertical)
+{
+    m_column->setContentsMargins(horizontal, vertical, horizontal, vertical);
+}
+
 void PreviewInfoColumn::addSection(const QString& title)
 {
     if (!m_entries.isEmpty()) {

@@ -15,6 +15,8 @@ class PreviewInfoColumn : public QScrollArea
 public:
     explicit PreviewInfoColumn(QWidget* parent = nullptr);
 
+    // Insets of the column inside the scroll area: 16 and 12 by default.
+    void setInsets(int horizontal, int vertical);
     void addSection(const QString& title);
     void addRow(const QString& label, const QString& value);
 

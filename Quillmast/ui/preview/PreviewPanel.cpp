@@ -716,6 +716,13 @@ void PreviewPanel::showQuickLook(const QString& path)
 
 // --- images ---
 
+int PreviewPanel::scrollBarRoom() const
+{
+    if (style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
+        return 0;
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
 double PreviewPanel::thumbnailBound() const
 {
     const QWindow* window = windowHandle() ? windowHandle() : (this->window() ? this->window()->windowHandle() : nullptr);
@@ -743,10 +750,11 @@ void PreviewPanel::showLoadedImagePreview(const FileItem& item, const PreviewIma
                                           const ItemAttributes& attributes)
 {
     auto* column = new PreviewInfoColumn;
+    column->setInsets(8, 8);
     auto* picture = new QLabel;
     picture->setObjectName(QStringLiteral("previewImage"));
     picture->setAlignment(Qt::AlignCenter);
-    const int width = std::min(PreviewImage::maximumWidth, std::max(1, m_content->width() - 16));
+    const int width = PreviewImage::shownWidth(m_content->width(), scrollBarRoom());
     const double aspect = double(image.image.height()) / std::max(1, image.image.width());
     const QSize shownSize(width, std::max(1, int(std::lround(width * aspect))));
     QPixmap pixmap = QPixmap::fromImage(image.image);

@@ -89,6 +89,9 @@ public:
     QToolButton* closeButton() const { return m_closeButton; }
     // The thumbnail bound the image preview asks for now.
     double thumbnailBound() const;
+    // What a vertical scroll bar takes of the content area's width: none
+    // where scroll bars float over the content.
+    int scrollBarRoom() const;
     // The remote reads started so far.
     int remoteFetchCount() const { return m_remoteFetchCount; }
 

@@ -1,5 +1,6 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
+#include "Quillmast/ui/preview/PreviewImage.h"
 #include "Quillmast/ui/preview/PreviewPanel.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
@@ -171,6 +172,8 @@ TEST_F(PreviewPanelTest, PhotoWithCameraDataAndPosition)
     EXPECT_TRUE(entries.contains("Aperture:\tf/2.8"));
     EXPECT_TRUE(entries.contains("Coordinates:\t48.8583\u00B0 N, 2.2944\u00B0 E"));
     ASSERT_TRUE(m_panel->imageView());
+    const int width = PreviewImage::shownWidth(m_panel->contentView()->width(), m_panel->scrollBarRoom());
+    EXPECT_EQ(width, 264);
     EXPECT_EQ(m_panel->imageView()->width(), 264);
     EXPECT_EQ(m_panel->imageView()->height(), 198);
 }
@@ -199,8 +202,18 @@ TEST_F(PreviewPanelTest, NarrowPictureAndPositionWithoutExif)
     const QStringList entries = m_panel->infoEntries();
     EXPECT_FALSE(entries.contains("EXIF"));
     EXPECT_TRUE(entries.contains("Coordinates:\t10.5000\u00B0 S, 10.5000\u00B0 E"));
-    EXPECT_EQ(m_panel->imageView()->width(), 184);
-    EXPECT_EQ(m_panel->imageView()->height(), 92);
+    const int width = PreviewImage::shownWidth(200, m_panel->scrollBarRoom());
+    EXPECT_EQ(m_panel->imageView()->width(), width);
+    EXPECT_EQ(m_panel->imageView()->height(), width / 2);
+}
+
+TEST(PreviewImageTest, WidthAndThumbnailBounds)
+{
+    EXPECT_EQ(PreviewImage::shownWidth(600, 0), 264);
+    EXPECT_EQ(PreviewImage::shownWidth(200, 0), 184);
+    EXPECT_EQ(PreviewImage::shownWidth(200, 12), 172);
+    EXPECT_EQ(PreviewImage::thumbnailBound(300, 2), 568);
+    EXPECT_EQ(PreviewImage::thumbnailBound(200, 1), 400);
 }
 
 TEST_F(PreviewPanelTest, FolderCountsAndFileRows)
