@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -154,6 +157,28 @@ TEST(ItemAttributesTest, AttributeNamesWithoutTheirNamespace)
     const QStringList names = ItemAttributes::read(path).xattrs;
     EXPECT_EQ(names.size(), 11);
     EXPECT_TRUE(names.contains(QStringLiteral("name0")));
+}
+
+TEST(ItemAttributesTest, ImmutableHiddenFileIsLockedAndHidden)
+{
+    test::TempDir temp;
+    const QString path = writeFile(QDir(temp.path()), ".locked", "x");
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+                     && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!set) {
+        ::close(fd);
+        GTEST_SKIP() << "the file system or the user cannot set the immutable flag";
+    }
+    const ItemAttributes attributes = ItemAttributes::read(path);
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_TRUE(attributes.isLocked);
+    EXPECT_TRUE(attributes.isHidden);
 }
 
 TEST(HexDumpTonesTest, ThirtyBytes)

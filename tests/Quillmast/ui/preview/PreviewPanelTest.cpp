@@ -13,6 +13,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <sys/xattr.h>
+
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -275,6 +277,57 @@ TEST_F(PreviewPanelTest, RemoteItemsFetchWithinTheirBounds)
     m_panel->preview(gone, false, provider);
     ASSERT_TRUE(waitForEntry("\t" + RemotePreviewPlan::failedNote));
     EXPECT_FALSE(m_panel->remotePreviewLoadedKey());
+}
+
+TEST_F(PreviewPanelTest, RemoteKeysRefetchAndCopyNames)
+{
+    auto provider = std::make_shared<test::FaultyMemoryProvider>();
+    provider->addFile("/empty", {});
+    provider->addFile("/doc.txt", "first");
+    m_panel->preview(provider->stat("/empty"), false, provider);
+    ASSERT_TRUE(waitFor(PreviewPanel::Shown::text)) << "an empty file shows an empty text";
+    EXPECT_EQ(m_panel->shownText(), QString());
+
+    FileItem slashed = provider->stat("/doc.txt");
+    slashed.setName("odd/name.txt");
+    m_panel->preview(slashed, false, provider);
+    ASSERT_TRUE(waitFor(PreviewPanel::Shown::quickLook));
+    EXPECT_TRUE(m_panel->remotePreviewTempPath()->endsWith("/file"));
+
+    const int fetches = m_panel->remoteFetchCount();
+    provider->write("/doc.txt", "second, longer", true);
+    m_panel->preview(provider->stat("/doc.txt"), false, provider);
+    EXPECT_EQ(m_panel->remoteFetchCount(), fetches + 1) << "a new size fetches again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_panel->shown() == PreviewPanel::Shown::quickLook
+                                             && m_panel->remotePreviewTempPath()->endsWith("/doc.txt"); },
+                                kWait));
+
+    FileItem missing = provider->stat("/doc.txt");
+    missing.setNameInFolder("/", "missing.txt");
+    m_panel->preview(missing, false, provider);
+    ASSERT_TRUE(waitForEntry("\t" + RemotePreviewPlan::failedNote));
+    m_panel->preview(missing, false, provider);
+    EXPECT_EQ(m_panel->remoteFetchCount(), fetches + 3) << "a failed read is tried again";
+}
+
+TEST_F(PreviewPanelTest, AttributeRowsStopAfterTen)
+{
+    for (const int count : {10, 11, 25}) {
+        const QString path = write(QStringLiteral("attrs%1").arg(count), "x");
+        for (int index = 0; index < count; ++index) {
+            const QByteArray name = "user.a" + QByteArray::number(index);
+            if (::setxattr(QFile::encodeName(path).constData(), name.constData(), "v", 1, 0) != 0)
+                GTEST_SKIP() << "the file system keeps no user attributes";
+        }
+        showLocal(path);
+        ASSERT_TRUE(waitForEntry("EXTENDED ATTRIBUTES")) << count;
+        const QStringList entries = m_panel->infoEntries();
+        const qsizetype section = entries.indexOf("EXTENDED ATTRIBUTES");
+        const QStringList rows = entries.mid(section + 1);
+        EXPECT_EQ(rows.size(), count > 10 ? 11 : 10) << count;
+        if (count > 10)
+            EXPECT_EQ(rows.last(), QStringLiteral("...\t+%1 more").arg(count - 10));
+    }
 }
 
 TEST_F(PreviewPanelTest, AFetchOvertakenByAnotherItemLeavesNothing)
