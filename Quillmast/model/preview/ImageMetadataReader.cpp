@@ -9,10 +9,14 @@
 
 namespace {
 
-void muteLog()
+void prepare()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+    // The XMP parser's start-up is not thread-safe: done once before any read.
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
+    });
 }
 
 const Exiv2::Exifdatum* find(const Exiv2::ExifData& exif, const char* key)
@@ -121,7 +125,7 @@ ImageMetadata fromExif(const Exiv2::ExifData& exif)
 template <typename Open>
 ImageMetadata readWith(Open open)
 {
-    muteLog();
+    prepare();
     try {
         auto image = open();
         if (!image.get())

@@ -493,7 +493,11 @@ void DualPaneViewController::updatePreviewForCurrentSelection()
     ++m_previewGeneration;
     PaneManager& pane = activePaneManager();
     const bool local = pane.isLocalProvider();
-    previewPanel().preview(pane.currentItem(), local, local ? nullptr : pane.provider());
+    std::optional<FileItem> item = pane.currentItem();
+    // A group header names no item.
+    if (item && item->isGroupHeader())
+        item.reset();
+    previewPanel().preview(item, local, local ? nullptr : pane.provider());
 }
 
 // --- terminal ---
