@@ -45,10 +45,11 @@ void waitCounted(PreviewPanel& panel)
         return false;
     };
     QEventLoop loop;
-    const QMetaObject::Connection connection = QObject::connect(&panel, &PreviewPanel::contentChanged, &loop, [&] {
-        if (counted())
-            loop.quit();
-    });
+    const QMetaObject::Connection connection
+        = QObject::connect(&panel, &PreviewPanel::contentChanged, &loop, [&] {
+              if (counted())
+                  loop.quit();
+          });
     if (!counted())
         loop.exec();
     QObject::disconnect(connection);

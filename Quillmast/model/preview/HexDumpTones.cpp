@@ -29,7 +29,8 @@ QString HexDumpTones::dump(QByteArrayView bytes)
     QString text;
     text.reserve(HexDump::rowCount(bytes.size()) * (HexDump::rowWidth + 1));
     for (qsizetype at = 0; at < bytes.size(); at += HexDump::bytesPerRow) {
-        QString row = HexDump::row(at, bytes.sliced(at, std::min<qsizetype>(HexDump::bytesPerRow, bytes.size() - at)));
+        QString row = HexDump::row(
+            at, bytes.sliced(at, std::min<qsizetype>(HexDump::bytesPerRow, bytes.size() - at)));
         row.insert(row.size() - 1, QString(HexDump::rowWidth - row.size(), QLatin1Char(' ')));
         text += row;
         text += QLatin1Char('\n');

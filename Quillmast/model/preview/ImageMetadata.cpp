@@ -17,7 +17,8 @@ std::optional<QString> ImageMetadata::exposureText(double seconds)
 
 QString ImageMetadata::coordinatesText(const Position& position)
 {
-    return QString::asprintf("%.4f\u00B0 ", position.latitude) + position.latitudeRef.value_or(QStringLiteral("N"))
-           + QString::asprintf(", %.4f\u00B0 ", position.longitude)
-           + position.longitudeRef.value_or(QStringLiteral("E"));
+    return QString::asprintf("%.4f\u00B0 ", position.latitude)
+        + position.latitudeRef.value_or(QStringLiteral("N"))
+        + QString::asprintf(", %.4f\u00B0 ", position.longitude)
+        + position.longitudeRef.value_or(QStringLiteral("E"));
 }

@@ -30,12 +30,17 @@ const Exiv2::Exifdatum* find(const Exiv2::ExifData& exif, const char* key)
 bool isNumber(const Exiv2::Exifdatum& datum)
 {
     switch (datum.typeId()) {
-    case Exiv2::unsignedByte: case Exiv2::unsignedShort: case Exiv2::unsignedLong:
-    case Exiv2::unsignedRational: case Exiv2::signedByte: case Exiv2::signedShort:
-    case Exiv2::signedLong: case Exiv2::signedRational: case Exiv2::tiffFloat: case Exiv2::tiffDouble:
-        return true;
-    default:
-        return false;
+    case Exiv2::unsignedByte:
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::unsignedRational:
+    case Exiv2::signedByte:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::signedRational:
+    case Exiv2::tiffFloat:
+    case Exiv2::tiffDouble: return true;
+    default: return false;
     }
 }
 
@@ -122,8 +127,7 @@ ImageMetadata fromExif(const Exiv2::ExifData& exif)
     return metadata;
 }
 
-template <typename Open>
-ImageMetadata readWith(Open open)
+template <typename Open> ImageMetadata readWith(Open open)
 {
     prepare();
     try {

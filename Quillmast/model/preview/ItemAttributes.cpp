@@ -16,7 +16,9 @@ namespace {
 
 bool isImmutable(const QByteArray& path)
 {
-    struct statx info {};
+    struct statx info
+    {
+    };
     if (statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) != 0)
         return false;
     return (info.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (info.stx_attributes & STATX_ATTR_IMMUTABLE);
@@ -38,7 +40,9 @@ ItemAttributes ItemAttributes::read(const QString& path)
 {
     ItemAttributes attributes;
     const QByteArray encoded = PathCodec::encode(path);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(encoded.constData(), &info) != 0)
         return attributes;
     attributes.permissionOctal = QString::asprintf("%04o", unsigned(info.st_mode & 07777));

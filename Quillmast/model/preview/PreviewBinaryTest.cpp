@@ -1,22 +1,17 @@
 #include "Quillmast/model/preview/PreviewBinaryTest.h"
 
+#include "Quillmast/model/preview/PreviewReads.h"
 #include "Quillmast/model/preview/PreviewTextHead.h"
 #include "Quillmast/model/viewer/UniformTypes.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/PathCodec.h"
 
 #include <QMimeDatabase>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 const QSet<QString>& PreviewBinaryTest::binaryExtensions()
 {
     static const QSet<QString> extensions{
-        "bin", "dat", "exe", "dll", "dylib", "so", "o", "a", "obj", "class", "dex", "wasm",
-        "mach", "elf", "db", "sqlite", "sqlite3", "ico", "icns", "cur", "pak", "bundle", "framework"};
+        "bin",  "dat", "exe", "dll",    "dylib",   "so",  "o",    "a",   "obj", "class",  "dex",      "wasm",
+        "mach", "elf", "db",  "sqlite", "sqlite3", "ico", "icns", "cur", "pak", "bundle", "framework"};
     return extensions;
 }
 
@@ -59,22 +54,8 @@ bool PreviewBinaryTest::isBinary(const FileItem& item)
     }
     if (item.size() <= 0 || item.size() >= sampledBelow)
         return false;
-    const int fd = ::open(PathCodec::encode(item.path()).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const PreviewReads::Head sample = PreviewReads::head(item.path(), sampleSize);
+    if (sample.error || sample.bytes.isEmpty())
         return false;
-    QByteArray sample(sampleSize, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < sampleSize) {
-        const ssize_t got = ::read(fd, sample.data() + done, std::size_t(sampleSize - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    ::close(fd);
-    if (done == 0)
-        return false;
-    sample.truncate(done);
-    return sampleLooksBinary(sample);
+    return sampleLooksBinary(sample.bytes);
 }

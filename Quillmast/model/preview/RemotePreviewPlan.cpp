@@ -21,13 +21,13 @@ struct EnoughBytes
 const QSet<QString>& RemotePreviewPlan::previewableExtensions()
 {
     static const QSet<QString> extensions{
-        "png",  "jpg",   "jpeg", "gif",  "heic", "heif",     "webp", "bmp",  "tiff", "tif",  "svg",
-        "ico",  "pdf",   "rtf",  "rtfd", "pages", "numbers", "key",  "doc",  "docx", "xls",  "xlsx",
-        "ppt",  "pptx",  "txt",  "md",   "markdown", "json", "xml",  "yaml", "yml",  "csv",  "tsv",
-        "log",  "ini",   "conf", "swift", "c",   "cc",       "cpp",  "h",    "hpp",  "m",    "mm",
-        "py",   "js",    "ts",   "jsx",  "tsx",  "html",     "htm",  "css",  "scss", "sh",   "bash",
-        "zsh",  "rb",    "go",   "rs",   "java", "kt",       "php",  "pl",   "sql",  "plist", "toml",
-        "mp3",  "wav",   "aiff", "aif",  "m4a",  "flac",     "mp4",  "mov",  "m4v",  "avi",  "mkv"};
+        "png", "jpg",  "jpeg", "gif",   "heic",     "heif",    "webp", "bmp",  "tiff", "tif",   "svg",
+        "ico", "pdf",  "rtf",  "rtfd",  "pages",    "numbers", "key",  "doc",  "docx", "xls",   "xlsx",
+        "ppt", "pptx", "txt",  "md",    "markdown", "json",    "xml",  "yaml", "yml",  "csv",   "tsv",
+        "log", "ini",  "conf", "swift", "c",        "cc",      "cpp",  "h",    "hpp",  "m",     "mm",
+        "py",  "js",   "ts",   "jsx",   "tsx",      "html",    "htm",  "css",  "scss", "sh",    "bash",
+        "zsh", "rb",   "go",   "rs",    "java",     "kt",      "php",  "pl",   "sql",  "plist", "toml",
+        "mp3", "wav",  "aiff", "aif",   "m4a",      "flac",    "mp4",  "mov",  "m4v",  "avi",   "mkv"};
     return extensions;
 }
 

@@ -29,7 +29,8 @@ std::optional<PreviewImage> PreviewImage::load(const QString& path, double maxPi
         loaded.pixelSize = full;
     if (full.isValid() && std::max(full.width(), full.height()) > maxPixels) {
         const double scale = maxPixels / std::max(full.width(), full.height());
-        reader.setScaledSize(QSize(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale))));
+        reader.setScaledSize(
+            QSize(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale))));
     }
     loaded.image = reader.read();
     if (loaded.image.isNull())
@@ -38,8 +39,8 @@ std::optional<PreviewImage> PreviewImage::load(const QString& path, double maxPi
     const bool grey = format.colorModel() == QPixelFormat::Grayscale || loaded.image.isGrayscale();
     loaded.colorModel = grey ? QStringLiteral("Gray") : QStringLiteral("RGB");
     loaded.bitDepth = format.colorModel() == QPixelFormat::Grayscale ? int(format.bitsPerPixel())
-                      : grey && format.colorModel() == QPixelFormat::Indexed ? 8
-                                                                             : int(format.redSize());
+        : grey && format.colorModel() == QPixelFormat::Indexed       ? 8
+                                                                     : int(format.redSize());
     if (loaded.bitDepth <= 0)
         loaded.bitDepth = 8;
     loaded.hasAlpha = loaded.image.hasAlphaChannel();

@@ -5,22 +5,20 @@
 #include "Quillmast/model/preview/HexDumpTones.h"
 #include "Quillmast/model/preview/ItemAttributes.h"
 #include "Quillmast/model/preview/PreviewBinaryTest.h"
+#include "Quillmast/model/preview/PreviewReads.h"
 #include "Quillmast/model/preview/PreviewTextHead.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/viewer/UniformTypes.h"
 #include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/preview/PreviewImage.h"
 #include "Quillmast/ui/preview/PreviewInfoColumn.h"
+#include "Quillmast/ui/preview/PreviewInfoRows.h"
 #include "Quillmast/ui/preview/PreviewPlayer.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/viewer/QuickLookView.h"
 #include "TessalCore/core/ByteCountFormatter.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalProvider.h"
-#include "TessalCore/local/DirectoryReader.h"
-#include "TessalCore/local/FileDescriptor.h"
-#include "TessalCore/platform/PlatformException.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
@@ -28,7 +26,6 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QLocale>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,29 +36,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
-
-QString dateText(const QDateTime& date)
-{
-    return QLocale::system().toString(date.toLocalTime(), QLocale::ShortFormat);
-}
-
-QString numberText(qint64 number)
-{
-    const QString text = QLocale::system().toString(number);
-    return text.isEmpty() ? QString::number(number) : text;
-}
-
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
 
 QFont monospaced()
 {
@@ -82,71 +57,6 @@ QPlainTextEdit* makeTextView(bool wraps)
     view->setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     view->document()->setDocumentMargin(10);
     return view;
-}
-
-struct FolderCount
-{
-    ItemAttributes attributes;
-    std::optional<int> visible;
-    int total = 0;
-    QString error;
-};
-
-FolderCount countFolder(const QString& path)
-{
-    FolderCount count;
-    count.attributes = ItemAttributes::read(path);
-    const FileDescriptor folder(::open(PathCodec::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.isValid()) {
-        count.error = QString::fromLocal8Bit(strerror(errno));
-        return count;
-    }
-    try {
-        const auto names = DirectoryReader::names(folder.get(), path, true);
-        int visible = 0;
-        for (const auto& name : names) {
-            if (!name.startsWith('.'))
-                ++visible;
-        }
-        count.visible = visible;
-        count.total = int(names.size());
-    } catch (const PlatformException& error) {
-        count.error = error.errorDescription();
-    }
-    return count;
-}
-
-struct HexRead
-{
-    QByteArray bytes;
-    QString error;
-};
-
-HexRead readHexHead(const QString& path)
-{
-    HexRead read;
-    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        read.error = QString::fromLocal8Bit(strerror(errno));
-        return read;
-    }
-    read.bytes.resize(PreviewPanel::hexLimit);
-    qint64 done = 0;
-    while (done < PreviewPanel::hexLimit) {
-        const ssize_t got = ::read(fd, read.bytes.data() + done, std::size_t(PreviewPanel::hexLimit - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            read.error = QString::fromLocal8Bit(strerror(errno));
-            break;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    ::close(fd);
-    read.bytes.truncate(done);
-    return read;
 }
 
 QColor toneColor(const QPalette& palette, HexDumpTones::Tone tone)
@@ -373,8 +283,9 @@ void PreviewPanel::setIcon(const FileItem& item)
                 name = QIcon::hasThemeIcon(mime.iconName()) ? mime.iconName() : mime.genericIconName();
         }
         m_iconName = name;
-        icon = QIcon::fromTheme(name, style()->standardIcon(name == QLatin1String("folder") ? QStyle::SP_DirIcon
-                                                                                           : QStyle::SP_FileIcon));
+        icon = QIcon::fromTheme(name,
+                                style()->standardIcon(name == QLatin1String("folder") ? QStyle::SP_DirIcon
+                                                                                      : QStyle::SP_FileIcon));
     }
     m_iconView->setPixmap(icon.pixmap(40, 40));
 }
@@ -383,9 +294,9 @@ void PreviewPanel::showPlaceholder()
 {
     clearContent();
     m_iconName = QStringLiteral("doc.text");
-    m_iconView->setPixmap(QIcon::fromTheme(QStringLiteral("text-x-generic"),
-                                           style()->standardIcon(QStyle::SP_FileIcon))
-                              .pixmap(40, 40));
+    m_iconView->setPixmap(
+        QIcon::fromTheme(QStringLiteral("text-x-generic"), style()->standardIcon(QStyle::SP_FileIcon))
+            .pixmap(40, 40));
     auto* label = new QLabel(placeholderText);
     label->setAccessibleName(QStringLiteral("No file"));
     label->setAlignment(Qt::AlignCenter);
@@ -463,8 +374,8 @@ void PreviewPanel::showDirectoryInfo(const FileItem& item)
     setContent(column, Shown::information);
     [](QPointer<PreviewPanel> self, QPointer<PreviewInfoColumn> column, FileItem item) -> QCoro::Task<> {
         const QString path = item.path();
-        auto counting = onIoPool([path] { return countFolder(path); });
-        const FolderCount count = co_await counting;
+        auto counting = onIoPool([path] { return PreviewReads::countFolder(path); });
+        const PreviewReads::FolderCount count = co_await counting;
         if (!self || !column)
             co_return;
         if (!count.visible) {
@@ -475,31 +386,7 @@ void PreviewPanel::showDirectoryInfo(const FileItem& item)
         }
         if (!self->m_currentItem || self->m_currentItem->path() != path)
             co_return;
-        const ItemAttributes& attributes = count.attributes;
-        column->addSection(QStringLiteral("General"));
-        column->addRow(QStringLiteral("Kind:"), QStringLiteral("Folder"));
-        column->addRow(QStringLiteral("Contents:"),
-                       QStringLiteral("%1 items (%2 total)").arg(*count.visible).arg(count.total));
-        column->addSection(QStringLiteral("Location"));
-        column->addRow(QStringLiteral("Full Path:"), path);
-        column->addRow(QStringLiteral("Parent:"), parentOf(path));
-        column->addSection(QStringLiteral("Dates"));
-        column->addRow(QStringLiteral("Modified:"), dateText(item.modificationDate()));
-        column->addRow(QStringLiteral("Created:"), dateText(item.creationDate()));
-        if (attributes.dateAccessed)
-            column->addRow(QStringLiteral("Last Opened:"), dateText(*attributes.dateAccessed));
-        column->addSection(QStringLiteral("Permissions"));
-        column->addRow(QStringLiteral("Permissions:"), attributes.permissionString);
-        column->addRow(QStringLiteral("Octal:"), attributes.permissionOctal);
-        column->addRow(QStringLiteral("Owner:"), attributes.owner);
-        column->addRow(QStringLiteral("Group:"), attributes.group);
-        if (attributes.isLocked || attributes.isHidden) {
-            column->addSection(QStringLiteral("Flags"));
-            if (attributes.isLocked)
-                column->addRow(QStringLiteral("Locked:"), QStringLiteral("Yes"));
-            if (attributes.isHidden)
-                column->addRow(QStringLiteral("Hidden:"), QStringLiteral("Yes"));
-        }
+        PreviewInfoRows::folder(*column, item, count);
         Q_EMIT self->contentChanged();
     }(this, column, item);
 }
@@ -514,61 +401,9 @@ void PreviewPanel::showFileInfo(const FileItem& item)
         const ItemAttributes attributes = co_await reading;
         if (!self || !column || !self->m_currentItem || self->m_currentItem->path() != path)
             co_return;
-        self->fillFileInfo(*column, item, attributes);
+        PreviewInfoRows::file(*column, item, attributes);
         Q_EMIT self->contentChanged();
     }(this, column, item);
-}
-
-void PreviewPanel::fillFileInfo(PreviewInfoColumn& column, const FileItem& item, const ItemAttributes& attributes)
-{
-    const QString extension = PreviewBinaryTest::extension(item.name());
-    column.addSection(QStringLiteral("General"));
-    column.addRow(QStringLiteral("Name:"), item.name());
-    if (!extension.isEmpty()) {
-        const QMimeType mime = QMimeDatabase().mimeTypeForName(UniformTypes::typeFor(item.name()));
-        if (mime.isValid() && mime.name() != UniformTypes::defaultType)
-            column.addRow(QStringLiteral("Kind:"), mime.comment().isEmpty() ? mime.name() : mime.comment());
-    }
-    column.addRow(QStringLiteral("Size:"), formatByteCount(item.size()));
-    column.addRow(QStringLiteral("Size (bytes):"), numberText(item.size()));
-    if (!extension.isEmpty()) {
-        column.addRow(QStringLiteral("Extension:"), QLatin1Char('.') + extension);
-        column.addRow(QStringLiteral("Extension Hidden:"),
-                      attributes.extensionHidden ? QStringLiteral("Yes") : QStringLiteral("No"));
-    }
-    column.addSection(QStringLiteral("Location"));
-    column.addRow(QStringLiteral("Full Path:"), item.path());
-    column.addRow(QStringLiteral("Parent:"), parentOf(item.path()));
-    column.addSection(QStringLiteral("Dates"));
-    column.addRow(QStringLiteral("Modified:"), dateText(item.modificationDate()));
-    column.addRow(QStringLiteral("Created:"), dateText(item.creationDate()));
-    if (attributes.dateAccessed)
-        column.addRow(QStringLiteral("Last Opened:"), dateText(*attributes.dateAccessed));
-    column.addSection(QStringLiteral("Permissions"));
-    column.addRow(QStringLiteral("Permissions:"), attributes.permissionString);
-    column.addRow(QStringLiteral("Octal:"), attributes.permissionOctal);
-    column.addRow(QStringLiteral("Owner:"), attributes.owner);
-    column.addRow(QStringLiteral("Group:"), attributes.group);
-    if (attributes.isLocked || attributes.isHidden || attributes.isAlias || attributes.isSymlink) {
-        column.addSection(QStringLiteral("Flags"));
-        if (attributes.isLocked)
-            column.addRow(QStringLiteral("Locked:"), QStringLiteral("Yes"));
-        if (attributes.isHidden)
-            column.addRow(QStringLiteral("Hidden:"), QStringLiteral("Yes"));
-        if (attributes.isAlias)
-            column.addRow(QStringLiteral("Alias:"), QStringLiteral("Yes"));
-        if (attributes.isSymlink)
-            column.addRow(QStringLiteral("Symbolic Link:"), QStringLiteral("Yes"));
-        if (attributes.isSymlink && attributes.symlinkTarget)
-            column.addRow(QStringLiteral("Target:"), *attributes.symlinkTarget);
-    }
-    if (!attributes.xattrs.isEmpty()) {
-        column.addSection(QStringLiteral("Extended Attributes"));
-        for (const QString& name : attributes.xattrs.mid(0, 10))
-            column.addRow(name, QString());
-        if (attributes.xattrs.size() > 10)
-            column.addRow(QStringLiteral("..."), QStringLiteral("+%1 more").arg(attributes.xattrs.size() - 10));
-    }
 }
 
 void PreviewPanel::showRemoteItemInfo(const FileItem& item, const std::optional<QString>& note)
@@ -576,23 +411,7 @@ void PreviewPanel::showRemoteItemInfo(const FileItem& item, const std::optional<
     m_canShowHexView = false;
     m_hexToggle->hide();
     auto* column = new PreviewInfoColumn;
-    const bool parentRow = item.isParentDirectoryEntry();
-    column->addSection(QStringLiteral("General"));
-    column->addRow(QStringLiteral("Name:"), parentRow ? item.path().section(QLatin1Char('/'), -1) : item.name());
-    column->addRow(QStringLiteral("Kind:"), item.isDirectory() ? QStringLiteral("Folder") : QStringLiteral("File"));
-    if (!item.isDirectory())
-        column->addRow(QStringLiteral("Size:"), formatByteCount(item.size()));
-    column->addRow(QStringLiteral("Full Path:"), item.path());
-    if (!parentRow) {
-        column->addSection(QStringLiteral("Dates"));
-        column->addRow(QStringLiteral("Modified:"), dateText(item.modificationDate()));
-        column->addSection(QStringLiteral("Permissions"));
-        column->addRow(QStringLiteral("Permissions:"), item.permissionsString());
-    }
-    if (!item.isDirectory()) {
-        column->addSection(QStringLiteral("Preview"));
-        column->addRow(QString(), note.value_or(RemotePreviewPlan::noPreviewNote));
-    }
+    PreviewInfoRows::remote(*column, item, note);
     setContent(column, Shown::information);
 }
 
@@ -616,8 +435,8 @@ void PreviewPanel::choosePreview(const FileItem& item, bool isBinary)
     if (m_isShowingHexView && m_canShowHexView)
         return showHexPreview(item);
     const QString type = PreviewBinaryTest::extension(item.name()).isEmpty()
-                             ? UniformTypes::defaultType
-                             : UniformTypes::typeFor(item.name());
+        ? UniformTypes::defaultType
+        : UniformTypes::typeFor(item.name());
     if (UniformTypes::isImage(type))
         return showImagePreview(item);
     if (UniformTypes::isAudioVisual(type))
@@ -663,18 +482,19 @@ void PreviewPanel::showHexPreview(const FileItem& item)
     setContent(view, Shown::hex);
     [](QPointer<PreviewPanel> self, QPointer<QPlainTextEdit> view, FileItem item) -> QCoro::Task<> {
         const QString path = item.path();
-        auto reading = onIoPool([path] { return readHexHead(path); });
-        const HexRead read = co_await reading;
+        auto reading = onIoPool([path] { return PreviewReads::head(path, hexLimit); });
+        const PreviewReads::Head read = co_await reading;
         if (!self || !view)
             co_return;
-        if (!read.error.isEmpty() && read.bytes.isEmpty()) {
-            view->setPlainText(QStringLiteral("Error reading file: ") + read.error);
+        if (read.error && read.bytes.isEmpty()) {
+            view->setPlainText(QStringLiteral("Error reading file: ") + *read.error);
         } else if (read.bytes.isEmpty()) {
             view->setPlainText(QStringLiteral("Unable to read file"));
         } else {
             QString dump = HexDumpTones::dump(read.bytes);
             if (read.bytes.size() == hexLimit && item.size() > hexLimit)
-                dump += QStringLiteral("\n\n... (showing first 64KB of %1)").arg(formatByteCount(item.size()));
+                dump
+                    += QStringLiteral("\n\n... (showing first 64KB of %1)").arg(formatByteCount(item.size()));
             view->setPlainText(dump);
             QTextCursor cursor(view->document());
             for (const HexDumpTones::Span& span : HexDumpTones::spans(dump)) {
@@ -725,7 +545,8 @@ int PreviewPanel::scrollBarRoom() const
 
 double PreviewPanel::thumbnailBound() const
 {
-    const QWindow* window = windowHandle() ? windowHandle() : (this->window() ? this->window()->windowHandle() : nullptr);
+    const QWindow* window
+        = windowHandle() ? windowHandle() : (this->window() ? this->window()->windowHandle() : nullptr);
     return PreviewImage::thumbnailBound(m_content->width(), window ? window->devicePixelRatio() : 2.0);
 }
 
@@ -766,45 +587,7 @@ void PreviewPanel::showLoadedImagePreview(const FileItem& item, const PreviewIma
     auto* layout = qobject_cast<QVBoxLayout*>(document->layout());
     layout->insertWidget(0, picture, 0, Qt::AlignHCenter);
 
-    column->addSection(QStringLiteral("Image Info"));
-    const QString dimensions = image.dimensionText();
-    if (!dimensions.isEmpty())
-        column->addRow(QStringLiteral("Dimensions:"), dimensions);
-    column->addRow(QStringLiteral("Color Model:"), image.colorModel);
-    column->addRow(QStringLiteral("Bit Depth:"), QStringLiteral("%1 bits").arg(image.bitDepth));
-    const ImageMetadata& metadata = image.metadata;
-    if (metadata.dpi)
-        column->addRow(QStringLiteral("DPI:"), QString::asprintf("%.0f", *metadata.dpi));
-    column->addRow(QStringLiteral("Transparency:"), image.hasAlpha ? QStringLiteral("Yes") : QStringLiteral("No"));
-    if (!image.colorProfile.isEmpty())
-        column->addRow(QStringLiteral("Color Profile:"), image.colorProfile);
-    if (metadata.hasExif) {
-        column->addSection(QStringLiteral("EXIF"));
-        if (metadata.dateTaken)
-            column->addRow(QStringLiteral("Date Taken:"), *metadata.dateTaken);
-        if (metadata.make && metadata.model)
-            column->addRow(QStringLiteral("Camera:"), *metadata.make + QLatin1Char(' ') + *metadata.model);
-        if (metadata.focalLength)
-            column->addRow(QStringLiteral("Focal Length:"), QString::asprintf("%.1f mm", *metadata.focalLength));
-        if (metadata.fNumber)
-            column->addRow(QStringLiteral("Aperture:"), QString::asprintf("f/%.1f", *metadata.fNumber));
-        if (metadata.exposureTime) {
-            if (const std::optional<QString> exposure = ImageMetadata::exposureText(*metadata.exposureTime))
-                column->addRow(QStringLiteral("Exposure:"), *exposure);
-        }
-        if (metadata.iso)
-            column->addRow(QStringLiteral("ISO:"), QString::number(*metadata.iso));
-    }
-    if (metadata.position) {
-        column->addSection(QStringLiteral("Location"));
-        column->addRow(QStringLiteral("Coordinates:"), ImageMetadata::coordinatesText(*metadata.position));
-    }
-    column->addSection(QStringLiteral("File"));
-    column->addRow(QStringLiteral("Size:"), formatByteCount(item.size()));
-    column->addRow(QStringLiteral("Modified:"), dateText(item.modificationDate()));
-    column->addSection(QStringLiteral("Permissions"));
-    column->addRow(QStringLiteral("Permissions:"), attributes.permissionString);
-    column->addRow(QStringLiteral("Owner:"), attributes.owner);
+    PreviewInfoRows::image(*column, item, image, attributes);
     setContent(column, Shown::image);
     m_imageView = picture;
 }
@@ -851,7 +634,8 @@ void PreviewPanel::showRemotePreview(const FileItem& item)
                 }
                 FileItem named = item;
                 named.setName(RemotePreviewPlan::copyName(item.name()));
-                const PrivateCopy copy = PrivateCopy::makeIn(*provider, named, base, RemotePreviewPlan::sizeCap);
+                const PrivateCopy copy
+                    = PrivateCopy::makeIn(*provider, named, base, RemotePreviewPlan::sizeCap);
                 fetched.copyFolder = copy.folder;
                 fetched.copyPath = copy.path;
             } catch (const CopyTooLarge&) {
@@ -863,7 +647,7 @@ void PreviewPanel::showRemotePreview(const FileItem& item)
         });
         const Fetched fetched = co_await fetching;
         const bool current = self && !token->isCancelled() && self->m_currentItem
-                             && self->m_currentItem->path() == item.path();
+            && self->m_currentItem->path() == item.path();
         if (!current) {
             if (!fetched.copyFolder.isEmpty())
                 PrivateCopy::removeFolder(fetched.copyFolder);
@@ -880,8 +664,8 @@ void PreviewPanel::showRemotePreview(const FileItem& item)
         }
         if (!quickLook) {
             const std::optional<QString> text = fetched.bytes.size() > RemotePreviewPlan::textThreshold
-                                                    ? std::nullopt
-                                                    : PreviewTextHead::strictUtf8(fetched.bytes);
+                ? std::nullopt
+                : PreviewTextHead::strictUtf8(fetched.bytes);
             if (text)
                 self->showLoadedTextPreview(*text);
             else

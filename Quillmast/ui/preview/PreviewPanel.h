@@ -115,7 +115,6 @@ private:
 
     void showDirectoryInfo(const FileItem& item);
     void showFileInfo(const FileItem& item);
-    void fillFileInfo(PreviewInfoColumn& column, const FileItem& item, const ItemAttributes& attributes);
     void showRemoteItemInfo(const FileItem& item, const std::optional<QString>& note);
     void showFilePreview(const FileItem& item);
     void choosePreview(const FileItem& item, bool isBinary);
@@ -123,7 +122,8 @@ private:
     void showLoadedTextPreview(const QString& text);
     void showHexPreview(const FileItem& item);
     void showImagePreview(const FileItem& item);
-    void showLoadedImagePreview(const FileItem& item, const PreviewImage& image, const ItemAttributes& attributes);
+    void showLoadedImagePreview(const FileItem& item, const PreviewImage& image,
+                                const ItemAttributes& attributes);
     void showPlayer(const FileItem& item);
     void showQuickLook(const QString& path);
     void showRemotePreview(const FileItem& item);

@@ -37,7 +37,8 @@ PreviewPlayer::PreviewPlayer(const QString& path, QWidget* parent)
         if (!m_position->isSliderDown())
             m_position->setValue(int(position));
     });
-    connect(m_position, &QSlider::sliderMoved, m_player, [this](int position) { m_player->setPosition(position); });
+    connect(m_position, &QSlider::sliderMoved, m_player,
+            [this](int position) { m_player->setPosition(position); });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
         const bool playing = state == QMediaPlayer::PlayingState;
         m_playButton->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));

@@ -6,7 +6,6 @@
 #include "Quillmast/model/window/CursorFolderInfo.h"
 #include "Quillmast/model/window/FreeSpaceCache.h"
 #include "Quillmast/model/window/SplitLayout.h"
-#include "Quillmast/model/async/Background.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/preview/PreviewPanel.h"
 #include "Quillmast/ui/retro/PhosphorGlowView.h"
@@ -385,7 +384,8 @@ PreviewPanel& DualPaneViewController::previewPanel()
         layout->addWidget(m_previewPanel);
         if (m_viewServices.notifications) {
             m_previewCloseToken = m_viewServices.notifications->addObserver(
-                PreviewPanel::shouldCloseNotification, m_previewPanel, [this](const Notification&) { hidePreview(); });
+                PreviewPanel::shouldCloseNotification, m_previewPanel,
+                [this](const Notification&) { hidePreview(); });
         }
     }
     return *m_previewPanel;
@@ -395,7 +395,8 @@ void DualPaneViewController::observePreviewSources()
 {
     for (PaneManager* pane : {&leftPaneManager(), &rightPaneManager()}) {
         connect(pane, &PaneManager::cursorIndexChanged, this, &DualPaneViewController::schedulePreviewUpdate);
-        connect(pane, &PaneManager::filteredItemsChanged, this, &DualPaneViewController::schedulePreviewUpdate);
+        connect(pane, &PaneManager::filteredItemsChanged, this,
+                &DualPaneViewController::schedulePreviewUpdate);
     }
     connect(m_controller, &DualPaneController::activePaneSideAssigned, this,
             &DualPaneViewController::schedulePreviewUpdate);

@@ -57,7 +57,8 @@ TEST(PreviewTextHeadTest, LimitMarkerAndCutCharacters)
     QByteArray across(limit - 2, 'a');
     across += "\xE2\x82\xAC";
     ASSERT_EQ(across.size(), limit + 1);
-    EXPECT_EQ(PreviewTextHead::decode(across), QString(QByteArray(limit - 2, 'a')) + PreviewTextHead::truncationNote);
+    EXPECT_EQ(PreviewTextHead::decode(across),
+              QString(QByteArray(limit - 2, 'a')) + PreviewTextHead::truncationNote);
     EXPECT_FALSE(PreviewTextHead::decode(QByteArray("ok\xFFok")));
     EXPECT_FALSE(PreviewTextHead::decode(QByteArray()));
 
@@ -168,7 +169,7 @@ TEST(ItemAttributesTest, ImmutableHiddenFileIsLockedAndHidden)
     ASSERT_GE(fd, 0);
     int flags = 0;
     const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
-                     && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
     if (!set) {
         ::close(fd);
         GTEST_SKIP() << "the file system or the user cannot set the immutable flag";
@@ -193,8 +194,9 @@ TEST(HexDumpTonesTest, ThirtyBytes)
     using Span = HexDumpTones::Span;
     using Tone = HexDumpTones::Tone;
     const QList<Span> expected{
-        {0, 8, Tone::offset},        {60, 18, Tone::characters}, {79, 8, Tone::offset},
-        {79 + 60, 18, Tone::characters}, {79 + 47, 3, Tone::zero},
+        {0, 8, Tone::offset},     {60, 18, Tone::characters},
+        {79, 8, Tone::offset},    {79 + 60, 18, Tone::characters},
+        {79 + 47, 3, Tone::zero},
     };
     EXPECT_EQ(HexDumpTones::spans(dump), expected);
 }
@@ -250,7 +252,8 @@ TEST(RemotePreviewPlanTest, KeyAndCopyName)
     fraction.setModificationDate(QDateTime::fromMSecsSinceEpoch(1'700'000'000'250, Qt::UTC));
     EXPECT_EQ(RemotePreviewPlan::key(fraction), QStringLiteral("/srv/a.txt|12|1700000000.25"));
     for (const char* unusable : {"", ".", "..", "a/b", "tab\there"})
-        EXPECT_EQ(RemotePreviewPlan::copyName(QString::fromUtf8(unusable)), QStringLiteral("file")) << unusable;
+        EXPECT_EQ(RemotePreviewPlan::copyName(QString::fromUtf8(unusable)), QStringLiteral("file"))
+            << unusable;
     EXPECT_EQ(RemotePreviewPlan::copyName(QStringLiteral("report.pdf")), QStringLiteral("report.pdf"));
 }
 

@@ -17,7 +17,8 @@ protected:
         if (!m_account.failure().isEmpty())
             QM_PEER_DID_NOT_START(m_account.failure());
         m_account.write(QStringLiteral("notes.txt"), "remote notes\n");
-        m_account.run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("100M"), QStringLiteral("big")});
+        m_account.run(QStringLiteral("truncate"),
+                      {QStringLiteral("-s"), QStringLiteral("100M"), QStringLiteral("big")});
         m_account.handOver();
     }
 
@@ -29,14 +30,16 @@ protected:
 
 TEST_F(SFTPServerPreviewReadTest, ReadsWholeSmallFilesAndStopsLargeOnesAtTheLimit)
 {
-    EXPECT_EQ(RemotePreviewPlan::boundedRead(m_account.provider(), pathOf("notes.txt"), RemotePreviewPlan::textThreshold),
+    EXPECT_EQ(RemotePreviewPlan::boundedRead(m_account.provider(), pathOf("notes.txt"),
+                                             RemotePreviewPlan::textThreshold),
               QByteArray("remote notes\n"));
-    const QByteArray head
-        = RemotePreviewPlan::boundedRead(m_account.provider(), pathOf("big"), RemotePreviewPlan::textThreshold);
+    const QByteArray head = RemotePreviewPlan::boundedRead(m_account.provider(), pathOf("big"),
+                                                           RemotePreviewPlan::textThreshold);
     EXPECT_EQ(head.size(), RemotePreviewPlan::textThreshold + 1);
     EXPECT_EQ(head.count('\0'), head.size());
     // The connection serves the next read after the stopped one.
-    EXPECT_EQ(RemotePreviewPlan::boundedRead(m_account.provider(), pathOf("notes.txt"), 4), QByteArray("remot"));
+    EXPECT_EQ(RemotePreviewPlan::boundedRead(m_account.provider(), pathOf("notes.txt"), 4),
+              QByteArray("remot"));
 }
 
 }  // namespace

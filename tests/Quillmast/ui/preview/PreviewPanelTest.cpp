@@ -1,7 +1,7 @@
+#include "Quillmast/ui/preview/PreviewPanel.h"
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/ui/preview/PreviewImage.h"
-#include "Quillmast/ui/preview/PreviewPanel.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -298,9 +298,12 @@ TEST_F(PreviewPanelTest, RemoteKeysRefetchAndCopyNames)
     provider->write("/doc.txt", "second, longer", true);
     m_panel->preview(provider->stat("/doc.txt"), false, provider);
     EXPECT_EQ(m_panel->remoteFetchCount(), fetches + 1) << "a new size fetches again";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_panel->shown() == PreviewPanel::Shown::quickLook
-                                             && m_panel->remotePreviewTempPath()->endsWith("/doc.txt"); },
-                                kWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_panel->shown() == PreviewPanel::Shown::quickLook
+                && m_panel->remotePreviewTempPath()->endsWith("/doc.txt");
+        },
+        kWait));
 
     FileItem missing = provider->stat("/doc.txt");
     missing.setNameInFolder("/", "missing.txt");
@@ -346,8 +349,8 @@ TEST_F(PreviewPanelTest, AFetchOvertakenByAnotherItemLeavesNothing)
     ASSERT_TRUE(m_panel->remotePreviewTempPath());
     EXPECT_TRUE(m_panel->remotePreviewTempPath()->endsWith("/second.txt"));
     const QDir copies(m_dir.path() + "/" + RemotePreviewPlan::copyFolderName);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return copies.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1; },
-                                kWait));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return copies.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1; }, kWait));
 }
 
 TEST_F(PreviewPanelTest, RemoteIconsAndRows)
@@ -362,7 +365,8 @@ TEST_F(PreviewPanelTest, RemoteIconsAndRows)
     EXPECT_TRUE(m_panel->infoEntries().contains("Kind:\tFolder"));
     m_panel->preview(FileItem::parentDirectoryEntry("/srv"), false, provider);
     EXPECT_EQ(m_panel->iconName(), QStringLiteral("folder"));
-    EXPECT_EQ(m_panel->infoEntries(), (QStringList{"GENERAL", "Name:\tsrv", "Kind:\tFolder", "Full Path:\t/srv"}));
+    EXPECT_EQ(m_panel->infoEntries(),
+              (QStringList{"GENERAL", "Name:\tsrv", "Kind:\tFolder", "Full Path:\t/srv"}));
     FileItem bare;
     bare.setNameInFolder("/srv", "README");
     bare.setSize(300'000);
@@ -384,7 +388,8 @@ TEST_F(PreviewPanelTest, OpaqueAndTranslucentThemes)
         const bool opaque = theme->preferredAppearance().has_value();
         EXPECT_EQ(m_panel->backdrop()->isHidden(), opaque) << theme->id().toStdString();
         if (opaque) {
-            EXPECT_EQ(m_panel->headerView()->palette().color(QPalette::Window), theme->headerBackgroundColor());
+            EXPECT_EQ(m_panel->headerView()->palette().color(QPalette::Window),
+                      theme->headerBackgroundColor());
         }
     }
 }
@@ -474,11 +479,13 @@ TEST_F(PreviewWindowTest, CursorRunsPreviewOnceItRests)
     for (int step = 0; step < 10; ++step)
         pane.setCursorIndex(first + step);
     ASSERT_GE(pauses.pendingCount(), 1);
-    const QString before = body.previewPanel().currentItem() ? body.previewPanel().currentItem()->name() : QString();
+    const QString before
+        = body.previewPanel().currentItem() ? body.previewPanel().currentItem()->name() : QString();
     EXPECT_NE(before, QStringLiteral("f09.txt"));
     while (pauses.pendingCount() > 1)
         pauses.endOldest();
-    EXPECT_EQ(body.previewPanel().currentItem() ? body.previewPanel().currentItem()->name() : QString(), before)
+    EXPECT_EQ(body.previewPanel().currentItem() ? body.previewPanel().currentItem()->name() : QString(),
+              before)
         << "only the last rest previews";
     pauses.endOldest();
     ASSERT_TRUE(body.previewPanel().currentItem());
