@@ -2,6 +2,7 @@
 #include "Quillmast/model/preview/ImageMetadata.h"
 #include "Quillmast/model/preview/ItemAttributes.h"
 #include "Quillmast/model/preview/PreviewBinaryTest.h"
+#include "Quillmast/model/preview/PreviewReads.h"
 #include "Quillmast/model/preview/PreviewTextHead.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/viewer/HexDump.h"
@@ -67,6 +68,28 @@ TEST(PreviewTextHeadTest, LimitMarkerAndCutCharacters)
               QString(exact) + PreviewTextHead::truncationNote);
     EXPECT_FALSE(PreviewTextHead::read(writeFile(QDir(dir.path()), "empty.txt", {})));
     EXPECT_FALSE(PreviewTextHead::read(dir.path() + "/missing.txt"));
+}
+
+TEST(PreviewReadsTest, HeadsAndFailures)
+{
+    test::TempDir temp;
+    const QDir dir(temp.path());
+    const PreviewReads::Head head = PreviewReads::head(writeFile(dir, "ten", "0123456789"), 4);
+    EXPECT_EQ(head.bytes, QByteArray("0123"));
+    EXPECT_FALSE(head.error);
+    EXPECT_EQ(PreviewReads::head(dir.filePath("ten"), 100).bytes, QByteArray("0123456789"));
+    EXPECT_TRUE(PreviewReads::head(dir.filePath("missing"), 4).error);
+    const PreviewReads::Head folder = PreviewReads::head(temp.path(), 4);
+    EXPECT_TRUE(folder.error);
+    EXPECT_TRUE(folder.bytes.isEmpty());
+
+    const PreviewReads::FolderCount gone = PreviewReads::countFolder(dir.filePath("missing"));
+    EXPECT_FALSE(gone.visible);
+    EXPECT_FALSE(gone.error.isEmpty());
+    writeFile(dir, ".dot", "x");
+    const PreviewReads::FolderCount count = PreviewReads::countFolder(temp.path());
+    EXPECT_EQ(count.visible, 1);
+    EXPECT_EQ(count.total, 2);
 }
 
 TEST(PreviewBinaryTestTest, ExtensionTypeAndSample)

@@ -230,6 +230,13 @@ TEST_F(PreviewPanelTest, FolderCountsAndFileRows)
     showLocal(home.filePath("dots"));
     ASSERT_TRUE(waitForEntry("Contents:\t0 items (2 total)"));
 
+    FileItem vanished = FileItem::from(home.filePath("empty"));
+    ASSERT_TRUE(home.rmdir("empty"));
+    m_panel->preview(vanished, true, nullptr);
+    ASSERT_TRUE(waitForEntry("Full Path:\t" + vanished.path()));
+    EXPECT_EQ(m_panel->infoEntries().size(), 2);
+    EXPECT_TRUE(m_panel->infoEntries().last().startsWith("Error:\t"));
+
     const QString photo = write("Shot.JPG", "not really");
     ::chmod(QFile::encodeName(photo).constData(), 0644);
     m_panel->preview(FileItem::from(photo), true, nullptr);
@@ -452,6 +459,18 @@ TEST_F(PreviewWindowTest, ToggleWidthRetroAndStartUp)
     window.reset();
     auto again = openWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return again->dualPaneController().isPreviewVisible(); }, kWait));
+}
+
+TEST_F(PreviewWindowTest, RetroThemeAtStartUpHoldsThePreviewBack)
+{
+    m_defaults.set("previewVisible", true);
+    ASSERT_TRUE(m_themes.setTheme(QStringLiteral("cobalt-commander")));
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(body.isPreviewVisible());
+    ASSERT_TRUE(m_themes.setTheme(QStringLiteral("modern")));
+    EXPECT_TRUE(body.isPreviewVisible());
 }
 
 TEST_F(PreviewWindowTest, CloseButtonHidesThePreview)
