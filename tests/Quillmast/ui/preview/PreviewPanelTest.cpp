@@ -6,6 +6,7 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/ManualPauses.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/support/FaultyMemoryProvider.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 namespace {
@@ -284,6 +286,25 @@ TEST_F(PreviewPanelTest, RemoteItemsFetchWithinTheirBounds)
     m_panel->preview(gone, false, provider);
     ASSERT_TRUE(waitForEntry("\t" + RemotePreviewPlan::failedNote));
     EXPECT_FALSE(m_panel->remotePreviewLoadedKey());
+}
+
+TEST_F(PreviewPanelTest, AFolderCountedAfterTheCursorMovedOnAddsNothing)
+{
+    const QDir home(m_home.path());
+    home.mkpath("first");
+    home.mkpath("second/inner");
+    {
+        test::HeldIoPool held;
+        showLocal(home.filePath("first"));
+        showLocal(home.filePath("second"));
+    }
+    ASSERT_TRUE(waitForEntry("Contents:\t1 items (1 total)"));
+    ioPool()->waitForDone();
+    QCoreApplication::processEvents();
+    const QStringList entries = m_panel->infoEntries();
+    EXPECT_EQ(entries.count("GENERAL"), 1);
+    EXPECT_TRUE(entries.contains("Full Path:\t" + home.filePath("second")));
+    EXPECT_FALSE(entries.contains("Full Path:\t" + home.filePath("first")));
 }
 
 TEST_F(PreviewPanelTest, RemoteKeysRefetchAndCopyNames)
