@@ -315,14 +315,17 @@ void DualPaneViewController::placeSidebarDivider()
 
 void DualPaneViewController::onMainSplitterMoved(int index)
 {
+    const QList<int> sizes = m_mainSplit->sizes();
+    // The preview has a width of its own whether or not the sidebar was placed.
+    if (index == 2 && m_isPreviewVisible && sizes.value(2) > 0) {
+        m_defaults.set(SplitLayout::previewWidthKey, double(sizes.value(2)));
+        return;
+    }
     // Only a drag moves a divider here; window resizes and placements do not.
     if (!m_hasSetInitialSidebarPosition || m_mainSplit->width() != m_lastMainSplitWidth)
         return;
-    const QList<int> sizes = m_mainSplit->sizes();
     if (index == 1 && isSidebarVisible() && sizes.value(0) > 0)
         m_defaults.set(SplitLayout::sidebarWidthKey, double(sizes.value(0)));
-    else if (index == 2 && sizes.value(2) > 0)
-        m_defaults.set(SplitLayout::previewWidthKey, double(sizes.value(2)));
 }
 
 bool DualPaneViewController::eventFilter(QObject* watched, QEvent* event)

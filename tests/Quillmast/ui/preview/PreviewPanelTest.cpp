@@ -482,6 +482,22 @@ TEST_F(PreviewWindowTest, ToggleWidthRetroAndStartUp)
     EXPECT_TRUE(QTest::qWaitFor([&] { return again->dualPaneController().isPreviewVisible(); }, kWait));
 }
 
+TEST_F(PreviewWindowTest, DraggingTheDividerStoresTheWidth)
+{
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    body.showPreview();
+    QSplitter& split = *body.mainSplitView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body.previewSlot()->width() == 280; }, kWait));
+    QSplitterHandle* handle = split.handle(2);
+    const QPoint middle(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(handle, middle - QPoint(40, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, middle - QPoint(40, 0));
+    ASSERT_NE(body.previewSlot()->width(), 280);
+    EXPECT_EQ(m_defaults.doubleValue("previewWidth"), double(body.previewSlot()->width()));
+}
+
 TEST_F(PreviewWindowTest, RetroThemeAtStartUpHoldsThePreviewBack)
 {
     m_defaults.set("previewVisible", true);
