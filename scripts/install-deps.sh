@@ -23,6 +23,8 @@ packages=(
   libcanberra-dev sound-theme-freedesktop
   # whether an X11 desktop composites windows (the translucent material)
   libxcb1-dev
+  # the preview panel's camera data and GPS positions of pictures
+  libexiv2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   attr findutils util-linux

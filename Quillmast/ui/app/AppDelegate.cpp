@@ -16,6 +16,7 @@
 #include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
+#include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
@@ -110,6 +111,7 @@ void AppDelegate::startBackgroundCleanup()
         const QDateTime now = QDateTime::currentDateTimeUtc();
         CompareCopies::removeStale(AppPaths::tempRoot(), now);
         PrivateCopy::removeStale(AppPaths::tempRoot(), now);
+        RemotePreviewPlan::removeStaleCopies(AppPaths::tempRoot(), now);
         if (connections)
             connections->labelExistingItems();
     });

@@ -7,6 +7,7 @@
 #include "Quillmast/model/window/FreeSpaceCache.h"
 #include "Quillmast/model/window/SplitLayout.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/preview/PreviewPanel.h"
 #include "Quillmast/ui/retro/PhosphorGlowView.h"
 #include "Quillmast/ui/retro/RetroEffectsContainerView.h"
 #include "Quillmast/ui/terminal/TerminalPanelController.h"
@@ -18,6 +19,7 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/tour/TourOverlay.h"
 #include "Quillmast/ui/window/StatusBarView.h"
+#include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>
@@ -35,6 +37,9 @@ namespace {
 
 const QString sidebarVisibleKey = QStringLiteral("sidebarVisible");
 const QString terminalVisibleKey = QStringLiteral("terminalVisible");
+const QString previewVisibleKey = QStringLiteral("previewVisible");
+// The cursor rests this long before the preview follows it.
+constexpr std::chrono::milliseconds kPreviewRest(200);
 const QString terminalHeightKey = QStringLiteral("terminalHeight");
 constexpr int kDefaultTerminalHeight = 200;
 constexpr int kMinimumTerminalHeight = 100;
@@ -64,6 +69,7 @@ DualPaneViewController::DualPaneViewController(const PaneServices& paneServices,
     , m_controller(new DualPaneController(paneServices, this))
     , m_freeSpace(new FreeSpaceCache(*paneServices.clock, {}, this))
     , m_folderInfo(new CursorFolderInfo(paneServices.pause, this))
+    , m_pause(pauseOrTimer(paneServices.pause))
 {
     resize(1200, 700);
     setAutoFillBackground(true);
@@ -77,6 +83,7 @@ DualPaneViewController::DualPaneViewController(const PaneServices& paneServices,
     onActivePaneSideAssigned(m_controller->activePaneSide());
     buildTour();
     updateRetroEffects();
+    observePreviewSources();
 }
 
 DualPaneViewController::~DualPaneViewController() = default;
@@ -90,8 +97,12 @@ void DualPaneViewController::buildTour()
         return TourLayout{isSidebarVisible(),
                           m_functionKeySlot->isVisible() && m_functionKeySlot->height() > 2};
     };
-    // No preview panel yet: the preview step opens nothing and frames nothing.
-    hooks.isPreviewVisible = [] { return false; };
+    hooks.isPreviewVisible = [this] { return m_isPreviewVisible; };
+    hooks.showPreview = [this] {
+        if (!m_isPreviewVisible)
+            showPreview();
+    };
+    hooks.hidePreview = [this] { hidePreview(); };
     hooks.hasRetroEffects = [this] { return m_viewServices.themes->currentTheme()->supportsRetroEffects(); };
     hooks.restoreFocus = [this] { activePaneController().restoreFocusToFileView(); };
     hooks.openGuide = [this] {
@@ -304,14 +315,17 @@ void DualPaneViewController::placeSidebarDivider()
 
 void DualPaneViewController::onMainSplitterMoved(int index)
 {
+    const QList<int> sizes = m_mainSplit->sizes();
+    // The preview has a width of its own whether or not the sidebar was placed.
+    if (index == 2 && m_isPreviewVisible && sizes.value(2) > 0) {
+        m_defaults.set(SplitLayout::previewWidthKey, double(sizes.value(2)));
+        return;
+    }
     // Only a drag moves a divider here; window resizes and placements do not.
     if (!m_hasSetInitialSidebarPosition || m_mainSplit->width() != m_lastMainSplitWidth)
         return;
-    const QList<int> sizes = m_mainSplit->sizes();
     if (index == 1 && isSidebarVisible() && sizes.value(0) > 0)
         m_defaults.set(SplitLayout::sidebarWidthKey, double(sizes.value(0)));
-    else if (index == 2 && sizes.value(2) > 0)
-        m_defaults.set(SplitLayout::previewWidthKey, double(sizes.value(2)));
 }
 
 bool DualPaneViewController::eventFilter(QObject* watched, QEvent* event)
@@ -343,6 +357,151 @@ void DualPaneViewController::showEvent(QShowEvent* event)
     m_controller->activatePane(PaneSide::left);
     if (m_defaults.boolForKey(terminalVisibleKey) && !m_isTerminalVisible)
         QMetaObject::invokeMethod(this, [this] { showTerminal(false); }, Qt::QueuedConnection);
+    if (m_defaults.boolValue(previewVisibleKey).value_or(false)) {
+        if (m_viewServices.themes->currentTheme()->supportsRetroEffects()) {
+            m_previewHiddenByTheme = true;
+        } else {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_isPreviewVisible)
+                        showPreview();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+// --- preview ---
+
+PreviewPanel& DualPaneViewController::previewPanel()
+{
+    if (!m_previewPanel) {
+        auto* layout = new QVBoxLayout(m_previewSlot);
+        layout->setContentsMargins(0, 0, 0, 0);
+        PreviewPanel::Services services;
+        services.notifications = m_viewServices.notifications;
+        services.themes = m_viewServices.themes;
+        services.tempRoot = AppPaths::tempRoot();
+        m_previewPanel = new PreviewPanel(std::move(services), m_previewSlot);
+        layout->addWidget(m_previewPanel);
+        if (m_viewServices.notifications) {
+            m_previewCloseToken = m_viewServices.notifications->addObserver(
+                PreviewPanel::shouldCloseNotification, m_previewPanel,
+                [this](const Notification&) { hidePreview(); });
+        }
+    }
+    return *m_previewPanel;
+}
+
+void DualPaneViewController::observePreviewSources()
+{
+    for (PaneManager* pane : {&leftPaneManager(), &rightPaneManager()}) {
+        connect(pane, &PaneManager::cursorIndexChanged, this, &DualPaneViewController::schedulePreviewUpdate);
+        connect(pane, &PaneManager::filteredItemsChanged, this,
+                &DualPaneViewController::schedulePreviewUpdate);
+    }
+    connect(m_controller, &DualPaneController::activePaneSideAssigned, this,
+            &DualPaneViewController::schedulePreviewUpdate);
+    // Back in the application, the cursor item may have changed on disk.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            updatePreviewForCurrentSelection();
+    });
+}
+
+void DualPaneViewController::reloadBothPanes()
+{
+    m_leftPane->reloadTableView();
+    m_rightPane->reloadTableView();
+}
+
+void DualPaneViewController::showPreview()
+{
+    if (m_isPreviewVisible) {
+        hidePreview();
+        return;
+    }
+    if (m_viewServices.themes->currentTheme()->supportsRetroEffects())
+        return;
+    m_isPreviewVisible = true;
+    m_defaults.set(previewVisibleKey, true);
+    PreviewPanel& panel = previewPanel();
+    m_previewSlot->show();
+    const int width = m_mainSplit->width();
+    const int preview = int(std::lround(SplitLayout::previewWidth(m_defaults)));
+    const QList<int> sizes = m_mainSplit->sizes();
+    const int sidebar = sizes.value(0);
+    m_lastMainSplitWidth = width;
+    m_mainSplit->setSizes({sidebar, std::max(0, width - sidebar - preview), preview});
+    panel.refreshAppearance();
+    updatePreviewForCurrentSelection();
+}
+
+void DualPaneViewController::hidePreview()
+{
+    if (!m_isPreviewVisible)
+        return;
+    m_isPreviewVisible = false;
+    m_defaults.set(previewVisibleKey, false);
+    if (m_previewSlot->width() > 0)
+        m_defaults.set(SplitLayout::previewWidthKey, double(m_previewSlot->width()));
+    m_previewSlot->hide();
+    ++m_previewGeneration;
+    previewPanel().clear();
+}
+
+void DualPaneViewController::togglePreview()
+{
+    if (m_isPreviewVisible)
+        hidePreview();
+    else
+        showPreview();
+}
+
+void DualPaneViewController::updatePreviewVisibility()
+{
+    if (m_viewServices.themes->currentTheme()->supportsRetroEffects()) {
+        if (m_isPreviewVisible) {
+            hidePreview();
+            m_previewHiddenByTheme = true;
+            m_defaults.set(previewVisibleKey, true);
+        }
+    } else if (m_previewHiddenByTheme) {
+        m_previewHiddenByTheme = false;
+        if (!m_isPreviewVisible)
+            showPreview();
+    }
+}
+
+void DualPaneViewController::schedulePreviewUpdate()
+{
+    if (!m_isPreviewVisible)
+        return;
+    previewAfterRest(++m_previewGeneration);
+}
+
+QCoro::Task<> DualPaneViewController::previewAfterRest(quint64 generation)
+{
+    QPointer<DualPaneViewController> self(this);
+    auto wait = m_pause(kPreviewRest);
+    co_await wait;
+    if (self && generation == self->m_previewGeneration)
+        self->updatePreviewForCurrentSelection();
+}
+
+void DualPaneViewController::updatePreviewForCurrentSelection()
+{
+    if (!m_isPreviewVisible)
+        return;
+    ++m_previewGeneration;
+    PaneManager& pane = activePaneManager();
+    const bool local = pane.isLocalProvider();
+    std::optional<FileItem> item = pane.currentItem();
+    // A group header names no item.
+    if (item && item->isGroupHeader())
+        item.reset();
+    previewPanel().preview(item, local, local ? nullptr : pane.provider());
 }
 
 // --- terminal ---
@@ -522,6 +681,9 @@ void DualPaneViewController::themeDidChange()
     updateRetroEffects();
     updateViewModeForTheme(*theme);
     updateKeyboardFocusHighlight();
+    updatePreviewVisibility();
+    if (m_previewPanel)
+        m_previewPanel->applyTheme(*theme);
 }
 
 void DualPaneViewController::updateRetroEffects()

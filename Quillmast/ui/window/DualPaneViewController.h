@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Quillmast/model/async/Pause.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/pane/PaneViewServices.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +13,7 @@ class AppTour;
 class CursorFolderInfo;
 class FreeSpaceCache;
 class PaneViewController;
+class PreviewPanel;
 class QFrame;
 class QSplitter;
 class RetroEffectsContainerView;
@@ -88,6 +91,21 @@ public:
     void increaseTerminalFontSize();
     void decreaseTerminalFontSize();
     void resetTerminalFontSize();
+    // The preview beside the panes, following the active pane's cursor;
+    // made on first use. Retro themes have no preview.
+    PreviewPanel& previewPanel();
+    bool isPreviewVisible() const { return m_isPreviewVisible; }
+    // Shows the preview, or hides it when it is shown.
+    void showPreview();
+    void hidePreview();
+    void togglePreview();
+    // A retro theme hides the preview; leaving it brings the preview back.
+    void updatePreviewVisibility();
+    // Previews the active pane's cursor item once the cursor has rested.
+    void schedulePreviewUpdate();
+    void updatePreviewForCurrentSelection();
+    // Asks both pane views to reload their rows.
+    void reloadBothPanes();
     QWidget* sidebarSlot() const;
     QWidget* previewSlot() const;
     QWidget* terminalSlot() const;
@@ -135,6 +153,8 @@ private:
     void updateRetroEffects();
     void keepFocusInActivePane();
     void buildTour();
+    void observePreviewSources();
+    QCoro::Task<> previewAfterRest(quint64 generation);
 
     const PaneViewServices m_viewServices;
     UserDefaults& m_defaults;
@@ -157,6 +177,14 @@ private:
     AppTour* m_tour = nullptr;
     QPointer<TourOverlay> m_tourOverlay;
     RetroEffectsContainerView* m_retroEffects = nullptr;
+
+    PreviewPanel* m_previewPanel = nullptr;
+    bool m_isPreviewVisible = false;
+    bool m_previewHiddenByTheme = false;
+    // Bumped by every cursor move; a rest that ends behind it previews nothing.
+    quint64 m_previewGeneration = 0;
+    Pause m_pause;
+    NotificationToken m_previewCloseToken;
 
     bool m_isSidebarVisible = true;
     bool m_hasSidebarView = false;

@@ -173,6 +173,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_toolEntries->registerOn(*m_commands);
     m_commands->add(CommandId::takeTour, [this](const CommandContext&) { m_dualPane->startAppTour(); });
     m_commands->add(CommandId::toggleTerminal, [this](const CommandContext&) { m_dualPane->toggleTerminal(); });
+    m_commands->add(CommandId::togglePreview, [this](const CommandContext&) { m_dualPane->togglePreview(); });
     m_commands->add(CommandId::focusTerminal, [this](const CommandContext&) { m_dualPane->focusTerminal(); });
     m_commands->add(CommandId::increaseTerminalFont,
                     [this](const CommandContext&) { m_dualPane->increaseTerminalFontSize(); });
