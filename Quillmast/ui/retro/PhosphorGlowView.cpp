@@ -1,6 +1,6 @@
 #include "Quillmast/ui/retro/PhosphorGlowView.h"
 
-#include "Quillmast/ui/retro/ScreenBlend.h"
+#include "Quillmast/ui/retro/PixelBlend.h"
 
 #include <QPainter>
 
@@ -52,5 +52,5 @@ void PhosphorGlowView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     // A true bloom would grab and blur the window at every frame; the
     // screen mode only lightens, like light spilling from the phosphor.
-    ScreenBlend::fill(painter, rect(), haze);
+    PixelBlend::fillScreen(painter, rect(), haze);
 }
