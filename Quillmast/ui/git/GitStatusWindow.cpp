@@ -181,9 +181,14 @@ void GitStatusWindow::fitToStrip()
     // Never narrower than the strip: a narrower window cuts the branch, the
     // upstream note and the buttons' titles.
     const int needed = std::max(400, m_strip->sizeHint().width());
+    const int growth = needed - width();
     setMinimumSize(needed, 300);
-    if (width() < needed)
-        resize(needed, height());
+    if (growth <= 0)
+        return;
+    resize(needed, height());
+    // A shown window grows on both sides, staying centred where it was.
+    if (isVisible())
+        move(x() - growth / 2, y());
 }
 
 void GitStatusWindow::showRows()
