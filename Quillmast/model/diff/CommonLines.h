@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // One longest (or, past the table's bound, one long) common subsequence of
@@ -26,5 +27,9 @@ private:
     };
 
     static void byTable(const Ids& a, Range ra, const Ids& b, Range rb, Ids& out);
+    // The positions (left, right) of the lines found exactly once in each
+    // non-empty range, in left order.
+    static std::vector<std::pair<std::size_t, std::size_t>> uniqueLines(const Ids& a, Range ra, const Ids& b,
+                                                                        Range rb);
     static void byAnchors(const Ids& a, Range ra, const Ids& b, Range rb, std::int64_t maxCells, Ids& out);
 };

@@ -3,8 +3,8 @@
 #include "Quillmast/model/diff/CommonLines.h"
 #include "Quillmast/model/diff/LocalBytes.h"
 #include "Quillmast/model/diff/LocalText.h"
+#include "Quillmast/model/opening/ContentDigest.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -77,10 +77,31 @@ QString lineEndingOf(const QString& text)
     return QStringLiteral("\n");
 }
 
+// Whether every line break of the text is the line ending, so that the
+// lines joined with it give the text back.
+bool hasOnlyLineEnding(const QString& text, const QString& lineEnding)
+{
+    if (lineEnding == QLatin1String("\n"))
+        return !text.contains(QLatin1Char('\r'));
+    if (lineEnding == QLatin1String("\r"))
+        return !text.contains(QLatin1Char('\n'));
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == QLatin1Char('\r') && (i + 1 == size || data[i + 1] != QLatin1Char('\n')))
+            return false;
+        if (data[i] == QLatin1Char('\n') && (i == 0 || data[i - 1] != QLatin1Char('\r')))
+            return false;
+    }
+    return true;
+}
+
 // Each distinct line (by its NFC form) as a small number, the same on both sides.
 class LineIds
 {
 public:
+    explicit LineIds(qsizetype expectedLines) { m_ids.reserve(expectedLines); }
+
     CommonLines::Ids of(const QStringList& lines)
     {
         CommonLines::Ids ids;
@@ -107,10 +128,22 @@ private:
 
 QStringList DiffEngine::splitLines(const QString& text)
 {
-    QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return normalised.split(QLatin1Char('\n'));
+    QStringList lines;
+    // Every CR is counted too, as if none were followed by an LF.
+    lines.reserve(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) + 1);
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] != QLatin1Char('\n') && data[i] != QLatin1Char('\r'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (data[i] == QLatin1Char('\r') && i + 1 < size && data[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.mid(start));
+    return lines;
 }
 
 std::optional<QByteArray> DiffEngine::encode(const QString& text, const QByteArray& encoding)
@@ -135,8 +168,12 @@ DiffFile DiffEngine::decode(const QByteArray& bytes)
         return unsaveable(QStringLiteral("is not text in an encoding Quillmast recognises"));
     const auto& [encoding, text] = *detected;
     const QString lineEnding = lineEndingOf(text);
-    const std::optional<QByteArray> written = encode(splitLines(text).join(lineEnding), encoding);
-    if (!written || *written != bytes)
+    // Written back, the lines are joined with one ending: only a text that
+    // holds no other gives its bytes again. Strictly decoded UTF-8 encodes
+    // back to the same bytes but for a byte-order mark, which decoding drops.
+    const bool writesBack = hasOnlyLineEnding(text, lineEnding)
+        && (encoding == utf8 ? !bytes.startsWith("\xef\xbb\xbf") : encode(text, encoding) == bytes);
+    if (!writesBack)
         return unsaveable(QStringLiteral("has mixed line endings"), text, lineEnding);
     DiffFile file;
     file.text = text;
@@ -156,8 +193,9 @@ DiffFile DiffEngine::readFile(const QString& path)
     if (!read.problem.isEmpty())
         return unsaveable(QStringLiteral("could not be read"));
     DiffFile file = decode(read.bytes);
-    file.stamp = DiffFileStamp{read.bytes.size(), read.modifiedNs,
-                               QCryptographicHash::hash(read.bytes, QCryptographicHash::Sha256)};
+    ContentDigest digest;
+    digest.add(read.bytes);
+    file.stamp = DiffFileStamp{read.bytes.size(), read.modifiedNs, digest.finish()};
     return file;
 }
 
@@ -166,7 +204,7 @@ DiffResult DiffEngine::diff(const QString& leftContent, const QString& rightCont
 {
     const QStringList left = splitLines(leftContent);
     const QStringList right = splitLines(rightContent);
-    LineIds lineIds;
+    LineIds lineIds(left.size() + right.size());
     const CommonLines::Ids a = lineIds.of(left);
     const CommonLines::Ids b = lineIds.of(right);
     const CommonLines::Ids common = CommonLines::find(a, b, maxTableCells);
@@ -174,8 +212,9 @@ DiffResult DiffEngine::diff(const QString& leftContent, const QString& rightCont
     DiffResult result;
     result.leftPath = leftPath;
     result.rightPath = rightPath;
-    result.leftLines.reserve(std::max(left.size(), right.size()));
-    result.rightLines.reserve(std::max(left.size(), right.size()));
+    const qsizetype rows = left.size() + right.size() - qsizetype(common.size());
+    result.leftLines.reserve(rows);
+    result.rightLines.reserve(rows);
     const auto nL = std::size_t(left.size());
     const auto nR = std::size_t(right.size());
     std::size_t i = 0;

@@ -196,16 +196,7 @@ std::optional<GitAheadBehind> GitStatusService::getAheadBehind(const QString& di
                        *root);
     if (!counts)
         return std::nullopt;
-    const QStringList pieces = counts->split(QLatin1Char('\t'), Qt::SkipEmptyParts);
-    if (pieces.size() != 2)
-        return std::nullopt;
-    bool behindRead = false;
-    bool aheadRead = false;
-    const qint64 behind = pieces.at(0).toLongLong(&behindRead);
-    const qint64 ahead = pieces.at(1).toLongLong(&aheadRead);
-    if (!behindRead || !aheadRead)
-        return std::nullopt;
-    return GitAheadBehind{ahead, behind};
+    return GitAheadBehind::fromLeftRightCount(*counts);
 }
 
 std::optional<QString> GitStatusService::getUpstreamBranch(const QString& dir)

@@ -62,7 +62,6 @@ GitStatusWindow::GitStatusWindow(GitStatusService& git, UserPrompter& prompter, 
     , m_table(new QTableWidget(0, 2, this))
 {
     setWindowTitle(QStringLiteral("Git Status"));
-    setMinimumSize(400, 300);
     m_branchLabel->setTextFormat(Qt::PlainText);
     m_branchLabel->setFont(monospaced(12, QFont::Medium));
     QPalette branchColours = m_branchLabel->palette();
@@ -73,8 +72,13 @@ GitStatusWindow::GitStatusWindow(GitStatusService& git, UserPrompter& prompter, 
     QPalette secondary = m_aheadBehindLabel->palette();
     secondary.setColor(QPalette::WindowText, systemColor(SystemColor::secondaryLabel));
     m_aheadBehindLabel->setPalette(secondary);
+    // Room for the longest note it shows, so that the strip keeps its width
+    // whatever the counts are.
+    m_aheadBehindLabel->setMinimumWidth(
+        m_aheadBehindLabel->fontMetrics().horizontalAdvance(QStringLiteral("(no upstream)")));
 
     auto* strip = new QHBoxLayout;
+    m_strip = strip;
     strip->setContentsMargins(10, 8, 10, 8);
     strip->setSpacing(8);
     strip->addWidget(m_branchLabel);
@@ -106,8 +110,8 @@ GitStatusWindow::GitStatusWindow(GitStatusService& git, UserPrompter& prompter, 
     layout->setSpacing(0);
     layout->addLayout(strip);
     layout->addWidget(m_table, 1);
-    // Wide enough for the whole strip: no button title is cut.
-    resize(std::max(600, sizeHint().width()), 500);
+    resize(600, 500);
+    fitToStrip();
 
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
     connect(m_stageAllButton, &QPushButton::clicked, this, [this] { stageAll(); });
@@ -157,6 +161,7 @@ QCoro::Task<> GitStatusWindow::refresh()
         m_aheadBehindLabel->setText(parts.join(QLatin1Char(' ')));
         m_aheadBehindLabel->setVisible(!parts.isEmpty());
     }
+    fitToStrip();
     m_pullButton->setEnabled(counts.has_value());
     m_pushButton->setEnabled(counts.has_value());
 
@@ -169,6 +174,21 @@ QCoro::Task<> GitStatusWindow::refresh()
         showRows();
     }
     Q_EMIT refreshed();
+}
+
+void GitStatusWindow::fitToStrip()
+{
+    // Never narrower than the strip: a narrower window cuts the branch, the
+    // upstream note and the buttons' titles.
+    const int needed = std::max(400, m_strip->sizeHint().width());
+    const int growth = needed - width();
+    setMinimumSize(needed, 300);
+    if (growth <= 0)
+        return;
+    resize(needed, height());
+    // A shown window grows on both sides, staying centred where it was.
+    if (isVisible())
+        move(x() - growth / 2, y());
 }
 
 void GitStatusWindow::showRows()
@@ -228,7 +248,8 @@ QCoro::Task<> GitStatusWindow::stageRows(QList<int> rows, bool stage)
         if (row >= m_changedFiles.size())
             continue;
         const GitStatus status = m_changedFiles.at(row).status;
-        if (stage ? (status == GitStatus::untracked || status == GitStatus::modified) : status == GitStatus::added)
+        if (stage ? (status == GitStatus::untracked || status == GitStatus::modified)
+                  : status == GitStatus::added)
             paths.append(m_changedFiles.at(row).path);
     }
     QPointer<GitStatusWindow> self(this);
@@ -257,8 +278,8 @@ QCoro::Task<> GitStatusWindow::revertSelected()
     Alert question;
     question.style = AlertStyle::warning;
     question.title = QStringLiteral("Revert Changes?");
-    question.informativeText = QStringLiteral("This will discard all changes to ") + QString::number(paths.size())
-        + QStringLiteral(" file(s). This cannot be undone.");
+    question.informativeText = QStringLiteral("This will discard all changes to ")
+        + QString::number(paths.size()) + QStringLiteral(" file(s). This cannot be undone.");
     question.addButton(QStringLiteral("Revert"));
     question.addButton(QStringLiteral("Cancel"));
     question.defaultButton = 0;
@@ -302,7 +323,8 @@ QCoro::Task<> GitStatusWindow::commit()
     if (message.isEmpty())
         co_return;
     GitStatusService* git = &m_git;
-    auto committing = onIoPool([git, message, folder = m_currentDirectory] { return git->commit(message, folder); });
+    auto committing
+        = onIoPool([git, message, folder = m_currentDirectory] { return git->commit(message, folder); });
     const bool committed = co_await committing;
     if (!self)
         co_return;

@@ -13,6 +13,7 @@
 enum class AlertStyle;
 class GitStatusService;
 class NotificationCenter;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -68,6 +69,8 @@ Q_SIGNALS:
 private:
     enum class Remote { pull, push };
 
+    // Grows the window and its minimum to the strip's width.
+    void fitToStrip();
     void showRows();
     void showContextMenu(const QPoint& at);
     QList<int> selectedRows() const;
@@ -88,6 +91,7 @@ private:
     QPushButton* m_pullButton;
     QPushButton* m_pushButton;
     QPushButton* m_closeButton;
+    QHBoxLayout* m_strip = nullptr;
     QTableWidget* m_table;
     QList<GitFileStatus> m_changedFiles;
     QString m_currentDirectory;

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/retro/CRTCurvatureView.h"
 
+#include "Quillmast/ui/retro/PixelBlend.h"
+
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -53,5 +55,5 @@ void CRTCurvatureView::paintEvent(QPaintEvent*)
     if (m_rim.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_rim);
+    PixelBlend::drawImage(painter, m_rim);
 }

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/retro/PhosphorGlowView.h"
 
+#include "Quillmast/ui/retro/PixelBlend.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -50,6 +52,5 @@ void PhosphorGlowView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     // A true bloom would grab and blur the window at every frame; the
     // screen mode only lightens, like light spilling from the phosphor.
-    painter.setCompositionMode(QPainter::CompositionMode_Screen);
-    painter.fillRect(rect(), haze);
+    PixelBlend::fillScreen(painter, rect(), haze);
 }

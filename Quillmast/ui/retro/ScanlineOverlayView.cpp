@@ -1,5 +1,7 @@
 #include "Quillmast/ui/retro/ScanlineOverlayView.h"
 
+#include "Quillmast/ui/retro/PixelBlend.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -32,7 +34,7 @@ void ScanlineOverlayView::paintEvent(QPaintEvent*)
     if (m_lines.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_lines);
+    PixelBlend::drawImage(painter, m_lines);
 }
 
 void ScanlineOverlayView::renderLines()

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/retro/ScreenFlickerView.h"
 
+#include "Quillmast/ui/retro/PixelBlend.h"
+
 #include <QPainter>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -107,5 +109,5 @@ void ScreenFlickerView::paintEvent(QPaintEvent*)
     QColor dark(Qt::black);
     dark.setAlphaF(float(std::min(m_alpha, 1.0)));
     QPainter painter(this);
-    painter.fillRect(rect(), dark);
+    PixelBlend::fill(painter, rect(), dark);
 }

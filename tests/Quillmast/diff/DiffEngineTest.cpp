@@ -211,6 +211,10 @@ TEST(DiffEngineTest, FilesReadWithTheEncodingAndLineEndingThatWriteThemBack)
     const QList<ReadCase> cases{
         {"CR LF", "a\r\nb\r\n", "a\r\nb\r\n", "UTF-8", "\r\n", {}},
         {"LF and CR LF mixed", "a\nb\r\nc", "a\nb\r\nc", {}, "\r\n", mixed},
+        {"CR LF then a lone CR", "a\r\nb\rc", "a\r\nb\rc", {}, "\r\n", mixed},
+        {"a lone LF before CR LF", "\na\r\n", "\na\r\n", {}, "\r\n", mixed},
+        {"CR LF ending in a lone CR", "a\r\nb\r", "a\r\nb\r", {}, "\r\n", mixed},
+        {"CR then LF apart", "a\rb\n", "a\rb\n", {}, "\r", mixed},
         {"no line ending", "one line", "one line", "UTF-8", "\n", {}},
         {"old Mac CR", "a\rb", "a\rb", "UTF-8", "\r", {}},
         {"UTF-8 first", "caf\xc3\xa9\n", QStringLiteral("caf\u00e9\n"), "UTF-8", "\n", {}},
@@ -238,6 +242,21 @@ TEST(DiffEngineTest, FilesReadWithTheEncodingAndLineEndingThatWriteThemBack)
             EXPECT_EQ(written, c.bytes) << c.name << ": written back byte for byte";
         }
     }
+}
+
+TEST(DiffEngineTest, LinesEndAtCRLFOrCROrLF)
+{
+    const QList<std::pair<QString, QStringList>> cases{
+        {"", {""}},
+        {"a", {"a"}},
+        {"a\n", {"a", ""}},
+        {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+        {"\r\r\n", {"", "", ""}},
+        {"\n\r", {"", "", ""}},
+        {"x\r", {"x", ""}},
+    };
+    for (const auto& [text, lines] : cases)
+        EXPECT_EQ(DiffEngine::splitLines(text), lines) << text.toStdString();
 }
 
 TEST(DiffEngineTest, AMissingOrOversizedFileIsNotCompared)

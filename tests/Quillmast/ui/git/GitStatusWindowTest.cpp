@@ -10,6 +10,7 @@
 
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -146,6 +147,24 @@ TEST_F(GitStatusWindowTest, AheadAndBehindCountsAndABranchWithoutUpstream)
     EXPECT_EQ(m_window.aheadBehindLabel()->text(), "(no upstream)");
     EXPECT_FALSE(m_window.pullButton()->isEnabled());
     EXPECT_FALSE(m_window.pushButton()->isEnabled());
+}
+
+TEST_F(GitStatusWindowTest, TheWindowKeepsTheWholeStripOfLabelsAndButtonsInView)
+{
+    git({"checkout", "-q", "-b", "a-topic-branch-whose-name-takes-room"});
+    show(m_root);
+    ASSERT_EQ(m_window.aheadBehindLabel()->text(), "(no upstream)");
+
+    m_window.resize(10, 10);
+    m_window.layout()->activate();
+    EXPECT_GE(m_window.width(), m_window.layout()->sizeHint().width()) << "never narrower than the strip";
+    QList<QWidget*> strip{m_window.branchLabel(), m_window.aheadBehindLabel()};
+    for (QPushButton* button : m_window.findChildren<QPushButton*>())
+        strip.append(button);
+    for (const QWidget* part : strip) {
+        EXPECT_GE(part->width(), part->sizeHint().width()) << part->metaObject()->className();
+        EXPECT_LE(part->geometry().right(), m_window.width()) << part->metaObject()->className();
+    }
 }
 
 TEST_F(GitStatusWindowTest, AFolderOutsideAnyRepositoryKeepsTheRowsAndBranch)

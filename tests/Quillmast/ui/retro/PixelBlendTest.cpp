@@ -1,0 +1,181 @@
+#include "Quillmast/ui/retro/PixelBlend.h"
+#include "Quillmast/ui/retro/PhosphorGlowView.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
+
+namespace {
+
+// Every value of every channel somewhere; translucent pixels on formats
+// that keep alpha.
+QImage everyValue(QImage::Format format)
+{
+    QImage image(256, 64, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = format == QImage::Format_ARGB32_Premultiplied ? 255 - (y * 4 % 256) : 255;
+            image.setPixel(x, y, qPremultiply(qRgba(x, (x * 7 + y) % 256, (255 - x + y * 3) % 256, alpha)));
+        }
+    }
+    return image.convertToFormat(format);
+}
+
+// A layer to lay over it: every alpha, clear and opaque pixels included.
+QImage layer(QImage::Format format = QImage::Format_ARGB32_Premultiplied)
+{
+    QImage image(230, 50, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba((x * 3) % 256, y * 5, 255 - x, (x + y * 41) % 256));
+    }
+    return image.convertToFormat(format);
+}
+
+// "" when the images are alike, else where and how they first differ.
+std::string firstDifference(const QImage& actual, const QImage& expected)
+{
+    if (actual.size() != expected.size() || actual.format() != expected.format())
+        return "size or format";
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            if (actual.pixel(x, y) != expected.pixel(x, y))
+                return QStringLiteral("at %1,%2: %3 instead of %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(actual.pixel(x, y), 8, 16)
+                    .arg(expected.pixel(x, y), 8, 16)
+                    .toStdString();
+        }
+    }
+    return {};
+}
+
+QColor withAlpha(QColor color, float alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+using Paint = std::function<void(QPainter&)>;
+
+struct BlendCase
+{
+    const char* name;
+    QImage::Format format;
+    // Sets the painter up before the blend.
+    Paint prepare;
+    Paint ours;
+    Paint qts;
+};
+
+class Blend : public ::testing::TestWithParam<BlendCase>
+{
+};
+
+TEST_P(Blend, GivesExactlyThePixelsOfThePainterCallItStandsFor)
+{
+    const BlendCase& c = GetParam();
+    QImage expected = everyValue(c.format);
+    {
+        QPainter painter(&expected);
+        c.prepare(painter);
+        c.qts(painter);
+    }
+    QImage actual = everyValue(c.format);
+    {
+        QPainter painter(&actual);
+        c.prepare(painter);
+        const QPainter::CompositionMode mode = painter.compositionMode();
+        c.ours(painter);
+        EXPECT_EQ(painter.compositionMode(), mode) << c.name;
+    }
+    EXPECT_EQ(firstDifference(actual, expected), "") << c.name;
+}
+
+const QRect area(5, 3, 230, 50);
+const QColor amber = withAlpha(QColor(0xFF, 0xB0, 0x00), 0.075f);
+
+BlendCase screen(
+    const char* name, QImage::Format format, QColor color, Paint prepare = [](QPainter&) {})
+{
+    return {name, format, std::move(prepare),
+            [color](QPainter& p) { PixelBlend::fillScreen(p, area, color); },
+            [color](QPainter& p) {
+                p.setCompositionMode(QPainter::CompositionMode_Screen);
+                p.fillRect(area, color);
+            }};
+}
+
+BlendCase over(
+    const char* name, QImage::Format format, QColor color, Paint prepare = [](QPainter&) {})
+{
+    return {name, format, std::move(prepare), [color](QPainter& p) { PixelBlend::fill(p, area, color); },
+            [color](QPainter& p) { p.fillRect(area, color); }};
+}
+
+BlendCase image(
+    const char* name, QImage::Format format, QImage picture, Paint prepare = [](QPainter&) {})
+{
+    return {name, format, std::move(prepare), [picture](QPainter& p) { PixelBlend::drawImage(p, picture); },
+            [picture](QPainter& p) { p.drawImage(QPoint(0, 0), picture); }};
+}
+
+const auto translated = [](QPainter& p) { p.translate(7, 4); };
+const auto clipped = [](QPainter& p) { p.setClipRect(20, 10, 40, 30); };
+const auto scaled = [](QPainter& p) { p.scale(0.5, 0.5); };
+const auto halfOpaque = [](QPainter& p) { p.setOpacity(0.5); };
+const auto multiplying = [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Multiply); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Blend,
+    ::testing::Values(
+        screen("amber haze on RGB32", QImage::Format_RGB32, amber),
+        screen("green haze on premultiplied", QImage::Format_ARGB32_Premultiplied,
+               withAlpha(QColor(0x33, 0xFF, 0x66), 0.225f)),
+        screen("opaque white", QImage::Format_RGB32, Qt::white),
+        screen("screen, translated", QImage::Format_RGB32, amber, translated),
+        screen("screen, clipped", QImage::Format_RGB32, amber, clipped),
+        screen("screen, scaled", QImage::Format_ARGB32_Premultiplied, amber, scaled),
+        screen("screen at half opacity", QImage::Format_RGB32, amber, halfOpaque),
+        screen("screen on a 24-bit image", QImage::Format_RGB888, amber),
+        over("dark flicker on RGB32", QImage::Format_RGB32, withAlpha(Qt::black, 0.03f)),
+        over("translucent colour on premultiplied", QImage::Format_ARGB32_Premultiplied,
+             withAlpha(QColor(0x80, 0x20, 0xF0), 0.6f)),
+        over("opaque colour, translated", QImage::Format_RGB32, QColor(0x10, 0x20, 0x30), translated),
+        over("fill, multiplying", QImage::Format_RGB32, withAlpha(Qt::black, 0.3f), multiplying),
+        over("fill, clipped", QImage::Format_RGB32, withAlpha(Qt::black, 0.3f), clipped),
+        image("layer on RGB32", QImage::Format_RGB32, layer()),
+        image("layer on premultiplied", QImage::Format_ARGB32_Premultiplied, layer()),
+        image("layer, translated", QImage::Format_RGB32, layer(), translated),
+        image("layer, clipped", QImage::Format_RGB32, layer(), clipped),
+        image("layer, multiplying", QImage::Format_RGB32, layer(), multiplying),
+        image("unpremultiplied layer", QImage::Format_RGB32, layer(QImage::Format_ARGB32))),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(Blend, AGlowLayerInsideAWindowLightensOnlyItsOwnArea)
+{
+    QWidget window;
+    window.resize(60, 40);
+    auto* glow = new PhosphorGlowView(&window);
+    glow->setGeometry(10, 5, 30, 20);
+    glow->setHazeColor(QColor(0xFF, 0xB0, 0x00));
+    glow->setGlowIntensity(0.8);
+
+    QImage expected(window.size(), QImage::Format_RGB32);
+    expected.fill(QColor(40, 40, 40));
+    QImage actual = expected;
+    {
+        QPainter painter(&expected);
+        painter.setCompositionMode(QPainter::CompositionMode_Screen);
+        // The haze's alpha is a quarter of the intensity.
+        painter.fillRect(glow->geometry(), withAlpha(glow->hazeColor(), 0.2f));
+    }
+    window.render(&actual, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(firstDifference(actual, expected), "");
+}
+
+}  // namespace
