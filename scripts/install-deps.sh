@@ -60,8 +60,9 @@ packages=(
   rsync
   # Follow Terminal Directory tests: the zsh snippet runs in a real zsh
   zsh
-  # Full Search: PDF text comes from pdftotext, never parsed in-process
-  poppler-utils
+  # Full Search: PDF text comes from pdftotext, never parsed in-process;
+  # the search bench compares the own walk with ripgrep
+  poppler-utils ripgrep
   # the terminal panel: libvterm emulates the screen; its tests run zsh and
   # bash, its bench compares with tmux
   libvterm-dev bash tmux

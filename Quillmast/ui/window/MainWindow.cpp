@@ -501,9 +501,9 @@ void MainWindow::buildToolbar()
         connect(action, &QAction::triggered, this, [this, mode = segment.mode] { viewModeChanged(mode); });
     }
     addFlexibleSpace(m_toolbar);
-    addButton(m_toolbar, QStringLiteral("Preview"), QStringLiteral("Toggle preview panel (Ctrl+Alt+P)"),
-              {QStringLiteral("document-preview"), QStyle::SP_FileDialogContentsView})
-        ->setEnabled(false);
+    connect(addButton(m_toolbar, QStringLiteral("Preview"), QStringLiteral("Toggle preview panel (Ctrl+Alt+E)"),
+                      {QStringLiteral("document-preview"), QStyle::SP_FileDialogContentsView}),
+            &QAction::triggered, this, [this] { m_commands->run(CommandId::togglePreview); });
     connect(addButton(m_toolbar, QStringLiteral("Search"), QStringLiteral("Search files (Ctrl+F)"),
                       {QStringLiteral("edit-find"), QStyle::SP_FileDialogStart}),
             &QAction::triggered, this, [this] { m_commands->run(CommandId::quickSearch); });

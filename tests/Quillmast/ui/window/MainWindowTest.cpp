@@ -259,9 +259,19 @@ TEST_F(MainWindowTest, TheViewModeControlActsOnTheActivePane)
     body.toggleActivePane();
     EXPECT_EQ(window->selectedViewMode(), ViewMode::icon);
 
-    for (const char* placeholder : {"Sidebar", "Preview"})
-        EXPECT_FALSE(window->toolbarAction(placeholder)->isEnabled()) << placeholder;
+    EXPECT_FALSE(window->toolbarAction("Sidebar")->isEnabled());
     EXPECT_TRUE(window->toolbarAction("Search")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ThePreviewButtonTogglesThePreviewPanel)
+{
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    const bool shown = body.isPreviewVisible();
+    window->toolbarAction("Preview")->trigger();
+    EXPECT_NE(body.isPreviewVisible(), shown);
+    window->toolbarAction("Preview")->trigger();
+    EXPECT_EQ(body.isPreviewVisible(), shown);
 }
 
 TEST_F(MainWindowTest, F10AsksBeforeStoppingRunningOperations)
