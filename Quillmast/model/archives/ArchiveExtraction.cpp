@@ -166,6 +166,23 @@ QCoro::Task<> ArchiveExtraction::extractArchives(QList<FileItem> items, PaneMana
     co_await telling;
 }
 
+namespace {
+
+// Carries unpacked items from the staging folder into the pane's folder;
+// the conflict question is the batch's, and nothing of it is undone.
+BatchRequest unpackedRequest(const QList<FileItem>& unpacked, const QString& destination, PaneManager& pane)
+{
+    BatchRequest request;
+    request.items = unpacked;
+    request.destinationDirectory = destination;
+    request.confirm = false;
+    request.recordsUndo = false;
+    request.to = &pane;
+    return request;
+}
+
+}  // namespace
+
 QCoro::Task<QString> ArchiveExtraction::extractLocally(FileItem archive, PaneManager& pane)
 {
     const QString destination = pane.currentPath();
@@ -186,13 +203,7 @@ QCoro::Task<QString> ArchiveExtraction::extractLocally(FileItem archive, PaneMan
         co_return FileOperationErrorDialog::fullText(failure);
     if (unpacked.isEmpty())
         co_return QString();
-    BatchRequest request;
-    request.items = unpacked;
-    request.destinationDirectory = destination;
-    request.confirm = false;
-    request.recordsUndo = false;
-    request.to = &pane;
-    auto moving = m_services.batches->moveSelectedToOtherPane(request);
+    auto moving = m_services.batches->moveSelectedToOtherPane(unpackedRequest(unpacked, destination, pane));
     co_await moving;
     co_return QString();
 }
@@ -222,12 +233,7 @@ QCoro::Task<QString> ArchiveExtraction::extractThroughLocalCopy(FileItem archive
         co_return FileOperationErrorDialog::fullText(failure);
     if (unpacked.isEmpty())
         co_return QString();
-    BatchRequest request;
-    request.items = unpacked;
-    request.destinationDirectory = destination;
-    request.confirm = false;
-    request.recordsUndo = false;
-    request.to = &pane;
+    BatchRequest request = unpackedRequest(unpacked, destination, pane);
     request.sourceProvider = std::make_shared<LocalProvider>(QStringLiteral("/"));
     // The staging folder stays until the batch has carried its items.
     auto copying = m_services.batches->copySelectedToOtherPane(request);

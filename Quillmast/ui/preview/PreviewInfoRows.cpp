@@ -33,6 +33,25 @@ QString parentOf(const QString& path)
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// The rows a local file and a local folder share.
+void locationDatesAndPermissions(PreviewInfoColumn& column, const FileItem& item,
+                                 const ItemAttributes& attributes)
+{
+    column.addSection(QStringLiteral("Location"));
+    column.addRow(QStringLiteral("Full Path:"), item.path());
+    column.addRow(QStringLiteral("Parent:"), parentOf(item.path()));
+    column.addSection(QStringLiteral("Dates"));
+    column.addRow(QStringLiteral("Modified:"), dateText(item.modificationDate()));
+    column.addRow(QStringLiteral("Created:"), dateText(item.creationDate()));
+    if (attributes.dateAccessed)
+        column.addRow(QStringLiteral("Last Opened:"), dateText(*attributes.dateAccessed));
+    column.addSection(QStringLiteral("Permissions"));
+    column.addRow(QStringLiteral("Permissions:"), attributes.permissionString);
+    column.addRow(QStringLiteral("Octal:"), attributes.permissionOctal);
+    column.addRow(QStringLiteral("Owner:"), attributes.owner);
+    column.addRow(QStringLiteral("Group:"), attributes.group);
+}
+
 }  // namespace
 
 namespace PreviewInfoRows {
@@ -54,19 +73,7 @@ void file(PreviewInfoColumn& column, const FileItem& item, const ItemAttributes&
         column.addRow(QStringLiteral("Extension Hidden:"),
                       attributes.extensionHidden ? QStringLiteral("Yes") : QStringLiteral("No"));
     }
-    column.addSection(QStringLiteral("Location"));
-    column.addRow(QStringLiteral("Full Path:"), item.path());
-    column.addRow(QStringLiteral("Parent:"), parentOf(item.path()));
-    column.addSection(QStringLiteral("Dates"));
-    column.addRow(QStringLiteral("Modified:"), dateText(item.modificationDate()));
-    column.addRow(QStringLiteral("Created:"), dateText(item.creationDate()));
-    if (attributes.dateAccessed)
-        column.addRow(QStringLiteral("Last Opened:"), dateText(*attributes.dateAccessed));
-    column.addSection(QStringLiteral("Permissions"));
-    column.addRow(QStringLiteral("Permissions:"), attributes.permissionString);
-    column.addRow(QStringLiteral("Octal:"), attributes.permissionOctal);
-    column.addRow(QStringLiteral("Owner:"), attributes.owner);
-    column.addRow(QStringLiteral("Group:"), attributes.group);
+    locationDatesAndPermissions(column, item, attributes);
     if (attributes.isLocked || attributes.isHidden || attributes.isAlias || attributes.isSymlink) {
         column.addSection(QStringLiteral("Flags"));
         if (attributes.isLocked)
@@ -97,19 +104,7 @@ void folder(PreviewInfoColumn& column, const FileItem& item, const PreviewReads:
     column.addRow(QStringLiteral("Kind:"), QStringLiteral("Folder"));
     column.addRow(QStringLiteral("Contents:"),
                   QStringLiteral("%1 items (%2 total)").arg(*count.visible).arg(count.total));
-    column.addSection(QStringLiteral("Location"));
-    column.addRow(QStringLiteral("Full Path:"), item.path());
-    column.addRow(QStringLiteral("Parent:"), parentOf(item.path()));
-    column.addSection(QStringLiteral("Dates"));
-    column.addRow(QStringLiteral("Modified:"), dateText(item.modificationDate()));
-    column.addRow(QStringLiteral("Created:"), dateText(item.creationDate()));
-    if (attributes.dateAccessed)
-        column.addRow(QStringLiteral("Last Opened:"), dateText(*attributes.dateAccessed));
-    column.addSection(QStringLiteral("Permissions"));
-    column.addRow(QStringLiteral("Permissions:"), attributes.permissionString);
-    column.addRow(QStringLiteral("Octal:"), attributes.permissionOctal);
-    column.addRow(QStringLiteral("Owner:"), attributes.owner);
-    column.addRow(QStringLiteral("Group:"), attributes.group);
+    locationDatesAndPermissions(column, item, attributes);
     if (attributes.isLocked || attributes.isHidden) {
         column.addSection(QStringLiteral("Flags"));
         if (attributes.isLocked)
