@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <utility>
 
@@ -146,7 +147,10 @@ struct TerminalEmulatorHooks
 TerminalEmulator::TerminalEmulator(int rows, int columns, Callbacks callbacks)
     : m_callbacks(std::move(callbacks))
     , m_scanner(OscScanner::Sink{
-          [this](QByteArrayView bytes) { vterm_input_write(m_vterm, bytes.data(), size_t(bytes.size())); },
+          [this](QByteArrayView bytes) {
+              noteX10Mouse(bytes);
+              vterm_input_write(m_vterm, bytes.data(), size_t(bytes.size()));
+          },
           [this](const QByteArray& payload) {
               if (m_callbacks.directory)
                   m_callbacks.directory(payload);
@@ -397,10 +401,44 @@ void TerminalEmulator::paste(const QString& text)
     vterm_keyboard_end_paste(m_vterm);
 }
 
+// libvterm takes mode 9 for mode 1000 and says nothing of it, so the
+// emulator watches for it itself: a private-mode set or reset naming 9
+// (whole in one read) turns the X10 reports on or off, and the modes of the
+// 1000 family take over from it.
+void TerminalEmulator::noteX10Mouse(QByteArrayView bytes)
+{
+    static const QByteArrayView privateMode("\x1b[?");
+    for (qsizetype at = bytes.indexOf(privateMode); at >= 0; at = bytes.indexOf(privateMode, at + 1)) {
+        qsizetype end = at + privateMode.size();
+        while (end < bytes.size() && (std::isdigit(uchar(bytes[end])) || bytes[end] == ';'))
+            ++end;
+        if (end == bytes.size() || (bytes[end] != 'h' && bytes[end] != 'l'))
+            continue;
+        const bool set = bytes[end] == 'h';
+        const QByteArray modes = bytes.sliced(at + privateMode.size(), end - at - privateMode.size()).toByteArray();
+        for (const QByteArray& mode : modes.split(';')) {
+            if (mode == "9")
+                m_x10Mouse = set;
+            else if (mode == "1000" || mode == "1002" || mode == "1003")
+                m_x10Mouse = false;
+        }
+    }
+}
+
 bool TerminalEmulator::mouseButton(Position at, int button, bool pressed, Qt::KeyboardModifiers modifiers)
 {
     if (!wantsMouse())
         return false;
+    if (m_mouseMode == 0) {
+        // X10: presses of the three buttons only, without modifiers.
+        if (pressed && button >= 1 && button <= 3) {
+            const auto coordinate = [](int value) { return char(32 + std::clamp(value + 1, 1, 223)); };
+            const char report[] = {'\x1b', '[', 'M', char(32 + button - 1), coordinate(at.column), coordinate(at.row)};
+            if (m_callbacks.output)
+                m_callbacks.output(QByteArrayView(report, sizeof report));
+        }
+        return true;
+    }
     const VTermModifier mod = vtermModifiers(modifiers);
     vterm_mouse_move(m_vterm, at.row, at.column, mod);
     vterm_mouse_button(m_vterm, button, pressed, mod);
@@ -411,6 +449,8 @@ bool TerminalEmulator::mouseMove(Position at, Qt::KeyboardModifiers modifiers)
 {
     if (!wantsMouse())
         return false;
+    if (m_mouseMode == 0)
+        return true;
     vterm_mouse_move(m_vterm, at.row, at.column, vtermModifiers(modifiers));
     return true;
 }

@@ -61,10 +61,12 @@ public:
     bool cursorVisible() const { return m_cursorVisible; }
     bool isAlternateScreen() const { return m_alternateScreen; }
     // The program asked for mouse reports.
-    bool wantsMouse() const { return m_mouseMode != 0; }
+    bool wantsMouse() const { return m_mouseMode != 0 || m_x10Mouse; }
     // Reports a button (1 left, 2 middle, 3 right, 4 and 5 the wheel) or a
     // move at a screen cell to a program that asked for it, in the mode
-    // and encoding it chose; false when it asked for none.
+    // and encoding it chose; false when it asked for none. A press where
+    // the pointer has not moved to yet reports that move first when the
+    // program asked for every move.
     bool mouseButton(Position at, int button, bool pressed, Qt::KeyboardModifiers modifiers);
     bool mouseMove(Position at, Qt::KeyboardModifiers modifiers);
     // The text from one position to another (inclusive, in reading order),
@@ -89,6 +91,7 @@ private:
     void resizeMain(int rows, int& cursorRowDelta);
     void markChanged() { m_changed = true; }
     void notifyChanged();
+    void noteX10Mouse(QByteArrayView bytes);
 
     friend struct TerminalEmulatorHooks;
 
@@ -107,5 +110,7 @@ private:
     bool m_cursorVisible = true;
     bool m_alternateScreen = false;
     bool m_changed = false;
+    // libvterm's mode: click, drag or move reports.
     int m_mouseMode = 0;
+    bool m_x10Mouse = false;
 };

@@ -15,6 +15,8 @@ namespace {
 // 16 ms: one frame; output arriving faster is drawn once per frame.
 constexpr int kRepaintInterval = 16;
 constexpr int kBlinkInterval = 530;
+// The angle of one wheel notch, in eighths of a degree.
+constexpr int kWheelNotch = 120;
 
 constexpr Qt::KeyboardModifiers kChordModifiers = Qt::ControlModifier | Qt::AltModifier;
 
@@ -78,6 +80,8 @@ TerminalView::TerminalView(TerminalSession& session, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setCursor(Qt::IBeamCursor);
+    // Programs that ask for every move hear of moves without a button.
+    setMouseTracking(true);
     m_repaintTimer->setSingleShot(true);
     m_repaintTimer->setInterval(kRepaintInterval);
     connect(m_repaintTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -335,9 +339,43 @@ bool TerminalView::isSelected(int row, int column) const
     return from <= here && here <= to;
 }
 
+TerminalEmulator::Position TerminalView::screenCellAt(const QPoint& point) const
+{
+    const TerminalEmulator& emulator = m_session.emulator();
+    return {std::clamp(point.y() / m_cellHeight, 0, emulator.rows() - 1),
+            std::clamp(point.x() / m_cellWidth, 0, emulator.columns() - 1)};
+}
+
+// Shift and Alt drags select even while the program takes the mouse.
+bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const
+{
+    return m_session.emulator().wantsMouse() && !(modifiers & (Qt::ShiftModifier | Qt::AltModifier));
+}
+
+int TerminalView::reportedButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::MiddleButton: return 2;
+    case Qt::RightButton: return 3;
+    default: return 0;
+    }
+}
+
+bool TerminalView::reportButton(QMouseEvent* event, bool pressed)
+{
+    const int button = reportedButton(event->button());
+    if (m_selecting || button == 0 || !reportsMouse(event->modifiers()))
+        return false;
+    m_session.emulator().mouseButton(screenCellAt(event->position().toPoint()), button, pressed, event->modifiers());
+    return true;
+}
+
 void TerminalView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
+    if (reportButton(event, true))
+        return;
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -351,6 +389,10 @@ void TerminalView::mousePressEvent(QMouseEvent* event)
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!m_selecting && reportsMouse(event->modifiers())) {
+        m_session.emulator().mouseMove(screenCellAt(event->position().toPoint()), event->modifiers());
+        return;
+    }
     if (!m_selecting || !m_selection)
         return;
     m_selection->end = cellAt(event->position().toPoint());
@@ -359,6 +401,8 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event)
 
 void TerminalView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (reportButton(event, false))
+        return;
     if (!m_selecting)
         return;
     m_selecting = false;
@@ -370,6 +414,17 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event)
 
 void TerminalView::wheelEvent(QWheelEvent* event)
 {
+    event->accept();
+    if (reportsMouse(event->modifiers())) {
+        // One report per notch; a touchpad's small steps add up to one.
+        m_wheelRemainder += event->angleDelta().y();
+        const TerminalEmulator::Position at = screenCellAt(event->position().toPoint());
+        for (; m_wheelRemainder >= kWheelNotch; m_wheelRemainder -= kWheelNotch)
+            m_session.emulator().mouseButton(at, 4, true, event->modifiers());
+        for (; m_wheelRemainder <= -kWheelNotch; m_wheelRemainder += kWheelNotch)
+            m_session.emulator().mouseButton(at, 5, true, event->modifiers());
+        return;
+    }
     const int lines = event->angleDelta().y() / 40;
     if (lines != 0)
         scrollLines(lines);

@@ -81,6 +81,11 @@ private:
     void scheduleRepaint();
     void updateGridSize();
     TerminalEmulator::Position cellAt(const QPoint& point) const;
+    TerminalEmulator::Position screenCellAt(const QPoint& point) const;
+    bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
+    static int reportedButton(Qt::MouseButton button);
+    // Hands a press or release to a program that takes the mouse.
+    bool reportButton(QMouseEvent* event, bool pressed);
     bool isSelected(int row, int column) const;
     void paintRow(QPainter& painter, int screenRow, int row) const;
     void paintCursor(QPainter& painter) const;
@@ -102,4 +107,5 @@ private:
     int m_scrollOffset = 0;
     std::optional<Selection> m_selection;
     bool m_selecting = false;
+    int m_wheelRemainder = 0;
 };
