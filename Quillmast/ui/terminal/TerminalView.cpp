@@ -116,6 +116,7 @@ void TerminalView::setTerminalFont(const QFont& font)
     m_cellWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
     m_cellHeight = std::max(1, metrics.height());
     m_ascent = metrics.ascent();
+    prepareFonts();
     updateGridSize();
     update();
 }
@@ -183,41 +184,96 @@ void TerminalView::paintEvent(QPaintEvent*)
         paintCursor(painter);
 }
 
+namespace {
+
+constexpr uint8_t kFontAttributes = TerminalCell::bold | TerminalCell::italic | TerminalCell::underline
+                                  | TerminalCell::strike;
+
+// Printable ASCII is drawn in runs: the font's advance is fitted to the cell,
+// so a run lands on the grid. Other characters may come from a fallback font
+// of another width and are drawn cell by cell.
+bool joinsRun(const TerminalCell& cell)
+{
+    return cell.width == 1 && cell.chars[1] == 0 && cell.chars[0] >= U' ' && cell.chars[0] < 0x7f;
+}
+
+} // namespace
+
+const QFont& TerminalView::fontFor(uint8_t attributes) const
+{
+    return m_fonts[attributes & kFontAttributes];
+}
+
+void TerminalView::prepareFonts()
+{
+    for (uint8_t attributes = 0; attributes < m_fonts.size(); ++attributes) {
+        if ((attributes & kFontAttributes) != attributes)
+            continue;
+        QFont font = m_font;
+        font.setBold(attributes & TerminalCell::bold);
+        font.setItalic(attributes & TerminalCell::italic);
+        font.setUnderline(attributes & TerminalCell::underline);
+        font.setStrikeOut(attributes & TerminalCell::strike);
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, m_cellWidth - advance);
+        m_fonts[attributes] = font;
+    }
+}
+
+TerminalView::CellColors TerminalView::colorsOf(const TerminalCell& cell, int row, int column) const
+{
+    CellColors colors{resolve(cell.foreground, true), resolve(cell.background, false)};
+    if (cell.has(TerminalCell::bold) && cell.foreground.kind == TerminalCellColor::indexed && cell.foreground.red < 8)
+        colors.foreground = m_palette[cell.foreground.red + 8u];
+    if (cell.has(TerminalCell::reverse))
+        std::swap(colors.foreground, colors.background);
+    if (isSelected(row, column)) {
+        colors.background = palette().color(QPalette::Highlight);
+        colors.foreground = palette().color(QPalette::HighlightedText);
+    }
+    return colors;
+}
+
 void TerminalView::paintRow(QPainter& painter, int screenRow, int row) const
 {
     const TerminalEmulator& emulator = m_session.emulator();
     const int top = screenRow * m_cellHeight;
-    for (int column = 0; column < emulator.columns(); ++column) {
+    const int columns = emulator.columns();
+    QString run;
+    for (int column = 0; column < columns;) {
         const TerminalCell cell = emulator.cell(row, column);
-        if (cell.width == 0)
+        if (cell.width == 0) {
+            ++column;
             continue;
-        QColor foreground = resolve(cell.foreground, true);
-        QColor background = resolve(cell.background, false);
-        if (cell.has(TerminalCell::bold) && cell.foreground.kind == TerminalCellColor::indexed
-            && cell.foreground.red < 8)
-            foreground = m_palette[cell.foreground.red + 8u];
-        if (cell.has(TerminalCell::reverse))
-            std::swap(foreground, background);
-        if (isSelected(row, column)) {
-            background = palette().color(QPalette::Highlight);
-            foreground = palette().color(QPalette::HighlightedText);
         }
-        const QRect box(column * m_cellWidth, top, m_cellWidth * std::max<int>(1, cell.width), m_cellHeight);
-        if (background != m_background)
-            painter.fillRect(box, background);
-        if (cell.chars[0] == 0 || cell.chars[0] == U' ')
-            continue;
-        int count = 0;
-        while (count < TerminalCell::maxChars && cell.chars[count] != 0)
-            ++count;
-        QFont font = m_font;
-        font.setBold(cell.has(TerminalCell::bold));
-        font.setItalic(cell.has(TerminalCell::italic));
-        font.setUnderline(cell.has(TerminalCell::underline));
-        font.setStrikeOut(cell.has(TerminalCell::strike));
-        painter.setFont(font);
-        painter.setPen(foreground);
-        painter.drawText(QPoint(box.left(), top + m_ascent), QString::fromUcs4(cell.chars, count));
+        const CellColors colors = colorsOf(cell, row, column);
+        const uint8_t attributes = cell.attributes & kFontAttributes;
+        int end = column + std::max<int>(1, cell.width);
+        run.clear();
+        if (joinsRun(cell)) {
+            run.append(QChar(char16_t(cell.chars[0])));
+            for (; end < columns; ++end) {
+                const TerminalCell next = emulator.cell(row, end);
+                if (!joinsRun(next) || (next.attributes & kFontAttributes) != attributes
+                    || colorsOf(next, row, end) != colors)
+                    break;
+                run.append(QChar(char16_t(next.chars[0])));
+            }
+        } else if (cell.chars[0] != 0) {
+            int count = 0;
+            while (count < TerminalCell::maxChars && cell.chars[count] != 0)
+                ++count;
+            run = QString::fromUcs4(cell.chars, count);
+        }
+        const QRect box(column * m_cellWidth, top, (end - column) * m_cellWidth, m_cellHeight);
+        if (colors.background != m_background)
+            painter.fillRect(box, colors.background);
+        if (std::any_of(run.cbegin(), run.cend(), [](QChar character) { return character != u' '; })) {
+            painter.setFont(fontFor(attributes));
+            painter.setPen(colors.foreground);
+            painter.drawText(QPoint(box.left(), top + m_ascent), run);
+        }
+        column = end;
     }
 }
 
@@ -238,6 +294,7 @@ void TerminalView::paintCursor(QPainter& painter) const
         painter.fillRect(cell, m_caret);
         const TerminalCell under = m_session.emulator().cell(cursor.row, cursor.column);
         if (under.chars[0] != 0) {
+            painter.setFont(fontFor(under.attributes));
             painter.setPen(m_background);
             painter.drawText(QPoint(cell.left(), cell.top() + m_ascent), QString::fromUcs4(under.chars, 1));
         }
