@@ -32,6 +32,8 @@ TerminalSession::TerminalSession(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_emulator(24, 80)
+    , m_pathSync(new PathSyncEngine(*m_services.defaults, this))
+    , m_history(*m_services.defaults)
     , m_currentDirectory(m_services.homeDir)
 {
     m_emulator.setCallbacks({
@@ -243,6 +245,8 @@ void TerminalSession::sendCommand(const QString& command)
         return;
     }
     sendText(command + QLatin1Char('\n'));
+    QMetaObject::invokeMethod(
+        this, [this, command] { m_history.addCommand(command); }, Qt::QueuedConnection);
 }
 
 void TerminalSession::clear()

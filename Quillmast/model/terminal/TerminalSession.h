@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Quillmast/model/terminal/PathSyncEngine.h"
 #include "Quillmast/model/terminal/TerminalEmulator.h"
+#include "Quillmast/model/terminal/TerminalHistory.h"
 #include "Quillmast/model/terminal/TerminalSessionMode.h"
 
 #include "TessalCore/sftp/SSHTools.h"
@@ -64,6 +66,12 @@ public:
     bool shellIsIdle() const { return m_shellIsIdle; }
     bool shellHasIntegration() const { return m_shellHasIntegration; }
     bool isEnded() const { return bool(m_onReturnWhileEnded); }
+    // The session's own folder exchange does not consult the engine; only
+    // its direction is passed through.
+    PathSyncEngine& pathSync() { return *m_pathSync; }
+    PathSyncEngine::SyncDirection syncDirection() const { return m_pathSync->syncDirection(); }
+    void setSyncDirection(PathSyncEngine::SyncDirection direction) { m_pathSync->setSyncDirection(direction); }
+    TerminalHistory& history() { return m_history; }
     // The child's process id while one runs, else -1.
     qint64 processId() const;
 
@@ -79,6 +87,7 @@ public:
     void sendText(const QString& text);
     // Shows bytes as if the process had printed them.
     void feed(QByteArrayView bytes);
+    // Types one command line and records it in the history.
     void sendCommand(const QString& command);
     void clear();
     void resize(int rows, int columns);
@@ -103,6 +112,8 @@ private:
 
     Services m_services;
     TerminalEmulator m_emulator;
+    PathSyncEngine* m_pathSync;
+    TerminalHistory m_history;
     TerminalSessionMode m_mode;
     std::optional<QString> m_startDirectory;
     QString m_currentDirectory;
