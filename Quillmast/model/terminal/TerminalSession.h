@@ -89,6 +89,12 @@ public:
     void feed(QByteArrayView bytes);
     // Types one command line and records it in the history.
     void sendCommand(const QString& command);
+    // Types a quoted cd for the pane's folder into a running, idle shell
+    // while sync is on; a move while the shell is busy is dropped.
+    void changeDirectory(const QString& path);
+    // "PathSyncEnabled": anything but a Boolean reads as on.
+    bool isPathSyncEnabled() const;
+    static QString reportedPath(const QByteArray& payload);
     void clear();
     void resize(int rows, int columns);
 
@@ -97,6 +103,9 @@ Q_SIGNALS:
     void titleChanged(const QString& title);
     // The shell's OSC 7 report, decoded to a path.
     void shellDirectoryReported(const QString& path);
+    // The shell moved on its own to another folder, while sync is on (for a
+    // local shell, one that exists here): the pane may follow.
+    void directoryChanged(const QString& path);
     void processStarted();
     void processEnded(std::optional<int> exitCode);
 
@@ -117,6 +126,8 @@ private:
     TerminalSessionMode m_mode;
     std::optional<QString> m_startDirectory;
     QString m_currentDirectory;
+    // The folder of the last cd typed for the pane, until the next report.
+    std::optional<QString> m_pendingPaneDirectory;
     QPointer<PtyProcess> m_process;
     std::unique_ptr<AskpassFile> m_askpass;
     std::function<void()> m_onReturnWhileEnded;
