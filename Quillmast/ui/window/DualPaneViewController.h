@@ -16,6 +16,7 @@ class QSplitter;
 class RetroEffectsContainerView;
 class StatusBarView;
 class TerminalPanelController;
+class TerminalPaneSync;
 class TerminalResizeHandle;
 class Theme;
 class TourOverlay;
@@ -150,6 +151,7 @@ private:
     QFrame* m_terminalSlot = nullptr;
     TerminalPanelController* m_terminalPanel = nullptr;
     TerminalResizeHandle* m_terminalHandle = nullptr;
+    TerminalPaneSync* m_terminalSync = nullptr;
     bool m_isTerminalVisible = false;
     int m_terminalHeight = 0;
     QFrame* m_functionKeySlot = nullptr;

@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
@@ -339,6 +341,36 @@ TEST_F(TerminalWindowTest, HeightDragLimitsAndKeyboard)
     body.focusTerminal();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return qobject_cast<TerminalView*>(QApplication::focusWidget()) != nullptr; }, kWait));
+}
+
+TEST_F(TerminalWindowTest, ActivePaneAndShownShellFollowEachOther)
+{
+    const QString home = QFileInfo(m_home.path()).canonicalFilePath();
+    const QString there = home + "/shell went here";
+    const QString other = home + "/pane went here";
+    ASSERT_TRUE(QDir().mkpath(there));
+    ASSERT_TRUE(QDir().mkpath(other));
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    body.showTerminal(false);
+    TerminalSession& session = body.terminalPanel().activeSession()->session();
+    QStringList reports;
+    QObject::connect(&session, &TerminalSession::shellDirectoryReported,
+                     [&](const QString& path) { reports.append(path); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, kWait)) << screenText(session).toStdString();
+
+    session.sendToProcess("cd -- '" + there.toUtf8() + "'\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body.activePaneManager().currentPath() == there; }, kWait))
+        << screenText(session).toStdString();
+
+    const qint64 pid = session.processId();
+    auto navigating = body.activePaneManager().navigate(other);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget() == other; }, kWait))
+        << screenText(session).toStdString();
+    // The shell's report of the typed cd is its echo: the pane stays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.contains(other); }, kWait));
+    EXPECT_EQ(body.activePaneManager().currentPath(), other);
 }
 
 TEST_F(TerminalWindowTest, SmallWindowKeepsTheMinimum)
