@@ -126,7 +126,7 @@ TEST_F(TerminalSessionTest, ShellAndPaneFollowEachOther)
     const QByteArray notUtf8 = base.toUtf8() + "/n\xff" "x";
     ASSERT_EQ(::mkdir(notUtf8.constData(), 0700), 0);
     const QStringList followed{base + "/O'Brien", base + "/a#b", base + "/a b", PathCodec::decode(notUtf8)};
-    const QStringList typed{base + "/O'Brien", base + "/a#b", base + "/a b", base + "/a%20b"};
+    const QStringList typed{base + "/O'Brien", base + "/a%20b", base + "/a#b", base + "/a b"};
     for (const QString& folder : followed + typed)
         ASSERT_TRUE(QDir().mkpath(folder));
     const QString hostile = base + "/evil\x15touch x\r";
@@ -157,10 +157,12 @@ TEST_F(TerminalSessionTest, ShellAndPaneFollowEachOther)
         }
         paneMoves.clear();
         for (const QString& folder : typed) {
-            const qsizetype reports = m_reports.size();
             session->changeDirectory(folder);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return m_reports.size() > reports; }, kWait)) << name;
-            EXPECT_EQ(cwdOf(pid), folder) << name;
+            // The hook prints PWD as it is, so "%20" comes back as a space.
+            const QString echo = QString(folder).replace("%20", " ");
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return cwdOf(pid) == folder && !m_reports.isEmpty() && m_reports.last() == echo; }, kWait))
+                << name << " " << folder.toStdString();
         }
         EXPECT_TRUE(paneMoves.isEmpty()) << name << paneMoves.join(",").toStdString();
 
@@ -172,13 +174,14 @@ TEST_F(TerminalSessionTest, ShellAndPaneFollowEachOther)
         EXPECT_FALSE(QFileInfo::exists(base + "/x"));
 
         // While a command runs, pane moves are dropped; the next one after the prompt is sent.
-        const qsizetype reports = m_reports.size();
-        session->sendToProcess("sleep 1\r");
-        session->changeDirectory(base + "/a b");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_reports.size() > reports; }, kWait)) << name;
-        EXPECT_EQ(cwdOf(pid), typed.last()) << name;
+        session->sendToProcess("sleep 1; cd -- '" + base.toUtf8() + "/O'\\''Brien'\r");
+        session->changeDirectory(base + "/a%20b");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentDirectory() == base + "/O'Brien"; }, kWait))
+            << name;
+        EXPECT_EQ(cwdOf(pid), base + "/O'Brien") << name;
         session->changeDirectory(base + "/a#b");
         ASSERT_TRUE(QTest::qWaitFor([&] { return cwdOf(pid) == base + "/a#b"; }, kWait)) << name;
+        paneMoves.clear();
 
         // Sync off: reports no longer move the pane, pane moves type nothing.
         m_defaults.set("PathSyncEnabled", false);
