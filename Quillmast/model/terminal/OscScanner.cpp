@@ -54,17 +54,35 @@ void OscScanner::scan(QByteArrayView bytes)
     }
 }
 
+// Passes the longest run that starts no OSC in one piece: other escape
+// sequences stay in the run, so the emulator gets large writes.
 qsizetype OscScanner::scanGround(QByteArrayView bytes, qsizetype from)
 {
-    const char* start = bytes.data() + from;
-    const auto* escape = static_cast<const char*>(std::memchr(start, kEsc, size_t(bytes.size() - from)));
-    const qsizetype runEnd = escape ? escape - bytes.data() : bytes.size();
-    if (runEnd > from)
-        m_sink.passThrough(bytes.sliced(from, runEnd - from));
-    if (!escape)
-        return runEnd;
-    m_state = State::escape;
-    return runEnd + 1;
+    const char* data = bytes.data();
+    qsizetype search = from;
+    while (search < bytes.size()) {
+        const auto* escape = static_cast<const char*>(std::memchr(data + search, kEsc, size_t(bytes.size() - search)));
+        if (!escape)
+            break;
+        const qsizetype at = escape - data;
+        if (at + 1 < bytes.size() && data[at + 1] != ']') {
+            search = at + 1;
+            continue;
+        }
+        if (at > from)
+            m_sink.passThrough(bytes.sliced(from, at - from));
+        if (at + 1 == bytes.size()) {
+            m_state = State::escape;
+            return at + 1;
+        }
+        m_state = State::osc;
+        m_payload.clear();
+        m_overlong = false;
+        return at + 2;
+    }
+    if (bytes.size() > from)
+        m_sink.passThrough(bytes.sliced(from, bytes.size() - from));
+    return bytes.size();
 }
 
 void OscScanner::appendPayload(char byte)

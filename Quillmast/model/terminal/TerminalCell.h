@@ -37,4 +37,9 @@ struct TerminalCell
     TerminalCellColor background;
 
     bool has(Attribute attribute) const { return attributes & attribute; }
+    // Shows nothing: no character and the default background.
+    bool isBlank() const
+    {
+        return chars[0] == 0 && background.kind == TerminalCellColor::defaultColor && !has(reverse);
+    }
 };

@@ -3,7 +3,9 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -16,64 +18,17 @@ TerminalCellColor cellColor(const VTermColor& color, bool isForeground)
     return {TerminalCellColor::rgb, color.rgb.red, color.rgb.green, color.rgb.blue};
 }
 
-TerminalCell fromScreenCell(const VTermScreenCell& source)
+uint8_t attributeBit(int attribute)
 {
-    TerminalCell cell;
-    for (int index = 0; index < TerminalCell::maxChars && index < VTERM_MAX_CHARS_PER_CELL; ++index) {
-        const uint32_t character = source.chars[index];
-        if (character == 0 || character == uint32_t(-1))
-            break;
-        cell.chars[index] = char32_t(character);
+    switch (attribute) {
+    case VTERM_ATTR_BOLD: return TerminalCell::bold;
+    case VTERM_ATTR_UNDERLINE: return TerminalCell::underline;
+    case VTERM_ATTR_ITALIC: return TerminalCell::italic;
+    case VTERM_ATTR_BLINK: return TerminalCell::blink;
+    case VTERM_ATTR_REVERSE: return TerminalCell::reverse;
+    case VTERM_ATTR_STRIKE: return TerminalCell::strike;
+    default: return 0;
     }
-    // libvterm marks the right half of a wide character with chars[0] == -1.
-    cell.width = source.chars[0] == uint32_t(-1) ? 0 : uint8_t(std::max<int>(0, source.width));
-    uint8_t attributes = 0;
-    if (source.attrs.bold)
-        attributes |= TerminalCell::bold;
-    if (source.attrs.underline)
-        attributes |= TerminalCell::underline;
-    if (source.attrs.italic)
-        attributes |= TerminalCell::italic;
-    if (source.attrs.reverse)
-        attributes |= TerminalCell::reverse;
-    if (source.attrs.strike)
-        attributes |= TerminalCell::strike;
-    if (source.attrs.blink)
-        attributes |= TerminalCell::blink;
-    cell.attributes = attributes;
-    cell.foreground = cellColor(source.fg, true);
-    cell.background = cellColor(source.bg, false);
-    return cell;
-}
-
-void toScreenCell(const TerminalCell& source, VTermScreenCell& cell)
-{
-    cell = VTermScreenCell{};
-    for (int index = 0; index < TerminalCell::maxChars; ++index)
-        cell.chars[index] = uint32_t(source.chars[index]);
-    cell.width = char(source.width);
-    cell.attrs.bold = source.has(TerminalCell::bold);
-    cell.attrs.underline = source.has(TerminalCell::underline) ? 1 : 0;
-    cell.attrs.italic = source.has(TerminalCell::italic);
-    cell.attrs.reverse = source.has(TerminalCell::reverse);
-    cell.attrs.strike = source.has(TerminalCell::strike);
-    cell.attrs.blink = source.has(TerminalCell::blink);
-    const auto color = [](const TerminalCellColor& from, VTermColor& to, uint8_t defaultFlag) {
-        if (from.kind == TerminalCellColor::indexed)
-            vterm_color_indexed(&to, from.red);
-        else
-            vterm_color_rgb(&to, from.red, from.green, from.blue);
-        if (from.kind == TerminalCellColor::defaultColor)
-            to.type |= defaultFlag;
-    };
-    color(source.foreground, cell.fg, VTERM_COLOR_DEFAULT_FG);
-    color(source.background, cell.bg, VTERM_COLOR_DEFAULT_BG);
-}
-
-bool isBlank(const TerminalCell& cell)
-{
-    return cell.chars[0] == 0 && cell.background.kind == TerminalCellColor::defaultColor
-        && !cell.has(TerminalCell::reverse);
 }
 
 std::optional<VTermKey> vtermKey(int qtKey)
@@ -120,10 +75,9 @@ struct TerminalEmulatorHooks
 {
     static TerminalEmulator& self(void* user) { return *static_cast<TerminalEmulator*>(user); }
 
-    static int damage(VTermRect, void* user)
+    static int putGlyph(VTermGlyphInfo* info, VTermPos position, void* user)
     {
-        if (self(user).m_callbacks.changed)
-            self(user).m_callbacks.changed();
+        self(user).putGlyph(info->chars, info->width, position.row, position.col);
         return 1;
     }
     static int moveCursor(VTermPos position, VTermPos, int visible, void* user)
@@ -131,8 +85,36 @@ struct TerminalEmulatorHooks
         TerminalEmulator& emulator = self(user);
         emulator.m_cursor = {position.row, position.col};
         emulator.m_cursorVisible = visible;
-        if (emulator.m_callbacks.changed)
-            emulator.m_callbacks.changed();
+        emulator.markChanged();
+        return 1;
+    }
+    static int scrollRect(VTermRect rect, int downward, int rightward, void* user)
+    {
+        return self(user).scrollRect(rect.start_row, rect.end_row, rect.start_col, rect.end_col, downward, rightward)
+                 ? 1
+                 : 0;
+    }
+    static int moveRect(VTermRect destination, VTermRect source, void* user)
+    {
+        TerminalEmulator& emulator = self(user);
+        emulator.screen().moveRect(destination.start_row, destination.start_col, source.start_row, source.start_col,
+                                   source.end_row - source.start_row, source.end_col - source.start_col);
+        emulator.markChanged();
+        return 1;
+    }
+    static int erase(VTermRect rect, int, void* user)
+    {
+        self(user).erase(rect.start_row, rect.end_row, rect.start_col, rect.end_col);
+        return 1;
+    }
+    static int initPen(void* user)
+    {
+        self(user).m_pen = TerminalCell{};
+        return 1;
+    }
+    static int setPenAttribute(VTermAttr attribute, VTermValue* value, void* user)
+    {
+        self(user).setPenAttribute(attribute, value);
         return 1;
     }
     static int setTermProp(VTermProp property, VTermValue* value, void* user)
@@ -146,14 +128,10 @@ struct TerminalEmulatorHooks
             self(user).m_callbacks.bell();
         return 1;
     }
-    static int pushLine(int columns, const VTermScreenCell* cells, void* user)
+    static int resize(int rows, int columns, VTermPos* delta, void* user)
     {
-        self(user).pushLine(columns, cells);
+        self(user).resizeScreens(rows, columns, delta->row);
         return 1;
-    }
-    static int popLine(int columns, VTermScreenCell* cells, void* user)
-    {
-        return self(user).popLine(columns, cells) ? 1 : 0;
     }
     static void output(const char* bytes, size_t length, void* user)
     {
@@ -161,15 +139,18 @@ struct TerminalEmulatorHooks
             self(user).m_callbacks.output(QByteArrayView(bytes, qsizetype(length)));
     }
 
-    static constexpr VTermScreenCallbacks screenCallbacks{
-        damage, nullptr, moveCursor, setTermProp, bell, nullptr, pushLine, popLine,
+    static constexpr VTermStateCallbacks stateCallbacks{
+        putGlyph, moveCursor, scrollRect, moveRect, erase, initPen, setPenAttribute, setTermProp, bell, resize, nullptr,
     };
 };
 
 TerminalEmulator::TerminalEmulator(int rows, int columns, Callbacks callbacks)
     : m_callbacks(std::move(callbacks))
     , m_scanner(OscScanner::Sink{
-          [this](QByteArrayView bytes) { vterm_input_write(m_vterm, bytes.data(), size_t(bytes.size())); },
+          [this](QByteArrayView bytes) {
+              noteX10Mouse(bytes);
+              vterm_input_write(m_vterm, bytes.data(), size_t(bytes.size()));
+          },
           [this](const QByteArray& payload) {
               if (m_callbacks.directory)
                   m_callbacks.directory(payload);
@@ -179,18 +160,18 @@ TerminalEmulator::TerminalEmulator(int rows, int columns, Callbacks callbacks)
                   m_callbacks.title(payload);
           },
       })
+    , m_main(std::max(1, rows), std::max(1, columns))
+    , m_alternate(std::max(1, rows), std::max(1, columns))
     , m_rows(std::max(1, rows))
     , m_columns(std::max(1, columns))
 {
     m_vterm = vterm_new(m_rows, m_columns);
     vterm_set_utf8(m_vterm, 1);
     vterm_output_set_callback(m_vterm, &TerminalEmulatorHooks::output, this);
-    m_screen = vterm_obtain_screen(m_vterm);
-    vterm_screen_set_callbacks(m_screen, &TerminalEmulatorHooks::screenCallbacks, this);
-    // Whole-screen damage: the view repaints per frame, not per cell.
-    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
-    vterm_screen_enable_altscreen(m_screen, 1);
-    vterm_screen_reset(m_screen, 1);
+    m_state = vterm_obtain_state(m_vterm);
+    vterm_state_set_callbacks(m_state, &TerminalEmulatorHooks::stateCallbacks, this);
+    vterm_state_reset(m_state, 1);
+    m_changed = false;
 }
 
 TerminalEmulator::~TerminalEmulator()
@@ -201,7 +182,15 @@ TerminalEmulator::~TerminalEmulator()
 void TerminalEmulator::feed(QByteArrayView bytes)
 {
     m_scanner.scan(bytes);
-    vterm_screen_flush_damage(m_screen);
+    notifyChanged();
+}
+
+void TerminalEmulator::notifyChanged()
+{
+    if (!std::exchange(m_changed, false))
+        return;
+    if (m_callbacks.changed)
+        m_callbacks.changed();
 }
 
 void TerminalEmulator::resize(int rows, int columns)
@@ -210,37 +199,70 @@ void TerminalEmulator::resize(int rows, int columns)
     columns = std::max(1, columns);
     if (rows == m_rows && columns == m_columns)
         return;
-    m_rows = rows;
-    m_columns = columns;
     vterm_set_size(m_vterm, rows, columns);
-    vterm_screen_flush_damage(m_screen);
+    m_changed = true;
+    notifyChanged();
 }
 
-void TerminalEmulator::pushLine(int columns, const void* cells)
+TerminalCell TerminalEmulator::blank() const
 {
-    const auto* source = static_cast<const VTermScreenCell*>(cells);
-    std::vector<TerminalCell> line;
-    line.reserve(size_t(columns));
-    for (int column = 0; column < columns; ++column)
-        line.push_back(fromScreenCell(source[column]));
-    while (!line.empty() && isBlank(line.back()))
-        line.pop_back();
-    line.shrink_to_fit();
-    m_scrollback.push_back(std::move(line));
-    if (m_scrollback.size() > size_t(scrollbackLimit))
-        m_scrollback.pop_front();
+    TerminalCell cell = m_pen;
+    cell.width = 1;
+    return cell;
 }
 
-bool TerminalEmulator::popLine(int columns, void* cells)
+void TerminalEmulator::putGlyph(const uint32_t* chars, int width, int row, int column)
 {
-    if (m_scrollback.empty())
+    TerminalScreenBuffer& buffer = screen();
+    if (row < 0 || row >= buffer.rows() || column < 0 || column >= buffer.columns())
+        return;
+    TerminalCell& cell = buffer.cell(row, column);
+    cell = m_pen;
+    for (int index = 0; index < TerminalCell::maxChars && chars[index] != 0; ++index)
+        cell.chars[index] = char32_t(chars[index]);
+    cell.width = uint8_t(std::clamp(width, 1, 2));
+    // The right half of a wide character: drawn by the left one.
+    for (int next = column + 1; next < column + width && next < buffer.columns(); ++next) {
+        TerminalCell& half = buffer.cell(row, next);
+        half = m_pen;
+        half.width = 0;
+    }
+    markChanged();
+}
+
+bool TerminalEmulator::scrollRect(int top, int bottom, int left, int right, int downward, int rightward)
+{
+    TerminalScreenBuffer& buffer = screen();
+    // Sideways or part-width scrolls go back to libvterm, which moves and
+    // erases the cells through moveRect() and erase().
+    if (rightward != 0 || left != 0 || right != buffer.columns())
         return false;
-    const std::vector<TerminalCell> line = std::move(m_scrollback.back());
-    m_scrollback.pop_back();
-    auto* target = static_cast<VTermScreenCell*>(cells);
-    for (int column = 0; column < columns; ++column)
-        toScreenCell(column < int(line.size()) ? line[size_t(column)] : TerminalCell{}, target[column]);
+    if (downward > 0 && top == 0 && !m_alternateScreen) {
+        for (int row = 0; row < std::min(downward, bottom); ++row)
+            m_scrollback.push(buffer.row(row), buffer.columns());
+    }
+    buffer.scrollRows(top, bottom, downward, blank());
+    markChanged();
     return true;
+}
+
+void TerminalEmulator::erase(int top, int bottom, int left, int right)
+{
+    screen().fill(top, bottom, left, right, blank());
+    markChanged();
+}
+
+void TerminalEmulator::setPenAttribute(int attribute, const void* value)
+{
+    const auto& termValue = *static_cast<const VTermValue*>(value);
+    switch (attribute) {
+    case VTERM_ATTR_FOREGROUND: m_pen.foreground = cellColor(termValue.color, true); return;
+    case VTERM_ATTR_BACKGROUND: m_pen.background = cellColor(termValue.color, false); return;
+    default: break;
+    }
+    const uint8_t bit = attributeBit(attribute);
+    const bool on = attribute == VTERM_ATTR_UNDERLINE ? termValue.number != 0 : termValue.boolean != 0;
+    m_pen.attributes = on ? uint8_t(m_pen.attributes | bit) : uint8_t(m_pen.attributes & ~bit);
 }
 
 void TerminalEmulator::setProperty(int property, const void* value)
@@ -252,16 +274,44 @@ void TerminalEmulator::setProperty(int property, const void* value)
     case VTERM_PROP_MOUSE: m_mouseMode = termValue.number; break;
     default: return;
     }
-    if (m_callbacks.changed)
-        m_callbacks.changed();
+    markChanged();
 }
 
-TerminalCell TerminalEmulator::screenCell(int row, int column) const
+void TerminalEmulator::resizeScreens(int rows, int columns, int& cursorRowDelta)
 {
-    VTermScreenCell cell;
-    if (!vterm_screen_get_cell(m_screen, VTermPos{row, column}, &cell))
-        return {};
-    return fromScreenCell(cell);
+    int alternateDelta = 0;
+    resizeMain(rows, m_alternateScreen ? alternateDelta : cursorRowDelta);
+    m_main.setColumns(columns);
+    if (rows < m_alternate.rows())
+        m_alternate.removeRows(rows, m_alternate.rows() - rows);
+    while (m_alternate.rows() < rows)
+        m_alternate.insertRow(m_alternate.rows(), {});
+    m_alternate.setColumns(columns);
+    m_rows = rows;
+    m_columns = columns;
+}
+
+// A shorter main screen first drops blank rows below the cursor, then hands
+// its top rows to the scrollback; a taller one takes them back.
+void TerminalEmulator::resizeMain(int rows, int& cursorRowDelta)
+{
+    while (m_main.rows() > rows && m_main.rows() - 1 > m_cursor.row && m_main.isBlankRow(m_main.rows() - 1))
+        m_main.removeRows(m_main.rows() - 1, 1);
+    if (m_main.rows() > rows) {
+        const int excess = m_main.rows() - rows;
+        for (int row = 0; row < excess; ++row)
+            m_scrollback.push(m_main.row(row), m_main.columns());
+        m_main.removeRows(0, excess);
+        cursorRowDelta -= excess;
+    }
+    std::vector<TerminalCell> line;
+    while (m_main.rows() < rows && m_scrollback.pop(line)) {
+        m_main.insertRow(0, std::move(line));
+        line = {};
+        ++cursorRowDelta;
+    }
+    while (m_main.rows() < rows)
+        m_main.insertRow(m_main.rows(), {});
 }
 
 TerminalCell TerminalEmulator::cell(int row, int column) const
@@ -269,11 +319,11 @@ TerminalCell TerminalEmulator::cell(int row, int column) const
     if (column < 0 || column >= m_columns || row >= m_rows)
         return {};
     if (row >= 0)
-        return screenCell(row, column);
-    const qsizetype index = qsizetype(m_scrollback.size()) + row;
+        return screen().cell(row, column);
+    const int index = m_scrollback.size() + row;
     if (index < 0)
         return {};
-    const std::vector<TerminalCell>& line = m_scrollback[size_t(index)];
+    const std::vector<TerminalCell>& line = m_scrollback.line(index);
     return column < int(line.size()) ? line[size_t(column)] : TerminalCell{};
 }
 
@@ -349,4 +399,58 @@ void TerminalEmulator::paste(const QString& text)
     if (m_callbacks.output)
         m_callbacks.output(bytes);
     vterm_keyboard_end_paste(m_vterm);
+}
+
+// libvterm takes mode 9 for mode 1000 and says nothing of it, so the
+// emulator watches for it itself: a private-mode set or reset naming 9
+// (whole in one read) turns the X10 reports on or off, and the modes of the
+// 1000 family take over from it.
+void TerminalEmulator::noteX10Mouse(QByteArrayView bytes)
+{
+    static const QByteArrayView privateMode("\x1b[?");
+    for (qsizetype at = bytes.indexOf(privateMode); at >= 0; at = bytes.indexOf(privateMode, at + 1)) {
+        qsizetype end = at + privateMode.size();
+        while (end < bytes.size() && (std::isdigit(uchar(bytes[end])) || bytes[end] == ';'))
+            ++end;
+        if (end == bytes.size() || (bytes[end] != 'h' && bytes[end] != 'l'))
+            continue;
+        const bool set = bytes[end] == 'h';
+        const QByteArray modes = bytes.sliced(at + privateMode.size(), end - at - privateMode.size()).toByteArray();
+        for (const QByteArray& mode : modes.split(';')) {
+            if (mode == "9")
+                m_x10Mouse = set;
+            else if (mode == "1000" || mode == "1002" || mode == "1003")
+                m_x10Mouse = false;
+        }
+    }
+}
+
+bool TerminalEmulator::mouseButton(Position at, int button, bool pressed, Qt::KeyboardModifiers modifiers)
+{
+    if (!wantsMouse())
+        return false;
+    if (m_mouseMode == 0) {
+        // X10: presses of the three buttons only, without modifiers.
+        if (pressed && button >= 1 && button <= 3) {
+            const auto coordinate = [](int value) { return char(32 + std::clamp(value + 1, 1, 223)); };
+            const char report[] = {'\x1b', '[', 'M', char(32 + button - 1), coordinate(at.column), coordinate(at.row)};
+            if (m_callbacks.output)
+                m_callbacks.output(QByteArrayView(report, sizeof report));
+        }
+        return true;
+    }
+    const VTermModifier mod = vtermModifiers(modifiers);
+    vterm_mouse_move(m_vterm, at.row, at.column, mod);
+    vterm_mouse_button(m_vterm, button, pressed, mod);
+    return true;
+}
+
+bool TerminalEmulator::mouseMove(Position at, Qt::KeyboardModifiers modifiers)
+{
+    if (!wantsMouse())
+        return false;
+    if (m_mouseMode == 0)
+        return true;
+    vterm_mouse_move(m_vterm, at.row, at.column, vtermModifiers(modifiers));
+    return true;
 }

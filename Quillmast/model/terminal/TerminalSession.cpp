@@ -1,5 +1,6 @@
 #include "Quillmast/model/terminal/TerminalSession.h"
 
+#include "Quillmast/model/terminal/PTYManager.h"
 #include "Quillmast/model/terminal/PtyProcess.h"
 #include "Quillmast/model/terminal/TerminalLaunch.h"
 #include "Quillmast/model/terminal/ZshIntegration.h"
@@ -32,6 +33,8 @@ TerminalSession::TerminalSession(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_emulator(24, 80)
+    , m_pathSync(new PathSyncEngine(*m_services.defaults, this))
+    , m_history(*m_services.defaults)
     , m_currentDirectory(m_services.homeDir)
 {
     m_emulator.setCallbacks({
@@ -243,6 +246,8 @@ void TerminalSession::sendCommand(const QString& command)
         return;
     }
     sendText(command + QLatin1Char('\n'));
+    QMetaObject::invokeMethod(
+        this, [this, command] { m_history.addCommand(command); }, Qt::QueuedConnection);
 }
 
 void TerminalSession::clear()
@@ -257,18 +262,58 @@ void TerminalSession::resize(int rows, int columns)
         m_process->resize(m_emulator.rows(), m_emulator.columns());
 }
 
+bool TerminalSession::isPathSyncEnabled() const
+{
+    return m_services.defaults->boolValue(PathSyncEngine::enabledKey).value_or(true);
+}
+
+void TerminalSession::changeDirectory(const QString& path)
+{
+    if (!m_isTerminalRunning || !isPathSyncEnabled() || path == m_currentDirectory || !m_shellIsIdle)
+        return;
+    // A folder whose name holds a control character is never typed: the
+    // terminal would act on it even inside the quotes.
+    const std::optional<QByteArray> command = PTYManager::cdCommand(path);
+    if (!command)
+        return;
+    m_suppressIdleTracking = true;
+    sendToProcess(*command);
+    m_suppressIdleTracking = false;
+    m_currentDirectory = path;
+    m_pendingPaneDirectory = path;
+}
+
+// The report's path without a URL parser, so "#" or "?" in a name stays:
+// from the first "/" after "file://" and the host, "%XX" read as bytes,
+// then the path codec, so a name that is not UTF-8 arrives whole. Other
+// texts are taken unchanged.
+QString TerminalSession::reportedPath(const QByteArray& payload)
+{
+    if (!payload.startsWith("file://"))
+        return PathCodec::decode(payload);
+    const qsizetype slash = payload.indexOf('/', 7);
+    if (slash < 0)
+        return {};
+    return PathCodec::decode(QByteArray::fromPercentEncoding(payload.mid(slash)));
+}
+
 void TerminalSession::onDirectoryReport(const QByteArray& payload)
 {
     m_shellIsIdle = true;
-    QByteArray path = payload;
-    if (path.startsWith("file://")) {
-        path.remove(0, 7);
-        const qsizetype slash = path.indexOf('/');
-        path = slash < 0 ? QByteArray("/") : path.mid(slash);
+    const QString path = reportedPath(payload);
+    Q_EMIT shellDirectoryReported(path);
+    // The first report after a cd typed for the pane is that cd's echo.
+    if (const std::optional<QString> pending = std::exchange(m_pendingPaneDirectory, std::nullopt)) {
+        if (path != *pending) {
+            m_currentDirectory = path;
+            return;
+        }
     }
-    const QString decoded = PathCodec::decode(path);
-    if (!decoded.startsWith(QLatin1Char('/')))
+    if (path == m_currentDirectory)
         return;
-    m_currentDirectory = decoded;
-    Q_EMIT shellDirectoryReported(decoded);
+    m_currentDirectory = path;
+    if (!isPathSyncEnabled())
+        return;
+    if (m_mode.sshConfig || QFileInfo::exists(path))
+        Q_EMIT directoryChanged(path);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Quillmast/model/terminal/PathSyncEngine.h"
 #include "Quillmast/model/terminal/TerminalEmulator.h"
+#include "Quillmast/model/terminal/TerminalHistory.h"
 #include "Quillmast/model/terminal/TerminalSessionMode.h"
 
 #include "TessalCore/sftp/SSHTools.h"
@@ -64,6 +66,12 @@ public:
     bool shellIsIdle() const { return m_shellIsIdle; }
     bool shellHasIntegration() const { return m_shellHasIntegration; }
     bool isEnded() const { return bool(m_onReturnWhileEnded); }
+    // The session's own folder exchange does not consult the engine; only
+    // its direction is passed through.
+    PathSyncEngine& pathSync() { return *m_pathSync; }
+    PathSyncEngine::SyncDirection syncDirection() const { return m_pathSync->syncDirection(); }
+    void setSyncDirection(PathSyncEngine::SyncDirection direction) { m_pathSync->setSyncDirection(direction); }
+    TerminalHistory& history() { return m_history; }
     // The child's process id while one runs, else -1.
     qint64 processId() const;
 
@@ -79,7 +87,14 @@ public:
     void sendText(const QString& text);
     // Shows bytes as if the process had printed them.
     void feed(QByteArrayView bytes);
+    // Types one command line and records it in the history.
     void sendCommand(const QString& command);
+    // Types a quoted cd for the pane's folder into a running, idle shell
+    // while sync is on; a move while the shell is busy is dropped.
+    void changeDirectory(const QString& path);
+    // "PathSyncEnabled": anything but a Boolean reads as on.
+    bool isPathSyncEnabled() const;
+    static QString reportedPath(const QByteArray& payload);
     void clear();
     void resize(int rows, int columns);
 
@@ -88,6 +103,9 @@ Q_SIGNALS:
     void titleChanged(const QString& title);
     // The shell's OSC 7 report, decoded to a path.
     void shellDirectoryReported(const QString& path);
+    // The shell moved on its own to another folder, while sync is on (for a
+    // local shell, one that exists here): the pane may follow.
+    void directoryChanged(const QString& path);
     void processStarted();
     void processEnded(std::optional<int> exitCode);
 
@@ -103,9 +121,13 @@ private:
 
     Services m_services;
     TerminalEmulator m_emulator;
+    PathSyncEngine* m_pathSync;
+    TerminalHistory m_history;
     TerminalSessionMode m_mode;
     std::optional<QString> m_startDirectory;
     QString m_currentDirectory;
+    // The folder of the last cd typed for the pane, until the next report.
+    std::optional<QString> m_pendingPaneDirectory;
     QPointer<PtyProcess> m_process;
     std::unique_ptr<AskpassFile> m_askpass;
     std::function<void()> m_onReturnWhileEnded;

@@ -50,6 +50,7 @@ public:
     PaneManager& rightPaneManager() const { return *m_right; }
     PaneManager& paneManager(PaneSide side) const { return side == PaneSide::left ? *m_left : *m_right; }
     PaneManager& activePaneManager() const { return paneManager(m_activePaneSide); }
+    NotificationCenter& notifications() const { return m_notifications; }
     PaneManager& inactivePaneManager() const { return paneManager(otherSide(m_activePaneSide)); }
     // The active pane is on the local disk itself (not a share, a sync
     // folder or an archive).

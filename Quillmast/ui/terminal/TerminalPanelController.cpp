@@ -133,6 +133,10 @@ std::pair<TerminalViewController*, bool> TerminalPanelController::ensureSession(
     auto* session = new TerminalViewController(m_services, this);
     session->hide();
     session->session().setMode(mode);
+    connect(&session->session(), &TerminalSession::directoryChanged, this, [this](const QString& path) {
+        if (onDirectoryChange)
+            onDirectoryChange(path);
+    });
     m_sessions.insert(key, session);
     return {session, true};
 }

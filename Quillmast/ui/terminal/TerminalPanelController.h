@@ -56,6 +56,8 @@ public:
     int sessionCount() const { return int(m_sessions.size()); }
 
     std::function<void(bool openSSH, bool remember)> onSSHChoice;
+    // Told when a session's shell moved on its own to another folder.
+    std::function<void(const QString& path)> onDirectoryChange;
 
     void focusTerminal();
     void increaseFontSize();

@@ -15,6 +15,8 @@ namespace {
 // 16 ms: one frame; output arriving faster is drawn once per frame.
 constexpr int kRepaintInterval = 16;
 constexpr int kBlinkInterval = 530;
+// The angle of one wheel notch, in eighths of a degree.
+constexpr int kWheelNotch = 120;
 
 constexpr Qt::KeyboardModifiers kChordModifiers = Qt::ControlModifier | Qt::AltModifier;
 
@@ -78,6 +80,8 @@ TerminalView::TerminalView(TerminalSession& session, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setCursor(Qt::IBeamCursor);
+    // Programs that ask for every move hear of moves without a button.
+    setMouseTracking(true);
     m_repaintTimer->setSingleShot(true);
     m_repaintTimer->setInterval(kRepaintInterval);
     connect(m_repaintTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -112,6 +116,7 @@ void TerminalView::setTerminalFont(const QFont& font)
     m_cellWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
     m_cellHeight = std::max(1, metrics.height());
     m_ascent = metrics.ascent();
+    prepareFonts();
     updateGridSize();
     update();
 }
@@ -179,41 +184,96 @@ void TerminalView::paintEvent(QPaintEvent*)
         paintCursor(painter);
 }
 
+namespace {
+
+constexpr uint8_t kFontAttributes = TerminalCell::bold | TerminalCell::italic | TerminalCell::underline
+                                  | TerminalCell::strike;
+
+// Printable ASCII is drawn in runs: the font's advance is fitted to the cell,
+// so a run lands on the grid. Other characters may come from a fallback font
+// of another width and are drawn cell by cell.
+bool joinsRun(const TerminalCell& cell)
+{
+    return cell.width == 1 && cell.chars[1] == 0 && cell.chars[0] >= U' ' && cell.chars[0] < 0x7f;
+}
+
+} // namespace
+
+const QFont& TerminalView::fontFor(uint8_t attributes) const
+{
+    return m_fonts[attributes & kFontAttributes];
+}
+
+void TerminalView::prepareFonts()
+{
+    for (uint8_t attributes = 0; attributes < m_fonts.size(); ++attributes) {
+        if ((attributes & kFontAttributes) != attributes)
+            continue;
+        QFont font = m_font;
+        font.setBold(attributes & TerminalCell::bold);
+        font.setItalic(attributes & TerminalCell::italic);
+        font.setUnderline(attributes & TerminalCell::underline);
+        font.setStrikeOut(attributes & TerminalCell::strike);
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, m_cellWidth - advance);
+        m_fonts[attributes] = font;
+    }
+}
+
+TerminalView::CellColors TerminalView::colorsOf(const TerminalCell& cell, int row, int column) const
+{
+    CellColors colors{resolve(cell.foreground, true), resolve(cell.background, false)};
+    if (cell.has(TerminalCell::bold) && cell.foreground.kind == TerminalCellColor::indexed && cell.foreground.red < 8)
+        colors.foreground = m_palette[cell.foreground.red + 8u];
+    if (cell.has(TerminalCell::reverse))
+        std::swap(colors.foreground, colors.background);
+    if (isSelected(row, column)) {
+        colors.background = palette().color(QPalette::Highlight);
+        colors.foreground = palette().color(QPalette::HighlightedText);
+    }
+    return colors;
+}
+
 void TerminalView::paintRow(QPainter& painter, int screenRow, int row) const
 {
     const TerminalEmulator& emulator = m_session.emulator();
     const int top = screenRow * m_cellHeight;
-    for (int column = 0; column < emulator.columns(); ++column) {
+    const int columns = emulator.columns();
+    QString run;
+    for (int column = 0; column < columns;) {
         const TerminalCell cell = emulator.cell(row, column);
-        if (cell.width == 0)
+        if (cell.width == 0) {
+            ++column;
             continue;
-        QColor foreground = resolve(cell.foreground, true);
-        QColor background = resolve(cell.background, false);
-        if (cell.has(TerminalCell::bold) && cell.foreground.kind == TerminalCellColor::indexed
-            && cell.foreground.red < 8)
-            foreground = m_palette[cell.foreground.red + 8u];
-        if (cell.has(TerminalCell::reverse))
-            std::swap(foreground, background);
-        if (isSelected(row, column)) {
-            background = palette().color(QPalette::Highlight);
-            foreground = palette().color(QPalette::HighlightedText);
         }
-        const QRect box(column * m_cellWidth, top, m_cellWidth * std::max<int>(1, cell.width), m_cellHeight);
-        if (background != m_background)
-            painter.fillRect(box, background);
-        if (cell.chars[0] == 0 || cell.chars[0] == U' ')
-            continue;
-        int count = 0;
-        while (count < TerminalCell::maxChars && cell.chars[count] != 0)
-            ++count;
-        QFont font = m_font;
-        font.setBold(cell.has(TerminalCell::bold));
-        font.setItalic(cell.has(TerminalCell::italic));
-        font.setUnderline(cell.has(TerminalCell::underline));
-        font.setStrikeOut(cell.has(TerminalCell::strike));
-        painter.setFont(font);
-        painter.setPen(foreground);
-        painter.drawText(QPoint(box.left(), top + m_ascent), QString::fromUcs4(cell.chars, count));
+        const CellColors colors = colorsOf(cell, row, column);
+        const uint8_t attributes = cell.attributes & kFontAttributes;
+        int end = column + std::max<int>(1, cell.width);
+        run.clear();
+        if (joinsRun(cell)) {
+            run.append(QChar(char16_t(cell.chars[0])));
+            for (; end < columns; ++end) {
+                const TerminalCell next = emulator.cell(row, end);
+                if (!joinsRun(next) || (next.attributes & kFontAttributes) != attributes
+                    || colorsOf(next, row, end) != colors)
+                    break;
+                run.append(QChar(char16_t(next.chars[0])));
+            }
+        } else if (cell.chars[0] != 0) {
+            int count = 0;
+            while (count < TerminalCell::maxChars && cell.chars[count] != 0)
+                ++count;
+            run = QString::fromUcs4(cell.chars, count);
+        }
+        const QRect box(column * m_cellWidth, top, (end - column) * m_cellWidth, m_cellHeight);
+        if (colors.background != m_background)
+            painter.fillRect(box, colors.background);
+        if (std::any_of(run.cbegin(), run.cend(), [](QChar character) { return character != u' '; })) {
+            painter.setFont(fontFor(attributes));
+            painter.setPen(colors.foreground);
+            painter.drawText(QPoint(box.left(), top + m_ascent), run);
+        }
+        column = end;
     }
 }
 
@@ -234,6 +294,7 @@ void TerminalView::paintCursor(QPainter& painter) const
         painter.fillRect(cell, m_caret);
         const TerminalCell under = m_session.emulator().cell(cursor.row, cursor.column);
         if (under.chars[0] != 0) {
+            painter.setFont(fontFor(under.attributes));
             painter.setPen(m_background);
             painter.drawText(QPoint(cell.left(), cell.top() + m_ascent), QString::fromUcs4(under.chars, 1));
         }
@@ -335,9 +396,43 @@ bool TerminalView::isSelected(int row, int column) const
     return from <= here && here <= to;
 }
 
+TerminalEmulator::Position TerminalView::screenCellAt(const QPoint& point) const
+{
+    const TerminalEmulator& emulator = m_session.emulator();
+    return {std::clamp(point.y() / m_cellHeight, 0, emulator.rows() - 1),
+            std::clamp(point.x() / m_cellWidth, 0, emulator.columns() - 1)};
+}
+
+// Shift and Alt drags select even while the program takes the mouse.
+bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const
+{
+    return m_session.emulator().wantsMouse() && !(modifiers & (Qt::ShiftModifier | Qt::AltModifier));
+}
+
+int TerminalView::reportedButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::MiddleButton: return 2;
+    case Qt::RightButton: return 3;
+    default: return 0;
+    }
+}
+
+bool TerminalView::reportButton(QMouseEvent* event, bool pressed)
+{
+    const int button = reportedButton(event->button());
+    if (m_selecting || button == 0 || !reportsMouse(event->modifiers()))
+        return false;
+    m_session.emulator().mouseButton(screenCellAt(event->position().toPoint()), button, pressed, event->modifiers());
+    return true;
+}
+
 void TerminalView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
+    if (reportButton(event, true))
+        return;
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -351,6 +446,10 @@ void TerminalView::mousePressEvent(QMouseEvent* event)
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!m_selecting && reportsMouse(event->modifiers())) {
+        m_session.emulator().mouseMove(screenCellAt(event->position().toPoint()), event->modifiers());
+        return;
+    }
     if (!m_selecting || !m_selection)
         return;
     m_selection->end = cellAt(event->position().toPoint());
@@ -359,6 +458,8 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event)
 
 void TerminalView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (reportButton(event, false))
+        return;
     if (!m_selecting)
         return;
     m_selecting = false;
@@ -370,6 +471,17 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event)
 
 void TerminalView::wheelEvent(QWheelEvent* event)
 {
+    event->accept();
+    if (reportsMouse(event->modifiers())) {
+        // One report per notch; a touchpad's small steps add up to one.
+        m_wheelRemainder += event->angleDelta().y();
+        const TerminalEmulator::Position at = screenCellAt(event->position().toPoint());
+        for (; m_wheelRemainder >= kWheelNotch; m_wheelRemainder -= kWheelNotch)
+            m_session.emulator().mouseButton(at, 4, true, event->modifiers());
+        for (; m_wheelRemainder <= -kWheelNotch; m_wheelRemainder += kWheelNotch)
+            m_session.emulator().mouseButton(at, 5, true, event->modifiers());
+        return;
+    }
     const int lines = event->angleDelta().y() / 40;
     if (lines != 0)
         scrollLines(lines);

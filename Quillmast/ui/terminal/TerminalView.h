@@ -81,13 +81,29 @@ private:
     void scheduleRepaint();
     void updateGridSize();
     TerminalEmulator::Position cellAt(const QPoint& point) const;
+    TerminalEmulator::Position screenCellAt(const QPoint& point) const;
+    bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
+    static int reportedButton(Qt::MouseButton button);
+    // Hands a press or release to a program that takes the mouse.
+    bool reportButton(QMouseEvent* event, bool pressed);
     bool isSelected(int row, int column) const;
+    struct CellColors
+    {
+        QColor foreground;
+        QColor background;
+        bool operator==(const CellColors&) const = default;
+    };
+    CellColors colorsOf(const TerminalCell& cell, int row, int column) const;
+    void prepareFonts();
+    const QFont& fontFor(uint8_t attributes) const;
     void paintRow(QPainter& painter, int screenRow, int row) const;
     void paintCursor(QPainter& painter) const;
     void restartBlink();
 
     TerminalSession& m_session;
     QFont m_font;
+    // m_font in each mix of bold, italic, underline and strike-out.
+    std::array<QFont, 64> m_fonts;
     int m_cellWidth = 8;
     int m_cellHeight = 16;
     int m_ascent = 12;
@@ -102,4 +118,5 @@ private:
     int m_scrollOffset = 0;
     std::optional<Selection> m_selection;
     bool m_selecting = false;
+    int m_wheelRemainder = 0;
 };

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/window/DualPaneViewController.h"
 
 #include "Quillmast/model/paneview/ListViewSettings.h"
+#include "Quillmast/model/terminal/TerminalPaneSync.h"
 #include "Quillmast/model/tools/HelpAddresses.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/model/window/CursorFolderInfo.h"
@@ -12,6 +13,7 @@
 #include "Quillmast/ui/retro/RetroEffectsContainerView.h"
 #include "Quillmast/ui/terminal/TerminalPanelController.h"
 #include "Quillmast/ui/terminal/TerminalResizeHandle.h"
+#include "Quillmast/ui/terminal/TerminalViewController.h"
 #include "Quillmast/ui/theme/ColorCodes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -520,6 +522,13 @@ TerminalPanelController& DualPaneViewController::terminalPanel()
         TerminalSession::Services services = TerminalSession::Services::standard();
         services.defaults = &m_defaults;
         m_terminalPanel = new TerminalPanelController(std::move(services), m_terminalSlot);
+        m_terminalSync = new TerminalPaneSync(
+            *m_controller, [panel = m_terminalPanel] { return &panel->activeSession()->session(); },
+            m_controller->notifications(), this);
+        m_terminalPanel->onDirectoryChange = [sync = QPointer(m_terminalSync)](const QString& path) {
+            if (sync)
+                sync->shellMoved(path);
+        };
         layout->addWidget(m_terminalHandle);
         layout->addWidget(m_terminalPanel, 1);
     }
@@ -543,6 +552,7 @@ void DualPaneViewController::showTerminal(bool focus)
     m_terminalHeight = stored > 0 ? int(stored) : kDefaultTerminalHeight;
     m_terminalSlot->setFixedHeight(m_terminalHeight + TerminalResizeHandle::height);
     m_terminalSlot->show();
+    m_terminalSync->terminalShown();
     layout()->activate();
     updateKeyboardFocusHighlight();
     if (focus)
@@ -556,6 +566,7 @@ void DualPaneViewController::hideTerminal()
     m_isTerminalVisible = false;
     m_defaults.set(terminalVisibleKey, false);
     m_defaults.set(terminalHeightKey, double(m_terminalHeight));
+    m_terminalSync->terminalHidden();
     m_terminalSlot->hide();
     layout()->activate();
     activePaneController().restoreFocusToFileView();

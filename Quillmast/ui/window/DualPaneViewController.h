@@ -19,6 +19,7 @@ class QSplitter;
 class RetroEffectsContainerView;
 class StatusBarView;
 class TerminalPanelController;
+class TerminalPaneSync;
 class TerminalResizeHandle;
 class Theme;
 class TourOverlay;
@@ -170,6 +171,7 @@ private:
     QFrame* m_terminalSlot = nullptr;
     TerminalPanelController* m_terminalPanel = nullptr;
     TerminalResizeHandle* m_terminalHandle = nullptr;
+    TerminalPaneSync* m_terminalSync = nullptr;
     bool m_isTerminalVisible = false;
     int m_terminalHeight = 0;
     QFrame* m_functionKeySlot = nullptr;

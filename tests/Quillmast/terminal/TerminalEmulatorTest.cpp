@@ -115,6 +115,138 @@ TEST_F(TerminalEmulatorTest, ScrollbackStopsAtItsLimit)
     EXPECT_EQ(m_emulator.scrollbackSize(), TerminalEmulator::scrollbackLimit);
 }
 
+TEST_F(TerminalEmulatorTest, FullScrollbackKeepsTheNewestLinesInOrder)
+{
+    QByteArray lines;
+    for (int line = 0; line < TerminalEmulator::scrollbackLimit + 3000; ++line)
+        lines += "\x1b[4" + QByteArray::number(line % 8) + "m" + QByteArray::number(line) + " "
+               + QByteArray(line % 13, 'x') + "\x1b[0m\r\n";
+    m_emulator.feed(lines);
+    // The screen holds the last four lines and the cursor's empty one.
+    const auto expected = [](int line) { return QString::number(line) + " " + QString(line % 13, 'x'); };
+    const int newest = TerminalEmulator::scrollbackLimit + 3000 - 5;
+    const int oldest = newest - TerminalEmulator::scrollbackLimit + 1;
+    EXPECT_EQ(m_emulator.text({-TerminalEmulator::scrollbackLimit, 0}, {-TerminalEmulator::scrollbackLimit, 19}),
+              expected(oldest));
+    EXPECT_EQ(m_emulator.text({-1, 0}, {-1, 19}), expected(newest));
+    EXPECT_EQ(m_emulator.cell(-1, 0).background,
+              (TerminalCellColor{TerminalCellColor::indexed, uint8_t(newest % 8), 0, 0}));
+    EXPECT_EQ(row(0), expected(newest + 1));
+}
+
+TEST_F(TerminalEmulatorTest, ScrollRegionsAndInsertedLinesMoveOnlyTheirRows)
+{
+    m_emulator.feed("top\r\na\r\nb\r\nc\r\nbottom");
+    // Region rows 2 to 4: a line feed at its foot scrolls only those rows,
+    // and nothing reaches the scrollback.
+    m_emulator.feed("\x1b[2;4r\x1b[4;1H\nd");
+    EXPECT_EQ(row(0), "top");
+    EXPECT_EQ(row(1), "b");
+    EXPECT_EQ(row(2), "c");
+    EXPECT_EQ(row(3), "d");
+    EXPECT_EQ(row(4), "bottom");
+    EXPECT_EQ(m_emulator.scrollbackSize(), 0);
+    // Insert a line at row 2 (rows move down), then delete it again.
+    m_emulator.feed("\x1b[2;1H\x1b[Lnew");
+    EXPECT_EQ(row(1), "new");
+    EXPECT_EQ(row(2), "b");
+    EXPECT_EQ(row(3), "c");
+    m_emulator.feed("\x1b[M");
+    EXPECT_EQ(row(1), "b");
+    EXPECT_EQ(row(3), "");
+    // Inserted and deleted characters shift the rest of their line.
+    m_emulator.feed("\x1b[r\x1b[1;1H\x1b[2@");
+    EXPECT_EQ(row(0), "  top");
+    m_emulator.feed("\x1b[3P");
+    EXPECT_EQ(row(0), "op");
+}
+
+TEST_F(TerminalEmulatorTest, ShorterScreenHandsRowsToTheScrollbackAndATallerOneTakesThemBack)
+{
+    m_emulator.feed("1\r\n2\r\n3\r\n4\r\n5");
+    m_emulator.resize(3, 20);
+    EXPECT_EQ(m_emulator.scrollbackSize(), 2);
+    EXPECT_EQ(row(0), "3");
+    EXPECT_EQ(m_emulator.cursor(), (TerminalEmulator::Position{2, 1}));
+    m_emulator.resize(5, 10);
+    EXPECT_EQ(m_emulator.scrollbackSize(), 0);
+    EXPECT_EQ(row(0), "1");
+    EXPECT_EQ(row(4), "5");
+    EXPECT_EQ(m_emulator.cursor(), (TerminalEmulator::Position{4, 1}));
+    // Blank rows below the cursor go first.
+    m_emulator.feed("\x1b[2J\x1b[Hx");
+    m_emulator.resize(2, 10);
+    EXPECT_EQ(m_emulator.scrollbackSize(), 0);
+    EXPECT_EQ(row(0), "x");
+}
+
+TEST_F(TerminalEmulatorTest, MouseReportsFollowTheModeAndEncodingTheProgramChose)
+{
+    struct Case
+    {
+        const char* modes;
+        QByteArray click;   // press and release of the left button at row 1, column 2
+        QByteArray drag;    // the left button held while moving to row 3, column 4
+        QByteArray hover;   // a move without a button to row 4, column 5
+        QByteArray wheelUp;
+    };
+    const Case cases[] = {
+        {"", {}, {}, {}, {}},
+        {"\x1b[?9h", "\x1b[M #\"", {}, {}, {}},
+        {"\x1b[?1000h", "\x1b[M #\"\x1b[M##\"", {}, {}, "\x1b[M`#\""},
+        {"\x1b[?1002h", "\x1b[M #\"\x1b[M##\"", "\x1b[M@%$", {}, "\x1b[M`#\""},
+        {"\x1b[?1003h", "\x1b[M #\"\x1b[M##\"", "\x1b[M@%$", "\x1b[MC&%", "\x1b[M`#\""},
+        {"\x1b[?1000h\x1b[?1006h", "\x1b[<0;3;2M\x1b[<0;3;2m", {}, {}, "\x1b[<64;3;2M"},
+        {"\x1b[?1003h\x1b[?1006h", "\x1b[<0;3;2M\x1b[<0;3;2m", "\x1b[<32;5;4M", "\x1b[<35;6;5M",
+         "\x1b[<64;3;2M"},
+    };
+    for (const Case& entry : cases) {
+        TerminalEmulator emulator(5, 20);
+        QByteArray sent;
+        emulator.setCallbacks({[&](QByteArrayView bytes) { sent.append(bytes); }, {}, {}, {}, {}});
+        emulator.feed(entry.modes);
+        EXPECT_EQ(emulator.wantsMouse(), !entry.click.isEmpty()) << entry.modes;
+        const TerminalEmulator::Position at{1, 2};
+        emulator.mouseMove(at, Qt::NoModifier);
+        sent.clear();
+        emulator.mouseButton(at, 1, true, Qt::NoModifier);
+        emulator.mouseButton(at, 1, false, Qt::NoModifier);
+        EXPECT_EQ(sent, entry.click) << entry.modes;
+        sent.clear();
+        emulator.mouseButton(at, 1, true, Qt::NoModifier);
+        sent.clear();
+        emulator.mouseMove({3, 4}, Qt::NoModifier);
+        EXPECT_EQ(sent, entry.drag) << entry.modes;
+        emulator.mouseButton({3, 4}, 1, false, Qt::NoModifier);
+        sent.clear();
+        emulator.mouseMove({4, 5}, Qt::NoModifier);
+        EXPECT_EQ(sent, entry.hover) << entry.modes;
+        sent.clear();
+        emulator.mouseMove(at, Qt::NoModifier);
+        sent.clear();
+        emulator.mouseButton(at, 4, true, Qt::NoModifier);
+        EXPECT_EQ(sent, entry.wheelUp) << entry.modes;
+    }
+}
+
+TEST_F(TerminalEmulatorTest, MouseReportsCarryModifiersAndStopWhenTheProgramAsks)
+{
+    m_emulator.feed("\x1b[?1000h\x1b[?1006h");
+    EXPECT_TRUE(m_emulator.mouseButton({0, 0}, 3, true, Qt::ControlModifier));
+    EXPECT_EQ(m_sent, "\x1b[<18;1;1M");
+    m_emulator.mouseButton({0, 0}, 3, false, Qt::ControlModifier);
+    m_emulator.feed("\x1b[?1000l");
+    m_sent.clear();
+    EXPECT_FALSE(m_emulator.wantsMouse());
+    EXPECT_FALSE(m_emulator.mouseButton({0, 0}, 1, true, Qt::NoModifier));
+    EXPECT_TRUE(m_sent.isEmpty());
+    // X10 gives way to the mode that follows it.
+    m_emulator.feed("\x1b[?9h\x1b[?1002h");
+    m_emulator.mouseButton({0, 0}, 1, true, Qt::NoModifier);
+    m_emulator.mouseButton({0, 0}, 1, false, Qt::NoModifier);
+    EXPECT_EQ(m_sent, "\x1b[<0;1;1M\x1b[<0;1;1m");
+}
+
 TEST_F(TerminalEmulatorTest, AlternateScreenLeavesTheMainScreenAlone)
 {
     m_emulator.feed("shell$ ");

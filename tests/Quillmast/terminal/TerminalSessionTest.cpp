@@ -1,5 +1,6 @@
 #include "Quillmast/model/terminal/TerminalSession.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
 
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,6 +115,81 @@ TEST_F(TerminalSessionTest, ShellsReportTheirStartFolder)
         EXPECT_EQ(QSet<QString>(m_reports.begin(), m_reports.end()), QSet<QString>{canonical}) << name;
         EXPECT_EQ(session->shellHasIntegration(), QLatin1String(name) == QLatin1String("zsh"));
         EXPECT_TRUE(session->shellIsIdle());
+    }
+}
+
+// The shell's own cd moves the pane; the pane's moves are typed into an
+// idle shell, quoted, and their echo never travels back.
+TEST_F(TerminalSessionTest, ShellAndPaneFollowEachOther)
+{
+    const QString base = QFileInfo(m_home.mkdir("sync")).canonicalFilePath();
+    const QByteArray notUtf8 = base.toUtf8() + "/n\xff" "x";
+    ASSERT_EQ(::mkdir(notUtf8.constData(), 0700), 0);
+    const QStringList followed{base + "/O'Brien", base + "/a#b", base + "/a b", PathCodec::decode(notUtf8)};
+    const QStringList typed{base + "/O'Brien", base + "/a%20b", base + "/a#b", base + "/a b"};
+    for (const QString& folder : followed + typed)
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const QString hostile = base + "/evil\x15touch x\r";
+    ASSERT_TRUE(QDir().mkpath(hostile));
+
+    for (const char* name : {"bash", "zsh"}) {
+        const QString shell = shellPath(name);
+        ASSERT_FALSE(shell.isEmpty()) << name << " is not installed";
+        m_reports.clear();
+        auto session = makeSession(shell);
+        QStringList paneMoves;
+        QObject::connect(session.get(), &TerminalSession::directoryChanged,
+                         [&](const QString& path) { paneMoves.append(path); });
+        session->startTerminal(base);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_reports.isEmpty(); }, kWait)) << name;
+        const qint64 pid = session->processId();
+
+        for (const QString& folder : followed) {
+            QByteArray quoted = PathCodec::encode(folder);
+            quoted.replace("'", "'\\''");
+            // zsh's line editor mangles typed bytes that are not UTF-8: printf makes that name.
+            const bool typeable = quoted != notUtf8;
+            session->sendToProcess(typeable ? "cd -- '" + quoted + "'\r"
+                                            : "cd -- \"$(printf '" + base.toUtf8() + "/n\\377x')\"\r");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return paneMoves.contains(folder); }, kWait))
+                << name << " " << folder.toStdString() << screenText(*session).toStdString();
+            EXPECT_TRUE(session->shellIsIdle());
+        }
+        paneMoves.clear();
+        for (const QString& folder : typed) {
+            session->changeDirectory(folder);
+            // The hook prints PWD as it is, so "%20" comes back as a space.
+            const QString echo = QString(folder).replace("%20", " ");
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return cwdOf(pid) == folder && !m_reports.isEmpty() && m_reports.last() == echo; }, kWait))
+                << name << " " << folder.toStdString();
+        }
+        EXPECT_TRUE(paneMoves.isEmpty()) << name << paneMoves.join(",").toStdString();
+
+        // Never typed: the cd would be erased and a command of the name's choosing run.
+        session->changeDirectory(hostile);
+        ASSERT_TRUE(runMarked(*session, "HOST"));
+        EXPECT_EQ(cwdOf(pid), typed.last()) << name;
+        EXPECT_FALSE(QFileInfo::exists(typed.last() + "/x"));
+        EXPECT_FALSE(QFileInfo::exists(base + "/x"));
+
+        // While a command runs, pane moves are dropped; the next one after the prompt is sent.
+        session->sendToProcess("sleep 1; cd -- '" + base.toUtf8() + "/O'\\''Brien'\r");
+        session->changeDirectory(base + "/a%20b");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentDirectory() == base + "/O'Brien"; }, kWait))
+            << name;
+        EXPECT_EQ(cwdOf(pid), base + "/O'Brien") << name;
+        session->changeDirectory(base + "/a#b");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cwdOf(pid) == base + "/a#b"; }, kWait)) << name;
+        paneMoves.clear();
+
+        // Sync off: reports no longer move the pane, pane moves type nothing.
+        m_defaults.set("PathSyncEnabled", false);
+        session->changeDirectory(base);
+        session->sendToProcess("cd ..\r");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentDirectory() == base; }, kWait)) << name;
+        EXPECT_TRUE(paneMoves.isEmpty());
+        m_defaults.set("PathSyncEnabled", true);
     }
 }
 

@@ -17,11 +17,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +105,51 @@ TEST_F(TerminalPanelTest, FocusedViewTakesTheOverrideAndPlainBacktickReachesTheP
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return screenText(controller.session()).contains("tick-tock"); }, kWait))
         << screenText(controller.session()).toStdString();
+}
+
+void sendMouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, at, target.mapToGlobal(at), button, buttons, modifiers);
+    QApplication::sendEvent(&target, &event);
+}
+
+TEST_F(TerminalPanelTest, MouseGoesToAProgramThatAsksAndShiftDragStillSelects)
+{
+    TerminalSession session(servicesFor(m_defaults, m_home.path()));
+    TerminalView view(session);
+    QByteArray sent;
+    session.emulator().setCallbacks({[&](QByteArrayView bytes) { sent.append(bytes); }, {}, {}, {}, {}});
+    const QSize cell = view.cellSize();
+    const auto at = [&](int row, int column) {
+        return QPoint(column * cell.width() + cell.width() / 2, row * cell.height() + cell.height() / 2);
+    };
+
+    session.emulator().feed("hello");
+    sendMouse(view, QEvent::MouseButtonPress, at(0, 0), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseMove, at(0, 4), Qt::NoButton, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseButtonRelease, at(0, 4), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(view.selectedText(), "hello");
+    EXPECT_TRUE(sent.isEmpty());
+
+    session.emulator().feed("\x1b[?1002h\x1b[?1006h");
+    sendMouse(view, QEvent::MouseButtonPress, at(1, 2), Qt::RightButton, Qt::RightButton);
+    sendMouse(view, QEvent::MouseMove, at(2, 3), Qt::NoButton, Qt::RightButton);
+    sendMouse(view, QEvent::MouseButtonRelease, at(2, 3), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(sent, "\x1b[<2;3;2M\x1b[<34;4;3M\x1b[<2;4;3m");
+    sent.clear();
+    QWheelEvent wheel(at(2, 3), view.mapToGlobal(at(2, 3)), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    EXPECT_EQ(sent, "\x1b[<65;4;3M");
+    EXPECT_EQ(view.scrollOffset(), 0);
+
+    sent.clear();
+    sendMouse(view, QEvent::MouseButtonPress, at(0, 1), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    sendMouse(view, QEvent::MouseMove, at(0, 3), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    sendMouse(view, QEvent::MouseButtonRelease, at(0, 3), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(view.selectedText(), "ell");
+    EXPECT_TRUE(sent.isEmpty());
 }
 
 TEST_F(TerminalPanelTest, CopyAndBracketedPaste)
@@ -292,6 +341,36 @@ TEST_F(TerminalWindowTest, HeightDragLimitsAndKeyboard)
     body.focusTerminal();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return qobject_cast<TerminalView*>(QApplication::focusWidget()) != nullptr; }, kWait));
+}
+
+TEST_F(TerminalWindowTest, ActivePaneAndShownShellFollowEachOther)
+{
+    const QString home = QFileInfo(m_home.path()).canonicalFilePath();
+    const QString there = home + "/shell went here";
+    const QString other = home + "/pane went here";
+    ASSERT_TRUE(QDir().mkpath(there));
+    ASSERT_TRUE(QDir().mkpath(other));
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    body.showTerminal(false);
+    TerminalSession& session = body.terminalPanel().activeSession()->session();
+    QStringList reports;
+    QObject::connect(&session, &TerminalSession::shellDirectoryReported,
+                     [&](const QString& path) { reports.append(path); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, kWait)) << screenText(session).toStdString();
+
+    session.sendToProcess("cd -- '" + there.toUtf8() + "'\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body.activePaneManager().currentPath() == there; }, kWait))
+        << screenText(session).toStdString();
+
+    const qint64 pid = session.processId();
+    auto navigating = body.activePaneManager().navigate(other);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget() == other; }, kWait))
+        << screenText(session).toStdString();
+    // The shell's report of the typed cd is its echo: the pane stays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.contains(other); }, kWait));
+    EXPECT_EQ(body.activePaneManager().currentPath(), other);
 }
 
 TEST_F(TerminalWindowTest, SmallWindowKeepsTheMinimum)
