@@ -57,6 +57,13 @@ public:
                                                                     bool offerAdmin,
                                                                     QObject* parentWindow = nullptr);
 
+    // "Permission Denied" offering to create name (a folder or a link) with
+    // administrator rights: "Use Admin" or "Cancel".
+    static Alert createWithAdminAlert(const QString& name, QObject* parentWindow = nullptr);
+    // True exactly when the user chose "Use Admin".
+    static QCoro::Task<bool> showAdminRetryDialogForMkdir(UserPrompter& prompter, QString name,
+                                                          QObject* parentWindow = nullptr);
+
     // Tells the user that even the helper was refused for destinationPath,
     // and what on this system can refuse root.
     static Alert adminPrivacyDeniedAlert(const QString& destinationPath, QObject* parentWindow = nullptr);
