@@ -157,11 +157,12 @@ QCoro::Task<> AdminModeManager::installHelper()
 {
     if (!allowed())
         throw AdminError::authorizationFailed(disabledText);
-    if (!m_installation) {
-        m_installation = std::make_shared<Installation>();
-        runInstallation(m_installation);
+    std::shared_ptr<Installation> installation = m_installation;
+    if (!installation) {
+        // It may end before it first waits, so it is held here first.
+        installation = m_installation = std::make_shared<Installation>();
+        runInstallation(installation);
     }
-    const std::shared_ptr<Installation> installation = m_installation;
     while (!installation->done) {
         auto ending = qCoro(this, &AdminModeManager::installationEnded);
         co_await ending;
@@ -336,7 +337,7 @@ QCoro::Task<std::shared_ptr<HelperChannel>> AdminModeManager::getHelperProxy()
             throw AdminError::connectionFailed();
     }
     noteAdminActivity();
-    if (m_channel && m_channel->isOpen())
+    if (m_channel && m_channel->isAlive())
         co_return m_channel;
     auto opening = HelperChannel::open(m_services.paths.socket);
     const std::shared_ptr<HelperChannel> channel = co_await opening;

@@ -61,7 +61,10 @@ QCoro::Task<std::shared_ptr<HelperChannel>> HelperChannel::open(QString socketPa
     if (fd < 0)
         co_return std::shared_ptr<HelperChannel>();
     // Its last owner may let go while it reports, from inside its own signal.
-    std::shared_ptr<HelperChannel> channel(new HelperChannel(fd), [](HelperChannel* gone) { gone->deleteLater(); });
+    std::shared_ptr<HelperChannel> channel(new HelperChannel(fd), [](HelperChannel* gone) {
+        gone->m_notifier->setEnabled(false);
+        gone->deleteLater();
+    });
     while (channel->isOpen() && channel->m_token.isEmpty()) {
         auto arriving = qCoro(channel.get(), &HelperChannel::answered);
         co_await arriving;
@@ -78,6 +81,12 @@ QCoro::Task<HelperAnswer> HelperChannel::call(QString selector, QCborArray argum
         co_await arriving;
     }
     co_return m_answers.take(id);
+}
+
+bool HelperChannel::isAlive()
+{
+    readRecords();
+    return isOpen();
 }
 
 void HelperChannel::send(const QString& selector, const QCborArray& arguments)
@@ -105,7 +114,9 @@ qint64 HelperChannel::sendRequest(const QString& selector, const QCborArray& arg
 
 void HelperChannel::readRecords()
 {
-    const std::shared_ptr<HelperChannel> self = shared_from_this();
+    const std::shared_ptr<HelperChannel> self = weak_from_this().lock();
+    if (!self)
+        return;
     QByteArray record(HelperConstants::maxRecordSize + 1, Qt::Uninitialized);
     while (isOpen()) {
         const ssize_t size = ::recv(m_fd, record.data(), record.size(), MSG_DONTWAIT);

@@ -46,6 +46,9 @@ public:
     // Sends a request whose answer no one waits for.
     void send(const QString& selector, const QCborArray& arguments);
     bool isOpen() const { return m_fd >= 0; }
+    // Takes what has come without waiting, so a connection the helper has
+    // closed meanwhile counts as closed; whether it is still open.
+    bool isAlive();
 
 Q_SIGNALS:
     // A message came or the connection closed.
