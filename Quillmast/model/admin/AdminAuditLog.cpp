@@ -141,10 +141,14 @@ AdminAuditLog::Verification AdminAuditLog::check()
     const std::optional<QString> text = readUtf8(m_path);
     if (!text)
         return {true, 0};
-    const QByteArray key = signingKey();
+    return verifyText(*text, signingKey());
+}
+
+AdminAuditLog::Verification AdminAuditLog::verifyText(const QString& text, const QByteArray& key)
+{
     QString expectedPrev;
     int number = 0;
-    for (const QString& line : text->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         ++number;
         std::optional<QMap<QString, QString>> members = stringMembers(line.toUtf8());
         if (!members || !members->contains(QStringLiteral("mac")))

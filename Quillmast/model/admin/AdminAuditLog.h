@@ -65,6 +65,8 @@ public:
     // Keys in code-point order, no spaces, values escaped.
     static QString canonicalJSON(const QMap<QString, QString>& members);
     static QString escape(const QString& text);
+    // Checks the lines of a log's text with key; empty lines are skipped.
+    static Verification verifyText(const QString& text, const QByteArray& key);
     // 64 lower-case hexadecimal digits.
     static QString hmac(const QString& message, const QByteArray& key);
 
