@@ -7,7 +7,7 @@
 #   helper_copy_tree_ratio R   20,000 files of 4 KiB in 200 folders, against `cp -r --preserve=...`
 #   helper_remove_tree_ratio R the same tree, against `rm -r`
 # each the helper's time over the tool's (both whole client runs). Needs
-# root. Builds nothing: expects quillmast-helper in $BUILD_DIR/bin and
+# root. Builds nothing: expects quillmast-helper in $BUILD_DIR/libexec/quillmast and
 # quillmast-helper-probe in $BUILD_DIR/tests.
 #   QM_BENCH_DIR  where the data and the copies go (default /tmp/qm-bench-helper)
 set -euo pipefail
@@ -18,7 +18,8 @@ if ((EUID != 0)); then
   echo "$(basename "$0"): the helper runs as root" >&2
   exit 1
 fi
-helper="$(bench_tool quillmast-helper)"
+helper="$build/libexec/quillmast/quillmast-helper"
+[[ -x "$helper" ]] || { echo "$(basename "$0"): $helper is missing; build the target quillmast-helper" >&2; exit 1; }
 probe_built="$build/tests/quillmast-helper-probe"
 [[ -x "$probe_built" ]] || { echo "$(basename "$0"): build the target quillmast-helper-probe" >&2; exit 1; }
 

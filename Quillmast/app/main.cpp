@@ -9,11 +9,16 @@
 
 #include <QApplication>
 
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // Before anything else: no other process of the user may attach to or
+    // read this one, since the privileged helper acts on its requests.
+    prctl(PR_SET_DUMPABLE, 0);
     MallocArenas::limit();
     // A closed pipe of a child process must fail a write, not end the program.
     std::signal(SIGPIPE, SIG_IGN);

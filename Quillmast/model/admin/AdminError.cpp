@@ -37,10 +37,10 @@ QString AdminError::errorDescription() const
     switch (m_kind) {
     case Kind::authorizationFailed: return QStringLiteral("Authorization failed: ") + m_text;
     case Kind::installationFailed:
-        return QStringLiteral("Could not install the privileged helper: ") + m_text;
-    case Kind::operationFailed: return m_text;
-    case Kind::userCancelled: return QStringLiteral("The administrator authorization was cancelled.");
-    case Kind::connectionFailed: return QStringLiteral("Could not connect to the privileged helper.");
+        return QStringLiteral("Helper installation failed: ") + m_text;
+    case Kind::operationFailed: return QStringLiteral("Operation failed: ") + m_text;
+    case Kind::userCancelled: return QStringLiteral("Authorization was cancelled");
+    case Kind::connectionFailed: return QStringLiteral("Failed to connect to privileged helper");
     }
     return {};
 }

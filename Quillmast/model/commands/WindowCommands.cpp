@@ -69,7 +69,7 @@ void WindowCommands::makeFileCommands(DualPaneController& panes)
     keep(new SelectByPatternCommand(panes, *m_context.prompter, *m_context.defaults, m_context.window, this));
     keep(new CopyUnderNewName(panes, *m_batches, this));
     keep(new DuplicateCommand(panes, *m_batches, this));
-    keep(new LinkCommands(panes, *m_context.prompter, *m_context.undo, m_context.window, this));
+    keep(new LinkCommands(panes, *m_context.prompter, *m_context.undo, m_context.window, m_context.admin, this));
 }
 
 void WindowCommands::makeItemTools(DualPaneController& panes)

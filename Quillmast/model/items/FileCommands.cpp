@@ -1,6 +1,7 @@
 #include "Quillmast/model/items/FileCommands.h"
 
 #include "Quillmast/model/admin/AdminClient.h"
+#include "Quillmast/model/admin/AdminError.h"
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
 #include "Quillmast/model/alerts/DisplayName.h"
@@ -136,18 +137,49 @@ QCoro::Task<> FileCommands::makeDirectory()
     }
     if (!self)
         co_return;
-    if (failure) {
+    if (failure && PermissionFailure::isPermissionError(failure)
+        && PermissionFailure::canUseAdmin(m_services.admin, *provider)) {
+        auto retrying = makeDirectoryWithAdmin(*name, path);
+        if (!co_await retrying || !self)
+            co_return;
+    } else if (failure) {
         auto telling = tell(AlertStyle::critical, QStringLiteral("Cannot Create Directory"),
                             DisplayName::shown(FileOperationErrorDialog::fullText(failure)));
         co_await telling;
         co_return;
-    }
-    if (isLocal(provider))
+    } else if (isLocal(provider)) {
         m_services.undo->registerMkdir(path);
+    }
     auto refreshing = pane.refresh();
     co_await refreshing;
     if (self)
         placeCursor(pane, *name);
+}
+
+// Whether the folder was made with administrator rights. It gets no undo
+// entry: undo would remove it with the user's own rights, which cannot.
+QCoro::Task<bool> FileCommands::makeDirectoryWithAdmin(QString name, QString path)
+{
+    QPointer<FileCommands> self(this);
+    auto offering = PermissionFailure::showAdminRetryDialogForMkdir(*m_services.prompter, name, m_services.window);
+    if (!co_await offering || !self)
+        co_return false;
+    QString failure;
+    try {
+        auto creating = m_services.admin->createDirectory(path);
+        co_await creating;
+        co_return true;
+    } catch (const AdminError& error) {
+        if (error.isCancel())
+            co_return false;
+        failure = error.errorDescription();
+    }
+    if (!self)
+        co_return false;
+    auto telling = tell(AlertStyle::critical, QStringLiteral("Cannot Create Directory"),
+                        QStringLiteral("Admin operation failed: ") + DisplayName::shown(failure));
+    co_await telling;
+    co_return false;
 }
 
 QCoro::Task<> FileCommands::createFile()

@@ -70,6 +70,7 @@ private:
                                        bool* skipAll);
     QCoro::Task<std::optional<Outcome>> removeWithAdmin(FileItem item, bool toTrash, bool* skipAll);
     QCoro::Task<bool> confirmPermanentDeleteWithAdmin(FileItem item);
+    QCoro::Task<bool> makeDirectoryWithAdmin(QString name, QString path);
     QCoro::Task<bool> shouldReplace(QString name);
     QCoro::Task<> refreshTrashPane(QList<TrashedPath> trashed);
     void log(const QString& message) const;

@@ -1,10 +1,13 @@
 #include "Quillmast/model/items/LinkCommands.h"
 
+#include "Quillmast/model/admin/AdminClient.h"
+#include "Quillmast/model/admin/AdminError.h"
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
+#include "Quillmast/model/transfer/PermissionFailure.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/PathCodec.h"
@@ -32,12 +35,13 @@ QString titleOf(LinkCommands::Kind kind)
 }  // namespace
 
 LinkCommands::LinkCommands(DualPaneController& panes, UserPrompter& prompter, FileOperationUndoManager& undo,
-                           QPointer<QObject> window, QObject* parent)
+                           QPointer<QObject> window, AdminClient* admin, QObject* parent)
     : QObject(parent)
     , m_panes(panes)
     , m_prompter(prompter)
     , m_undo(undo)
     , m_window(std::move(window))
+    , m_admin(admin)
 {
 }
 
@@ -78,7 +82,10 @@ LinkCommands::Outcome LinkCommands::makeLinksIn(Kind kind, const QList<FileItem>
         }
         // The link holds the absolute path, never one relative to its folder.
         if (::symlink(PathCodec::encode(item.path()).constData(), PathCodec::encode(path).constData()) != 0) {
-            outcome.failure = PlatformError::fromErrno(errno, path).localizedDescription();
+            const PlatformError error = PlatformError::fromErrno(errno, path);
+            outcome.failure = error.localizedDescription();
+            outcome.failedLink = path;
+            outcome.refusedForRights = PermissionFailure::isPermissionError(error);
             break;
         }
         outcome.created.append(path);
@@ -102,26 +109,50 @@ QCoro::Task<> LinkCommands::makeLinks(Kind kind)
     if (items.isEmpty())
         co_return;
     const QString folder = target.currentPath();
-    auto making = onIoPool([kind, items, folder] { return makeLinksIn(kind, items, folder); });
-    const Outcome outcome = co_await making;
-    if (!self)
-        co_return;
-    if (!outcome.created.isEmpty()) {
-        QStringList sources;
-        QList<CopiedItem> copies;
-        for (const FileItem& item : items)
-            sources.append(item.path());
-        for (int i = 0; i < outcome.created.size(); ++i)
-            copies.append({items.at(i).path(), outcome.created.at(i), true});
-        m_undo.registerCopy(sources, folder, outcome.created, copies);
+    const bool mayUseAdmin = kind != Kind::alias && m_admin && m_admin->isAvailable();
+    QStringList created;
+    QStringList sources;
+    QString failure;
+    for (QList<FileItem> remaining = items; !remaining.isEmpty();) {
+        auto making = onIoPool([kind, remaining, folder] { return makeLinksIn(kind, remaining, folder); });
+        const Outcome outcome = co_await making;
+        if (!self)
+            co_return;
+        created += outcome.created;
+        for (qsizetype i = 0; i < outcome.created.size(); ++i)
+            sources.append(remaining.at(i).path());
+        if (outcome.failure.isEmpty())
+            break;
+        if (!outcome.refusedForRights || !mayUseAdmin) {
+            failure = outcome.failure;
+            break;
+        }
+        const QString source = remaining.at(outcome.created.size()).path();
+        remaining = remaining.mid(outcome.created.size() + 1);
+        auto retrying = makeLinkWithAdmin(source, outcome.failedLink);
+        const AdminLink made = co_await retrying;
+        if (!self)
+            co_return;
+        if (made == AdminLink::failed)
+            break;
+        if (made == AdminLink::made) {
+            created.append(outcome.failedLink);
+            sources.append(source);
+        }
     }
-    if (!outcome.failure.isEmpty()) {
+    if (!created.isEmpty()) {
+        QList<CopiedItem> copies;
+        for (qsizetype i = 0; i < created.size(); ++i)
+            copies.append({sources.at(i), created.at(i), true});
+        m_undo.registerCopy(sources, folder, created, copies);
+    }
+    if (!failure.isEmpty()) {
         const QString failureTitle = kind == Kind::alias ? QStringLiteral("Cannot Make Link")
                                                          : QStringLiteral("Cannot Make Symlink");
         auto telling
             = FileCommandRoutines::tell(m_prompter,
                                         Alert::message(AlertStyle::informational, failureTitle,
-                                                       DisplayName::shown(outcome.failure), m_window));
+                                                       DisplayName::shown(failure), m_window));
         co_await telling;
         if (!self)
             co_return;
@@ -131,7 +162,33 @@ QCoro::Task<> LinkCommands::makeLinks(Kind kind)
     if (!self)
         co_return;
     QSet<QString> names;
-    for (const QString& path : outcome.created)
+    for (const QString& path : std::as_const(created))
         names.insert(LocalPath::lastComponent(path));
     FileCommandRoutines::selectItems(names, target);
+}
+
+QCoro::Task<LinkCommands::AdminLink> LinkCommands::makeLinkWithAdmin(QString source, QString link)
+{
+    QPointer<LinkCommands> self(this);
+    auto offering
+        = PermissionFailure::showAdminRetryDialogForMkdir(m_prompter, LocalPath::lastComponent(link), m_window);
+    if (!co_await offering || !self)
+        co_return AdminLink::skipped;
+    QString failure;
+    try {
+        auto making = m_admin->createSymlink(source, link);
+        co_await making;
+        co_return AdminLink::made;
+    } catch (const AdminError& error) {
+        if (error.isCancel())
+            co_return AdminLink::skipped;
+        failure = error.errorDescription();
+    }
+    if (!self)
+        co_return AdminLink::failed;
+    auto telling = FileCommandRoutines::tell(
+        m_prompter, Alert::message(AlertStyle::informational, QStringLiteral("Cannot Make Symlink"),
+                                   DisplayName::shown(failure), m_window));
+    co_await telling;
+    co_return AdminLink::failed;
 }

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class AdminClient;
 class CommandRegistry;
 class DualPaneController;
 class FileItem;
@@ -20,7 +21,9 @@ class UserPrompter;
 // local folder under the item's own name where free. Every link holds the
 // item's absolute path, also beside it, so it survives being moved. One
 // undo entry per run; the pane that received the links is listed again
-// and selects them. GUI thread only; the links are made on the I/O pool.
+// and selects them. A symbolic link the user's rights refuse may be made
+// with administrator rights instead, asked per link. GUI thread only; the
+// links are made on the I/O pool.
 class LinkCommands : public QObject
 {
     Q_OBJECT
@@ -33,10 +36,13 @@ public:
         QStringList created;
         // Why the run stopped early; empty when every link was made.
         QString failure;
+        // The link that failed, and whether the user's rights refused it.
+        QString failedLink;
+        bool refusedForRights = false;
     };
 
     LinkCommands(DualPaneController& panes, UserPrompter& prompter, FileOperationUndoManager& undo,
-                 QPointer<QObject> window, QObject* parent = nullptr);
+                 QPointer<QObject> window, AdminClient* admin = nullptr, QObject* parent = nullptr);
 
     // makeAlias, makeSymlink and makeSymlinkInOtherPane.
     void registerOn(CommandRegistry& registry);
@@ -49,8 +55,14 @@ public:
     static Outcome makeLinksIn(Kind kind, const QList<FileItem>& items, const QString& folder);
 
 private:
+    // skipped when the user declined or cancelled the password prompt;
+    // failed once the failure is told, which ends the run.
+    enum class AdminLink { made, skipped, failed };
+    QCoro::Task<AdminLink> makeLinkWithAdmin(QString source, QString link);
+
     DualPaneController& m_panes;
     UserPrompter& m_prompter;
     FileOperationUndoManager& m_undo;
     QPointer<QObject> m_window;
+    AdminClient* m_admin;
 };

@@ -153,6 +153,30 @@ PermissionFailure::showAdminRetryDialog(UserPrompter& prompter, FileItem item, F
     co_return choice(answer, offerAdmin);
 }
 
+Alert PermissionFailure::createWithAdminAlert(const QString& name, QObject* parentWindow)
+{
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.title = QStringLiteral("Permission Denied");
+    alert.informativeText = QStringLiteral("You don't have permission to create '") + DisplayName::shown(name)
+        + QStringLiteral("' here.\n\nWould you like to retry with administrator privileges? You will be "
+                         "prompted for your password.");
+    alert.addButton(QStringLiteral("Use Admin"));
+    alert.addButton(QStringLiteral("Cancel"));
+    alert.parentWindow = parentWindow;
+    AlertLetterKeys::attach(alert);
+    return alert;
+}
+
+QCoro::Task<bool> PermissionFailure::showAdminRetryDialogForMkdir(UserPrompter& prompter, QString name,
+                                                                 QObject* parentWindow)
+{
+    const Alert alert = createWithAdminAlert(name, parentWindow);
+    auto asking = prompter.ask(alert);
+    const AlertAnswer answer = co_await asking;
+    co_return answer.response == Alert::firstButtonResponse;
+}
+
 Alert PermissionFailure::adminPrivacyDeniedAlert(const QString& destinationPath, QObject* parentWindow)
 {
     // Linux has no one settings page that lifts these, so the alert only informs.

@@ -40,7 +40,8 @@ public:
     // AdminError::operationFailed whose text names a permission failure.
     static bool isPrivacyProtectionDenial(const std::exception_ptr& error);
 
-    // "Use Admin" is offered only with a helper installed and only when
+    // "Use Admin" is offered only while administrator rights can be asked
+    // for (a current helper is installed or can be installed) and only when
     // both sides are the local disk: a server's refusal must never lead
     // root to act on local paths that merely share its names.
     static bool canUseAdmin(const AdminClient* admin, const TessalProvider& source,
@@ -56,6 +57,13 @@ public:
                                                                     FileOperationType operation,
                                                                     bool offerAdmin,
                                                                     QObject* parentWindow = nullptr);
+
+    // "Permission Denied" offering to create name (a folder or a link) with
+    // administrator rights: "Use Admin" or "Cancel".
+    static Alert createWithAdminAlert(const QString& name, QObject* parentWindow = nullptr);
+    // True exactly when the user chose "Use Admin".
+    static QCoro::Task<bool> showAdminRetryDialogForMkdir(UserPrompter& prompter, QString name,
+                                                          QObject* parentWindow = nullptr);
 
     // Tells the user that even the helper was refused for destinationPath,
     // and what on this system can refuse root.

@@ -1,10 +1,12 @@
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 
+#include "Quillmast/model/admin/AdminModeManager.h"
 #include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeFonts.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,6 +176,13 @@ QString FunctionKeyBar::fittingLabel(int index, const Theme& theme) const
     const int room = m_buttons[index]->width() - margins.left() - margins.right()
         - QFontMetrics(bold).horizontalAdvance(entry.key) - metrics.horizontalAdvance(QStringLiteral("  "));
     return metrics.elidedText(entry.label, Qt::ElideRight, std::max(room, 0));
+}
+
+void FunctionKeyBar::followAdminMode(NotificationCenter& center, const AdminModeManager& manager)
+{
+    setAdminModeOn(manager.alwaysUseAdminForSession());
+    center.addObserver(this, AdminModeManager::adminModeDidChangeNotification, nullptr,
+                       [this, &manager](const Notification&) { setAdminModeOn(manager.alwaysUseAdminForSession()); });
 }
 
 void FunctionKeyBar::setAdminModeOn(bool on)

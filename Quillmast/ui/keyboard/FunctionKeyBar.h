@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class AdminModeManager;
+class NotificationCenter;
 class QLabel;
 class QPushButton;
 class Theme;
@@ -50,6 +52,8 @@ public:
 
     QLabel* adminIndicator() const { return m_adminIndicator; }
     void setAdminModeOn(bool on);
+    // Shows the manager's session switch now and after each "AdminModeDidChange".
+    void followAdminMode(NotificationCenter& center, const AdminModeManager& manager);
 
 Q_SIGNALS:
     void functionKeyPressed(FunctionKey key);

@@ -35,11 +35,12 @@ int PaneBorderView::frameInset(const Theme& theme)
 }
 
 void PaneBorderView::showActivity(bool active, bool focusElsewhere, const Theme& theme,
-                                  const ListViewSettings& settings)
+                                  const ListViewSettings& settings, bool adminModeOn)
 {
     if (theme.paneFrameLineCount() >= 1) {
         setBorder(0, m_borderColor);
-        const QColor color = theme.borderColor();
+        const QColor color
+            = adminModeOn && active ? systemColor(SystemColor::systemOrange) : theme.borderColor();
         setFrame(!active || focusElsewhere ? withAlpha(color, 0.45) : color, theme.paneFrameLineCount());
         return;
     }
@@ -49,7 +50,9 @@ void PaneBorderView::showActivity(bool active, bool focusElsewhere, const Theme&
         return;
     }
     QColor color;
-    if (const std::optional<QString> code = settings.activePaneBorderColor())
+    if (adminModeOn)
+        color = systemColor(SystemColor::systemOrange);
+    else if (const std::optional<QString> code = settings.activePaneBorderColor())
         color = ColorCodes::colorFromHex(*code);
     else
         color

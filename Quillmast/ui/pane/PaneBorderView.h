@@ -24,8 +24,10 @@ public:
     // Marks the pane as active or not by the theme: framed themes draw the
     // frame, dimmed while the pane is inactive or the focus is elsewhere;
     // the others draw the active pane's border alone, in the chosen colour
-    // or the accent, faint while the focus is elsewhere.
-    void showActivity(bool active, bool focusElsewhere, const Theme& theme, const ListViewSettings& settings);
+    // or the accent, faint while the focus is elsewhere. In admin mode the
+    // active pane's border or frame is orange.
+    void showActivity(bool active, bool focusElsewhere, const Theme& theme, const ListViewSettings& settings,
+                      bool adminModeOn = false);
 
     // A border of width along the edges; width 0 draws none.
     void setBorder(double width, const QColor& color);

@@ -26,6 +26,7 @@
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "Quillmast/model/admin/AdminModeManager.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QApplication>
@@ -103,6 +104,8 @@ void PaneViewController::observe()
                        [this](const Notification&) { rebuildColumns(); });
     center.addObserver(this, listAppearanceChanged, nullptr,
                        [this](const Notification&) { listAppearanceDidChange(); });
+    center.addObserver(this, AdminModeManager::adminModeDidChangeNotification, nullptr,
+                       [this](const Notification&) { updateActiveAppearance(); });
     connect(m_services.themes, &ThemeManager::themeDidChange, this,
             [this] { applyTheme(*m_services.themes->currentTheme()); });
     // Whatever changed while the application was in the background shows at once.
@@ -164,7 +167,8 @@ void PaneViewController::updateActiveAppearance()
     // Retro themes mark the inactive pane by its frame alone.
     const bool dimmed = !m_isActive && settings.emphasizesActivePane() && !theme->supportsRetroEffects();
     m_table->setContentOpacity(dimmed ? 0.72 : 1.0);
-    m_chrome->border().showActivity(m_isActive, m_focusElsewhere, *theme, settings);
+    const bool adminModeOn = m_services.adminMode && m_services.adminMode->alwaysUseAdminForSession();
+    m_chrome->border().showActivity(m_isActive, m_focusElsewhere, *theme, settings, adminModeOn);
 }
 
 void PaneViewController::applyTheme(const Theme& theme)

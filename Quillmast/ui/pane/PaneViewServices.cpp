@@ -1,5 +1,6 @@
 #include "Quillmast/ui/pane/PaneViewServices.h"
 
+#include "Quillmast/model/admin/AdminModeManager.h"
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
@@ -20,5 +21,7 @@ PaneViewServices PaneViewServices::shared()
     services.clock = &Clock::system();
     services.thumbnails = &ThumbnailCache::shared();
     services.prompter = &WidgetPrompter::shared();
+    // Asked while the window is set up, which starts the helper's check.
+    services.adminMode = &AdminModeManager::shared();
     return services;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class AdminModeManager;
 class Clock;
 class ColumnConfiguration;
 class FolderSizeCache;
@@ -24,6 +25,9 @@ struct PaneViewServices
     // Tells what the status overlay's buttons could not do; the
     // application's dialogs when null.
     UserPrompter* prompter = nullptr;
+    // Whose session switch turns the active pane's border orange, and who
+    // runs the window's operations with administrator rights; none when null.
+    AdminModeManager* adminMode = nullptr;
 
     // The application's shared instances.
     static PaneViewServices shared();

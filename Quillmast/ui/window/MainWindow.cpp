@@ -3,6 +3,7 @@
 #include "Quillmast/ui/theme/ColorCodes.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/admin/AdminModeManager.h"
 #include "Quillmast/model/archives/ArchiveBrowsing.h"
 #include "Quillmast/model/archives/ArchiveExtraction.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
@@ -37,6 +38,7 @@
 #include "Quillmast/ui/filetools/FileToolWindows.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
+#include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/pane/ListIcons.h"
@@ -151,6 +153,11 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         {m_services.shortcuts, m_services.typedSequence, &m_defaults, m_services.paneViews.themes,
          m_services.undo},
         this);
+    if (m_services.paneViews.adminMode)
+        m_keyboard->functionKeyBar().followAdminMode(
+            m_services.paneViews.notifications ? *m_services.paneViews.notifications
+                                               : NotificationCenter::defaultCenter(),
+            *m_services.paneViews.adminMode);
     m_palettes = new WindowPalettes(
         *m_dualPane, *m_commands,
         {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), &m_defaults,
@@ -286,6 +293,7 @@ WindowContext MainWindow::commandContext()
     context.undo = m_services.undo;
     context.log = &DiagnosticLog::shared();
     context.transfer = m_services.itemTransfer.get();
+    context.admin = m_services.paneViews.adminMode;
     context.window = this;
     context.notifications = m_services.panes.notifications;
     context.desktop = m_services.desktop;

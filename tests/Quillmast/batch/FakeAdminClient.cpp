@@ -32,4 +32,24 @@ QCoro::Task<> FakeAdminClient::removeItem(QString path)
     co_return;
 }
 
+QCoro::Task<> FakeAdminClient::createDirectory(QString path)
+{
+    calls.append(QStringLiteral("mkdir ") + path);
+    if (failure)
+        throw *failure;
+    if (onCreateDirectory)
+        onCreateDirectory(path);
+    co_return;
+}
+
+QCoro::Task<> FakeAdminClient::createSymlink(QString source, QString destination)
+{
+    calls.append(QStringLiteral("symlink %1 -> %2").arg(destination, source));
+    if (failure)
+        throw *failure;
+    if (onCreateSymlink)
+        onCreateSymlink(source, destination);
+    co_return;
+}
+
 }  // namespace test

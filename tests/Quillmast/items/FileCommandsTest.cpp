@@ -4,6 +4,7 @@
 #include "Quillmast/model/undo/UndoCommands.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/admin/AdminError.h"
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
@@ -12,6 +13,7 @@
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalPath.h"
 #include "TessalCore/trash/TrashPutBack.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/batch/FakeAdminClient.h"
@@ -681,6 +683,97 @@ INSTANTIATE_TEST_SUITE_P(
                         {0, 0, 1},
                         false},
         AdminDeleteCase{"noHelper", false, {"Move \"a.txt\" to Trash?", "Permission Denied"}, {0, 1}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+
+// A new folder inside a folder that refuses it, and what the user and the helper answer.
+struct AdminMkdirCase
+{
+    const char* name;
+    bool helperAvailable;
+    std::optional<AdminError> helperFailure;
+    QStringList expectedTitles;
+    QList<int> answers;
+    bool made;
+    // The last alert's text, when it tells a failure.
+    QString told;
+};
+
+void PrintTo(const AdminMkdirCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AdminMkdirRetryTest : public FileCommandsTest, public ::testing::WithParamInterface<AdminMkdirCase>
+{
+protected:
+    AdminMkdirRetryTest()
+    {
+        m_adminCommands.registerOn(m_registry);
+        m_admin.onCreateDirectory = [](const QString& path) {
+            setImmutable(LocalPath::parent(path), false);
+            QDir().mkdir(path);
+        };
+    }
+    ~AdminMkdirRetryTest() override { setImmutable(home("sub"), false); }
+
+    test::FakeAdminClient m_admin;
+    FileCommands m_adminCommands{*m_window,
+                                 {.prompter = &m_prompter,
+                                  .progress = &m_progress,
+                                  .defaults = &m_defaults,
+                                  .folderSizes = &m_sizes,
+                                  .undo = &m_undo,
+                                  .admin = &m_admin}};
+};
+
+TEST_P(AdminMkdirRetryTest, AFolderTheUsersRightsRefuseIsOfferedToTheHelperWithoutUndo)
+{
+    const AdminMkdirCase& c = GetParam();
+    if (!setImmutable(home("sub"), true))
+        GTEST_SKIP() << "this file system or process cannot set the immutable flag";
+    m_admin.available = c.helperAvailable;
+    m_admin.failure = c.helperFailure;
+    m_prompter.expect("Create New Directory", AlertAnswer::button(0, false, "sub/made"));
+    for (int i = 0; i < c.expectedTitles.size(); ++i)
+        m_prompter.expect(c.expectedTitles.at(i), AlertAnswer::button(c.answers.at(i)));
+    run(CommandId::makeDirectory, [this, &c] { return !c.made || exists(home("sub/made")); });
+
+    EXPECT_EQ(exists(home("sub/made")), c.made);
+    const bool offered = c.expectedTitles.first() == QLatin1String("Permission Denied");
+    EXPECT_EQ(m_admin.calls, offered && c.answers.first() == 0 ? QStringList{"mkdir " + home("sub/made")}
+                                                                : QStringList{});
+    if (offered) {
+        const Alert& question = m_prompter.asked().at(1);
+        EXPECT_EQ(question.style, AlertStyle::warning);
+        EXPECT_EQ(question.buttonTitles(), QStringList({"Use Admin", "Cancel"}));
+        EXPECT_EQ(question.informativeText,
+                  QStringLiteral("You don't have permission to create 'sub/made' here.\n\nWould you like to retry "
+                                 "with administrator privileges? You will be prompted for your password."));
+    }
+    if (!c.told.isEmpty()) {
+        EXPECT_EQ(m_prompter.asked().last().style, AlertStyle::critical);
+        EXPECT_TRUE(m_prompter.asked().last().informativeText.startsWith(c.told))
+            << m_prompter.asked().last().informativeText.toStdString();
+    }
+    // Undo would remove it with the user's own rights, which cannot.
+    EXPECT_FALSE(m_undo.canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AdminMkdirRetryTest,
+    ::testing::Values(
+        AdminMkdirCase{"agreed", true, std::nullopt, {"Permission Denied"}, {0}, true, {}},
+        AdminMkdirCase{"declined", true, std::nullopt, {"Permission Denied"}, {1}, false, {}},
+        AdminMkdirCase{"promptDismissed", true, AdminError::userCancelled(), {"Permission Denied"}, {0}, false, {}},
+        AdminMkdirCase{"helperFailed",
+                       true,
+                       AdminError::operationFailed(QStringLiteral("boom")),
+                       {"Permission Denied", "Cannot Create Directory"},
+                       {0, 0},
+                       false,
+                       QStringLiteral("Admin operation failed: Operation failed: boom")},
+        AdminMkdirCase{"noHelper", false, std::nullopt, {"Cannot Create Directory"}, {0}, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

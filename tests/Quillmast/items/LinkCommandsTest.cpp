@@ -1,11 +1,16 @@
 #include "Quillmast/model/items/LinkCommands.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "Quillmast/model/admin/AdminError.h"
+#include "tests/Quillmast/batch/FakeAdminClient.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"
 
 #include <QDir>
 
 #include <climits>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +129,83 @@ TEST_F(LinkCommandsTest, AServerOrArchiveOnEitherSideIsRefusedWithTheCommandsTit
     m_prompter.expect("Make Link Isn't Available Here", AlertAnswer::button(0));
     run(CommandId::makeAlias, [] { return true; });
     EXPECT_FALSE(m_undo.canUndo());
+}
+
+
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// Links into a folder that refuses them: each is offered to the helper.
+class AdminLinkTest : public test::PaneToolsFixture
+{
+protected:
+    AdminLinkTest()
+    {
+        m_commands.registerOn(m_registry);
+        QDir(m_home.path()).mkpath("locked");
+        m_admin.onCreateSymlink = [](const QString& source, const QString& link) {
+            ::symlink(PathCodec::encode(source).constData(), PathCodec::encode(link).constData());
+        };
+    }
+    ~AdminLinkTest() override { setImmutable(home("locked"), false); }
+
+    test::FakeAdminClient m_admin;
+    LinkCommands m_commands{*m_window, m_prompter, m_undo, nullptr, &m_admin};
+};
+
+TEST_F(AdminLinkTest, EachRefusedLinkIsOfferedAndADismissedPromptSkipsItSilently)
+{
+    QCoro::waitFor(other().navigate(home("locked")));
+    if (!setImmutable(home("locked"), true))
+        GTEST_SKIP() << "this file system or process cannot set the immutable flag";
+    // In the pane's order (folders first): the helper makes the first, the
+    // user declines the second, and the third's password prompt is dismissed.
+    m_admin.onCreateSymlink = [this](const QString& source, const QString& link) {
+        setImmutable(home("locked"), false);
+        ::symlink(PathCodec::encode(source).constData(), PathCodec::encode(link).constData());
+        setImmutable(home("locked"), true);
+        m_admin.failure = AdminError::userCancelled();
+    };
+    m_prompter.expect("Permission Denied", AlertAnswer::button(0))
+        .expect("Permission Denied", AlertAnswer::button(1))
+        .expect("Permission Denied", AlertAnswer::button(0));
+    select(pane(), {"a.txt", "b.txt", "sub"});
+
+    run(CommandId::makeSymlinkInOtherPane, [this] { return selectedNames(other()) == QStringList{"sub"}; });
+
+    EXPECT_EQ(linkTarget(home("locked/sub")), home("sub"));
+    EXPECT_TRUE(linkTarget(home("locked/a.txt")).isEmpty());
+    EXPECT_TRUE(linkTarget(home("locked/b.txt")).isEmpty());
+    EXPECT_EQ(m_admin.calls, (QStringList{"symlink " + home("locked/sub") + " -> " + home("sub"),
+                                          "symlink " + home("locked/b.txt") + " -> " + home("b.txt")}));
+    EXPECT_EQ(m_prompter.asked().at(1).informativeText.left(48),
+              QStringLiteral("You don't have permission to create 'a.txt' here"));
+    EXPECT_EQ(m_prompter.asked().at(1).buttonTitles(), QStringList({"Use Admin", "Cancel"}));
+    EXPECT_TRUE(m_undo.canUndo());
+}
+
+TEST_F(AdminLinkTest, WithoutAHelperTheRefusalIsToldAndTheRunStops)
+{
+    QCoro::waitFor(other().navigate(home("locked")));
+    if (!setImmutable(home("locked"), true))
+        GTEST_SKIP() << "this file system or process cannot set the immutable flag";
+    m_admin.available = false;
+    m_prompter.expect("Cannot Make Symlink", AlertAnswer::button(0));
+    select(pane(), {"a.txt"});
+    run(CommandId::makeSymlinkInOtherPane, [] { return true; });
+    EXPECT_TRUE(m_admin.calls.isEmpty());
 }
 
 }  // namespace

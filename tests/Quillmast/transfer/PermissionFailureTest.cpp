@@ -135,6 +135,8 @@ public:
     QCoro::Task<> copyItem(QString, QString, bool) override { co_return; }
     QCoro::Task<> moveItem(QString, QString, bool) override { co_return; }
     QCoro::Task<> removeItem(QString) override { co_return; }
+    QCoro::Task<> createDirectory(QString) override { co_return; }
+    QCoro::Task<> createSymlink(QString, QString) override { co_return; }
 
 private:
     bool m_available;
