@@ -180,6 +180,12 @@ void writeText(const QString& path, const QString& text)
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
     const Parent parent = openParent(path);
+    // Checked before opening too: a FIFO without a reader refuses a
+    // non-blocking open with a text that would not say what it is.
+    struct stat existing {};
+    if (::fstatat(parent.folder.get(), parent.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0
+        && !S_ISLNK(existing.st_mode))
+        requireRegular(existing, path);
     const FileDescriptor fd(::openat(parent.folder.get(), parent.name.constData(),
                                      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (!fd.isValid())

@@ -98,7 +98,8 @@ QCoro::Task<> PluginManager::discoverPlugins()
             const auto existing = m_plugins.constFind(manifest.bundleIdentifier);
             if (existing != m_plugins.cend() && existing->state == PluginState::active)
                 continue;
-            m_plugins.insert(manifest.bundleIdentifier, LoadedPlugin(std::move(manifest), path));
+            const QString id = manifest.bundleIdentifier;
+            m_plugins.insert(id, LoadedPlugin(std::move(manifest), path));
         } catch (const std::exception&) {
             // A folder without a valid manifest is no plug-in.
         }

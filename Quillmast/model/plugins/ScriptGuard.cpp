@@ -3,7 +3,6 @@
 #include "Quillmast/model/plugins/JavaScriptCoreExtras.h"
 #include "Quillmast/model/plugins/ScriptValues.h"
 
-#include <ctime>
 
 namespace {
 
@@ -11,11 +10,11 @@ namespace {
 // busy one pays for one look at its heap per slice.
 constexpr double kSliceSeconds = 0.05;
 
-std::chrono::nanoseconds threadCpuTime()
+// The time a run holds the GUI thread, not only its CPU: much of a script's
+// allocation is paid for by the collector's own threads while the script waits.
+std::chrono::nanoseconds heldTime()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    return std::chrono::steady_clock::now().time_since_epoch();
 }
 
 double numberProperty(JSContextRef ctx, JSObjectRef object, const char* name)
@@ -79,7 +78,7 @@ JSValueRef ScriptGuard::run(const Work& work, bool reportExceptions)
         return nullptr;
     const auto keepAlive = shared_from_this();
     if (m_depth++ == 0) {
-        m_runStart = threadCpuTime();
+        m_runStart = heldTime();
         arm(kSliceSeconds);
     }
     JSValueRef exception = nullptr;
@@ -199,7 +198,7 @@ bool ScriptGuard::checkLimits(JSContextRef ctx)
         return true;
     if (m_depth == 0)
         return false;
-    if (threadCpuTime() - m_runStart > m_limits.time) {
+    if (heldTime() - m_runStart > m_limits.time) {
         m_stop = Stop::time;
         return true;
     }

@@ -15,7 +15,7 @@
 // One plug-in's script context in a context group of its own, and the one
 // way into it: every call into script (evaluation, hooks, callbacks, promise
 // settlements, a conversion that may run a getter or toString) goes through
-// run(). A run may use the time limit of script CPU, the promise jobs
+// run(). A run may hold the GUI thread for the time limit, the promise jobs
 // drained at its end included, and the group's heap may hold the heap
 // limit; a script over either is stopped, and the guard then runs no more
 // script. Exceptions a run leaves uncaught, and rejections no handler took,

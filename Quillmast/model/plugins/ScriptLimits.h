@@ -7,7 +7,7 @@
 // How much one call into a plug-in's script may use before it is stopped.
 struct ScriptLimits
 {
-    // CPU time of script, the promise jobs drained at the call's end included.
+    // How long one call may hold the GUI thread, the promise jobs drained at its end included.
     std::chrono::milliseconds time{5000};
     // The plug-in's heap, its array buffers included.
     qint64 heapBytes = qint64(512) << 20;

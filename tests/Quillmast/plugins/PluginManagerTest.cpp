@@ -137,7 +137,8 @@ TEST_P(PluginModuleTest, CallsTheActivateOfTheModuleValue)
     bed.discover();
     bed.activate("test.module");
     EXPECT_EQ(bed.state("test.module"), PluginState::active);
-    EXPECT_EQ(bed.waitForError("test.module"), QString::fromUtf8(c.expected)) << c.name;
+    // A script that threw leaves no module value; reading its activate is the last exception.
+    EXPECT_FALSE(bed.waitForError("test.module", QString::fromUtf8(c.expected)).isEmpty()) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

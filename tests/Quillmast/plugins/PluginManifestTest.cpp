@@ -3,6 +3,7 @@
 #include "Quillmast/model/plugins/PluginManifestError.h"
 #include "tests/support/TempDir.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PolicyCase{"sshKey", "~/.ssh/id_rsa", false, false},
                       PolicyCase{"sshOtherCase", "~/.SSH/config", false, false},
                       PolicyCase{"etcHosts", "/etc/hosts", false, false},
-                      PolicyCase{"privateEtc", "/private/etc/hosts", false, false},
+                      PolicyCase{"etcThroughDotDot", "/tmp/../etc/passwd", false, false},
                       PolicyCase{"sshKeysFolder", "~/.sshkeys", false, true},
                       PolicyCase{"linkIntoAws", "~/work/to-aws/credentials", false, false},
                       PolicyCase{"linkOutOfSsh", "~/.ssh/out/file.txt", false, true},

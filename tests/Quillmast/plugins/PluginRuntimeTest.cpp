@@ -21,10 +21,11 @@ namespace {
 using test::PluginTestBed;
 
 // Short limits keep the table quick; the guard is the same at 5 s and 512 MiB.
-ScriptLimits testLimits()
+// The rows about memory keep the full time, so the heap's limit is met first.
+ScriptLimits testLimits(std::chrono::milliseconds time)
 {
     ScriptLimits limits;
-    limits.time = std::chrono::milliseconds(1000);
+    limits.time = time;
     limits.heapBytes = qint64(96) << 20;
     return limits;
 }
@@ -111,7 +112,7 @@ TEST(PluginFilesTest, EveryFileFunctionAnswersAsDocumented)
     EXPECT_EQ(stat.value("name").toString(), "a.txt");
     EXPECT_EQ(stat.value("size").toInt(), 5);
     EXPECT_FALSE(stat.value("isDirectory").toBool());
-    EXPECT_TRUE(r.value("mkdirAgain").toObject().contains("ok"));
+    EXPECT_EQ(r.value("mkdirAgain").toObject().value("ok").toString(), "undefined");
     const QJsonArray listing = r.value("ls").toObject().value("ok").toArray();
     ASSERT_EQ(listing.size(), 1);
     EXPECT_EQ(listing.first().toObject().value("name").toString(), "z");
@@ -217,6 +218,7 @@ struct HostileCase
     // The plug-in's error: the stop's text, or the start of the recorded exception.
     const char* expected;
     bool stopped;
+    std::chrono::milliseconds time{1000};
 };
 
 class PluginGuardTest : public ::testing::TestWithParam<HostileCase>
@@ -226,7 +228,7 @@ class PluginGuardTest : public ::testing::TestWithParam<HostileCase>
 TEST_P(PluginGuardTest, ARunawayPluginIsStoppedOrRecordedAndTheAppGoesOn)
 {
     const HostileCase& c = GetParam();
-    PluginTestBed bed(testLimits());
+    PluginTestBed bed(testLimits(c.time));
     bed.installFixture("hostile", PluginTestBed::fixtureText(QStringLiteral("hostile/cases/") + c.name + ".js"));
     bed.install("n", PluginTestBed::manifest("test.neighbour", {"fileSystem.read"}), R"(
         exports.activate = () => {
@@ -249,8 +251,10 @@ TEST_P(PluginGuardTest, ARunawayPluginIsStoppedOrRecordedAndTheAppGoesOn)
     touched.close();
     const QString error = bed.waitForError("test.hostile", QString::fromUtf8(c.expected), 20000);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.expected))) << c.name << ": " << error.toStdString();
-    EXPECT_LT(clock.elapsed(), 1000 + 1000 + 3000) << c.name;
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.expected)))
+        << c.name << ": " << bed.errors.value("test.hostile").join(" | ").toStdString();
+    // The limit, a second, and room for a loaded machine.
+    EXPECT_LT(clock.elapsed(), c.time.count() + 1000 + 3000) << c.name;
     EXPECT_EQ(bed.state("test.hostile"), c.stopped ? PluginState::error : PluginState::active) << c.name;
 
     bool ticked = false;
@@ -271,9 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"tostring-loop", "Plugin stopped: ran longer than 5 seconds", true},
                       HostileCase{"promise-chain", "Plugin stopped: ran longer than 5 seconds", true},
                       HostileCase{"await-loop", "Plugin stopped: ran longer than 5 seconds", true},
-                      HostileCase{"allocation", "Plugin stopped: used more than 512 MiB", true},
+                      HostileCase{"allocation", "Plugin stopped: used more than 512 MiB", true, std::chrono::milliseconds(5000)},
                       HostileCase{"allocation-in-promise-jobs", "Plugin stopped: ", true},
-                      HostileCase{"buffer-allocation", "Plugin stopped: used more than 512 MiB", true},
+                      HostileCase{"buffer-allocation", "Plugin stopped: used more than 512 MiB", true,
+                                  std::chrono::milliseconds(5000)},
                       HostileCase{"deep-recursion", "RangeError", false},
                       HostileCase{"throw-top-level", "Error: thrown at top level", false},
                       HostileCase{"throw-activate", "Error: thrown in activate", false},

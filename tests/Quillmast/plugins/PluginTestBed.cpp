@@ -18,6 +18,13 @@ PluginTestBed::PluginTestBed(ScriptLimits limits)
     manager = std::make_unique<PluginManager>(
         PluginManager::Services{defaults.get(), &keychain, folders(QStringLiteral("Plugins")), limits});
     manager->setPrompter(&prompter);
+    QObject::connect(manager.get(), &PluginManager::pluginsChanged, manager.get(), [this] {
+        for (const LoadedPlugin& plugin : manager->plugins()) {
+            QStringList& seen = errors[plugin.id];
+            if (plugin.error && (seen.isEmpty() || seen.last() != *plugin.error))
+                seen.append(*plugin.error);
+        }
+    });
 }
 
 QString PluginTestBed::install(const QString& folder, const QJsonObject& manifest, const QString& mainScript)
@@ -81,10 +88,11 @@ QString PluginTestBed::waitForError(const QString& id, const QString& prefix, in
     QString text;
     QTest::qWaitFor(
         [&] {
-            const auto record = manager->plugin(id);
-            if (record && record->error && record->error->startsWith(prefix)) {
-                text = *record->error;
-                return true;
+            for (const QString& error : errors.value(id)) {
+                if (error.startsWith(prefix)) {
+                    text = error;
+                    return true;
+                }
             }
             return false;
         },

@@ -43,7 +43,8 @@ public:
     void activate(const QString& id);
     void deactivate(const QString& id, bool rememberDisabled = false);
     void approve(const QString& id, const QStringList& permissions);
-    // Waits, spinning the event loop, for the plug-in's error to begin with prefix; its text then.
+    // Waits, spinning the event loop, for an error of the plug-in, recorded
+    // now or since the bed was made, to begin with prefix; its text then.
     QString waitForError(const QString& id, const QString& prefix = {}, int milliseconds = 15000);
     // The JSON after "RESULT " that the plug-in reported through its error.
     QJsonObject waitForResult(const QString& id);
@@ -56,6 +57,8 @@ public:
     RecordingKeychain keychain;
     ScriptedPrompter prompter;
     std::unique_ptr<PluginManager> manager;
+    // Every error each plug-in had, in order.
+    QHash<QString, QStringList> errors;
 };
 
 }  // namespace test

@@ -1,7 +1,8 @@
 // Runs every fs function under ~/work and reports what each gave.
 const fs = quill.fs;
 const results = {};
-const outcome = (promise) => promise.then((value) => ({ ok: value }), (reason) => ({ error: reason }));
+const outcome = (promise) =>
+    promise.then((value) => ({ ok: value === undefined ? "undefined" : value }), (reason) => ({ error: reason }));
 
 async function run() {
     // Unawaited: the read must see what the write wrote before it.
@@ -10,7 +11,7 @@ async function run() {
     results.write = await written;
     results.readText = await readBack;
     results.read = await outcome(fs.read("~/work/a.txt"));
-    results.writeBase64 = await outcome(fs.write("~/work/b.bin", "AAEC"));
+    results.writeBase64 = await outcome(fs.write("~/work/b.bin", { toString: () => "AAEC" }));
     results.readBase64 = await outcome(fs.read("~/work/b.bin"));
     results.writeNotBase64 = await outcome(fs.write("~/work/b.bin", 12.5));
     results.afterNotBase64 = await outcome(fs.read("~/work/b.bin"));
