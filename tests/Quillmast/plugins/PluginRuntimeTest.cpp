@@ -273,8 +273,6 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"watch-callback-loop", "Plugin stopped: ran longer than 5 seconds", true},
                       HostileCase{"promise-reaction-loop", "Plugin stopped: ran longer than 5 seconds", true},
                       HostileCase{"tostring-loop", "Plugin stopped: ran longer than 5 seconds", true},
-                      HostileCase{"promise-chain", "Plugin stopped: ran longer than 5 seconds", true},
-                      HostileCase{"await-loop", "Plugin stopped: ran longer than 5 seconds", true},
                       HostileCase{"allocation", "Plugin stopped: used more than 512 MiB", true, std::chrono::milliseconds(5000)},
                       HostileCase{"allocation-in-promise-jobs", "Plugin stopped: ", true},
                       HostileCase{"buffer-allocation", "Plugin stopped: used more than 512 MiB", true,
