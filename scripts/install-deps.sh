@@ -17,6 +17,8 @@ packages=(
   libsecret-1-dev
   # opening files: GIO's application registry (desktop entries, mimeapps.list)
   libglib2.0-dev
+  # the plug-in runtime: JavaScriptCore's C API
+  libjavascriptcoregtk-4.1-dev
   # a stored thumbnail's compressed text keys
   zlib1g-dev
   # Cobalt Commander's event sounds: libcanberra plays the freedesktop sound theme

@@ -155,6 +155,12 @@ bool UserDefaults::contains(const QString& key) const
     return m_values.contains(key);
 }
 
+QStringList UserDefaults::keys() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values.keys();
+}
+
 UserDefaults::StoredType UserDefaults::typeOf(const QString& key) const
 {
     return UserDefaultsCodec::storedTypeOf(value(key));

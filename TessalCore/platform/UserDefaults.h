@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -57,6 +58,8 @@ public:
     QString filePath() const { return m_filePath; }
 
     bool contains(const QString& key) const;
+    // Every stored key, in sorted order.
+    QStringList keys() const;
     StoredType typeOf(const QString& key) const;
 
     // The value as bool, qlonglong, double, QString, QByteArray, QVariantList

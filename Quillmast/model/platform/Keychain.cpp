@@ -142,3 +142,21 @@ bool Keychain::removePassword(const QString& service, const QString& account)
         fail(error, QStringLiteral("remove"), service, account);
     return removed;
 }
+
+int Keychain::removeAllPasswords(const QString& service)
+{
+    requireWorkerThread(service, {});
+    const QByteArray serviceText = service.toUtf8();
+    int rounds = 0;
+    while (rounds < 200) {
+        GError* error = nullptr;
+        const gboolean removed
+            = secret_password_clear_sync(schema(), nullptr, &error, "service", serviceText.constData(), nullptr);
+        if (error)
+            fail(error, QStringLiteral("remove"), service, {});
+        if (!removed)
+            break;
+        ++rounds;
+    }
+    return rounds;
+}

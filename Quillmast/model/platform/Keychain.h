@@ -60,4 +60,9 @@ public:
 
     // Removes the item of service and account; answers whether there was one.
     virtual bool removePassword(const QString& service, const QString& account);
+
+    // Removes every item of service, whatever its account; answers how many
+    // rounds removed something (at most 200, a bound on a keyring that
+    // keeps answering yes).
+    virtual int removeAllPasswords(const QString& service);
 };

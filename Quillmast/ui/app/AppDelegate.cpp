@@ -18,6 +18,7 @@
 #include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
+#include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
@@ -239,8 +240,26 @@ void AppDelegate::showTips()
 void AppDelegate::activateEnabledPlugins()
 {
     step(QStringLiteral("plugins"));
-    // Nothing yet: there is no plug-in manager to discover and activate
-    // the plug-ins listed in "EnabledPlugins".
+    PluginManager* manager = m_pluginManager ? m_pluginManager : &PluginManager::shared();
+    if (MainWindow* window = m_mainWindowController) {
+        manager->setPrompter(&window->prompter());
+        // A closed window's prompter is gone; approvals wait for the next window.
+        connect(window, &QObject::destroyed, manager, [manager] { manager->setPrompter(nullptr); });
+    }
+    // The window is up and usable while plug-ins start and their approvals are asked.
+    [](PluginManager* plugins) -> QCoro::Task<> {
+        QPointer<PluginManager> alive(plugins);
+        co_await plugins->discoverPlugins();
+        if (!alive)
+            co_return;
+        const QStringList enabled = alive->enabledPluginIds();
+        for (const QString& id : enabled) {
+            if (!alive)
+                co_return;
+            if (alive->plugins().contains(id))
+                co_await alive->activatePlugin(id);
+        }
+    }(manager);
 }
 
 // --- main windows ---

@@ -14,6 +14,7 @@
 #include <optional>
 
 class ModalWindowCloser;
+class PluginManager;
 class TipOfTheDayWindow;
 class MountManager;
 struct LaunchRequest;
@@ -76,6 +77,9 @@ public:
     // Shows the one Tip of the Day window of the run, making it the first time.
     void showTips();
     TipOfTheDayWindow* tipsWindow() const { return m_tipsWindow; }
+    // The plug-ins the launch discovers and activates; the shared manager
+    // unless set before the launch.
+    void setPluginManager(PluginManager* manager) { m_pluginManager = manager; }
 
 private:
     // --- the launch steps, in their order ---
@@ -116,6 +120,7 @@ private:
     std::optional<QString> m_pendingOpenFolder;
     MainMenu* m_mainMenu = nullptr;
     ModalWindowCloser* m_closeModalMonitor = nullptr;
+    PluginManager* m_pluginManager = nullptr;
     // Made by the first showTips, kept for the run.
     TipOfTheDayWindow* m_tipsWindow = nullptr;
     // Main windows by their last activation, most recent first.

@@ -7,6 +7,8 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/mounts/MountManager.h"
 #include "Quillmast/model/platform/Keychain.h"
+#include "Quillmast/model/plugins/PluginManager.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/local/LocalProvider.h"
@@ -143,6 +145,34 @@ protected:
     QStringList m_questions;
     int m_terminated = 0;
 };
+
+// --- plug-ins ---
+
+TEST_F(AppDelegateTest, TheLaunchRunsAnEnabledPluginOnceItsPermissionsAreAllowed)
+{
+    test::TempDir folders;
+    folders.file("Plugins/hello/manifest.json",
+                 R"({"name":"Hello","id":"test.hello","version":"1.0.0","main":"main.js","permissions":["fileSystem.read"]})");
+    folders.file("Plugins/hello/main.js", R"(exports.activate = (c) => { console.log("hello from " + c.pluginId); };)");
+    m_defaults.set(PluginManager::enabledPluginsKey, QStringList{"test.hello"});
+    PluginManager plugins({&m_defaults, &m_unreachable, folders("Plugins"), {}});
+    test::ScriptedPrompter prompter;
+    prompter.expect(QStringLiteral("Allow \u201CHello\u201D to run with these permissions?"), AlertAnswer::button(0));
+    MainWindowServices services = windowServices();
+    services.prompter = &prompter;
+    AppDelegate delegate(services, menuServices());
+    delegate.setPluginManager(&plugins);
+    testing::internal::CaptureStdout();
+    delegate.applicationDidFinishLaunching();
+    const bool active = eventually([&] {
+        const auto record = plugins.plugin("test.hello");
+        return record && record->state == PluginState::active;
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(active);
+    EXPECT_NE(out.find("[Plugin] hello from test.hello\n"), std::string::npos);
+    EXPECT_TRUE(delegate.launchSteps().contains("plugins"));
+}
 
 // --- the launch order ---
 

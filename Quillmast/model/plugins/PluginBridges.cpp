@@ -1,0 +1,212 @@
+#include "Quillmast/model/plugins/PluginBridges.h"
+
+#include "Quillmast/model/plugins/PluginFileBridge.h"
+#include "Quillmast/model/plugins/ScriptGuard.h"
+#include "Quillmast/model/plugins/ScriptValues.h"
+#include "TessalCore/core/ProviderRegistry.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+// The names of quill's sub-objects, in the order they are made and set.
+constexpr const char* kSubObjects[] = {"fs",     "ui",       "contextMenu", "clipboard", "storage",
+                                       "http",   "shell",    "events",      "commands",  "statusBar",
+                                       "settings", "providers", "secrets"};
+
+QString escapedControls(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit == u'\n')
+            out += QLatin1String("\\n");
+        else if (unit == u'\r')
+            out += QLatin1String("\\r");
+        else if (unit == u'\t')
+            out += QLatin1String("\\t");
+        else if (unit < 0x20 || unit == 0x7f || unit == 0x2028 || unit == 0x2029 || (unit >= 0x80 && unit < 0xa0))
+            out += QStringLiteral("\\u%1").arg(int(unit), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The stored resolve and reject of one pending promise, kept from the
+// collector until it settles or is dropped.
+struct PromiseSlots
+{
+    std::weak_ptr<ScriptGuard> guard;
+    JSObjectRef resolve = nullptr;
+    JSObjectRef reject = nullptr;
+
+    ~PromiseSlots()
+    {
+        const auto alive = guard.lock();
+        if (!alive)
+            return;
+        if (resolve)
+            JSValueUnprotect(alive->context(), resolve);
+        if (reject)
+            JSValueUnprotect(alive->context(), reject);
+    }
+
+    void store(JSContextRef ctx, JSValueRef resolveValue, JSValueRef rejectValue)
+    {
+        resolve = JSValueToObject(ctx, resolveValue, nullptr);
+        reject = JSValueToObject(ctx, rejectValue, nullptr);
+        if (resolve)
+            JSValueProtect(ctx, resolve);
+        if (reject)
+            JSValueProtect(ctx, reject);
+    }
+};
+
+PluginBridges::Settle settleWith(const std::shared_ptr<PromiseSlots>& slots, bool fulfil)
+{
+    return [slots, fulfil](const PluginBridges::ValueMaker& makeValue) {
+        const auto guard = slots->guard.lock();
+        JSObjectRef function = fulfil ? slots->resolve : slots->reject;
+        if (!guard || !function)
+            return;
+        guard->run([&](JSContextRef ctx, JSValueRef* exception) -> JSValueRef {
+            JSValueRef value = makeValue(ctx);
+            return JSObjectCallAsFunction(ctx, function, nullptr, 1, &value, exception);
+        });
+    };
+}
+
+}  // namespace
+
+std::shared_ptr<PluginBridges> PluginBridges::create(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin,
+                                                     PermissionSet permissions)
+{
+    return std::shared_ptr<PluginBridges>(new PluginBridges(std::move(context), std::move(plugin), std::move(permissions)));
+}
+
+PluginBridges::PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin, PermissionSet permissions)
+    : m_context(std::move(context))
+    , m_plugin(std::move(plugin))
+    , m_permissions(std::move(permissions))
+    , m_receiver(std::make_unique<QObject>())
+{
+}
+
+PluginBridges::~PluginBridges()
+{
+    cleanup();
+}
+
+void PluginBridges::inject()
+{
+    m_fileBridge = std::make_unique<PluginFileBridge>(weak_from_this());
+    JSContextRef ctx = m_context->context();
+    JSObjectRef quill = JSObjectMake(ctx, nullptr, nullptr);
+    QList<JSObjectRef> subObjects;
+    for (std::size_t i = 0; i < std::size(kSubObjects); ++i)
+        subObjects.append(JSObjectMake(ctx, nullptr, nullptr));
+    ScriptValues::set(ctx, quill, "appVersion", ScriptValues::text(ctx, QCoreApplication::applicationVersion()));
+    ScriptValues::set(ctx, quill, "apiLevel", JSValueMakeNumber(ctx, 3));
+    for (std::size_t i = 0; i < std::size(kSubObjects); ++i)
+        ScriptValues::set(ctx, quill, kSubObjects[i], subObjects.at(qsizetype(i)));
+    ScriptValues::set(ctx, JSContextGetGlobalObject(ctx), "quill", quill);
+    injectConsole(ctx);
+    m_fileBridge->install(ctx, subObjects.first());
+}
+
+void PluginBridges::injectConsole(JSContextRef ctx)
+{
+    JSObjectRef console = JSObjectMake(ctx, nullptr, nullptr);
+    const std::pair<const char*, QString> levels[] = {{"log", QStringLiteral("[Plugin] ")},
+                                                      {"warn", QStringLiteral("[Plugin WARN] ")},
+                                                      {"error", QStringLiteral("[Plugin ERROR] ")}};
+    for (const auto& level : levels) {
+        const char* name = level.first;
+        const QString prefix = level.second;
+        std::weak_ptr<PluginBridges> weakSelf = weak_from_this();
+        ScriptValues::set(ctx, console, name,
+                          ScriptValues::function(ctx, [weakSelf, prefix](JSContextRef context, JSObjectRef, size_t count,
+                                                                        const JSValueRef arguments[], JSValueRef* exception) -> JSValueRef {
+                              const auto self = weakSelf.lock();
+                              if (!self)
+                                  return nullptr;
+                              QString text;
+                              if (count > 0)
+                                  text = self->m_context->text(arguments[0]).value_or(QString());
+                              if (self->m_context->throwIfStopped(context, exception))
+                                  return nullptr;
+                              writeLine(prefix + text);
+                              return nullptr;
+                          }));
+    }
+    ScriptValues::set(ctx, JSContextGetGlobalObject(ctx), "console", console);
+}
+
+void PluginBridges::cleanup()
+{
+    if (m_fileBridge)
+        m_fileBridge->endWatches();
+    for (const QString& scheme : std::as_const(m_registeredSchemes))
+        ProviderRegistry::shared().unregister(scheme);
+    m_registeredSchemes.clear();
+}
+
+void PluginBridges::permissionDenied(const QString& permission) const
+{
+    writeLine(QStringLiteral("[Plugin ") + m_plugin.id + QStringLiteral("] Permission denied: ") + permission
+              + QStringLiteral(" \u2014 declare it in manifest.permissions to use this API."));
+}
+
+void PluginBridges::writeLine(const QString& line)
+{
+    const QByteArray bytes = escapedControls(line).toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+JSValueRef PluginBridges::createResolvedPromise(JSContextRef ctx, JSValueRef value)
+{
+    return createAsyncPromise(ctx, [value](Settle resolve, Settle) {
+        resolve([value](JSContextRef) { return value; });
+    });
+}
+
+JSValueRef PluginBridges::createRejectedPromise(JSContextRef ctx, const QString& message)
+{
+    return createAsyncPromise(ctx, [message](Settle, Settle reject) {
+        reject([message](JSContextRef context) { return ScriptValues::text(context, message); });
+    });
+}
+
+JSValueRef PluginBridges::createAsyncPromise(JSContextRef ctx, const std::function<void(Settle, Settle)>& work)
+{
+    auto slots = std::make_shared<PromiseSlots>();
+    slots->guard = m_context;
+    JSObjectRef executor = ScriptValues::function(
+        ctx, [slots](JSContextRef context, JSObjectRef, size_t count, const JSValueRef arguments[], JSValueRef*) -> JSValueRef {
+            if (count >= 2 && !slots->resolve && !slots->reject)
+                slots->store(context, arguments[0], arguments[1]);
+            return nullptr;
+        });
+    JSValueRef promise = m_context->run(
+        [executor](JSContextRef context, JSValueRef* exception) -> JSValueRef {
+            const ScriptValues::String name("Promise");
+            JSValueRef constructorValue = JSEvaluateScript(context, name.get(), nullptr, nullptr, 1, exception);
+            if (!constructorValue)
+                return nullptr;
+            JSObjectRef constructor = JSValueToObject(context, constructorValue, exception);
+            if (!constructor || !JSObjectIsConstructor(context, constructor))
+                return nullptr;
+            JSValueRef argument = executor;
+            return JSObjectCallAsConstructor(context, constructor, 1, &argument, exception);
+        },
+        false);
+    if (!promise)
+        return JSValueMakeUndefined(ctx);
+    work(settleWith(slots, true), settleWith(slots, false));
+    return promise;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Quillmast/model/plugins/LoadedPlugin.h"
+#include "Quillmast/model/plugins/Permission.h"
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class PluginFileBridge;
+class ScriptGuard;
+
+// Everything one active plug-in's scripts see of the application: the
+// global object "quill" with its sub-objects, filled by the permissions the
+// manifest asks for, and "console". It owns what scripts create through it
+// (file watches, registered schemes) and releases it in cleanup(). Script
+// functions hold it weakly: once it is gone they do nothing and give
+// undefined. GUI thread only.
+class PluginBridges : public std::enable_shared_from_this<PluginBridges>
+{
+public:
+    // Makes a value in the plug-in's context; called inside a guarded run.
+    using ValueMaker = std::function<JSValueRef(JSContextRef ctx)>;
+    using Settle = std::function<void(const ValueMaker& value)>;
+
+    static std::shared_ptr<PluginBridges> create(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin,
+                                                 PermissionSet permissions);
+    ~PluginBridges();
+    PluginBridges(const PluginBridges&) = delete;
+    PluginBridges& operator=(const PluginBridges&) = delete;
+
+    const std::shared_ptr<ScriptGuard>& context() const { return m_context; }
+    const LoadedPlugin& plugin() const { return m_plugin; }
+    const PermissionSet& permissions() const { return m_permissions; }
+    bool holds(Permission permission) const { return m_permissions.contains(permission); }
+    // Where completions of work off the GUI thread are delivered; gone with the bridge.
+    QObject* receiver() const { return m_receiver.get(); }
+    const QSet<QString>& registeredSchemes() const { return m_registeredSchemes; }
+
+    // Builds "quill" and "console" in the context, before any plug-in code runs.
+    void inject();
+    // Ends the watches and unregisters the schemes; a second call finds nothing.
+    void cleanup();
+    // Writes the line telling a plug-in to declare permission in its manifest.
+    void permissionDenied(const QString& permission) const;
+
+    // Promises made with the context's own "Promise" as it is now; undefined
+    // when the script made that something that does not construct.
+    JSValueRef createResolvedPromise(JSContextRef ctx, JSValueRef value);
+    // Rejected with the message text itself, not an error object.
+    JSValueRef createRejectedPromise(JSContextRef ctx, const QString& message);
+    // work gets the promise's resolve and reject, to call now or later on
+    // the GUI thread; each settles through the guard, and does nothing once
+    // the plug-in's context is gone.
+    JSValueRef createAsyncPromise(JSContextRef ctx, const std::function<void(Settle resolve, Settle reject)>& work);
+
+    // One line on standard output, control characters escaped so a line stays one line.
+    static void writeLine(const QString& line);
+
+private:
+    PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin, PermissionSet permissions);
+    void injectConsole(JSContextRef ctx);
+
+    std::shared_ptr<ScriptGuard> m_context;
+    LoadedPlugin m_plugin;
+    PermissionSet m_permissions;
+    std::unique_ptr<QObject> m_receiver;
+    std::unique_ptr<PluginFileBridge> m_fileBridge;
+    QSet<QString> m_registeredSchemes;
+};

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Quillmast/model/plugins/LoadedPlugin.h"
+#include "Quillmast/model/plugins/Permission.h"
+#include "Quillmast/model/plugins/ScriptLimits.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Keychain;
+class ScriptGuard;
+struct OpaqueJSValue;
+class PluginBridges;
+class UserDefaults;
+class UserPrompter;
+
+// The one owner of the JavaScript plug-ins: finds them in the plug-ins
+// folder, asks the user to approve what they ask for, runs each enabled one
+// in a script context of its own with its bridges, stops, reloads and
+// removes them, and keeps "EnabledPlugins". A plug-in that a guard stopped
+// (too long, too much memory) is deactivated without its deactivate hook
+// and left in error with the stop's text. GUI thread only.
+class PluginManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString enabledPluginsKey = QStringLiteral("EnabledPlugins");
+    static inline const QString approvedPermissionsKey = QStringLiteral("PluginApprovedPermissions");
+    static constexpr int currentAPIVersion = 1;
+
+    struct Services
+    {
+        UserDefaults* defaults = nullptr;
+        Keychain* keychain = nullptr;
+        // The folder holding the plug-ins; AppPaths::dataDir() + "/Plugins" when empty.
+        QString pluginsDirectory;
+        ScriptLimits limits;
+    };
+
+    // The application's manager, over the standard defaults and the keychain.
+    static PluginManager& shared();
+    explicit PluginManager(Services services, QObject* parent = nullptr);
+    ~PluginManager() override;
+
+    // Where approval alerts are asked; until one is set, an activation that
+    // needs an approval is refused as if the user had said no.
+    void setPrompter(UserPrompter* prompter) { m_prompter = prompter; }
+
+    const QHash<QString, LoadedPlugin>& plugins() const { return m_plugins; }
+    std::optional<LoadedPlugin> plugin(const QString& id) const;
+    bool isLoading() const { return m_isLoading; }
+    const QString& pluginsDirectory() const { return m_pluginsDirectory; }
+    // The bridges of an active plug-in; null for others.
+    std::shared_ptr<PluginBridges> bridges(const QString& id) const { return m_bridges.value(id); }
+
+    QCoro::Task<> discoverPlugins();
+    QCoro::Task<> activatePlugin(QString id);
+    QCoro::Task<> deactivatePlugin(QString id, bool rememberDisabled);
+    QCoro::Task<> reloadAllPlugins();
+    QCoro::Task<> reloadPlugin(QString id);
+    // Throws the Trash's TessalError when the folder cannot be moved there.
+    QCoro::Task<> removePlugin(QString id);
+
+    // "EnabledPlugins" in its stored order.
+    QStringList enabledPluginIds() const;
+
+    std::optional<PermissionSet> approvedPermissions(const QString& id) const;
+    void setApprovedPermissions(const PermissionSet& permissions, const QString& id);
+    void setPluginEnabled(const QString& id, bool enabled);
+    void handlePluginError(const QString& id, const QString& error);
+
+    std::function<void(const LoadedPlugin&)> onPluginLoaded;
+    std::function<void(const LoadedPlugin&, const QString& error)> onPluginError;
+
+Q_SIGNALS:
+    // After any change of plugins() or isLoading().
+    void pluginsChanged();
+
+private:
+    QCoro::Task<bool> confirmPermissions(LoadedPlugin plugin, PermissionSet permissions, bool previouslyApproved);
+    void startScript(const QString& id);
+    void fail(const QString& id, const QString& message);
+    void stopPlugin(const QString& id, const std::shared_ptr<ScriptGuard>& guard, ScriptStop why);
+    void forgetScript(const QString& id);
+    void store(const LoadedPlugin& plugin);
+    void removeStoredKeys(const QString& id);
+
+    UserDefaults& m_defaults;
+    Keychain& m_keychain;
+    UserPrompter* m_prompter = nullptr;
+    QString m_pluginsDirectory;
+    ScriptLimits m_limits;
+    QHash<QString, LoadedPlugin> m_plugins;
+    bool m_isLoading = false;
+    QHash<QString, std::shared_ptr<ScriptGuard>> m_contexts;
+    QHash<QString, std::shared_ptr<PluginBridges>> m_bridges;
+    // Protected from the collector while stored.
+    QHash<QString, const OpaqueJSValue*> m_moduleExports;
+    // Plug-ins whose approval alert is up.
+    QSet<QString> m_asking;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Quillmast/model/plugins/ScriptLimits.h"
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One plug-in's script context in a context group of its own, and the one
+// way into it: every call into script (evaluation, hooks, callbacks, promise
+// settlements, a conversion that may run a getter or toString) goes through
+// run(). A run may hold the GUI thread for the time limit, the promise jobs
+// drained at its end included, and the group's heap may hold the heap
+// limit; a script over either is stopped, and the guard then runs no more
+// script. Exceptions a run leaves uncaught, and rejections no handler took,
+// go to the exception reporter with their text.
+//
+// Where script gives no chance to check (a promise job that neither spins
+// nor allocates, like an endless chain of "await null"), no limit applies.
+// GUI thread only.
+class ScriptGuard : public std::enable_shared_from_this<ScriptGuard>
+{
+public:
+    using Limits = ScriptLimits;
+    using Stop = ScriptStop;
+    using Work = std::function<JSValueRef(JSContextRef ctx, JSValueRef* exception)>;
+
+    static std::shared_ptr<ScriptGuard> create(Limits limits = Limits());
+    ~ScriptGuard();
+    ScriptGuard(const ScriptGuard&) = delete;
+    ScriptGuard& operator=(const ScriptGuard&) = delete;
+
+    JSGlobalContextRef context() const { return m_context; }
+
+    // Called with each uncaught exception's text ("Unknown error" when it has none).
+    std::function<void(const QString& text)> onException;
+    // Called once, after the run that was stopped has ended.
+    std::function<void(Stop why)> onStopped;
+
+    Stop stopped() const { return m_stop; }
+    static QString stopMessage(Stop why);
+
+    // Runs work under the limits; work passes exception to the engine's
+    // calls. Returns work's value, or null when it threw or was stopped, or
+    // at once when the guard has stopped. With report false an exception is
+    // only dropped (a conversion whose failure the caller handles).
+    JSValueRef run(const Work& work, bool report = true);
+    JSValueRef evaluate(const QString& script);
+    JSValueRef call(JSValueRef function, JSObjectRef thisObject, const QList<JSValueRef>& arguments);
+    JSValueRef property(JSValueRef object, const char* name);
+    // The script's own string conversion of value; nothing when it threw.
+    std::optional<QString> text(JSValueRef value);
+
+    // For a native function the script called: after a nested run was
+    // stopped, it throws so the script unwinds and the stop can finish.
+    bool throwIfStopped(JSContextRef ctx, JSValueRef* exception);
+
+private:
+    explicit ScriptGuard(Limits limits);
+    static bool shouldTerminate(JSContextRef ctx, void* self);
+    static void afterCollection(JSContextGroupRef group, void* self);
+    bool checkLimits(JSContextRef ctx);
+    qint64 heapBytes(JSContextRef ctx) const;
+    void arm(double seconds);
+    void report(JSValueRef exception);
+    void installRejectionReporter();
+
+    Limits m_limits;
+    JSContextGroupRef m_group = nullptr;
+    JSGlobalContextRef m_context = nullptr;
+    int m_depth = 0;
+    std::chrono::nanoseconds m_runStart{};
+    Stop m_stop = Stop::none;
+    bool m_stopReported = false;
+    bool m_checking = false;
+};

@@ -1,0 +1,1 @@
+exports.activate = () => { throw new Error("thrown in activate"); };

@@ -1,0 +1,1 @@
+Promise.resolve().then(() => { throw new Error("thrown in a reaction"); });

@@ -1,0 +1,1 @@
+exports.activate = () => { quill.fs.exists("~/work").then(() => { throw new Error("thrown in a settlement"); }); };

@@ -1,0 +1,1 @@
+exports.activate = () => { quill.fs.watch("~/work", () => { for (;;) {} }); };
