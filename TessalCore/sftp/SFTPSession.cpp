@@ -12,15 +12,34 @@
 #include "TessalCore/sftp/SSHToolRun.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// A batch's lines into a FIFO that this side holds open for reading too;
+// they fit its buffer, so nothing waits.
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        written += wrote;
+    }
+    return true;
+}
 
 using namespace std::chrono_literals;
 
@@ -220,7 +239,35 @@ CommandResult SFTPSession::runSFTPCommands(const QStringList& commands, const SF
     const QByteArray encodedPath = PathCodec::encode(batchPath);
     // Through the path codec: a name that is not UTF-8 keeps its bytes.
     const QByteArray content = PathCodec::encode(commands.join(QLatin1Char('\n'))) + '\n';
-    {
+    std::thread laterWriter;
+    const auto joinWriter = qScopeGuard([&] {
+        if (laterWriter.joinable())
+            laterWriter.join();
+    });
+    if (batch.laterCommands) {
+        // Held open for reading too, so no write ever waits for sftp, which
+        // may not open it at all when it fails to start.
+        const int fd = ::mkfifo(encodedPath.constData(), 0600) == 0
+            ? ::open(encodedPath.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC)
+            : -1;
+        const int error = errno;
+        if (fd < 0 || !writeAll(fd, content)) {
+            if (fd >= 0)
+                ::close(fd);
+            ::unlink(encodedPath.constData());
+            return {std::nullopt,
+                    QStringLiteral("Failed to create sftp batch file: ")
+                        + PlatformError::fromErrno(error, batchPath).localizedDescription(),
+                    -1};
+        }
+        // Closing the only writer ends sftp's batch.
+        laterWriter = std::thread([fd, later = batch.laterCommands] {
+            const QStringList lines = later();
+            if (!lines.isEmpty())
+                writeAll(fd, PathCodec::encode(lines.join(QLatin1Char('\n'))) + '\n');
+            ::close(fd);
+        });
+    } else {
         // Created readable by the user only from the start: the lines name
         // remote paths.
         const int fd = ::open(encodedPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -237,6 +284,7 @@ CommandResult SFTPSession::runSFTPCommands(const QStringList& commands, const SF
                     -1};
         }
     }
+    const auto removeBatch = qScopeGuard([&] { ::unlink(encodedPath.constData()); });
     QStringList arguments = sftpBaseArgs();
     arguments << bandwidthLimitArgs(batch.limitBytesPerSec) << batch.extraArgs;
     arguments << QStringLiteral("-b") << batchPath << QStringLiteral("--") << m_config.sshTarget();
@@ -248,9 +296,7 @@ CommandResult SFTPSession::runSFTPCommands(const QStringList& commands, const SF
     run.progressTotalBytes = batch.usePTY ? batch.progressTotalBytes : 0;
     run.onSegment = batch.usePTY ? batch.onSegment : nullptr;
     run.token = batch.token;
-    const CommandResult result = run.run();
-    ::unlink(encodedPath.constData());
-    return result;
+    return run.run();
 }
 
 void SFTPSession::removeStaleTempFiles()
