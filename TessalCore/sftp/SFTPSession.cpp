@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -25,8 +26,7 @@
 
 namespace {
 
-// A batch's lines into a FIFO that this side holds open for reading too;
-// they fit its buffer, so nothing waits.
+// A batch's lines into sftp's FIFO; false once sftp is gone.
 bool writeAll(int fd, const QByteArray& bytes)
 {
     qsizetype written = 0;
@@ -239,33 +239,43 @@ CommandResult SFTPSession::runSFTPCommands(const QStringList& commands, const SF
     const QByteArray encodedPath = PathCodec::encode(batchPath);
     // Through the path codec: a name that is not UTF-8 keeps its bytes.
     const QByteArray content = PathCodec::encode(commands.join(QLatin1Char('\n'))) + '\n';
+    // Declared before the writer: removed once it has ended.
+    const auto removeBatch = qScopeGuard([&] { ::unlink(encodedPath.constData()); });
     std::thread laterWriter;
     const auto joinWriter = qScopeGuard([&] {
-        if (laterWriter.joinable())
-            laterWriter.join();
+        if (!laterWriter.joinable())
+            return;
+        // A writer still waiting for sftp to open the FIFO (sftp ended
+        // before it read its batch) opens now and writes into the void.
+        const int release = ::open(encodedPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        laterWriter.join();
+        if (release >= 0)
+            ::close(release);
     });
     if (batch.laterCommands) {
-        // Held open for reading too, so no write ever waits for sftp, which
-        // may not open it at all when it fails to start.
-        const int fd = ::mkfifo(encodedPath.constData(), 0600) == 0
-            ? ::open(encodedPath.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC)
-            : -1;
-        const int error = errno;
-        if (fd < 0 || !writeAll(fd, content)) {
-            if (fd >= 0)
-                ::close(fd);
-            ::unlink(encodedPath.constData());
+        if (::mkfifo(encodedPath.constData(), 0600) != 0) {
             return {std::nullopt,
                     QStringLiteral("Failed to create sftp batch file: ")
-                        + PlatformError::fromErrno(error, batchPath).localizedDescription(),
+                        + PlatformError::fromErrno(errno, batchPath).localizedDescription(),
                     -1};
         }
-        // Closing the only writer ends sftp's batch.
-        laterWriter = std::thread([fd, later = batch.laterCommands] {
-            const QStringList lines = later();
-            if (!lines.isEmpty())
-                writeAll(fd, PathCodec::encode(lines.join(QLatin1Char('\n'))) + '\n');
-            ::close(fd);
+        // Opening waits for sftp to open its end, so nothing is written
+        // before a reader holds it; closing ends sftp's batch.
+        laterWriter = std::thread([encodedPath, content, later = batch.laterCommands] {
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            const int fd = ::open(encodedPath.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0 && writeAll(fd, content)) {
+                const QStringList lines = later();
+                if (!lines.isEmpty())
+                    writeAll(fd, PathCodec::encode(lines.join(QLatin1Char('\n'))) + '\n');
+            } else {
+                later();
+            }
+            if (fd >= 0)
+                ::close(fd);
         });
     } else {
         // Created readable by the user only from the start: the lines name
@@ -284,7 +294,6 @@ CommandResult SFTPSession::runSFTPCommands(const QStringList& commands, const SF
                     -1};
         }
     }
-    const auto removeBatch = qScopeGuard([&] { ::unlink(encodedPath.constData()); });
     QStringList arguments = sftpBaseArgs();
     arguments << bandwidthLimitArgs(batch.limitBytesPerSec) << batch.extraArgs;
     arguments << QStringLiteral("-b") << batchPath << QStringLiteral("--") << m_config.sshTarget();

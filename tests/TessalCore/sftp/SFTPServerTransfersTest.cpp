@@ -2,8 +2,10 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/PartialFiles.h"
+#include "TessalCore/sftp/SFTPBatchOptions.h"
 #include "TessalCore/sftp/SFTPBatchTransfer.h"
 #include "TessalCore/sftp/SFTPResumableTransfer.h"
+#include "TessalCore/sftp/SSHQuoting.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 #include "TessalCore/transfer/TransferThrottle.h"
@@ -371,6 +373,21 @@ TEST_P(SFTPServerTransfersTest, BatchWithALargeFileReportsMonotoneProgress)
     EXPECT_EQ(reports.back(), std::make_pair(total, 4));
     for (const auto& file : up)
         ASSERT_TRUE(contentOf(file.destination) == contentOf(file.source)) << file.destination.toStdString();
+}
+
+// Lines known only later follow the first ones in the same session; none
+// ends the batch after the first.
+TEST_P(SFTPServerTransfersTest, LaterLinesOfABatchFollowItsFirst)
+{
+    const auto folder = [&](const char* name) { return SSHQuoting::sftpPath(at(QLatin1String(name))); };
+    SFTPBatchOptions batch;
+    batch.laterCommands = [&] { return QStringList{QStringLiteral("mkdir ") + folder("x/y")}; };
+    EXPECT_EQ(sftp().runSFTPCommands({QStringLiteral("mkdir ") + folder("x")}, batch).status, 0);
+    EXPECT_TRUE(existsHere(at(QStringLiteral("x/y"))));
+
+    batch.laterCommands = [] { return QStringList(); };
+    EXPECT_EQ(sftp().runSFTPCommands({QStringLiteral("mkdir ") + folder("z")}, batch).status, 0);
+    EXPECT_TRUE(existsHere(at(QStringLiteral("z"))));
 }
 
 TEST_P(SFTPServerTransfersTest, CancelledBatchStopsBeforeTheEnd)
