@@ -17,6 +17,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+print_machine
 runs="${RUNS:-3}"
 tool="$(bench_tool quillmast-webdav)"
 folder="$(mktemp -d /tmp/qm-bench-webdav-XXXXXX)"

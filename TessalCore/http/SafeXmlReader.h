@@ -15,8 +15,18 @@ public:
     // Reads the prolog: afterwards reader() stands on the root element's
     // start, or has an error.
     explicit SafeXmlReader(QByteArray xml);
+    // For XML that arrives in pieces, read while it arrives: addData() each
+    // piece, then readNext() until isWaiting(). Once the last piece is in,
+    // a reader still waiting holds the error of a document cut short.
+    SafeXmlReader();
     SafeXmlReader(const SafeXmlReader&) = delete;
     SafeXmlReader& operator=(const SafeXmlReader&) = delete;
+
+    void addData(const QByteArray& piece);
+    // The reader's next token, under the same rule for the prolog.
+    QXmlStreamReader::TokenType readNext();
+    // Whether the bytes so far end inside the document.
+    bool isWaiting() const { return m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError; }
 
     QXmlStreamReader& reader() { return m_reader; }
     bool hasError() const { return m_reader.hasError(); }
@@ -29,4 +39,5 @@ private:
     // listing of some megabytes.
     QBuffer m_device;
     QXmlStreamReader m_reader;
+    bool m_inRoot = false;
 };

@@ -20,14 +20,15 @@ SFTPBatchTransfer::SFTPBatchTransfer(const SFTPProvider& provider, DiagnosticLog
 }
 
 QStringList SFTPBatchTransfer::commands(bool upload, const QList<SFTPBatchFile>& files,
-                                        const QStringList& remoteDirectories)
+                                        const QStringList& remoteDirectories, bool metered)
 {
     QStringList lines;
     for (const QString& folder : remoteDirectories)
         lines << QStringLiteral("-mkdir ") + SSHQuoting::sftpPath(folder);
     if (files.isEmpty())
         return lines;
-    lines << QStringLiteral("progress");
+    if (metered)
+        lines << QStringLiteral("progress");
     const QString verb = upload ? QStringLiteral("put ") : QStringLiteral("get ");
     // sftp asks the server whether every destination a put names is a
     // folder, one round trip per file. A put that names none lands in the
@@ -77,10 +78,19 @@ void SFTPBatchTransfer::run(bool upload, const QList<SFTPBatchFile>& files,
     batch.token = token;
     if (const auto throttle = TransferThrottle::current())
         batch.limitBytesPerSec = throttle->bytesPerSecond();
-    batch.usePTY = true;
-    batch.onSegment = [&tracker](const QString& segment) { tracker.consume(segment); };
+    // The meter costs sftp and this side system calls and a wake-up several
+    // times per file: a tree of small files took a fifth longer than sftp's
+    // own recursive put. Without it, sftp's echo of each command, which it
+    // writes as it starts the file, still tells the files done.
+    const bool metered = progress && std::any_of(files.begin(), files.end(), [](const SFTPBatchFile& file) {
+                             return file.size >= kMeteredFileBytes;
+                         });
+    batch.usePTY = metered;
+    if (progress)
+        (metered ? batch.onSegment : batch.onLine)
+            = [&tracker](const QString& output) { tracker.consume(output); };
     const CommandResult result
-        = m_provider.runSFTPCommands(commands(upload, files, remoteDirectories), batch);
+        = m_provider.runSFTPCommands(commands(upload, files, remoteDirectories, metered), batch);
 
     if ((token && token->isCancelled())
         || (result.status == -1 && result.error == QLatin1String("Cancelled")))

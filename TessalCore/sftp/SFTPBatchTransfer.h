@@ -21,18 +21,23 @@ public:
 
     SFTPBatchTransfer(const SFTPProvider& provider, DiagnosticLog& log);
 
+    // Files from this size on are followed by sftp's progress meter within
+    // the file; a batch without one is followed file by file.
+    static constexpr qint64 kMeteredFileBytes = 1024 * 1024;
+
     // The batch lines: a "-mkdir" per folder (a folder that exists or cannot
     // be made does not stop the batch), then, when there are files,
-    // "progress" and a put or get per file, in order. Uploads to absolute
-    // destinations "cd" into each destination folder and put files that keep
-    // their names there without naming the destination.
+    // "progress" when metered and a put or get per file, in order. Uploads
+    // to absolute destinations "cd" into each destination folder and put
+    // files that keep their names there without naming the destination.
     static QStringList commands(bool upload, const QList<SFTPBatchFile>& files,
-                                const QStringList& remoteDirectories);
+                                const QStringList& remoteDirectories, bool metered = true);
 
     // Creates the remote folders in the order given (a parent before its
     // children), then transfers the files. progress receives (bytes done,
-    // files done) over the whole batch on the thread that reads sftp's output;
-    // the full count comes only once the session succeeded. An empty batch
+    // files done) over the whole batch on the thread that reads sftp's output
+    // (within a file only for a file of kMeteredFileBytes or more); the full
+    // count comes only once the session succeeded. An empty batch
     // starts nothing. Throws operationCancelled, or connectionFailed with
     // sftp's words ("Upload failed" / "Download failed" when it said
     // nothing); files done so far stay.

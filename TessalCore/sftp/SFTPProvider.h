@@ -276,8 +276,8 @@ private:
     // Whether sftp can enter path (a folder, or a link to one).
     bool isFolderWithSFTP(const QString& path) const;
     void transferWithSFTP(const QStringList& commands, qint64 totalBytes, const FractionCallback& progress,
-                          const std::shared_ptr<TransferCancellationToken>& token,
-                          const QString& failure) const;
+                          const std::shared_ptr<TransferCancellationToken>& token, const QString& failure,
+                          const std::function<QStringList()>& laterCommands = {}) const;
     // Shell mode: the bytes (data, else localPath's) through ssh into a
     // temporary sibling of remotePath, renamed into place only when all
     // arrived.
@@ -303,6 +303,12 @@ private:
     void sendWithSFTP(const QString& localPath, const QString& remotePath, bool overwrite,
                       const FractionCallback& progress,
                       const std::shared_ptr<TransferCancellationToken>& token);
+    // Replacing whatever is at remotePath, the upload to the temporary
+    // sibling runs while another login looks at what is there; false when
+    // that is a link or a folder, which need the careful way.
+    bool replaceWithSFTP(const QString& localPath, const QString& remotePath, qint64 size,
+                         const FractionCallback& progress,
+                         const std::shared_ptr<TransferCancellationToken>& token);
     std::optional<FileItem> statIfAny(const QString& path);
     // The path with every link resolved by the server; nothing for a folder
     // or when the server does not say.

@@ -122,6 +122,8 @@ void SFTPProvider::sendWithSFTP(const QString& localPath, const QString& remoteP
     struct stat status;
     const bool sized = ::stat(PathCodec::encode(localPath).constData(), &status) == 0;
     const qint64 size = sized ? status.st_size : 0;
+    if (overwrite && replaceWithSFTP(localPath, remotePath, size, progress, token))
+        return;
     const QString put = QStringLiteral("put ") + SSHQuoting::sftpPath(localPath) + QLatin1Char(' ');
     QString target = remotePath;
     std::optional<FileItem> old = statIfAny(remotePath);
@@ -160,6 +162,51 @@ void SFTPProvider::sendWithSFTP(const QString& localPath, const QString& remoteP
         runSFTPCommands({QStringLiteral("-rm ") + quotedTemporary}, cleanup);
         throw;
     }
+}
+
+bool SFTPProvider::replaceWithSFTP(const QString& localPath, const QString& remotePath, qint64 size,
+                                   const FractionCallback& progress,
+                                   const std::shared_ptr<TransferCancellationToken>& token)
+{
+    const QString temporary = SSHPipe::temporarySibling(remotePath, QStringLiteral("upload"));
+    const QString quotedTemporary = SSHQuoting::sftpPath(temporary);
+    const QString removeTemporary = QStringLiteral("-rm ") + quotedTemporary;
+    std::exception_ptr statFailure;
+    bool placed = false;
+    // Runs beside sftp's put; what it finds decides the lines after it.
+    const auto placeOrDrop = [&]() -> QStringList {
+        std::optional<FileItem> old;
+        try {
+            old = statIfAny(remotePath);
+        } catch (...) {
+            statFailure = std::current_exception();
+            return {removeTemporary};
+        }
+        if (old && (old->isSymlink() || old->isDirectory()))
+            return {removeTemporary};
+        placed = true;
+        QStringList lines;
+        if (old)
+            lines << QStringLiteral("chmod ") + QString::number(old->posixPermissions(), 8) + QLatin1Char(' ')
+                    + quotedTemporary;
+        // sftp's rename replaces in one step (the server's POSIX rename).
+        lines << QStringLiteral("rename ") + quotedTemporary + QLatin1Char(' ')
+                + SSHQuoting::sftpPath(remotePath);
+        return lines;
+    };
+    try {
+        transferWithSFTP(
+            {QStringLiteral("put ") + SSHQuoting::sftpPath(localPath) + QLatin1Char(' ') + quotedTemporary},
+            size, progress, token, QStringLiteral("Upload failed"), placeOrDrop);
+    } catch (const TessalError&) {
+        SFTPBatchOptions cleanup;
+        cleanup.token = std::make_shared<TransferCancellationToken>();
+        runSFTPCommands({removeTemporary}, cleanup);
+        throw;
+    }
+    if (statFailure)
+        std::rethrow_exception(statFailure);
+    return placed;
 }
 
 std::optional<FileItem> SFTPProvider::statIfAny(const QString& path)
@@ -240,9 +287,11 @@ void SFTPProvider::transferFileBatch(bool upload, const QList<BatchFile>& files,
 void SFTPProvider::transferWithSFTP(const QStringList& commands, qint64 totalBytes,
                                     const FractionCallback& progress,
                                     const std::shared_ptr<TransferCancellationToken>& token,
-                                    const QString& failure) const
+                                    const QString& failure,
+                                    const std::function<QStringList()>& laterCommands) const
 {
     SFTPBatchOptions batch;
+    batch.laterCommands = laterCommands;
     batch.idleTimeout = 86400s;
     batch.token = token;
     if (const auto throttle = TransferThrottle::current())

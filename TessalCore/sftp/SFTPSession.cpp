@@ -12,15 +12,34 @@
 #include "TessalCore/sftp/SSHToolRun.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// A batch's lines into sftp's FIFO; false once sftp is gone.
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        written += wrote;
+    }
+    return true;
+}
 
 using namespace std::chrono_literals;
 
@@ -220,7 +239,45 @@ CommandResult SFTPSession::runSFTPCommands(const QStringList& commands, const SF
     const QByteArray encodedPath = PathCodec::encode(batchPath);
     // Through the path codec: a name that is not UTF-8 keeps its bytes.
     const QByteArray content = PathCodec::encode(commands.join(QLatin1Char('\n'))) + '\n';
-    {
+    // Declared before the writer: removed once it has ended.
+    const auto removeBatch = qScopeGuard([&] { ::unlink(encodedPath.constData()); });
+    std::thread laterWriter;
+    const auto joinWriter = qScopeGuard([&] {
+        if (!laterWriter.joinable())
+            return;
+        // A writer still waiting for sftp to open the FIFO (sftp ended
+        // before it read its batch) opens now and writes into the void.
+        const int release = ::open(encodedPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        laterWriter.join();
+        if (release >= 0)
+            ::close(release);
+    });
+    if (batch.laterCommands) {
+        if (::mkfifo(encodedPath.constData(), 0600) != 0) {
+            return {std::nullopt,
+                    QStringLiteral("Failed to create sftp batch file: ")
+                        + PlatformError::fromErrno(errno, batchPath).localizedDescription(),
+                    -1};
+        }
+        // Opening waits for sftp to open its end, so nothing is written
+        // before a reader holds it; closing ends sftp's batch.
+        laterWriter = std::thread([encodedPath, content, later = batch.laterCommands] {
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            const int fd = ::open(encodedPath.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0 && writeAll(fd, content)) {
+                const QStringList lines = later();
+                if (!lines.isEmpty())
+                    writeAll(fd, PathCodec::encode(lines.join(QLatin1Char('\n'))) + '\n');
+            } else {
+                later();
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+    } else {
         // Created readable by the user only from the start: the lines name
         // remote paths.
         const int fd = ::open(encodedPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -248,9 +305,7 @@ CommandResult SFTPSession::runSFTPCommands(const QStringList& commands, const SF
     run.progressTotalBytes = batch.usePTY ? batch.progressTotalBytes : 0;
     run.onSegment = batch.usePTY ? batch.onSegment : nullptr;
     run.token = batch.token;
-    const CommandResult result = run.run();
-    ::unlink(encodedPath.constData());
-    return result;
+    return run.run();
 }
 
 void SFTPSession::removeStaleTempFiles()

@@ -58,6 +58,28 @@ QString childPath(const QString& folder, const QString& name)
     return folder == QLatin1String("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
 }
 
+// Reads a 207 reply's body as it arrives, so the entries are ready when
+// its last byte is; the body of any other status is not read.
+class MultistatusSink : public HttpBodySink
+{
+public:
+    explicit MultistatusSink(const WebDAVAddress& address)
+        : m_parser(address)
+    {
+    }
+    void begin(int statusCode, const HttpHeaders&) override { m_status = statusCode; }
+    void write(const char* data, qsizetype size) override
+    {
+        if (m_status == 207)
+            m_parser.addData(QByteArray(data, size));
+    }
+    std::vector<FileItem> entries() { return m_parser.finish(); }
+
+private:
+    WebDAVXMLParser m_parser;
+    int m_status = 0;
+};
+
 std::vector<FileItem> propfind(WebDAVSession& session, const QString& path, int depth,
                                const std::shared_ptr<HttpAbort>& abort = nullptr)
 {
@@ -68,10 +90,10 @@ std::vector<FileItem> propfind(WebDAVSession& session, const QString& path, int 
     call.headers.set("Content-Type", "application/xml");
     call.body = kPropfindBody;
     call.abort = abort;
-    HttpBufferSink sink;
+    MultistatusSink sink(session.address());
     const HttpResponse response = session.send(call, sink);
     switch (response.statusCode) {
-    case 207: return WebDAVXMLParser::parse(sink.bytes(), session.address());
+    case 207: return sink.entries();
     case 401:
     case 403: throw TessalError::permissionDenied(path);
     case 404: throw TessalError::notFound(path);

@@ -2,42 +2,15 @@
 
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/HttpDate.h"
-#include "TessalCore/http/SafeXmlReader.h"
-#include "TessalCore/webdav/WebDAVAddress.h"
 
 namespace {
 
-// The values one response has given so far; each element replaces its own,
-// even with nothing, and each response starts afresh.
-struct ResponseValues
-{
-    std::optional<QString> href;
-    std::optional<qint64> contentLength;
-    std::optional<QDateTime> lastModified;
-    std::optional<QDateTime> creationDate;
-    bool isCollection = false;
-};
+// Whole replies are read in pieces of this size, as they would arrive.
+constexpr qsizetype kPieceBytes = 64 * 1024;
 
 QString lastComponent(const QString& path)
 {
     return path == QLatin1String("/") ? QString() : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-std::optional<FileItem> entryOf(const ResponseValues& values, const WebDAVAddress& address,
-                                const QDateTime& now)
-{
-    const std::optional<QString> path = address.providerPath(*values.href);
-    if (!path)
-        return std::nullopt;
-    FileItem item;
-    item.setName(lastComponent(*path));
-    item.setPath(*path);
-    item.setDirectory(values.isCollection || values.href->trimmed().endsWith(QLatin1Char('/')));
-    item.setSize(values.contentLength.value_or(0));
-    item.setModificationDate(values.lastModified.value_or(now));
-    item.setCreationDate(values.creationDate.value_or(values.lastModified.value_or(now)));
-    item.setPosixPermissions(0644);
-    return item;
 }
 
 bool allDigits(QStringView text)
@@ -58,6 +31,12 @@ bool hasForm(QStringView text, QStringView form)
 }
 
 }  // namespace
+
+WebDAVXMLParser::WebDAVXMLParser(WebDAVAddress address, QDateTime now)
+    : m_address(std::move(address))
+    , m_now(std::move(now))
+{
+}
 
 std::optional<qint64> WebDAVXMLParser::contentLength(QStringView text)
 {
@@ -89,47 +68,90 @@ std::optional<QDateTime> WebDAVXMLParser::creationDate(QStringView text)
 std::vector<FileItem> WebDAVXMLParser::parse(const QByteArray& body, const WebDAVAddress& address,
                                              const QDateTime& now)
 {
-    SafeXmlReader safe(body);
-    QXmlStreamReader& xml = safe.reader();
-    std::vector<FileItem> items;
-    ResponseValues values;
-    QString text;
-    // The root's start is where SafeXmlReader stopped.
-    for (bool first = true; !xml.hasError(); first = false) {
-        const QXmlStreamReader::TokenType token = first ? xml.tokenType() : xml.readNext();
-        if (token == QXmlStreamReader::EndDocument)
-            break;
+    WebDAVXMLParser parser(address, now);
+    for (qsizetype at = 0; at < body.size(); at += kPieceBytes)
+        parser.addData(body.mid(at, kPieceBytes));
+    return parser.finish();
+}
+
+void WebDAVXMLParser::addData(const QByteArray& piece)
+{
+    if (m_ended || (m_xml.hasError() && !m_xml.isWaiting()))
+        return;
+    m_xml.addData(piece);
+    readAvailable();
+}
+
+void WebDAVXMLParser::readAvailable()
+{
+    QXmlStreamReader& xml = m_xml.reader();
+    for (;;) {
+        const QXmlStreamReader::TokenType token = m_xml.readNext();
+        if (xml.hasError())
+            return;
+        if (token == QXmlStreamReader::EndDocument) {
+            m_ended = true;
+            return;
+        }
         if (token == QXmlStreamReader::StartElement) {
-            text.clear();
+            m_text.clear();
             const QStringView name = xml.name();
             if (name == QLatin1String("response"))
-                values = {};
+                m_values = {};
             else if (name == QLatin1String("collection"))
-                values.isCollection = true;
+                m_values.isCollection = true;
         } else if (token == QXmlStreamReader::Characters) {
-            text += xml.text();
+            m_text += xml.text();
         } else if (token == QXmlStreamReader::EndElement) {
-            const QStringView name = xml.name();
-            const QString value = text.trimmed();
-            if (name == QLatin1String("href")) {
-                values.href = value;
-            } else if (name == QLatin1String("getcontentlength")) {
-                values.contentLength = contentLength(value);
-            } else if (name == QLatin1String("getlastmodified")) {
-                values.lastModified = HttpDate::parse(value.toLatin1(), now);
-            } else if (name == QLatin1String("creationdate")) {
-                values.creationDate = creationDate(value);
-            } else if (name == QLatin1String("response") && values.href) {
-                if (std::optional<FileItem> item = entryOf(values, address, now))
-                    items.push_back(std::move(*item));
-            }
+            endElement(xml.name());
         }
     }
-    if (xml.hasError())
+}
+
+void WebDAVXMLParser::endElement(QStringView name)
+{
+    if (name == QLatin1String("href")) {
+        m_values.href = m_text.trimmed();
+    } else if (name == QLatin1String("getcontentlength")) {
+        m_values.contentLength = contentLength(m_text);
+    } else if (name == QLatin1String("getlastmodified")) {
+        m_values.lastModified = HttpDate::parse(m_text.trimmed().toLatin1(), m_now);
+    } else if (name == QLatin1String("creationdate")) {
+        m_values.creationDate = creationDate(m_text);
+    } else if (name == QLatin1String("response") && m_values.href) {
+        if (std::optional<FileItem> item = entryOf(m_values))
+            m_items.push_back(std::move(*item));
+    }
+}
+
+std::optional<FileItem> WebDAVXMLParser::entryOf(const ResponseValues& values) const
+{
+    const std::optional<QString> path = m_address.providerPath(*values.href);
+    if (!path)
+        return std::nullopt;
+    FileItem item;
+    item.setName(lastComponent(*path));
+    item.setPath(*path);
+    item.setDirectory(values.isCollection || values.href->endsWith(QLatin1Char('/')));
+    item.setSize(values.contentLength.value_or(0));
+    item.setModificationDate(values.lastModified.value_or(m_now));
+    item.setCreationDate(values.creationDate.value_or(values.lastModified.value_or(m_now)));
+    item.setPosixPermissions(0644);
+    return item;
+}
+
+std::vector<FileItem> WebDAVXMLParser::finish()
+{
+    // Bytes that never reached the root element's end are a reply cut short.
+    if (!m_ended && !m_xml.hasError())
+        m_xml.reader().raiseError(QStringLiteral("Premature end of document."));
+    if (m_xml.hasError()) {
+        QXmlStreamReader& xml = m_xml.reader();
         throw TessalError::unknown(
             PlatformError{QStringLiteral("WebDAV"),
                           -1,
                           QStringLiteral("%1 (line %2)").arg(xml.errorString()).arg(xml.lineNumber()),
                           {}});
-    return items;
+    }
+    return std::move(m_items);
 }

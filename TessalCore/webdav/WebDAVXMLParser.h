@@ -1,26 +1,36 @@
 #pragma once
 
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/http/SafeXmlReader.h"
+#include "TessalCore/webdav/WebDAVAddress.h"
 
 #include <QByteArray>
 #include <QDateTime>
 
+#include <optional>
 #include <vector>
-
-class WebDAVAddress;
 
 // Reads a PROPFIND's multistatus reply into entries, in reply order, the
 // requested resource itself included. Elements count by their local name
 // whatever the namespace; a document type declaration is refused. An entry
 // whose href names nothing of this connection (another origin, outside the
-// base path) is left out. Pure; callable from any thread.
+// base path) is left out. The reply may come whole (parse) or in pieces as
+// it arrives (addData, then finish), with the same entries and failures.
+// One reply per object; parse is callable from any thread.
 class WebDAVXMLParser
 {
 public:
-    WebDAVXMLParser() = delete;
+    // now stands in for missing dates.
+    explicit WebDAVXMLParser(WebDAVAddress address, QDateTime now = QDateTime::currentDateTimeUtc());
 
-    // Throws TessalError::unknown with the XML reader's message and line for
-    // a body that is not well-formed. now stands in for missing dates.
+    // Reads as far as the bytes so far reach. After an error, or after the
+    // root element has ended, further bytes are not read.
+    void addData(const QByteArray& piece);
+    // The entries, once the whole reply is in. Throws TessalError::unknown
+    // with the XML reader's message and line for a body that is not
+    // well-formed or was cut short.
+    std::vector<FileItem> finish();
+
     static std::vector<FileItem> parse(const QByteArray& body, const WebDAVAddress& address,
                                        const QDateTime& now = QDateTime::currentDateTimeUtc());
 
@@ -28,4 +38,27 @@ public:
     static std::optional<qint64> contentLength(QStringView text);
     // An ISO 8601 date-time with fractional seconds and a zone.
     static std::optional<QDateTime> creationDate(QStringView text);
+
+private:
+    // The values one response has given so far; each element replaces its
+    // own, even with nothing, and each response starts afresh.
+    struct ResponseValues
+    {
+        std::optional<QString> href;
+        std::optional<qint64> contentLength;
+        std::optional<QDateTime> lastModified;
+        std::optional<QDateTime> creationDate;
+        bool isCollection = false;
+    };
+    void readAvailable();
+    void endElement(QStringView name);
+    std::optional<FileItem> entryOf(const ResponseValues& values) const;
+
+    const WebDAVAddress m_address;
+    const QDateTime m_now;
+    SafeXmlReader m_xml;
+    bool m_ended = false;
+    std::vector<FileItem> m_items;
+    ResponseValues m_values;
+    QString m_text;
 };

@@ -99,4 +99,39 @@ TEST_P(SafeXmlReaderLongDocumentTest, ReadsAsTheReaderReadsTheWholeArray)
 
 INSTANTIATE_TEST_SUITE_P(Endings, SafeXmlReaderLongDocumentTest, ::testing::Bool());
 
+// Fed in pieces as it arrives, a document reads token for token as whole,
+// and a document type is refused wherever the pieces split it.
+TEST(SafeXmlReaderTest, ReadsPiecesAsTheWholeDocument)
+{
+    const QByteArray documentType = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x \"lol\">]><r>&x;</r>";
+    const QByteArray plain = "<?xml version=\"1.0\"?>\n<D:r xmlns:D=\"DAV:\"><D:a b=\"\xc3\xbc\">t&amp;"
+                             "\xe4\xb8\xad</D:a><c/></D:r>";
+    for (const QByteArray& xml : {documentType, plain}) {
+        SafeXmlReader whole(xml);
+        const QStringList expected = tokensOf(whole.reader());
+        for (const qsizetype pieceBytes : {1, 2, 5}) {
+            SafeXmlReader pieces;
+            QStringList tokens;
+            for (qsizetype at = 0; at < xml.size(); at += pieceBytes) {
+                pieces.addData(xml.mid(at, pieceBytes));
+                for (;;) {
+                    const QXmlStreamReader::TokenType token = pieces.readNext();
+                    if (token == QXmlStreamReader::Invalid)
+                        break;
+                    // The whole reader stood on the root's start from the first.
+                    if (token == QXmlStreamReader::StartElement || !tokens.isEmpty())
+                        tokens << QStringList{pieces.reader().tokenString(),
+                                              pieces.reader().name().toString(),
+                                              pieces.reader().text().toString()}
+                                      .join(QLatin1Char(' '));
+                    if (token == QXmlStreamReader::EndDocument)
+                        break;
+                }
+            }
+            tokens << pieces.errorString() + QLatin1Char(' ') + QString::number(pieces.reader().lineNumber());
+            EXPECT_EQ(tokens, expected) << pieceBytes << " bytes a piece";
+        }
+    }
+}
+
 }  // namespace

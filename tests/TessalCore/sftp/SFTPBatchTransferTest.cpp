@@ -82,6 +82,19 @@ TEST(SFTPBatchTransferTest, CommandsMakeFoldersFirstAndQuoteEveryPath)
               (QStringList{QStringLiteral("progress"), QStringLiteral("get \"r\" \"/l\"")}));
 }
 
+// Unmetered, sftp's meter stays off: its echo of each line is what follows
+// the batch.
+TEST(SFTPBatchTransferTest, AnUnmeteredBatchLeavesTheMeterOff)
+{
+    const QList<SFTPBatchFile> files{{QStringLiteral("/l/a"), QStringLiteral("/r/a"), 1},
+                                     {QStringLiteral("/r/b"), QStringLiteral("/l/b"), 1}};
+    EXPECT_EQ(SFTPBatchTransfer::commands(true, files.first(1), {QStringLiteral("/r")}, false),
+              (QStringList{QStringLiteral("-mkdir \"/r\""), QStringLiteral("cd \"/r\""),
+                           QStringLiteral("put \"/l/a\"")}));
+    EXPECT_EQ(SFTPBatchTransfer::commands(false, files.last(1), {}, false),
+              QStringList{QStringLiteral("get \"/r/b\" \"/l/b\"")});
+}
+
 // Files that keep their names go into the folder sftp works in: no line
 // names their destination, so sftp asks the server nothing about it.
 TEST(SFTPBatchTransferTest, UploadsToAbsoluteFoldersPutFilesFromInsideThem)

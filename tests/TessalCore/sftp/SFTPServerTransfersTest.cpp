@@ -2,7 +2,10 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/PartialFiles.h"
+#include "TessalCore/sftp/SFTPBatchOptions.h"
+#include "TessalCore/sftp/SFTPBatchTransfer.h"
 #include "TessalCore/sftp/SFTPResumableTransfer.h"
+#include "TessalCore/sftp/SSHQuoting.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 #include "TessalCore/transfer/TransferThrottle.h"
@@ -345,6 +348,46 @@ TEST_P(SFTPServerTransfersTest, BatchOfManyFilesReportsMonotoneProgress)
     sftp().transferBatch(false, down, {});
     for (const auto& file : down)
         ASSERT_TRUE(contentOf(file.destination) == contentOf(file.source)) << file.destination.toStdString();
+}
+
+// A batch holding a file large enough for sftp's meter reports as one of
+// small files does, and moves every byte.
+TEST_P(SFTPServerTransfersTest, BatchWithALargeFileReportsMonotoneProgress)
+{
+    QList<SFTPProvider::BatchFile> up;
+    qint64 total = 0;
+    for (const qint64 size :
+         {qint64(10), SFTPBatchTransfer::kMeteredFileBytes + 1, qint64(0), qint64(5000)}) {
+        const QString name = QStringLiteral("m%1").arg(up.size());
+        up.append({m_local.file(name, patterned(size, char(size))), at(name), size});
+        total += size;
+    }
+    std::vector<std::pair<qint64, int>> reports;
+    sftp().transferBatch(true, up, {}, [&](qint64 bytes, int files) { reports.emplace_back(bytes, files); });
+
+    ASSERT_FALSE(reports.empty());
+    for (size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(reports[i].first, reports[i - 1].first) << i;
+        EXPECT_GE(reports[i].second, reports[i - 1].second) << i;
+    }
+    EXPECT_EQ(reports.back(), std::make_pair(total, 4));
+    for (const auto& file : up)
+        ASSERT_TRUE(contentOf(file.destination) == contentOf(file.source)) << file.destination.toStdString();
+}
+
+// Lines known only later follow the first ones in the same session; none
+// ends the batch after the first.
+TEST_P(SFTPServerTransfersTest, LaterLinesOfABatchFollowItsFirst)
+{
+    const auto folder = [&](const char* name) { return SSHQuoting::sftpPath(at(QLatin1String(name))); };
+    SFTPBatchOptions batch;
+    batch.laterCommands = [&] { return QStringList{QStringLiteral("mkdir ") + folder("x/y")}; };
+    EXPECT_EQ(sftp().runSFTPCommands({QStringLiteral("mkdir ") + folder("x")}, batch).status, 0);
+    EXPECT_TRUE(existsHere(at(QStringLiteral("x/y"))));
+
+    batch.laterCommands = [] { return QStringList(); };
+    EXPECT_EQ(sftp().runSFTPCommands({QStringLiteral("mkdir ") + folder("z")}, batch).status, 0);
+    EXPECT_TRUE(existsHere(at(QStringLiteral("z"))));
 }
 
 TEST_P(SFTPServerTransfersTest, CancelledBatchStopsBeforeTheEnd)

@@ -163,6 +163,76 @@ INSTANTIATE_TEST_SUITE_P(
                                   "<D:multistatus xmlns:D=\"DAV:\"><D:response></D:multistatus>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every value an entry was read with, as one line each.
+QStringList described(const std::vector<FileItem>& items)
+{
+    QStringList lines;
+    for (const FileItem& item : items)
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                     .arg(item.path(), item.name())
+                     .arg(item.isDirectory())
+                     .arg(item.size())
+                     .arg(item.modificationDate().toString(Qt::ISODateWithMs),
+                          item.creationDate().toString(Qt::ISODateWithMs));
+    return lines;
+}
+
+std::vector<FileItem> parseInPieces(const QByteArray& body, qsizetype pieceBytes)
+{
+    WebDAVXMLParser parser(*WebDAVAddress::parse(QStringLiteral("https://dav.test/files/")), kNow);
+    for (qsizetype at = 0; at < body.size(); at += pieceBytes)
+        parser.addData(body.mid(at, pieceBytes));
+    return parser.finish();
+}
+
+// A reply read as it arrives gives what the whole reply gives, wherever the
+// pieces split a tag, an escape, a character or a value.
+TEST(WebDAVXMLParser, ReadsAReplyInPiecesAsWhole)
+{
+    const QByteArray body
+        = multistatus(
+              response("/files/", "<D:resourcetype><D:collection/></D:resourcetype>")
+              + response("/files/%C3%BC%20a&amp;b",
+                         "<D:getcontentlength>1024</D:getcontentlength>"
+                         "<D:getlastmodified>Tue, 02 Jan 2024 03:04:05 GMT</D:getlastmodified>")
+              + response("/files/caf%E9/", "<D:creationdate>2024-01-01T03:04:05.250Z</D:creationdate>")
+              + response("https://elsewhere.test/files/left-out"))
+        + "\n";
+    const std::vector<FileItem> whole = parse(body);
+    ASSERT_EQ(whole.size(), 3u);
+    EXPECT_EQ(whole[1].name(), QStringLiteral("\u00fc a&b"));
+    EXPECT_EQ(whole[1].size(), 1024);
+    EXPECT_TRUE(whole[2].isDirectory());
+    for (const qsizetype pieceBytes : {1, 2, 3, 7, 64, 100000})
+        EXPECT_EQ(described(parseInPieces(body, pieceBytes)), described(whole))
+            << pieceBytes << " bytes a piece";
+}
+
+// A failure found in pieces is the one found whole: its message and line.
+TEST(WebDAVXMLParser, RefusesInPiecesWhatItRefusesWhole)
+{
+    const QByteArray cut = multistatus(response("/files/a") + "\n" + response("/files/b")).chopped(30);
+    const QByteArray documentType = "<?xml version=\"1.0\"?>\n<!DOCTYPE m [<!ENTITY e \"x\">]>\n"
+                                    "<D:multistatus xmlns:D=\"DAV:\">&e;</D:multistatus>";
+    for (const QByteArray& body : {cut, documentType}) {
+        QString wholeMessage;
+        try {
+            parse(body);
+        } catch (const TessalError& error) {
+            wholeMessage = error.underlying()->message;
+        }
+        ASSERT_FALSE(wholeMessage.isEmpty());
+        for (const qsizetype pieceBytes : {1, 5, 64}) {
+            try {
+                parseInPieces(body, pieceBytes);
+                ADD_FAILURE() << "parsed in pieces of " << pieceBytes;
+            } catch (const TessalError& error) {
+                EXPECT_EQ(error.underlying()->message, wholeMessage) << pieceBytes << " bytes a piece";
+            }
+        }
+    }
+}
+
 TEST(WebDAVXMLParser, ReadsContentLengthsAsStrictDecimals)
 {
     EXPECT_EQ(WebDAVXMLParser::contentLength(u" +12 "), 12);
