@@ -1,5 +1,8 @@
 #include "Quillmast/model/terminal/TerminalEmulator.h"
 
+#include <QList>
+#include <QStringList>
+
 #include <vterm.h>
 
 #include <algorithm>
