@@ -216,7 +216,21 @@ void TerminalEmulator::resize(int rows, int columns)
     m_rows = rows;
     m_columns = columns;
     vterm_set_size(m_vterm, rows, columns);
+    keepCursorOnScreen();
     vterm_screen_flush_damage(m_screen);
+}
+
+// A shorter screen hands its top rows to the scrollback and libvterm moves
+// the cursor up with them, past the top when it sat on one of them; output
+// would then be written before the first row. It goes to the top row instead.
+void TerminalEmulator::keepCursorOnScreen()
+{
+    VTermPos position;
+    vterm_state_get_cursorpos(vterm_obtain_state(m_vterm), &position);
+    if (position.row >= 0)
+        return;
+    const QByteArray home = "\x1b[1;" + QByteArray::number(position.col + 1) + 'H';
+    vterm_input_write(m_vterm, home.constData(), size_t(home.size()));
 }
 
 void TerminalEmulator::pushLine(int columns, const void* cells)

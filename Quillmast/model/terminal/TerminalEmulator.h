@@ -69,6 +69,7 @@ public:
     void paste(const QString& text);
 
 private:
+    void keepCursorOnScreen();
     void pushLine(int columns, const void* cells);
     bool popLine(int columns, void* cells);
     void setProperty(int property, const void* value);
