@@ -172,7 +172,13 @@ struct TerminalEmulatorHooks
 TerminalEmulator::TerminalEmulator(int rows, int columns, Callbacks callbacks)
     : m_callbacks(std::move(callbacks))
     , m_scanner(OscScanner::Sink{
-          [this](QByteArrayView bytes) { vterm_input_write(m_vterm, bytes.data(), size_t(bytes.size())); },
+          [this](QByteArrayView bytes) {
+              m_repeats.filter(bytes, [this](QByteArrayView expanded) {
+                  m_csiLimit.filter(expanded, [this](QByteArrayView kept) {
+                      vterm_input_write(m_vterm, kept.data(), size_t(kept.size()));
+                  });
+              });
+          },
           [this](const QByteArray& payload) {
               if (m_callbacks.directory)
                   m_callbacks.directory(payload);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Quillmast/model/terminal/CsiArgumentLimit.h"
 #include "Quillmast/model/terminal/OscScanner.h"
+#include "Quillmast/model/terminal/RepeatExpander.h"
 #include "Quillmast/model/terminal/TerminalCell.h"
 
 #include <QByteArray>
@@ -80,6 +82,8 @@ private:
     VTerm* m_vterm = nullptr;
     VTermScreen* m_screen = nullptr;
     Callbacks m_callbacks;
+    RepeatExpander m_repeats;
+    CsiArgumentLimit m_csiLimit;
     OscScanner m_scanner;
     std::deque<std::vector<TerminalCell>> m_scrollback;
     int m_rows;
