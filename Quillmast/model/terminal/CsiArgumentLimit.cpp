@@ -31,6 +31,11 @@ bool CsiArgumentLimit::keeps(char byte)
     switch (m_state) {
     case State::ground: return true;
     case State::escape:
+        // libvterm skips controls and bytes past ASCII after ESC and may
+        // still read ESC ... "[" as the start of a control sequence; so may
+        // intermediates, as far as this filter can tell.
+        if (static_cast<unsigned char>(byte) < 0x30 || static_cast<unsigned char>(byte) >= 0x7f)
+            return true;
         m_state = byte == '[' ? State::arguments : State::ground;
         m_separators = 0;
         return true;

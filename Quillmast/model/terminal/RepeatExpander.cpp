@@ -42,8 +42,9 @@ void RepeatExpander::filter(QByteArrayView bytes, const std::function<void(QByte
 
 void RepeatExpander::take(char byte, QByteArray& out)
 {
+    // ESC cancels a sequence begun: libvterm would drop what is held too.
     if (byte == kEsc) {
-        out.append(std::exchange(m_held, QByteArray(1, byte)));
+        m_held = QByteArray(1, byte);
         m_state = State::escape;
         return;
     }
@@ -60,11 +61,19 @@ void RepeatExpander::take(char byte, QByteArray& out)
     case State::escape:
         if (byte == '[') {
             m_held.append(byte);
+            m_argumentsStart = m_held.size();
             m_state = State::count;
             return;
         }
-        // Intermediates (as in ESC "(" "B") lead on to a final byte.
-        m_state = byte >= 0x20 && byte <= 0x2f ? State::sequence : State::ground;
+        // libvterm skips other bytes after ESC and may still read ESC ... "["
+        // as CSI; so may intermediates (0x20-0x2f), as far as this can tell.
+        if (byte == kCancel || byte == kSubstitute || static_cast<unsigned char>(byte) >= 0x80
+            || (byte >= 0x20 && byte <= 0x2f)) {
+            if (m_held.size() < kMaxHeld)
+                m_held.append(byte);
+            return;
+        }
+        m_state = State::ground;
         break;
     case State::count:
         if ((byte >= '0' && byte <= '9') || byte == ';' || byte == ':') {
@@ -73,7 +82,7 @@ void RepeatExpander::take(char byte, QByteArray& out)
             return;
         }
         if (byte == 'b') {
-            const int count = std::clamp(firstArgument(m_held.mid(2)), 1, maxRepeat);
+            const int count = std::clamp(firstArgument(m_held.mid(m_argumentsStart)), 1, maxRepeat);
             for (int i = 0; i < count; ++i)
                 out.append(m_lastCharacter);
             m_held.clear();

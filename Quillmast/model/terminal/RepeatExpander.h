@@ -26,5 +26,6 @@ private:
 
     State m_state = State::ground;
     QByteArray m_held;
+    qsizetype m_argumentsStart = 0;
     QByteArray m_lastCharacter;
 };

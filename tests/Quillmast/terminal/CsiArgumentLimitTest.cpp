@@ -31,6 +31,8 @@ TEST(CsiArgumentLimitTest, SeparatorsPastTheLastArgumentAreLeftOut)
         {"\x1b[" + fifteen + "\x1b[;;1m", "\x1b[" + fifteen + "\x1b[;;1m"},
         {"\x1b[" + fifteen + "\x18;;", "\x1b[" + fifteen + "\x18;;"},
         {"\x1b]8;;" + QByteArray(20, ';') + "\x07", "\x1b]8;;" + QByteArray(20, ';') + "\x07"},
+        // Controls and bytes past ASCII between ESC and "[" still make a sequence.
+        {QByteArray("\x1b\0\xff[", 4) + QByteArray(20, ';') + "m", QByteArray("\x1b\0\xff[", 4) + fifteen + "m"},
     };
     for (const auto& [input, kept] : cases) {
         for (qsizetype split = 0; split <= input.size(); ++split)

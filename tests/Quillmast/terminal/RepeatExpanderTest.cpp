@@ -36,6 +36,8 @@ TEST(RepeatExpanderTest, ARepeatBecomesTheLastCharacterWrittenOut)
         {QByteArray("z\x1b[2\0\rb", 7), QByteArray("z\0\rzz", 5)},
         {"\x1b[?2b", "\x1b[?2b"},
         {QByteArray("z\x1b\0[1\x7f" "b", 7), QByteArray("z\0\x7fz", 4)},
+        {"z\x1b\xb3\xff[2b", "zzz"},
+        {"\x1b[\x1b[9bz", "z"},
     };
     for (const auto& [input, output] : cases) {
         for (qsizetype split = 0; split <= input.size(); ++split)
