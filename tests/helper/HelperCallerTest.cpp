@@ -143,6 +143,12 @@ TEST_F(HelperCaller, RefusesAProbeThatLoadsALibraryNobodyOwns)
 TEST_F(HelperCaller, RefusesATracedProbe)
 {
     QProcess traced;
+    // A sanitizer build's leak check at exit traces the process, which fails
+    // in one that is traced already and drops its unflushed output.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    traced.setProcessEnvironment(environment);
     traced.start(QStringLiteral("setpriv"),
                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                   QStringLiteral("--clear-groups"), m_probe, m_socket, QStringLiteral("wait"), m_target});

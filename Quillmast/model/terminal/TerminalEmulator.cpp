@@ -1,5 +1,8 @@
 #include "Quillmast/model/terminal/TerminalEmulator.h"
 
+#include <QList>
+#include <QStringList>
+
 #include <vterm.h>
 
 #include <algorithm>
@@ -149,7 +152,11 @@ TerminalEmulator::TerminalEmulator(int rows, int columns, Callbacks callbacks)
     , m_scanner(OscScanner::Sink{
           [this](QByteArrayView bytes) {
               noteX10Mouse(bytes);
-              vterm_input_write(m_vterm, bytes.data(), size_t(bytes.size()));
+              m_repeats.filter(bytes, [this](QByteArrayView expanded) {
+                  m_csiLimit.filter(expanded, [this](QByteArrayView kept) {
+                      vterm_input_write(m_vterm, kept.data(), size_t(kept.size()));
+                  });
+              });
           },
           [this](const QByteArray& payload) {
               if (m_callbacks.directory)
@@ -200,8 +207,22 @@ void TerminalEmulator::resize(int rows, int columns)
     if (rows == m_rows && columns == m_columns)
         return;
     vterm_set_size(m_vterm, rows, columns);
+    keepCursorOnScreen();
     m_changed = true;
     notifyChanged();
+}
+
+// A shorter screen hands its top rows to the scrollback and libvterm moves
+// the cursor up with them, past the top when it sat on one of them; output
+// would then be written before the first row. It goes to the top row instead.
+void TerminalEmulator::keepCursorOnScreen()
+{
+    VTermPos position;
+    vterm_state_get_cursorpos(m_state, &position);
+    if (position.row >= 0)
+        return;
+    const QByteArray home = "\x1b[1;" + QByteArray::number(position.col + 1) + 'H';
+    vterm_input_write(m_vterm, home.constData(), size_t(home.size()));
 }
 
 TerminalCell TerminalEmulator::blank() const

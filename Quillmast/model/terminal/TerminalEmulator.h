@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Quillmast/model/terminal/CsiArgumentLimit.h"
 #include "Quillmast/model/terminal/OscScanner.h"
+#include "Quillmast/model/terminal/RepeatExpander.h"
 #include "Quillmast/model/terminal/TerminalCell.h"
 #include "Quillmast/model/terminal/TerminalScreenBuffer.h"
 #include "Quillmast/model/terminal/TerminalScrollback.h"
@@ -86,6 +88,7 @@ private:
     bool scrollRect(int top, int bottom, int left, int right, int downward, int rightward);
     void erase(int top, int bottom, int left, int right);
     void setPenAttribute(int attribute, const void* value);
+    void keepCursorOnScreen();
     void setProperty(int property, const void* value);
     void resizeScreens(int rows, int columns, int& cursorRowDelta);
     void resizeMain(int rows, int& cursorRowDelta);
@@ -98,6 +101,8 @@ private:
     VTerm* m_vterm = nullptr;
     VTermState* m_state = nullptr;
     Callbacks m_callbacks;
+    RepeatExpander m_repeats;
+    CsiArgumentLimit m_csiLimit;
     OscScanner m_scanner;
     TerminalScreenBuffer m_main;
     TerminalScreenBuffer m_alternate;

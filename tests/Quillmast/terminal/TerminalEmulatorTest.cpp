@@ -306,4 +306,17 @@ TEST_F(TerminalEmulatorTest, PasteIsBracketedWhenAskedAndCannotEscapeTheBracket)
     EXPECT_EQ(m_sent, "\x1b[200~x[201~rm -rf ~\r\x1b[201~");
 }
 
+TEST_F(TerminalEmulatorTest, ShrinkingAFullScreenKeepsTheCursorOnIt)
+{
+    // The screen filled with "E" and the cursor on its top row, which a
+    // shorter screen hands to the scrollback: output still lands on screen.
+    m_emulator.feed("\x1b#8\x1b[H");
+    m_emulator.resize(3, 20);
+    EXPECT_EQ(m_emulator.cursor(), (TerminalEmulator::Position{0, 0}));
+    EXPECT_EQ(m_emulator.scrollbackSize(), 2);
+    m_emulator.feed("x");
+    EXPECT_EQ(row(0), "x" + QString(19, QLatin1Char('E')));
+    EXPECT_EQ(m_emulator.cursor(), (TerminalEmulator::Position{0, 1}));
+}
+
 } // namespace
