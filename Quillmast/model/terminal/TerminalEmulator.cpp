@@ -215,14 +215,17 @@ void TerminalEmulator::resize(int rows, int columns)
 // A shorter screen hands its top rows to the scrollback and libvterm moves
 // the cursor up with them, past the top when it sat on one of them; output
 // would then be written before the first row. It goes to the top row instead.
+// libvterm does not report a cursor a resize moved, so it is read back.
 void TerminalEmulator::keepCursorOnScreen()
 {
     VTermPos position;
     vterm_state_get_cursorpos(m_state, &position);
-    if (position.row >= 0)
-        return;
-    const QByteArray home = "\x1b[1;" + QByteArray::number(position.col + 1) + 'H';
-    vterm_input_write(m_vterm, home.constData(), size_t(home.size()));
+    if (position.row < 0) {
+        const QByteArray home = "\x1b[1;" + QByteArray::number(position.col + 1) + 'H';
+        vterm_input_write(m_vterm, home.constData(), size_t(home.size()));
+        vterm_state_get_cursorpos(m_state, &position);
+    }
+    m_cursor = {std::clamp(position.row, 0, m_rows - 1), std::clamp(position.col, 0, m_columns)};
 }
 
 TerminalCell TerminalEmulator::blank() const
