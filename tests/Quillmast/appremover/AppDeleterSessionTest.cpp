@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PermissionCase{"failed",
                                      AdminAnswer::failed,
                                      {"Permission Denied", "Some files could not be deleted"},
-                                     "~/.cache/org.x.Locked: helper broke",
+                                     "~/.cache/org.x.Locked: Operation failed: helper broke",
                                      true}),
     [](const auto& info) { return std::string(info.param.label); });
 

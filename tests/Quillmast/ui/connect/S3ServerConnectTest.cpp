@@ -151,7 +151,7 @@ TEST_F(S3ServerConnectTest, AWrongSecretKeepsTheDialogOpenWithTheServersReason)
 
     const QString status = dialog->form().statusLabel()->text();
     EXPECT_TRUE(
-        status.startsWith(QStringLiteral("Connection failed: Connection failed: Failed to access bucket: ")))
+        status.startsWith(QStringLiteral("Connection failed: Failed to access bucket: ")))
         << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("Forbidden (HTTP 403)"))) << status.toStdString();
     EXPECT_EQ(m_window->connectionLaunchers().s3Dialog(), dialog);
