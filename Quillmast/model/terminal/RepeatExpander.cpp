@@ -33,9 +33,28 @@ int firstArgument(const QByteArray& arguments)
 
 void RepeatExpander::filter(QByteArrayView bytes, const std::function<void(QByteArrayView)>& write)
 {
+    // Plain output, the bulk of what a terminal reads, passes as it came:
+    // only a run up to the next ESC is scanned for its last character.
     QByteArray out;
-    for (const char byte : bytes)
-        take(byte, out);
+    qsizetype index = 0;
+    while (index < bytes.size()) {
+        if (m_state != State::ground) {
+            take(bytes[index++], out);
+            continue;
+        }
+        const qsizetype escape = bytes.indexOf(kEsc, index);
+        const qsizetype end = escape < 0 ? bytes.size() : escape;
+        for (qsizetype at = index; at < end; ++at)
+            remember(bytes[at]);
+        if (escape < 0 && out.isEmpty()) {
+            write(bytes.sliced(index));
+            return;
+        }
+        out.append(bytes.sliced(index, end - index));
+        if (escape >= 0)
+            take(bytes[escape], out);
+        index = end + 1;
+    }
     if (!out.isEmpty())
         write(out);
 }
@@ -84,7 +103,7 @@ void RepeatExpander::take(char byte, QByteArray& out)
         if (byte == 'b') {
             const int count = std::clamp(firstArgument(m_held.mid(m_argumentsStart)), 1, maxRepeat);
             for (int i = 0; i < count; ++i)
-                out.append(m_lastCharacter);
+                out.append(m_lastCharacter, m_lastCharacterSize);
             m_held.clear();
             m_state = State::ground;
             return;
@@ -105,10 +124,10 @@ void RepeatExpander::take(char byte, QByteArray& out)
 void RepeatExpander::remember(char byte)
 {
     const auto value = static_cast<unsigned char>(byte);
-    if (value >= 0x20 && value < 0x7f)
-        m_lastCharacter = QByteArray(1, byte);
-    else if (value >= 0xc0)
-        m_lastCharacter = QByteArray(1, byte);
-    else if (value >= 0x80 && !m_lastCharacter.isEmpty() && m_lastCharacter.size() < 4)
-        m_lastCharacter.append(byte);
+    if ((value >= 0x20 && value < 0x7f) || value >= 0xc0) {
+        m_lastCharacter[0] = byte;
+        m_lastCharacterSize = 1;
+    } else if (value >= 0x80 && m_lastCharacterSize > 0 && m_lastCharacterSize < 4) {
+        m_lastCharacter[m_lastCharacterSize++] = byte;
+    }
 }

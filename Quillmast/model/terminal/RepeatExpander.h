@@ -27,5 +27,7 @@ private:
     State m_state = State::ground;
     QByteArray m_held;
     qsizetype m_argumentsStart = 0;
-    QByteArray m_lastCharacter;
+    // A fixed buffer: this is remembered for every byte printed.
+    char m_lastCharacter[4] = {};
+    qsizetype m_lastCharacterSize = 0;
 };
