@@ -1,5 +1,7 @@
 #include "Quillmast/model/search/ContentSearch.h"
 
+#include "Quillmast/model/search/LineBreaks.h"
+
 #include "Quillmast/model/search/SearchQueryMatcher.h"
 
 #include <QTextBoundaryFinder>
@@ -10,12 +12,6 @@ namespace {
 
 constexpr int kContextCharacters = 30;
 constexpr std::size_t kMatchLimit = 10;
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0a && u <= 0x0d) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
 
 // The character boundaries of a line, so that columns and contexts count
 // user-perceived characters, not code units.

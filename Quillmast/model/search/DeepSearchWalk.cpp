@@ -4,6 +4,7 @@
 #include "Quillmast/model/search/SearchableText.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/DirectoryReader.h"
+#include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalPath.h"
 
 #include <QFileInfo>
@@ -19,27 +20,6 @@ constexpr double kFolderNamedLikeQuery = 2.0;
 constexpr double kNameMatch = 1.0;
 constexpr double kContentAndName = 1.5;
 constexpr double kContentOnly = 1.0;
-
-// Closes a folder descriptor when its level of the walk ends.
-class OpenFolder
-{
-public:
-    explicit OpenFolder(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~OpenFolder()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::optional<FileItem> itemAt(const QString& path)
 {
@@ -65,13 +45,13 @@ DeepSearchWalk::DeepSearchWalk(QString query, ExtendedSearchOptions options,
 
 void DeepSearchWalk::run(const QString& folder)
 {
-    const int fd = ::open(PathCodec::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor root(
+        ::open(PathCodec::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.isValid())
         return;
-    OpenFolder root(fd);
     if (m_options.respectIgnoreFiles)
         m_ignoreRules.emplace(folder);
-    walkFolder(root.fd(), folder);
+    walkFolder(root.get(), folder);
 }
 
 bool DeepSearchWalk::shouldStop() const
@@ -119,11 +99,11 @@ bool DeepSearchWalk::visit(int folderFd, const QByteArray& rawName, const QStrin
         return false;
     if (!m_options.recursive)
         return true;
-    const int fd = ::openat(folderFd, rawName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor folder(
+        ::openat(folderFd, rawName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isValid())
         return true;
-    OpenFolder folder(fd);
-    return walkFolder(folder.fd(), entry.path);
+    return walkFolder(folder.get(), entry.path);
 }
 
 bool DeepSearchWalk::reportFolder(const Entry& entry)

@@ -1,5 +1,8 @@
 #include "Quillmast/model/search/IgnoreRules.h"
 
+#include "Quillmast/model/search/LineBreaks.h"
+#include "TessalCore/local/LocalPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,12 +11,6 @@
 namespace {
 
 const QString kGitEntry = QStringLiteral(".git");
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0a && u <= 0x0d) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
 
 QStringList lines(const QString& text)
 {
@@ -36,12 +33,6 @@ std::optional<QString> relativeTo(const QString& base, const QString& path)
     if (!path.startsWith(prefix) || path.size() == prefix.size())
         return std::nullopt;
     return path.mid(prefix.size());
-}
-
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 }  // namespace
@@ -69,7 +60,7 @@ std::optional<QString> IgnoreRules::findRepoRoot(const QString& from)
     while (!folder.isEmpty()) {
         if (QFileInfo::exists(folder + QLatin1Char('/') + kGitEntry))
             return folder;
-        const QString parent = parentOf(folder);
+        const QString parent = LocalPath::parent(folder);
         if (parent == folder)
             return std::nullopt;
         folder = parent;

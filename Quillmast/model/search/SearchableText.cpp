@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/search/OfficeDocumentText.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/process/ProcessRunner.h"
 
 #include <QFileInfo>
@@ -25,30 +26,25 @@ QString extensionOf(const QString& fileName)
 // At most limit bytes of a regular file; none for anything else.
 std::optional<QByteArray> readRegular(const QString& path, qint64 limit)
 {
-    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
+    const FileDescriptor file(
+        ::open(PathCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat status
     {
     };
-    QByteArray bytes;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        bytes.resize(qsizetype(std::min<qint64>(limit, status.st_size)));
-        qsizetype filled = 0;
-        while (filled < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            filled += got;
-        }
-        bytes.truncate(filled);
-        ::close(fd);
-        return bytes;
+    if (!file.isValid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    QByteArray bytes(qsizetype(std::min<qint64>(limit, status.st_size)), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += got;
     }
-    ::close(fd);
-    return std::nullopt;
+    bytes.truncate(filled);
+    return bytes;
 }
 
 QString decodedText(const QByteArray& bytes)
