@@ -8,6 +8,7 @@
 #include "Quillmast/ui/preview/PreviewInfoColumn.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/local/LocalPath.h"
 
 #include <QLocale>
 #include <QMimeDatabase>
@@ -25,21 +26,13 @@ QString numberText(qint64 number)
     return text.isEmpty() ? QString::number(number) : text;
 }
 
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 // The rows a local file and a local folder share.
 void locationDatesAndPermissions(PreviewInfoColumn& column, const FileItem& item,
                                  const ItemAttributes& attributes)
 {
     column.addSection(QStringLiteral("Location"));
     column.addRow(QStringLiteral("Full Path:"), item.path());
-    column.addRow(QStringLiteral("Parent:"), parentOf(item.path()));
+    column.addRow(QStringLiteral("Parent:"), LocalPath::parent(item.path()));
     column.addSection(QStringLiteral("Dates"));
     column.addRow(QStringLiteral("Modified:"), dateText(item.modificationDate()));
     column.addRow(QStringLiteral("Created:"), dateText(item.creationDate()));
