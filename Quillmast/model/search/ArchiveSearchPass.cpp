@@ -51,10 +51,10 @@ bool ArchiveSearchPass::isTextExtension(const QString& extension)
 {
     static const QSet<QString> extensions = [] {
         QSet<QString> set;
-        for (const char* name : {"txt",  "md",   "json", "xml",  "html", "htm", "css",  "js",      "ts",
-                                 "swift", "m",   "h",    "c",    "cpp",  "py",  "rb",   "java",    "kt",
-                                 "yml",  "yaml", "toml", "ini",  "conf", "cfg", "sh",   "bash",    "log",
-                                 "csv",  "sql",  "graphql", "vue", "jsx", "tsx", "sass", "scss"})
+        for (const char* name :
+             {"txt", "md",   "json", "xml", "html", "htm",     "css", "js",   "ts",   "swift", "m",    "h",
+              "c",   "cpp",  "py",   "rb",  "java", "kt",      "yml", "yaml", "toml", "ini",   "conf", "cfg",
+              "sh",  "bash", "log",  "csv", "sql",  "graphql", "vue", "jsx",  "tsx",  "sass",  "scss"})
             set.insert(QString::fromLatin1(name));
         return set;
     }();
@@ -63,7 +63,8 @@ bool ArchiveSearchPass::isTextExtension(const QString& extension)
 
 void ArchiveSearchPass::searchNames()
 {
-    AsyncStream<FileItem> found = m_provider.search(m_query, QStringLiteral("/"), m_options.toSearchOptions());
+    AsyncStream<FileItem> found
+        = m_provider.search(m_query, QStringLiteral("/"), m_options.toSearchOptions());
     const QString context = QStringLiteral("In archive: ") + m_archiveName;
     while (std::optional<FileItem> entry = found.next()) {
         if (!yield(*entry, kNameMatch, context, std::nullopt))
@@ -118,7 +119,8 @@ std::optional<QString> ArchiveSearchPass::textOf(const FileItem& entry) const
 {
     QByteArray bytes;
     try {
-        bytes = RemotePreviewPlan::boundedRead(m_provider, entry.path(), ArchiveSearchProvider::kContentLimit);
+        bytes
+            = RemotePreviewPlan::boundedRead(m_provider, entry.path(), ArchiveSearchProvider::kContentLimit);
     } catch (...) {
         // An entry that cannot be extracted, an encrypted one say, is passed over.
         return std::nullopt;

@@ -38,8 +38,8 @@ void collectArchives(int folderFd, const QString& folderPath, bool recursive, QS
         if (!recursive)
             continue;
         // O_NOFOLLOW: a link to a folder may lead back up the tree.
-        const FileDescriptor folder(::openat(
-            folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const FileDescriptor folder(::openat(folderFd, name.constData(),
+                                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (folder.isValid())
             collectArchives(folder.get(), path, true, archives);
     }
@@ -99,7 +99,7 @@ QStringList ArchiveSearchProvider::findArchives(const QString& folder, bool recu
 }
 
 std::shared_ptr<ArchiveProvider> ArchiveSearchProvider::createProvider(const QString& archivePath,
-                                                                      const ArchiveTools& tools)
+                                                                       const ArchiveTools& tools)
 {
     using Reader = ArchiveBrowseRule::Reader;
     if (TarArchiveProvider::canBrowse(LocalPath::lastComponent(archivePath)))
@@ -115,17 +115,17 @@ std::shared_ptr<ArchiveProvider> ArchiveSearchProvider::createProvider(const QSt
     return nullptr;
 }
 
-AsyncStream<ArchiveSearchHit> ArchiveSearchProvider::searchFileNames(const QString& query,
-                                                                     const QString& archivePath,
-                                                                     const ExtendedSearchOptions& options) const
+AsyncStream<ArchiveSearchHit>
+ArchiveSearchProvider::searchFileNames(const QString& query, const QString& archivePath,
+                                       const ExtendedSearchOptions& options) const
 {
     return runPass([tools = m_tools, archivePath] { return createProvider(archivePath, tools); },
                    [](ArchiveSearchPass& pass) { pass.searchNames(); }, query, options);
 }
 
-AsyncStream<ArchiveSearchHit> ArchiveSearchProvider::searchContents(const QString& query,
-                                                                    const QString& archivePath,
-                                                                    const ExtendedSearchOptions& options) const
+AsyncStream<ArchiveSearchHit>
+ArchiveSearchProvider::searchContents(const QString& query, const QString& archivePath,
+                                      const ExtendedSearchOptions& options) const
 {
     return runPass([tools = m_tools, archivePath] { return createProvider(archivePath, tools); },
                    [](ArchiveSearchPass& pass) { pass.searchContents(); }, query, options);

@@ -22,8 +22,7 @@ Qt::CaseSensitivity sensitivity(bool caseSensitive)
 std::vector<qsizetype> characterStarts(QStringView text)
 {
     std::vector<qsizetype> starts;
-    const bool simple
-        = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    const bool simple = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
     if (simple) {
         for (qsizetype at = 0; at <= text.size(); ++at)
             starts.push_back(at);

@@ -12,6 +12,10 @@ AsyncStream<SearchResult> RemoteSearchProvider::search(std::shared_ptr<TessalPro
                                                        const ExtendedSearchOptions& options) const
 {
     auto [stream, continuation] = AsyncStream<SearchResult>::make();
+    if (!provider) {
+        continuation.finish();
+        return stream;
+    }
     ioPool()->start([provider = std::move(provider), query, folder, options, continuation = continuation] {
         try {
             RemoteSearchWalk(*provider, query, options, continuation).run(folder);
@@ -28,12 +32,13 @@ bool RemoteSearchProvider::isTextExtension(const QString& extension)
     static const QSet<QString> extensions = [] {
         QSet<QString> set;
         for (const char* name :
-             {"txt",  "md",    "markdown", "rtf",    "log",   "csv",    "tsv",    "json",       "xml",
-              "yaml", "yml",   "ini",      "conf",   "cfg",   "toml",   "plist",  "html",       "htm",
-              "css",  "scss",  "sass",     "js",     "ts",    "jsx",    "tsx",    "swift",      "c",
-              "cc",   "cpp",   "h",        "hpp",    "m",     "mm",     "py",     "rb",         "go",
-              "rs",   "java",  "kt",       "php",    "pl",    "sh",     "bash",   "zsh",        "sql",
-              "gradle", "properties", "env", "gitignore", "dockerfile", "makefile", "pdf"})
+             {"txt",       "md",         "markdown", "rtf",  "log",  "csv",    "tsv",        "json",
+              "xml",       "yaml",       "yml",      "ini",  "conf", "cfg",    "toml",       "plist",
+              "html",      "htm",        "css",      "scss", "sass", "js",     "ts",         "jsx",
+              "tsx",       "swift",      "c",        "cc",   "cpp",  "h",      "hpp",        "m",
+              "mm",        "py",         "rb",       "go",   "rs",   "java",   "kt",         "php",
+              "pl",        "sh",         "bash",     "zsh",  "sql",  "gradle", "properties", "env",
+              "gitignore", "dockerfile", "makefile", "pdf"})
             set.insert(QString::fromLatin1(name));
         set.unite(OfficeDocumentText::extensions());
         return set;

@@ -34,9 +34,10 @@ QStringList described(const Found& found)
 {
     QStringList lines;
     for (const ArchiveSearchHit& hit : found.hits) {
-        lines.append(hit.result.item().path() + QLatin1Char(' ') + QString::number(hit.result.relevanceScore())
-                     + QLatin1Char(' ')
-                     + (hit.result.matchLine() ? QString::number(*hit.result.matchLine()) : QStringLiteral("-")));
+        lines.append(
+            hit.result.item().path() + QLatin1Char(' ') + QString::number(hit.result.relevanceScore())
+            + QLatin1Char(' ')
+            + (hit.result.matchLine() ? QString::number(*hit.result.matchLine()) : QStringLiteral("-")));
     }
     lines.sort();
     return lines;
@@ -45,7 +46,8 @@ QStringList described(const Found& found)
 class ArchiveSearchProviderTest : public ::testing::Test
 {
 protected:
-    QString archive(const QString& name, const QList<ArchiveMember>& members, const QString& kind = QStringLiteral("zip"))
+    QString archive(const QString& name, const QList<ArchiveMember>& members,
+                    const QString& kind = QStringLiteral("zip"))
     {
         const QString path = m_dir(name);
         QDir().mkpath(QFileInfo(path).path());
@@ -79,19 +81,21 @@ TEST_F(ArchiveSearchProviderTest, FindsZipFamilyAndRarArchivesByNameAlone)
     for (QString& path : found)
         path = path.mid(m_dir.path().size() + 1);
     found.sort();
-    EXPECT_EQ(found, (QStringList{QStringLiteral(".hidden/inner.zip"), QStringLiteral("Backup.ZIP"),
-                                  QStringLiteral("app.apk"), QStringLiteral("app.ear"), QStringLiteral("app.ipa"),
-                                  QStringLiteral("deep/er/x.zip"), QStringLiteral("elsewhere/y.zip"),
-                                  QStringLiteral("folder.zip"), QStringLiteral("lib.jar"),
-                                  QStringLiteral("old.rar"), QStringLiteral("site.war")}));
+    EXPECT_EQ(found,
+              (QStringList{QStringLiteral(".hidden/inner.zip"), QStringLiteral("Backup.ZIP"),
+                           QStringLiteral("app.apk"), QStringLiteral("app.ear"), QStringLiteral("app.ipa"),
+                           QStringLiteral("deep/er/x.zip"), QStringLiteral("elsewhere/y.zip"),
+                           QStringLiteral("folder.zip"), QStringLiteral("lib.jar"), QStringLiteral("old.rar"),
+                           QStringLiteral("site.war")}));
     EXPECT_EQ(ArchiveSearchProvider::findArchives(m_dir(QStringLiteral("deep")), false), QStringList{});
     EXPECT_EQ(ArchiveSearchProvider::findArchives(m_dir(QStringLiteral("missing")), true), QStringList{});
 }
 
 TEST_F(ArchiveSearchProviderTest, NameHitsCarryTheArchiveAndTheEntryApart)
 {
-    const QString first = archive(QStringLiteral("one/a.zip"),
-                                  {{"README.md", "read me"}, {"docs/", "", kFolder}, {"docs/readme.txt", "x"}});
+    const QString first
+        = archive(QStringLiteral("one/a.zip"),
+                  {{"README.md", "read me"}, {"docs/", "", kFolder}, {"docs/readme.txt", "x"}});
     const QString second = archive(QStringLiteral("two/a.zip"), {{"README.md", "other"}});
     ExtendedSearchOptions options;
     // The provider's own search ignores case and every option.
@@ -100,8 +104,9 @@ TEST_F(ArchiveSearchProviderTest, NameHitsCarryTheArchiveAndTheEntryApart)
     options.fileTypes = QSet<QString>{QStringLiteral("pdf")};
     const Found found = names(QStringLiteral("readme"), first, options);
     EXPECT_FALSE(found.error);
-    EXPECT_EQ(described(found), (QStringList{QStringLiteral("a.zip:/README.md 0.8 -"),
-                                             QStringLiteral("a.zip:/docs/readme.txt 0.8 -")}));
+    EXPECT_EQ(described(found),
+              (QStringList{QStringLiteral("a.zip:/README.md 0.8 -"),
+                           QStringLiteral("a.zip:/docs/readme.txt 0.8 -")}));
     for (const ArchiveSearchHit& hit : found.hits) {
         EXPECT_EQ(hit.archivePath, first);
         EXPECT_EQ(hit.result.item().path(), QStringLiteral("a.zip:") + hit.entryPath);
@@ -122,19 +127,19 @@ TEST_F(ArchiveSearchProviderTest, NameHitsCarryTheArchiveAndTheEntryApart)
 
 TEST_F(ArchiveSearchProviderTest, ContentHitsGiveTheFirstMatchingLineOfTextEntries)
 {
-    const QString path = archive(
-        QStringLiteral("a.jar"),
-        {{"notes.txt", "one\ntwo\nthe needle\nfour\nfive\nsix\nneedle again\n"},
-         {"crlf.md", "one\r\ntwo\r\nthe needle\r\n"},
-         {"notes.TXT", "NEEDLE upper\n"},
-         {"Makefile", "needle\n"},
-         {"image.png", "needle\n"},
-         {"latin.txt", "caf\xe9 needle\n"}});
+    const QString path = archive(QStringLiteral("a.jar"),
+                                 {{"notes.txt", "one\ntwo\nthe needle\nfour\nfive\nsix\nneedle again\n"},
+                                  {"crlf.md", "one\r\ntwo\r\nthe needle\r\n"},
+                                  {"notes.TXT", "NEEDLE upper\n"},
+                                  {"Makefile", "needle\n"},
+                                  {"image.png", "needle\n"},
+                                  {"latin.txt", "caf\xe9 needle\n"}});
     const Found found = contents(QStringLiteral("needle"), path);
     EXPECT_FALSE(found.error);
-    EXPECT_EQ(described(found),
-              (QStringList{QStringLiteral("a.jar:/crlf.md 0.9 5"), QStringLiteral("a.jar:/latin.txt 0.9 1"),
-                           QStringLiteral("a.jar:/notes.TXT 0.9 1"), QStringLiteral("a.jar:/notes.txt 0.9 3")}));
+    EXPECT_EQ(
+        described(found),
+        (QStringList{QStringLiteral("a.jar:/crlf.md 0.9 5"), QStringLiteral("a.jar:/latin.txt 0.9 1"),
+                     QStringLiteral("a.jar:/notes.TXT 0.9 1"), QStringLiteral("a.jar:/notes.txt 0.9 3")}));
     for (const ArchiveSearchHit& hit : found.hits) {
         if (hit.entryPath == QLatin1String("/latin.txt"))
             EXPECT_EQ(hit.result.matchContext(), QStringLiteral("café needle"));
@@ -147,14 +152,15 @@ TEST_F(ArchiveSearchProviderTest, ContentHitsGiveTheFirstMatchingLineOfTextEntri
 
 TEST_F(ArchiveSearchProviderTest, TheContentPassHonoursDepthHiddenEntriesAndFileTypes)
 {
-    const QString path = archive(QStringLiteral("a.zip"), {{"top.md", "needle"},
-                                                           {"top.txt", "needle"},
-                                                           {".hidden.txt", "needle"},
-                                                           {"sub/", "", kFolder},
-                                                           {"sub/inner.txt", "needle"}});
+    const QString path = archive(QStringLiteral("a.zip"),
+                                 {{"top.md", "needle"},
+                                  {"top.txt", "needle"},
+                                  {".hidden.txt", "needle"},
+                                  {"sub/", "", kFolder},
+                                  {"sub/inner.txt", "needle"}});
     EXPECT_EQ(described(contents(QStringLiteral("needle"), path)),
-              (QStringList{QStringLiteral("a.zip:/sub/inner.txt 0.9 1"), QStringLiteral("a.zip:/top.md 0.9 1"),
-                           QStringLiteral("a.zip:/top.txt 0.9 1")}));
+              (QStringList{QStringLiteral("a.zip:/sub/inner.txt 0.9 1"),
+                           QStringLiteral("a.zip:/top.md 0.9 1"), QStringLiteral("a.zip:/top.txt 0.9 1")}));
     ExtendedSearchOptions options;
     options.recursive = false;
     options.includeHidden = true;
@@ -178,8 +184,8 @@ TEST_F(ArchiveSearchProviderTest, OnlyEntriesListedWithinTheLimitAreRead)
     m_dir.file(QStringLiteral("parts/exact.txt"), exact);
     m_dir.file(QStringLiteral("parts/over.txt"), exact + 'x');
     ASSERT_EQ(test::runTool(QStringLiteral("/usr/bin/zip"),
-                            {QStringLiteral("-q"), m_dir(QStringLiteral("big.zip")), QStringLiteral("exact.txt"),
-                             QStringLiteral("over.txt")},
+                            {QStringLiteral("-q"), m_dir(QStringLiteral("big.zip")),
+                             QStringLiteral("exact.txt"), QStringLiteral("over.txt")},
                             m_dir(QStringLiteral("parts"))),
               0);
     EXPECT_EQ(described(contents(QStringLiteral("needle"), m_dir(QStringLiteral("big.zip")))),
@@ -210,9 +216,10 @@ TEST_F(ArchiveSearchProviderTest, ADamagedOrMissingArchiveEndsThePassWithAnError
 
 TEST_F(ArchiveSearchProviderTest, RarArchivesAreSearchedWhereUnarIsInstalled)
 {
-    const QString path = archive(QStringLiteral("old.rar"),
-                                 {{"docs/needle.txt", "one\nthe needle\n"}}, QStringLiteral("rar4"));
-    EXPECT_EQ(described(names(QStringLiteral("needle"), path)), QStringList{QStringLiteral("old.rar:/docs/needle.txt 0.8 -")});
+    const QString path = archive(QStringLiteral("old.rar"), {{"docs/needle.txt", "one\nthe needle\n"}},
+                                 QStringLiteral("rar4"));
+    EXPECT_EQ(described(names(QStringLiteral("needle"), path)),
+              QStringList{QStringLiteral("old.rar:/docs/needle.txt 0.8 -")});
     EXPECT_EQ(described(contents(QStringLiteral("needle"), path)),
               QStringList{QStringLiteral("old.rar:/docs/needle.txt 0.9 2")});
     test::TempDir empty;
@@ -257,19 +264,23 @@ TEST_P(ArchiveContextTest, KeepsTwentyCharactersEachSide)
 INSTANTIATE_TEST_SUITE_P(
     Table, ArchiveContextTest,
     ::testing::Values(
-        ContextCase{"middle",
-                    QStringLiteral("The build step copies every generated header into the include folder first"),
-                    QStringLiteral("header"), false, QStringLiteral("...ies every generated header into the include fo...")},
+        ContextCase{
+            "middle",
+            QStringLiteral("The build step copies every generated header into the include folder first"),
+            QStringLiteral("header"), false,
+            QStringLiteral("...ies every generated header into the include fo...")},
         ContextCase{"nearStart", QStringLiteral("  header and the rest"), QStringLiteral("HEADER"), false,
                     QStringLiteral("header and the rest")},
-        ContextCase{"caseMatters", QStringLiteral("Header"), QStringLiteral("header"), true, QStringLiteral("Header")},
+        ContextCase{"caseMatters", QStringLiteral("Header"), QStringLiteral("header"), true,
+                    QStringLiteral("Header")},
         ContextCase{"absentGivesTheLineStart", QString(70, QLatin1Char('x')) + QLatin1Char(' '),
                     QStringLiteral("y"), false, QString(60, QLatin1Char('x'))},
-        ContextCase{"characters", QString(25, QChar(0x00e9)).normalized(QString::NormalizationForm_D)
-                                      + QStringLiteral("needle"),
-                    QStringLiteral("needle"), false,
-                    QStringLiteral("...") + QString(20, QChar(0x00e9)).normalized(QString::NormalizationForm_D)
-                        + QStringLiteral("needle")}),
+        ContextCase{
+            "characters",
+            QString(25, QChar(0x00e9)).normalized(QString::NormalizationForm_D) + QStringLiteral("needle"),
+            QStringLiteral("needle"), false,
+            QStringLiteral("...") + QString(20, QChar(0x00e9)).normalized(QString::NormalizationForm_D)
+                + QStringLiteral("needle")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

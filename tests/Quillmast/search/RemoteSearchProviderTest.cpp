@@ -179,8 +179,9 @@ TEST_F(RemoteSearchProviderTest, AContextKeepsThirtyCharactersEachSide)
     m_dir.file(QStringLiteral("long.txt"), before + "foo" + after);
     const std::vector<Hit> hits = run(QStringLiteral("foo"), withContent());
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0].context, QStringLiteral("...") + QString(30, QLatin1Char('a')) + QStringLiteral("foo")
-                                   + QString(30, QLatin1Char('b')) + QStringLiteral("..."));
+    EXPECT_EQ(hits[0].context,
+              QStringLiteral("...") + QString(30, QLatin1Char('a')) + QStringLiteral("foo")
+                  + QString(30, QLatin1Char('b')) + QStringLiteral("..."));
     EXPECT_EQ(hits[0].column, 50);
 }
 
@@ -236,10 +237,13 @@ TEST_P(RemoteSearchTypeTest, FileTypesFilterOnlyWhenGiven)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RemoteSearchTypeTest,
-    ::testing::Values(
-        TypeCase{"absent", std::nullopt, {QStringLiteral("a.TXT"), QStringLiteral("b.md"), QStringLiteral("c")}},
-        TypeCase{"empty", QSet<QString>{}, {QStringLiteral("a.TXT"), QStringLiteral("b.md"), QStringLiteral("c")}},
-        TypeCase{"txt", QSet<QString>{QStringLiteral("txt")}, {QStringLiteral("a.TXT")}}),
+    ::testing::Values(TypeCase{"absent",
+                               std::nullopt,
+                               {QStringLiteral("a.TXT"), QStringLiteral("b.md"), QStringLiteral("c")}},
+                      TypeCase{"empty",
+                               QSet<QString>{},
+                               {QStringLiteral("a.TXT"), QStringLiteral("b.md"), QStringLiteral("c")}},
+                      TypeCase{"txt", QSet<QString>{QStringLiteral("txt")}, {QStringLiteral("a.TXT")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RemoteSearchProviderTest, AnInvalidExpressionIsPlainTextAndWordAndBoundsOptionsDoNothing)

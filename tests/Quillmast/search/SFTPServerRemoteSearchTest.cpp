@@ -20,12 +20,16 @@ protected:
         m_account.run(QStringLiteral("mkdir"), {QStringLiteral("-p"), QStringLiteral("sub/deeper")});
         m_account.write(QStringLiteral("sub/needle.txt"), "one\n  a needle here\n");
         m_account.write(QStringLiteral("sub/deeper/plain.md"), "the needle\n");
-        m_account.run(QStringLiteral("ln"), {QStringLiteral("-s"), QStringLiteral(".."), QStringLiteral("sub/up")});
-        m_account.run(QStringLiteral("ln"), {QStringLiteral("-s"), QStringLiteral("."), QStringLiteral("loop")});
+        m_account.run(QStringLiteral("ln"),
+                      {QStringLiteral("-s"), QStringLiteral(".."), QStringLiteral("sub/up")});
+        m_account.run(QStringLiteral("ln"),
+                      {QStringLiteral("-s"), QStringLiteral("."), QStringLiteral("loop")});
         for (const char* name : {"exact.txt", "over.txt"})
             m_account.write(QString::fromLatin1(name), "needle\n");
-        m_account.run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("10485760"), QStringLiteral("exact.txt")});
-        m_account.run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("10485761"), QStringLiteral("over.txt")});
+        m_account.run(QStringLiteral("truncate"),
+                      {QStringLiteral("-s"), QStringLiteral("10485760"), QStringLiteral("exact.txt")});
+        m_account.run(QStringLiteral("truncate"),
+                      {QStringLiteral("-s"), QStringLiteral("10485761"), QStringLiteral("over.txt")});
         m_account.handOver();
     }
 
