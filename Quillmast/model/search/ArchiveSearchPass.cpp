@@ -35,19 +35,8 @@ FileItem hitItem(const FileItem& entry, const QString& path)
     return item;
 }
 
-}  // namespace
-
-ArchiveSearchPass::ArchiveSearchPass(ArchiveProvider& provider, QString query, ExtendedSearchOptions options,
-                                     Continuation continuation)
-    : m_provider(provider)
-    , m_query(std::move(query))
-    , m_options(std::move(options))
-    , m_continuation(std::move(continuation))
-    , m_archiveName(LocalPath::lastComponent(provider.archivePath()))
-{
-}
-
-bool ArchiveSearchPass::isTextExtension(const QString& extension)
+// Whether an entry with this extension (lower case) has its text searched.
+bool isTextExtension(const QString& extension)
 {
     static const QSet<QString> extensions = [] {
         QSet<QString> set;
@@ -59,6 +48,18 @@ bool ArchiveSearchPass::isTextExtension(const QString& extension)
         return set;
     }();
     return extensions.contains(extension);
+}
+
+}  // namespace
+
+ArchiveSearchPass::ArchiveSearchPass(ArchiveProvider& provider, QString query, ExtendedSearchOptions options,
+                                     Continuation continuation)
+    : m_provider(provider)
+    , m_query(std::move(query))
+    , m_options(std::move(options))
+    , m_continuation(std::move(continuation))
+    , m_archiveName(LocalPath::lastComponent(provider.archivePath()))
+{
 }
 
 void ArchiveSearchPass::searchNames()

@@ -23,9 +23,6 @@ public:
     void searchNames();
     void searchContents();
 
-    // Whether an entry with this extension (lower case) has its text searched.
-    static bool isTextExtension(const QString& extension);
-
 private:
     // The files the content pass may read, depth first in listing order.
     std::vector<FileItem> collectFiles(const QString& folder) const;
