@@ -64,7 +64,7 @@ public:
         std::lock_guard lock(m_mutex);
         return m_listed;
     }
-    QStringList read() const
+    QStringList readPaths() const
     {
         std::lock_guard lock(m_mutex);
         return m_read;
@@ -191,7 +191,7 @@ TEST_F(RemoteSearchProviderTest, OnlyTextLikeExtensionsAreReadWhateverTheirCase)
         m_dir.file(QString::fromLatin1(name), "a needle inside\n");
     const std::vector<Hit> hits = run(QStringLiteral("needle"), withContent());
     EXPECT_EQ(paths(hits), (QStringList{QStringLiteral("build.makefile"), QStringLiteral("notes.TXT")}));
-    QStringList read = m_provider->read();
+    QStringList read = m_provider->readPaths();
     read.sort();
     EXPECT_EQ(read, (QStringList{QStringLiteral("build.makefile"), QStringLiteral("notes.TXT")}));
 }
@@ -201,7 +201,7 @@ TEST_F(RemoteSearchProviderTest, AFileOverTheLimitIsNeverRead)
     sized(QStringLiteral("exact.txt"), RemoteSearchProvider::kContentLimit);
     sized(QStringLiteral("over.txt"), RemoteSearchProvider::kContentLimit + 1);
     EXPECT_EQ(paths(run(QStringLiteral("needle"), withContent())), QStringList{QStringLiteral("exact.txt")});
-    EXPECT_EQ(m_provider->read(), QStringList{QStringLiteral("exact.txt")});
+    EXPECT_EQ(m_provider->readPaths(), QStringList{QStringLiteral("exact.txt")});
 }
 
 TEST_F(RemoteSearchProviderTest, TheResultLimitEndsTheWalkBeforeTheMatchingFileIsRead)
@@ -212,7 +212,7 @@ TEST_F(RemoteSearchProviderTest, TheResultLimitEndsTheWalkBeforeTheMatchingFileI
     const std::vector<Hit> hits = run(QStringLiteral("needle"), options);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].score, 1.0);
-    EXPECT_TRUE(m_provider->read().isEmpty());
+    EXPECT_TRUE(m_provider->readPaths().isEmpty());
 }
 
 struct TypeCase
