@@ -1,5 +1,6 @@
 #include "Quillmast/model/settings/LoginItem.h"
 
+#include "Quillmast/model/appremover/DesktopEntry.h"
 #include "TessalCore/platform/AppPaths.h"
 
 #include <QCoreApplication>
@@ -9,28 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
-namespace {
-
-// The value of key in the [Desktop Entry] group, none when absent.
-std::optional<QString> entryValue(const QByteArray& content, const QString& key)
-{
-    bool inGroup = false;
-    for (const QByteArray& raw : content.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (inGroup && equals > 0 && line.left(equals).trimmed() == key)
-            return line.mid(equals + 1).trimmed();
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 LoginItem::Error::Error(QString path, QString reason)
     : m_path(std::move(path))
@@ -67,11 +47,8 @@ bool LoginItem::isEnabled() const
     QFile file(entryPath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray content = file.read(64 * 1024);
-    if (!entryValue(content, QStringLiteral("Exec")))
-        return false;
-    return entryValue(content, QStringLiteral("Hidden")) != QStringLiteral("true")
-           && entryValue(content, QStringLiteral("X-GNOME-Autostart-enabled")) != QStringLiteral("false");
+    const std::optional<DesktopEntry> entry = DesktopEntry::parse(file.read(64 * 1024));
+    return entry && !entry->exec.isEmpty() && !entry->hidden && entry->autostartEnabled;
 }
 
 void LoginItem::setEnabled(bool enabled)

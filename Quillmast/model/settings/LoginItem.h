@@ -8,7 +8,8 @@
 // Starting the application at login: the XDG autostart entry
 // "quillmast.desktop" in the user's autostart folder. It counts as enabled
 // while it is there and neither hidden nor switched off
-// (X-GNOME-Autostart-enabled=false), as the desktops read it.
+// (X-GNOME-Autostart-enabled=false), as the desktops read it. The calls
+// read and write the disk: call them off the GUI thread.
 class LoginItem
 {
 public:

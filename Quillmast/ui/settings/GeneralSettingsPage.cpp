@@ -117,6 +117,7 @@ GeneralSettingsPage::GeneralSettingsPage(GeneralSettingsServices services, QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
     refreshDefaultFolderHandler();
+    refreshOpenAtLogin();
 }
 
 GeneralSettingsPage::~GeneralSettingsPage() = default;
@@ -259,8 +260,10 @@ void GeneralSettingsPage::addPaneBehaviour(QVBoxLayout* page)
     page->addWidget(typeAheadNote);
     page->addWidget(checkBox(QStringLiteral("Show tips on launch"), TipOfTheDay::showTipsOnLaunchKey,
                              anyBoolean(defaults, TipOfTheDay::showTipsOnLaunchKey, true)));
-    m_openAtLoginCheckbox = checkBox(QStringLiteral("Open Quillmast at login"), QStringLiteral("openAtLogin"),
-                                     m_services.loginItem->isEnabled(), [this](bool on) { toggleOpenAtLogin(on); });
+    m_openAtLoginCheckbox = checkBox(QStringLiteral("Open Quillmast at login"), QStringLiteral("openAtLogin"), false,
+                                     [this](bool on) { toggleOpenAtLogin(on); });
+    // Until the autostart folder has been read.
+    m_openAtLoginCheckbox->setEnabled(false);
     page->addWidget(m_openAtLoginCheckbox);
 }
 
@@ -421,6 +424,23 @@ bool GeneralSettingsPage::isDefaultFolderHandlerKnown() const
     return m_folderHandlerKnown;
 }
 
+bool GeneralSettingsPage::isOpenAtLoginKnown() const
+{
+    return m_openAtLoginKnown;
+}
+
+QCoro::Task<> GeneralSettingsPage::refreshOpenAtLogin()
+{
+    QPointer<GeneralSettingsPage> self(this);
+    auto reading = onIoPool([item = m_services.loginItem] { return item->isEnabled(); });
+    const bool enabled = co_await reading;
+    if (!self)
+        co_return;
+    m_openAtLoginCheckbox->setChecked(enabled);
+    m_openAtLoginCheckbox->setEnabled(true);
+    m_openAtLoginKnown = true;
+}
+
 QCoro::Task<> GeneralSettingsPage::refreshDefaultFolderHandler()
 {
     QPointer<GeneralSettingsPage> self(this);
@@ -505,15 +525,27 @@ QCoro::Task<> GeneralSettingsPage::togglePerTabTerminal(bool on)
 
 QCoro::Task<> GeneralSettingsPage::toggleOpenAtLogin(bool on)
 {
-    std::optional<QString> failure;
-    try {
-        m_services.loginItem->setEnabled(on);
-    } catch (const QuillmastError& error) {
-        failure = error.errorDescription();
-    }
-    if (!failure)
+    struct Outcome
+    {
+        std::optional<QString> failure;
+        bool enabled = false;
+    };
+    QPointer<GeneralSettingsPage> self(this);
+    auto changing = onIoPool([item = m_services.loginItem, on] {
+        Outcome outcome;
+        try {
+            item->setEnabled(on);
+        } catch (const QuillmastError& error) {
+            outcome.failure = error.errorDescription();
+        }
+        outcome.enabled = item->isEnabled();
+        return outcome;
+    });
+    const Outcome outcome = co_await changing;
+    if (!self || !outcome.failure)
         co_return;
-    m_openAtLoginCheckbox->setChecked(m_services.loginItem->isEnabled());
+    const std::optional<QString> failure = outcome.failure;
+    m_openAtLoginCheckbox->setChecked(outcome.enabled);
     Alert alert = Alert::message(AlertStyle::warning, QStringLiteral("Couldn’t change login behaviour"), *failure, window());
     co_await m_services.prompter->ask(std::move(alert));
 }

@@ -75,6 +75,8 @@ public:
     QCoro::Task<> toggleOpenAtLogin(bool on);
     // Whether the page has asked the desktop for the folder handler's state.
     bool isDefaultFolderHandlerKnown() const;
+    // Whether the page has read the autostart entry.
+    bool isOpenAtLoginKnown() const;
 
     // Any stored value read as a Boolean, as the other platform's settings
     // read text ("YES", "NO", "1"); absentValue when nothing is stored.
@@ -91,6 +93,7 @@ private:
     QComboBox* makeStartupPopup(int tag, PaneSide side);
     void selectStoredStartupMode(PaneSide side);
     QCoro::Task<> refreshDefaultFolderHandler();
+    QCoro::Task<> refreshOpenAtLogin();
 
     GeneralSettingsServices m_services;
     std::shared_ptr<DefaultFolderHandler> m_folderHandler;
@@ -103,4 +106,5 @@ private:
     QLabel* m_hotKeyUnavailableNote = nullptr;
     AdminSettingsSection* m_adminSection = nullptr;
     bool m_folderHandlerKnown = false;
+    bool m_openAtLoginKnown = false;
 };

@@ -45,6 +45,10 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([&page] { return page.isDefaultFolderHandlerKnown(); }, 30000));
     }
+    static void waitForLoginItem(const GeneralSettingsPage& page)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&page] { return page.isOpenAtLoginKnown(); }, 30000));
+    }
 };
 
 struct InitialCase
@@ -60,6 +64,7 @@ class GeneralSettingsInitial : public GeneralSettingsPageTest, public ::testing:
 TEST_P(GeneralSettingsInitial, EmptySettingsShowEachCheckboxAsItsReaderTakesIt)
 {
     auto page = build();
+    waitForLoginItem(*page);
     EXPECT_EQ(box(*page, QString::fromLatin1(GetParam().name))->isChecked(), GetParam().on);
 }
 
@@ -280,14 +285,17 @@ TEST_F(GeneralSettingsPageTest, PerTabTerminalAsksForARestartOnEveryChange)
 TEST_F(GeneralSettingsPageTest, OpenAtLoginWritesAndRemovesTheAutostartEntry)
 {
     auto page = build();
+    waitForLoginItem(*page);
     QCheckBox* login = page->openAtLoginCheckbox();
     login->click();
-    EXPECT_TRUE(m_loginItem.isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_loginItem.isEnabled(); }, 30000));
     EXPECT_TRUE(QFile::exists(m_dir(QStringLiteral("config/autostart/quillmast.desktop"))));
     auto again = build();
+    EXPECT_FALSE(again->openAtLoginCheckbox()->isEnabled());
+    waitForLoginItem(*again);
     EXPECT_TRUE(again->openAtLoginCheckbox()->isChecked());
     login->click();
-    EXPECT_FALSE(m_loginItem.isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_loginItem.isEnabled(); }, 30000));
     EXPECT_FALSE(m_defaults.contains(QStringLiteral("openAtLogin")));
 }
 
@@ -298,6 +306,7 @@ TEST_F(GeneralSettingsPageTest, AnAutostartEntryThatCannotBeWrittenIsToldAndShow
     GeneralSettingsServices withBlocked = services();
     withBlocked.loginItem = &blocked;
     GeneralSettingsPage page(withBlocked);
+    waitForLoginItem(page);
     m_prompter.expect(QStringLiteral("Couldn’t change login behaviour"), AlertAnswer::button(0));
     page.openAtLoginCheckbox()->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_prompter.isDone(); }));
