@@ -8,7 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
-GlobalHotKey::GlobalHotKey(UserDefaults& defaults, HotKeyGrabber* grabber, DiagnosticLog* log, QObject* parent)
+GlobalHotKey::GlobalHotKey(UserDefaults& defaults, HotKeyGrabber* grabber, DiagnosticLog* log,
+                           QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_grabber(grabber)
@@ -66,8 +67,9 @@ bool GlobalHotKey::register_()
         return true;
     if (!isAvailable()) {
         if (m_log)
-            m_log->log(QStringLiteral("hotkey"), QStringLiteral("Global hotkey ") + stored->displayString()
-                                                     + QStringLiteral(" not registered (no X11 session)"));
+            m_log->log(QStringLiteral("hotkey"),
+                       QStringLiteral("Global hotkey ") + stored->displayString()
+                           + QStringLiteral(" not registered (no X11 session)"));
         return false;
     }
     QPointer<GlobalHotKey> self(this);
@@ -80,8 +82,9 @@ bool GlobalHotKey::register_()
         });
     });
     if (!m_registered && m_log)
-        m_log->log(QStringLiteral("hotkey"), QStringLiteral("Global hotkey ") + stored->displayString()
-                                                 + QStringLiteral(" not registered (the X server refused the grab)"));
+        m_log->log(QStringLiteral("hotkey"),
+                   QStringLiteral("Global hotkey ") + stored->displayString()
+                       + QStringLiteral(" not registered (the X server refused the grab)"));
     return m_registered;
 }
 

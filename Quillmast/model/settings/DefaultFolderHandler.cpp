@@ -3,7 +3,8 @@
 #include "Quillmast/model/settings/FolderHandlerRegistry.h"
 #include "TessalCore/platform/UserDefaults.h"
 
-DefaultFolderHandler::DefaultFolderHandler(UserDefaults& defaults, FolderHandlerRegistry& registry, QString ownId)
+DefaultFolderHandler::DefaultFolderHandler(UserDefaults& defaults, FolderHandlerRegistry& registry,
+                                           QString ownId)
     : m_defaults(defaults)
     , m_registry(registry)
     , m_ownId(std::move(ownId))

@@ -17,7 +17,8 @@ public:
     static inline const QString previousHandlerKey = QStringLiteral("previousFolderHandler");
     static inline const QString ownDesktopId = QStringLiteral("quillmast.desktop");
 
-    DefaultFolderHandler(UserDefaults& defaults, FolderHandlerRegistry& registry, QString ownId = ownDesktopId);
+    DefaultFolderHandler(UserDefaults& defaults, FolderHandlerRegistry& registry,
+                         QString ownId = ownDesktopId);
 
     bool isDefaultFolderHandler() const;
     // Throws QuillmastError when the desktop refuses the change.

@@ -52,7 +52,8 @@ void GioFolderHandlerRegistry::setDefault(const QString& desktopId)
 {
     GRef<GDesktopAppInfo> app(g_desktop_app_info_new(desktopId.toUtf8().constData()));
     if (!app)
-        throw FolderHandlerError(desktopId, QStringLiteral("the desktop has no application “%1”").arg(desktopId));
+        throw FolderHandlerError(desktopId,
+                                 QStringLiteral("the desktop has no application “%1”").arg(desktopId));
     GError* error = nullptr;
     if (!g_app_info_set_as_default_for_type(G_APP_INFO(app.get()), folderType, &error)) {
         const QString reason = QString::fromUtf8(error->message);

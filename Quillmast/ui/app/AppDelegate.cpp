@@ -182,14 +182,14 @@ void AppDelegate::toggleFromGlobalHotKey()
         shown = shown || (qobject_cast<MainWindow*>(widget) && widget->isVisible());
     if (!shown || QGuiApplication::applicationState() != Qt::ApplicationActive) {
         for (const QPointer<QWidget>& hidden : std::exchange(m_hiddenByHotKey, {})) {
-            if (hidden && !qobject_cast<MainWindow*>(hidden.data()))
+            if (hidden)
                 hidden->show();
         }
         showMainWindow();
         return;
     }
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && (widget->isWindow())) {
+        if (widget->isVisible()) {
             m_hiddenByHotKey.append(widget);
             widget->hide();
         }

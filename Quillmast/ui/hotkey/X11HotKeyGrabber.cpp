@@ -86,7 +86,8 @@ bool X11HotKeyGrabber::isAvailable() const
 
 quint32 X11HotKeyGrabber::keysym(quint16 keyCode)
 {
-    if (const std::optional<QChar> character = QtKeyCodes::character(keyCode); character && !QtKeyCodes::isKeypad(keyCode))
+    if (const std::optional<QChar> character = QtKeyCodes::character(keyCode);
+        character && !QtKeyCodes::isKeypad(keyCode))
         return character->unicode();
     const std::optional<QKeyCombination> key = QtKeyCodes::qtKey(keyCode);
     if (!key || key->keyboardModifiers() & Qt::KeypadModifier)
@@ -144,13 +145,15 @@ bool X11HotKeyGrabber::grab(const CustomKeyboardShortcut& shortcut, std::functio
         return false;
     const uint16_t modifiers = xModifiers(shortcut.modifiers);
     const uint16_t numLock = numLockMask();
-    const QList<uint16_t> masks{modifiers, uint16_t(modifiers | XCB_MOD_MASK_LOCK), uint16_t(modifiers | numLock),
+    const QList<uint16_t> masks{modifiers, uint16_t(modifiers | XCB_MOD_MASK_LOCK),
+                                uint16_t(modifiers | numLock),
                                 uint16_t(modifiers | XCB_MOD_MASK_LOCK | numLock)};
     const xcb_window_t root = rootWindow(x);
     QList<xcb_void_cookie_t> cookies;
     for (uint8_t keycode : keycodes) {
         for (uint16_t mask : masks)
-            cookies.append(xcb_grab_key_checked(x, 0, root, mask, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            cookies.append(
+                xcb_grab_key_checked(x, 0, root, mask, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     }
     bool refused = false;
     for (const xcb_void_cookie_t& cookie : cookies) {

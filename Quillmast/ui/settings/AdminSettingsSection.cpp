@@ -29,8 +29,8 @@ struct AutoExitItem
     qint64 seconds;
 };
 
-constexpr AutoExitItem autoExitItems[] = {
-    {"1 minute", 60}, {"5 minutes", 300}, {"10 minutes", 600}, {"30 minutes", 1800}, {"Never", 0}};
+constexpr AutoExitItem autoExitItems[]
+    = {{"1 minute", 60}, {"5 minutes", 300}, {"10 minutes", 600}, {"30 minutes", 1800}, {"Never", 0}};
 
 }  // namespace
 
@@ -47,8 +47,8 @@ AdminSettingsSection::AdminSettingsSection(Services services, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(settingsparts::sectionTitle(QStringLiteral("Admin Mode")));
-    column->addWidget(
-        settingsparts::note(QStringLiteral("Admin mode allows file operations in protected directories like /etc, /usr, etc.")));
+    column->addWidget(settingsparts::note(
+        QStringLiteral("Admin mode allows file operations in protected directories like /etc, /usr, etc.")));
 
     QFont statusFont = m_statusLabel->font();
     statusFont.setPointSize(12);
@@ -64,8 +64,9 @@ AdminSettingsSection::AdminSettingsSection(Services services, QWidget* parent)
 
     m_allowedCheckbox->setObjectName(AdminModeManager::allowedKey);
     m_allowedCheckbox->setChecked(AdminModeManager::allowed(*m_services.defaults));
-    m_allowedCheckbox->setToolTip(QStringLiteral("Master switch. When off, no privileged operations or helper "
-                                                 "installs are possible — useful on shared / kiosk computers."));
+    m_allowedCheckbox->setToolTip(
+        QStringLiteral("Master switch. When off, no privileged operations or helper "
+                       "installs are possible — useful on shared / kiosk computers."));
     column->addWidget(m_allowedCheckbox);
     m_alwaysUseAdminCheckbox->setObjectName(QStringLiteral("alwaysUseAdminForSession"));
     m_alwaysUseAdminCheckbox->setChecked(m_services.manager->alwaysUseAdminForSession());
@@ -77,9 +78,10 @@ AdminSettingsSection::AdminSettingsSection(Services services, QWidget* parent)
     column->addWidget(settingsparts::labelled(QStringLiteral("Drop Admin after:"), m_autoExitPopup));
 
     const QString logPath = m_services.audit->path();
-    column->addWidget(settingsparts::note(QStringLiteral("Every privileged operation is appended to %1 with an HMAC "
-                                                         "chain so post-hoc edits are detectable.")
-                                              .arg(QDir::toNativeSeparators(logPath))));
+    column->addWidget(
+        settingsparts::note(QStringLiteral("Every privileged operation is appended to %1 with an HMAC "
+                                           "chain so post-hoc edits are detectable.")
+                                .arg(QDir::toNativeSeparators(logPath))));
     auto* reveal = new QPushButton(QStringLiteral("Reveal Audit Log"));
     auto* verify = new QPushButton(QStringLiteral("Verify Chain"));
     reveal->setObjectName(QStringLiteral("revealAuditLog"));
@@ -93,7 +95,8 @@ AdminSettingsSection::AdminSettingsSection(Services services, QWidget* parent)
 
     connect(m_installButton, &QPushButton::clicked, this, [this] { installAdminHelper(); });
     connect(m_allowedCheckbox, &QCheckBox::clicked, this, [this](bool on) { toggleAdminAllowed(on); });
-    connect(m_alwaysUseAdminCheckbox, &QCheckBox::clicked, this, [this](bool on) { toggleAlwaysUseAdmin(on); });
+    connect(m_alwaysUseAdminCheckbox, &QCheckBox::clicked, this,
+            [this](bool on) { toggleAlwaysUseAdmin(on); });
     connect(m_autoExitPopup, &QComboBox::activated, this, &AdminSettingsSection::adminAutoExitChanged);
     connect(reveal, &QPushButton::clicked, this, &AdminSettingsSection::revealAuditLog);
     connect(verify, &QPushButton::clicked, this, [this] { verifyAuditLog(); });
@@ -220,16 +223,16 @@ QCoro::Task<> AdminSettingsSection::verifyAuditLog()
     if (!self)
         co_return;
     Alert alert = result.ok
-                      ? Alert::message(AlertStyle::informational, QStringLiteral("Audit Log Verified"),
-                                       QStringLiteral("All %1 record%2 match the HMAC chain.")
-                                           .arg(result.count)
-                                           .arg(result.count == 1 ? QString() : QStringLiteral("s")),
-                                       window())
-                      : Alert::message(AlertStyle::warning, QStringLiteral("Audit Log Tampered"),
-                                       QStringLiteral("Verification failed at record %1. The HMAC chain is broken — "
-                                                      "the log has been edited or truncated since it was written.")
-                                           .arg(result.count),
-                                       window());
+        ? Alert::message(AlertStyle::informational, QStringLiteral("Audit Log Verified"),
+                         QStringLiteral("All %1 record%2 match the HMAC chain.")
+                             .arg(result.count)
+                             .arg(result.count == 1 ? QString() : QStringLiteral("s")),
+                         window())
+        : Alert::message(AlertStyle::warning, QStringLiteral("Audit Log Tampered"),
+                         QStringLiteral("Verification failed at record %1. The HMAC chain is broken — "
+                                        "the log has been edited or truncated since it was written.")
+                             .arg(result.count),
+                         window());
     co_await m_services.prompter->ask(std::move(alert));
 }
 

@@ -57,10 +57,9 @@ struct ThrottleItem
     qint64 bytesPerSecond;
 };
 
-constexpr ThrottleItem throttleItems[] = {{"Unlimited", 0},           {"1 MB/s", 1048576},
-                                          {"5 MB/s", 5242880},        {"10 MB/s", 10485760},
-                                          {"50 MB/s", 52428800},      {"100 MB/s", 104857600},
-                                          {"250 MB/s", 262144000}};
+constexpr ThrottleItem throttleItems[]
+    = {{"Unlimited", 0},      {"1 MB/s", 1048576},     {"5 MB/s", 5242880},    {"10 MB/s", 10485760},
+       {"50 MB/s", 52428800}, {"100 MB/s", 104857600}, {"250 MB/s", 262144000}};
 
 QString sideWord(PaneSide side)
 {
@@ -102,10 +101,12 @@ GeneralSettingsPage::GeneralSettingsPage(GeneralSettingsServices services, QWidg
     if (!m_services.reveal)
         m_services.reveal = [](const QString& path) { revealInDesktop(path); };
     if (!m_services.openFolder)
-        m_services.openFolder = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+        m_services.openFolder
+            = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     if (!m_services.beep)
         m_services.beep = [] { QApplication::beep(); };
-    m_folderHandler = std::make_shared<DefaultFolderHandler>(*m_services.defaults, *m_services.folderHandlers);
+    m_folderHandler
+        = std::make_shared<DefaultFolderHandler>(*m_services.defaults, *m_services.folderHandlers);
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(buildContent());
@@ -185,28 +186,36 @@ void GeneralSettingsPage::addPaneBehaviour(QVBoxLayout* page)
 {
     UserDefaults& defaults = *m_services.defaults;
     const PaneDefaults paneDefaults(defaults);
-    page->addWidget(checkBox(QStringLiteral("Show hidden files by default"), QStringLiteral("showHiddenFiles"),
+    page->addWidget(checkBox(QStringLiteral("Show hidden files by default"),
+                             QStringLiteral("showHiddenFiles"),
                              defaults.boolForKey(QStringLiteral("showHiddenFiles"))));
-    QCheckBox* confirmDelete = checkBox(QStringLiteral("Confirm before deleting files"), FileCommands::confirmDeleteKey,
-                                        onWhenAbsent(defaults, FileCommands::confirmDeleteKey));
-    confirmDelete->setToolTip(QStringLiteral("Permanent deletes (network shares, or any volume without a Trash) always "
-                                             "ask, even when this is off — they can't be undone."));
+    QCheckBox* confirmDelete
+        = checkBox(QStringLiteral("Confirm before deleting files"), FileCommands::confirmDeleteKey,
+                   onWhenAbsent(defaults, FileCommands::confirmDeleteKey));
+    confirmDelete->setToolTip(
+        QStringLiteral("Permanent deletes (network shares, or any volume without a Trash) always "
+                       "ask, even when this is off — they can't be undone."));
     page->addWidget(confirmDelete);
     page->addWidget(checkBox(QStringLiteral("Confirm before copying files"), TransferBatch::confirmCopyKey,
                              onWhenAbsent(defaults, TransferBatch::confirmCopyKey)));
     page->addWidget(checkBox(QStringLiteral("Confirm before moving files"), TransferBatch::confirmMoveKey,
                              onWhenAbsent(defaults, TransferBatch::confirmMoveKey)));
-    page->addWidget(checkBox(QStringLiteral("Confirm before changing a file's extension"),
-                             FileOperationConfirmationDialog::confirmExtensionChangeKey,
-                             onWhenAbsent(defaults, FileOperationConfirmationDialog::confirmExtensionChangeKey)));
-    QCheckBox* confirmDrop = checkBox(QStringLiteral("Ask for confirmation for drag and drop"),
-                                      PaneDrop::confirmSettingKey, defaults.boolForKey(PaneDrop::confirmSettingKey));
-    confirmDrop->setToolTip(QStringLiteral("When on, dropping files onto a pane asks before copying or moving them."));
+    page->addWidget(
+        checkBox(QStringLiteral("Confirm before changing a file's extension"),
+                 FileOperationConfirmationDialog::confirmExtensionChangeKey,
+                 onWhenAbsent(defaults, FileOperationConfirmationDialog::confirmExtensionChangeKey)));
+    QCheckBox* confirmDrop
+        = checkBox(QStringLiteral("Ask for confirmation for drag and drop"), PaneDrop::confirmSettingKey,
+                   defaults.boolForKey(PaneDrop::confirmSettingKey));
+    confirmDrop->setToolTip(
+        QStringLiteral("When on, dropping files onto a pane asks before copying or moving them."));
     page->addWidget(confirmDrop);
-    QCheckBox* archives = checkBox(QStringLiteral("Open archives as folders"), CursorCommands::openArchivesAsFoldersKey,
-                                   onWhenAbsent(defaults, CursorCommands::openArchivesAsFoldersKey));
-    archives->setToolTip(QStringLiteral("When off, Enter or double-click opens an archive in its default app. "
-                                        "Right-click > Open Archive still browses it."));
+    QCheckBox* archives
+        = checkBox(QStringLiteral("Open archives as folders"), CursorCommands::openArchivesAsFoldersKey,
+                   onWhenAbsent(defaults, CursorCommands::openArchivesAsFoldersKey));
+    archives->setToolTip(
+        QStringLiteral("When off, Enter or double-click opens an archive in its default app. "
+                       "Right-click > Open Archive still browses it."));
     page->addWidget(archives);
 
     auto* placement = new QComboBox;
@@ -217,7 +226,8 @@ void GeneralSettingsPage::addPaneBehaviour(QVBoxLayout* page)
     placement->addItem(QStringLiteral("Keep at bottom"), QStringLiteral("bottom"));
     placement->setCurrentIndex(placement->findData(toRaw(paneDefaults.folderPlacement())));
     placement->setToolTip(QStringLiteral(
-        "Keep on top: folders always sort above files (classic). Mix with files: sorting (e.g. by Date Modified) "
+        "Keep on top: folders always sort above files (classic). Mix with files: sorting (e.g. by Date "
+        "Modified) "
         "treats folders and files alike. Keep at bottom: files first, folders grouped below."));
     connect(placement, &QComboBox::activated, this, [this, placement] {
         const QString raw = placement->currentData().toString();
@@ -238,30 +248,32 @@ void GeneralSettingsPage::addPaneBehaviour(QVBoxLayout* page)
     page->addWidget(checkBox(QStringLiteral("Click in pane to activate it (otherwise Tab only)"),
                              ListViewSettings::clickToSwitchPaneKey,
                              onWhenAbsent(defaults, ListViewSettings::clickToSwitchPaneKey)));
-    page->addWidget(checkBox(
-        QStringLiteral("Right-click selects files, like Ledger Commander (hold the button or Super+right-click for the menu)"),
-        RightButtonSelection::settingKey, defaults.boolForKey(RightButtonSelection::settingKey)));
-    page->addWidget(checkBox(QStringLiteral("Remember view settings for each folder (sort, view mode, hidden files)"),
-                             PerFolderSettingsStore::enabledKey, defaults.boolForKey(PerFolderSettingsStore::enabledKey),
-                             [this](bool on) {
-                                 m_services.defaults->set(PerFolderSettingsStore::enabledKey, on);
-                                 if (on)
-                                     return;
-                                 PerFolderSettingsStore* remembered = m_services.perFolderSettings
-                                                                          ? m_services.perFolderSettings
-                                                                          : &PerFolderSettingsStore::shared();
-                                 remembered->clear();
-                             }));
+    page->addWidget(checkBox(QStringLiteral("Right-click selects files, like Ledger Commander (hold the "
+                                            "button or Super+right-click for the menu)"),
+                             RightButtonSelection::settingKey,
+                             defaults.boolForKey(RightButtonSelection::settingKey)));
+    page->addWidget(
+        checkBox(QStringLiteral("Remember view settings for each folder (sort, view mode, hidden files)"),
+                 PerFolderSettingsStore::enabledKey, defaults.boolForKey(PerFolderSettingsStore::enabledKey),
+                 [this](bool on) {
+                     m_services.defaults->set(PerFolderSettingsStore::enabledKey, on);
+                     if (on)
+                         return;
+                     PerFolderSettingsStore* remembered = m_services.perFolderSettings
+                         ? m_services.perFolderSettings
+                         : &PerFolderSettingsStore::shared();
+                     remembered->clear();
+                 }));
     page->addWidget(checkBox(QStringLiteral("Enable type-ahead search (jump to file by typing)"),
                              KeyboardHandler::typeAheadSearchEnabledKey,
                              anyBoolean(defaults, KeyboardHandler::typeAheadSearchEnabledKey, true)));
-    QLabel* typeAheadNote = settingsparts::note(
-        QStringLiteral("When disabled, single letter keys are reserved for commands. Use / to filter files."));
+    QLabel* typeAheadNote = settingsparts::note(QStringLiteral(
+        "When disabled, single letter keys are reserved for commands. Use / to filter files."));
     page->addWidget(typeAheadNote);
     page->addWidget(checkBox(QStringLiteral("Show tips on launch"), TipOfTheDay::showTipsOnLaunchKey,
                              anyBoolean(defaults, TipOfTheDay::showTipsOnLaunchKey, true)));
-    m_openAtLoginCheckbox = checkBox(QStringLiteral("Open Quillmast at login"), QStringLiteral("openAtLogin"), false,
-                                     [this](bool on) { toggleOpenAtLogin(on); });
+    m_openAtLoginCheckbox = checkBox(QStringLiteral("Open Quillmast at login"), QStringLiteral("openAtLogin"),
+                                     false, [this](bool on) { toggleOpenAtLogin(on); });
     // Until the autostart folder has been read.
     m_openAtLoginCheckbox->setEnabled(false);
     page->addWidget(m_openAtLoginCheckbox);
@@ -291,11 +303,11 @@ QComboBox* GeneralSettingsPage::makeStartupPopup(int tag, PaneSide side)
     auto* popup = new QComboBox;
     popup->setObjectName(QStringLiteral("startupMode.") + sideWord(side));
     popup->setProperty("tag", tag);
-    popup->addItems({QStringLiteral("Last session tabs"), QStringLiteral("Home folder"), QStringLiteral("Custom folder…")});
+    popup->addItems({QStringLiteral("Last session tabs"), QStringLiteral("Home folder"),
+                     QStringLiteral("Custom folder…")});
     popup->setCurrentIndex(startupIndex(PaneDefaults(*m_services.defaults).startupMode(side)));
-    connect(popup, &QComboBox::activated, this, [this, tag] {
-        startupModeChanged(tag == 0 ? PaneSide::left : PaneSide::right);
-    });
+    connect(popup, &QComboBox::activated, this,
+            [this, tag] { startupModeChanged(tag == 0 ? PaneSide::left : PaneSide::right); });
     return popup;
 }
 
@@ -318,7 +330,8 @@ QCoro::Task<> GeneralSettingsPage::startupModeChanged(PaneSide side)
     StartupMode mode = popup->currentIndex() == 0 ? StartupMode::restore : StartupMode::home;
     if (popup->currentIndex() >= 2) {
         FolderRequest request;
-        request.title = QStringLiteral("Choose the folder the ") + word + QStringLiteral(" pane opens at launch");
+        request.title
+            = QStringLiteral("Choose the folder the ") + word + QStringLiteral(" pane opens at launch");
         request.startFolder = PaneDefaults(*m_services.defaults).customStartupPath(side).value_or(QString());
         request.parentWindow = window();
         const std::optional<QString> folder = co_await m_services.prompter->chooseFolder(std::move(request));
@@ -357,28 +370,32 @@ void GeneralSettingsPage::addTerminalAndSpeed(QVBoxLayout* page)
     UserDefaults& defaults = *m_services.defaults;
     page->addWidget(checkBox(QStringLiteral("Strict SSH host-key checking (refuse unknown hosts)"),
                              sshStrictHostKeyCheckingKey, defaults.boolForKey(sshStrictHostKeyCheckingKey)));
-    page->addWidget(settingsparts::note(QStringLiteral(
-        "When off (default), Quillmast pins each host's key on first connect (TOFU). When on, an unknown host fails "
-        "the connection — add it to ~/.ssh/known_hosts manually first.")));
+    page->addWidget(
+        settingsparts::note(QStringLiteral("When off (default), Quillmast pins each host's key on first "
+                                           "connect (TOFU). When on, an unknown host fails "
+                                           "the connection — add it to ~/.ssh/known_hosts manually first.")));
     UserDefaults* store = m_services.defaults;
-    page->addWidget(checkBox(QStringLiteral("Show debug overlay (FPS · memory · IO)"), DebugOverlay::enabledKey,
-                             DebugOverlay::isEnabled(defaults),
+    page->addWidget(checkBox(QStringLiteral("Show debug overlay (FPS · memory · IO)"),
+                             DebugOverlay::enabledKey, DebugOverlay::isEnabled(defaults),
                              [store](bool on) { DebugOverlay::setEnabled(*store, on); }));
-    QCheckBox* perTab = checkBox(QStringLiteral("Per-tab terminal sessions"), perTabTerminalKey,
-                                 onWhenAbsent(defaults, perTabTerminalKey), [this](bool on) { togglePerTabTerminal(on); });
-    perTab->setToolTip(
-        QStringLiteral("Each pane tab gets its own shell. When off, all tabs share a single global terminal session."));
+    QCheckBox* perTab
+        = checkBox(QStringLiteral("Per-tab terminal sessions"), perTabTerminalKey,
+                   onWhenAbsent(defaults, perTabTerminalKey), [this](bool on) { togglePerTabTerminal(on); });
+    perTab->setToolTip(QStringLiteral(
+        "Each pane tab gets its own shell. When off, all tabs share a single global terminal session."));
     page->addWidget(perTab);
 
     auto* throttle = new QComboBox;
     throttle->setObjectName(TransferSettings::localLimitKey);
     for (const ThrottleItem& item : throttleItems)
         throttle->addItem(QString::fromLatin1(item.title), item.bytesPerSecond);
-    throttle->setCurrentIndex(std::max(0, int(throttle->findData(defaults.integer(TransferSettings::localLimitKey).value_or(0)))));
-    throttle->setToolTip(QStringLiteral(
-        "Default speed limit for F5/F6 copies and moves between local disks — useful when copying to a slow USB "
-        "drive. Upload and download limits for servers are in Settings ▸ Transfers. You can change the limit for a "
-        "running transfer from the progress panel's Throttle menu."));
+    throttle->setCurrentIndex(
+        std::max(0, int(throttle->findData(defaults.integer(TransferSettings::localLimitKey).value_or(0)))));
+    throttle->setToolTip(QStringLiteral("Default speed limit for F5/F6 copies and moves between local disks "
+                                        "— useful when copying to a slow USB "
+                                        "drive. Upload and download limits for servers are in Settings ▸ "
+                                        "Transfers. You can change the limit for a "
+                                        "running transfer from the progress panel's Throttle menu."));
     connect(throttle, &QComboBox::activated, this, [store, throttle] {
         bool isNumber = false;
         const qint64 value = throttle->currentData().toLongLong(&isNumber);
@@ -394,8 +411,9 @@ void GeneralSettingsPage::addTerminalAndSpeed(QVBoxLayout* page)
     sizes->setObjectName(folderSizeModeKey);
     sizes->addItems({QStringLiteral("Off"), QStringLiteral("On hover"), QStringLiteral("Always")});
     sizes->setCurrentIndex(int(toRaw(currentFolderSizeMode(defaults))));
-    sizes->setToolTip(QStringLiteral("When and how Quillmast walks directory trees to show their total size in the "
-                                     "size column. \"Always\" can be expensive on huge filesystems."));
+    sizes->setToolTip(
+        QStringLiteral("When and how Quillmast walks directory trees to show their total size in the "
+                       "size column. \"Always\" can be expensive on huge filesystems."));
     connect(sizes, &QComboBox::activated, this, [this, sizes] {
         m_services.defaults->set(folderSizeModeKey, qint64(sizes->currentIndex()));
         if (currentFolderSizeMode(*m_services.defaults) == FolderSizeMode::off)
@@ -413,10 +431,11 @@ void GeneralSettingsPage::addDefaultFileManager(QVBoxLayout* page)
     m_defaultFileManagerCheckbox->setObjectName(QStringLiteral("defaultFileManager"));
     // Until the desktop has answered.
     m_defaultFileManagerCheckbox->setEnabled(false);
-    connect(m_defaultFileManagerCheckbox, &QCheckBox::clicked, this, [this](bool on) { toggleDefaultFileManager(on); });
+    connect(m_defaultFileManagerCheckbox, &QCheckBox::clicked, this,
+            [this](bool on) { toggleDefaultFileManager(on); });
     page->addWidget(m_defaultFileManagerCheckbox);
-    page->addWidget(settingsparts::note(
-        QStringLiteral("Folders opened from other applications open in Quillmast instead of the desktop's file manager.")));
+    page->addWidget(settingsparts::note(QStringLiteral(
+        "Folders opened from other applications open in Quillmast instead of the desktop's file manager.")));
 }
 
 bool GeneralSettingsPage::isDefaultFolderHandlerKnown() const
@@ -484,11 +503,12 @@ QCoro::Task<> GeneralSettingsPage::toggleDefaultFileManager(bool enabling)
                                     QStringLiteral("set default folder app failed: ") + *outcome.error);
     if (!outcome.error && outcome.isDefault == enabling)
         co_return;
-    const QString title = enabling ? QStringLiteral("Quillmast couldn't be made the default for folders")
-                                   : outcome.otherName + QStringLiteral(" couldn't be made the default for folders again");
-    Alert alert = Alert::message(AlertStyle::warning, title,
-                                 QStringLiteral("The desktop kept its own choice of the application that opens folders."),
-                                 window());
+    const QString title = enabling
+        ? QStringLiteral("Quillmast couldn't be made the default for folders")
+        : outcome.otherName + QStringLiteral(" couldn't be made the default for folders again");
+    Alert alert = Alert::message(
+        AlertStyle::warning, title,
+        QStringLiteral("The desktop kept its own choice of the application that opens folders."), window());
     co_await m_services.prompter->ask(std::move(alert));
 }
 
@@ -498,15 +518,17 @@ void GeneralSettingsPage::addRunningInBackground(QVBoxLayout* page)
     page->addWidget(checkBox(QStringLiteral("Keep running when the window is closed"),
                              MainWindow::keepRunningWhenWindowClosedKey,
                              m_services.defaults->boolForKey(MainWindow::keepRunningWhenWindowClosedKey)));
-    page->addWidget(settingsparts::note(QStringLiteral(
-        "Closing the window hides it instead of quitting. Use the shortcut below to bring it back, with your tabs as "
-        "you left them. Quit with Ctrl+Q.")));
+    page->addWidget(
+        settingsparts::note(QStringLiteral("Closing the window hides it instead of quitting. Use the "
+                                           "shortcut below to bring it back, with your tabs as "
+                                           "you left them. Quit with Ctrl+Q.")));
     m_hotKeyRecorder = new HotKeyRecorder(*m_services.hotKey, *m_services.prompter, m_services.beep);
     page->addWidget(settingsparts::labelled(QStringLiteral("Show/hide from any app:"), m_hotKeyRecorder));
-    page->addWidget(settingsparts::note(
-        QStringLiteral("Press it in any app to bring Quillmast to the front, and again to hide it. Use Ctrl, Alt or "
-                       "Super in the shortcut. It works while Quillmast is running.")));
-    m_hotKeyUnavailableNote = settingsparts::note(QStringLiteral("A system-wide shortcut needs an X11 session."));
+    page->addWidget(settingsparts::note(QStringLiteral(
+        "Press it in any app to bring Quillmast to the front, and again to hide it. Use Ctrl, Alt or "
+        "Super in the shortcut. It works while Quillmast is running.")));
+    m_hotKeyUnavailableNote
+        = settingsparts::note(QStringLiteral("A system-wide shortcut needs an X11 session."));
     m_hotKeyUnavailableNote->setObjectName(QStringLiteral("hotKeyUnavailableNote"));
     page->addWidget(m_hotKeyUnavailableNote);
     const bool available = m_services.hotKey->isAvailable();
@@ -517,9 +539,10 @@ void GeneralSettingsPage::addRunningInBackground(QVBoxLayout* page)
 QCoro::Task<> GeneralSettingsPage::togglePerTabTerminal(bool on)
 {
     m_services.defaults->set(perTabTerminalKey, on);
-    Alert alert = Alert::message(AlertStyle::informational, QStringLiteral("Restart to apply"),
-                                 QStringLiteral("Quit and reopen Quillmast for the per-tab terminal change to take effect."),
-                                 window());
+    Alert alert = Alert::message(
+        AlertStyle::informational, QStringLiteral("Restart to apply"),
+        QStringLiteral("Quit and reopen Quillmast for the per-tab terminal change to take effect."),
+        window());
     co_await m_services.prompter->ask(std::move(alert));
 }
 
@@ -546,6 +569,7 @@ QCoro::Task<> GeneralSettingsPage::toggleOpenAtLogin(bool on)
         co_return;
     const std::optional<QString> failure = outcome.failure;
     m_openAtLoginCheckbox->setChecked(outcome.enabled);
-    Alert alert = Alert::message(AlertStyle::warning, QStringLiteral("Couldn’t change login behaviour"), *failure, window());
+    Alert alert = Alert::message(AlertStyle::warning, QStringLiteral("Couldn’t change login behaviour"),
+                                 *failure, window());
     co_await m_services.prompter->ask(std::move(alert));
 }

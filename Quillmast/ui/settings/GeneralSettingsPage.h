@@ -89,7 +89,8 @@ private:
     void addTerminalAndSpeed(QVBoxLayout* page);
     void addDefaultFileManager(QVBoxLayout* page);
     void addRunningInBackground(QVBoxLayout* page);
-    QCheckBox* checkBox(const QString& title, const QString& key, bool on, std::function<void(bool)> changed = {});
+    QCheckBox* checkBox(const QString& title, const QString& key, bool on,
+                        std::function<void(bool)> changed = {});
     QComboBox* makeStartupPopup(int tag, PaneSide side);
     void selectStoredStartupMode(PaneSide side);
     QCoro::Task<> refreshDefaultFolderHandler();

@@ -140,9 +140,11 @@ void HotKeyRecorder::accept(const CustomKeyboardShortcut& shortcut)
 
 QCoro::Task<> HotKeyRecorder::tellInUse(QString display, bool byDesktop)
 {
-    const QString text = byDesktop ? QStringLiteral("The desktop uses this shortcut itself. Choose a different one, "
-                                                    "or turn it off in the desktop's keyboard settings first.")
-                                   : QStringLiteral("Another app already uses this shortcut. Choose a different one.");
-    Alert alert = Alert::message(AlertStyle::warning, display + QStringLiteral(" is already in use"), text, window());
+    const QString text = byDesktop
+        ? QStringLiteral("The desktop uses this shortcut itself. Choose a different one, "
+                         "or turn it off in the desktop's keyboard settings first.")
+        : QStringLiteral("Another app already uses this shortcut. Choose a different one.");
+    Alert alert
+        = Alert::message(AlertStyle::warning, display + QStringLiteral(" is already in use"), text, window());
     co_await m_prompter.ask(std::move(alert));
 }

@@ -33,10 +33,12 @@ TEST_F(DefaultFolderHandlerTest, TurningOnRecordsTheHandlerItReplaces)
     EXPECT_FALSE(m_handler.isDefaultFolderHandler());
     m_handler.setEnabled(true);
     EXPECT_TRUE(m_handler.isDefaultFolderHandler());
-    EXPECT_EQ(m_defaults.string(DefaultFolderHandler::previousHandlerKey), QStringLiteral("nautilus.desktop"));
+    EXPECT_EQ(m_defaults.string(DefaultFolderHandler::previousHandlerKey),
+              QStringLiteral("nautilus.desktop"));
     // Turning on again keeps the record of the other application.
     m_handler.setEnabled(true);
-    EXPECT_EQ(m_defaults.string(DefaultFolderHandler::previousHandlerKey), QStringLiteral("nautilus.desktop"));
+    EXPECT_EQ(m_defaults.string(DefaultFolderHandler::previousHandlerKey),
+              QStringLiteral("nautilus.desktop"));
 }
 
 TEST_F(DefaultFolderHandlerTest, TurningOffGivesFoldersBackToTheRecordedHandler)
@@ -57,7 +59,8 @@ struct RestoreCase
     std::optional<QString> expected;
 };
 
-class DefaultFolderHandlerRestore : public DefaultFolderHandlerTest, public ::testing::WithParamInterface<RestoreCase>
+class DefaultFolderHandlerRestore : public DefaultFolderHandlerTest,
+                                    public ::testing::WithParamInterface<RestoreCase>
 {
 };
 
@@ -76,11 +79,16 @@ TEST_P(DefaultFolderHandlerRestore, WithoutTheRecordedOneTheDesktopsNextCandidat
 INSTANTIATE_TEST_SUITE_P(
     Cases, DefaultFolderHandlerRestore,
     ::testing::Values(
-        RestoreCase{"RecordedAndInstalled", QStringLiteral("b.desktop"),
-                    {QStringLiteral("a.desktop"), QStringLiteral("b.desktop"), own}, QStringLiteral("b.desktop")},
-        RestoreCase{"RecordedButUninstalled", QStringLiteral("gone.desktop"), {own, QStringLiteral("a.desktop")},
+        RestoreCase{"RecordedAndInstalled",
+                    QStringLiteral("b.desktop"),
+                    {QStringLiteral("a.desktop"), QStringLiteral("b.desktop"), own},
+                    QStringLiteral("b.desktop")},
+        RestoreCase{"RecordedButUninstalled",
+                    QStringLiteral("gone.desktop"),
+                    {own, QStringLiteral("a.desktop")},
                     QStringLiteral("a.desktop")},
-        RestoreCase{"NothingRecorded", std::nullopt, {own, QStringLiteral("a.desktop")}, QStringLiteral("a.desktop")},
+        RestoreCase{
+            "NothingRecorded", std::nullopt, {own, QStringLiteral("a.desktop")}, QStringLiteral("a.desktop")},
         RestoreCase{"NoOtherCandidate", std::nullopt, {own}, QStringLiteral("desktop-default.desktop")}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -142,7 +150,9 @@ protected:
             cache.close();
         }
         ASSERT_TRUE(cache.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        cache.write(QStringLiteral("[MIME Cache]\ninode/directory=%1%2;\n").arg(known, ids.join(QLatin1Char(';'))).toUtf8());
+        cache.write(QStringLiteral("[MIME Cache]\ninode/directory=%1%2;\n")
+                        .arg(known, ids.join(QLatin1Char(';')))
+                        .toUtf8());
     }
 
     static QByteArray mimeApps()

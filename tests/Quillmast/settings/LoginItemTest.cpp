@@ -18,7 +18,8 @@ protected:
     }
 
     test::TempDir m_dir;
-    LoginItem m_item{m_dir(QStringLiteral("config/autostart")), QStringLiteral("/opt/Quill mast/bin/quillmast")};
+    LoginItem m_item{m_dir(QStringLiteral("config/autostart")),
+                     QStringLiteral("/opt/Quill mast/bin/quillmast")};
 };
 
 TEST_F(LoginItemTest, NoEntryIsOff)
@@ -66,11 +67,11 @@ TEST_P(LoginItemDisabled, AnEntryTheDesktopSkipsShowsOff)
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, LoginItemDisabled,
-    ::testing::Values(DisabledCase{"Hidden", "[Desktop Entry]\nType=Application\nExec=quillmast\nHidden=true\n"},
-                      DisabledCase{"SwitchedOff",
-                                   "[Desktop Entry]\nExec=quillmast\nX-GNOME-Autostart-enabled=false\n"},
-                      DisabledCase{"NoExec", "[Desktop Entry]\nType=Application\n"},
-                      DisabledCase{"ExecInAnotherGroup", "[Other]\nExec=quillmast\n"}),
+    ::testing::Values(
+        DisabledCase{"Hidden", "[Desktop Entry]\nType=Application\nExec=quillmast\nHidden=true\n"},
+        DisabledCase{"SwitchedOff", "[Desktop Entry]\nExec=quillmast\nX-GNOME-Autostart-enabled=false\n"},
+        DisabledCase{"NoExec", "[Desktop Entry]\nType=Application\n"},
+        DisabledCase{"ExecInAnotherGroup", "[Other]\nExec=quillmast\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginItemTest, AFolderThatCannotBeMadeFailsNamingTheEntry)
@@ -89,8 +90,10 @@ TEST_F(LoginItemTest, AFolderThatCannotBeMadeFailsNamingTheEntry)
 
 TEST(LoginItemExec, QuotesTheProgramAsDesktopEntriesRequire)
 {
-    EXPECT_EQ(LoginItem::execLine(QStringLiteral("/usr/bin/quillmast")), QStringLiteral("\"/usr/bin/quillmast\""));
-    EXPECT_EQ(LoginItem::execLine(QStringLiteral("/a$b/100%/x\"y")), QStringLiteral("\"/a\\\\$b/100%%/x\\\\\"y\""));
+    EXPECT_EQ(LoginItem::execLine(QStringLiteral("/usr/bin/quillmast")),
+              QStringLiteral("\"/usr/bin/quillmast\""));
+    EXPECT_EQ(LoginItem::execLine(QStringLiteral("/a$b/100%/x\"y")),
+              QStringLiteral("\"/a\\\\$b/100%%/x\\\\\"y\""));
 }
 
 }  // namespace

@@ -47,10 +47,12 @@ public:
         free(codes);
         xcb_key_symbols_free(symbols);
         const uint16_t chord = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
-        for (int locks : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)}) {
+        for (int locks :
+             {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)}) {
             xcb_generic_error_t* error = xcb_request_check(
-                m_connection, xcb_grab_key_checked(m_connection, 0, m_root, uint16_t(chord | locks), m_keycode,
-                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                m_connection,
+                xcb_grab_key_checked(m_connection, 0, m_root, uint16_t(chord | locks), m_keycode,
+                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
             m_held = m_held && !error && m_keycode != 0;
             free(error);
         }
@@ -134,10 +136,12 @@ protected:
     test::ScriptedPrompter m_prompter;
     test::MemoryKeychain m_keychain;
     AdminAuditLog m_audit{m_dir(QStringLiteral("admin.log")), m_keychain};
-    AdminModeManager m_admin{{&m_defaults, &m_center, &m_audit,
-                              {m_dir(QStringLiteral("none.sock")), m_dir(QStringLiteral("pkexec")),
-                               QStringLiteral("/usr/libexec/quillmast/quillmast-helper"),
-                               QStringLiteral("/usr/bin/quillmast")}}};
+    AdminModeManager m_admin{
+        {&m_defaults,
+         &m_center,
+         &m_audit,
+         {m_dir(QStringLiteral("none.sock")), m_dir(QStringLiteral("pkexec")),
+          QStringLiteral("/usr/libexec/quillmast/quillmast-helper"), QStringLiteral("/usr/bin/quillmast")}}};
     LoginItem m_loginItem{m_dir(QStringLiteral("autostart")), QStringLiteral("/usr/bin/quillmast")};
     test::FakeFolderHandlerRegistry m_folderHandlers;
     std::unique_ptr<AppDelegate> m_delegate;

@@ -60,8 +60,8 @@ protected:
 
     void pkexecExits(int code)
     {
-        const QString script = m_dir.file(QStringLiteral("pkexec"),
-                                          QStringLiteral("#!/bin/sh\nexit %1\n").arg(code).toUtf8());
+        const QString script
+            = m_dir.file(QStringLiteral("pkexec"), QStringLiteral("#!/bin/sh\nexit %1\n").arg(code).toUtf8());
         ::chmod(QFile::encodeName(script).constData(), 0755);
     }
 
@@ -73,10 +73,12 @@ protected:
     GlobalHotKey m_hotKey{m_defaults, &m_grabber};
     MemoryKeychain m_keychain;
     AdminAuditLog m_audit{m_dir(QStringLiteral("logs/admin.log")), m_keychain};
-    AdminModeManager m_admin{{&m_defaults, &m_center, &m_audit,
-                              {m_dir(QStringLiteral("none.sock")), m_dir(QStringLiteral("pkexec")),
-                               QStringLiteral("/usr/libexec/quillmast/quillmast-helper"),
-                               QStringLiteral("/usr/bin/quillmast")}}};
+    AdminModeManager m_admin{
+        {&m_defaults,
+         &m_center,
+         &m_audit,
+         {m_dir(QStringLiteral("none.sock")), m_dir(QStringLiteral("pkexec")),
+          QStringLiteral("/usr/libexec/quillmast/quillmast-helper"), QStringLiteral("/usr/bin/quillmast")}}};
     LoginItem m_loginItem{m_dir(QStringLiteral("config/autostart")), QStringLiteral("/usr/bin/quillmast")};
     FakeFolderHandlerRegistry m_folderHandlers;
     PerFolderSettingsStore m_perFolder{m_defaults};

@@ -30,7 +30,10 @@ protected:
         return found;
     }
     static QCheckBox* box(const QWidget& page, const QString& name) { return control<QCheckBox>(page, name); }
-    static QComboBox* popup(const QWidget& page, const QString& name) { return control<QComboBox>(page, name); }
+    static QComboBox* popup(const QWidget& page, const QString& name)
+    {
+        return control<QComboBox>(page, name);
+    }
 
     // What the user's pick does: the item becomes current and fires.
     static void choose(QComboBox* popup, const QString& text)
@@ -57,7 +60,8 @@ struct InitialCase
     bool on;
 };
 
-class GeneralSettingsInitial : public GeneralSettingsPageTest, public ::testing::WithParamInterface<InitialCase>
+class GeneralSettingsInitial : public GeneralSettingsPageTest,
+                               public ::testing::WithParamInterface<InitialCase>
 {
 };
 
@@ -75,10 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                       InitialCase{"confirmExtensionChange", true}, InitialCase{"confirmDragAndDrop", false},
                       InitialCase{"openArchivesAsFolders", true}, InitialCase{"PathSyncEnabled", true},
                       InitialCase{"clickToSwitchPane", true}, InitialCase{"rightClickSelects", false},
-                      InitialCase{"rememberPerFolderSort", false}, InitialCase{"typeAheadSearchEnabled", true},
-                      InitialCase{"showTipsOnLaunch", true}, InitialCase{"openAtLogin", false},
-                      InitialCase{"sshStrictHostKeyChecking", false}, InitialCase{"debugOverlayEnabled", false},
-                      InitialCase{"perTabTerminal", true}, InitialCase{"keepRunningWhenWindowClosed", false},
+                      InitialCase{"rememberPerFolderSort", false},
+                      InitialCase{"typeAheadSearchEnabled", true}, InitialCase{"showTipsOnLaunch", true},
+                      InitialCase{"openAtLogin", false}, InitialCase{"sshStrictHostKeyChecking", false},
+                      InitialCase{"debugOverlayEnabled", false}, InitialCase{"perTabTerminal", true},
+                      InitialCase{"keepRunningWhenWindowClosed", false},
                       InitialCase{"adminModeAllowed", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -171,11 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ToggleCase{"showHiddenFiles"}, ToggleCase{"confirmDelete"}, ToggleCase{"confirmCopy"},
                       ToggleCase{"confirmMove"}, ToggleCase{"confirmExtensionChange"},
                       ToggleCase{"confirmDragAndDrop"}, ToggleCase{"openArchivesAsFolders"},
-                      ToggleCase{"PathSyncEnabled"}, ToggleCase{"clickToSwitchPane"}, ToggleCase{"rightClickSelects"},
-                      ToggleCase{"rememberPerFolderSort"}, ToggleCase{"typeAheadSearchEnabled"},
-                      ToggleCase{"showTipsOnLaunch"}, ToggleCase{"sshStrictHostKeyChecking"},
-                      ToggleCase{"debugOverlayEnabled"}, ToggleCase{"keepRunningWhenWindowClosed"},
-                      ToggleCase{"adminModeAllowed"}),
+                      ToggleCase{"PathSyncEnabled"}, ToggleCase{"clickToSwitchPane"},
+                      ToggleCase{"rightClickSelects"}, ToggleCase{"rememberPerFolderSort"},
+                      ToggleCase{"typeAheadSearchEnabled"}, ToggleCase{"showTipsOnLaunch"},
+                      ToggleCase{"sshStrictHostKeyChecking"}, ToggleCase{"debugOverlayEnabled"},
+                      ToggleCase{"keepRunningWhenWindowClosed"}, ToggleCase{"adminModeAllowed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GeneralSettingsPageTest, ThePopupsWriteTheirValuesAndAnnounceThem)
@@ -183,8 +188,8 @@ TEST_F(GeneralSettingsPageTest, ThePopupsWriteTheirValuesAndAnnounceThem)
     test::NotificationCounter sorting(m_center, QStringLiteral("SortDirectoriesFirstChanged"), nullptr);
     test::NotificationCounter lists(m_center, QStringLiteral("ListAppearanceChanged"), nullptr);
     // The terminal's own setter announces on the application's center.
-    test::NotificationCounter sync(NotificationCenter::defaultCenter(), QStringLiteral("PathSyncEnabledDidChange"),
-                                   nullptr);
+    test::NotificationCounter sync(NotificationCenter::defaultCenter(),
+                                   QStringLiteral("PathSyncEnabledDidChange"), nullptr);
     auto page = build();
 
     choose(popup(*page, QStringLiteral("folderSortPlacement")), QStringLiteral("Keep at bottom"));
@@ -263,7 +268,8 @@ TEST_F(GeneralSettingsPageTest, ACustomModeWithoutAPathSaysNoFolderChosen)
     m_defaults.set(QStringLiteral("startupMode.right"), QStringLiteral("custom"));
     m_defaults.set(QStringLiteral("startupCustomPath.right"), QStringLiteral("/srv/r"));
     auto page = build();
-    EXPECT_EQ(page->startupSubtitleText(), "Takes effect on next launch. Left: no folder chosen · Right: /srv/r");
+    EXPECT_EQ(page->startupSubtitleText(),
+              "Takes effect on next launch. Left: no folder chosen · Right: /srv/r");
 }
 
 TEST_F(GeneralSettingsPageTest, PerTabTerminalAsksForARestartOnEveryChange)
@@ -342,7 +348,8 @@ struct RefusalCase
     const char* title;
 };
 
-class GeneralSettingsRefusal : public GeneralSettingsPageTest, public ::testing::WithParamInterface<RefusalCase>
+class GeneralSettingsRefusal : public GeneralSettingsPageTest,
+                               public ::testing::WithParamInterface<RefusalCase>
 {
 };
 
@@ -365,13 +372,15 @@ TEST_P(GeneralSettingsRefusal, AChangeTheDesktopDoesNotKeepShowsTheRealStateAndT
               "The desktop kept its own choice of the application that opens folders.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GeneralSettingsRefusal,
-    ::testing::Values(RefusalCase{"NotKeptTurningOn", false, false, "Quillmast couldn't be made the default for folders"},
-                      RefusalCase{"RefusedTurningOn", true, false, "Quillmast couldn't be made the default for folders"},
-                      RefusalCase{"NotKeptTurningOff", false, true,
-                                  "Nautilus couldn't be made the default for folders again"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GeneralSettingsRefusal,
+                         ::testing::Values(RefusalCase{"NotKeptTurningOn", false, false,
+                                                       "Quillmast couldn't be made the default for folders"},
+                                           RefusalCase{"RefusedTurningOn", true, false,
+                                                       "Quillmast couldn't be made the default for folders"},
+                                           RefusalCase{
+                                               "NotKeptTurningOff", false, true,
+                                               "Nautilus couldn't be made the default for folders again"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- the show/hide shortcut ---
 
@@ -470,7 +479,8 @@ TEST_F(GeneralSettingsHotKey, AChordAnotherApplicationHoldsIsToldAndNotStored)
     m_recorder->recordButton()->click();
     press(Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_prompter.isDone(); }));
-    EXPECT_EQ(m_prompter.asked().at(0).informativeText, "Another app already uses this shortcut. Choose a different one.");
+    EXPECT_EQ(m_prompter.asked().at(0).informativeText,
+              "Another app already uses this shortcut. Choose a different one.");
     EXPECT_FALSE(m_defaults.contains(GlobalHotKey::shortcutKey));
     EXPECT_EQ(m_recorder->recordButton()->text(), "Record Shortcut");
     EXPECT_FALSE(m_recorder->isRecording());
@@ -517,7 +527,8 @@ struct InstallCase
     bool tells;
 };
 
-class GeneralSettingsInstall : public GeneralSettingsPageTest, public ::testing::WithParamInterface<InstallCase>
+class GeneralSettingsInstall : public GeneralSettingsPageTest,
+                               public ::testing::WithParamInterface<InstallCase>
 {
 };
 
@@ -540,7 +551,8 @@ TEST_P(GeneralSettingsInstall, ACancelledInstallationSaysNothingAndAFailedOneIsT
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GeneralSettingsInstall,
-                         ::testing::Values(InstallCase{"Cancelled", 126, false}, InstallCase{"Failed", 1, true}),
+                         ::testing::Values(InstallCase{"Cancelled", 126, false},
+                                           InstallCase{"Failed", 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GeneralSettingsPageTest, ASessionSwitchThatCannotStartIsUntickedAndTold)

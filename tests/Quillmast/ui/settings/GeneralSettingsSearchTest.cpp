@@ -34,9 +34,9 @@ TEST_F(GeneralSettingsSearchTest, TheGeneralTabIsTheFirstAndItsSettingsAreFound)
         QStringList texts;
         for (int row = 0; row < window->resultsTable()->count(); ++row)
             texts.append(window->resultsTable()->item(row)->text());
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                                [&](const QString& t) { return t.endsWith(QString::fromUtf8(c.expected)); }))
-            << texts.join(" | ").toStdString();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
+            return t.endsWith(QString::fromUtf8(c.expected));
+        })) << texts.join(" | ").toStdString();
         EXPECT_EQ(texts.value(0), "General");
     }
 }
