@@ -10,6 +10,7 @@
 #include "Quillmast/ui/settings/GeneralSettingsPage.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/Quillmast/admin/MemoryKeychain.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
@@ -18,6 +19,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QFile>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,10 @@ namespace test {
 class GeneralSettingsFixture : public ::testing::Test
 {
 protected:
+    // A page reads the login item and the folder handler on the I/O pool;
+    // what it started must end before the stand-ins it reads go.
+    ~GeneralSettingsFixture() override { ioPool()->waitForDone(); }
+
     GeneralSettingsServices services()
     {
         GeneralSettingsServices services;

@@ -167,8 +167,10 @@ TEST_P(GeneralSettingsToggle, ACheckboxWritesItsKeyEachTime)
     checkbox->click();
     EXPECT_EQ(m_defaults.typeOf(key), UserDefaults::StoredType::boolean);
     EXPECT_EQ(m_defaults.boolValue(key), first);
+    EXPECT_EQ(box(*build(), key)->isChecked(), first) << "read back";
     checkbox->click();
     EXPECT_EQ(m_defaults.boolValue(key), !first);
+    EXPECT_EQ(box(*build(), key)->isChecked(), !first) << "read back";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,6 +221,23 @@ TEST_F(GeneralSettingsPageTest, ThePopupsWriteTheirValuesAndAnnounceThem)
     EXPECT_EQ(m_defaults.integer(QStringLiteral("folderSizeMode")), 0);
     EXPECT_EQ(m_folderSizes.entryCount(), 0);
     EXPECT_EQ(lists.count(), 2);
+}
+
+TEST_F(GeneralSettingsPageTest, APageBuiltLaterShowsWhatThePopupsWrote)
+{
+    auto page = build();
+    choose(popup(*page, QStringLiteral("folderSortPlacement")), QStringLiteral("Mix with files"));
+    choose(popup(*page, QStringLiteral("localCopyMaxBytesPerSec")), QStringLiteral("250 MB/s"));
+    choose(popup(*page, QStringLiteral("folderSizeMode")), QStringLiteral("On hover"));
+    choose(popup(*page, QStringLiteral("adminAutoExitSeconds")), QStringLiteral("30 minutes"));
+    choose(page->startupPopup(PaneSide::left), QStringLiteral("Home folder"));
+    auto later = build();
+    EXPECT_EQ(popup(*later, QStringLiteral("folderSortPlacement"))->currentText(), "Mix with files");
+    EXPECT_EQ(popup(*later, QStringLiteral("localCopyMaxBytesPerSec"))->currentText(), "250 MB/s");
+    EXPECT_EQ(popup(*later, QStringLiteral("folderSizeMode"))->currentText(), "On hover");
+    EXPECT_EQ(popup(*later, QStringLiteral("adminAutoExitSeconds"))->currentText(), "30 minutes");
+    EXPECT_EQ(later->startupPopup(PaneSide::left)->currentText(), "Home folder");
+    EXPECT_EQ(later->startupPopup(PaneSide::right)->currentText(), "Last session tabs");
 }
 
 TEST_F(GeneralSettingsPageTest, ForgettingPerFolderSettingsEmptiesTheRememberedFolders)
