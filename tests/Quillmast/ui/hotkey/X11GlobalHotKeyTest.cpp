@@ -18,11 +18,13 @@
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/Quillmast/settings/FakeFolderHandlerRegistry.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/support/X11Display.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -116,6 +118,8 @@ protected:
     {
         m_page.reset();
         m_hotKey.unregister();
+        // The page's reads of the login item and folder handler end before they go.
+        ioPool()->waitForDone();
     }
 
     static void key(const QString& chord)
