@@ -176,6 +176,27 @@ TEST_F(X11GlobalHotKeyTest, ARecordedChordIsGrabbedAndEachPressHidesOrShowsTheAp
     EXPECT_TRUE(hidWithNumLock);
 }
 
+TEST_F(X11GlobalHotKeyTest, EscapeOrClosingWhileRecordingGrabsThePreviousChordAgain)
+{
+    m_hotKey.setShortcut(ctrlAltH);
+    ASSERT_TRUE(m_hotKey.isRegistered());
+    recorder().recordButton()->click();
+    EXPECT_FALSE(m_hotKey.isRegistered());
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !recorder().isRecording(); }, 30000));
+    EXPECT_TRUE(m_hotKey.isRegistered());
+    EXPECT_EQ(m_hotKey.shortcut(), ctrlAltH);
+
+    recorder().recordButton()->click();
+    m_page->close();
+    EXPECT_FALSE(recorder().isRecording());
+    EXPECT_TRUE(m_hotKey.isRegistered());
+    // The chord works again from the root window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_delegate->mainWindowController()));
+    key(QStringLiteral("ctrl+alt+h"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !mainWindowShown(); }, 30000));
+}
+
 TEST_F(X11GlobalHotKeyTest, AChordAnotherClientHoldsIsRefusedWithTheMessageAndNotStored)
 {
     OtherClientGrab other;
