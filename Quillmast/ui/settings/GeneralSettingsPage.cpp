@@ -39,7 +39,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QUrl>
