@@ -87,6 +87,8 @@ GeneralSettingsPage::GeneralSettingsPage(GeneralSettingsServices services, QWidg
     : QWidget(parent)
     , m_services(std::move(services))
 {
+    if (!m_services.notifications)
+        m_services.notifications = &NotificationCenter::defaultCenter();
     if (!m_services.hotKey)
         m_services.hotKey = &GlobalHotKey::shared();
     if (!m_services.admin)
