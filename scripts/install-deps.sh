@@ -23,8 +23,9 @@ packages=(
   zlib1g-dev
   # Cobalt Commander's event sounds: libcanberra plays the freedesktop sound theme
   libcanberra-dev sound-theme-freedesktop
-  # whether an X11 desktop composites windows (the translucent material)
-  libxcb1-dev
+  # whether an X11 desktop composites windows (the translucent material);
+  # the system-wide show/hide hot key (XGrabKey, keysyms to keycodes)
+  libxcb1-dev libxcb-keysyms1-dev
   # the preview panel's camera data and GPS positions of pictures
   libexiv2-dev
   # tests and benchmarks

@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         "--branch=stable org.x.Paint\nX-Flatpak=org.x.Paint\n\n[Desktop Action new]\nName=New\nExec=x\n",
         "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.org\n",
         "[Desktop Entry]\nType=Application\nName=Quoted\nExec=\"/opt/a b/c\" '--x' \\\\\"\n",
+        "[Desktop Entry]\nType=Application\nName=Quillmast\nExec=\"/usr/bin/quillmast\"\nHidden=true\n"
+        "X-GNOME-Autostart-enabled=false\n",
     });
     return 0;
 }
@@ -36,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (entry->isApplication() != (entry->type == QLatin1String("Application")))
         std::abort();
     const std::optional<DesktopEntry> again = DesktopEntry::parse(bytes);
-    if (!again || again->name != entry->name || again->exec != entry->exec || again->program() != program)
+    if (!again || again->name != entry->name || again->exec != entry->exec || again->program() != program
+        || again->hidden != entry->hidden || again->autostartEnabled != entry->autostartEnabled)
         std::abort();
     return 0;
 }

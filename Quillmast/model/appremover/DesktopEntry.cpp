@@ -47,6 +47,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& bytes)
     entry.exec = stringValue(file.get(), "Exec");
     entry.icon = stringValue(file.get(), "Icon");
     entry.flatpakId = stringValue(file.get(), "X-Flatpak");
+    entry.hidden = stringValue(file.get(), "Hidden") == QLatin1String("true");
+    entry.autostartEnabled = stringValue(file.get(), "X-GNOME-Autostart-enabled") != QLatin1String("false");
     return entry;
 }
 

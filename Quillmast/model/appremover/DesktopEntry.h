@@ -17,6 +17,10 @@ struct DesktopEntry
     QString icon;
     // X-Flatpak: the Flatpak app the entry launches.
     QString flatpakId;
+    // Hidden=true: the entry counts as deleted.
+    bool hidden = false;
+    // X-GNOME-Autostart-enabled=false switches an autostart entry off.
+    bool autostartEnabled = true;
 
     bool isApplication() const { return type == QLatin1String("Application"); }
 

@@ -10,6 +10,7 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/compare/CompareCopies.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/hotkey/GlobalHotKey.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/mounts/MountManager.h"
 #include "Quillmast/model/opening/KeptRemoteEdits.h"
@@ -21,6 +22,7 @@
 #include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
+#include "Quillmast/ui/hotkey/X11HotKeyGrabber.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
 #include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/tips/TipOfTheDayWindow.h"
@@ -162,7 +164,36 @@ void AppDelegate::setupMainMenu()
 void AppDelegate::registerGlobalHotKey()
 {
     step(QStringLiteral("globalHotKey"));
-    // Nothing yet: there is no show/hide hot key to register.
+    GlobalHotKey& hotKey = m_globalHotKey ? *m_globalHotKey : GlobalHotKey::shared();
+    if (!hotKey.grabber())
+        hotKey.setGrabber(&X11HotKeyGrabber::shared());
+    QPointer<AppDelegate> self(this);
+    hotKey.onPress = [self] {
+        if (self)
+            self->toggleFromGlobalHotKey();
+    };
+    hotKey.register_();
+}
+
+void AppDelegate::toggleFromGlobalHotKey()
+{
+    bool shown = false;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        shown = shown || (qobject_cast<MainWindow*>(widget) && widget->isVisible());
+    if (!shown || QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        for (const QPointer<QWidget>& hidden : std::exchange(m_hiddenByHotKey, {})) {
+            if (hidden)
+                hidden->show();
+        }
+        showMainWindow();
+        return;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            m_hiddenByHotKey.append(widget);
+            widget->hide();
+        }
+    }
 }
 
 void AppDelegate::installCloseModalMonitor()

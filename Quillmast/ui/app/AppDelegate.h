@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class GlobalHotKey;
 class ModalWindowCloser;
 class PluginManager;
 class TipOfTheDayWindow;
@@ -80,6 +81,13 @@ public:
     // The plug-ins the launch discovers and activates; the shared manager
     // unless set before the launch.
     void setPluginManager(PluginManager* manager) { m_pluginManager = manager; }
+    // The show/hide hot key the launch registers; the shared one, grabbing
+    // through the X server, unless set before the launch.
+    void setGlobalHotKey(GlobalHotKey* hotKey) { m_globalHotKey = hotKey; }
+    // The hot key's press: brings the application forward when no main
+    // window shows or it is not the active application, else hides its
+    // windows, which the next press shows again.
+    void toggleFromGlobalHotKey();
 
 private:
     // --- the launch steps, in their order ---
@@ -121,6 +129,9 @@ private:
     MainMenu* m_mainMenu = nullptr;
     ModalWindowCloser* m_closeModalMonitor = nullptr;
     PluginManager* m_pluginManager = nullptr;
+    GlobalHotKey* m_globalHotKey = nullptr;
+    // The windows the hot key hid, shown again by its next press.
+    QList<QPointer<QWidget>> m_hiddenByHotKey;
     // Made by the first showTips, kept for the run.
     TipOfTheDayWindow* m_tipsWindow = nullptr;
     // Main windows by their last activation, most recent first.

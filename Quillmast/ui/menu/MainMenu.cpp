@@ -541,6 +541,7 @@ void MainMenu::showSettings(const QString& tabIdentifier)
         services.shortcuts = m_services.shortcuts;
         services.sidebar = m_services.sidebar;
         services.prompter = m_services.prompter ? m_services.prompter : &WidgetPrompter::shared();
+        services.notifications = m_services.notifications;
         m_settings = new SettingsWindow(std::move(services));
     }
     if (tabIdentifier.isEmpty()) {

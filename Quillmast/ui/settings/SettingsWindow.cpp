@@ -7,6 +7,7 @@
 #include "Quillmast/ui/settings/SettingsSearchIndex.h"
 #include "Quillmast/ui/settings/SidebarSettingsPage.h"
 #include "Quillmast/ui/settings/TransfersSettingsPage.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -103,10 +104,16 @@ QWidget* SettingsWindow::buildToolbar()
 
 void SettingsWindow::buildTabs()
 {
+    GeneralSettingsServices general = m_services.general;
+    general.defaults = m_services.defaults;
+    general.prompter = m_services.prompter;
+    general.notifications
+        = m_services.notifications ? m_services.notifications : &NotificationCenter::defaultCenter();
+    m_generalPage = new GeneralSettingsPage(std::move(general));
     m_transfersPage = new TransfersSettingsPage(*m_services.defaults);
     m_sidebarPage = new SidebarSettingsPage(*m_services.sidebar);
     m_shortcutsPage = new KeyboardShortcutsPage(*m_services.shortcuts, *m_services.prompter);
-    addPage(emptyPage(), QStringLiteral("general"), QStringLiteral("General"));
+    addPage(m_generalPage, QStringLiteral("general"), QStringLiteral("General"));
     addPage(m_transfersPage, QStringLiteral("transfers"), QStringLiteral("Transfers"));
     addPage(emptyPage(), QStringLiteral("appearance"), QStringLiteral("Appearance"));
     addPage(m_sidebarPage, QStringLiteral("sidebar"), QStringLiteral("Sidebar"));

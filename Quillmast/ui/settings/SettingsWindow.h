@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/ui/settings/GeneralSettingsPage.h"
 #include "Quillmast/ui/settings/SettingsSearchEntry.h"
 #include "Quillmast/ui/settings/SettingsSearchFlash.h"
 
@@ -15,6 +16,7 @@
 
 class KeyboardShortcutSettings;
 class KeyboardShortcutsPage;
+class NotificationCenter;
 class QKeyEvent;
 class QLabel;
 class QListWidget;
@@ -32,6 +34,10 @@ struct SettingsWindowServices
     KeyboardShortcutSettings* shortcuts = nullptr;
     SidebarConfiguration* sidebar = nullptr;
     UserPrompter* prompter = nullptr;
+    // The default center when null.
+    NotificationCenter* notifications = nullptr;
+    // What the General tab works with beyond the defaults, prompter and center above.
+    GeneralSettingsServices general;
     // Runs work after a delay while context lives; a single-shot timer
     // unless a test steps the time itself.
     std::function<void(std::chrono::milliseconds, QObject* context, std::function<void()>)> schedule;
@@ -71,6 +77,7 @@ public:
     KeyboardShortcutsPage* shortcutsPage() const { return m_shortcutsPage; }
     SidebarSettingsPage* sidebarPage() const { return m_sidebarPage; }
     TransfersSettingsPage* transfersPage() const { return m_transfersPage; }
+    GeneralSettingsPage* generalPage() const { return m_generalPage; }
     // The flash of the last revealed setting, while it is up.
     SettingsSearchFlash* flash() const { return m_flash; }
 
@@ -112,6 +119,7 @@ private:
     QTabWidget* m_tabs;
     QListWidget* m_results;
     QLabel* m_emptyLabel;
+    GeneralSettingsPage* m_generalPage = nullptr;
     TransfersSettingsPage* m_transfersPage = nullptr;
     SidebarSettingsPage* m_sidebarPage = nullptr;
     KeyboardShortcutsPage* m_shortcutsPage = nullptr;

@@ -5,8 +5,7 @@
 #include "Quillmast/ui/settings/SettingsWindow.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
-#include "tests/Quillmast/alerts/ScriptedPrompter.h"
-#include "tests/support/TempDir.h"
+#include "tests/Quillmast/ui/settings/GeneralSettingsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +16,9 @@ namespace test {
 
 // A Settings window over private defaults, shortcuts and sidebar sections,
 // whose alerts come from a script and whose delayed work waits until the
-// test runs it.
-class SettingsWindowFixture : public ::testing::Test
+// test runs it; its General tab works with the stand-ins of
+// GeneralSettingsFixture.
+class SettingsWindowFixture : public GeneralSettingsFixture
 {
 protected:
     struct Scheduled
@@ -34,18 +34,16 @@ protected:
         services.shortcuts = &m_shortcuts;
         services.sidebar = &m_sidebar;
         services.prompter = &m_prompter;
+        services.notifications = &m_center;
+        services.general = GeneralSettingsFixture::services();
         services.schedule = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
             m_scheduled.append({delay, std::move(work)});
         };
         return std::make_unique<SettingsWindow>(std::move(services));
     }
 
-    TempDir m_dir;
-    UserDefaults m_defaults{m_dir(QStringLiteral("defaults.json"))};
-    NotificationCenter m_center;
     KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
     SidebarConfiguration m_sidebar{m_defaults, m_center};
-    ScriptedPrompter m_prompter;
     QList<Scheduled> m_scheduled;
 };
 

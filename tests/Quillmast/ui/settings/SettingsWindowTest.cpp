@@ -345,7 +345,7 @@ TEST_F(SettingsWindowTest, DownWithOnlyPageRowsOrNoResultsStaysInTheField)
 
 TEST_F(SettingsWindowTest, ReturnInTheResultsRevealsTheSelectedRowOrNothing)
 {
-    search("custom folder");
+    search("places custom folder");
     press(m_window->resultsTable(), Qt::Key_Return);
     EXPECT_TRUE(m_window->isShowingResults()) << "no row selected: nothing";
     m_window->resultsTable()->setCurrentRow(*m_window->firstSelectableSearchRow());
