@@ -27,8 +27,6 @@ namespace {
 // own modifier flags leave out.
 constexpr quint32 x11LockMask = 0x2;
 
-constexpr int entryRole = Qt::UserRole + 1;
-
 QWidget* emptyPage()
 {
     return new QWidget;
