@@ -233,7 +233,7 @@ class Handler(BaseHTTPRequestHandler):
     def do_request(self):
         try:
             self.handle_one()
-        except (ConnectionError, ssl.SSLError):
+        except (ConnectionError, ValueError, ssl.SSLError):
             self.close_connection = True
 
     do_GET = do_POST = do_PATCH = do_DELETE = do_PUT = do_request
