@@ -4,6 +4,9 @@ written from the public Drive v3 reference, over HTTPS.
 
   gdrive-fake.py CERT KEY   prints PORT=n and OTHER_PORT=m, then serves
 
+Also the one verification call of OneDrive (GET /v1.0/me/drive) and of
+Dropbox (POST /2/users/get_current_account), with the same tokens.
+
 Interface (bearer token "test-token" until /__expire; a wrong one gets the
 v3 401 error body): GET /drive/v3/about; files.list at GET /drive/v3/files
 with the three q forms a client of names sends ("'<id>' in parents and name
@@ -31,8 +34,9 @@ Test controls (no token needed):
   POST /__seed?parent=<id>&prefix=p&count=n   n empty files p00000...
   POST /__pages?limit=n       files.list pages hold at most n items, with an
                               empty page after each full one
-  POST /__route?method=M&path=P&status=n[&times=k]   the next k (all when
-                              absent) requests M P answer n with the body
+  POST /__route?method=M&path=P&status=n[&times=k][&body=1]   the next k
+                              (all when absent) requests M P answer n, with
+                              Drive's error body or (body=1) the POST body
   GET  /__files               every item: id, name, parents, mimeType, data
   GET  /__log                 every interface request: method, path, query,
                               headers, body (latin-1, first 64 KiB)
@@ -249,10 +253,12 @@ class Handler(BaseHTTPRequestHandler):
         if split.path.startswith("/__"):
             return self.control(split.path, query, body)
         with lock:
-            self.record(state["log"], split, body if len(body) <= (1 << 20) else b"")
+            self.record(state["log"], split, body)
             for route in state["routes"]:
                 if route["method"] == self.command and route["path"] == split.path and route["times"] != 0:
                     route["times"] -= 1
+                    if route["body"] is not None:
+                        return self.reply(route["status"], route["body"])
                     return self.error(route["status"])
             auth = self.headers.get("Authorization", "")
             if not auth.startswith("Bearer ") or auth[7:] not in state["tokens"]:
@@ -264,6 +270,10 @@ class Handler(BaseHTTPRequestHandler):
 
     def serve(self, split, query, body):
         path, method = split.path, self.command
+        if path == "/v1.0/me/drive" and method == "GET":
+            return self.json(200, {"id": "b!drive", "driveType": "personal"})
+        if path == "/2/users/get_current_account" and method == "POST":
+            return self.json(200, {"account_id": "dbid:test", "email": "test@example.org"})
         if path == "/drive/v3/about" and method == "GET":
             return self.json(200, {"user": {"displayName": "Test User", "emailAddress": "test@example.org"}})
         if path == "/drive/v3/files" and method == "GET":
@@ -391,7 +401,8 @@ class Handler(BaseHTTPRequestHandler):
                 state["page_limit"] = int(query["limit"]) or None
             elif path == "/__route":
                 state["routes"].append({"method": query["method"], "path": query["path"],
-                                        "status": int(query["status"]), "times": int(query.get("times", "-1"))})
+                                        "status": int(query["status"]), "times": int(query.get("times", "-1")),
+                                        "body": body if query.get("body") == "1" else None})
             elif path == "/__files":
                 files = [{"id": f["id"], "name": f["name"], "parents": f["parents"], "mimeType": f["mimeType"],
                           "data": f["data"].decode("latin-1")}

@@ -138,13 +138,16 @@ void GoogleDriveFakePeer::limitPages(int limit)
     control("POST", QStringLiteral("/__pages"), QUrlQuery{{QStringLiteral("limit"), QString::number(limit)}});
 }
 
-void GoogleDriveFakePeer::route(const QString& method, const QString& path, int status, int times)
+void GoogleDriveFakePeer::route(const QString& method, const QString& path, int status, int times,
+                                const std::optional<QByteArray>& body)
 {
-    control("POST", QStringLiteral("/__route"),
-            QUrlQuery{{QStringLiteral("method"), method},
-                      {QStringLiteral("path"), encoded(path)},
-                      {QStringLiteral("status"), QString::number(status)},
-                      {QStringLiteral("times"), QString::number(times)}});
+    QUrlQuery query{{QStringLiteral("method"), method},
+                    {QStringLiteral("path"), encoded(path)},
+                    {QStringLiteral("status"), QString::number(status)},
+                    {QStringLiteral("times"), QString::number(times)}};
+    if (body)
+        query.addQueryItem(QStringLiteral("body"), QStringLiteral("1"));
+    control("POST", QStringLiteral("/__route"), query, body.value_or(QByteArray()));
 }
 
 QJsonArray GoogleDriveFakePeer::files()

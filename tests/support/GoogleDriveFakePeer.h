@@ -46,8 +46,10 @@ public:
     void seed(const QString& parentId, const QString& prefix, int count);
     // Listing pages of at most limit items, an empty page after each.
     void limitPages(int limit);
-    // The next times requests method path answer status (every one for -1).
-    void route(const QString& method, const QString& path, int status, int times = -1);
+    // The next times requests method path answer status (every one for -1),
+    // with Drive's error body or the given one.
+    void route(const QString& method, const QString& path, int status, int times = -1,
+               const std::optional<QByteArray>& body = std::nullopt);
     QJsonArray files();
     // The interface requests since the last reset, in order.
     QJsonArray log();

@@ -1,4 +1,6 @@
+#include "TessalCore/cloud/DropboxProvider.h"
 #include "TessalCore/cloud/GoogleDriveProvider.h"
+#include "TessalCore/cloud/OneDriveProvider.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/runtime/Clock.h"
 
@@ -382,6 +384,50 @@ TEST(GoogleDriveFakeConnect, VerifiesTheTokenOnce)
         else
             EXPECT_EQ(failureOf([&] { timed.connect(); }).kind(), TessalError::Kind::authenticationRequired);
     }
+}
+
+TEST(GoogleDriveFakeConnect, EachVendorVerifiesItsOwnWay)
+{
+    auto& fake = GoogleDriveFakePeer::shared();
+    if (!fake.isRunning())
+        QM_PEER_DID_NOT_START(fake.failure());
+    fake.reset();
+    fake.allowToken(QStringLiteral("test-token"));
+    CloudDriveEnvironment graph = fake.environment();
+    graph.apiBase = fake.origin() + QStringLiteral("/v1.0");
+    CloudDriveEnvironment dropboxApi = fake.environment();
+    dropboxApi.apiBase = fake.origin() + QStringLiteral("/2");
+    const auto oneDrive = [&](const QString& token) {
+        return OneDriveProvider({QStringLiteral("me"), token, {}, QDateTime::fromSecsSinceEpoch(0), false}, graph);
+    };
+    const auto dropbox = [&](const QString& token) {
+        return DropboxProvider({QStringLiteral("me"), token, {}, QDateTime::fromSecsSinceEpoch(0), false}, dropboxApi);
+    };
+
+    OneDriveProvider goodOneDrive = oneDrive(QStringLiteral("test-token"));
+    goodOneDrive.connect();
+    EXPECT_TRUE(goodOneDrive.isConnected()) << "a past expiry is not checked";
+    EXPECT_EQ(failureOf([&] { goodOneDrive.ls(QStringLiteral("/"), true).drain(); }).reason(),
+              QStringLiteral("Not supported yet"));
+    DropboxProvider goodDropbox = dropbox(QStringLiteral("test-token"));
+    goodDropbox.connect();
+    EXPECT_TRUE(goodDropbox.isConnected());
+    const QJsonObject call = fake.log().last().toObject();
+    EXPECT_EQ(call.value("method").toString(), QStringLiteral("POST"));
+    EXPECT_EQ(call.value("body").toString(), QStringLiteral("{}"));
+    EXPECT_EQ(call.value("headers").toObject().value("content-type").toString(), QStringLiteral("application/json"));
+
+    OneDriveProvider badOneDrive = oneDrive(QString());
+    EXPECT_EQ(failureOf([&] { badOneDrive.connect(); }).reason(), QStringLiteral("Failed to verify connection"));
+    DropboxProvider badDropbox = dropbox(QStringLiteral("wrong"));
+    EXPECT_EQ(failureOf([&] { badDropbox.connect(); }).reason(), QStringLiteral("API request failed"));
+
+    fake.route(QStringLiteral("GET"), QStringLiteral("/v1.0/me/drive"), 200, 1, QByteArray());
+    OneDriveProvider emptyAnswer = oneDrive(QStringLiteral("test-token"));
+    EXPECT_NO_THROW(emptyAnswer.connect());
+    fake.route(QStringLiteral("GET"), QStringLiteral("/drive/v3/about"), 200, 1, QByteArray());
+    auto google = fake.provider();
+    EXPECT_EQ(failureOf([&] { google->connect(); }).reason(), QStringLiteral("Invalid response"));
 }
 
 }  // namespace
