@@ -4,6 +4,9 @@ written from the public Drive v3 reference, over HTTPS.
 
   gdrive-fake.py CERT KEY   prints PORT=n and OTHER_PORT=m, then serves
 
+An OAuth token endpoint at POST /token exchanges any code (with a PKCE
+verifier) for a fresh token that the interface accepts.
+
 Also the one verification call of OneDrive (GET /v1.0/me/drive) and of
 Dropbox (POST /2/users/get_current_account), with the same tokens.
 
@@ -252,6 +255,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, b"elsewhere")
         if split.path.startswith("/__"):
             return self.control(split.path, query, body)
+        if split.path == "/token" and self.command == "POST":
+            return self.token(dict(parse_qsl(body.decode(), keep_blank_values=True)))
         with lock:
             self.record(state["log"], split, body)
             for route in state["routes"]:
@@ -380,6 +385,17 @@ class Handler(BaseHTTPRequestHandler):
         if following < len(found):
             answer["incompleteSearch"] = False
         self.json(200, answer)
+
+    def token(self, form):
+        """The authorisation server's code exchange: any code with a verifier
+        gets a fresh token that the interface then accepts."""
+        if form.get("grant_type") != "authorization_code" or not form.get("code") or not form.get("code_verifier"):
+            return self.json(400, {"error": "invalid_grant"})
+        token = "oauth-" + secrets.token_hex(8)
+        with lock:
+            state["tokens"].add(token)
+        self.json(200, {"access_token": token, "expires_in": 3599, "token_type": "Bearer",
+                        "refresh_token": "refresh-" + secrets.token_hex(4), "scope": "drive.file"})
 
     def control(self, path, query, body):
         with lock:
