@@ -87,6 +87,8 @@ public:
         if (!m_ok)
             return;
         while (size > 0) {
+            if (m_piece.isEmpty())
+                m_piece.reserve(ByteStream::chunkBytes);
             const qsizetype taken = std::min(size, ByteStream::chunkBytes - m_piece.size());
             m_piece.append(data, taken);
             data += taken;

@@ -8,6 +8,7 @@
 #include "tests/support/PeerRequired.h"
 #include "tests/support/TempDir.h"
 
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -267,6 +268,41 @@ TEST_F(GoogleDriveFake, RenameAndMoveSendOneUpdate)
     EXPECT_EQ(provider().read(QStringLiteral("/b.txt")), "a");
     provider().rm(QStringLiteral("/Docs"), false);
     EXPECT_EQ(namesIn(QStringLiteral("/")), QStringList{QStringLiteral("b.txt")});
+}
+
+TEST_F(GoogleDriveFake, FileOperationsSendTheirRequestForms)
+{
+    const QString projects = fake().addFolder(QStringLiteral("root"), QStringLiteral("Projects"));
+    provider().mkdir(QStringLiteral("/Projects/New"), false);
+    auto sent = requests();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(q(sent[1]), QStringLiteral("'%1' in parents and name = 'New' and trashed = false").arg(projects));
+    EXPECT_EQ(sent[2].method, QStringLiteral("POST"));
+    EXPECT_EQ(sent[2].path, QStringLiteral("/drive/v3/files"));
+    EXPECT_EQ(sent[2].headers.value("content-type").toString(), QStringLiteral("application/json"));
+    EXPECT_EQ(QJsonDocument::fromJson(sent[2].body).object(),
+              (QJsonObject{{"name", "New"}, {"mimeType", "application/vnd.google-apps.folder"},
+                           {"parents", QJsonArray{projects}}}));
+
+    fake().reset();
+    provider().mkdir(QStringLiteral("/Top"), false);
+    sent = requests();
+    ASSERT_EQ(sent.size(), 2) << "no lookup of the root";
+    EXPECT_EQ(QJsonDocument::fromJson(sent[1].body).object().value("parents").toArray(), QJsonArray{"root"});
+
+    fake().reset();
+    EXPECT_EQ(failureOf([&] { provider().read(QStringLiteral("/missing.txt")); }).kind(), TessalError::Kind::notFound);
+    EXPECT_EQ(requests().size(), 1) << "no download of a missing file";
+    const QString file = fake().add(QStringLiteral("root"), QStringLiteral("a.txt"), "a");
+    fake().route(QStringLiteral("GET"), QStringLiteral("/drive/v3/files/") + file, 403);
+    EXPECT_EQ(failureOf([&] { provider().read(QStringLiteral("/a.txt")); }).reason(),
+              QStringLiteral("Failed to download file"));
+    fake().route(QStringLiteral("DELETE"), QStringLiteral("/drive/v3/files/") + file, 200, 1, QByteArray("{}"));
+    EXPECT_EQ(failureOf([&] { provider().rm(QStringLiteral("/a.txt"), false); }).reason(),
+              QStringLiteral("Failed to delete file"));
+    provider().rm(QStringLiteral("/a.txt"), false);
+    EXPECT_EQ(requests().last().method, QStringLiteral("DELETE"));
+    EXPECT_FALSE(provider().exists(QStringLiteral("/a.txt")));
 }
 
 TEST_F(GoogleDriveFake, AFolderCopyIsOneRefusedRequest)
