@@ -24,7 +24,8 @@ ProgressCallback fractionOf(const std::function<void(double)>& progress)
 
 }  // namespace
 
-CloudDriveProvider::CloudDriveProvider(Vendor vendor, const QString& account, std::optional<QString> accessToken,
+CloudDriveProvider::CloudDriveProvider(Vendor vendor, const QString& account,
+                                       std::optional<QString> accessToken,
                                        std::optional<QDateTime> tokenExpiry, bool useCloudStorage,
                                        CloudDriveEnvironment environment, const InterfaceMaker& makeInterface)
     : ProviderBase(vendor.providerID, vendor.displayPrefix + account, QStringLiteral("/"))
@@ -64,9 +65,9 @@ std::optional<CloudDriveProvider::SyncFolder> CloudDriveProvider::syncFolder() c
 
 ProviderCapabilities CloudDriveProvider::capabilities() const
 {
-    ProviderCapabilities capabilities{ProviderCapabilities::read(),   ProviderCapabilities::write(),
+    ProviderCapabilities capabilities{ProviderCapabilities::read(),    ProviderCapabilities::write(),
                                       ProviderCapabilities::delete_(), ProviderCapabilities::rename(),
-                                      ProviderCapabilities::mkdir(),  ProviderCapabilities::search()};
+                                      ProviderCapabilities::mkdir(),   ProviderCapabilities::search()};
     if (m_useCloudStorage)
         capabilities.insert(ProviderCapabilities::watch());
     return capabilities;
@@ -105,7 +106,8 @@ void CloudDriveProvider::disconnect()
     setConnected(false);
 }
 
-AsyncStream<FileItem> CloudDriveProvider::forwarded(const SyncFolder& folder, AsyncStream<FileItem> local) const
+AsyncStream<FileItem> CloudDriveProvider::forwarded(const SyncFolder& folder,
+                                                    AsyncStream<FileItem> local) const
 {
     return AsyncStream<FileItem>::run(ioPool(), [local, paths = folder.paths](const auto& out) mutable {
         out.setOnCancel([local]() mutable { local.cancel(); });
@@ -116,8 +118,8 @@ AsyncStream<FileItem> CloudDriveProvider::forwarded(const SyncFolder& folder, As
     });
 }
 
-AsyncStream<FileItem> CloudDriveProvider::interfaceStream(
-    std::function<QList<FileItem>(CloudDriveInterface&)> work) const
+AsyncStream<FileItem>
+CloudDriveProvider::interfaceStream(std::function<QList<FileItem>(CloudDriveInterface&)> work) const
 {
     return AsyncStream<FileItem>::run(
         ioPool(), [weak = std::weak_ptr<CloudDriveInterface>(m_interface), work](const auto& out) {
@@ -300,8 +302,8 @@ void CloudDriveProvider::unwatch(const QString& path)
 ShareLink CloudDriveProvider::createShareLink(const QString& path, ShareAccessLevel accessLevel)
 {
     if (m_useCloudStorage)
-        throw TessalError::connectionFailed(QStringLiteral("Share links require API access. Please connect with %1.")
-                                                .arg(m_vendor.apiName));
+        throw TessalError::connectionFailed(
+            QStringLiteral("Share links require API access. Please connect with %1.").arg(m_vendor.apiName));
     return m_interface->createShareLink(path, accessLevel);
 }
 

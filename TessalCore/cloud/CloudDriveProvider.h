@@ -121,8 +121,7 @@ private:
     AsyncStream<FileItem> forwarded(const SyncFolder& folder, AsyncStream<FileItem> local) const;
     // The listing of the interface run on the I/O pool; a stream whose
     // interface is gone by then ends with providerNotAvailable.
-    AsyncStream<FileItem> interfaceStream(
-        std::function<QList<FileItem>(CloudDriveInterface&)> work) const;
+    AsyncStream<FileItem> interfaceStream(std::function<QList<FileItem>(CloudDriveInterface&)> work) const;
     // The home folder searched for sync folders.
     QString home() const;
 

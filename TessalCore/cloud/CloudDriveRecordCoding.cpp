@@ -122,7 +122,7 @@ std::optional<CloudDriveRecordFields> CloudDriveRecordFields::fromJson(const QJs
 bool CloudDriveRecordFields::operator==(const CloudDriveRecordFields& other) const
 {
     const bool sameExpiry = tokenExpiry.has_value() == other.tokenExpiry.has_value()
-                            && (!tokenExpiry || tokenExpiry->toMSecsSinceEpoch() == other.tokenExpiry->toMSecsSinceEpoch());
+        && (!tokenExpiry || tokenExpiry->toMSecsSinceEpoch() == other.tokenExpiry->toMSecsSinceEpoch());
     return account == other.account && accessToken == other.accessToken && refreshToken == other.refreshToken
-           && sameExpiry && useCloudStorage == other.useCloudStorage;
+        && sameExpiry && useCloudStorage == other.useCloudStorage;
 }

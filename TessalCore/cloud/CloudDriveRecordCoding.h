@@ -30,8 +30,8 @@ struct CloudDriveRecordFields
     bool useCloudStorage = false;
 
     QJsonObject toJson(const QString& accountKey) const;
-    static std::optional<CloudDriveRecordFields> fromJson(const QJsonObject& object, const QString& accountKey,
-                                                          CloudDriveDecodingError* error);
+    static std::optional<CloudDriveRecordFields>
+    fromJson(const QJsonObject& object, const QString& accountKey, CloudDriveDecodingError* error);
 
     // Field by field in declaration order; dates as instants.
     bool operator==(const CloudDriveRecordFields& other) const;

@@ -14,8 +14,8 @@ namespace CloudSyncFolders {
 namespace {
 
 // The first entry of home, in listing order, for which account() tells one.
-std::optional<CloudSyncFolder> firstEntry(const QString& home,
-                                          const std::function<std::optional<QString>(const QString&)>& account)
+std::optional<CloudSyncFolder>
+firstEntry(const QString& home, const std::function<std::optional<QString>(const QString&)>& account)
 {
     DIR* folder = ::opendir(PathCodec::encode(home).constData());
     if (!folder)
@@ -43,7 +43,8 @@ std::optional<QString> after(const QString& name, QLatin1StringView prefix)
 
 std::optional<CloudSyncFolder> googleDrive(const QString& home)
 {
-    return firstEntry(home, [](const QString& name) { return after(name, QLatin1StringView("GoogleDrive-")); });
+    return firstEntry(home,
+                      [](const QString& name) { return after(name, QLatin1StringView("GoogleDrive-")); });
 }
 
 std::optional<CloudSyncFolder> oneDrive(const QString& home)

@@ -14,7 +14,8 @@ CloudDriveRecordFields DropboxConnectionConfig::fields() const
 
 DropboxConnectionConfig DropboxConnectionConfig::from(const CloudDriveRecordFields& fields)
 {
-    return {fields.account, fields.accessToken, fields.refreshToken, fields.tokenExpiry, fields.useCloudStorage};
+    return {fields.account, fields.accessToken, fields.refreshToken, fields.tokenExpiry,
+            fields.useCloudStorage};
 }
 
 QJsonObject DropboxConnectionConfig::toJson() const
@@ -22,7 +23,8 @@ QJsonObject DropboxConnectionConfig::toJson() const
     return fields().toJson(QStringLiteral("accountId"));
 }
 
-std::optional<DropboxConnectionConfig> DropboxConnectionConfig::fromJson(const QJsonObject& object, CloudDriveDecodingError* error)
+std::optional<DropboxConnectionConfig> DropboxConnectionConfig::fromJson(const QJsonObject& object,
+                                                                         CloudDriveDecodingError* error)
 {
     const auto fields = CloudDriveRecordFields::fromJson(object, QStringLiteral("accountId"), error);
     if (!fields)

@@ -9,9 +9,9 @@
 #include <iosfwd>
 #include <optional>
 
-// A Dropbox account as a provider is made from it. With a token and useCloudStorage false the provider speaks the
-// vendor's interface; with useCloudStorage true it serves the sync folder.
-// The refresh token and expiry are carried only: nothing renews a token.
+// A Dropbox account as a provider is made from it. With a token and useCloudStorage false the provider speaks
+// the vendor's interface; with useCloudStorage true it serves the sync folder. The refresh token and expiry
+// are carried only: nothing renews a token.
 struct DropboxConnectionConfig
 {
     QString accountId;
@@ -26,7 +26,7 @@ struct DropboxConnectionConfig
     // See CloudDriveRecordFields; the account key is "accountId".
     QJsonObject toJson() const;
     static std::optional<DropboxConnectionConfig> fromJson(const QJsonObject& object,
-                                      CloudDriveDecodingError* error = nullptr);
+                                                           CloudDriveDecodingError* error = nullptr);
 
     bool operator==(const DropboxConnectionConfig& other) const;
 

@@ -38,14 +38,15 @@ private:
 }  // namespace
 
 DropboxProvider::DropboxProvider(const DropboxConnectionConfig& config, CloudDriveEnvironment environment)
-    : CloudDriveProvider({kProviderID, QStringLiteral("Dropbox: "), QStringLiteral("Dropbox folder not found"),
-                          QStringLiteral("Dropbox API"), false},
-                         config.accountId, config.accessToken, config.tokenExpiry, config.useCloudStorage,
-                         std::move(environment),
-                         [](std::shared_ptr<CloudDriveSession> session, const CloudDriveEnvironment& environment) {
-                             return std::make_shared<DropboxInterface>(std::move(session),
-                                                                       environment.apiBase.value_or(defaultApiBase));
-                         })
+    : CloudDriveProvider(
+        {kProviderID, QStringLiteral("Dropbox: "), QStringLiteral("Dropbox folder not found"),
+         QStringLiteral("Dropbox API"), false},
+        config.accountId, config.accessToken, config.tokenExpiry, config.useCloudStorage,
+        std::move(environment),
+        [](std::shared_ptr<CloudDriveSession> session, const CloudDriveEnvironment& environment) {
+            return std::make_shared<DropboxInterface>(std::move(session),
+                                                      environment.apiBase.value_or(defaultApiBase));
+        })
 {
 }
 

@@ -38,7 +38,8 @@ std::optional<FileItem> GoogleDriveAnswers::fileItem(const QJsonObject& resource
         return std::nullopt;
     FileItem item;
     item.setName(name.toString());
-    item.setPath((parentPath == QLatin1String("/") ? QString() : parentPath) + QLatin1Char('/') + name.toString());
+    item.setPath((parentPath == QLatin1String("/") ? QString() : parentPath) + QLatin1Char('/')
+                 + name.toString());
     item.setDirectory(resource.value(QStringLiteral("mimeType")).toString() == folderType);
     bool sized = false;
     const qint64 size = resource.value(QStringLiteral("size")).toString().toLongLong(&sized);

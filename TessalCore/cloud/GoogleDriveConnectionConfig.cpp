@@ -14,7 +14,8 @@ CloudDriveRecordFields GoogleDriveConnectionConfig::fields() const
 
 GoogleDriveConnectionConfig GoogleDriveConnectionConfig::from(const CloudDriveRecordFields& fields)
 {
-    return {fields.account, fields.accessToken, fields.refreshToken, fields.tokenExpiry, fields.useCloudStorage};
+    return {fields.account, fields.accessToken, fields.refreshToken, fields.tokenExpiry,
+            fields.useCloudStorage};
 }
 
 QJsonObject GoogleDriveConnectionConfig::toJson() const
@@ -22,7 +23,8 @@ QJsonObject GoogleDriveConnectionConfig::toJson() const
     return fields().toJson(QStringLiteral("email"));
 }
 
-std::optional<GoogleDriveConnectionConfig> GoogleDriveConnectionConfig::fromJson(const QJsonObject& object, CloudDriveDecodingError* error)
+std::optional<GoogleDriveConnectionConfig>
+GoogleDriveConnectionConfig::fromJson(const QJsonObject& object, CloudDriveDecodingError* error)
 {
     const auto fields = CloudDriveRecordFields::fromJson(object, QStringLiteral("email"), error);
     if (!fields)

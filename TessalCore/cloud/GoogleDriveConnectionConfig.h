@@ -9,9 +9,9 @@
 #include <iosfwd>
 #include <optional>
 
-// A Google Drive account as a provider is made from it. With a token and useCloudStorage false the provider speaks the
-// vendor's interface; with useCloudStorage true it serves the sync folder.
-// The refresh token and expiry are carried only: nothing renews a token.
+// A Google Drive account as a provider is made from it. With a token and useCloudStorage false the provider
+// speaks the vendor's interface; with useCloudStorage true it serves the sync folder. The refresh token and
+// expiry are carried only: nothing renews a token.
 struct GoogleDriveConnectionConfig
 {
     QString email;
@@ -26,7 +26,7 @@ struct GoogleDriveConnectionConfig
     // See CloudDriveRecordFields; the account key is "email".
     QJsonObject toJson() const;
     static std::optional<GoogleDriveConnectionConfig> fromJson(const QJsonObject& object,
-                                      CloudDriveDecodingError* error = nullptr);
+                                                               CloudDriveDecodingError* error = nullptr);
 
     bool operator==(const GoogleDriveConnectionConfig& other) const;
 

@@ -20,7 +20,8 @@
 #include <limits>
 
 const QString GoogleDriveInterface::defaultApiBase = QStringLiteral("https://www.googleapis.com/drive/v3");
-const QString GoogleDriveInterface::defaultUploadBase = QStringLiteral("https://www.googleapis.com/upload/drive/v3");
+const QString GoogleDriveInterface::defaultUploadBase
+    = QStringLiteral("https://www.googleapis.com/upload/drive/v3");
 
 namespace {
 
@@ -139,7 +140,8 @@ QUrl GoogleDriveInterface::filesURL(const QueryItems& items) const
 QUrl GoogleDriveInterface::fileURL(const QString& id, const QByteArray& rest) const
 {
     // Ids come from the server: encoded, so none can reach another address.
-    return QUrl::fromEncoded(m_apiBase.toUtf8() + "/files/" + QUrl::toPercentEncoding(id) + rest, QUrl::StrictMode);
+    return QUrl::fromEncoded(m_apiBase.toUtf8() + "/files/" + QUrl::toPercentEncoding(id) + rest,
+                             QUrl::StrictMode);
 }
 
 void GoogleDriveInterface::verify()
@@ -157,9 +159,11 @@ std::optional<QString> GoogleDriveInterface::childId(const QString& parentId, co
                                                      const QString& path) const
 {
     Request request;
-    request.url = filesURL({{"q", QLatin1Char('\'') + quoted(parentId) + QStringLiteral("' in parents and name = '")
-                                      + quoted(name) + QStringLiteral("' and trashed = false")},
-                            {"fields", QStringLiteral("files(id)")}});
+    request.url
+        = filesURL({{"q",
+                     QLatin1Char('\'') + quoted(parentId) + QStringLiteral("' in parents and name = '")
+                         + quoted(name) + QStringLiteral("' and trashed = false")},
+                    {"fields", QStringLiteral("files(id)")}});
     const CloudDriveSession::Reply reply = session().fetch(request);
     requireAnswer(reply.status, QStringLiteral("Failed to look up item"), path);
     const std::optional<Answers::Page> page = Answers::page(reply.body);
@@ -285,7 +289,8 @@ QList<FileItem> GoogleDriveInterface::search(const QString& query, const SearchO
         }
         return path;
     };
-    const QString q = QStringLiteral("fullText contains '") + quoted(query) + QStringLiteral("' and trashed = false");
+    const QString q
+        = QStringLiteral("fullText contains '") + quoted(query) + QStringLiteral("' and trashed = false");
     allPages(q, QStringLiteral("nextPageToken,files(%1,parents)").arg(kItemFields),
              std::clamp(options.maxResults, 1, kListingPageSize), failure, QStringLiteral("/"),
              [&](const QJsonObject& file) {
@@ -364,7 +369,8 @@ void GoogleDriveInterface::copy(const QString& source, const QString& destinatio
     request.method = "POST";
     request.url = fileURL(sourceId, "/copy");
     request.headers.set("Content-Type", "application/json");
-    request.body = compact({{QStringLiteral("name"), name}, {QStringLiteral("parents"), QJsonArray{parentId}}});
+    request.body
+        = compact({{QStringLiteral("name"), name}, {QStringLiteral("parents"), QJsonArray{parentId}}});
     requireStatus(session().fetch(request).status, 200, "Failed to copy file");
     // Only once the copy stands; a copy onto itself replaces the original too.
     if (taken)
@@ -383,8 +389,9 @@ void GoogleDriveInterface::move(const QString& source, const QString& destinatio
         throw TessalError::alreadyExists(destination);
     Request request;
     request.method = "PATCH";
-    request.url = fileURL(sourceId, "?addParents=" + QUrl::toPercentEncoding(newParentId)
-                                        + "&removeParents=" + QUrl::toPercentEncoding(oldParentId));
+    request.url = fileURL(sourceId,
+                          "?addParents=" + QUrl::toPercentEncoding(newParentId)
+                              + "&removeParents=" + QUrl::toPercentEncoding(oldParentId));
     request.headers.set("Content-Type", "application/json");
     request.body = compact({{QStringLiteral("name"), name}});
     requireStatus(session().fetch(request).status, 200, "Failed to move file");
@@ -401,9 +408,10 @@ void GoogleDriveInterface::removeEmptyFolder(const QString& path)
 {
     const QString id = fileId(path);
     Request request;
-    request.url = filesURL({{"q", QLatin1Char('\'') + quoted(id) + QStringLiteral("' in parents and trashed = false")},
-                            {"fields", QStringLiteral("files(id)")},
-                            {"pageSize", QStringLiteral("1")}});
+    request.url = filesURL(
+        {{"q", QLatin1Char('\'') + quoted(id) + QStringLiteral("' in parents and trashed = false")},
+         {"fields", QStringLiteral("files(id)")},
+         {"pageSize", QStringLiteral("1")}});
     const CloudDriveSession::Reply reply = session().fetch(request);
     requireAnswer(reply.status, QStringLiteral("Failed to list folder"), path);
     const std::optional<Answers::Page> page = Answers::page(reply.body);
@@ -432,8 +440,8 @@ void GoogleDriveInterface::createFile(const QString& parentId, const QString& na
 {
     const QByteArray boundary = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
     const QByteArray head = "--" + boundary + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n"
-                            + compact({{QStringLiteral("name"), name}, {QStringLiteral("parents"), QJsonArray{parentId}}})
-                            + "\r\n--" + boundary + "\r\nContent-Type: application/octet-stream\r\n\r\n";
+        + compact({{QStringLiteral("name"), name}, {QStringLiteral("parents"), QJsonArray{parentId}}})
+        + "\r\n--" + boundary + "\r\nContent-Type: application/octet-stream\r\n\r\n";
     const QByteArray tail = "\r\n--" + boundary + "--";
     Request request;
     request.method = "POST";
@@ -446,7 +454,8 @@ void GoogleDriveInterface::createFile(const QString& parentId, const QString& na
     requireStatus(session().fetch(request).status, 200, "Failed to upload file");
 }
 
-void GoogleDriveInterface::replaceContent(const QString& id, QByteArray content, std::shared_ptr<HttpBodySource> body,
+void GoogleDriveInterface::replaceContent(const QString& id, QByteArray content,
+                                          std::shared_ptr<HttpBodySource> body,
                                           const std::function<void(double)>& progress) const
 {
     Request request;
@@ -456,7 +465,8 @@ void GoogleDriveInterface::replaceContent(const QString& id, QByteArray content,
                                     QUrl::StrictMode);
     request.headers.set("Content-Type", "application/octet-stream");
     if (body)
-        request.bodySource = std::make_shared<HttpMultipartBody>(QByteArray(), std::move(body), QByteArray(), progress);
+        request.bodySource
+            = std::make_shared<HttpMultipartBody>(QByteArray(), std::move(body), QByteArray(), progress);
     else
         request.body = std::move(content);
     requireStatus(session().fetch(request).status, 200, "Failed to upload file");
@@ -486,7 +496,8 @@ void GoogleDriveInterface::writeStream(const QString& path, const ByteStream::So
     store(path, overwrite, {}, std::make_shared<HttpStreamBody>(source, path), {});
 }
 
-void GoogleDriveInterface::upload(const QString& localPath, const QString& path, const FileTransferRequest& request)
+void GoogleDriveInterface::upload(const QString& localPath, const QString& path,
+                                  const FileTransferRequest& request)
 {
     auto file = std::make_shared<HttpFileRangeBody>(localPath, 0, std::numeric_limits<qint64>::max());
     store(path, request.overwrite, {}, std::move(file), request.progress);

@@ -67,7 +67,8 @@ private:
     // The files of every page of a files.list query, each handed to take
     // until it answers false.
     QList<QJsonObject> allPages(const QString& q, const QString& fields, int pageSize, const QString& failure,
-                                const QString& path, const std::function<bool(const QJsonObject&)>& take) const;
+                                const QString& path,
+                                const std::function<bool(const QJsonObject&)>& take) const;
     // The parent's id and the last component of path, which must be a safe
     // name.
     std::pair<QString, QString> placeOf(const QString& path) const;

@@ -4,17 +4,17 @@
 
 const QString GoogleDriveProvider::kProviderID = QStringLiteral("googledrive");
 
-GoogleDriveProvider::GoogleDriveProvider(const GoogleDriveConnectionConfig& config, CloudDriveEnvironment environment)
-    : CloudDriveProvider({kProviderID, QStringLiteral("Google Drive: "),
-                          QStringLiteral("Google Drive sync folder not found"), QStringLiteral("Google Drive API"),
-                          true},
-                         config.email, config.accessToken, config.tokenExpiry, config.useCloudStorage,
-                         std::move(environment),
-                         [](std::shared_ptr<CloudDriveSession> session, const CloudDriveEnvironment& environment) {
-                             return std::make_shared<GoogleDriveInterface>(
-                                 std::move(session), environment.apiBase.value_or(GoogleDriveInterface::defaultApiBase),
-                                 environment.contentBase.value_or(GoogleDriveInterface::defaultUploadBase));
-                         })
+GoogleDriveProvider::GoogleDriveProvider(const GoogleDriveConnectionConfig& config,
+                                         CloudDriveEnvironment environment)
+    : CloudDriveProvider(
+        {kProviderID, QStringLiteral("Google Drive: "), QStringLiteral("Google Drive sync folder not found"),
+         QStringLiteral("Google Drive API"), true},
+        config.email, config.accessToken, config.tokenExpiry, config.useCloudStorage, std::move(environment),
+        [](std::shared_ptr<CloudDriveSession> session, const CloudDriveEnvironment& environment) {
+            return std::make_shared<GoogleDriveInterface>(
+                std::move(session), environment.apiBase.value_or(GoogleDriveInterface::defaultApiBase),
+                environment.contentBase.value_or(GoogleDriveInterface::defaultUploadBase));
+        })
 {
 }
 

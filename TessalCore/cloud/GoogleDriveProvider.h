@@ -13,11 +13,13 @@ class GoogleDriveProvider final : public CloudDriveProvider
 public:
     static const QString kProviderID;
 
-    explicit GoogleDriveProvider(const GoogleDriveConnectionConfig& config, CloudDriveEnvironment environment = {});
+    explicit GoogleDriveProvider(const GoogleDriveConnectionConfig& config,
+                                 CloudDriveEnvironment environment = {});
 
     QString scheme() const override { return kProviderID; }
 
-    static std::optional<CloudSyncFolder> detectCloudStorageFolder(const QString& home = CloudSyncFolders::home());
+    static std::optional<CloudSyncFolder> detectCloudStorageFolder(const QString& home
+                                                                   = CloudSyncFolders::home());
     // A sync-folder provider on the detected folder, not yet connected but
     // already serving it; nothing when no folder is found.
     static std::shared_ptr<GoogleDriveProvider> fromCloudStorage(CloudDriveEnvironment environment = {});

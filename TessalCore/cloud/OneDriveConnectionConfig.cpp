@@ -14,7 +14,8 @@ CloudDriveRecordFields OneDriveConnectionConfig::fields() const
 
 OneDriveConnectionConfig OneDriveConnectionConfig::from(const CloudDriveRecordFields& fields)
 {
-    return {fields.account, fields.accessToken, fields.refreshToken, fields.tokenExpiry, fields.useCloudStorage};
+    return {fields.account, fields.accessToken, fields.refreshToken, fields.tokenExpiry,
+            fields.useCloudStorage};
 }
 
 QJsonObject OneDriveConnectionConfig::toJson() const
@@ -22,7 +23,8 @@ QJsonObject OneDriveConnectionConfig::toJson() const
     return fields().toJson(QStringLiteral("accountId"));
 }
 
-std::optional<OneDriveConnectionConfig> OneDriveConnectionConfig::fromJson(const QJsonObject& object, CloudDriveDecodingError* error)
+std::optional<OneDriveConnectionConfig> OneDriveConnectionConfig::fromJson(const QJsonObject& object,
+                                                                           CloudDriveDecodingError* error)
 {
     const auto fields = CloudDriveRecordFields::fromJson(object, QStringLiteral("accountId"), error);
     if (!fields)

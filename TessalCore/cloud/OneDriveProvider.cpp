@@ -34,14 +34,15 @@ private:
 }  // namespace
 
 OneDriveProvider::OneDriveProvider(const OneDriveConnectionConfig& config, CloudDriveEnvironment environment)
-    : CloudDriveProvider({kProviderID, QStringLiteral("OneDrive: "), QStringLiteral("OneDrive sync folder not found"),
-                          QStringLiteral("OneDrive API"), false},
-                         config.accountId, config.accessToken, config.tokenExpiry, config.useCloudStorage,
-                         std::move(environment),
-                         [](std::shared_ptr<CloudDriveSession> session, const CloudDriveEnvironment& environment) {
-                             return std::make_shared<OneDriveInterface>(
-                                 std::move(session), environment.apiBase.value_or(defaultGraphBase));
-                         })
+    : CloudDriveProvider(
+        {kProviderID, QStringLiteral("OneDrive: "), QStringLiteral("OneDrive sync folder not found"),
+         QStringLiteral("OneDrive API"), false},
+        config.accountId, config.accessToken, config.tokenExpiry, config.useCloudStorage,
+        std::move(environment),
+        [](std::shared_ptr<CloudDriveSession> session, const CloudDriveEnvironment& environment) {
+            return std::make_shared<OneDriveInterface>(std::move(session),
+                                                       environment.apiBase.value_or(defaultGraphBase));
+        })
 {
 }
 
@@ -55,8 +56,8 @@ std::shared_ptr<OneDriveProvider> OneDriveProvider::fromCloudStorage(CloudDriveE
     const auto folder = detectCloudStorageFolder(environment.home.value_or(CloudSyncFolders::home()));
     if (!folder)
         return nullptr;
-    auto provider = std::make_shared<OneDriveProvider>(OneDriveConnectionConfig{folder->account, {}, {}, {}, true},
-                                                       std::move(environment));
+    auto provider = std::make_shared<OneDriveProvider>(
+        OneDriveConnectionConfig{folder->account, {}, {}, {}, true}, std::move(environment));
     provider->adoptSyncFolder(folder->path);
     return provider;
 }

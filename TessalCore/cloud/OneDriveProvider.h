@@ -19,7 +19,8 @@ public:
 
     QString scheme() const override { return kProviderID; }
 
-    static std::optional<CloudSyncFolder> detectCloudStorageFolder(const QString& home = CloudSyncFolders::home());
+    static std::optional<CloudSyncFolder> detectCloudStorageFolder(const QString& home
+                                                                   = CloudSyncFolders::home());
     // A sync-folder provider on the detected folder, not yet connected but
     // already serving it; nothing when no folder is found.
     static std::shared_ptr<OneDriveProvider> fromCloudStorage(CloudDriveEnvironment environment = {});

@@ -27,7 +27,8 @@ QString SyncFolderPaths::inward(const QString& path) const
     }
     if (kept.isEmpty())
         return m_base;
-    return (m_base == QLatin1String("/") ? QString() : m_base) + QLatin1Char('/') + kept.join(QLatin1Char('/'));
+    return (m_base == QLatin1String("/") ? QString() : m_base) + QLatin1Char('/')
+        + kept.join(QLatin1Char('/'));
 }
 
 QString SyncFolderPaths::outward(const QString& localPath) const

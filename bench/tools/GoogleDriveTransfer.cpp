@@ -16,7 +16,8 @@
 int main(int argc, char** argv)
 {
     if (argc != 6 || (std::strcmp(argv[1], "put") != 0 && std::strcmp(argv[1], "get") != 0)) {
-        std::fprintf(stderr, "usage: quillmast-gdrive-transfer put|get ORIGIN CA_FILE LOCAL_FILE DRIVE_PATH\n");
+        std::fprintf(stderr,
+                     "usage: quillmast-gdrive-transfer put|get ORIGIN CA_FILE LOCAL_FILE DRIVE_PATH\n");
         return 2;
     }
     QFile ca(QString::fromUtf8(argv[3]));
@@ -32,8 +33,8 @@ int main(int argc, char** argv)
     environment.http = &http;
     environment.apiBase = origin + QStringLiteral("/drive/v3");
     environment.contentBase = origin + QStringLiteral("/upload/drive/v3");
-    const GoogleDriveConnectionConfig config{QStringLiteral("bench"), qEnvironmentVariable("QM_GDRIVE_TOKEN"), {}, {},
-                                             false};
+    const GoogleDriveConnectionConfig config{
+        QStringLiteral("bench"), qEnvironmentVariable("QM_GDRIVE_TOKEN"), {}, {}, false};
     const QString local = QString::fromUtf8(argv[4]);
     const QString path = QString::fromUtf8(argv[5]);
     try {

@@ -40,8 +40,9 @@ GoogleDriveFakePeer::GoogleDriveFakePeer()
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("/bin/bash"), {QStringLiteral(QM_PEERS_DIR "/gdrive-fake.sh"), QStringLiteral("start"),
-                                               m_dir.path() + QStringLiteral("/peer")});
+    script.start(QStringLiteral("/bin/bash"),
+                 {QStringLiteral(QM_PEERS_DIR "/gdrive-fake.sh"), QStringLiteral("start"),
+                  m_dir.path() + QStringLiteral("/peer")});
     script.waitForFinished(60000);
     const QString output = QString::fromUtf8(script.readAll());
     m_pid = valueOf(output, QStringLiteral("GDRIVE_PID")).toLongLong();
@@ -114,7 +115,8 @@ QString GoogleDriveFakePeer::add(const QString& parentId, const QString& name, c
 {
     return QString::fromLatin1(control(
         "POST", QStringLiteral("/__add"),
-        QUrlQuery{{QStringLiteral("parent"), encoded(parentId)}, {QStringLiteral("name"), encoded(name)}}, content));
+        QUrlQuery{{QStringLiteral("parent"), encoded(parentId)}, {QStringLiteral("name"), encoded(name)}},
+        content));
 }
 
 QString GoogleDriveFakePeer::addFolder(const QString& parentId, const QString& name)

@@ -135,7 +135,8 @@ std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential)
     case Type::afp: return std::make_shared<AFPProvider>(afpConfig(credential));
     case Type::rackspace: return std::make_shared<RackspaceProvider>(rackspaceConfig(credential));
     case Type::googleDrive:
-        return std::make_shared<GoogleDriveProvider>(cloudDriveConfig<GoogleDriveConnectionConfig>(credential));
+        return std::make_shared<GoogleDriveProvider>(
+            cloudDriveConfig<GoogleDriveConnectionConfig>(credential));
     case Type::oneDrive:
         return std::make_shared<OneDriveProvider>(cloudDriveConfig<OneDriveConnectionConfig>(credential));
     case Type::dropbox:

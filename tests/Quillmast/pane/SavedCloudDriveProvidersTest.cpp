@@ -43,7 +43,8 @@ TEST(SavedCloudDriveProviders, ASavedPasswordIsTheTokenAndNoneMeansTheSyncFolder
          "Share links require API access. Please connect with Dropbox API."},
     };
     for (const Case& c : cases) {
-        StoredCredential credential(c.type, QStringLiteral("drive"), QString(), 0, QStringLiteral("ann@example.org"));
+        StoredCredential credential(c.type, QStringLiteral("drive"), QString(), 0,
+                                    QStringLiteral("ann@example.org"));
         const auto syncFolder = SavedConnectionProviders::makeProvider(credential);
         EXPECT_EQ(syncFolder->providerID(), QString::fromLatin1(c.providerID));
         EXPECT_EQ(syncFolder->displayName(), QString::fromLatin1(c.displayName));

@@ -27,8 +27,8 @@ TEST(CloudDriveConnectionConfig, ASyncFolderRecordEncodesTwoKeys)
 
 TEST(CloudDriveConnectionConfig, EveryFieldSurvivesCodingAndCompares)
 {
-    const OneDriveConnectionConfig full{QStringLiteral("Personal"), QStringLiteral("tok"), QStringLiteral("ref"),
-                                        kExpiry, false};
+    const OneDriveConnectionConfig full{QStringLiteral("Personal"), QStringLiteral("tok"),
+                                        QStringLiteral("ref"), kExpiry, false};
     EXPECT_EQ(OneDriveConnectionConfig::fromJson(full.toJson()), full);
     const GoogleDriveConnectionConfig bare{QStringLiteral("x"), QStringLiteral("t"), {}, {}, false};
     EXPECT_EQ(GoogleDriveConnectionConfig::fromJson(bare.toJson()), bare);
@@ -76,8 +76,8 @@ TEST(CloudDriveConnectionConfig, DecodingErrorsNameKindAndKey)
 
 TEST(CloudDriveConnectionConfig, EqualityComparesEveryField)
 {
-    const GoogleDriveConnectionConfig base{QStringLiteral("a"), QStringLiteral("t"), QStringLiteral("r"), kExpiry,
-                                           false};
+    const GoogleDriveConnectionConfig base{QStringLiteral("a"), QStringLiteral("t"), QStringLiteral("r"),
+                                           kExpiry, false};
     auto changed = base;
     EXPECT_EQ(changed, base);
     changed.tokenExpiry = kExpiry.addSecs(1);

@@ -46,8 +46,7 @@ TEST(CloudSyncFolders, GoogleDriveTakesTheFirstListedAccount)
     home.mkdir(QStringLiteral("GoogleDrive-a@x.org"));
     home.mkdir(QStringLiteral("googledrive-lower"));
     const QString first = listingOrder(home.path()).filter(QStringLiteral("GoogleDrive-")).first();
-    EXPECT_EQ(CloudSyncFolders::googleDrive(home.path()),
-              (CloudSyncFolder{home(first), first.mid(12)}));
+    EXPECT_EQ(CloudSyncFolders::googleDrive(home.path()), (CloudSyncFolder{home(first), first.mid(12)}));
 }
 
 TEST(CloudSyncFolders, OneDriveNamesItsAccount)
@@ -163,8 +162,10 @@ TEST_F(SyncFolderProvider, ListsAndStatsWithDrivePaths)
     const FileItem top = m_provider->stat(QStringLiteral("/"));
     EXPECT_EQ(top.path(), QStringLiteral("/"));
     EXPECT_EQ(top.name(), QStringLiteral("Dropbox"));
-    const auto found = m_provider->search(QStringLiteral("a.txt"), QStringLiteral("/"), SearchOptions{true, false, true, 10})
-                           .drain();
+    const auto found
+        = m_provider
+              ->search(QStringLiteral("a.txt"), QStringLiteral("/"), SearchOptions{true, false, true, 10})
+              .drain();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].path(), QStringLiteral("/Docs/a.txt"));
 }
@@ -232,8 +233,9 @@ TEST_F(SyncFolderProvider, WithoutItsLocalProviderItIsNotConnected)
 TEST_F(SyncFolderProvider, ShareLinksNeedTheInterface)
 {
     DropboxProvider provider({QStringLiteral("Local"), {}, {}, {}, true}, environment());
-    EXPECT_EQ(failureOf([&] { provider.createShareLink(QStringLiteral("/a"), ShareAccessLevel::viewer); }).reason(),
-              QStringLiteral("Share links require API access. Please connect with Dropbox API."));
+    EXPECT_EQ(
+        failureOf([&] { provider.createShareLink(QStringLiteral("/a"), ShareAccessLevel::viewer); }).reason(),
+        QStringLiteral("Share links require API access. Please connect with Dropbox API."));
     EXPECT_EQ(failureOf([&] { provider.revokeShareLink(QStringLiteral("/a")); }).reason(),
               QStringLiteral("Share links require API access"));
 }
@@ -245,9 +247,11 @@ TEST(SyncFolderConnect, AMissingFolderNamesTheVendor)
     environment.home = home.path();
     EXPECT_FALSE(GoogleDriveProvider::fromCloudStorage(environment));
     GoogleDriveProvider google({QStringLiteral("a"), {}, {}, {}, true}, environment);
-    EXPECT_EQ(failureOf([&] { google.connect(); }).reason(), QStringLiteral("Google Drive sync folder not found"));
+    EXPECT_EQ(failureOf([&] { google.connect(); }).reason(),
+              QStringLiteral("Google Drive sync folder not found"));
     OneDriveProvider oneDrive({QStringLiteral("a"), {}, {}, {}, true}, environment);
-    EXPECT_EQ(failureOf([&] { oneDrive.connect(); }).reason(), QStringLiteral("OneDrive sync folder not found"));
+    EXPECT_EQ(failureOf([&] { oneDrive.connect(); }).reason(),
+              QStringLiteral("OneDrive sync folder not found"));
     DropboxProvider dropbox({QStringLiteral("a"), {}, {}, {}, true}, environment);
     EXPECT_EQ(failureOf([&] { dropbox.connect(); }).reason(), QStringLiteral("Dropbox folder not found"));
     EXPECT_FALSE(dropbox.isConnected());
@@ -257,7 +261,8 @@ TEST(SyncFolderConnect, InterfaceModeNeedsAToken)
 {
     GoogleDriveProvider google({QStringLiteral("a"), {}, {}, {}, false});
     EXPECT_EQ(failureOf([&] { google.connect(); }).kind(), TessalError::Kind::authenticationRequired);
-    EXPECT_EQ(failureOf([&] { google.mkdir(QStringLiteral("/x"), false); }).reason(), QStringLiteral("Not connected"));
+    EXPECT_EQ(failureOf([&] { google.mkdir(QStringLiteral("/x"), false); }).reason(),
+              QStringLiteral("Not connected"));
     EXPECT_EQ(google.displayName(), QStringLiteral("Google Drive: a"));
     EXPECT_EQ(google.providerID(), QStringLiteral("googledrive"));
 }

@@ -108,7 +108,8 @@ TEST_F(GoogleDriveFake, ListingResolvesOneLookupPerComponent)
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(q(sent[0]), QStringLiteral("'root' in parents and name = 'Projects' and trashed = false"));
-    EXPECT_EQ(q(sent[1]), QStringLiteral("'%1' in parents and name = '2024' and trashed = false").arg(projectsAgain));
+    EXPECT_EQ(q(sent[1]),
+              QStringLiteral("'%1' in parents and name = '2024' and trashed = false").arg(projectsAgain));
     EXPECT_EQ(q(sent[2]),
               QStringLiteral("'%1' in parents and trashed = false and not name contains '.'").arg(yearAgain));
     EXPECT_EQ(sent[2].query.queryItemValue(QStringLiteral("pageSize")), QStringLiteral("1000"));
@@ -121,7 +122,8 @@ TEST_F(GoogleDriveFake, NamesWithQuotesAndBackslashesAreFound)
 {
     fake().add(QStringLiteral("root"), QStringLiteral("it's a\\b.txt"), "q");
     EXPECT_EQ(provider().read(QStringLiteral("/it's a\\b.txt")), "q");
-    EXPECT_EQ(q(requests().first()), QStringLiteral("'root' in parents and name = 'it\\'s a\\\\b.txt' and trashed = false"));
+    EXPECT_EQ(q(requests().first()),
+              QStringLiteral("'root' in parents and name = 'it\\'s a\\\\b.txt' and trashed = false"));
 }
 
 TEST_F(GoogleDriveFake, ALongFolderInShortPagesListsCompletely)
@@ -141,7 +143,9 @@ TEST_F(GoogleDriveFake, ErrorAnswersAreErrorsNeverEmptyFolders)
     EXPECT_EQ(failureOf([&] { provider().ls(QStringLiteral("/"), true).drain(); }).kind(),
               TessalError::Kind::authenticationRequired);
     EXPECT_EQ(failureOf([&] {
-                  provider().search(QStringLiteral("a"), QStringLiteral("/"), SearchOptions{true, false, true, 10}).drain();
+                  provider()
+                      .search(QStringLiteral("a"), QStringLiteral("/"), SearchOptions{true, false, true, 10})
+                      .drain();
               }).kind(),
               TessalError::Kind::authenticationRequired);
     EXPECT_EQ(failureOf([&] { provider().stat(QStringLiteral("/a.txt")); }).kind(),
@@ -152,7 +156,8 @@ TEST_F(GoogleDriveFake, ErrorAnswersAreErrorsNeverEmptyFolders)
     fake().route(QStringLiteral("GET"), QStringLiteral("/drive/v3/files"), 500);
     const TessalError failed = failureOf([&] { provider().ls(QStringLiteral("/"), true).drain(); });
     EXPECT_EQ(failed.reason(), QStringLiteral("Failed to list folder (HTTP 500)"));
-    EXPECT_EQ(failureOf([&] { provider().stat(QStringLiteral("/missing")); }).kind(), TessalError::Kind::connectionFailed);
+    EXPECT_EQ(failureOf([&] { provider().stat(QStringLiteral("/missing")); }).kind(),
+              TessalError::Kind::connectionFailed);
 }
 
 TEST_F(GoogleDriveFake, MissingItemsAreNotFoundWithTheirPath)
@@ -187,7 +192,9 @@ TEST_F(GoogleDriveFake, SearchHitsCarryTheirRealPaths)
     fake().add(old, QStringLiteral("report.txt"), "x");
     fake().add(QStringLiteral("root"), QStringLiteral("report.txt"), "top");
     const auto hits
-        = provider().search(QStringLiteral("report"), QStringLiteral("/"), SearchOptions{true, false, true, 25}).drain();
+        = provider()
+              .search(QStringLiteral("report"), QStringLiteral("/"), SearchOptions{true, false, true, 25})
+              .drain();
     QStringList paths;
     for (const FileItem& hit : hits)
         paths.append(hit.path());
@@ -201,7 +208,9 @@ TEST_F(GoogleDriveFake, ALargeSearchPagesWithinTheLimit)
     const QString many = fake().addFolder(QStringLiteral("root"), QStringLiteral("Many"));
     fake().seed(many, QStringLiteral("hit"), 2200);
     const auto hits
-        = provider().search(QStringLiteral("hit"), QStringLiteral("/"), SearchOptions{true, false, true, 10000}).drain();
+        = provider()
+              .search(QStringLiteral("hit"), QStringLiteral("/"), SearchOptions{true, false, true, 10000})
+              .drain();
     EXPECT_EQ(hits.size(), 2200u);
     EXPECT_EQ(hits.front().path(), QStringLiteral("/Many/hit00000"));
     for (const auto& request : requests()) {
@@ -209,7 +218,9 @@ TEST_F(GoogleDriveFake, ALargeSearchPagesWithinTheLimit)
             EXPECT_EQ(request.query.queryItemValue(QStringLiteral("pageSize")), QStringLiteral("1000"));
     }
     const auto few
-        = provider().search(QStringLiteral("hit"), QStringLiteral("/"), SearchOptions{true, false, true, 25}).drain();
+        = provider()
+              .search(QStringLiteral("hit"), QStringLiteral("/"), SearchOptions{true, false, true, 25})
+              .drain();
     EXPECT_EQ(few.size(), 25u);
 }
 
@@ -222,10 +233,17 @@ TEST_F(GoogleDriveFake, TakenNamesLeaveOneItem)
         QByteArray expected;
     };
     const Case cases[] = {
-        {"write", [](GoogleDriveProvider& p, bool o) { p.write(QStringLiteral("/Notes/list.txt"), "new", o); }, "new"},
-        {"cp", [](GoogleDriveProvider& p, bool o) { p.cp(QStringLiteral("/src.txt"), QStringLiteral("/Notes/list.txt"), o, {}); },
+        {"write",
+         [](GoogleDriveProvider& p, bool o) { p.write(QStringLiteral("/Notes/list.txt"), "new", o); }, "new"},
+        {"cp",
+         [](GoogleDriveProvider& p, bool o) {
+             p.cp(QStringLiteral("/src.txt"), QStringLiteral("/Notes/list.txt"), o, {});
+         },
          "source"},
-        {"mv", [](GoogleDriveProvider& p, bool o) { p.mv(QStringLiteral("/src.txt"), QStringLiteral("/Notes/list.txt"), o, {}); },
+        {"mv",
+         [](GoogleDriveProvider& p, bool o) {
+             p.mv(QStringLiteral("/src.txt"), QStringLiteral("/Notes/list.txt"), o, {});
+         },
          "source"},
     };
     for (const Case& c : cases) {
@@ -237,7 +255,8 @@ TEST_F(GoogleDriveFake, TakenNamesLeaveOneItem)
             if (overwrite) {
                 c.run(provider(), true);
             } else {
-                EXPECT_EQ(failureOf([&] { c.run(provider(), false); }).kind(), TessalError::Kind::alreadyExists)
+                EXPECT_EQ(failureOf([&] { c.run(provider(), false); }).kind(),
+                          TessalError::Kind::alreadyExists)
                     << c.what;
             }
             EXPECT_EQ(contentsNamed(QStringLiteral("list.txt")),
@@ -276,12 +295,14 @@ TEST_F(GoogleDriveFake, FileOperationsSendTheirRequestForms)
     provider().mkdir(QStringLiteral("/Projects/New"), false);
     auto sent = requests();
     ASSERT_EQ(sent.size(), 3);
-    EXPECT_EQ(q(sent[1]), QStringLiteral("'%1' in parents and name = 'New' and trashed = false").arg(projects));
+    EXPECT_EQ(q(sent[1]),
+              QStringLiteral("'%1' in parents and name = 'New' and trashed = false").arg(projects));
     EXPECT_EQ(sent[2].method, QStringLiteral("POST"));
     EXPECT_EQ(sent[2].path, QStringLiteral("/drive/v3/files"));
     EXPECT_EQ(sent[2].headers.value("content-type").toString(), QStringLiteral("application/json"));
     EXPECT_EQ(QJsonDocument::fromJson(sent[2].body).object(),
-              (QJsonObject{{"name", "New"}, {"mimeType", "application/vnd.google-apps.folder"},
+              (QJsonObject{{"name", "New"},
+                           {"mimeType", "application/vnd.google-apps.folder"},
                            {"parents", QJsonArray{projects}}}));
 
     fake().reset();
@@ -291,13 +312,15 @@ TEST_F(GoogleDriveFake, FileOperationsSendTheirRequestForms)
     EXPECT_EQ(QJsonDocument::fromJson(sent[1].body).object().value("parents").toArray(), QJsonArray{"root"});
 
     fake().reset();
-    EXPECT_EQ(failureOf([&] { provider().read(QStringLiteral("/missing.txt")); }).kind(), TessalError::Kind::notFound);
+    EXPECT_EQ(failureOf([&] { provider().read(QStringLiteral("/missing.txt")); }).kind(),
+              TessalError::Kind::notFound);
     EXPECT_EQ(requests().size(), 1) << "no download of a missing file";
     const QString file = fake().add(QStringLiteral("root"), QStringLiteral("a.txt"), "a");
     fake().route(QStringLiteral("GET"), QStringLiteral("/drive/v3/files/") + file, 403);
     EXPECT_EQ(failureOf([&] { provider().read(QStringLiteral("/a.txt")); }).reason(),
               QStringLiteral("Failed to download file"));
-    fake().route(QStringLiteral("DELETE"), QStringLiteral("/drive/v3/files/") + file, 200, 1, QByteArray("{}"));
+    fake().route(QStringLiteral("DELETE"), QStringLiteral("/drive/v3/files/") + file, 200, 1,
+                 QByteArray("{}"));
     EXPECT_EQ(failureOf([&] { provider().rm(QStringLiteral("/a.txt"), false); }).reason(),
               QStringLiteral("Failed to delete file"));
     provider().rm(QStringLiteral("/a.txt"), false);
@@ -309,7 +332,8 @@ TEST_F(GoogleDriveFake, AFolderCopyIsOneRefusedRequest)
 {
     const QString again = fake().addFolder(QStringLiteral("root"), QStringLiteral("Folder"));
     fake().add(again, QStringLiteral("inside.txt"));
-    const TessalError refused = failureOf([&] { provider().cp(QStringLiteral("/Folder"), QStringLiteral("/Copy"), false, {}); });
+    const TessalError refused
+        = failureOf([&] { provider().cp(QStringLiteral("/Folder"), QStringLiteral("/Copy"), false, {}); });
     EXPECT_EQ(refused.reason(), QStringLiteral("Failed to copy file"));
     int copies = 0;
     for (const auto& request : requests())
@@ -329,7 +353,8 @@ TEST_F(GoogleDriveFake, UploadsAreMultipartByteForByte)
             continue;
         EXPECT_EQ(request.query.queryItemValue(QStringLiteral("uploadType")), QStringLiteral("multipart"));
         const QString type = request.headers.value("content-type").toString();
-        const QRegularExpression form(QStringLiteral("^multipart/related; boundary=([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})$"));
+        const QRegularExpression form(QStringLiteral(
+            "^multipart/related; boundary=([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})$"));
         const auto match = form.match(type);
         ASSERT_TRUE(match.hasMatch()) << type.toStdString();
         boundaries.append(match.captured(1).toLatin1());
@@ -339,8 +364,8 @@ TEST_F(GoogleDriveFake, UploadsAreMultipartByteForByte)
     EXPECT_NE(boundaries[0], boundaries[1]);
     const auto expected = [](const QByteArray& b, const QByteArray& name, const QByteArray& data) {
         return "--" + b + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n{\"name\":\"" + name
-               + "\",\"parents\":[\"root\"]}\r\n--" + b + "\r\nContent-Type: application/octet-stream\r\n\r\n" + data
-               + "\r\n--" + b + "--";
+            + "\",\"parents\":[\"root\"]}\r\n--" + b + "\r\nContent-Type: application/octet-stream\r\n\r\n"
+            + data + "\r\n--" + b + "--";
     };
     EXPECT_EQ(bodies[0], expected(boundaries[0], "a.bin", QByteArray("\x00\x01\r\n", 4)));
     EXPECT_EQ(bodies[1], expected(boundaries[1], "empty.bin", {}));
@@ -367,10 +392,12 @@ TEST_F(GoogleDriveFake, StreamsGoBothWays)
     test::TempDir dir;
     const QString local = dir.file(QStringLiteral("up.txt"), "from disk");
     double done = 0;
-    provider().uploadFromLocal(local, QStringLiteral("/big.bin"), FileTransferRequest{[&](double f) { done = f; }, {}, {}, true, false});
+    provider().uploadFromLocal(local, QStringLiteral("/big.bin"),
+                               FileTransferRequest{[&](double f) { done = f; }, {}, {}, true, false});
     EXPECT_EQ(done, 1.0);
     EXPECT_EQ(contentsNamed(QStringLiteral("big.bin")), QList<QByteArray>{"from disk"});
-    provider().downloadToLocal(QStringLiteral("/big.bin"), dir(QStringLiteral("down.txt")), FileTransferRequest{});
+    provider().downloadToLocal(QStringLiteral("/big.bin"), dir(QStringLiteral("down.txt")),
+                               FileTransferRequest{});
     QFile down(dir(QStringLiteral("down.txt")));
     ASSERT_TRUE(down.open(QIODevice::ReadOnly));
     EXPECT_EQ(down.readAll(), "from disk");
@@ -412,9 +439,9 @@ TEST(GoogleDriveFakeConnect, VerifiesTheTokenOnce)
     CloudDriveEnvironment environment = fake.environment();
     environment.clock = &clock;
     for (const int offset : {0, -1, 1}) {
-        GoogleDriveProvider timed({QStringLiteral("a"), QStringLiteral("test-token"), {}, clock.wallNow().addSecs(offset),
-                                   false},
-                                  environment);
+        GoogleDriveProvider timed(
+            {QStringLiteral("a"), QStringLiteral("test-token"), {}, clock.wallNow().addSecs(offset), false},
+            environment);
         if (offset > 0)
             EXPECT_NO_THROW(timed.connect());
         else
@@ -434,10 +461,12 @@ TEST(GoogleDriveFakeConnect, EachVendorVerifiesItsOwnWay)
     CloudDriveEnvironment dropboxApi = fake.environment();
     dropboxApi.apiBase = fake.origin() + QStringLiteral("/2");
     const auto oneDrive = [&](const QString& token) {
-        return OneDriveProvider({QStringLiteral("me"), token, {}, QDateTime::fromSecsSinceEpoch(0), false}, graph);
+        return OneDriveProvider({QStringLiteral("me"), token, {}, QDateTime::fromSecsSinceEpoch(0), false},
+                                graph);
     };
     const auto dropbox = [&](const QString& token) {
-        return DropboxProvider({QStringLiteral("me"), token, {}, QDateTime::fromSecsSinceEpoch(0), false}, dropboxApi);
+        return DropboxProvider({QStringLiteral("me"), token, {}, QDateTime::fromSecsSinceEpoch(0), false},
+                               dropboxApi);
     };
 
     OneDriveProvider goodOneDrive = oneDrive(QStringLiteral("test-token"));
@@ -451,10 +480,12 @@ TEST(GoogleDriveFakeConnect, EachVendorVerifiesItsOwnWay)
     const QJsonObject call = fake.log().last().toObject();
     EXPECT_EQ(call.value("method").toString(), QStringLiteral("POST"));
     EXPECT_EQ(call.value("body").toString(), QStringLiteral("{}"));
-    EXPECT_EQ(call.value("headers").toObject().value("content-type").toString(), QStringLiteral("application/json"));
+    EXPECT_EQ(call.value("headers").toObject().value("content-type").toString(),
+              QStringLiteral("application/json"));
 
     OneDriveProvider badOneDrive = oneDrive(QString());
-    EXPECT_EQ(failureOf([&] { badOneDrive.connect(); }).reason(), QStringLiteral("Failed to verify connection"));
+    EXPECT_EQ(failureOf([&] { badOneDrive.connect(); }).reason(),
+              QStringLiteral("Failed to verify connection"));
     DropboxProvider badDropbox = dropbox(QStringLiteral("wrong"));
     EXPECT_EQ(failureOf([&] { badDropbox.connect(); }).reason(), QStringLiteral("API request failed"));
 

@@ -44,8 +44,9 @@ TEST(GoogleDriveFakeOAuth, AFlowsTokenConnectsTheDrive)
         const QString state = QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
         HttpRequest callback;
         callback.url = QUrl(QStringLiteral("http://127.0.0.1:%1/oauth/callback").arg(port));
-        callback.url.setQuery(QUrlQuery{{QStringLiteral("code"), QStringLiteral("granted")},
-                                        {QStringLiteral("state"), QString::fromLatin1(QUrl::toPercentEncoding(state))}});
+        callback.url.setQuery(
+            QUrlQuery{{QStringLiteral("code"), QStringLiteral("granted")},
+                      {QStringLiteral("state"), QString::fromLatin1(QUrl::toPercentEncoding(state))}});
         HttpBufferSink sink;
         browser.send(callback, sink);
     };

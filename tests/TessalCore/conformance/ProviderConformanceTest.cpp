@@ -465,8 +465,9 @@ TEST_P(ProviderConformanceTest, RefusesAFolderCopyWhereTheServerDoes)
         GTEST_SKIP() << "copies folders";
     provider().mkdir(at(QStringLiteral("folder")), false);
     provider().write(at(QStringLiteral("folder/inside")), "x", false);
-    EXPECT_EQ(failureOf([&] { provider().cp(at(QStringLiteral("folder")), at(QStringLiteral("copy")), false, {}); })
-                  .reason(),
+    EXPECT_EQ(failureOf([&] {
+                  provider().cp(at(QStringLiteral("folder")), at(QStringLiteral("copy")), false, {});
+              }).reason(),
               QString::fromUtf8(GetParam().folderCopyRefusal));
     EXPECT_FALSE(provider().exists(at(QStringLiteral("copy"))));
 }
