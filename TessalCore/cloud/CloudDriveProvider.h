@@ -7,6 +7,7 @@
 #include "TessalCore/core/ProviderBase.h"
 #include "TessalCore/core/ShareLinkProvider.h"
 
+#include <QDateTime>
 #include <QMutex>
 
 #include <functional>
@@ -22,6 +23,7 @@ class LocalProvider;
 // connected (or made by fromCloudStorage), every operation goes to a local
 // provider with the path translated into the sync folder and every item
 // handed out rebuilt with its drive path; no path reaches above the folder.
+// The local provider's errors pass unchanged, naming local paths.
 // Otherwise the operation takes the vendor's interface branch, which fails
 // with connectionFailed "Not connected" and sends nothing without a session
 // (also a sync-folder provider not yet connected or disconnected).
@@ -104,9 +106,6 @@ protected:
 
     // The vendor's sync folder in home, if any.
     virtual std::optional<QString> detectSyncFolder(const QString& home) const = 0;
-
-    const CloudDriveEnvironment& environment() const { return m_environment; }
-    const std::shared_ptr<CloudDriveInterface>& interface() const { return m_interface; }
 
 private:
     struct SyncFolder
