@@ -49,6 +49,7 @@ import base64
 import json
 import re
 import secrets
+import socket
 import ssl
 import sys
 import threading
@@ -188,6 +189,12 @@ def multipart(body, content_type):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+
+    def setup(self):
+        # As servers do: a head and body written apart are not held back
+        # for the client's delayed acknowledgement.
+        self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        super().setup()
 
     def log_message(self, *args):
         pass
