@@ -183,8 +183,9 @@ TEST_F(SyncFolderProvider, ForwardsChangesIntoTheFolder)
     EXPECT_FALSE(QFile::exists(local(QStringLiteral("New/n.txt"))));
     EXPECT_TRUE(m_provider->existence(QStringLiteral("/New/a.txt")).isYes());
     EXPECT_TRUE(m_provider->existence(QStringLiteral("/New/n.txt")).isNo());
-    EXPECT_EQ(failureOf([&] { m_provider->read(QStringLiteral("/missing.txt")); }).kind(),
-              TessalError::Kind::notFound);
+    const TessalError missing = failureOf([&] { m_provider->read(QStringLiteral("/missing.txt")); });
+    EXPECT_EQ(missing.kind(), TessalError::Kind::notFound);
+    EXPECT_EQ(missing.path(), local(QStringLiteral("missing.txt"))) << "the local provider's error, unchanged";
 }
 
 TEST_F(SyncFolderProvider, StreamsInBoundedPieces)
