@@ -1,6 +1,9 @@
 #include "Quillmast/model/pane/SavedConnectionProviders.h"
 
 #include "Quillmast/model/connections/StoredCredential.h"
+#include "TessalCore/cloud/DropboxProvider.h"
+#include "TessalCore/cloud/GoogleDriveProvider.h"
+#include "TessalCore/cloud/OneDriveProvider.h"
 #include "TessalCore/core/UnavailableProvider.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/mount/AFPProvider.h"
@@ -101,6 +104,13 @@ RackspaceConnectionConfig rackspaceConfig(const StoredCredential& credential)
     return config;
 }
 
+// The saved user name is the account and the saved password the token;
+// without a password the drive's sync folder serves.
+template <typename Config> Config cloudDriveConfig(const StoredCredential& credential)
+{
+    return {credential.username, credential.password, std::nullopt, std::nullopt, !credential.password};
+}
+
 }  // namespace
 
 QString webDAVAddress(const StoredCredential& credential)
@@ -124,6 +134,13 @@ std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential)
     case Type::webdav: return std::make_shared<WebDAVProvider>(webDAVConfig(credential));
     case Type::afp: return std::make_shared<AFPProvider>(afpConfig(credential));
     case Type::rackspace: return std::make_shared<RackspaceProvider>(rackspaceConfig(credential));
+    case Type::googleDrive:
+        return std::make_shared<GoogleDriveProvider>(
+            cloudDriveConfig<GoogleDriveConnectionConfig>(credential));
+    case Type::oneDrive:
+        return std::make_shared<OneDriveProvider>(cloudDriveConfig<OneDriveConnectionConfig>(credential));
+    case Type::dropbox:
+        return std::make_shared<DropboxProvider>(cloudDriveConfig<DropboxConnectionConfig>(credential));
     default: break;
     }
     return std::make_shared<UnavailableProvider>(StoredCredential::toRaw(credential.type),

@@ -1,5 +1,6 @@
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "TessalCore/core/ShareLinkProvider.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/s3/S3Provider.h"
@@ -49,10 +50,55 @@ TEST_P(MakeProviderTable, EveryKindYieldsAnHonestProvider)
 }
 
 INSTANTIATE_TEST_SUITE_P(SavedConnections, MakeProviderTable,
-                         ::testing::Values(KindCase{Type::smb, "SMB", "/"}, KindCase{Type::nfs, "NFS", "/"},
-                                           KindCase{Type::googleDrive, "Google Drive", "/"},
-                                           KindCase{Type::oneDrive, "OneDrive", "/"},
-                                           KindCase{Type::dropbox, "Dropbox", "/"}));
+                         ::testing::Values(KindCase{Type::smb, "SMB", "/"}, KindCase{Type::nfs, "NFS", "/"}));
+
+// The reason a provider refuses a share link with: tells its mode apart
+// without asking for its class.
+QString shareLinkRefusal(TessalProvider& provider)
+{
+    ShareLinkProvider* links = ShareLinkProvider::of(&provider);
+    if (!links)
+        return QStringLiteral("no share links");
+    try {
+        links->createShareLink(QStringLiteral("/a"), ShareAccessLevel::viewer);
+    } catch (const TessalError& error) {
+        return error.reason();
+    }
+    return QStringLiteral("no refusal");
+}
+
+// The cloud drives have landed: the user is the account, a saved password the
+// token, and without one the drive's sync folder serves.
+TEST(MakeProvider, CloudDriveConnectionsGetTheirDrivesInTheModeThePasswordChooses)
+{
+    struct Case
+    {
+        Type type;
+        const char* providerID;
+        const char* displayName;
+        const char* syncFolderRefusal;
+    };
+    const Case cases[] = {
+        {Type::googleDrive, "googledrive", "Google Drive: ann@example.org",
+         "Share links require API access. Please connect with Google Drive API."},
+        {Type::oneDrive, "onedrive", "OneDrive: ann@example.org",
+         "Share links require API access. Please connect with OneDrive API."},
+        {Type::dropbox, "dropbox", "Dropbox: ann@example.org",
+         "Share links require API access. Please connect with Dropbox API."},
+    };
+    for (const Case& c : cases) {
+        StoredCredential credential(c.type, QStringLiteral("drive"), QString(), 0,
+                                    QStringLiteral("ann@example.org"));
+        const auto syncFolder = PaneManager::makeProvider(credential);
+        EXPECT_EQ(syncFolder->providerID(), QString::fromLatin1(c.providerID));
+        EXPECT_EQ(syncFolder->displayName(), QString::fromLatin1(c.displayName));
+        EXPECT_EQ(shareLinkRefusal(*syncFolder), QString::fromLatin1(c.syncFolderRefusal));
+        credential.password = QStringLiteral("token");
+        const auto withToken = PaneManager::makeProvider(credential);
+        EXPECT_EQ(withToken->providerID(), QString::fromLatin1(c.providerID));
+        EXPECT_EQ(shareLinkRefusal(*withToken), QStringLiteral("Not connected"));
+    }
+}
 
 // S3 has landed: the access key is the record's user, the secret its password.
 TEST(MakeProvider, S3ConnectionGetsTheRealProviderWithTheRecordsBucket)

@@ -1,3 +1,4 @@
+#include "TessalCore/cloud/GoogleDriveProvider.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
@@ -9,6 +10,7 @@
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"
 #include "tests/TessalCore/webdav/WebDAVPeerSession.h"
 #include "tests/support/FaultyMemoryProvider.h"
+#include "tests/support/GoogleDriveFakePeer.h"
 #include "tests/support/RackspaceFakePeer.h"
 #include "tests/support/SambaPeer.h"
 #include "tests/support/TempDir.h"
@@ -113,6 +115,58 @@ private:
     test::TempDir m_home;
     UserDefaults m_defaults{m_home(QStringLiteral("defaults.plist"))};
     std::unique_ptr<RackspaceProvider> m_provider;
+};
+
+// A folder of the Drive fake, emptied for each test.
+class GoogleDriveFakeSession : public ConformanceSession
+{
+public:
+    GoogleDriveFakeSession()
+    {
+        test::GoogleDriveFakePeer& fake = test::GoogleDriveFakePeer::shared();
+        if (!fake.isRunning())
+            return;
+        fake.reset();
+        fake.allowToken(QStringLiteral("test-token"));
+        m_folderId = fake.addFolder(QStringLiteral("root"), QStringLiteral("contract"));
+        m_provider = fake.provider();
+        m_provider->connect();
+    }
+    QString failure() const override { return test::GoogleDriveFakePeer::shared().failure(); }
+    void place(const QString& path, const QByteArray& content) override
+    {
+        test::GoogleDriveFakePeer::shared().add(m_folderId, path.section(QLatin1Char('/'), -1), content);
+    }
+    TessalProvider& provider() override { return *m_provider; }
+    QString folder() const override { return QStringLiteral("/contract"); }
+
+private:
+    QString m_folderId;
+    std::unique_ptr<GoogleDriveProvider> m_provider;
+};
+
+// A Google Drive sync folder in a home folder of its own.
+class GoogleDriveSyncFolderSession : public ConformanceSession
+{
+public:
+    GoogleDriveSyncFolderSession()
+    {
+        m_home.mkdir(QStringLiteral("GoogleDrive-test@example.org/contract"));
+        CloudDriveEnvironment environment;
+        environment.home = m_home.path();
+        m_provider = GoogleDriveProvider::fromCloudStorage(environment);
+        m_provider->connect();
+    }
+    void place(const QString& path, const QByteArray& content) override
+    {
+        writeFile(m_home(QStringLiteral("GoogleDrive-test@example.org") + path), content);
+    }
+    TessalProvider& provider() override { return *m_provider; }
+    QString folder() const override { return QStringLiteral("/contract"); }
+
+private:
+    test::TempDir m_home;
+    std::shared_ptr<GoogleDriveProvider> m_provider;
 };
 
 // A WebDAV area of the private Apache, over https.
@@ -224,6 +278,14 @@ struct Target
     bool missingFolderListsEmpty = false;
     // What ends a folder's own path where it is addressed as a folder.
     const char* folderSuffix = "";
+    // mkdir with recursive makes missing parents.
+    bool mkdirMakesParents = true;
+    // rm takes a folder with its entries whatever recursive says.
+    bool rmRemovesFolderWhole = false;
+    // Copying a folder is one request the server refuses, with this reason.
+    const char* folderCopyRefusal = nullptr;
+    // Its errors name the local path where the provider's path lies.
+    bool errorsNameLocalPaths = false;
 };
 
 // Without it the test's name shows the target's bytes, addresses included,
@@ -282,6 +344,14 @@ protected:
         return names;
     }
 
+    void expectErrorPath(const TessalError& error, const QString& path) const
+    {
+        if (GetParam().errorsNameLocalPaths)
+            EXPECT_TRUE(error.path().endsWith(path)) << error.path().toStdString();
+        else
+            EXPECT_EQ(error.path(), path);
+    }
+
     std::unique_ptr<ConformanceSession> m_session;
 };
 
@@ -302,7 +372,7 @@ TEST_P(ProviderConformanceTest, ListsStatsAndFindsEveryName)
     EXPECT_FALSE(provider().exists(at(QStringLiteral("a[12].txt"))));
     const TessalError missing = failureOf([&] { provider().stat(at(QStringLiteral("missing"))); });
     EXPECT_EQ(missing.kind(), Kind::notFound);
-    EXPECT_EQ(missing.path(), at(QStringLiteral("missing")));
+    expectErrorPath(missing, at(QStringLiteral("missing")));
     if (GetParam().missingFolderListsEmpty)
         EXPECT_TRUE(namesIn(at(QStringLiteral("missing"))).isEmpty());
     else
@@ -316,7 +386,7 @@ TEST_P(ProviderConformanceTest, WritesAndReadsEveryName)
         EXPECT_EQ(provider().read(at(name)), "v1 " + name.toUtf8()) << name.toStdString();
         const TessalError refused = failureOf([&] { provider().write(at(name), "v2", false); });
         EXPECT_EQ(refused.kind(), Kind::alreadyExists);
-        EXPECT_EQ(refused.path(), at(name));
+        expectErrorPath(refused, at(name));
         provider().write(at(name), "v2", true);
         EXPECT_EQ(provider().read(at(name)), "v2");
     }
@@ -338,9 +408,15 @@ TEST_P(ProviderConformanceTest, MakesAndRemovesEveryName)
             EXPECT_EQ(failureOf([&] { provider().mkdir(at(name), false); }).kind(), *refusal);
         else
             provider().mkdir(at(name), false);
-        provider().mkdir(at(name), true);
+        if (GetParam().mkdirMakesParents)
+            provider().mkdir(at(name), true);
         if (const std::optional<Kind> refusal = GetParam().rmOfFolderWithEntries) {
             EXPECT_EQ(failureOf([&] { provider().rm(folder, false); }).kind(), *refusal);
+        } else if (GetParam().rmRemovesFolderWhole) {
+            provider().rm(folder, false);
+            EXPECT_FALSE(provider().exists(inner));
+            provider().mkdir(at(name), false);
+            provider().write(inner, "x", false);
         } else {
             provider().rm(folder, false);
             EXPECT_FALSE(provider().exists(folder));
@@ -348,6 +424,11 @@ TEST_P(ProviderConformanceTest, MakesAndRemovesEveryName)
             provider().mkdir(at(name), false);
         }
         provider().rm(inner, false);
+        if (!GetParam().mkdirMakesParents) {
+            EXPECT_EQ(failureOf([&] { provider().mkdir(at(name) + QStringLiteral("/a/b"), true); }).kind(),
+                      Kind::notFound);
+            provider().mkdir(at(name) + QStringLiteral("/a"), false);
+        }
         provider().mkdir(at(name) + QStringLiteral("/a/b"), true);
         provider().rm(folder, true);
         EXPECT_FALSE(provider().exists(folder)) << name.toStdString();
@@ -365,7 +446,7 @@ TEST_P(ProviderConformanceTest, CopiesAndMovesEveryName)
         EXPECT_EQ(provider().read(copy), name.toUtf8()) << name.toStdString();
         const TessalError refused = failureOf([&] { provider().mv(at(name), copy, false, {}); });
         EXPECT_EQ(refused.kind(), Kind::alreadyExists);
-        EXPECT_EQ(refused.path(), copy);
+        expectErrorPath(refused, copy);
         provider().write(at(name), "newer", true);
         provider().mv(at(name), copy, true, {});
         EXPECT_EQ(provider().read(copy), "newer");
@@ -376,6 +457,19 @@ TEST_P(ProviderConformanceTest, CopiesAndMovesEveryName)
                   provider().mv(at(QStringLiteral("missing")), at(QStringLiteral("y")), false, {});
               }).kind(),
               GetParam().mvOfMissingSource);
+}
+
+TEST_P(ProviderConformanceTest, RefusesAFolderCopyWhereTheServerDoes)
+{
+    if (!GetParam().folderCopyRefusal)
+        GTEST_SKIP() << "copies folders";
+    provider().mkdir(at(QStringLiteral("folder")), false);
+    provider().write(at(QStringLiteral("folder/inside")), "x", false);
+    EXPECT_EQ(failureOf([&] {
+                  provider().cp(at(QStringLiteral("folder")), at(QStringLiteral("copy")), false, {});
+              }).reason(),
+              QString::fromUtf8(GetParam().folderCopyRefusal));
+    EXPECT_FALSE(provider().exists(at(QStringLiteral("copy"))));
 }
 
 TEST_P(ProviderConformanceTest, StreamsFilesInBoundedPiecesAndTellsAbsenceFromDoubt)
@@ -465,6 +559,16 @@ std::unique_ptr<ConformanceSession> openRackspace()
     return std::make_unique<RackspaceFakeSession>();
 }
 
+std::unique_ptr<ConformanceSession> openGoogleDriveFake()
+{
+    return std::make_unique<GoogleDriveFakeSession>();
+}
+
+std::unique_ptr<ConformanceSession> openGoogleDriveSyncFolder()
+{
+    return std::make_unique<GoogleDriveSyncFolderSession>();
+}
+
 std::unique_ptr<ConformanceSession> openWebDAVBasic()
 {
     return std::make_unique<WebDAVSession>(QStringLiteral("basic"));
@@ -510,6 +614,22 @@ INSTANTIATE_TEST_SUITE_P(RackspaceFake, ProviderConformanceTest,
                          ::testing::Values(Target{"Rackspace", openRackspace, std::nullopt, std::nullopt,
                                                   Kind::notFound, Kind::connectionFailed, true, true, true,
                                                   "/"}),
+                         nameOf);
+
+// Google Drive over its interface: names resolve to ids one folder at a
+// time, so mkdir needs its parent; a folder goes whole in one request.
+INSTANTIATE_TEST_SUITE_P(GoogleDriveFake, ProviderConformanceTest,
+                         ::testing::Values(Target{"GoogleDrive", openGoogleDriveFake, Kind::alreadyExists,
+                                                  std::nullopt, Kind::notFound, Kind::notFound, true, false,
+                                                  false, "", false, true, "Failed to copy file"}),
+                         nameOf);
+
+// A sync folder is the local disk below it.
+INSTANTIATE_TEST_SUITE_P(CloudSyncFolder, ProviderConformanceTest,
+                         ::testing::Values(Target{"GoogleDriveSyncFolder", openGoogleDriveSyncFolder,
+                                                  Kind::alreadyExists, Kind::notAFile, Kind::notFound,
+                                                  Kind::notFound, true, false, false, "", true, false,
+                                                  nullptr, true}),
                          nameOf);
 
 // Named for the tests of the private Apache, whose Basic and Digest areas

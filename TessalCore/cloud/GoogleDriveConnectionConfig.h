@@ -1,0 +1,38 @@
+#pragma once
+
+#include "TessalCore/cloud/CloudDriveRecordCoding.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <iosfwd>
+#include <optional>
+
+// A Google Drive account as a provider is made from it. With a token and useCloudStorage false the provider
+// speaks the vendor's interface; with useCloudStorage true it serves the sync folder. The refresh token and
+// expiry are carried only: nothing renews a token.
+struct GoogleDriveConnectionConfig
+{
+    QString email;
+    std::optional<QString> accessToken;
+    std::optional<QString> refreshToken;
+    std::optional<QDateTime> tokenExpiry;
+    bool useCloudStorage = false;
+
+    // "googledrive://" and the account as stored.
+    QString displayURL() const;
+
+    // See CloudDriveRecordFields; the account key is "email".
+    QJsonObject toJson() const;
+    static std::optional<GoogleDriveConnectionConfig> fromJson(const QJsonObject& object,
+                                                               CloudDriveDecodingError* error = nullptr);
+
+    bool operator==(const GoogleDriveConnectionConfig& other) const;
+
+    CloudDriveRecordFields fields() const;
+    static GoogleDriveConnectionConfig from(const CloudDriveRecordFields& fields);
+};
+
+// Never prints a token.
+void PrintTo(const GoogleDriveConnectionConfig& config, std::ostream* os);

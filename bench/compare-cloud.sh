@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Sends one file of QM_BENCH_GDRIVE_BYTES (default 128 MiB) to the Drive fake
+# of tests/peers/gdrive-fake.sh over HTTPS through the Google Drive
+# provider's upload, the transfer engine's route (quillmast-gdrive-transfer
+# put), and reads it back through readStream (quillmast-gdrive-transfer
+# get); beside it curl posts the same multipart body to the upload address
+# and fetches the same "?alt=media" address. Runs are taken in turn, and
+# the script prints
+#   gdrive_get_ratio R   the median time of ours over that of curl, read back
+#   gdrive_put_ratio R   the same for the upload
+# Our side counts its verification request and name lookups. Builds
+# nothing: expects quillmast-gdrive-transfer in $BUILD_DIR/bin (default
+# <repo>/build).
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
+runs="${RUNS:-3}"
+transfer="$(bench_tool quillmast-gdrive-transfer)"
+file_bytes="${QM_BENCH_GDRIVE_BYTES:-134217728}"
+folder="$(mktemp -d /tmp/qm-bench-gdrive-XXXXXX)"
+export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME="$folder/home/.local/share" \
+  XDG_CACHE_HOME="$folder/home/.cache" XDG_STATE_HOME="$folder/home/.local/state"
+mkdir -p "$HOME"
+cleanup() {
+  bash "$repo/tests/peers/gdrive-fake.sh" stop "$folder/peer"
+  rm -rf -- "$folder"
+}
+trap cleanup EXIT
+
+bash "$repo/tests/peers/gdrive-fake.sh" start "$folder/peer" > /dev/null
+value() { sed -n "s/^$1=//p" "$folder/peer/peer.info"; }
+origin="https://127.0.0.1:$(value GDRIVE_PORT)"
+ca="$(value GDRIVE_CA)"
+export QM_GDRIVE_TOKEN=test-token
+# The token in a config file: it stays off command lines.
+printf 'header = "Authorization: Bearer %s"\n' "$QM_GDRIVE_TOKEN" > "$folder/curl.conf"
+chmod 600 "$folder/curl.conf"
+curl_gd() { curl -s --fail --cacert "$ca" -K "$folder/curl.conf" "$@"; }
+
+head -c "$file_bytes" /dev/urandom > "$folder/file"
+boundary=$(cat /proc/sys/kernel/random/uuid | tr a-f A-F)
+{
+  printf -- '--%s\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n' "$boundary"
+  printf '{"name":"curl.bin","parents":["root"]}\r\n--%s\r\nContent-Type: application/octet-stream\r\n\r\n' "$boundary"
+  cat "$folder/file"
+  printf -- '\r\n--%s--' "$boundary"
+} > "$folder/multipart"
+
+ours_put() { "$transfer" put "$origin" "$ca" "$folder/file" /ours.bin; }
+ours_get() { "$transfer" get "$origin" "$ca" "$folder/ours.got" /ours.bin; }
+curl_put() {
+  curl_gd -X POST -H "Content-Type: multipart/related; boundary=$boundary" --data-binary "@$folder/multipart" \
+    "$origin/upload/drive/v3/files?uploadType=multipart" -o /dev/null
+}
+ours_put
+# The id of ours.bin, which curl fetches as the provider does.
+id=$(curl_gd --get --data-urlencode "q='root' in parents and name = 'ours.bin' and trashed = false" \
+  --data-urlencode "fields=files(id)" "$origin/drive/v3/files" | sed -n 's/.*"id": "\([^"]*\)".*/\1/p')
+curl_get() { curl_gd -o "$folder/curl.got" "$origin/drive/v3/files/$id?alt=media"; }
+
+curl_put && ours_get && curl_get
+if ! cmp -s "$folder/file" "$folder/ours.got" || ! cmp -s "$folder/file" "$folder/curl.got"; then
+  echo "compare-cloud.sh: a file came back different from what was sent" >&2
+  exit 1
+fi
+
+put_ours=() put_theirs=() get_ours=() get_theirs=()
+for ((i = 0; i < runs; i++)); do
+  put_ours+=("$(elapsed ours_put)")
+  put_theirs+=("$(elapsed curl_put)")
+  rm -f -- "$folder/ours.got"
+  get_ours+=("$(elapsed ours_get)")
+  rm -f -- "$folder/curl.got"
+  get_theirs+=("$(elapsed curl_get)")
+done
+awk -v o="$(median "${get_ours[@]}")" -v t="$(median "${get_theirs[@]}")" \
+  'BEGIN { printf "gdrive_get_ratio %.2f\n", o / t }'
+awk -v o="$(median "${put_ours[@]}")" -v t="$(median "${put_theirs[@]}")" \
+  'BEGIN { printf "gdrive_put_ratio %.2f\n", o / t }'

@@ -1,0 +1,170 @@
+#include "tests/support/GoogleDriveFakePeer.h"
+
+#include "TessalCore/http/HttpBufferSink.h"
+#include "TessalCore/http/HttpClient.h"
+#include "TessalCore/http/HttpRequest.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+
+#include <signal.h>
+
+namespace test {
+
+namespace {
+
+QString valueOf(const QString& lines, const QString& key)
+{
+    for (const QString& line : lines.split(QLatin1Char('\n'))) {
+        if (line.startsWith(key + QLatin1Char('=')))
+            return line.mid(key.size() + 1);
+    }
+    return {};
+}
+
+QString encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+}  // namespace
+
+GoogleDriveFakePeer& GoogleDriveFakePeer::shared()
+{
+    static GoogleDriveFakePeer peer;
+    return peer;
+}
+
+GoogleDriveFakePeer::GoogleDriveFakePeer()
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("/bin/bash"),
+                 {QStringLiteral(QM_PEERS_DIR "/gdrive-fake.sh"), QStringLiteral("start"),
+                  m_dir.path() + QStringLiteral("/peer")});
+    script.waitForFinished(60000);
+    const QString output = QString::fromUtf8(script.readAll());
+    m_pid = valueOf(output, QStringLiteral("GDRIVE_PID")).toLongLong();
+    QFile ca(valueOf(output, QStringLiteral("GDRIVE_CA")));
+    if (!ca.open(QIODevice::ReadOnly)) {
+        m_failure = QStringLiteral("tests/peers/gdrive-fake.sh did not start:\n") + output;
+        return;
+    }
+    HttpClient::Configuration configuration;
+    configuration.extraCaCertificates = ca.readAll();
+    m_client = std::make_unique<HttpClient>(configuration);
+    m_port = valueOf(output, QStringLiteral("GDRIVE_PORT")).toInt();
+}
+
+GoogleDriveFakePeer::~GoogleDriveFakePeer()
+{
+    if (m_pid > 0)
+        ::kill(pid_t(m_pid), SIGTERM);
+}
+
+QString GoogleDriveFakePeer::origin() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
+}
+
+CloudDriveEnvironment GoogleDriveFakePeer::environment()
+{
+    CloudDriveEnvironment environment;
+    environment.http = m_client.get();
+    environment.apiBase = origin() + QStringLiteral("/drive/v3");
+    environment.contentBase = origin() + QStringLiteral("/upload/drive/v3");
+    return environment;
+}
+
+std::unique_ptr<GoogleDriveProvider> GoogleDriveFakePeer::provider(const QString& token)
+{
+    return std::make_unique<GoogleDriveProvider>(
+        GoogleDriveConnectionConfig{QStringLiteral("test@example.org"), token, {}, {}, false}, environment());
+}
+
+QByteArray GoogleDriveFakePeer::control(const QByteArray& method, const QString& path, const QUrlQuery& query,
+                                        const QByteArray& body)
+{
+    HttpRequest request;
+    request.method = method;
+    request.url = QUrl(origin() + path);
+    request.url.setQuery(query);
+    request.body = body;
+    HttpBufferSink sink;
+    m_client->send(request, sink);
+    return sink.take();
+}
+
+void GoogleDriveFakePeer::reset()
+{
+    control("POST", QStringLiteral("/__reset"));
+}
+
+void GoogleDriveFakePeer::expireTokens()
+{
+    control("POST", QStringLiteral("/__expire"));
+}
+
+void GoogleDriveFakePeer::allowToken(const QString& token)
+{
+    control("POST", QStringLiteral("/__token"), QUrlQuery{{QStringLiteral("value"), encoded(token)}});
+}
+
+QString GoogleDriveFakePeer::add(const QString& parentId, const QString& name, const QByteArray& content)
+{
+    return QString::fromLatin1(control(
+        "POST", QStringLiteral("/__add"),
+        QUrlQuery{{QStringLiteral("parent"), encoded(parentId)}, {QStringLiteral("name"), encoded(name)}},
+        content));
+}
+
+QString GoogleDriveFakePeer::addFolder(const QString& parentId, const QString& name)
+{
+    return QString::fromLatin1(control("POST", QStringLiteral("/__add"),
+                                       QUrlQuery{{QStringLiteral("parent"), encoded(parentId)},
+                                                 {QStringLiteral("name"), encoded(name)},
+                                                 {QStringLiteral("folder"), QStringLiteral("1")}}));
+}
+
+void GoogleDriveFakePeer::seed(const QString& parentId, const QString& prefix, int count)
+{
+    control("POST", QStringLiteral("/__seed"),
+            QUrlQuery{{QStringLiteral("parent"), encoded(parentId)},
+                      {QStringLiteral("prefix"), encoded(prefix)},
+                      {QStringLiteral("count"), QString::number(count)}});
+}
+
+void GoogleDriveFakePeer::limitPages(int limit)
+{
+    control("POST", QStringLiteral("/__pages"), QUrlQuery{{QStringLiteral("limit"), QString::number(limit)}});
+}
+
+void GoogleDriveFakePeer::route(const QString& method, const QString& path, int status, int times,
+                                const std::optional<QByteArray>& body)
+{
+    QUrlQuery query{{QStringLiteral("method"), method},
+                    {QStringLiteral("path"), encoded(path)},
+                    {QStringLiteral("status"), QString::number(status)},
+                    {QStringLiteral("times"), QString::number(times)}};
+    if (body)
+        query.addQueryItem(QStringLiteral("body"), QStringLiteral("1"));
+    control("POST", QStringLiteral("/__route"), query, body.value_or(QByteArray()));
+}
+
+QJsonArray GoogleDriveFakePeer::files()
+{
+    return QJsonDocument::fromJson(control("GET", QStringLiteral("/__files"))).array();
+}
+
+QJsonArray GoogleDriveFakePeer::log()
+{
+    return QJsonDocument::fromJson(control("GET", QStringLiteral("/__log"))).array();
+}
+
+QJsonArray GoogleDriveFakePeer::elsewhere()
+{
+    return QJsonDocument::fromJson(control("GET", QStringLiteral("/__elsewhere"))).array();
+}
+
+}  // namespace test
