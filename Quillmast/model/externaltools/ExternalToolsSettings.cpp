@@ -33,19 +33,18 @@ const QStringList kCodeExtensions{
     QStringLiteral("md"),    QStringLiteral("txt"), QStringLiteral("html"), QStringLiteral("css"),
 };
 
-// Text after the last dot of the last component; a leading dot starts none.
-QString extensionOf(const QString& path)
-{
-    const QString name = PathComponents::last(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot + 1) : QString();
-}
-
 }  // namespace
 
 QStringList ExternalToolsSettings::defaultProgramFolders()
 {
     return {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/snap/bin")};
+}
+
+QString ExternalToolsSettings::extensionOf(const QString& path)
+{
+    const QString name = PathComponents::last(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot + 1) : QString();
 }
 
 ExternalToolsSettings& ExternalToolsSettings::shared()

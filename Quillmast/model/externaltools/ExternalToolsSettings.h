@@ -32,6 +32,10 @@ public:
     // The folders seeding and discovery look for well-known programs in.
     static QStringList defaultProgramFolders();
 
+    // The extension the tools are looked up by: the text after the last dot
+    // of the path's last component; none for a name that only starts with one.
+    static QString extensionOf(const QString& path);
+
     // The application's tools.
     static ExternalToolsSettings& shared();
 

@@ -10,6 +10,7 @@
 class ActivityManager;
 class CommandRegistry;
 class DualPaneController;
+class ExternalToolsSettings;
 class FileEditing;
 class FileItem;
 class FileOpener;
@@ -37,6 +38,8 @@ public:
         NotificationCenter* notifications = nullptr;
         // The system's beep, for F4 on folders only.
         std::function<void()> beep;
+        // The external tools F4 prefers; the shared ones when null.
+        ExternalToolsSettings* tools = nullptr;
     };
 
     OpeningCommands(DualPaneController& panes, Services services, QObject* parent = nullptr);
