@@ -59,9 +59,11 @@ public:
     RemoteEditManager& remoteEdits() const { return *m_remoteEdits; }
     FileEditing& editing() const { return *m_editing; }
     PaneGitActions& git() const { return *m_git; }
+    ExternalToolsSettings& tools() const { return *m_tools; }
 
 private:
     DualPaneController& m_panes;
+    ExternalToolsSettings* m_tools;
     FileOpener* m_opener;
     RemoteEditManager* m_remoteEdits;
     FileEditing* m_editing;
