@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         "00C04FC964FF\",\"isDefault\":false,\"name\":\"Visual Studio Code\",\"path\":\"/usr/bin/code\","
         "\"showInContextMenu\":true}]",
         "[{\"arguments\":\"--out=\\\"{files}\\\" 'x y'\",\"extensions\":[],\"id\":\"6f9619ff-8b86-d011-b42d-"
-        "00c04fc964ff\",\"isDefault\":true,\"name\":\"n\",\"path\":\"/a.desktop\",\"showInContextMenu\":false,"
+        "00c04fc964ff\",\"isDefault\":true,\"name\":\"n\",\"path\":\"/"
+        "a.desktop\",\"showInContextMenu\":false,"
         "\"extra\":[1]}]",
         "[{\"arguments\":\"\",\"extensions\":[\".sh\"],\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
         "\"name\":\"n\",\"path\":\"/p\"}]",

@@ -38,8 +38,9 @@ AppChoiceList DefaultAppChoices::editors(const QList<DesktopApplication>& instal
     AppChoiceList list;
     for (const DesktopApplication& editor : installed)
         list.items.append({editor.name, editor.desktopId});
-    const bool listed = std::any_of(installed.begin(), installed.end(),
-                                    [&stored](const DesktopApplication& editor) { return editor.desktopId == stored; });
+    const bool listed
+        = std::any_of(installed.begin(), installed.end(),
+                      [&stored](const DesktopApplication& editor) { return editor.desktopId == stored; });
     if (stored && *stored != F4Editor::systemDefault && !listed) {
         const QString missing = exists(*stored) ? QString() : QStringLiteral(" (not found)");
         list.items.append({shownName(*stored) + missing, *stored});
@@ -47,8 +48,9 @@ AppChoiceList DefaultAppChoices::editors(const QList<DesktopApplication>& instal
     list.items.append({QStringLiteral("Default App for Each File"), F4Editor::systemDefault});
     list.items.append(AppChoice{});
     list.items.append({chooseTitle, chooseValue});
-    const std::optional<QString> target
-        = stored ? stored : installed.isEmpty() ? std::nullopt : std::optional(installed.first().desktopId);
+    const std::optional<QString> target = stored ? stored
+        : installed.isEmpty()                    ? std::nullopt
+                                                 : std::optional(installed.first().desktopId);
     list.selected = indexOf(list.items, target);
     return list;
 }
@@ -60,7 +62,8 @@ AppChoiceList DefaultAppChoices::terminals(const UserDefaults& defaults, const Q
         if (app == ExternalTerminalApp::other)
             continue;
         const bool installed = ExternalTerminalApps::appURL(app, defaults, searchPath).has_value();
-        list.items.append({ExternalTerminalApps::displayName(app) + (installed ? QString() : QStringLiteral(" (not installed)")),
+        list.items.append({ExternalTerminalApps::displayName(app)
+                               + (installed ? QString() : QStringLiteral(" (not installed)")),
                            toRaw(app)});
     }
     if (const std::optional<QString> custom = ExternalTerminalApps::customAppPath(defaults))

@@ -42,7 +42,8 @@ public:
     // none of them (" (not found)" when exists says so), "Default App for
     // Each File", a separator and "Choose Other App…". The stored choice is
     // selected, else the first installed editor.
-    static AppChoiceList editors(const QList<DesktopApplication>& installed, const std::optional<QString>& stored,
+    static AppChoiceList editors(const QList<DesktopApplication>& installed,
+                                 const std::optional<QString>& stored,
                                  const std::function<bool(const QString&)>& exists);
     // Terminal, iTerm, Warp and Ghostty, each " (not installed)" when it is
     // not; the custom program or entry when one is set; a separator and

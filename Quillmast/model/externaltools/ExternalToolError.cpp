@@ -11,7 +11,8 @@ ExternalToolError::ExternalToolError(Case errorCase, QString message, QString su
 
 ExternalToolError ExternalToolError::toolNotFound(const QString& path)
 {
-    return {Case::toolNotFound, QStringLiteral("Tool not found at path: ") + PathCodec::displayText(path), path};
+    return {Case::toolNotFound, QStringLiteral("Tool not found at path: ") + PathCodec::displayText(path),
+            path};
 }
 
 ExternalToolError ExternalToolError::launchFailed(const QString& reason)

@@ -10,7 +10,9 @@ namespace {
 
 std::optional<struct stat> statOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(PathCodec::encode(path).constData(), &info) != 0)
         return std::nullopt;
     return info;

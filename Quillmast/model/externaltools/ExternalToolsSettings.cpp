@@ -29,8 +29,9 @@ QSet<QString> setOf(const QStringList& list)
 }
 
 const QStringList kCodeExtensions{
-    QStringLiteral("swift"), QStringLiteral("js"), QStringLiteral("ts"),   QStringLiteral("py"),  QStringLiteral("json"),
-    QStringLiteral("md"),    QStringLiteral("txt"), QStringLiteral("html"), QStringLiteral("css"),
+    QStringLiteral("swift"), QStringLiteral("js"),   QStringLiteral("ts"),
+    QStringLiteral("py"),    QStringLiteral("json"), QStringLiteral("md"),
+    QStringLiteral("txt"),   QStringLiteral("html"), QStringLiteral("css"),
 };
 
 }  // namespace
@@ -163,8 +164,13 @@ std::optional<ExternalTool> ExternalToolsSettings::installed(const Known& known)
     const std::optional<QString> path = installedProgram(QString::fromUtf8(known.program));
     if (!path)
         return std::nullopt;
-    return ExternalTool{QUuid::createUuid(), QString::fromUtf8(known.name), *path,
-                        QString::fromUtf8(known.arguments), setOf(known.extensions), true, false};
+    return ExternalTool{QUuid::createUuid(),
+                        QString::fromUtf8(known.name),
+                        *path,
+                        QString::fromUtf8(known.arguments),
+                        setOf(known.extensions),
+                        true,
+                        false};
 }
 
 QList<ExternalTool> ExternalToolsSettings::discoverTools() const
@@ -172,7 +178,9 @@ QList<ExternalTool> ExternalToolsSettings::discoverTools() const
     static const QList<Known> known{
         {"Visual Studio Code", "code", "{file}", kCodeExtensions + QStringList{QStringLiteral("xml")}},
         {"Sublime Text", "subl", "{file}", {}},
-        {"VLC", "vlc", "{file}",
+        {"VLC",
+         "vlc",
+         "{file}",
          {QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("avi"), QStringLiteral("mov"),
           QStringLiteral("mp3"), QStringLiteral("flac")}},
     };
@@ -263,7 +271,9 @@ void ExternalToolsSettings::setupDefaultTools()
     static const QList<Known> seeds{
         {"Visual Studio Code", "code", "{file}", kCodeExtensions},
         {"Sublime Text", "subl", "{file}", {}},
-        {"Terminal", "x-terminal-emulator", "",
+        {"Terminal",
+         "x-terminal-emulator",
+         "",
          {QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("zsh")}},
     };
     for (const Known& seed : seeds) {

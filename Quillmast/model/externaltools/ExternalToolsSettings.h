@@ -41,7 +41,8 @@ public:
 
     // Loads both values and seeds an empty list. desktop: the desktop's own when null.
     ExternalToolsSettings(UserDefaults& defaults, NotificationCenter& center,
-                          QStringList programFolders = defaultProgramFolders(), DesktopOpener* desktop = nullptr);
+                          QStringList programFolders = defaultProgramFolders(),
+                          DesktopOpener* desktop = nullptr);
 
     const QList<ExternalTool>& tools() const { return m_tools; }
     // Lower-case extension to the id of its preferred tool.

@@ -34,7 +34,8 @@ public:
 
     // tools: none when null.
     FileEditing(OpeningServices services, RemoteEditManager& remoteEdits, UserDefaults& defaults,
-                std::function<void()> beep, QObject* parent = nullptr, ExternalToolsSettings* tools = nullptr);
+                std::function<void()> beep, QObject* parent = nullptr,
+                ExternalToolsSettings* tools = nullptr);
 
     // The pane's selected files, else its cursor file; only folders marked
     // beeps, a folder under the cursor does nothing.

@@ -53,9 +53,9 @@ FileOpener::openFileWithDefaultApp(FileItem item, std::shared_ptr<TessalProvider
 QCoro::Task<std::optional<QString>>
 FileOpener::openFileWithApp(FileItem item, std::shared_ptr<TessalProvider> provider, QString desktopId)
 {
-    return open(std::move(item), std::move(provider), [desktopId](DesktopOpener& desktop, const QString& path) {
-        desktop.openWithApp(desktopId, path);
-    });
+    return open(
+        std::move(item), std::move(provider),
+        [desktopId](DesktopOpener& desktop, const QString& path) { desktop.openWithApp(desktopId, path); });
 }
 
 QCoro::Task<std::optional<QString>>

@@ -41,8 +41,8 @@ public:
     openFileWithApp(FileItem item, std::shared_ptr<TessalProvider> provider, QString desktopId);
 
     // The same with an external tool, which gets the path as its template says.
-    QCoro::Task<std::optional<QString>> openFileWithTool(FileItem item, std::shared_ptr<TessalProvider> provider,
-                                                         ExternalTool tool);
+    QCoro::Task<std::optional<QString>>
+    openFileWithTool(FileItem item, std::shared_ptr<TessalProvider> provider, ExternalTool tool);
 
     // The local path a provider's item has on this machine: the item's own
     // path on the local disk, the mount's on a mounted share; none for

@@ -17,7 +17,8 @@ OpeningCommands::OpeningCommands(DualPaneController& panes, Services services, Q
     , m_opener(new FileOpener(services.opening, this))
     , m_remoteEdits(
           new RemoteEditManager({services.opening, services.activities, services.notifications}, this))
-    , m_editing(new FileEditing(services.opening, *m_remoteEdits, *services.defaults, services.beep, this, m_tools))
+    , m_editing(
+          new FileEditing(services.opening, *m_remoteEdits, *services.defaults, services.beep, this, m_tools))
     , m_git(new PaneGitActions(services.git ? *services.git : GitStatusService::shared(),
                                *services.opening.prompter, services.opening.window, this))
 {

@@ -69,11 +69,10 @@ void launch(GAppInfo* app, const QStringList& paths)
     const bool launched = g_app_info_launch(app, list, nullptr, &error);
     g_list_free(list);
     if (!launched) {
-        const QString shown = paths.size() == 1 ? shownName(paths.first())
-                                                : QStringLiteral("%1 files").arg(paths.size());
-        throw OpeningError(
-            QStringLiteral("Couldn't open \u201C%1\u201D with %2: %3")
-                .arg(shown, QString::fromUtf8(g_app_info_get_name(app)), takeMessage(error)));
+        const QString shown
+            = paths.size() == 1 ? shownName(paths.first()) : QStringLiteral("%1 files").arg(paths.size());
+        throw OpeningError(QStringLiteral("Couldn't open \u201C%1\u201D with %2: %3")
+                               .arg(shown, QString::fromUtf8(g_app_info_get_name(app)), takeMessage(error)));
     }
 }
 
@@ -121,7 +120,8 @@ public:
 
     void openWithDesktopEntry(const QString& entryPath, const QStringList& paths) override
     {
-        GRef<GDesktopAppInfo> app(g_desktop_app_info_new_from_filename(PathCodec::encode(entryPath).constData()));
+        GRef<GDesktopAppInfo> app(
+            g_desktop_app_info_new_from_filename(PathCodec::encode(entryPath).constData()));
         if (!app)
             throw OpeningError(QStringLiteral("\u201C%1\u201D is no application\u2019s desktop entry.")
                                    .arg(PathCodec::displayText(entryPath)));

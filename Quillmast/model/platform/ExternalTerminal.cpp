@@ -67,8 +67,8 @@ QCoro::Task<> ExternalTerminal::open(QString folder)
 Alert ExternalTerminal::unavailableAlert(const UserDefaults& defaults, QObject* window)
 {
     const QString subject = choosesOther(defaults)
-                                ? QStringLiteral("The chosen terminal app")
-                                : ExternalTerminalApps::displayName(ExternalTerminalApps::current(defaults));
+        ? QStringLiteral("The chosen terminal app")
+        : ExternalTerminalApps::displayName(ExternalTerminalApps::current(defaults));
     return Alert::message(AlertStyle::warning, subject + QStringLiteral(" isn\u2019t available"),
                           QStringLiteral("Choose a terminal app in Settings > External Tools."), window);
 }

@@ -28,7 +28,8 @@ const QList<Row>& rows()
          "Terminal",
          {QStringLiteral("x-terminal-emulator"), QStringLiteral("gnome-terminal"), QStringLiteral("konsole"),
           QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"), QStringLiteral("tilix"),
-          QStringLiteral("kitty"), QStringLiteral("alacritty"), QStringLiteral("foot"), QStringLiteral("xterm")}},
+          QStringLiteral("kitty"), QStringLiteral("alacritty"), QStringLiteral("foot"),
+          QStringLiteral("xterm")}},
         {ExternalTerminalApp::iterm, "iterm", "iTerm", {}},
         {ExternalTerminalApp::warp, "warp", "Warp", {QStringLiteral("warp-terminal")}},
         {ExternalTerminalApp::ghostty, "ghostty", "Ghostty", {QStringLiteral("ghostty")}},
@@ -44,7 +45,8 @@ const Row& rowOf(ExternalTerminalApp app)
 
 bool isDesktopEntryFile(const QString& path)
 {
-    return path.endsWith(QLatin1String(".desktop")) && LocalFileInfo::exists(path) && !LocalFileInfo::isFolder(path);
+    return path.endsWith(QLatin1String(".desktop")) && LocalFileInfo::exists(path)
+        && !LocalFileInfo::isFolder(path);
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ void PaneContextMenu::fill(QMenu& menu, const QList<ContextMenuRow>& rows, const
         case ContextMenuRow::Kind::openWith:
             if (m_services.opener && state.singleItem())
                 menu.addMenu(new OpenWithMenu(*state.singleItem(), m_view.paneManager().provider(),
-                                              *m_services.opener, &m_view, &menu, toolsFor(*state.singleItem())));
+                                              *m_services.opener, &m_view, &menu,
+                                              toolsFor(*state.singleItem())));
             break;
         case ContextMenuRow::Kind::tags:
             if (m_services.commands) {

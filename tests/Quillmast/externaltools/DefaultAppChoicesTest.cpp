@@ -59,23 +59,33 @@ const QString kDefaultApp = QStringLiteral("Default App for Each File");
 INSTANTIATE_TEST_SUITE_P(
     Cases, DefaultAppChoicesEditors,
     ::testing::Values(
-        EditorCase{"absentSelectsTheFirstEditor", std::nullopt, true,
+        EditorCase{"absentSelectsTheFirstEditor",
+                   std::nullopt,
+                   true,
                    {QStringLiteral("Text Editor"), QStringLiteral("Vim"), kDefaultApp, QStringLiteral("---"),
                     DefaultAppChoices::chooseTitle},
                    0},
-        EditorCase{"system", QStringLiteral("system"), true,
+        EditorCase{"system",
+                   QStringLiteral("system"),
+                   true,
                    {QStringLiteral("Text Editor"), QStringLiteral("Vim"), kDefaultApp, QStringLiteral("---"),
                     DefaultAppChoices::chooseTitle},
                    2},
-        EditorCase{"anInstalledOne", QStringLiteral("vim.desktop"), true,
+        EditorCase{"anInstalledOne",
+                   QStringLiteral("vim.desktop"),
+                   true,
                    {QStringLiteral("Text Editor"), QStringLiteral("Vim"), kDefaultApp, QStringLiteral("---"),
                     DefaultAppChoices::chooseTitle},
                    1},
-        EditorCase{"aProgramOfTheUsers", QStringLiteral("/opt/ed/bin/my-ed"), true,
-                   {QStringLiteral("Text Editor"), QStringLiteral("Vim"), QStringLiteral("my-ed"), kDefaultApp,
-                    QStringLiteral("---"), DefaultAppChoices::chooseTitle},
+        EditorCase{"aProgramOfTheUsers",
+                   QStringLiteral("/opt/ed/bin/my-ed"),
+                   true,
+                   {QStringLiteral("Text Editor"), QStringLiteral("Vim"), QStringLiteral("my-ed"),
+                    kDefaultApp, QStringLiteral("---"), DefaultAppChoices::chooseTitle},
                    2},
-        EditorCase{"aGoneEntryStaysSelected", QStringLiteral("gone.desktop"), false,
+        EditorCase{"aGoneEntryStaysSelected",
+                   QStringLiteral("gone.desktop"),
+                   false,
                    {QStringLiteral("Text Editor"), QStringLiteral("Vim"), QStringLiteral("gone (not found)"),
                     kDefaultApp, QStringLiteral("---"), DefaultAppChoices::chooseTitle},
                    2}),
@@ -105,10 +115,11 @@ TEST_F(DefaultAppChoicesTest, TerminalsSayWhichAreNotInstalledAndShowTheCustomOn
     program(QStringLiteral("ghostty"));
     const QString bin = m_dir(QStringLiteral("bin"));
     AppChoiceList list = DefaultAppChoices::terminals(m_defaults, bin);
-    EXPECT_EQ(titlesOf(list),
-              (QStringList{QStringLiteral("Terminal (not installed)"), QStringLiteral("iTerm (not installed)"),
-                           QStringLiteral("Warp (not installed)"), QStringLiteral("Ghostty"), QStringLiteral("---"),
-                           DefaultAppChoices::chooseTitle}));
+    EXPECT_EQ(
+        titlesOf(list),
+        (QStringList{QStringLiteral("Terminal (not installed)"), QStringLiteral("iTerm (not installed)"),
+                     QStringLiteral("Warp (not installed)"), QStringLiteral("Ghostty"), QStringLiteral("---"),
+                     DefaultAppChoices::chooseTitle}));
     EXPECT_EQ(list.selected, 0);
 
     m_defaults.set(ExternalTerminal::choiceKey, QStringLiteral("ghostty"));
@@ -117,7 +128,8 @@ TEST_F(DefaultAppChoicesTest, TerminalsSayWhichAreNotInstalledAndShowTheCustomOn
     // "other" without a custom path selects the first row.
     m_defaults.set(ExternalTerminal::choiceKey, QStringLiteral("other"));
     EXPECT_EQ(DefaultAppChoices::terminals(m_defaults, bin).selected, 0);
-    m_defaults.set(ExternalTerminal::customAppPathKey, QStringLiteral("/usr/share/applications/foot.desktop"));
+    m_defaults.set(ExternalTerminal::customAppPathKey,
+                   QStringLiteral("/usr/share/applications/foot.desktop"));
     list = DefaultAppChoices::terminals(m_defaults, bin);
     EXPECT_EQ(list.items.at(4), (AppChoice{QStringLiteral("foot"), QStringLiteral("other")}));
     EXPECT_EQ(list.selected, 4);
@@ -126,9 +138,10 @@ TEST_F(DefaultAppChoicesTest, TerminalsSayWhichAreNotInstalledAndShowTheCustomOn
 TEST_F(DefaultAppChoicesTest, CompareToolsSelectTheStoredOneAndReadTheUnknownAsBuiltIn)
 {
     AppChoiceList list = DefaultAppChoices::compareTools(m_defaults);
-    EXPECT_EQ(titlesOf(list), (QStringList{QStringLiteral("Built-in Visual Diff"), QStringLiteral("Meld"),
-                                           QStringLiteral("KDiff3"), QStringLiteral("Kompare"),
-                                           QStringLiteral("Custom Command")}));
+    EXPECT_EQ(
+        titlesOf(list),
+        (QStringList{QStringLiteral("Built-in Visual Diff"), QStringLiteral("Meld"), QStringLiteral("KDiff3"),
+                     QStringLiteral("Kompare"), QStringLiteral("Custom Command")}));
     EXPECT_EQ(list.items.at(3).value, QStringLiteral("beyondCompare"));
     EXPECT_EQ(list.selected, 0);
     m_defaults.set(CompareTools::compareToolKey, QStringLiteral("custom"));

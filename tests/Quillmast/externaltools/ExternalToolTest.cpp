@@ -55,22 +55,34 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"fileWithQuotesKeepsThem", QStringLiteral("{file}"), {kQuoted}, {kQuoted}},
         ArgumentCase{"fileWithNewline", QStringLiteral("{file}"), {kNewline}, {kNewline}},
         ArgumentCase{"fileStartingWithDash", QStringLiteral("{file}"), {kDash}, {kDash}},
-        ArgumentCase{"placeholderTextInAPathIsNotReplaced", QStringLiteral("{file}"), {kPlaceholder},
-                     {kPlaceholder}},
+        ArgumentCase{
+            "placeholderTextInAPathIsNotReplaced", QStringLiteral("{file}"), {kPlaceholder}, {kPlaceholder}},
         ArgumentCase{"doubleQuotedPlaceholder", QStringLiteral("\"{file}\""), {kQuoted}, {kQuoted}},
         ArgumentCase{"singleQuotedPlaceholder", QStringLiteral("'{file}'"), {kSpaced}, {kSpaced}},
-        ArgumentCase{"gluedToText", QStringLiteral("--goto={file}:1"), {kSpaced},
+        ArgumentCase{"gluedToText",
+                     QStringLiteral("--goto={file}:1"),
+                     {kSpaced},
                      {QStringLiteral("--goto=") + kSpaced + QStringLiteral(":1")}},
-        ArgumentCase{"repeatedPerPath", QStringLiteral("-n {file}"), {kA, kB, kSpaced},
+        ArgumentCase{"repeatedPerPath",
+                     QStringLiteral("-n {file}"),
+                     {kA, kB, kSpaced},
                      {QStringLiteral("-n"), kA, QStringLiteral("-n"), kB, QStringLiteral("-n"), kSpaced}},
         ArgumentCase{"noPathsNoArguments", QStringLiteral("-n {file}"), {}, {}},
-        ArgumentCase{"allFiles", QStringLiteral("--diff {files}"), {kA, kSpaced},
+        ArgumentCase{"allFiles",
+                     QStringLiteral("--diff {files}"),
+                     {kA, kSpaced},
                      {QStringLiteral("--diff"), kA, kSpaced}},
-        ArgumentCase{"allFilesQuotedAreOneArgument", QStringLiteral("\"{files}\""), {kA, kB},
+        ArgumentCase{"allFilesQuotedAreOneArgument",
+                     QStringLiteral("\"{files}\""),
+                     {kA, kB},
                      {kA + QLatin1Char(' ') + kB}},
-        ArgumentCase{"filesWithQuotesStayWhole", QStringLiteral("{files} --wait"), {kQuoted, kNewline},
+        ArgumentCase{"filesWithQuotesStayWhole",
+                     QStringLiteral("{files} --wait"),
+                     {kQuoted, kNewline},
                      {kQuoted, kNewline, QStringLiteral("--wait")}},
-        ArgumentCase{"noPlaceholderAppends", QStringLiteral("--wait"), {kA, kSpaced},
+        ArgumentCase{"noPlaceholderAppends",
+                     QStringLiteral("--wait"),
+                     {kA, kSpaced},
                      {QStringLiteral("--wait"), kA, kSpaced}},
         ArgumentCase{"filesIsNotFile", QStringLiteral("-x {files}"), {}, {QStringLiteral("-x")}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -100,13 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExternalToolSplitter,
     ::testing::Values(
         SplitCase{"runsOfSpaces", QStringLiteral("a  b "), {QStringLiteral("a"), QStringLiteral("b")}},
-        SplitCase{"doubleQuotedRun", QStringLiteral("\"a b\" c"), {QStringLiteral("a b"), QStringLiteral("c")}},
-        SplitCase{"singleQuotesKeepDoubleQuotes", QStringLiteral("'say \"x\"'"), {QStringLiteral("say \"x\"")}},
+        SplitCase{
+            "doubleQuotedRun", QStringLiteral("\"a b\" c"), {QStringLiteral("a b"), QStringLiteral("c")}},
+        SplitCase{
+            "singleQuotesKeepDoubleQuotes", QStringLiteral("'say \"x\"'"), {QStringLiteral("say \"x\"")}},
         SplitCase{"tabIsOrdinary", QStringLiteral("x\ty"), {QStringLiteral("x\ty")}},
         SplitCase{"unterminatedQuote", QStringLiteral("\"a b"), {QStringLiteral("a b")}},
         SplitCase{"emptyQuotesGiveNothing", QStringLiteral("\"\" ''"), {}},
         SplitCase{"joinedParts", QStringLiteral("--out=\"a b\""), {QStringLiteral("--out=a b")}},
-        SplitCase{"backslashIsOrdinary", QStringLiteral("a\\ b"), {QStringLiteral("a\\"), QStringLiteral("b")}}),
+        SplitCase{
+            "backslashIsOrdinary", QStringLiteral("a\\ b"), {QStringLiteral("a\\"), QStringLiteral("b")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExternalToolHandles, ComparesLowerCaseAndIgnoresOneLeadingDot)
@@ -135,10 +150,12 @@ TEST(ExternalToolCoding, WritesEveryKeyWithAnUpperCaseIdAndReadsItBack)
     const QByteArray json = ExternalTool::encode({tool, withTemplate(QString())});
     EXPECT_FALSE(json.contains('\n'));
     const QJsonObject object = QJsonDocument::fromJson(json).array().at(0).toObject();
-    EXPECT_EQ(object.keys(), (QStringList{QStringLiteral("arguments"), QStringLiteral("extensions"),
-                                          QStringLiteral("id"), QStringLiteral("isDefault"), QStringLiteral("name"),
-                                          QStringLiteral("path"), QStringLiteral("showInContextMenu")}));
-    EXPECT_EQ(object.value(QLatin1String("id")).toString(), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    EXPECT_EQ(object.keys(),
+              (QStringList{QStringLiteral("arguments"), QStringLiteral("extensions"), QStringLiteral("id"),
+                           QStringLiteral("isDefault"), QStringLiteral("name"), QStringLiteral("path"),
+                           QStringLiteral("showInContextMenu")}));
+    EXPECT_EQ(object.value(QLatin1String("id")).toString(),
+              QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     EXPECT_TRUE(object.value(QLatin1String("isDefault")).isBool());
 
     const std::optional<QList<ExternalTool>> decoded = ExternalTool::decode(json);
@@ -151,7 +168,8 @@ TEST(ExternalToolCoding, ARecordLackingAKeyOrOfAWrongTypeFailsTheWholeList)
 {
     const QByteArray good = ExternalTool::encode({withTemplate(QStringLiteral("{file}"))});
     ASSERT_TRUE(ExternalTool::decode(good));
-    for (const char* key : {"id", "name", "path", "arguments", "extensions", "showInContextMenu", "isDefault"}) {
+    for (const char* key :
+         {"id", "name", "path", "arguments", "extensions", "showInContextMenu", "isDefault"}) {
         QJsonArray array = QJsonDocument::fromJson(good).array();
         QJsonObject object = array.at(0).toObject();
         object.remove(QLatin1String(key));

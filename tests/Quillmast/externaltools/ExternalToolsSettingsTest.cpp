@@ -25,7 +25,8 @@ namespace {
 // A program that writes the arguments it got, each ended by a NUL, next to itself.
 QString recordingProgram(test::TempDir& dir, const QString& relative)
 {
-    const QString path = dir.file(relative, "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
+    const QString path
+        = dir.file(relative, "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
     chmod(PathCodec::encode(path).constData(), 0755);
     return path;
 }
@@ -100,8 +101,8 @@ protected:
     // Stands in for a program installed at one of the fixed places.
     QString install(const QString& folder, const QString& name)
     {
-        const QString path = m_places.file(QDir(m_places.path()).relativeFilePath(folder) + QLatin1Char('/') + name,
-                                           "#!/bin/sh\n");
+        const QString path = m_places.file(
+            QDir(m_places.path()).relativeFilePath(folder) + QLatin1Char('/') + name, "#!/bin/sh\n");
         chmod(PathCodec::encode(path).constData(), 0755);
         return path;
     }
@@ -188,7 +189,8 @@ TEST_F(ExternalToolsSettingsTest, AnUnreadableListIsKeptAsideBeforeTheSeededOneI
     EXPECT_EQ(namesOf(stored()), QStringList{QStringLiteral("Sublime Text")});
     // The next start reads the seeded list and leaves the kept value alone.
     settings->addTool(makeTool(QStringLiteral("more")));
-    EXPECT_EQ(namesOf(make()->tools()), (QStringList{QStringLiteral("Sublime Text"), QStringLiteral("more")}));
+    EXPECT_EQ(namesOf(make()->tools()),
+              (QStringList{QStringLiteral("Sublime Text"), QStringLiteral("more")}));
     EXPECT_EQ(m_defaults.data(ExternalToolsSettings::unreadableKey), unreadable);
 }
 
@@ -237,7 +239,8 @@ TEST_F(ExternalToolsSettingsTest, TheContextMenuGetsTheShownToolsThatHandleTheEx
                                    makeTool(QStringLiteral("all"))});
     EXPECT_EQ(namesOf(settings->tools(QStringLiteral("txt"))),
               (QStringList{QStringLiteral("dotted"), QStringLiteral("all")}));
-    EXPECT_EQ(namesOf(settings->tools(QStringLiteral("PDF"))), (QStringList{QStringLiteral("pdf"), QStringLiteral("all")}));
+    EXPECT_EQ(namesOf(settings->tools(QStringLiteral("PDF"))),
+              (QStringList{QStringLiteral("pdf"), QStringLiteral("all")}));
 }
 
 TEST_F(ExternalToolsSettingsTest, ChangesAreStoredAndPostedAndAnUnknownUpdateIsNot)
@@ -281,8 +284,8 @@ class ExternalToolsMoveTest : public ExternalToolsSettingsTest, public ::testing
 
 TEST_P(ExternalToolsMoveTest, MovesBeforeTheToolAtToOrDoesNothing)
 {
-    const auto settings
-        = holding({makeTool(QStringLiteral("A")), makeTool(QStringLiteral("B")), makeTool(QStringLiteral("C"))});
+    const auto settings = holding(
+        {makeTool(QStringLiteral("A")), makeTool(QStringLiteral("B")), makeTool(QStringLiteral("C"))});
     settings->moveTool(GetParam().from, GetParam().to);
     EXPECT_EQ(namesOf(settings->tools()), GetParam().expected);
     EXPECT_EQ(namesOf(stored()), GetParam().expected);
@@ -292,13 +295,18 @@ TEST_P(ExternalToolsMoveTest, MovesBeforeTheToolAtToOrDoesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExternalToolsMoveTest,
     ::testing::Values(
-        MoveCase{"firstBeforeThird", 0, 2, {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}, true},
+        MoveCase{
+            "firstBeforeThird", 0, 2, {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}, true},
         MoveCase{"lastToFront", 2, 0, {QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}, true},
         MoveCase{"toTheEnd", 0, 3, {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}, true},
-        MoveCase{"inPlaceStillPosts", 1, 1, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, true},
-        MoveCase{"fromTheCount", 3, 0, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, false},
-        MoveCase{"toBelowZero", 0, -1, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, false},
-        MoveCase{"toPastTheCount", 0, 4, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, false}),
+        MoveCase{
+            "inPlaceStillPosts", 1, 1, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, true},
+        MoveCase{
+            "fromTheCount", 3, 0, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, false},
+        MoveCase{
+            "toBelowZero", 0, -1, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, false},
+        MoveCase{
+            "toPastTheCount", 0, 4, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExternalToolsSettingsTest, DiscoveryOffersInstalledProgramsNotListedByPathOrName)
@@ -345,8 +353,8 @@ TEST_F(ExternalToolsSettingsTest, ADesktopEntryToolRunsItsApplicationWithTheFile
     const QString program = recordingProgram(m_dir, QStringLiteral("tools/app.sh"));
     ExternalTool tool = makeTool(QStringLiteral("entry"));
     tool.path = m_dir.file(QStringLiteral("tools/viewer.desktop"),
-                           "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + PathCodec::encode(program)
-                               + " --view %F\n");
+                           "[Desktop Entry]\nType=Application\nName=Viewer\nExec="
+                               + PathCodec::encode(program) + " --view %F\n");
     const auto settings = holding({tool});
     const QString file = m_dir.file(QStringLiteral("my file.txt"), "x");
 
@@ -365,7 +373,8 @@ TEST_F(ExternalToolsSettingsTest, MissingToolsAndUnknownIdsThrowTheirMessages)
     EXPECT_EQ(toolErrorOf(settings->launch(QUuid::createUuid(), {QStringLiteral("/tmp/x")})),
               QStringLiteral("No tool configured for this action"));
     tool.path = QStringLiteral("relative/tool");
-    EXPECT_EQ(toolErrorOf(settings->launch(tool, {})), QStringLiteral("Tool not found at path: relative/tool"));
+    EXPECT_EQ(toolErrorOf(settings->launch(tool, {})),
+              QStringLiteral("Tool not found at path: relative/tool"));
     // A folder is no program: the start fails and says why.
     tool.path = m_dir.mkdir(QStringLiteral("folder"));
     const std::optional<QString> failure = toolErrorOf(settings->launch(tool, {}));
@@ -380,7 +389,8 @@ TEST_F(ExternalToolsSettingsTest, OpenWithDefaultHandsAllFilesToTheFirstFilesToo
     tool.arguments = QStringLiteral("{files}");
     const auto settings = holding({tool});
     QCoro::waitFor(settings->openWithDefault({QStringLiteral("/x/a.MD"), QStringLiteral("/x/b.txt")}));
-    EXPECT_EQ(recordedArguments(tool.path), (QStringList{QStringLiteral("/x/a.MD"), QStringLiteral("/x/b.txt")}));
+    EXPECT_EQ(recordedArguments(tool.path),
+              (QStringList{QStringLiteral("/x/a.MD"), QStringLiteral("/x/b.txt")}));
 }
 
 // The desktop's application database of this process: two editors for
@@ -392,15 +402,16 @@ struct TextEditors
 
     TextEditors()
     {
-        for (const auto& [id, name] : {std::pair{"qm-ed-alpha.desktop", "Alpha Edit"},
-                                       std::pair{"qm-ed-zeta.desktop", "Zeta Edit"}}) {
+        for (const auto& [id, name] :
+             {std::pair{"qm-ed-alpha.desktop", "Alpha Edit"}, std::pair{"qm-ed-zeta.desktop", "Zeta Edit"}}) {
             root.file(QStringLiteral("data/applications/") + QString::fromUtf8(id),
                       QByteArray("[Desktop Entry]\nType=Application\nName=") + name
                           + "\nExec=true %f\nMimeType=text/plain;\n");
         }
         root.file(QStringLiteral("data/applications/mimeinfo.cache"),
                   "[MIME Cache]\ntext/plain=qm-ed-alpha.desktop;qm-ed-zeta.desktop;\n");
-        root.file(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/plain=qm-ed-zeta.desktop\n");
+        root.file(QStringLiteral("config/mimeapps.list"),
+                  "[Default Applications]\ntext/plain=qm-ed-zeta.desktop\n");
         qputenv("XDG_DATA_HOME", PathCodec::encode(root.path() + QStringLiteral("/data")));
         qputenv("XDG_CONFIG_HOME", PathCodec::encode(root.path() + QStringLiteral("/config")));
     }

@@ -174,8 +174,13 @@ TEST_F(FileEditingTest, F4RunsTheConfiguredEditorWithThePathAsOneArgument)
 
 TEST_F(FileEditingTest, F4PrefersTheToolForTheExtensionAndFallsBackWhenItCannotStart)
 {
-    ExternalTool tool{QUuid::createUuid(), QStringLiteral("viewer"), QStringLiteral("/opt/viewer"),
-                      QStringLiteral("--open {file}"), {QStringLiteral(".md")}, true, true};
+    ExternalTool tool{QUuid::createUuid(),
+                      QStringLiteral("viewer"),
+                      QStringLiteral("/opt/viewer"),
+                      QStringLiteral("--open {file}"),
+                      {QStringLiteral(".md")},
+                      true,
+                      true};
     m_defaults.set(ExternalToolsSettings::toolsKey, ExternalTool::encode({tool}));
     ExternalToolsSettings tools(m_defaults, m_center, {}, &m_desktop);
     FileEditing editing({&m_desktop, &m_prompter, {}, {}}, m_remote, m_defaults, {}, nullptr, &tools);
