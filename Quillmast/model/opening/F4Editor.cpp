@@ -1,5 +1,6 @@
 #include "Quillmast/model/opening/F4Editor.h"
 
+#include "Quillmast/model/platform/DesktopApplications.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -49,6 +50,15 @@ EditorLaunch F4Editor::launchFor(const QString& path, const std::optional<QStrin
 EditorLaunch F4Editor::launchFor(const QString& path, const UserDefaults& defaults)
 {
     return launchFor(path, defaults.string(defaultsKey), Environment::system());
+}
+
+QList<DesktopApplication> F4Editor::installedEditors()
+{
+    QList<DesktopApplication> editors;
+    const auto found = DesktopApplications::forContentType(QStringLiteral("text/plain"));
+    for (const OpenWithChoice& choice : DesktopApplications::arrange(found))
+        editors.append(choice.application);
+    return editors;
 }
 
 void F4Editor::run(const EditorLaunch& launch, const QString& path, DesktopOpener& desktop)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -7,6 +8,7 @@
 #include <optional>
 
 class DesktopOpener;
+struct DesktopApplication;
 class UserDefaults;
 
 // How F4 starts an editor on one local file.
@@ -61,6 +63,10 @@ public:
                                   const Environment& environment);
     // The launch for path by the current setting and environment.
     static EditorLaunch launchFor(const QString& path, const UserDefaults& defaults);
+    // The editors to choose from: the desktop's applications for plain
+    // text, its default first, then by name. Blocking (the application database).
+    static QList<DesktopApplication> installedEditors();
+
     // Starts it. Blocking; throws OpeningError.
     static void run(const EditorLaunch& launch, const QString& path, DesktopOpener& desktop);
 };

@@ -3,6 +3,7 @@
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/opening/F4Editor.h"
 #include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/opening/KeptRemoteEdits.h"
@@ -13,12 +14,13 @@
 #include "TessalCore/platform/PlatformError.h"
 
 FileEditing::FileEditing(OpeningServices services, RemoteEditManager& remoteEdits, UserDefaults& defaults,
-                         std::function<void()> beep, QObject* parent)
+                         std::function<void()> beep, QObject* parent, ExternalToolsSettings* tools)
     : QObject(parent)
     , m_services(std::move(services))
     , m_remoteEdits(remoteEdits)
     , m_defaults(defaults)
     , m_beep(std::move(beep))
+    , m_tools(tools)
 {
 }
 
@@ -115,9 +117,28 @@ QCoro::Task<> FileEditing::editFile(FileItem item, std::shared_ptr<TessalProvide
     co_await opening;
 }
 
+QCoro::Task<bool> FileEditing::launchExternalTool(QString path)
+{
+    const std::optional<ExternalTool> tool
+        = m_tools ? m_tools->defaultTool(ExternalToolsSettings::extensionOf(path)) : std::nullopt;
+    if (!tool)
+        co_return false;
+    try {
+        auto launching = m_tools->launch(*tool, {path});
+        co_await launching;
+    } catch (const OpeningError&) {
+        // The editor takes over, silently.
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> FileEditing::openInEditor(QString path)
 {
     QPointer<FileEditing> self(this);
+    auto launchingTool = launchExternalTool(path);
+    if (co_await launchingTool || !self)
+        co_return;
     const EditorLaunch launch = F4Editor::launchFor(path, m_defaults);
     DesktopOpener* desktop = m_services.desktop ? m_services.desktop : &DesktopOpener::system();
     std::optional<QString> failure;

@@ -12,14 +12,16 @@
 #include <memory>
 #include <optional>
 
+class ExternalToolsSettings;
 class FileItem;
 class PaneManager;
 class RemoteEditManager;
 class TessalProvider;
 class UserDefaults;
 
-// F4: the marked files of a pane, or its cursor file, open in the user's
-// editor (F4Editor). Files on the local disk and on mounted shares open in
+// F4: the marked files of a pane, or its cursor file, open in the external
+// tool chosen for their extension, else (or when it fails to start) in the
+// user's editor (F4Editor). Files on the local disk and on mounted shares open in
 // place; any other file is edited through a remote-edit session, which
 // writes each save back. There is no size limit. GUI thread only.
 class FileEditing : public QObject
@@ -30,8 +32,10 @@ public:
     // More files than this ask first.
     static constexpr int confirmationThreshold = 10;
 
+    // tools: none when null.
     FileEditing(OpeningServices services, RemoteEditManager& remoteEdits, UserDefaults& defaults,
-                std::function<void()> beep, QObject* parent = nullptr);
+                std::function<void()> beep, QObject* parent = nullptr,
+                ExternalToolsSettings* tools = nullptr);
 
     // The pane's selected files, else its cursor file; only folders marked
     // beeps, a folder under the cursor does nothing.
@@ -41,7 +45,7 @@ public:
     // credential: the saved connection provider was made from, if any.
     QCoro::Task<> editFile(FileItem item, std::shared_ptr<TessalProvider> provider,
                            std::optional<StoredCredential> credential = std::nullopt);
-    // Starts the editor on one local file; a failure is shown.
+    // Starts the editor on one local file; a failure of the F4 editor is shown.
     QCoro::Task<> openInEditor(QString path);
 
     static Alert manyFilesAlert(int count);
@@ -50,9 +54,12 @@ public:
 
 private:
     QCoro::Task<> tell(Alert alert);
+    // Whether the tool chosen for path's extension started.
+    QCoro::Task<bool> launchExternalTool(QString path);
 
     OpeningServices m_services;
     RemoteEditManager& m_remoteEdits;
     UserDefaults& m_defaults;
     std::function<void()> m_beep;
+    ExternalToolsSettings* m_tools;
 };

@@ -3,6 +3,8 @@
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/externaltools/ExternalTool.h"
+#include "Quillmast/model/externaltools/ExternalToolLauncher.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "TessalCore/core/ByteCountFormatter.h"
@@ -44,21 +46,32 @@ Alert FileOpener::failedAlert(const QString& name, const QString& reason)
 QCoro::Task<std::optional<QString>>
 FileOpener::openFileWithDefaultApp(FileItem item, std::shared_ptr<TessalProvider> provider)
 {
-    return open(std::move(item), std::move(provider), std::nullopt);
+    return open(std::move(item), std::move(provider),
+                [](DesktopOpener& desktop, const QString& path) { desktop.openWithDefaultApp(path); });
 }
 
 QCoro::Task<std::optional<QString>>
 FileOpener::openFileWithApp(FileItem item, std::shared_ptr<TessalProvider> provider, QString desktopId)
 {
-    return open(std::move(item), std::move(provider), std::move(desktopId));
+    return open(
+        std::move(item), std::move(provider),
+        [desktopId](DesktopOpener& desktop, const QString& path) { desktop.openWithApp(desktopId, path); });
+}
+
+QCoro::Task<std::optional<QString>>
+FileOpener::openFileWithTool(FileItem item, std::shared_ptr<TessalProvider> provider, ExternalTool tool)
+{
+    return open(std::move(item), std::move(provider), [tool](DesktopOpener& desktop, const QString& path) {
+        ExternalToolLauncher::launch(tool, {path}, desktop);
+    });
 }
 
 QCoro::Task<std::optional<QString>> FileOpener::open(FileItem item, std::shared_ptr<TessalProvider> provider,
-                                                     std::optional<QString> desktopId)
+                                                     Launch launch)
 {
     QPointer<FileOpener> self(this);
     if (const std::optional<QString> local = localPath(*provider, item)) {
-        auto opening = openLocally(*local, desktopId);
+        auto opening = openLocally(*local, launch);
         if (co_await opening)
             co_return local;
         co_return std::nullopt;
@@ -97,24 +110,19 @@ QCoro::Task<std::optional<QString>> FileOpener::open(FileItem item, std::shared_
     }
     // Read-only, so an edit made by mistake is not taken for one that goes back.
     chmod(PathCodec::encode(copy->path).constData(), 0444);
-    auto opening = openLocally(copy->path, desktopId);
+    auto opening = openLocally(copy->path, launch);
     if (co_await opening)
         co_return copy->path;
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> FileOpener::openLocally(QString path, std::optional<QString> desktopId)
+QCoro::Task<bool> FileOpener::openLocally(QString path, Launch launch)
 {
     QPointer<FileOpener> self(this);
     DesktopOpener* desktop = m_services.desktop ? m_services.desktop : &DesktopOpener::system();
     std::optional<QString> failure;
     try {
-        auto opening = onIoPool([desktop, path, desktopId] {
-            if (desktopId)
-                desktop->openWithApp(*desktopId, path);
-            else
-                desktop->openWithDefaultApp(path);
-        });
+        auto opening = onIoPool([desktop, path, launch] { launch(*desktop, path); });
         co_await opening;
     } catch (const OpeningError& error) {
         failure = error.message();

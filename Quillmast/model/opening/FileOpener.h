@@ -7,11 +7,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class DesktopOpener;
 class FileItem;
 class TessalProvider;
+struct ExternalTool;
 
 // Opens a file of a pane in the application the desktop associates with
 // its type. A file on the local disk, or on a mounted share that has a
@@ -37,6 +40,10 @@ public:
     QCoro::Task<std::optional<QString>>
     openFileWithApp(FileItem item, std::shared_ptr<TessalProvider> provider, QString desktopId);
 
+    // The same with an external tool, which gets the path as its template says.
+    QCoro::Task<std::optional<QString>>
+    openFileWithTool(FileItem item, std::shared_ptr<TessalProvider> provider, ExternalTool tool);
+
     // The local path a provider's item has on this machine: the item's own
     // path on the local disk, the mount's on a mounted share; none for
     // files that only a copy can reach.
@@ -46,10 +53,12 @@ public:
     static Alert failedAlert(const QString& name, const QString& reason);
 
 private:
-    // With the default application when desktopId is none.
+    // Hands a local path to an application; blocking, throws OpeningError.
+    using Launch = std::function<void(DesktopOpener& desktop, const QString& path)>;
+
     QCoro::Task<std::optional<QString>> open(FileItem item, std::shared_ptr<TessalProvider> provider,
-                                             std::optional<QString> desktopId);
-    QCoro::Task<bool> openLocally(QString path, std::optional<QString> desktopId);
+                                             Launch launch);
+    QCoro::Task<bool> openLocally(QString path, Launch launch);
     QCoro::Task<> tell(Alert alert);
 
     OpeningServices m_services;

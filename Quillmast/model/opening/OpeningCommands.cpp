@@ -1,6 +1,7 @@
 #include "Quillmast/model/opening/OpeningCommands.h"
 
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/git/GitStatusService.h"
 #include "Quillmast/model/git/PaneGitActions.h"
 #include "Quillmast/model/opening/FileEditing.h"
@@ -12,10 +13,12 @@
 OpeningCommands::OpeningCommands(DualPaneController& panes, Services services, QObject* parent)
     : QObject(parent)
     , m_panes(panes)
+    , m_tools(services.tools ? services.tools : &ExternalToolsSettings::shared())
     , m_opener(new FileOpener(services.opening, this))
     , m_remoteEdits(
           new RemoteEditManager({services.opening, services.activities, services.notifications}, this))
-    , m_editing(new FileEditing(services.opening, *m_remoteEdits, *services.defaults, services.beep, this))
+    , m_editing(
+          new FileEditing(services.opening, *m_remoteEdits, *services.defaults, services.beep, this, m_tools))
     , m_git(new PaneGitActions(services.git ? *services.git : GitStatusService::shared(),
                                *services.opening.prompter, services.opening.window, this))
 {

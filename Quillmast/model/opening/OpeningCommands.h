@@ -10,6 +10,7 @@
 class ActivityManager;
 class CommandRegistry;
 class DualPaneController;
+class ExternalToolsSettings;
 class FileEditing;
 class FileItem;
 class FileOpener;
@@ -37,6 +38,8 @@ public:
         NotificationCenter* notifications = nullptr;
         // The system's beep, for F4 on folders only.
         std::function<void()> beep;
+        // The external tools F4 prefers; the shared ones when null.
+        ExternalToolsSettings* tools = nullptr;
     };
 
     OpeningCommands(DualPaneController& panes, Services services, QObject* parent = nullptr);
@@ -56,9 +59,11 @@ public:
     RemoteEditManager& remoteEdits() const { return *m_remoteEdits; }
     FileEditing& editing() const { return *m_editing; }
     PaneGitActions& git() const { return *m_git; }
+    ExternalToolsSettings& tools() const { return *m_tools; }
 
 private:
     DualPaneController& m_panes;
+    ExternalToolsSettings* m_tools;
     FileOpener* m_opener;
     RemoteEditManager* m_remoteEdits;
     FileEditing* m_editing;

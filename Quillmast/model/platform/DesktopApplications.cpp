@@ -83,6 +83,11 @@ DesktopApplications::ForFile DesktopApplications::forFileName(const QString& nam
     return forType(type ? type.get() : "application/octet-stream");
 }
 
+DesktopApplications::ForFile DesktopApplications::forContentType(const QString& type)
+{
+    return forType(type.toStdString());
+}
+
 QList<DesktopApplication> DesktopApplications::all()
 {
     GList* apps = g_app_info_get_all();

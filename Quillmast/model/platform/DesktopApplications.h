@@ -43,6 +43,8 @@ public:
     static ForFile forLocalFile(const QString& path);
     // For a file only named so (a server's): its type guessed from the name.
     static ForFile forFileName(const QString& name);
+    // For a content type such as "text/plain".
+    static ForFile forContentType(const QString& type);
     // Every application the desktop shows in its menus, by name.
     static QList<DesktopApplication> all();
 

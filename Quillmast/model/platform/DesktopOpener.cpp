@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 OpeningError::OpeningError(QString message)
     : m_message(std::move(message))
@@ -55,16 +56,29 @@ QString noApplication(const QString& path)
     return QStringLiteral("No application is set to open \u201C%1\u201D.").arg(shownName(path));
 }
 
+void launch(GAppInfo* app, const QStringList& paths)
+{
+    std::vector<GRef<GFile>> files;
+    GList* list = nullptr;
+    for (const QString& path : paths) {
+        files.emplace_back(g_file_new_for_path(PathCodec::encode(path).constData()));
+        list = g_list_prepend(list, files.back().get());
+    }
+    list = g_list_reverse(list);
+    GError* error = nullptr;
+    const bool launched = g_app_info_launch(app, list, nullptr, &error);
+    g_list_free(list);
+    if (!launched) {
+        const QString shown
+            = paths.size() == 1 ? shownName(paths.first()) : QStringLiteral("%1 files").arg(paths.size());
+        throw OpeningError(QStringLiteral("Couldn't open \u201C%1\u201D with %2: %3")
+                               .arg(shown, QString::fromUtf8(g_app_info_get_name(app)), takeMessage(error)));
+    }
+}
+
 void launch(GAppInfo* app, const QString& path)
 {
-    GRef<GFile> file(g_file_new_for_path(PathCodec::encode(path).constData()));
-    GList files{file.get(), nullptr, nullptr};
-    GError* error = nullptr;
-    if (!g_app_info_launch(app, &files, nullptr, &error)) {
-        throw OpeningError(
-            QStringLiteral("Couldn't open \u201C%1\u201D with %2: %3")
-                .arg(shownName(path), QString::fromUtf8(g_app_info_get_name(app)), takeMessage(error)));
-    }
+    launch(app, QStringList{path});
 }
 
 OpeningError startFailure(const QString& program, int failure)
@@ -102,6 +116,16 @@ public:
             throw OpeningError(
                 QStringLiteral("The application \u201C%1\u201D isn\u2019t installed.").arg(desktopId));
         launch(G_APP_INFO(app.get()), path);
+    }
+
+    void openWithDesktopEntry(const QString& entryPath, const QStringList& paths) override
+    {
+        GRef<GDesktopAppInfo> app(
+            g_desktop_app_info_new_from_filename(PathCodec::encode(entryPath).constData()));
+        if (!app)
+            throw OpeningError(QStringLiteral("\u201C%1\u201D is no application\u2019s desktop entry.")
+                                   .arg(PathCodec::displayText(entryPath)));
+        launch(G_APP_INFO(app.get()), paths);
     }
 
     void startDetached(const QString& program, const QStringList& arguments) override;

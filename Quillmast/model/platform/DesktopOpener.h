@@ -44,6 +44,9 @@ public:
     virtual void openAsText(const QString& path) = 0;
     // The application of one desktop entry, such as "org.gnome.TextEditor.desktop".
     virtual void openWithApp(const QString& desktopId, const QString& path) = 0;
+    // The application of the desktop entry file at entryPath, with every
+    // path handed over as a file.
+    virtual void openWithDesktopEntry(const QString& entryPath, const QStringList& paths) = 0;
     // program (a path, or a name looked up in PATH) with arguments, each
     // passed as one argument, standard input from /dev/null.
     virtual void startDetached(const QString& program, const QStringList& arguments) = 0;

@@ -3,46 +3,16 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "TessalCore/local/LocalFileInfo.h"
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/platform/ExternalTerminalApp.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/process/DetachedLaunch.h"
 
 namespace {
 
-// Those that open a shell in their working folder when given no arguments.
-const QStringList& knownTerminals()
-{
-    static const QStringList names{
-        QStringLiteral("x-terminal-emulator"),
-        QStringLiteral("gnome-terminal"),
-        QStringLiteral("konsole"),
-        QStringLiteral("xfce4-terminal"),
-        QStringLiteral("mate-terminal"),
-        QStringLiteral("tilix"),
-        QStringLiteral("kitty"),
-        QStringLiteral("alacritty"),
-        QStringLiteral("foot"),
-        QStringLiteral("xterm"),
-    };
-    return names;
-}
-
-std::optional<QString> findInPath(const QString& name, const QString& searchPath)
-{
-    for (const QString& folder : searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        // A relative entry would depend on wherever the application was started.
-        if (!folder.startsWith(QLatin1Char('/')))
-            continue;
-        const QString candidate = folder + QLatin1Char('/') + name;
-        if (LocalFileInfo::isExecutableFile(candidate))
-            return candidate;
-    }
-    return std::nullopt;
-}
-
 bool choosesOther(const UserDefaults& defaults)
 {
-    return defaults.string(ExternalTerminal::choiceKey) == ExternalTerminal::otherChoice;
+    return ExternalTerminalApps::current(defaults) == ExternalTerminalApp::other;
 }
 
 }  // namespace
@@ -62,23 +32,24 @@ ExternalTerminal::ExternalTerminal(Services services, QObject* parent)
 
 std::optional<QString> ExternalTerminal::program(const UserDefaults& defaults, const QString& searchPath)
 {
-    if (choosesOther(defaults)) {
-        const QString path = defaults.string(customAppPathKey).value_or(QString());
-        if (path.startsWith(QLatin1Char('/')) && LocalFileInfo::isExecutableFile(path))
-            return path;
-        return std::nullopt;
-    }
-    for (const QString& name : knownTerminals()) {
-        if (std::optional<QString> found = findInPath(name, searchPath))
-            return found;
-    }
-    return std::nullopt;
+    const std::optional<QString> app
+        = ExternalTerminalApps::appURL(ExternalTerminalApps::current(defaults), defaults, searchPath);
+    // An entry is read, never run, whatever its mode says.
+    if (app && app->endsWith(QLatin1String(".desktop")))
+        return ExternalTerminalApps::entryProgram(*app, searchPath);
+    return app;
 }
 
 QCoro::Task<> ExternalTerminal::open(QString folder)
 {
     QPointer<ExternalTerminal> self(this);
-    const std::optional<QString> chosen = program(*m_services.defaults, m_services.searchPath());
+    const QString searchPath = m_services.searchPath();
+    const UserDefaults* defaults = m_services.defaults;
+    // A chosen desktop entry is read from the disk.
+    auto finding = onIoPool([defaults, searchPath] { return program(*defaults, searchPath); });
+    const std::optional<QString> chosen = co_await finding;
+    if (!self)
+        co_return;
     if (!chosen) {
         co_await m_services.prompter->ask(unavailableAlert(*m_services.defaults, m_services.window));
         co_return;
@@ -95,8 +66,9 @@ QCoro::Task<> ExternalTerminal::open(QString folder)
 
 Alert ExternalTerminal::unavailableAlert(const UserDefaults& defaults, QObject* window)
 {
-    const QString subject
-        = choosesOther(defaults) ? QStringLiteral("The chosen terminal app") : QStringLiteral("Terminal");
+    const QString subject = choosesOther(defaults)
+        ? QStringLiteral("The chosen terminal app")
+        : ExternalTerminalApps::displayName(ExternalTerminalApps::current(defaults));
     return Alert::message(AlertStyle::warning, subject + QStringLiteral(" isn\u2019t available"),
                           QStringLiteral("Choose a terminal app in Settings > External Tools."), window);
 }

@@ -14,12 +14,11 @@ struct Alert;
 class UserDefaults;
 class UserPrompter;
 
-// The terminal emulator "Open in External Terminal" starts. The choice is
-// stored under "externalTerminalApp": "other" takes the program at
-// "externalTerminalCustomAppPath"; anything else, or nothing, takes the
-// desktop's own (x-terminal-emulator), else the first known terminal found
-// on PATH. The terminal starts detached with the folder as its working
-// folder and no arguments: no shell line is ever built.
+// The terminal emulator "Open in External Terminal" starts: the choice
+// stored under "externalTerminalApp" (ExternalTerminalApp), whose "other"
+// takes the program or desktop entry at "externalTerminalCustomAppPath".
+// The terminal starts detached with the folder as its working folder and no
+// arguments: no shell line is ever built.
 class ExternalTerminal : public QObject
 {
     Q_OBJECT
@@ -45,6 +44,7 @@ public:
     explicit ExternalTerminal(Services services, QObject* parent = nullptr);
 
     // The program to start, or nothing when the choice cannot be found.
+    // Blocking: a chosen desktop entry is read.
     static std::optional<QString> program(const UserDefaults& defaults, const QString& searchPath);
 
     // Starts the terminal in folder, or explains why it cannot.

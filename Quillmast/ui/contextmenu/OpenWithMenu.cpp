@@ -1,6 +1,7 @@
 #include "Quillmast/ui/contextmenu/OpenWithMenu.h"
 
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/externaltools/ExternalTool.h"
 #include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/platform/DesktopApplications.h"
 #include "Quillmast/ui/contextmenu/ApplicationChooser.h"
@@ -23,14 +24,27 @@ QIcon iconOf(const DesktopApplication& application)
 }  // namespace
 
 OpenWithMenu::OpenWithMenu(FileItem item, std::shared_ptr<TessalProvider> provider, FileOpener& opener,
-                           QWidget* dialogParent, QWidget* parent)
+                           QWidget* dialogParent, QWidget* parent, const QList<ExternalTool>& tools)
     : DesktopMenu(QStringLiteral("Open With"), parent)
     , m_item(std::move(item))
     , m_provider(std::move(provider))
     , m_opener(&opener)
     , m_dialogParent(dialogParent)
     , m_other(addAction(otherTitle))
+    , m_afterApplications(m_other)
 {
+    for (const ExternalTool& tool : tools) {
+        auto* action = new QAction(tool.name, this);
+        connect(action, &QAction::triggered, this, [this, tool] {
+            if (m_opener)
+                m_opener->openFileWithTool(m_item, m_provider, tool);
+        });
+        insertAction(m_other, action);
+        if (m_afterApplications == m_other)
+            m_afterApplications = action;
+    }
+    if (!tools.isEmpty())
+        insertSeparator(m_other);
     connect(m_other, &QAction::triggered, this, &OpenWithMenu::chooseOther);
     connect(this, &QMenu::aboutToShow, this, &OpenWithMenu::fillOnce);
 }
@@ -64,10 +78,10 @@ QCoro::Task<> OpenWithMenu::fill()
             if (m_opener)
                 m_opener->openFileWithApp(m_item, m_provider, desktopId);
         });
-        insertAction(m_other, action);
+        insertAction(m_afterApplications, action);
     }
     if (!choices.isEmpty())
-        insertSeparator(m_other);
+        insertSeparator(m_afterApplications);
     Q_EMIT applicationsListed();
 }
 

@@ -5,6 +5,7 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/contextmenu/ContextMenuPlan.h"
 #include "Quillmast/model/contextmenu/ContextMenuState.h"
+#include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/contextmenu/OpenWithMenu.h"
@@ -138,7 +139,8 @@ void PaneContextMenu::fill(QMenu& menu, const QList<ContextMenuRow>& rows, const
         case ContextMenuRow::Kind::openWith:
             if (m_services.opener && state.singleItem())
                 menu.addMenu(new OpenWithMenu(*state.singleItem(), m_view.paneManager().provider(),
-                                              *m_services.opener, &m_view, &menu));
+                                              *m_services.opener, &m_view, &menu,
+                                              toolsFor(*state.singleItem())));
             break;
         case ContextMenuRow::Kind::tags:
             if (m_services.commands) {
@@ -149,6 +151,13 @@ void PaneContextMenu::fill(QMenu& menu, const QList<ContextMenuRow>& rows, const
             break;
         }
     }
+}
+
+QList<ExternalTool> PaneContextMenu::toolsFor(const FileItem& item) const
+{
+    if (!m_services.tools)
+        return {};
+    return m_services.tools->tools(ExternalToolsSettings::extensionOf(item.name()).toLower());
 }
 
 void PaneContextMenu::addCommand(QMenu& menu, const ContextMenuRow& row)

@@ -7,6 +7,7 @@
 
 class CommandRegistry;
 class DualPaneController;
+class ExternalToolsSettings;
 class FileItem;
 class FileOpener;
 class PaneViewController;
@@ -14,6 +15,7 @@ class QMenu;
 class QPoint;
 class QWidget;
 struct ContextMenuState;
+struct ExternalTool;
 
 // The item context menu of one pane, built anew for every right click, Menu
 // key or Shift+F10. Before it opens, the pane becomes the active one and a
@@ -31,6 +33,8 @@ public:
         CommandRegistry* commands = nullptr;
         DualPaneController* panes = nullptr;
         FileOpener* opener = nullptr;
+        // The external tools "Open With" offers; none when null.
+        ExternalToolsSettings* tools = nullptr;
     };
 
     // Serves the view's right clicks and menu keys from now on.
@@ -49,6 +53,7 @@ private:
     QPoint cursorPosition() const;
     void fill(QMenu& menu, const QList<ContextMenuRow>& rows, const ContextMenuState& state);
     void addCommand(QMenu& menu, const ContextMenuRow& row);
+    QList<ExternalTool> toolsFor(const FileItem& item) const;
 
     PaneViewController& m_view;
     Services m_services;

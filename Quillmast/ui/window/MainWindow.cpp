@@ -214,7 +214,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         ->registerOn(*m_commands);
     OpeningCommands& opening = m_windowCommands->opening();
     for (PaneViewController* pane : {&m_dualPane->leftPaneController(), &m_dualPane->rightPaneController()}) {
-        new PaneContextMenu(*pane, {m_commands, &panes, &opening.opener()});
+        new PaneContextMenu(*pane, {m_commands, &panes, &opening.opener(), &opening.tools()});
         pane->setPaneDrop(&m_windowCommands->paneDrop());
     }
     m_keyboard->body().setFileOpener(

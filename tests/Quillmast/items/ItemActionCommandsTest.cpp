@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/clipboard/ClipboardAccess.h"
 #include "Quillmast/model/platform/ExternalTerminal.h"
+#include "Quillmast/model/platform/ExternalTerminalApp.h"
 #include "TessalCore/core/PathCodec.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"
 
@@ -243,8 +244,31 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"noneFound", "", {}, false, ""},
         ChoiceCase{"customProgram", "other", {"xterm"}, true, "custom"},
         ChoiceCase{"customMissingIsNotReplaced", "other", {"xterm"}, false, ""},
-        ChoiceCase{"unknownChoiceReadsAsTheDesktops", "iterm", {"konsole"}, false, "konsole"}),
+        ChoiceCase{"unknownChoiceReadsAsTheDesktops", "hyper", {"konsole"}, false, "konsole"},
+        ChoiceCase{"itermIsNeverInstalled", "iterm", {"konsole"}, false, ""},
+        ChoiceCase{"warpsLinuxProgram", "warp", {"xterm", "warp-terminal"}, false, "warp-terminal"},
+        ChoiceCase{"ghosttyMissing", "ghostty", {"xterm"}, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ItemActionCommandsTest, AChosenDesktopEntryRunsTheProgramOfItsExecLine)
+{
+    const QString bin = m_dir.path() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    writeStubTerminal(bin, "foot", m_dir.path() + "/unused");
+    const QString entry = m_dir.path() + "/my term.desktop";
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Foot\nExec=env A=1 foot --server\n");
+    file.close();
+    m_defaults.set(ExternalTerminal::choiceKey, ExternalTerminal::otherChoice);
+    m_defaults.set(ExternalTerminal::customAppPathKey, entry);
+
+    EXPECT_EQ(ExternalTerminalApps::appURL(ExternalTerminalApp::other, m_defaults, bin), entry);
+    EXPECT_EQ(ExternalTerminal::program(m_defaults, bin), bin + "/foot");
+    EXPECT_EQ(ExternalTerminal::program(m_defaults, m_dir.path() + "/empty"), std::nullopt);
+    EXPECT_EQ(ExternalTerminalApps::displayName(ExternalTerminalApp::warp), QStringLiteral("Warp"));
+    EXPECT_EQ(externalTerminalAppFromRaw(QStringLiteral("ghostty")), ExternalTerminalApp::ghostty);
+}
 
 TEST_F(ItemActionCommandsTest, AMissingTerminalIsExplainedAndNothingStarts)
 {

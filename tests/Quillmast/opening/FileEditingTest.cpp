@@ -1,6 +1,7 @@
 #include "Quillmast/model/opening/FileEditing.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/opening/F4Editor.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
 #include "TessalCore/core/PathCodec.h"
@@ -169,6 +170,38 @@ TEST_F(FileEditingTest, F4RunsTheConfiguredEditorWithThePathAsOneArgument)
     QFile written(args);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(PathCodec::decode(written.readAll()), QStringLiteral("1\n") + file + QLatin1Char('\n'));
+}
+
+TEST_F(FileEditingTest, F4PrefersTheToolForTheExtensionAndFallsBackWhenItCannotStart)
+{
+    ExternalTool tool{QUuid::createUuid(),
+                      QStringLiteral("viewer"),
+                      QStringLiteral("/opt/viewer"),
+                      QStringLiteral("--open {file}"),
+                      {QStringLiteral(".md")},
+                      true,
+                      true};
+    m_defaults.set(ExternalToolsSettings::toolsKey, ExternalTool::encode({tool}));
+    ExternalToolsSettings tools(m_defaults, m_center, {}, &m_desktop);
+    FileEditing editing({&m_desktop, &m_prompter, {}, {}}, m_remote, m_defaults, {}, nullptr, &tools);
+    // Nothing is at the tool's path, so the editor takes the file, silently.
+    const QString notes = m_folder.file(QStringLiteral("notes.MD"), "text");
+    QCoro::waitFor(editing.openInEditor(notes));
+    ASSERT_EQ(m_desktop.calls().size(), 1);
+    EXPECT_EQ(m_desktop.calls().at(0).what, QStringLiteral("text"));
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+
+    tool.path = m_folder.file(QStringLiteral("viewer"), "#!/bin/sh\n");
+    tools.updateTool(tool);
+    QCoro::waitFor(editing.openInEditor(notes));
+    ASSERT_EQ(m_desktop.calls().size(), 2);
+    EXPECT_EQ(m_desktop.calls().at(1).what, QStringLiteral("program"));
+    EXPECT_EQ(m_desktop.calls().at(1).path, tool.path);
+    EXPECT_EQ(m_desktop.calls().at(1).arguments, (QStringList{QStringLiteral("--open"), notes}));
+
+    // Other extensions go to the editor.
+    QCoro::waitFor(editing.openInEditor(m_folder.file(QStringLiteral("a.txt"), "text")));
+    EXPECT_EQ(m_desktop.calls().at(2).what, QStringLiteral("text"));
 }
 
 TEST_F(FileEditingTest, MarkedFilesOpenAndFoldersAreLeftOut)

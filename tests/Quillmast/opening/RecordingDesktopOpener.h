@@ -27,6 +27,10 @@ public:
     {
         record({QStringLiteral("app:") + desktopId, path, {}});
     }
+    void openWithDesktopEntry(const QString& entryPath, const QStringList& paths) override
+    {
+        record({QStringLiteral("entry"), entryPath, paths});
+    }
     void startDetached(const QString& program, const QStringList& arguments) override
     {
         record({QStringLiteral("program"), program, arguments});

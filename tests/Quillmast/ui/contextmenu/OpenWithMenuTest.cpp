@@ -121,6 +121,37 @@ TEST_F(OpenWithMenuTest, ListsTheDefaultFirstOnceAndLaunchesWithThePathAsOneArgu
     QFile::remove(m_desktop.record);
 }
 
+TEST_F(OpenWithMenuTest, TheFilesToolsStandBetweenTheApplicationsAndOtherAndRunWithThePath)
+{
+    const FileItem item = textFile(QStringLiteral("-n 'quoted' notes.txt"));
+    ExternalTool tool{QUuid::createUuid(),
+                      QStringLiteral("Recorder"),
+                      m_desktop.root(QStringLiteral("bin/record.sh")),
+                      QStringLiteral("{file}"),
+                      {},
+                      true,
+                      false};
+    OpenWithMenu menu(item, std::make_shared<LocalProvider>(QStringLiteral("/")), m_opener, nullptr, nullptr,
+                      {tool});
+    EXPECT_EQ(titles(menu),
+              (QStringList{QStringLiteral("Recorder"), QStringLiteral("---"), OpenWithMenu::otherTitle}));
+    QSignalSpy listed(&menu, &OpenWithMenu::applicationsListed);
+    menu.fillOnce();
+    ASSERT_TRUE(listed.wait());
+    const QStringList shown = titles(menu);
+    EXPECT_EQ(shown.first(), QStringLiteral("Zeta Viewer (default)"));
+    EXPECT_EQ(shown.mid(shown.size() - 4),
+              (QStringList{QStringLiteral("---"), QStringLiteral("Recorder"), QStringLiteral("---"),
+                           OpenWithMenu::otherTitle}));
+
+    menu.actions().at(int(shown.size()) - 3)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_desktop.record); }, 10000));
+    QFile written(m_desktop.record);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(PathCodec::decode(written.readAll()), QStringLiteral("1\n") + item.path() + QLatin1Char('\n'));
+    QFile::remove(m_desktop.record);
+}
+
 TEST_F(OpenWithMenuTest, TheChooserNamesTheFileAndOffersEveryApplication)
 {
     ApplicationChooser chooser(QStringLiteral("report.pdf"));
