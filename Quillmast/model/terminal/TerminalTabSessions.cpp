@@ -125,8 +125,10 @@ void TerminalTabSessions::applyActiveTerminalSession()
         }
     } else {
         m_panel.setLocation(TerminalPanelLocation::local());
+        // The tab's folder: a new tab's listing, and so the pane's path,
+        // arrives after its session is made.
         if (ProviderTraits::of(pane.provider().get()).isLocalDisk)
-            initialPath = pane.currentPath();
+            initialPath = tab->path;
     }
     m_knownTerminalTabKeys.insert(key);
     m_panel.setActiveSession(key, mode, initialPath);
