@@ -530,7 +530,8 @@ TerminalPanelController& DualPaneViewController::terminalPanel()
             if (sync)
                 sync->shellMoved(path);
         };
-        m_terminalTabSessions = new TerminalTabSessions(*m_controller, *m_terminalPanel, m_defaults, this);
+        // Owned by the panel it drives, so it never outlives it.
+        m_terminalTabSessions = new TerminalTabSessions(*m_controller, *m_terminalPanel, m_defaults, m_terminalPanel);
         m_terminalPanel->onSSHChoice = [sessions = QPointer(m_terminalTabSessions)](bool openSSH, bool remember) {
             if (sessions)
                 sessions->handleTerminalSSHChoice(openSSH, remember);
