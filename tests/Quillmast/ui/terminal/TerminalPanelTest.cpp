@@ -420,6 +420,32 @@ TEST_F(TerminalWindowTest, EachTabHasItsOwnShellInItsFolderThatEndsWithTheTab)
     EXPECT_TRUE(first->isRunning());
 }
 
+// The pane moved while the terminal was hidden: showing it hands the folder
+// to the tab's running shell.
+TEST_F(TerminalWindowTest, ShowingTheTerminalHandsThePaneFolderToTheTabShell)
+{
+    const QString home = QFileInfo(m_home.path()).canonicalFilePath();
+    const QString folder = home + "/moved while hidden";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    body.showTerminal(false);
+    TerminalSession& session = body.terminalPanel().activeSession()->session();
+    QStringList reports;
+    QObject::connect(&session, &TerminalSession::shellDirectoryReported,
+                     [&](const QString& path) { reports.append(path); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, kWait)) << screenText(session).toStdString();
+    body.hideTerminal();
+
+    auto navigating = body.activePaneManager().navigate(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body.activePaneManager().currentPath() == folder; }, kWait));
+    EXPECT_EQ(workingFolderOf(session.processId()), home);
+    body.showTerminal(false);
+    EXPECT_EQ(&body.terminalPanel().activeSession()->session(), &session);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workingFolderOf(session.processId()) == folder; }, kWait))
+        << screenText(session).toStdString();
+}
+
 TEST_F(TerminalWindowTest, SmallWindowKeepsTheMinimum)
 {
     auto window = openWindow();
