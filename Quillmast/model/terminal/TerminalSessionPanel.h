@@ -21,7 +21,8 @@ public:
     // Shows the session of key, made on first use and then started in
     // initialPath; an already active key is left alone.
     virtual void setActiveSession(const QString& key, const TerminalSessionMode& mode,
-                                  const std::optional<QString>& initialPath) = 0;
+                                  const std::optional<QString>& initialPath)
+        = 0;
     // Ends the session's process and forgets it.
     virtual void closeSession(const QString& key) = 0;
     virtual void setLocation(const TerminalPanelLocation& location) = 0;

@@ -39,7 +39,7 @@ QString sessionKey(PaneSide side, const Tab& tab, const QString& kind)
     return toRaw(side) + QLatin1Char(':') + tabIdText(tab) + QLatin1Char(':') + kind;
 }
 
-} // namespace
+}  // namespace
 
 TerminalTabSessions::TerminalTabSessions(DualPaneController& panes, TerminalSessionPanel& panel,
                                          UserDefaults& defaults, QObject* parent)
@@ -85,7 +85,8 @@ void TerminalTabSessions::scheduleApply()
 
 QString TerminalTabSessions::shownHost(const SFTPConnectionConfig& config)
 {
-    return config.port == 22 ? config.sshTarget() : config.sshTarget() + QLatin1Char(':') + QString::number(config.port);
+    return config.port == 22 ? config.sshTarget()
+                             : config.sshTarget() + QLatin1Char(':') + QString::number(config.port);
 }
 
 void TerminalTabSessions::applyActiveTerminalSession()
@@ -112,9 +113,9 @@ void TerminalTabSessions::applyActiveTerminalSession()
             mode = TerminalSessionMode::ssh(*server);
             initialPath = pane.currentPath();
         } else {
-            m_panel.setLocation({choice ? TerminalPanelLocation::Kind::declinedSSH
-                                        : TerminalPanelLocation::Kind::offerSSH,
-                                 host});
+            m_panel.setLocation(
+                {choice ? TerminalPanelLocation::Kind::declinedSSH : TerminalPanelLocation::Kind::offerSSH,
+                 host});
             // The user keeps the local shell on screen while asked.
             if (m_panel.activeSessionIsLiveLocal())
                 return;
@@ -168,9 +169,11 @@ std::optional<QHash<QString, bool>> TerminalTabSessions::storedChoices() const
     return choices;
 }
 
-std::optional<bool> TerminalTabSessions::terminalSSHChoice(const QString& key, const QString& fingerprint) const
+std::optional<bool> TerminalTabSessions::terminalSSHChoice(const QString& key,
+                                                           const QString& fingerprint) const
 {
-    if (const auto answered = m_terminalSSHChoices.constFind(key); answered != m_terminalSSHChoices.constEnd())
+    if (const auto answered = m_terminalSSHChoices.constFind(key);
+        answered != m_terminalSSHChoices.constEnd())
         return *answered;
     const std::optional<QHash<QString, bool>> stored = storedChoices();
     if (!stored || !stored->contains(fingerprint))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
@@ -11,7 +11,6 @@ class DualPaneController;
 class PaneManager;
 class TerminalSessionPanel;
 class UserDefaults;
-struct Notification;
 struct SFTPConnectionConfig;
 
 // Gives each tab of each pane its own terminal session, started in the

@@ -145,7 +145,8 @@ TEST_F(TerminalTabSessionsTest, EachLocalTabHasItsSessionStartedInItsFolderAndCl
 
     // The other side's active tab has its own session.
     m_panes.activatePane(PaneSide::right);
-    EXPECT_EQ(m_panel.active, QStringLiteral("right:") + idOf(m_panes.rightPaneManager()) + QStringLiteral(":local"));
+    EXPECT_EQ(m_panel.active,
+              QStringLiteral("right:") + idOf(m_panes.rightPaneManager()) + QStringLiteral(":local"));
     EXPECT_EQ(m_panel.closed, QStringList{second});
 }
 
@@ -156,9 +157,11 @@ TEST_F(TerminalTabSessionsTest, AServerTabOffersSSHWhileTheRunningShellStays)
     m_panel.shellsRun = true;
     const SFTPConnectionConfig config = server(2222);
     show(left(), sftp(config));
-    EXPECT_EQ(m_panel.location, (TerminalPanelLocation{Kind::offerSSH, QStringLiteral("ann@files.example:2222")}));
+    EXPECT_EQ(m_panel.location,
+              (TerminalPanelLocation{Kind::offerSSH, QStringLiteral("ann@files.example:2222")}));
     EXPECT_EQ(m_panel.active, local);
-    const QString sshKey = QStringLiteral("left:") + idOf(left()) + QStringLiteral(":sftp:ann@files.example:2222");
+    const QString sshKey
+        = QStringLiteral("left:") + idOf(left()) + QStringLiteral(":sftp:ann@files.example:2222");
     EXPECT_EQ(m_sessions.pendingTerminalSSHChoice(),
               (TerminalTabSessions::PendingChoice{sshKey, fingerprint(config)}));
 
@@ -175,7 +178,8 @@ TEST_F(TerminalTabSessionsTest, AServerTabOffersSSHWhileTheRunningShellStays)
     PaneManager& right = m_panes.rightPaneManager();
     m_panes.activatePane(PaneSide::right);
     show(right, sftp(config), QStringLiteral("/srv"));
-    EXPECT_EQ(m_panel.active, QStringLiteral("right:") + idOf(right) + QStringLiteral(":") + fingerprint(config));
+    EXPECT_EQ(m_panel.active,
+              QStringLiteral("right:") + idOf(right) + QStringLiteral(":") + fingerprint(config));
     EXPECT_EQ(m_panel.activeSession().initialPath, QStringLiteral("/srv"));
     EXPECT_EQ(m_panel.location.kind, Kind::ssh);
 }
@@ -198,7 +202,8 @@ TEST_F(TerminalTabSessionsTest, StayLocalWithoutTheTickForgetsTheServerAndReturn
               (TerminalPanelLocation{Kind::declinedSSH, QStringLiteral("ann@files.example")}));
     EXPECT_EQ(m_panel.active, local);
     EXPECT_EQ(m_panel.focused, 0);
-    EXPECT_EQ(m_sessions.terminalSSHChoice(m_sessions.pendingTerminalSSHChoice()->key, fingerprint(config)), false);
+    EXPECT_EQ(m_sessions.terminalSSHChoice(m_sessions.pendingTerminalSSHChoice()->key, fingerprint(config)),
+              false);
 
     // Another tab on the server is asked again.
     m_panes.activatePane(PaneSide::right);
@@ -222,12 +227,14 @@ TEST_F(TerminalTabSessionsTest, TheSameServerThroughAJumpHostIsAskedSeparately)
 TEST_F(TerminalTabSessionsTest, MistypedStoredAnswersCountAsNoneAndAreReplacedWhenWritten)
 {
     const SFTPConnectionConfig config = server();
-    const QList<QVariant> stored{QStringLiteral("yes"), QVariantMap{{fingerprint(config), QStringLiteral("true")}},
+    const QList<QVariant> stored{QStringLiteral("yes"),
+                                 QVariantMap{{fingerprint(config), QStringLiteral("true")}},
                                  QVariantList{true}};
     m_sessions.observeTerminalSessionKey();
     for (const QVariant& value : stored) {
         m_defaults.set(TerminalTabSessions::sshChoicesKey, value);
-        EXPECT_EQ(m_sessions.terminalSSHChoice(QStringLiteral("left:X:") + fingerprint(config), fingerprint(config)),
+        EXPECT_EQ(m_sessions.terminalSSHChoice(QStringLiteral("left:X:") + fingerprint(config),
+                                               fingerprint(config)),
                   std::nullopt);
     }
     show(left(), sftp(config));
@@ -240,7 +247,8 @@ TEST_F(TerminalTabSessionsTest, AnArchiveTabGetsALocalShellWithoutAFolder)
 {
     m_sessions.observeTerminalSessionKey();
     left().addTab(m_home.path());
-    show(left(), std::make_shared<ZIPProvider>(m_home.path() + QStringLiteral("/a.zip")), QStringLiteral("/"));
+    show(left(), std::make_shared<ZIPProvider>(m_home.path() + QStringLiteral("/a.zip")),
+         QStringLiteral("/"));
     EXPECT_EQ(m_panel.location, TerminalPanelLocation::local());
     EXPECT_EQ(m_panel.active, QStringLiteral("left:") + idOf(left()) + QStringLiteral(":local"));
     EXPECT_EQ(m_panel.activeSession().initialPath, std::nullopt);
@@ -276,7 +284,8 @@ TEST_F(TerminalTabSessionsTest, TheTerminalMatchesThePaneOnlyWhereBothAreOnOneMa
     services.defaults = &m_defaults;
     services.homeDir = m_home.path();
     TerminalSession session(services);
-    TerminalPaneSync sync(m_panes, [&session] { return &session; }, m_center);
+    TerminalPaneSync sync(
+        m_panes, [&session] { return &session; }, m_center);
     const SFTPConnectionConfig config = server();
     struct Row
     {
@@ -294,10 +303,11 @@ TEST_F(TerminalTabSessionsTest, TheTerminalMatchesThePaneOnlyWhereBothAreOnOneMa
     };
     const ProviderRef disk = left().provider();
     for (const Row& row : rows) {
-        session.setMode(row.sessionServer ? TerminalSessionMode::ssh(*row.sessionServer) : TerminalSessionMode::local());
+        session.setMode(row.sessionServer ? TerminalSessionMode::ssh(*row.sessionServer)
+                                          : TerminalSessionMode::local());
         left().showProvider(row.paneProvider ? row.paneProvider : disk, QStringLiteral("/"), std::nullopt);
         EXPECT_EQ(sync.terminalMatchesActivePane(), row.matches) << &row - rows;
     }
 }
 
-} // namespace
+}  // namespace

@@ -44,9 +44,8 @@ protected:
         m_account.run(QStringLiteral("mkdir"), {QStringLiteral("sub dir")});
         m_account.handOver();
 
-        m_panel.onSSHChoice = [this](bool openSSH, bool remember) {
-            m_sessions.handleTerminalSSHChoice(openSSH, remember);
-        };
+        m_panel.onSSHChoice
+            = [this](bool openSSH, bool remember) { m_sessions.handleTerminalSSHChoice(openSSH, remember); };
         m_panel.onDirectoryChange = [this](const QString& path) { m_sync.shellMoved(path); };
         m_sessions.observeTerminalSessionKey();
         m_panel.resize(800, 300);
@@ -59,7 +58,10 @@ protected:
     void TearDown() override { QFile::remove(profilePath()); }
 
     static test::SshdPeer& peer() { return test::SshdPeer::shared(); }
-    static QString profilePath() { return peer().homeOf(QStringLiteral("qmpass")) + QStringLiteral("/.profile"); }
+    static QString profilePath()
+    {
+        return peer().homeOf(QStringLiteral("qmpass")) + QStringLiteral("/.profile");
+    }
 
     void writeProfile() const
     {
@@ -98,7 +100,8 @@ protected:
         return QStringLiteral("qmpass@") + peer().host() + QLatin1Char(':') + QString::number(peer().port());
     }
 
-    test::PeerAccount m_account{QStringLiteral("qmpass"), test::currentTestFolderName(QStringLiteral("terminal-offer-"))};
+    test::PeerAccount m_account{QStringLiteral("qmpass"),
+                                test::currentTestFolderName(QStringLiteral("terminal-offer-"))};
     test::TempDir m_home;
     DualPaneController m_panes{services()};
     TerminalPanelController m_panel{panelServices()};
@@ -115,13 +118,15 @@ TEST_F(SFTPServerTerminalOfferTest, OpenSSHFollowsThePaneBothWaysAndUseLocalShel
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return m_panel.location().kind == TerminalPanelLocation::Kind::offerSSH; }, kWait));
     EXPECT_EQ(m_panel.titleLabel()->text(),
-              QStringLiteral("This pane is on ") + shownHost() + QStringLiteral(". Open an SSH session in the terminal?"));
+              QStringLiteral("This pane is on ") + shownHost()
+                  + QStringLiteral(". Open an SSH session in the terminal?"));
     EXPECT_EQ(m_panel.activeSession(), local);
 
     m_panel.rememberCheckbox()->setChecked(true);
     m_panel.openSSHButton()->click();
     const QString fingerprint = m_account.provider().connectionConfig().sessionFingerprint();
-    EXPECT_EQ(m_defaults.value(TerminalTabSessions::sshChoicesKey).toMap(), (QVariantMap{{fingerprint, true}}));
+    EXPECT_EQ(m_defaults.value(TerminalTabSessions::sshChoicesKey).toMap(),
+              (QVariantMap{{fingerprint, true}}));
     TerminalSession& ssh = shown();
     ASSERT_TRUE(ssh.mode().isSSH());
     EXPECT_EQ(m_panel.titleLabel()->text(), QString::fromUtf8("Terminal \xe2\x80\x94 SSH: ") + shownHost());
@@ -129,12 +134,14 @@ TEST_F(SFTPServerTerminalOfferTest, OpenSSHFollowsThePaneBothWaysAndUseLocalShel
         [&] { return QApplication::focusWidget() == m_panel.activeSession()->terminalView(); }, kWait));
     // The login shell starts in the pane's folder and says so.
     ASSERT_TRUE(QTest::qWaitFor([&] { return ssh.currentDirectory() == m_account.folder(); }, kWait))
-        << screenText(ssh).trimmed().toStdString() << "|" << ssh.currentDirectory().toStdString() << "|" << ssh.processId();
+        << screenText(ssh).trimmed().toStdString() << "|" << ssh.currentDirectory().toStdString() << "|"
+        << ssh.processId();
 
     // A cd in the remote shell moves the pane.
     const QString sub = m_account.path(QStringLiteral("sub dir"));
     ssh.sendText(QStringLiteral("cd 'sub dir'\r"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().currentPath() == sub; }, kWait)) << screenText(ssh).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().currentPath() == sub; }, kWait))
+        << screenText(ssh).toStdString();
 
     // Moving the pane types a cd into the idle remote shell.
     QSignalSpy reports(&ssh, &TerminalSession::shellDirectoryReported);
@@ -153,4 +160,4 @@ TEST_F(SFTPServerTerminalOfferTest, OpenSSHFollowsThePaneBothWaysAndUseLocalShel
     EXPECT_TRUE(m_defaults.value(TerminalTabSessions::sshChoicesKey).toMap().isEmpty());
 }
 
-} // namespace
+}  // namespace
