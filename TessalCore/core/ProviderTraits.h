@@ -29,6 +29,8 @@ struct ProviderTraits
     bool serverSideArchive = false;
     // Makes share links whose lifetime the user chooses.
     bool timedShareLinks = false;
+    // An SFTP server: the terminal can open an ssh session with its record.
+    bool opensSSHSessions = false;
 
     bool operator==(const ProviderTraits&) const = default;
 

@@ -110,6 +110,7 @@ ProviderTraits SFTPProvider::traits() const
     traits.keepsNamesAsSent = true;
     traits.setsPermissions = true;
     traits.serverSideArchive = true;
+    traits.opensSSHSessions = true;
     return traits;
 }
 

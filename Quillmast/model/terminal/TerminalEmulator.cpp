@@ -153,9 +153,7 @@ TerminalEmulator::TerminalEmulator(int rows, int columns, Callbacks callbacks)
           [this](QByteArrayView bytes) {
               noteX10Mouse(bytes);
               m_repeats.filter(bytes, [this](QByteArrayView expanded) {
-                  m_csiLimit.filter(expanded, [this](QByteArrayView kept) {
-                      vterm_input_write(m_vterm, kept.data(), size_t(kept.size()));
-                  });
+                  m_csiLimit.filter(expanded, [this](QByteArrayView kept) { writeToParser(kept); });
               });
           },
           [this](const QByteArray& payload) {
@@ -226,6 +224,53 @@ void TerminalEmulator::keepCursorOnScreen()
         vterm_state_get_cursorpos(m_state, &position);
     }
     m_cursor = {std::clamp(position.row, 0, m_rows - 1), std::clamp(position.col, 0, m_columns)};
+}
+
+// libvterm 0.1 restores a cursor saved with ESC 7 as it was saved, so one
+// saved before the screen shrank comes back below or right of the screen,
+// where output would be lost and line feeds would not scroll. The bytes are
+// handed over in runs that end after each ESC 8, and a cursor off the
+// screen is then moved onto its nearest cell. A restore by mode 1048 or
+// 1049 is clamped by libvterm itself, which then reports no move, so the
+// cursor is read back after every run.
+void TerminalEmulator::writeToParser(QByteArrayView bytes)
+{
+    static const QByteArrayView restore("\x1b" "8");
+    qsizetype start = 0;
+    qsizetype end = m_endedWithEscape && bytes.startsWith('8') ? 1 : -1;
+    for (;;) {
+        if (end < 0) {
+            const qsizetype found = bytes.indexOf(restore, start);
+            if (found < 0)
+                break;
+            end = found + restore.size();
+        }
+        vterm_input_write(m_vterm, bytes.data() + start, size_t(end - start));
+        keepRestoredCursorOnScreen();
+        start = std::exchange(end, -1);
+    }
+    vterm_input_write(m_vterm, bytes.data() + start, size_t(bytes.size() - start));
+    if (!bytes.isEmpty())
+        m_endedWithEscape = bytes.back() == '\x1b';
+    VTermPos position;
+    vterm_state_get_cursorpos(m_state, &position);
+    if (m_cursor != Position{position.row, position.col}) {
+        m_cursor = {position.row, position.col};
+        markChanged();
+    }
+}
+
+// Moving up or right by one makes libvterm bound the cursor to the screen
+// (to the scroll region in origin mode).
+void TerminalEmulator::keepRestoredCursorOnScreen()
+{
+    VTermPos position;
+    vterm_state_get_cursorpos(m_state, &position);
+    const QByteArrayView step = position.row >= m_rows         ? QByteArrayView("\x1b[A")
+                              : position.col >= m_columns      ? QByteArrayView("\x1b[C")
+                                                               : QByteArrayView();
+    if (!step.isEmpty())
+        vterm_input_write(m_vterm, step.data(), size_t(step.size()));
 }
 
 TerminalCell TerminalEmulator::blank() const

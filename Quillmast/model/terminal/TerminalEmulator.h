@@ -89,6 +89,8 @@ private:
     void erase(int top, int bottom, int left, int right);
     void setPenAttribute(int attribute, const void* value);
     void keepCursorOnScreen();
+    void writeToParser(QByteArrayView bytes);
+    void keepRestoredCursorOnScreen();
     void setProperty(int property, const void* value);
     void resizeScreens(int rows, int columns, int& cursorRowDelta);
     void resizeMain(int rows, int& cursorRowDelta);
@@ -115,6 +117,8 @@ private:
     bool m_cursorVisible = true;
     bool m_alternateScreen = false;
     bool m_changed = false;
+    // The last byte handed to libvterm was ESC: a leading "8" restores.
+    bool m_endedWithEscape = false;
     // libvterm's mode: click, drag or move reports.
     int m_mouseMode = 0;
     bool m_x10Mouse = false;

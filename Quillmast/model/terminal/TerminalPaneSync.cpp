@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/pane/PaneNotifications.h"
+#include "Quillmast/model/terminal/PaneSSHServer.h"
 #include "Quillmast/model/terminal/TerminalSession.h"
 #include "Quillmast/model/window/DualPaneController.h"
 
@@ -20,7 +21,14 @@ TerminalPaneSync::TerminalPaneSync(DualPaneController& panes, SessionSource show
 bool TerminalPaneSync::terminalMatchesActivePane() const
 {
     const TerminalSession* session = m_shownSession();
-    return session && !session->mode().sshConfig && m_panes.activePaneManager().isLocalProvider();
+    if (!session)
+        return false;
+    const PaneManager& pane = m_panes.activePaneManager();
+    if (pane.isLocalProvider())
+        return !session->mode().isSSH();
+    const std::optional<SFTPConnectionConfig> server = paneSSHServer(pane);
+    return server && session->mode().sshConfig
+        && session->mode().sshConfig->sessionFingerprint() == server->sessionFingerprint();
 }
 
 void TerminalPaneSync::terminalShown()

@@ -13,7 +13,8 @@ struct Notification;
 // Keeps the shown terminal session and the active pane in one folder while
 // sync is on: the pane follows the shell's own moves, and the pane's folder
 // is handed to the shell when the terminal is shown and whenever the pane
-// moves. Only a local session and a pane on the local disk match.
+// moves. A local session matches a pane on the local disk, an ssh session
+// a pane on the same server (by its session fingerprint).
 class TerminalPaneSync : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/terminal/TerminalSession.h"
+#include "Quillmast/model/terminal/TerminalSessionPanel.h"
 
 #include <QColor>
 #include <QHash>
@@ -18,20 +19,12 @@ class TerminalViewController;
 // The terminal below the panes: sessions under text keys, one shown at a
 // time under a 24-pixel header that says where the terminal runs and
 // carries the SSH offer and the Sync toggle.
-class TerminalPanelController : public QWidget
+class TerminalPanelController : public QWidget, public TerminalSessionPanel
 {
     Q_OBJECT
 
 public:
-    struct Location
-    {
-        enum class Kind { ssh, offerSSH, declinedSSH, local };
-        Kind kind = Kind::local;
-        QString host;
-
-        static Location local() { return {}; }
-        bool operator==(const Location&) const = default;
-    };
+    using Location = TerminalPanelLocation;
 
     static inline const QString pathSyncDefaultsKey = QStringLiteral("PathSyncEnabled");
     static inline const QString pathSyncDidChange = QStringLiteral("PathSyncEnabledDidChange");
@@ -42,16 +35,16 @@ public:
 
     std::pair<TerminalViewController*, bool> ensureSession(const QString& key, const TerminalSessionMode& mode);
     void setActiveSession(const QString& key, const TerminalSessionMode& mode,
-                          const std::optional<QString>& initialPath);
-    void closeSession(const QString& key);
-    void setLocation(const Location& location);
+                          const std::optional<QString>& initialPath) override;
+    void closeSession(const QString& key) override;
+    void setLocation(const Location& location) override;
     Location location() const { return m_location; }
 
-    QString activeSessionKey() const { return m_activeSessionKey; }
-    std::optional<QString> lastLocalSessionKey() const { return m_lastLocalSessionKey; }
+    QString activeSessionKey() const override { return m_activeSessionKey; }
+    std::optional<QString> lastLocalSessionKey() const override { return m_lastLocalSessionKey; }
     // The shown session, made local when missing.
     TerminalViewController* activeSession();
-    bool activeSessionIsLiveLocal() const;
+    bool activeSessionIsLiveLocal() const override;
     std::optional<QString> activeSessionSSHFingerprint() const;
     int sessionCount() const { return int(m_sessions.size()); }
 
@@ -59,7 +52,7 @@ public:
     // Told when a session's shell moved on its own to another folder.
     std::function<void(const QString& path)> onDirectoryChange;
 
-    void focusTerminal();
+    void focusTerminal() override;
     void increaseFontSize();
     void decreaseFontSize();
     void resetFontSize();

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/terminal/TerminalPaneSync.h"
+#include "Quillmast/model/terminal/TerminalTabSessions.h"
 #include "Quillmast/model/tools/HelpAddresses.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/model/window/CursorFolderInfo.h"
@@ -529,8 +530,15 @@ TerminalPanelController& DualPaneViewController::terminalPanel()
             if (sync)
                 sync->shellMoved(path);
         };
+        // Owned by the panel it drives, so it never outlives it.
+        m_terminalTabSessions = new TerminalTabSessions(*m_controller, *m_terminalPanel, m_defaults, m_terminalPanel);
+        m_terminalPanel->onSSHChoice = [sessions = QPointer(m_terminalTabSessions)](bool openSSH, bool remember) {
+            if (sessions)
+                sessions->handleTerminalSSHChoice(openSSH, remember);
+        };
         layout->addWidget(m_terminalHandle);
         layout->addWidget(m_terminalPanel, 1);
+        m_terminalTabSessions->observeTerminalSessionKey();
     }
     return *m_terminalPanel;
 }

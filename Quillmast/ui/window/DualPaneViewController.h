@@ -20,6 +20,7 @@ class RetroEffectsContainerView;
 class StatusBarView;
 class TerminalPanelController;
 class TerminalPaneSync;
+class TerminalTabSessions;
 class TerminalResizeHandle;
 class Theme;
 class TourOverlay;
@@ -172,6 +173,7 @@ private:
     TerminalPanelController* m_terminalPanel = nullptr;
     TerminalResizeHandle* m_terminalHandle = nullptr;
     TerminalPaneSync* m_terminalSync = nullptr;
+    TerminalTabSessions* m_terminalTabSessions = nullptr;
     bool m_isTerminalVisible = false;
     int m_terminalHeight = 0;
     QFrame* m_functionKeySlot = nullptr;

@@ -320,3 +320,64 @@ TEST_F(TerminalEmulatorTest, ShrinkingAFullScreenKeepsTheCursorOnIt)
 }
 
 } // namespace
+
+namespace {
+
+struct SavedCursorCase
+{
+    const char* save;
+    const char* restore;
+};
+
+class SavedCursorTest : public ::testing::TestWithParam<SavedCursorCase>
+{
+protected:
+    QString row(int index) const { return m_emulator.text({index, 0}, {index, m_emulator.columns() - 1}); }
+
+    TerminalEmulator m_emulator{12, 40};
+};
+
+// A cursor saved low and far right on a large screen and restored after the
+// screen shrank lands on the nearest cell of the smaller screen, where
+// output shows and line feeds scroll.
+TEST_P(SavedCursorTest, CursorSavedBeforeTheScreenShrinksIsRestoredOntoIt)
+{
+    m_emulator.feed(QByteArray("\x1b[12;35H") + GetParam().save);
+    m_emulator.resize(7, 23);
+    m_emulator.feed(QByteArray(GetParam().restore) + "x");
+    EXPECT_EQ(m_emulator.cell(6, 22).chars[0], U'x');
+    EXPECT_EQ(m_emulator.cursor().row, 6);
+    m_emulator.feed("\r\nz");
+    EXPECT_EQ(row(6), "z");
+    EXPECT_EQ(row(5).back(), QLatin1Char('x'));
+    EXPECT_EQ(m_emulator.cursor(), (TerminalEmulator::Position{6, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveAndRestoreForms, SavedCursorTest,
+                         ::testing::Values(SavedCursorCase{"\x1b" "7", "\x1b" "8"},
+                                           SavedCursorCase{"\x1b[?1048h", "\x1b[?1048l"},
+                                           SavedCursorCase{"\x1b[?1049h", "\x1b[?1049l"}));
+
+TEST_F(SavedCursorTest, RestoreSplitAcrossReadsIsStillBounded)
+{
+    m_emulator.feed("\x1b[12;35H\x1b" "7");
+    m_emulator.resize(7, 23);
+    m_emulator.feed("\x1b");
+    m_emulator.feed("8x");
+    EXPECT_EQ(m_emulator.cell(6, 22).chars[0], U'x');
+}
+
+TEST(SavedCursorFuzzInputTest, RestoreAfterShrinkStaysOnScreen)
+{
+    const QByteArray input = QByteArray::fromBase64(
+        "WzMbOAsLCwsLCwsLCwsLGwsLZcoWAPQAABs381ttG2QoGzsbOAsLCwsLCwsLCwsLGwsLZcoWAPQAABs381ttG2QoGzvzG1s1GxsLAPMbWzUbGwsA");
+    TerminalEmulator emulator(12, 40);
+    emulator.feed(QByteArrayView(input).first(input.size() / 3));
+    emulator.resize(7, 23);
+    emulator.feed(QByteArrayView(input).sliced(input.size() / 3));
+    EXPECT_GE(emulator.cursor().row, 0);
+    EXPECT_LT(emulator.cursor().row, emulator.rows());
+    EXPECT_LE(emulator.cursor().column, emulator.columns());
+}
+
+} // namespace

@@ -61,6 +61,7 @@ QStringList setFlags(const ProviderTraits& traits)
         {"setsPermissions", traits.setsPermissions},
         {"serverSideArchive", traits.serverSideArchive},
         {"timedShareLinks", traits.timedShareLinks},
+        {"opensSSHSessions", traits.opensSSHSessions},
     };
     for (const auto& [name, set] : flags) {
         if (set)
@@ -114,7 +115,8 @@ TEST_F(ProviderTraitsTest, EachProviderClaimsWhatItsClassStoodFor)
         {"local", {"isLocalDisk", "usesLocalPaths", "setsPermissions"}},
         {"sync folder", {"usesLocalPaths"}},
         {"mounted share", {}},
-        {"sftp", {"reconnectsAutomatically", "keepsNamesAsSent", "setsPermissions", "serverSideArchive"}},
+        {"sftp",
+         {"reconnectsAutomatically", "keepsNamesAsSent", "setsPermissions", "serverSideArchive", "opensSSHSessions"}},
         {"ftp", {"reconnectsAutomatically", "keepsNamesAsSent"}},
         {"s3", {"timedShareLinks"}},
         {"zip", {"isArchive", "extractsToOtherPane"}},

@@ -373,6 +373,79 @@ TEST_F(TerminalWindowTest, ActivePaneAndShownShellFollowEachOther)
     EXPECT_EQ(body.activePaneManager().currentPath(), other);
 }
 
+bool processIsGone(qint64 pid)
+{
+    return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+QString workingFolderOf(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+}
+
+TEST_F(TerminalWindowTest, EachTabHasItsOwnShellInItsFolderThatEndsWithTheTab)
+{
+    const QString home = QFileInfo(m_home.path()).canonicalFilePath();
+    const QString folder = home + "/second tab";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    PaneManager& pane = body.leftPaneManager();
+    body.showTerminal(false);
+    TerminalPanelController& panel = body.terminalPanel();
+    TerminalViewController* first = panel.activeSession();
+    EXPECT_TRUE(panel.activeSessionKey().startsWith("left:"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->session().processId() > 0; }, kWait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workingFolderOf(first->session().processId()) == home; }, kWait));
+
+    pane.addTab(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.activeSession() != first; }, kWait));
+    TerminalViewController* second = panel.activeSession();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_FALSE(first->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->session().processId() > 0; }, kWait));
+    const qint64 secondShell = second->session().processId();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workingFolderOf(secondShell) == folder; }, kWait));
+
+    pane.switchTab(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.activeSession() == first; }, kWait));
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->isRunning());
+
+    const int sessions = panel.sessionCount();
+    pane.closeTab(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.sessionCount() == sessions - 1; }, kWait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processIsGone(secondShell); }, kWait));
+    EXPECT_EQ(panel.activeSession(), first);
+    EXPECT_TRUE(first->isRunning());
+}
+
+// The pane moved while the terminal was hidden: showing it hands the folder
+// to the tab's running shell.
+TEST_F(TerminalWindowTest, ShowingTheTerminalHandsThePaneFolderToTheTabShell)
+{
+    const QString home = QFileInfo(m_home.path()).canonicalFilePath();
+    const QString folder = home + "/moved while hidden";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    body.showTerminal(false);
+    TerminalSession& session = body.terminalPanel().activeSession()->session();
+    QStringList reports;
+    QObject::connect(&session, &TerminalSession::shellDirectoryReported,
+                     [&](const QString& path) { reports.append(path); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, kWait)) << screenText(session).toStdString();
+    body.hideTerminal();
+
+    auto navigating = body.activePaneManager().navigate(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body.activePaneManager().currentPath() == folder; }, kWait));
+    EXPECT_EQ(workingFolderOf(session.processId()), home);
+    body.showTerminal(false);
+    EXPECT_EQ(&body.terminalPanel().activeSession()->session(), &session);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workingFolderOf(session.processId()) == folder; }, kWait))
+        << screenText(session).toStdString();
+}
+
 TEST_F(TerminalWindowTest, SmallWindowKeepsTheMinimum)
 {
     auto window = openWindow();
