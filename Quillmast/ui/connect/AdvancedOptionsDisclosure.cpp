@@ -26,7 +26,8 @@ AdvancedOptionsDisclosure::AdvancedOptionsDisclosure(QWidget& window, int height
     m_button->setArrowType(Qt::RightArrow);
     m_button->setAccessibleName(QStringLiteral("Advanced Options"));
     QFont small = m_caption->font();
-    small.setPointSize(11);
+    // Two points below the system font, as 11 is below 13 where the sizes come from.
+    small.setPointSizeF(small.pointSizeF() * 11 / 13);
     m_caption->setFont(small);
     QPalette secondary = m_caption->palette();
     secondary.setColor(QPalette::WindowText, systemColor(SystemColor::secondaryLabel));

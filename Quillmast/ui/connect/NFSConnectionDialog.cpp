@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int kLabelWidth = 90;
+
 // A field with its unit after it.
 QWidget* withUnit(QLineEdit* field, const QString& unit, QWidget* parent)
 {
@@ -27,7 +29,8 @@ QWidget* withUnit(QLineEdit* field, const QString& unit, QWidget* parent)
     layout->addWidget(field);
     auto* label = new QLabel(unit, row);
     QFont small = label->font();
-    small.setPointSize(11);
+    // Two points below the system font, as 11 is below 13 where the sizes come from.
+    small.setPointSizeF(small.pointSizeF() * 11 / 13);
     label->setFont(small);
     QPalette secondary = label->palette();
     secondary.setColor(QPalette::WindowText, systemColor(SystemColor::secondaryLabel));
@@ -42,13 +45,13 @@ QWidget* withUnit(QLineEdit* field, const QString& unit, QWidget* parent)
 NFSConnectionDialog::NFSConnectionDialog(ConnectionDialogServices services, QWidget* parent)
     : SavedConnectionDialog({QStringLiteral("Connect to NFS Export"), QSize(450, 340),
                              StoredCredential::CredentialType::nfs, QStringLiteral("Connecting..."), true,
-                             false},
+                             false, kLabelWidth},
                             std::move(services), parent)
     , m_server(makeField(QStringLiteral("192.168.1.100 or nfs-server.local"), this))
     , m_exportPath(makeField(QStringLiteral("/exports/data"), this))
     , m_version(new QComboBox(this))
     , m_readOnly(new QCheckBox(QStringLiteral("Mount read-only"), this))
-    , m_advanced(new AdvancedOptionsDisclosure(*this, advancedHeight, labelWidth + 4))
+    , m_advanced(new AdvancedOptionsDisclosure(*this, advancedHeight, kLabelWidth + 4))
     , m_softMount(new QCheckBox(QStringLiteral("Soft mount (prevent hangs)"), m_advanced->container()))
     , m_interruptible(new QCheckBox(QStringLiteral("Interruptible"), m_advanced->container()))
     , m_protocol(new QComboBox(m_advanced->container()))

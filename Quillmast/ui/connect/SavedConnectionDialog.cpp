@@ -19,6 +19,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The extras block's label column, the same in every kind's dialog.
+constexpr int kExtrasLabelWidth = 80;
+
+}  // namespace
+
 SavedConnectionDialog::SavedConnectionDialog(const Frame& frame, ConnectionDialogServices services,
                                              QWidget* parent)
     : QDialog(parent)
@@ -27,9 +34,10 @@ SavedConnectionDialog::SavedConnectionDialog(const Frame& frame, ConnectionDialo
     , m_progressText(frame.progressText)
     , m_deleteEnabledWhenUnreadable(frame.deleteEnabledWhenUnreadable)
     , m_rereadsChosenConnection(frame.rereadsChosenConnection)
+    , m_labelWidth(frame.labelWidth)
     , m_session(new ConnectionSession(frame.kind, m_services.sessionServices(), this))
     , m_form(new ConnectionDialogForm(*this, m_services.pause, ConnectionDialogForm::Frame::savedKind))
-    , m_extras(new ConnectionExtrasView(labelWidth, this))
+    , m_extras(new ConnectionExtrasView(kExtrasLabelWidth, this))
 {
     setWindowTitle(frame.title);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
@@ -37,11 +45,11 @@ SavedConnectionDialog::SavedConnectionDialog(const Frame& frame, ConnectionDialo
 
 SavedConnectionDialog::~SavedConnectionDialog() = default;
 
-QLabel* SavedConnectionDialog::makeLabel(const QString& text, QWidget* parent)
+QLabel* SavedConnectionDialog::makeLabel(const QString& text, QWidget* parent) const
 {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFixedWidth(labelWidth);
+    label->setFixedWidth(m_labelWidth);
     return label;
 }
 
@@ -91,7 +99,7 @@ void SavedConnectionDialog::build(const Layout& layout)
     }
     if (layout.saveBelowBlocks) {
         auto* saveRow = new QHBoxLayout;
-        saveRow->addSpacing(labelWidth + grid->horizontalSpacing());
+        saveRow->addSpacing(m_labelWidth + grid->horizontalSpacing());
         saveRow->addWidget(m_form->saveCredentialsCheckbox());
         column->addLayout(saveRow);
     }

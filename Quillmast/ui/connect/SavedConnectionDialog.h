@@ -82,6 +82,8 @@ protected:
         // Whether a saved connection chosen is read again from the keychain
         // (with its secret, stamped as used) or taken as the list holds it.
         bool rereadsChosenConnection = true;
+        // The width of the label column.
+        int labelWidth = 80;
     };
 
     // Where the kind's controls go.
@@ -125,9 +127,7 @@ protected:
     // A text field of the kind's rows.
     static QLineEdit* makeField(const QString& placeholder, QWidget* parent);
     // A right-aligned label of the label column.
-    static QLabel* makeLabel(const QString& text, QWidget* parent);
-    // The width of the label column.
-    static constexpr int labelWidth = 80;
+    QLabel* makeLabel(const QString& text, QWidget* parent) const;
 
     virtual Attempt prepareAttempt() = 0;
     // The kind's own fields to their defaults.
@@ -151,6 +151,7 @@ private:
     QString m_progressText;
     bool m_deleteEnabledWhenUnreadable;
     bool m_rereadsChosenConnection;
+    int m_labelWidth;
     ConnectionSession* m_session;
     ConnectionDialogForm* m_form;
     ConnectionExtrasView* m_extras;
