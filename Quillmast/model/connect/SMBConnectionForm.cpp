@@ -3,6 +3,7 @@
 #include "Quillmast/model/connect/TrimmedBlanks.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/connections/StoredCredential.h"
+#include "TessalCore/mount/MountOptionWords.h"
 
 namespace SMBConnectionForm {
 
@@ -103,7 +104,8 @@ SMBFormFields fieldsOf(const StoredCredential& record)
                                                                                : 0;
     QStringList others;
     for (const QString& piece : pieces) {
-        const QString word = trimmedBlanks(piece);
+        // Trimmed as the mount manager trims, so the words shown are the words mounted.
+        const QString word = MountOptionWords::trimmed(piece);
         if (!word.isEmpty() && !kKnownWords.contains(word))
             others << word;
     }
