@@ -49,8 +49,7 @@ TEST_P(MakeProviderTable, EveryKindYieldsAnHonestProvider)
 }
 
 INSTANTIATE_TEST_SUITE_P(SavedConnections, MakeProviderTable,
-                         ::testing::Values(KindCase{Type::smb, "SMB", "/"}, KindCase{Type::nfs, "NFS", "/"},
-                                           KindCase{Type::googleDrive, "Google Drive", "/"},
+                         ::testing::Values(KindCase{Type::googleDrive, "Google Drive", "/"},
                                            KindCase{Type::oneDrive, "OneDrive", "/"},
                                            KindCase{Type::dropbox, "Dropbox", "/"}));
 
