@@ -21,7 +21,8 @@ using Type = StoredCredential::CredentialType;
 
 void checkSMB(const QString& options)
 {
-    StoredCredential record(Type::smb, QStringLiteral("n"), QStringLiteral("nas"), 445, QStringLiteral("ann"));
+    StoredCredential record(Type::smb, QStringLiteral("n"), QStringLiteral("nas"), 445,
+                            QStringLiteral("ann"));
     record.bucket = QStringLiteral("Shared");
     record.region = options;
     const SMBFormFields fields = SMBConnectionForm::fieldsOf(record);
@@ -29,15 +30,17 @@ void checkSMB(const QString& options)
         std::abort();
     const QStringList extra = fields.additionalOptions.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& word : extra) {
-        if (word.isEmpty() || word == QLatin1String("soft") || word == QLatin1String("sessionencrypt") || word == QLatin1String("shareencrypt")
-            || word == QLatin1String("nodatacache") || word == QLatin1String("nomdatacache"))
+        if (word.isEmpty() || word == QLatin1String("soft") || word == QLatin1String("sessionencrypt")
+            || word == QLatin1String("shareencrypt") || word == QLatin1String("nodatacache")
+            || word == QLatin1String("nomdatacache"))
             std::abort();
     }
     const SMBConnectionConfig config = SMBConnectionForm::savedConfig(record);
     record.region = SMBConnectionForm::optionString(config);
     const SMBFormFields again = SMBConnectionForm::fieldsOf(record);
     if (again.softMount != fields.softMount || again.disableCache != fields.disableCache
-        || again.encryptionIndex != fields.encryptionIndex || again.additionalOptions != fields.additionalOptions)
+        || again.encryptionIndex != fields.encryptionIndex
+        || again.additionalOptions != fields.additionalOptions)
         std::abort();
 }
 
@@ -48,7 +51,8 @@ void checkNFS(const QString& version, const QString& options)
     record.region = version;
     record.endpoint = options;
     const NFSFormFields fields = NFSConnectionForm::fieldsOf(record);
-    if (fields.versionIndex < 0 || fields.versionIndex > 2 || fields.protocolIndex < 0 || fields.protocolIndex > 1)
+    if (fields.versionIndex < 0 || fields.versionIndex > 2 || fields.protocolIndex < 0
+        || fields.protocolIndex > 1)
         std::abort();
     for (const QString& word : fields.additionalOptions.split(QLatin1Char(','))) {
         if (fields.additionalOptions.isEmpty())

@@ -133,14 +133,13 @@ SaveOutcome save(const NFSConnectionConfig& config, const ConnectionExtras& extr
     StoredCredential unsaved(StoredCredential::CredentialType::nfs, recordName(config), config.host, 2049,
                              QString());
     unsaved.bucket = config.exportPath;
-    const auto wide = [](std::optional<int> value) {
-        return value ? std::optional<qint64>(*value) : std::nullopt;
-    };
+    const auto wide
+        = [](std::optional<int> value) { return value ? std::optional<qint64>(*value) : std::nullopt; };
     return ConnectionRecordSaving::keepNew(unsaved, extras, store, [&] {
         return store->saveNFSConfig(unsaved.name, config.host, config.exportPath, wide(config.nfsVersion),
                                     config.readOnly, config.softMount, config.interruptible,
-                                    NFSConnectionConfig::toRaw(config.transportProtocol), wide(config.timeout),
-                                    wide(config.deadTimeout), config.additionalOptions);
+                                    NFSConnectionConfig::toRaw(config.transportProtocol),
+                                    wide(config.timeout), wide(config.deadTimeout), config.additionalOptions);
     });
 }
 

@@ -100,7 +100,7 @@ SMBFormFields fieldsOf(const StoredCredential& record)
     fields.softMount = pieces.contains(QStringLiteral("soft"));
     fields.disableCache = pieces.contains(QStringLiteral("nodatacache"));
     fields.encryptionIndex = pieces.contains(QStringLiteral("sessionencrypt")) ? 1
-        : pieces.contains(QStringLiteral("shareencrypt"))                     ? 2
+        : pieces.contains(QStringLiteral("shareencrypt"))                      ? 2
                                                                                : 0;
     QStringList others;
     for (const QString& piece : pieces) {

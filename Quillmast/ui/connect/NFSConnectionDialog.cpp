@@ -57,7 +57,8 @@ NFSConnectionDialog::NFSConnectionDialog(ConnectionDialogServices services, QWid
     , m_protocol(new QComboBox(m_advanced->container()))
     , m_timeout(makeField(QStringLiteral("default"), m_advanced->container()))
     , m_deadTimeout(makeField(QStringLiteral("default"), m_advanced->container()))
-    , m_additionalOptions(makeField(QStringLiteral("e.g., resvport,nolocks,actimeo=0"), m_advanced->container()))
+    , m_additionalOptions(
+          makeField(QStringLiteral("e.g., resvport,nolocks,actimeo=0"), m_advanced->container()))
 {
     m_version->addItems({QStringLiteral("Auto"), QStringLiteral("NFSv3"), QStringLiteral("NFSv4")});
     m_version->setFixedWidth(100);
@@ -156,6 +157,6 @@ void NFSConnectionDialog::fillFields(const StoredCredential& record)
 
 QList<QWidget*> NFSConnectionDialog::inputControls() const
 {
-    return {m_server,   m_exportPath,    m_version,  m_readOnly,    m_softMount,
-            m_interruptible, m_protocol, m_timeout, m_deadTimeout, m_additionalOptions};
+    return {m_server,        m_exportPath, m_version, m_readOnly,    m_softMount,
+            m_interruptible, m_protocol,   m_timeout, m_deadTimeout, m_additionalOptions};
 }

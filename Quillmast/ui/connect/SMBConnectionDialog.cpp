@@ -11,9 +11,9 @@
 #include <QLineEdit>
 
 SMBConnectionDialog::SMBConnectionDialog(ConnectionDialogServices services, QWidget* parent)
-    : SavedConnectionDialog({QStringLiteral("Connect to SMB Share"), QSize(450, 410),
-                             StoredCredential::CredentialType::smb},
-                            std::move(services), parent)
+    : SavedConnectionDialog(
+        {QStringLiteral("Connect to SMB Share"), QSize(450, 410), StoredCredential::CredentialType::smb},
+        std::move(services), parent)
     , m_server(makeField(QStringLiteral("192.168.1.100 or server.local"), this))
     , m_share(makeField(QStringLiteral("SharedFolder"), this))
     , m_domain(makeField(QStringLiteral("WORKGROUP (optional)"), this))

@@ -108,12 +108,12 @@ TEST_P(SMBValidationTest, TheFirstFailingRuleIsNamed)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, SMBValidationTest,
-    ::testing::Values(SMBValidationCase{"Empty", "", "", "", false, "Please enter a server address"},
-                      SMBValidationCase{"OnlySlashes", "//", "Shared", "ann", false,
-                                        "Please enter a server address"},
-                      SMBValidationCase{"OneSlash", "/", "Shared", "ann", false, "Please enter a server address"},
-                      SMBValidationCase{"NoShare", "nas", " ", "ann", false, "Please enter a share name"},
-                      SMBValidationCase{"NoUser", "nas", "Shared", "\t", false, "Please enter a username"}),
+    ::testing::Values(
+        SMBValidationCase{"Empty", "", "", "", false, "Please enter a server address"},
+        SMBValidationCase{"OnlySlashes", "//", "Shared", "ann", false, "Please enter a server address"},
+        SMBValidationCase{"OneSlash", "/", "Shared", "ann", false, "Please enter a server address"},
+        SMBValidationCase{"NoShare", "nas", " ", "ann", false, "Please enter a share name"},
+        SMBValidationCase{"NoUser", "nas", "Shared", "\t", false, "Please enter a username"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SMBConnectionFormTest, AGuestNeedsNoUserAndSendsNoAccountWhateverWasTyped)
@@ -171,8 +171,8 @@ TEST_P(SMBOptionStringTest, TheSwitchesAndWordsAreSavedInOrderAndComeBack)
     const auto built = SMBConnectionForm::buildConfig(fields);
     ASSERT_TRUE(built.config);
     const std::optional<QString> saved = SMBConnectionForm::optionString(*built.config);
-    EXPECT_EQ(saved, GetParam().saved ? std::optional<QString>(QString::fromUtf8(*GetParam().saved))
-                                      : std::nullopt);
+    EXPECT_EQ(saved,
+              GetParam().saved ? std::optional<QString>(QString::fromUtf8(*GetParam().saved)) : std::nullopt);
 
     const SMBFormFields loaded = SMBConnectionForm::fieldsOf(smbRecord(QStringLiteral("ann"), {}, saved));
     EXPECT_EQ(loaded.softMount, fields.softMount);
@@ -221,8 +221,8 @@ TEST_P(SMBLoadTest, TheOptionStringFillsTheAdvancedControls)
 INSTANTIATE_TEST_SUITE_P(
     Strings, SMBLoadTest,
     ::testing::Values(
-        SMBLoadCase{"AllWords", "soft,nodatacache,nomdatacache,shareencrypt,nobrowse", true, true, 2, "nobrowse",
-                    true},
+        SMBLoadCase{"AllWords", "soft,nodatacache,nomdatacache,shareencrypt,nobrowse", true, true, 2,
+                    "nobrowse", true},
         SMBLoadCase{"BothEncryptions", "shareencrypt,sessionencrypt", false, false, 1, "", true},
         SMBLoadCase{"MetadataOnly", "nomdatacache", false, false, 0, "", false},
         SMBLoadCase{"TrimmedExtras", " nobrowse ,,\tnostreams", false, false, 0, "nobrowse,nostreams", true},
@@ -365,8 +365,8 @@ class NFSLoadTest : public ::testing::TestWithParam<NFSLoadCase>
 
 TEST_P(NFSLoadTest, TheVersionAndOptionStringFillTheForm)
 {
-    StoredCredential record(StoredCredential::CredentialType::nfs, QStringLiteral("x"), QStringLiteral("10.0.0.5"),
-                            2049, QString());
+    StoredCredential record(StoredCredential::CredentialType::nfs, QStringLiteral("x"),
+                            QStringLiteral("10.0.0.5"), 2049, QString());
     record.bucket = QStringLiteral("/exports/data");
     if (GetParam().region)
         record.region = QString::fromUtf8(*GetParam().region);
@@ -384,7 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
         NFSLoadCase{"CaseAndStrangeValues", "4", "rw,proto=UDP,vers=3,timeo=x",
                     loaded(2, false, false, false, 0, "x", "", "vers=3")},
         NFSLoadCase{"VersionTwo", "2", "rw,proto=tcp", loaded(0, false, false, false, 0, "", "", "")},
-        NFSLoadCase{"VersionInWords", "four", "rw,,proto=tcp", loaded(0, false, false, false, 0, "", "", "")}),
+        NFSLoadCase{"VersionInWords", "four", "rw,,proto=tcp",
+                    loaded(0, false, false, false, 0, "", "", "")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- saving ---
@@ -484,8 +485,8 @@ struct NFSSaveCase
     std::optional<const char*> region;
 };
 
-NFSFormFields nfsWith(bool ro, bool soft, bool intr, int protocol, const char* timeout, const char* deadTimeout,
-                      const char* options, int version = 0)
+NFSFormFields nfsWith(bool ro, bool soft, bool intr, int protocol, const char* timeout,
+                      const char* deadTimeout, const char* options, int version = 0)
 {
     NFSFormFields fields = nfsFields();
     fields.readOnly = ro;
@@ -516,7 +517,8 @@ TEST_P(NFSSaveTest, TheOptionStringAndVersionAreSavedAndReopened)
     EXPECT_EQ(kept.record->bucket, QStringLiteral("/exports/data"));
     EXPECT_EQ(kept.record->endpoint, QString::fromUtf8(GetParam().optionString));
     EXPECT_EQ(kept.record->region,
-              GetParam().region ? std::optional<QString>(QString::fromUtf8(*GetParam().region)) : std::nullopt);
+              GetParam().region ? std::optional<QString>(QString::fromUtf8(*GetParam().region))
+                                : std::nullopt);
     EXPECT_FALSE(hasPassword(kept.record->id));
 
     const auto provider = SavedConnectionProviders::makeProvider(*kept.record);
@@ -534,12 +536,12 @@ TEST_P(NFSSaveTest, TheOptionStringAndVersionAreSavedAndReopened)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, NFSSaveTest,
-    ::testing::Values(NFSSaveCase{"Defaults", nfsWith(false, false, false, 0, "", "", ""), "rw,proto=tcp",
-                                  std::nullopt},
-                      NFSSaveCase{"ReadOnlyUDP", nfsWith(true, false, true, 1, "600", "", " resvport, ,nolocks", 1),
-                                  "ro,intr,proto=udp,timeo=600,resvport,nolocks", "3"},
-                      NFSSaveCase{"OnlyDeadTimeout", nfsWith(false, true, false, 0, "", "30", "", 2),
-                                  "rw,soft,proto=tcp,deadtimeout=30", "4"}),
+    ::testing::Values(
+        NFSSaveCase{"Defaults", nfsWith(false, false, false, 0, "", "", ""), "rw,proto=tcp", std::nullopt},
+        NFSSaveCase{"ReadOnlyUDP", nfsWith(true, false, true, 1, "600", "", " resvport, ,nolocks", 1),
+                    "ro,intr,proto=udp,timeo=600,resvport,nolocks", "3"},
+        NFSSaveCase{"OnlyDeadTimeout", nfsWith(false, true, false, 0, "", "30", "", 2),
+                    "rw,soft,proto=tcp,deadtimeout=30", "4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -145,7 +145,8 @@ TEST_F(ConnectionLaunchersTest, OnlyTheDialogsThatExistCanBeLaunched)
     for (CommandId present : {CommandId::connectWebDAV, CommandId::connectAFP, CommandId::connectRackspace,
                               CommandId::connectSMB, CommandId::connectNFS})
         EXPECT_TRUE(commands().isAvailable(present)) << int(present);
-    for (CommandId missing : {CommandId::connectGoogleDrive, CommandId::connectOneDrive, CommandId::connectDropbox})
+    for (CommandId missing :
+         {CommandId::connectGoogleDrive, CommandId::connectOneDrive, CommandId::connectDropbox})
         EXPECT_FALSE(commands().isAvailable(missing)) << int(missing);
     // The panes start on the local disk, where there is nothing to disconnect.
     EXPECT_FALSE(commands().isAvailable(CommandId::disconnectServer));

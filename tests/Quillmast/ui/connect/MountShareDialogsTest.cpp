@@ -185,9 +185,12 @@ TEST_F(SMBDialogTest, TheThreeChecksComeInTheirOrderInRed)
     auto& dialog = open<SMBConnectionDialog>();
     const std::vector<std::pair<std::function<void()>, QString>> steps{
         {[] {}, QStringLiteral("Please enter a server address")},
-        {[&] { dialog.serverField()->setText(QStringLiteral("//")); }, QStringLiteral("Please enter a server address")},
-        {[&] { dialog.serverField()->setText(QStringLiteral("nas")); }, QStringLiteral("Please enter a share name")},
-        {[&] { dialog.shareField()->setText(QStringLiteral("Shared")); }, QStringLiteral("Please enter a username")},
+        {[&] { dialog.serverField()->setText(QStringLiteral("//")); },
+         QStringLiteral("Please enter a server address")},
+        {[&] { dialog.serverField()->setText(QStringLiteral("nas")); },
+         QStringLiteral("Please enter a share name")},
+        {[&] { dialog.shareField()->setText(QStringLiteral("Shared")); },
+         QStringLiteral("Please enter a username")},
     };
     for (const auto& [change, message] : steps) {
         change();
@@ -232,7 +235,8 @@ TEST_F(SMBDialogTest, AConnectMountsThroughGioAndSavesTheRecordWithItsOptions)
     EXPECT_FALSE(dialog.isVisible());
     const QList<test::GioRun> runs = m_gio.runs();
     ASSERT_FALSE(runs.isEmpty());
-    EXPECT_EQ(runs[0].arguments, (QStringList{QStringLiteral("mount"), QStringLiteral("smb://CORP;ann@nas.local/Shared")}));
+    EXPECT_EQ(runs[0].arguments,
+              (QStringList{QStringLiteral("mount"), QStringLiteral("smb://CORP;ann@nas.local/Shared")}));
     EXPECT_EQ(runs[0].answers, (QStringList{"ann", "CORP", " S3cret smb "}));
     auto* smb = dynamic_cast<SMBProvider*>(m_connected[0].first.get());
     ASSERT_TRUE(smb);
@@ -256,7 +260,8 @@ TEST_F(SMBDialogTest, ARefusedMountSaysWhyOnceAndKeepsTheForm)
     m_gio.setMountFailure(2, "gio: smb://ann@nas.local/Shared: Permission denied\n");
     SMBConnectionDialog& dialog = fill();
     QCoro::waitFor(dialog.connectToServer());
-    EXPECT_TRUE(status().startsWith(QStringLiteral("Connection failed: Mount failed: "))) << status().toStdString();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Connection failed: Mount failed: ")))
+        << status().toStdString();
     EXPECT_TRUE(status().contains(QStringLiteral("Permission denied"))) << status().toStdString();
     EXPECT_EQ(statusColor(), systemColor(SystemColor::systemRed));
     EXPECT_TRUE(dialog.isVisible());
@@ -271,8 +276,9 @@ TEST_F(SMBDialogTest, AnEncryptionChoiceFailsWithItsOwnMessageInsteadOfMountingU
     SMBConnectionDialog& dialog = fill();
     dialog.encryptionPopup()->setCurrentIndex(1);
     QCoro::waitFor(dialog.connectToServer());
-    EXPECT_EQ(status(),
-              QStringLiteral("Connection failed: Mount failed: SMB encryption cannot be requested through GVfs"));
+    EXPECT_EQ(
+        status(),
+        QStringLiteral("Connection failed: Mount failed: SMB encryption cannot be requested through GVfs"));
     EXPECT_TRUE(m_gio.runs().isEmpty());
     EXPECT_TRUE(m_connected.empty());
 }
@@ -296,7 +302,8 @@ TEST_F(SMBDialogTest, AGuestConnectsAnonymouslyAndKeepsItsAccountFieldsDisabledA
     EXPECT_FALSE(m_connected[0].second);
     ASSERT_FALSE(m_gio.runs().isEmpty());
     EXPECT_EQ(m_gio.runs()[0].arguments,
-              (QStringList{QStringLiteral("mount"), QStringLiteral("-a"), QStringLiteral("smb://guest@nas.local/Shared")}));
+              (QStringList{QStringLiteral("mount"), QStringLiteral("-a"),
+                           QStringLiteral("smb://guest@nas.local/Shared")}));
     EXPECT_TRUE(form().connectButton()->isEnabled());
     for (QLineEdit* field : {dialog.domainField(), dialog.usernameField(), dialog.passwordField()})
         EXPECT_FALSE(field->isEnabled());
@@ -308,11 +315,13 @@ TEST_F(SMBDialogTest, ASavedShareLoadsItsOptionsWithTheBlockOpenAtOnce)
 {
     useKeychain();
     offGuiThread([this] {
-        m_store->saveSMBCredential(QStringLiteral("all"), QStringLiteral("nas.local"), QStringLiteral("Shared"),
-                                   QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("CORP"),
+        m_store->saveSMBCredential(QStringLiteral("all"), QStringLiteral("nas.local"),
+                                   QStringLiteral("Shared"), QStringLiteral("ann"), QStringLiteral("pw"),
+                                   QStringLiteral("CORP"),
                                    QStringLiteral("soft,nodatacache,nomdatacache,shareencrypt,nobrowse"));
-        m_store->saveSMBCredential(QStringLiteral("guest"), QStringLiteral("nas.local"), QStringLiteral("Public"),
-                                   QStringLiteral("Guest"), std::nullopt, std::nullopt, std::nullopt);
+        m_store->saveSMBCredential(QStringLiteral("guest"), QStringLiteral("nas.local"),
+                                   QStringLiteral("Public"), QStringLiteral("Guest"), std::nullopt,
+                                   std::nullopt, std::nullopt);
     });
     auto& dialog = open<SMBConnectionDialog>();
     choose(QStringLiteral("all"));
@@ -392,7 +401,8 @@ TEST_F(NFSDialogTest, TheFourChecksComeInTheirOrder)
     auto& dialog = open<NFSConnectionDialog>();
     const std::vector<std::pair<std::function<void()>, QString>> steps{
         {[] {}, QStringLiteral("Please enter a server address")},
-        {[&] { dialog.serverField()->setText(QStringLiteral("nas")); }, QStringLiteral("Please enter an export path")},
+        {[&] { dialog.serverField()->setText(QStringLiteral("nas")); },
+         QStringLiteral("Please enter an export path")},
         {[&] {
              dialog.exportPathField()->setText(QStringLiteral("/e"));
              dialog.timeoutField()->setText(QStringLiteral("12a"));
@@ -427,7 +437,8 @@ TEST_F(NFSDialogTest, AConnectReachesGioWithTheExportAndSavesNoPasswordItem)
     ASSERT_EQ(m_connected.size(), 1u) << status().toStdString();
     const QList<test::GioRun> runs = m_gio.runs();
     ASSERT_FALSE(runs.isEmpty());
-    EXPECT_EQ(runs[0].arguments, (QStringList{QStringLiteral("mount"), QStringLiteral("nfs://10.0.0.5/exports/data")}));
+    EXPECT_EQ(runs[0].arguments,
+              (QStringList{QStringLiteral("mount"), QStringLiteral("nfs://10.0.0.5/exports/data")}));
     auto* nfs = dynamic_cast<NFSProvider*>(m_connected[0].first.get());
     ASSERT_TRUE(nfs);
     EXPECT_EQ(nfs->config().nfsVersion, 4);
@@ -449,7 +460,8 @@ TEST_F(NFSDialogTest, AReadOnlyMountFailsWithItsOwnMessage)
     dialog.readOnlyCheckbox()->setChecked(true);
     QCoro::waitFor(dialog.connectToServer());
     EXPECT_EQ(status(),
-              QStringLiteral("Connection failed: Mount failed: a read-only mount cannot be requested through GVfs"));
+              QStringLiteral(
+                  "Connection failed: Mount failed: a read-only mount cannot be requested through GVfs"));
     EXPECT_TRUE(m_gio.runs().isEmpty());
     EXPECT_TRUE(dialog.isVisible());
 }

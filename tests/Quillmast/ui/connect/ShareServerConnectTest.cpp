@@ -403,7 +403,8 @@ TEST_F(SambaShareConnectTest, TheShareOpensInTheActivePaneWithItsSavedRecord)
         20000))
         << dialog->form().statusLabel()->text().toStdString() << left().errorMessage().toStdString();
     ASSERT_TRUE(left().activeCredential());
-    const QString name = m_peer.user() + QLatin1Char('@') + test::SambaPeer::host() + QStringLiteral("/share");
+    const QString name
+        = m_peer.user() + QLatin1Char('@') + test::SambaPeer::host() + QStringLiteral("/share");
     EXPECT_EQ(left().activeCredential()->name, name);
     ASSERT_EQ(saved().size(), 1);
     EXPECT_EQ(saved()[0].bucket, test::SambaPeer::share());
@@ -433,8 +434,8 @@ public:
     {
         return m_folder;
     }
-    QString mountNFS(const QString&, const QString&, std::optional<int> nfsVersion, bool, bool softMount, bool,
-                     const QString& transportProtocol, std::optional<int> timeout, std::optional<int>,
+    QString mountNFS(const QString&, const QString&, std::optional<int> nfsVersion, bool, bool softMount,
+                     bool, const QString& transportProtocol, std::optional<int> timeout, std::optional<int>,
                      const std::optional<QString>& additionalOptions) override
     {
         m_nfs = QStringList{QString::number(nfsVersion.value_or(0)), softMount ? "soft" : "hard",
@@ -499,9 +500,9 @@ TEST_F(HeldShareConnectTest, CancelDuringASlowMountStillOpensTheShareWhenItComes
 TEST_F(HeldShareConnectTest, ASavedNFSExportReopensWithItsVersionAndOptions)
 {
     const StoredCredential record = offGuiThread([this] {
-        return m_connections.saveNFSConfig(QStringLiteral("nas/e"), QStringLiteral("nas"), QStringLiteral("/e"), 3,
-                                           false, true, false, QStringLiteral("udp"), 600, std::nullopt,
-                                           QStringLiteral("resvport"));
+        return m_connections.saveNFSConfig(QStringLiteral("nas/e"), QStringLiteral("nas"),
+                                           QStringLiteral("/e"), 3, false, true, false, QStringLiteral("udp"),
+                                           600, std::nullopt, QStringLiteral("resvport"));
     });
     QCoro::waitFor(m_window->connectionLaunchers().connector().restoreWorkspace(
         {{QStringLiteral("/"), record}, {m_dir.path(), std::nullopt}}));
@@ -539,8 +540,9 @@ TEST_F(RestoredShareTest, ASavedEncryptedShareIsNeverReopenedWithoutEncryption)
 {
     const StoredCredential record = offGuiThread([this] {
         return m_connections.saveSMBCredential(QStringLiteral("ann@nas/Shared"), QStringLiteral("nas"),
-                                               QStringLiteral("Shared"), QStringLiteral("ann"), QStringLiteral("pw"),
-                                               std::nullopt, QStringLiteral("soft,shareencrypt,nobrowse"));
+                                               QStringLiteral("Shared"), QStringLiteral("ann"),
+                                               QStringLiteral("pw"), std::nullopt,
+                                               QStringLiteral("soft,shareencrypt,nobrowse"));
     });
     const ProviderRef made = SavedConnectionProviders::makeProvider(record);
     ASSERT_TRUE(dynamic_cast<SMBProvider*>(made.get()));
