@@ -22,9 +22,9 @@ class QLineEdit;
 struct ConnectionExtras;
 
 // The frame of the dialogs that connect a pane to a share or a cloud
-// container of a saved kind (WebDAV, AFP, Rackspace): the saved connections
-// of the kind by name with a Delete that asks first, the kind's own rows,
-// "Save to Keychain", the extras block, the status line and Connect. Connect
+// container of a saved kind (WebDAV, AFP, Rackspace, SMB, NFS): the saved
+// connections of the kind by name with a Delete that asks first, the kind's
+// own rows, "Save to Keychain", the extras block, the status line and Connect. Connect
 // checks the form, connects, saves a new record when the box is ticked and
 // hands the provider with the record (none when nothing was saved) to
 // onConnect, then closes; a failure stays on the status line. Cancel only
