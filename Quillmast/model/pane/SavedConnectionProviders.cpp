@@ -1,5 +1,7 @@
 #include "Quillmast/model/pane/SavedConnectionProviders.h"
 
+#include "Quillmast/model/connect/NFSConnectionForm.h"
+#include "Quillmast/model/connect/SMBConnectionForm.h"
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "TessalCore/cloud/DropboxProvider.h"
 #include "TessalCore/cloud/GoogleDriveProvider.h"
@@ -7,6 +9,8 @@
 #include "TessalCore/core/UnavailableProvider.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/mount/AFPProvider.h"
+#include "TessalCore/mount/NFSProvider.h"
+#include "TessalCore/mount/SMBProvider.h"
 #include "TessalCore/rackspace/RackspaceProvider.h"
 #include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
@@ -133,6 +137,8 @@ std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential)
     case Type::s3: return std::make_shared<S3Provider>(s3Config(credential));
     case Type::webdav: return std::make_shared<WebDAVProvider>(webDAVConfig(credential));
     case Type::afp: return std::make_shared<AFPProvider>(afpConfig(credential));
+    case Type::smb: return std::make_shared<SMBProvider>(SMBConnectionForm::savedConfig(credential));
+    case Type::nfs: return std::make_shared<NFSProvider>(NFSConnectionForm::savedConfig(credential));
     case Type::rackspace: return std::make_shared<RackspaceProvider>(rackspaceConfig(credential));
     case Type::googleDrive:
         return std::make_shared<GoogleDriveProvider>(

@@ -17,7 +17,11 @@ namespace SavedConnectionProviders {
 // password; a WebDAV connection a WebDAVProvider on webDAVAddress; an AFP
 // connection an AFPProvider on the record's host and volume (bucket); a
 // Rackspace connection a RackspaceProvider on its container (bucket) and
-// region with the API key as password. Kinds whose provider has not landed
+// region with the API key as password; an SMB connection an SMBProvider
+// with the mount options of its option string (region), read as its
+// dialog reads them, so a share saved with encryption never reopens
+// without it; an NFS connection an NFSProvider with its version (region)
+// and option string (endpoint). Kinds whose provider has not landed
 // yet get a provider that names the kind and fails every operation with
 // providerNotAvailable.
 std::shared_ptr<TessalProvider> makeProvider(const StoredCredential& credential);

@@ -7,9 +7,11 @@
 #include "Quillmast/model/items/ShareLinkCommand.h"
 #include "Quillmast/ui/connect/AFPConnectionDialog.h"
 #include "Quillmast/ui/connect/FTPConnectionDialog.h"
+#include "Quillmast/ui/connect/NFSConnectionDialog.h"
 #include "Quillmast/ui/connect/RackspaceConnectionDialog.h"
 #include "Quillmast/ui/connect/S3ConnectionDialog.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
+#include "Quillmast/ui/connect/SMBConnectionDialog.h"
 #include "Quillmast/ui/connect/WebDAVConnectionDialog.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -58,6 +60,8 @@ ConnectionLaunchers::~ConnectionLaunchers()
     delete m_webDAVDialog;
     delete m_afpDialog;
     delete m_rackspaceDialog;
+    delete m_smbDialog;
+    delete m_nfsDialog;
 }
 
 SFTPConnectionDialog* ConnectionLaunchers::sftpDialog() const
@@ -90,6 +94,16 @@ SavedConnectionDialog* ConnectionLaunchers::rackspaceDialog() const
     return m_rackspaceDialog;
 }
 
+SavedConnectionDialog* ConnectionLaunchers::smbDialog() const
+{
+    return m_smbDialog;
+}
+
+SavedConnectionDialog* ConnectionLaunchers::nfsDialog() const
+{
+    return m_nfsDialog;
+}
+
 void ConnectionLaunchers::registerOn(CommandRegistry& registry)
 {
     registry.add(CommandId::sftpConnect, [this](const CommandContext&) { connectSFTP(); });
@@ -104,6 +118,8 @@ void ConnectionLaunchers::registerOn(CommandRegistry& registry)
     registry.add(CommandId::connectWebDAV, [this](const CommandContext&) { connectWebDAV(); });
     registry.add(CommandId::connectAFP, [this](const CommandContext&) { connectAFP(); });
     registry.add(CommandId::connectRackspace, [this](const CommandContext&) { connectRackspace(); });
+    registry.add(CommandId::connectSMB, [this](const CommandContext&) { connectSMB(); });
+    registry.add(CommandId::connectNFS, [this](const CommandContext&) { connectNFS(); });
     registry.add(
         CommandId::disconnectServer, [this](const CommandContext&) { m_connector->disconnectActivePane(); },
         [this](const CommandContext&) { return m_connector->canDisconnect(); });
@@ -193,6 +209,18 @@ void ConnectionLaunchers::connectRackspace()
 {
     if (m_view.window()->isVisible())
         showSavedKindDialog(m_rackspaceDialog, new RackspaceConnectionDialog(m_services, m_view.window()));
+}
+
+void ConnectionLaunchers::connectSMB()
+{
+    if (m_view.window()->isVisible())
+        showSavedKindDialog(m_smbDialog, new SMBConnectionDialog(m_services, m_view.window()));
+}
+
+void ConnectionLaunchers::connectNFS()
+{
+    if (m_view.window()->isVisible())
+        showSavedKindDialog(m_nfsDialog, new NFSConnectionDialog(m_services, m_view.window()));
 }
 
 void ConnectionLaunchers::showSavedKindDialog(QPointer<SavedConnectionDialog>& slot,

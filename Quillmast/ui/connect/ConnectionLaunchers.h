@@ -20,8 +20,9 @@ class SFTPConnectionDialog;
 // one reports becomes the active pane's; a server address typed in Go to Path
 // opens through the window's PaneConnector; Disconnect brings the active pane
 // home; Copy Share Link shares the cursor item of a pane that can. Connect to
-// WebDAV..., Connect to AFP Share... and Connect to Rackspace... open the
-// share and cloud dialogs the same way. The other kinds' dialogs arrive with
+// WebDAV..., Connect to AFP Share..., Connect to Rackspace..., Connect to
+// SMB Share... and Connect to NFS Export... open the share and cloud
+// dialogs the same way. The other kinds' dialogs arrive with
 // their providers, so their commands have no handler yet.
 class ConnectionLaunchers : public QObject
 {
@@ -34,7 +35,7 @@ public:
     ~ConnectionLaunchers() override;
 
     // sftpConnect, connectFTP, connectS3, connectWebDAV, connectAFP,
-    // connectRackspace, copyShareLink and disconnectServer (while the active
+    // connectRackspace, connectSMB, connectNFS, copyShareLink and disconnectServer (while the active
     // pane shows a server).
     void registerOn(CommandRegistry& registry);
 
@@ -50,6 +51,8 @@ public:
     SavedConnectionDialog* webDAVDialog() const;
     SavedConnectionDialog* afpDialog() const;
     SavedConnectionDialog* rackspaceDialog() const;
+    SavedConnectionDialog* smbDialog() const;
+    SavedConnectionDialog* nfsDialog() const;
 
     void connectSFTP();
     void connectS3();
@@ -57,6 +60,8 @@ public:
     void connectWebDAV();
     void connectAFP();
     void connectRackspace();
+    void connectSMB();
+    void connectNFS();
     // The dialog of the address's kind, filled in from it.
     void showConnectionDialog(const ServerAddress& address);
     // What Go to Path was given: true when it was a server address (opened,
@@ -78,4 +83,6 @@ private:
     QPointer<SavedConnectionDialog> m_webDAVDialog;
     QPointer<SavedConnectionDialog> m_afpDialog;
     QPointer<SavedConnectionDialog> m_rackspaceDialog;
+    QPointer<SavedConnectionDialog> m_smbDialog;
+    QPointer<SavedConnectionDialog> m_nfsDialog;
 };

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,15 +21,8 @@
 
 namespace {
 
-constexpr int kLabelWidth = 80;
-
-QLabel* formLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFixedWidth(kLabelWidth);
-    return label;
-}
+// The extras block's label column, the same in every kind's dialog.
+constexpr int kExtrasLabelWidth = 80;
 
 }  // namespace
 
@@ -39,15 +33,25 @@ SavedConnectionDialog::SavedConnectionDialog(const Frame& frame, ConnectionDialo
     , m_contentSize(frame.contentSize)
     , m_progressText(frame.progressText)
     , m_deleteEnabledWhenUnreadable(frame.deleteEnabledWhenUnreadable)
+    , m_rereadsChosenConnection(frame.rereadsChosenConnection)
+    , m_labelWidth(frame.labelWidth)
     , m_session(new ConnectionSession(frame.kind, m_services.sessionServices(), this))
     , m_form(new ConnectionDialogForm(*this, m_services.pause, ConnectionDialogForm::Frame::savedKind))
-    , m_extras(new ConnectionExtrasView(kLabelWidth, this))
+    , m_extras(new ConnectionExtrasView(kExtrasLabelWidth, this))
 {
     setWindowTitle(frame.title);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
 }
 
 SavedConnectionDialog::~SavedConnectionDialog() = default;
+
+QLabel* SavedConnectionDialog::makeLabel(const QString& text, QWidget* parent) const
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFixedWidth(m_labelWidth);
+    return label;
+}
 
 QLineEdit* SavedConnectionDialog::makeField(const QString& placeholder, QWidget* parent)
 {
@@ -58,10 +62,18 @@ QLineEdit* SavedConnectionDialog::makeField(const QString& placeholder, QWidget*
 
 void SavedConnectionDialog::build(const QList<std::pair<QString, QWidget*>>& rows, QWidget* note)
 {
+    Layout layout;
+    layout.rows = rows;
+    layout.note = note;
+    build(layout);
+}
+
+void SavedConnectionDialog::build(const Layout& layout)
+{
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
-    if (note)
-        column->addWidget(note);
+    if (layout.note)
+        column->addWidget(layout.note);
     column->addWidget(m_form->savedRow());
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -70,14 +82,27 @@ void SavedConnectionDialog::build(const QList<std::pair<QString, QWidget*>>& row
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     int row = 0;
-    for (const auto& [title, control] : rows) {
-        grid->addWidget(formLabel(title, this), row, 0);
+    for (const auto& [title, control] : layout.rows) {
+        grid->addWidget(makeLabel(title, this), row, 0);
         // A control of fixed width (a pop-up) keeps to the left; fields run to the margin.
         const bool fixedWidth = control->maximumWidth() < QWIDGETSIZE_MAX;
         grid->addWidget(control, row++, 1, fixedWidth ? Qt::AlignLeft : Qt::Alignment());
     }
-    grid->addWidget(m_form->saveCredentialsCheckbox(), row, 1);
+    for (QWidget* check : layout.checks)
+        grid->addWidget(check, row++, 1);
+    if (!layout.saveBelowBlocks)
+        grid->addWidget(m_form->saveCredentialsCheckbox(), row, 1);
     column->addLayout(grid);
+    for (QWidget* block : {layout.block, layout.blockBody}) {
+        if (block)
+            column->addWidget(block);
+    }
+    if (layout.saveBelowBlocks) {
+        auto* saveRow = new QHBoxLayout;
+        saveRow->addSpacing(m_labelWidth + grid->horizontalSpacing());
+        saveRow->addWidget(m_form->saveCredentialsCheckbox());
+        column->addLayout(saveRow);
+    }
     column->addWidget(m_form->statusRow());
     column->addStretch();
     column->addWidget(m_form->buttonRow());
@@ -134,11 +159,14 @@ QCoro::Task<> SavedConnectionDialog::savedConnectionSelected(int index)
     if (at < 0 || at >= m_savedCredentials.size())
         co_return;
     QPointer<SavedConnectionDialog> self(this);
-    // Loading stamps the record as just used.
-    auto loading = m_session->loadConnection(m_savedCredentials[at].id);
-    const std::optional<StoredCredential> record = co_await loading;
-    if (!self)
-        co_return;
+    std::optional<StoredCredential> record = m_savedCredentials[at];
+    if (m_rereadsChosenConnection) {
+        // Loading stamps the record as just used.
+        auto loading = m_session->loadConnection(record->id);
+        record = co_await loading;
+        if (!self)
+            co_return;
+    }
     if (record) {
         fillFields(*record);
         m_extras->load(record);
@@ -184,6 +212,7 @@ void SavedConnectionDialog::setConnecting(bool busy)
 {
     for (QWidget* control : busyControls())
         control->setEnabled(!busy);
+    connectingChanged(busy);
     m_form->setBusy(busy);
 }
 

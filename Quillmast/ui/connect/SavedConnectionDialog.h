@@ -17,13 +17,14 @@
 class ConnectionDialogForm;
 class ConnectionExtrasView;
 class ConnectionSession;
+class QLabel;
 class QLineEdit;
 struct ConnectionExtras;
 
 // The frame of the dialogs that connect a pane to a share or a cloud
-// container of a saved kind (WebDAV, AFP, Rackspace): the saved connections
-// of the kind by name with a Delete that asks first, the kind's own rows,
-// "Save to Keychain", the extras block, the status line and Connect. Connect
+// container of a saved kind (WebDAV, AFP, Rackspace, SMB, NFS): the saved
+// connections of the kind by name with a Delete that asks first, the kind's
+// own rows, "Save to Keychain", the extras block, the status line and Connect. Connect
 // checks the form, connects, saves a new record when the box is ticked and
 // hands the provider with the record (none when nothing was saved) to
 // onConnect, then closes; a failure stays on the status line. Cancel only
@@ -78,6 +79,28 @@ protected:
         QString progressText = QStringLiteral("Connecting...");
         // Whether Delete is enabled when the saved connection chosen cannot be read.
         bool deleteEnabledWhenUnreadable = true;
+        // Whether a saved connection chosen is read again from the keychain
+        // (with its secret, stamped as used) or taken as the list holds it.
+        bool rereadsChosenConnection = true;
+        // The width of the label column.
+        int labelWidth = 80;
+    };
+
+    // Where the kind's controls go.
+    struct Layout
+    {
+        // Label and control, one row each.
+        QList<std::pair<QString, QWidget*>> rows;
+        // A line above everything, or null.
+        QWidget* note = nullptr;
+        // Check boxes below the rows, on the controls' left edge, above the save box.
+        QList<QWidget*> checks;
+        // A block below those, the width of the dialog, or null.
+        QWidget* block = nullptr;
+        // A second block below the first (the contents of a disclosure), or null.
+        QWidget* blockBody = nullptr;
+        // The save box below the blocks rather than below the checks.
+        bool saveBelowBlocks = false;
     };
 
     // What Connect goes on with once the form is checked.
@@ -99,9 +122,12 @@ protected:
     // Lays out the dialog with the kind's rows (label and control); made once
     // the kind's controls exist. note: a line above everything, or null.
     void build(const QList<std::pair<QString, QWidget*>>& rows, QWidget* note = nullptr);
+    void build(const Layout& layout);
 
     // A text field of the kind's rows.
     static QLineEdit* makeField(const QString& placeholder, QWidget* parent);
+    // A right-aligned label of the label column.
+    QLabel* makeLabel(const QString& text, QWidget* parent) const;
 
     virtual Attempt prepareAttempt() = 0;
     // The kind's own fields to their defaults.
@@ -110,6 +136,9 @@ protected:
     virtual void fillFields(const StoredCredential& record) = 0;
     // The kind's own input controls, disabled while connecting.
     virtual QList<QWidget*> inputControls() const = 0;
+    // After the busy controls changed state: the kind's controls whose
+    // state depends on more than being busy.
+    virtual void connectingChanged(bool /*busy*/) { }
 
     const ConnectionDialogServices& services() const { return m_services; }
 
@@ -121,6 +150,8 @@ private:
     QSize m_contentSize;
     QString m_progressText;
     bool m_deleteEnabledWhenUnreadable;
+    bool m_rereadsChosenConnection;
+    int m_labelWidth;
     ConnectionSession* m_session;
     ConnectionDialogForm* m_form;
     ConnectionExtrasView* m_extras;

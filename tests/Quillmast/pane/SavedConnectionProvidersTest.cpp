@@ -14,44 +14,6 @@ namespace {
 
 using Type = StoredCredential::CredentialType;
 
-struct KindCase
-{
-    Type type;
-    QString expectedName;
-    QString expectedRoot;
-};
-
-class MakeProviderTable : public ::testing::TestWithParam<KindCase>
-{
-};
-
-// Every kind yields a provider that says what it is and, until its
-// implementation lands, fails plainly instead of showing an empty folder.
-TEST_P(MakeProviderTable, EveryKindYieldsAnHonestProvider)
-{
-    const KindCase& c = GetParam();
-    StoredCredential record(c.type, QStringLiteral("n"), QStringLiteral("h"), 1, QStringLiteral("u"));
-    record.password = QStringLiteral("pw");
-    const ProviderRef provider = PaneManager::makeProvider(record);
-    ASSERT_TRUE(provider);
-    EXPECT_EQ(provider->providerID(), StoredCredential::toRaw(c.type));
-    EXPECT_TRUE(provider->displayName().startsWith(c.expectedName)) << provider->displayName().toStdString();
-    EXPECT_TRUE(provider->displayName().contains(QStringLiteral("not available")));
-    EXPECT_EQ(provider->rootPath(), c.expectedRoot);
-    EXPECT_FALSE(provider->isConnected());
-    try {
-        provider->connect();
-        ADD_FAILURE() << "connect succeeded";
-    } catch (const TessalError& error) {
-        EXPECT_EQ(error.kind(), TessalError::Kind::providerNotAvailable);
-    }
-    AsyncStream<FileItem> listing = provider->ls(QStringLiteral("/"), false);
-    EXPECT_THROW(listing.next(), TessalError);
-}
-
-INSTANTIATE_TEST_SUITE_P(SavedConnections, MakeProviderTable,
-                         ::testing::Values(KindCase{Type::smb, "SMB", "/"}, KindCase{Type::nfs, "NFS", "/"}));
-
 // The reason a provider refuses a share link with: tells its mode apart
 // without asking for its class.
 QString shareLinkRefusal(TessalProvider& provider)

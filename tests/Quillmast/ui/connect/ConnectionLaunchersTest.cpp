@@ -142,10 +142,11 @@ TEST_F(ConnectionLaunchersTest, OnlyTheDialogsThatExistCanBeLaunched)
     EXPECT_TRUE(commands().isAvailable(CommandId::sftpConnect));
     EXPECT_TRUE(commands().isAvailable(CommandId::connectS3));
     EXPECT_TRUE(commands().isAvailable(CommandId::connectFTP));
-    for (CommandId present : {CommandId::connectWebDAV, CommandId::connectAFP, CommandId::connectRackspace})
+    for (CommandId present : {CommandId::connectWebDAV, CommandId::connectAFP, CommandId::connectRackspace,
+                              CommandId::connectSMB, CommandId::connectNFS})
         EXPECT_TRUE(commands().isAvailable(present)) << int(present);
-    for (CommandId missing : {CommandId::connectSMB, CommandId::connectNFS, CommandId::connectGoogleDrive,
-                              CommandId::connectOneDrive, CommandId::connectDropbox})
+    for (CommandId missing :
+         {CommandId::connectGoogleDrive, CommandId::connectOneDrive, CommandId::connectDropbox})
         EXPECT_FALSE(commands().isAvailable(missing)) << int(missing);
     // The panes start on the local disk, where there is nothing to disconnect.
     EXPECT_FALSE(commands().isAvailable(CommandId::disconnectServer));
@@ -204,7 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
                                         "Connect to AFP Share"},
                       ShareLauncherCase{"Rackspace", CommandId::connectRackspace,
                                         &ConnectionLaunchers::rackspaceDialog,
-                                        "Connect to Rackspace Cloud Files"}),
+                                        "Connect to Rackspace Cloud Files"},
+                      ShareLauncherCase{"SMB", CommandId::connectSMB, &ConnectionLaunchers::smbDialog,
+                                        "Connect to SMB Share"},
+                      ShareLauncherCase{"NFS", CommandId::connectNFS, &ConnectionLaunchers::nfsDialog,
+                                        "Connect to NFS Export"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectionLaunchersTest, ATypedServerThatRefusesOpensTheFilledInDialog)

@@ -13,13 +13,17 @@
 #include "Quillmast/ui/connect/AFPConnectionDialog.h"
 #include "Quillmast/ui/connect/ConnectionDialogForm.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
+#include "Quillmast/ui/connect/NFSConnectionDialog.h"
 #include "Quillmast/ui/connect/RackspaceConnectionDialog.h"
+#include "Quillmast/ui/connect/SMBConnectionDialog.h"
 #include "Quillmast/ui/connect/WebDAVConnectionDialog.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
 #include "TessalCore/mount/AFPProvider.h"
 #include "TessalCore/mount/MountManagerBridge.h"
+#include "TessalCore/mount/NFSProvider.h"
+#include "TessalCore/mount/SMBProvider.h"
 #include "TessalCore/rackspace/RackspaceIdentity.h"
 #include "TessalCore/rackspace/RackspaceProvider.h"
 #include "TessalCore/runtime/IoPool.h"
@@ -31,16 +35,19 @@
 #include "tests/support/HttpPeer.h"
 #include "tests/support/PeerRequired.h"
 #include "tests/support/RackspaceFakePeer.h"
+#include "tests/support/SambaPeer.h"
 #include "tests/support/SecretServicePeer.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
 #include <future>
+#include <semaphore>
 
 namespace {
 
@@ -92,6 +99,8 @@ protected:
         ConnectionLaunchers& launchers = m_window->connectionLaunchers();
         SavedConnectionDialog* dialog = command == CommandId::connectWebDAV ? launchers.webDAVDialog()
             : command == CommandId::connectAFP                              ? launchers.afpDialog()
+            : command == CommandId::connectSMB                              ? launchers.smbDialog()
+            : command == CommandId::connectNFS                              ? launchers.nfsDialog()
                                                                             : launchers.rackspaceDialog();
         if (dialog)
             QCoro::waitFor(dialog->reloadSavedConnections());
@@ -344,6 +353,212 @@ TEST_F(AFPShareConnectTest, TheVolumeIsMountedThroughGioAndListedInThePane)
     ASSERT_EQ(saved().size(), 1);
     EXPECT_EQ(saved()[0].name, QStringLiteral("ann@mac.local/Shared"));
     EXPECT_EQ(saved()[0].bucket, QStringLiteral("Shared"));
+}
+
+// --- SMB and NFS ---
+
+// A share of the private Samba, mounted by a stand-in for gio with rclone.
+class SambaShareConnectTest : public ShareServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_peer.isRunning())
+            QM_PEER_DID_NOT_START(m_peer.failure());
+        MountManager::Services services;
+        services.gio = m_peer.writeFakeGio(m_work.path());
+        MountManagerBridge::configure(std::make_shared<MountManager>(services));
+        openWindow({});
+    }
+
+    void TearDown() override
+    {
+        ShareServerFixture::TearDown();
+        const QString mountFolder = m_work(QStringLiteral("mnt"));
+        if (test::SambaPeer::isMountPoint(mountFolder))
+            test::SambaPeer::unmount(mountFolder);
+        MountManagerBridge::configure(m_formerMounts);
+    }
+
+    std::shared_ptr<MountManagerProtocol> m_formerMounts = MountManagerBridge::shared();
+    test::SambaPeer m_peer;
+    test::TempDir m_work;
+};
+
+TEST_F(SambaShareConnectTest, TheShareOpensInTheActivePaneWithItsSavedRecord)
+{
+    auto* dialog = launch<SMBConnectionDialog>(CommandId::connectSMB);
+    ASSERT_TRUE(dialog);
+    dialog->serverField()->setText(QStringLiteral("smb://") + test::SambaPeer::host());
+    dialog->shareField()->setText(test::SambaPeer::share());
+    dialog->usernameField()->setText(m_peer.user());
+    dialog->passwordField()->setText(test::SambaPeer::password());
+    QCoro::waitFor(dialog->connectToServer());
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return dynamic_cast<SMBProvider*>(left().provider().get()) && !left().isLoading()
+                && left().currentPath() == QLatin1String("/");
+        },
+        20000))
+        << dialog->form().statusLabel()->text().toStdString() << left().errorMessage().toStdString();
+    ASSERT_TRUE(left().activeCredential());
+    const QString name
+        = m_peer.user() + QLatin1Char('@') + test::SambaPeer::host() + QStringLiteral("/share");
+    EXPECT_EQ(left().activeCredential()->name, name);
+    ASSERT_EQ(saved().size(), 1);
+    EXPECT_EQ(saved()[0].bucket, test::SambaPeer::share());
+    EXPECT_TRUE(test::SambaPeer::isMountPoint(m_work(QStringLiteral("mnt"))));
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+// Mounts every share on one folder once the test lets it go.
+class GatedMountManager : public MountManagerProtocol
+{
+public:
+    explicit GatedMountManager(QString folder)
+        : m_folder(std::move(folder))
+    {
+    }
+
+    void release() { m_gate.release(); }
+
+    QString mountSMB(const QString&, const QString&, const QString&, const std::optional<QString>&,
+                     const std::optional<QString>&, bool, bool, const std::optional<QString>&,
+                     const std::optional<QString>&) override
+    {
+        m_gate.acquire();
+        return m_folder;
+    }
+    QString mountAFP(const QString&, const QString&, const QString&, const std::optional<QString>&) override
+    {
+        return m_folder;
+    }
+    QString mountNFS(const QString&, const QString&, std::optional<int> nfsVersion, bool, bool softMount,
+                     bool, const QString& transportProtocol, std::optional<int> timeout, std::optional<int>,
+                     const std::optional<QString>& additionalOptions) override
+    {
+        m_nfs = QStringList{QString::number(nfsVersion.value_or(0)), softMount ? "soft" : "hard",
+                            transportProtocol, QString::number(timeout.value_or(0)),
+                            additionalOptions.value_or(QString())};
+        return m_folder;
+    }
+    void unmount(const QString&) override { }
+
+    // What the last NFS mount was asked for.
+    QStringList m_nfs;
+
+private:
+    QString m_folder;
+    std::counting_semaphore<8> m_gate{0};
+};
+
+class HeldShareConnectTest : public ShareServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        QFile marker(m_mounted + QStringLiteral("/on the share.txt"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        MountManagerBridge::configure(m_mounts);
+        openWindow({});
+    }
+
+    void TearDown() override
+    {
+        m_mounts->release();
+        ShareServerFixture::TearDown();
+        MountManagerBridge::configure(m_formerMounts);
+    }
+
+    std::shared_ptr<MountManagerProtocol> m_formerMounts = MountManagerBridge::shared();
+    QString m_mounted = m_dir.mkdir(QStringLiteral("mounted"));
+    std::shared_ptr<GatedMountManager> m_mounts = std::make_shared<GatedMountManager>(m_mounted);
+};
+
+TEST_F(HeldShareConnectTest, CancelDuringASlowMountStillOpensTheShareWhenItComes)
+{
+    auto* dialog = launch<SMBConnectionDialog>(CommandId::connectSMB);
+    ASSERT_TRUE(dialog);
+    dialog->serverField()->setText(QStringLiteral("nas.local"));
+    dialog->shareField()->setText(QStringLiteral("Shared"));
+    dialog->usernameField()->setText(QStringLiteral("ann"));
+    QCoro::Task<> connecting = dialog->connectToServer();
+    QTest::mouseClick(dialog->form().cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dynamic_cast<SMBProvider*>(left().provider().get()));
+
+    m_mounts->release();
+    QCoro::waitFor(std::move(connecting));
+    ASSERT_TRUE(lists<SMBProvider>(QStringLiteral("/"), QStringLiteral("on the share.txt")))
+        << left().errorMessage().toStdString();
+    ASSERT_TRUE(left().activeCredential());
+    EXPECT_EQ(left().activeCredential()->name, QStringLiteral("ann@nas.local/Shared"));
+    EXPECT_EQ(saved().size(), 1);
+}
+
+TEST_F(HeldShareConnectTest, ASavedNFSExportReopensWithItsVersionAndOptions)
+{
+    const StoredCredential record = offGuiThread([this] {
+        return m_connections.saveNFSConfig(QStringLiteral("nas/e"), QStringLiteral("nas"),
+                                           QStringLiteral("/e"), 3, false, true, false, QStringLiteral("udp"),
+                                           600, std::nullopt, QStringLiteral("resvport"));
+    });
+    QCoro::waitFor(m_window->connectionLaunchers().connector().restoreWorkspace(
+        {{QStringLiteral("/"), record}, {m_dir.path(), std::nullopt}}));
+    ASSERT_TRUE(lists<NFSProvider>(QStringLiteral("/"), QStringLiteral("on the share.txt")))
+        << left().errorMessage().toStdString();
+    EXPECT_EQ(m_mounts->m_nfs, (QStringList{"3", "soft", "udp", "600", "resvport"}));
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+// A restored pane whose saved share asks for encryption, with gio standing by.
+class RestoredShareTest : public ShareServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        MountManager::Services services;
+        services.gio = m_gio.program();
+        services.mountInfoPath
+            = m_dir.file(QStringLiteral("mountinfo"), "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n");
+        MountManagerBridge::configure(std::make_shared<MountManager>(services));
+        openWindow({});
+    }
+
+    void TearDown() override
+    {
+        ShareServerFixture::TearDown();
+        MountManagerBridge::configure(m_formerMounts);
+    }
+
+    std::shared_ptr<MountManagerProtocol> m_formerMounts = MountManagerBridge::shared();
+    test::FakeGio m_gio;
+};
+
+TEST_F(RestoredShareTest, ASavedEncryptedShareIsNeverReopenedWithoutEncryption)
+{
+    const StoredCredential record = offGuiThread([this] {
+        return m_connections.saveSMBCredential(QStringLiteral("ann@nas/Shared"), QStringLiteral("nas"),
+                                               QStringLiteral("Shared"), QStringLiteral("ann"),
+                                               QStringLiteral("pw"), std::nullopt,
+                                               QStringLiteral("soft,shareencrypt,nobrowse"));
+    });
+    const ProviderRef made = SavedConnectionProviders::makeProvider(record);
+    ASSERT_TRUE(dynamic_cast<SMBProvider*>(made.get()));
+    EXPECT_EQ(static_cast<SMBProvider&>(*made).config().mountOptions(),
+              (QStringList{"soft", "shareencrypt", "nobrowse"}));
+
+    m_prompter.expect(QStringLiteral("Connection Failed"), AlertAnswer::button(0));
+    const ProviderRef before = left().provider();
+    QCoro::waitFor(m_window->connectionLaunchers().connector().restoreWorkspace(
+        {{QStringLiteral("/"), record}, {m_dir.path(), std::nullopt}}));
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    EXPECT_TRUE(m_prompter.asked()[0].informativeText.contains(
+        QStringLiteral("Mount failed: SMB encryption cannot be requested through GVfs")))
+        << m_prompter.asked()[0].informativeText.toStdString();
+    EXPECT_TRUE(m_gio.runs().isEmpty());
+    EXPECT_FALSE(dynamic_cast<SMBProvider*>(left().provider().get()));
 }
 
 }  // namespace

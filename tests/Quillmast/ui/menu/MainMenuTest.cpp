@@ -291,13 +291,14 @@ TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
         return action->isEnabled();
     };
     for (const char* title :
-         {"Workspaces...", "Connect to SMB Share...", "Tip of the Day", "Create Archive…"})
+         {"Workspaces...", "Tip of the Day", "Create Archive…"})
         EXPECT_FALSE(enabled(title)) << title;
     for (const char* title :
          {"New Tab", "Toggle Terminal", "Go to Path...", "Refresh", "Toggle Hidden Files", "Sync Browsing",
           "Back", "Home", "Increase List Text Size", "Check for Updates...", "Quick Open...", "Keyboard Shortcuts",
           "Preferences...", "Connect to SFTP Server...", "Connect to FTP Server...", "Folder Sync...",
-          "Connect to WebDAV...", "Connect to AFP Share...", "Connect to Rackspace...", "View"})
+          "Connect to WebDAV...", "Connect to AFP Share...", "Connect to Rackspace...", "Connect to SMB Share...",
+          "Connect to NFS Export...", "View"})
         EXPECT_TRUE(enabled(title)) << title;
 }
 
