@@ -31,6 +31,7 @@ FastSearchRun::FastSearchRun(Kind kind, QString tool, QStringList arguments, qin
     , m_maxResults(maxResults)
     , m_token(std::move(token))
     , m_continuation(std::move(continuation))
+    , m_records(kind == Kind::names ? ToolOutputRecords::Form::paths : ToolOutputRecords::Form::matchingLines)
 {
 }
 
@@ -48,7 +49,8 @@ void FastSearchRun::run()
         m_continuation.finish(std::current_exception());
         return;
     }
-    takeRecords(true);
+    if (const std::optional<ToolOutputRecords::Record> last = m_records.finish(); last && !mustStop())
+        takeRecord(*last);
     m_continuation.finish();
 }
 
@@ -62,53 +64,29 @@ void FastSearchRun::stop()
     if (m_stopped)
         return;
     m_stopped = true;
-    m_pending.clear();
     // Ends the tool at once: one blocked writing into a pipe nobody reads would never exit.
     m_token->cancel();
 }
 
 void FastSearchRun::take(const QByteArray& chunk)
 {
-    if (mustStop()) {
-        stop();
-        return;
+    if (!mustStop()) {
+        for (const ToolOutputRecords::Record& record : m_records.feed(chunk)) {
+            if (mustStop())
+                break;
+            takeRecord(record);
+        }
     }
-    m_pending.append(chunk);
-    takeRecords(false);
     if (mustStop())
         stop();
 }
 
-void FastSearchRun::takeRecords(bool atEnd)
+void FastSearchRun::takeRecord(const ToolOutputRecords::Record& record)
 {
-    qsizetype at = 0;
-    while (at < m_pending.size() && !mustStop()) {
-        const qsizetype length = takeRecord(QByteArrayView(m_pending).sliced(at), atEnd);
-        if (length < 0)
-            break;
-        at += length;
-    }
-    m_pending.remove(0, at);
-}
-
-qsizetype FastSearchRun::takeRecord(QByteArrayView bytes, bool atEnd)
-{
-    const qsizetype pathEnd = bytes.indexOf('\0');
-    if (m_kind == Kind::names) {
-        if (pathEnd < 0 && !atEnd)
-            return -1;
-        const qsizetype length = pathEnd < 0 ? bytes.size() : pathEnd;
-        takeName(bytes.first(length));
-        return pathEnd < 0 ? length : length + 1;
-    }
-    if (pathEnd < 0)
-        return atEnd ? bytes.size() : -1;
-    const qsizetype lineEnd = bytes.indexOf('\n', pathEnd + 1);
-    if (lineEnd < 0 && !atEnd)
-        return -1;
-    const qsizetype end = lineEnd < 0 ? bytes.size() : lineEnd;
-    takeContent(bytes.first(pathEnd), bytes.sliced(pathEnd + 1, end - pathEnd - 1));
-    return lineEnd < 0 ? end : end + 1;
+    if (m_kind == Kind::names)
+        takeName(record.path);
+    else
+        takeContent(record.path, record.rest);
 }
 
 void FastSearchRun::takeName(QByteArrayView path)

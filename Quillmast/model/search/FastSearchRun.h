@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Quillmast/model/search/SearchResult.h"
+#include "Quillmast/model/search/ToolOutputRecords.h"
 #include "TessalCore/core/AsyncStream.h"
 
-#include <QByteArray>
 #include <QSet>
 #include <QStringList>
 
@@ -29,10 +29,7 @@ public:
 
 private:
     void take(const QByteArray& chunk);
-    // Hands on the complete records in m_pending; at the end also what is left.
-    void takeRecords(bool atEnd);
-    // The length of the record at the start of bytes, or -1 while it is incomplete.
-    qsizetype takeRecord(QByteArrayView bytes, bool atEnd);
+    void takeRecord(const ToolOutputRecords::Record& record);
     void takeName(QByteArrayView path);
     void takeContent(QByteArrayView path, QByteArrayView rest);
     void yield(const QString& path, double score, std::optional<QString> context, std::optional<qint64> line);
@@ -45,7 +42,7 @@ private:
     const qint64 m_maxResults;
     const std::shared_ptr<TransferCancellationToken> m_token;
     const Continuation m_continuation;
-    QByteArray m_pending;
+    ToolOutputRecords m_records;
     QSet<QString> m_seenPaths;
     qint64 m_count = 0;
     bool m_stopped = false;
