@@ -102,8 +102,7 @@ bool DeepSearchWalk::visit(int folderFd, const QByteArray& rawName, const QStrin
     if (::fstatat(folderFd, rawName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         entry.isDirectory = S_ISDIR(status.st_mode);
         entry.size = qint64(status.st_size);
-        entry.modified = QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000
-                                                        + status.st_mtim.tv_nsec / 1000000);
+        entry.modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
     }
     if (m_ignoreRules && m_ignoreRules->isIgnored(entry.path, entry.isDirectory))
         return true;
@@ -208,8 +207,8 @@ bool DeepSearchWalk::passesFilters(const Entry& entry) const
             || (m_options.maxFileSize && *entry.size > *m_options.maxFileSize)))
         return false;
     if (entry.modified
-        && ((m_options.modifiedAfter && *entry.modified < *m_options.modifiedAfter)
-            || (m_options.modifiedBefore && *entry.modified > *m_options.modifiedBefore)))
+        && ((m_options.modifiedAfter && *entry.modified < m_options.modifiedAfter->toMSecsSinceEpoch())
+            || (m_options.modifiedBefore && *entry.modified > m_options.modifiedBefore->toMSecsSinceEpoch())))
         return false;
     return true;
 }

@@ -8,7 +8,6 @@
 #include "TessalCore/core/AsyncStream.h"
 
 #include <QByteArray>
-#include <QDateTime>
 
 #include <deque>
 
@@ -38,7 +37,8 @@ private:
         QString name;
         bool isDirectory = false;
         std::optional<qint64> size;
-        std::optional<QDateTime> modified;
+        // Milliseconds since 1970: a date is made only where a bound asks for one.
+        std::optional<qint64> modified;
     };
 
     // An entry whose hits wait for the entries before it.
