@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
-// A stand-in for fd or rg that records its arguments (NUL-separated, in
-// "<tool>.args") and prints "<tool>.out" as it stands.
+// A stand-in for fd or rg that records its process id ("<tool>.pid") and
+// arguments (NUL-separated, "<tool>.args"), prints "<tool>.out" as it
+// stands and, while "<tool>.hang" exists, then waits for ever.
 const QByteArray kRecordingTool = "#!/bin/sh\n"
+                                  "echo $$ > \"$0.pid\"\n"
                                   "printf '%s\\0' \"$@\" > \"$0.args\"\n"
                                   "[ -f \"$0.out\" ] && cat \"$0.out\"\n"
                                   "[ -f \"$0.hang\" ] && exec sleep 600\n"
@@ -253,6 +259,18 @@ TEST_F(FastSearchProviderTest, StoppedReadingEndsTheToolAndCancelReachesEverySea
     provider.cancel();
     EXPECT_FALSE(older.next());
     EXPECT_FALSE(newer.next());
+
+    // A consumer that drops its stream ends the tool too.
+    AsyncStream<SearchResult> dropped = provider.searchFileNames(QStringLiteral("a"), m_tree.path(), {});
+    ASSERT_TRUE(dropped.next());
+    QFile pidFile(fd + QStringLiteral(".pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
+    dropped.cancel();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_NE(::kill(pid, 0), 0);
 
     QFile::remove(fd + QStringLiteral(".hang"));
     EXPECT_EQ(provider.searchFileNames(QStringLiteral("a"), m_tree.path(), {}).drain().size(), 1u);
