@@ -23,7 +23,7 @@ constexpr double kNameMatch = 1.0;
 constexpr double kContentAndName = 1.5;
 constexpr double kContentOnly = 1.0;
 
-constexpr std::size_t kFilesPerBatch = 16;
+constexpr std::size_t kFilesPerBatch = 32;
 
 // Entries the walk runs ahead of its oldest unreported one: batches enough
 // to keep every core busy while the walk waits for the oldest.
