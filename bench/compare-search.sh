@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets the deep search source's content search (quillmast-search-walk) beside
+# Sets two content searches of ours (quillmast-search-walk) beside
 # `rg --fixed-strings --ignore-case --files-with-matches` on a generated tree
 # of 20,000 text files with the word in 1 % of them, runs taken in turn with
-# a warm cache, and prints the median time of ours over rg's:
-#   search_walk_ratio R
+# a warm cache, and prints the median time of each over rg's:
+#   search_walk_ratio R   the deep source's own walk (goal <= 3)
+#   search_rg_ratio R     the fast source's rg search, hits as FileItems (goal <= 1.2)
 # Builds nothing: expects the target quillmast-search-walk in
 # $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N          runs of each side (default 5)
@@ -34,17 +35,22 @@ for i in range(count):
 PY
   touch "$folder/.complete-$files"
 fi
-found=$("$tool" "$folder" "$word" | tail -n 1)
 expected=$(rg --fixed-strings --ignore-case --files-with-matches "$word" "$folder" | wc -l)
-if [[ "$found" != "$expected" ]]; then
-  echo "compare-search.sh: ours found $found files, rg $expected" >&2
-  exit 1
-fi
+for mode in "" --fast; do
+  found=$("$tool" $mode "$folder" "$word" | tail -n 1)
+  if [[ "$found" != "$expected" ]]; then
+    echo "compare-search.sh: ours${mode:+ ($mode)} found $found files, rg $expected" >&2
+    exit 1
+  fi
+done
 
-ours=() theirs=()
+walk=() fast=() theirs=()
 for ((i = 0; i < runs; i++)); do
-  ours+=("$("$tool" "$folder" "$word" | head -n 1)")
+  walk+=("$("$tool" "$folder" "$word" | head -n 1)")
+  fast+=("$("$tool" --fast "$folder" "$word" | head -n 1)")
   theirs+=("$(elapsed rg --fixed-strings --ignore-case --files-with-matches "$word" "$folder")")
 done
 print_machine
-awk -v a="$(median "${ours[@]}")" -v b="$(median "${theirs[@]}")" 'BEGIN { printf "search_walk_ratio %.2f\n", a / b }'
+rg_median=$(median "${theirs[@]}")
+awk -v a="$(median "${walk[@]}")" -v b="$rg_median" 'BEGIN { printf "search_walk_ratio %.2f\n", a / b }'
+awk -v a="$(median "${fast[@]}")" -v b="$rg_median" 'BEGIN { printf "search_rg_ratio %.2f\n", a / b }'

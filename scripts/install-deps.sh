@@ -64,8 +64,9 @@ packages=(
   # Follow Terminal Directory tests: the zsh snippet runs in a real zsh
   zsh
   # Full Search: PDF text comes from pdftotext, never parsed in-process;
-  # the search bench compares the own walk with ripgrep
-  poppler-utils ripgrep
+  # fd (Debian's fdfind) and rg are the fast source, plocate answers name
+  # queries from its index; the search bench compares the own walk with ripgrep
+  poppler-utils ripgrep fd-find plocate
   # the terminal panel: libvterm emulates the screen; its tests run zsh and
   # bash, its bench compares with tmux
   libvterm-dev bash tmux

@@ -103,6 +103,8 @@ namespace ContentSearch {
 std::vector<ContentMatch> searchContent(const QString& text, const SearchQueryMatcher& matcher)
 {
     std::vector<ContentMatch> matches;
+    if (!matcher.mayMatchIn(text))
+        return matches;
     qint64 lineNumber = 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {

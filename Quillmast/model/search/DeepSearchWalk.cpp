@@ -1,13 +1,15 @@
 #include "Quillmast/model/search/DeepSearchWalk.h"
 
 #include "Quillmast/model/search/ContentSearch.h"
-#include "Quillmast/model/search/SearchableText.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +22,15 @@ constexpr double kFolderNamedLikeQuery = 2.0;
 constexpr double kNameMatch = 1.0;
 constexpr double kContentAndName = 1.5;
 constexpr double kContentOnly = 1.0;
+
+constexpr std::size_t kFilesPerBatch = 32;
+
+// Entries the walk runs ahead of its oldest unreported one: batches enough
+// to keep every core busy while the walk waits for the oldest.
+std::size_t readAhead()
+{
+    return kFilesPerBatch * std::size_t(2 * std::max(2, QThread::idealThreadCount()));
+}
 
 std::optional<FileItem> itemAt(const QString& path)
 {
@@ -36,7 +47,8 @@ std::optional<FileItem> itemAt(const QString& path)
 DeepSearchWalk::DeepSearchWalk(QString query, ExtendedSearchOptions options,
                                std::shared_ptr<std::atomic_bool> cancelled, Continuation continuation)
     : m_options(std::move(options))
-    , m_matcher(query, m_options)
+    , m_matcher(std::make_shared<const SearchQueryMatcher>(query, m_options))
+    , m_readAhead(readAhead())
     , m_lowerQuery(query.toLower())
     , m_cancelled(std::move(cancelled))
     , m_continuation(std::move(continuation))
@@ -51,7 +63,9 @@ void DeepSearchWalk::run(const QString& folder)
         return;
     if (m_options.respectIgnoreFiles)
         m_ignoreRules.emplace(folder);
-    walkFolder(root.get(), folder);
+    if (walkFolder(root.get(), folder))
+        reportPending(true);
+    abandonPending();
 }
 
 bool DeepSearchWalk::shouldStop() const
@@ -88,14 +102,13 @@ bool DeepSearchWalk::visit(int folderFd, const QByteArray& rawName, const QStrin
     if (::fstatat(folderFd, rawName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         entry.isDirectory = S_ISDIR(status.st_mode);
         entry.size = qint64(status.st_size);
-        entry.modified = QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000
-                                                        + status.st_mtim.tv_nsec / 1000000);
+        entry.modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
     }
     if (m_ignoreRules && m_ignoreRules->isIgnored(entry.path, entry.isDirectory))
         return true;
     if (!entry.isDirectory)
-        return reportFile(entry);
-    if (!reportFolder(entry))
+        return queueFile(entry);
+    if (m_matcher->matchesName(entry.name) && !queue({entry, true, nullptr}))
         return false;
     if (!m_options.recursive)
         return true;
@@ -106,14 +119,76 @@ bool DeepSearchWalk::visit(int folderFd, const QByteArray& rawName, const QStrin
     return walkFolder(folder.get(), entry.path);
 }
 
-bool DeepSearchWalk::reportFolder(const Entry& entry)
+bool DeepSearchWalk::queueFile(const Entry& entry)
 {
-    if (!m_matcher.matchesName(entry.name))
+    if (!passesFilters(entry))
         return true;
-    const std::optional<FileItem> item = itemAt(entry.path);
+    const bool nameMatched = m_matcher->matchesName(entry.name);
+    if (!m_options.contentSearch)
+        return !nameMatched || queue({entry, true, nullptr});
+    if (!m_openBatch)
+        m_openBatch = std::make_shared<ContentReadBatch>(m_matcher);
+    const std::size_t index = m_openBatch->add(entry.path);
+    std::shared_ptr<ContentReadBatch> batch = m_openBatch;
+    if (batch->size() == kFilesPerBatch)
+        startOpenBatch();
+    return queue({entry, nameMatched, std::move(batch), index});
+}
+
+void DeepSearchWalk::startOpenBatch()
+{
+    if (!m_openBatch)
+        return;
+    ioPool()->start([batch = std::move(m_openBatch)] { batch->runIfUnclaimed(); });
+    m_openBatch.reset();
+}
+
+bool DeepSearchWalk::isReady(const Pending& pending) const
+{
+    return !pending.read || (pending.read != m_openBatch && pending.read->isDone());
+}
+
+bool DeepSearchWalk::queue(Pending pending)
+{
+    m_pending.push_back(std::move(pending));
+    return reportPending(false);
+}
+
+bool DeepSearchWalk::reportPending(bool all)
+{
+    if (all)
+        startOpenBatch();
+    while (!m_pending.empty()) {
+        const Pending& oldest = m_pending.front();
+        if (!isReady(oldest) && !all && m_pending.size() <= m_readAhead)
+            return true;
+        // The walk waits for this one: its batch takes no more files.
+        if (oldest.read == m_openBatch)
+            startOpenBatch();
+        const bool goOn = oldest.entry.isDirectory ? reportFolder(oldest) : reportFile(oldest);
+        m_pending.pop_front();
+        if (!goOn || shouldStop())
+            return false;
+    }
+    return true;
+}
+
+void DeepSearchWalk::abandonPending()
+{
+    for (const Pending& pending : m_pending) {
+        if (pending.read)
+            pending.read->abandon();
+    }
+    m_pending.clear();
+    m_openBatch.reset();
+}
+
+bool DeepSearchWalk::reportFolder(const Pending& pending)
+{
+    const std::optional<FileItem> item = itemAt(pending.entry.path);
     if (!item)
         return true;
-    const double score = entry.name.toLower() == m_lowerQuery ? kFolderNamedLikeQuery : kNameMatch;
+    const double score = pending.entry.name.toLower() == m_lowerQuery ? kFolderNamedLikeQuery : kNameMatch;
     return yield(SearchResult(*item, score, std::nullopt, std::nullopt, std::nullopt,
                               SearchResult::SearchSource::deep));
 }
@@ -132,31 +207,25 @@ bool DeepSearchWalk::passesFilters(const Entry& entry) const
             || (m_options.maxFileSize && *entry.size > *m_options.maxFileSize)))
         return false;
     if (entry.modified
-        && ((m_options.modifiedAfter && *entry.modified < *m_options.modifiedAfter)
-            || (m_options.modifiedBefore && *entry.modified > *m_options.modifiedBefore)))
+        && ((m_options.modifiedAfter && *entry.modified < m_options.modifiedAfter->toMSecsSinceEpoch())
+            || (m_options.modifiedBefore && *entry.modified > m_options.modifiedBefore->toMSecsSinceEpoch())))
         return false;
     return true;
 }
 
-bool DeepSearchWalk::reportFile(const Entry& entry)
+bool DeepSearchWalk::reportFile(const Pending& pending)
 {
-    if (!passesFilters(entry))
+    static const std::vector<ContentMatch> none;
+    const std::vector<ContentMatch>& matches = pending.read ? pending.read->matches(pending.readIndex) : none;
+    if (matches.empty() && !pending.nameMatched)
         return true;
-    const bool nameMatched = m_matcher.matchesName(entry.name);
-    std::vector<ContentMatch> matches;
-    if (m_options.contentSearch) {
-        if (const std::optional<QString> text = SearchableText::read(entry.path))
-            matches = ContentSearch::searchContent(*text, m_matcher);
-    }
-    if (matches.empty() && !nameMatched)
-        return true;
-    const std::optional<FileItem> item = itemAt(entry.path);
+    const std::optional<FileItem> item = itemAt(pending.entry.path);
     if (!item)
         return true;
     if (matches.empty())
         return yield(SearchResult(*item, kNameMatch, std::nullopt, std::nullopt, std::nullopt,
                                   SearchResult::SearchSource::deep));
-    const double score = nameMatched ? kContentAndName : kContentOnly;
+    const double score = pending.nameMatched ? kContentAndName : kContentOnly;
     for (std::size_t i = 0; i < std::min(matches.size(), kResultsPerFile); ++i) {
         if (m_count >= m_options.maxResults)
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/search/ContentReadBatch.h"
 #include "Quillmast/model/search/ExtendedSearchOptions.h"
 #include "Quillmast/model/search/IgnoreRules.h"
 #include "Quillmast/model/search/SearchQueryMatcher.h"
@@ -7,7 +8,8 @@
 #include "TessalCore/core/AsyncStream.h"
 
 #include <QByteArray>
-#include <QDateTime>
+
+#include <deque>
 
 #include <atomic>
 #include <memory>
@@ -15,7 +17,9 @@
 
 // One walk of the deep search: depth-first, each folder before its
 // contents, siblings in the file system's order, never into links, through
-// open folder descriptors (one per level). Blocking; runs on the I/O pool.
+// open folder descriptors (one per level). With content search the files
+// ahead of the walk are read and matched in parallel on the I/O pool, while
+// hits still come in the walk's order. Blocking; runs on the I/O pool.
 class DeepSearchWalk
 {
 public:
@@ -33,23 +37,46 @@ private:
         QString name;
         bool isDirectory = false;
         std::optional<qint64> size;
-        std::optional<QDateTime> modified;
+        // Milliseconds since 1970: a date is made only where a bound asks for one.
+        std::optional<qint64> modified;
+    };
+
+    // An entry whose hits wait for the entries before it.
+    struct Pending
+    {
+        Entry entry;
+        bool nameMatched = false;
+        // Files under content search only: their batch and place in it.
+        std::shared_ptr<ContentReadBatch> read;
+        std::size_t readIndex = 0;
     };
 
     // False once the walk must stop.
     bool walkFolder(int folderFd, const QString& folderPath);
     bool visit(int folderFd, const QByteArray& rawName, const QString& folderPath);
-    bool reportFolder(const Entry& entry);
-    bool reportFile(const Entry& entry);
+    bool queueFile(const Entry& entry);
+    bool queue(Pending pending);
+    // Hands the batch being filled to the pool.
+    void startOpenBatch();
+    bool isReady(const Pending& pending) const;
+    bool reportFolder(const Pending& pending);
+    bool reportFile(const Pending& pending);
+    // Reports the pending entries whose hits are ready, and more while too
+    // many wait; with all, every one. False once the walk must stop.
+    bool reportPending(bool all);
+    void abandonPending();
     bool passesFilters(const Entry& entry) const;
     bool yield(SearchResult result);
     bool shouldStop() const;
 
     const ExtendedSearchOptions m_options;
-    const SearchQueryMatcher m_matcher;
+    const std::shared_ptr<const SearchQueryMatcher> m_matcher;
+    const std::size_t m_readAhead;
     const QString m_lowerQuery;
     const std::shared_ptr<std::atomic_bool> m_cancelled;
     const Continuation m_continuation;
     std::optional<IgnoreRules> m_ignoreRules;
+    std::deque<Pending> m_pending;
+    std::shared_ptr<ContentReadBatch> m_openBatch;
     qint64 m_count = 0;
 };

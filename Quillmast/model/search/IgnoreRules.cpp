@@ -139,6 +139,9 @@ void IgnoreRules::apply(const std::vector<Rule>& rules, const QString& base, con
 
 bool IgnoreRules::isIgnored(const QString& path, bool isDirectory)
 {
+    // Outside a repository and without a .qmignore nothing is excluded.
+    if (!m_repoRoot && m_qmignoreRules.empty())
+        return false;
     const QString tested = standardized(path);
     if (isDirectory && tested.section(QLatin1Char('/'), -1) == kGitEntry)
         return m_repoRoot.has_value();

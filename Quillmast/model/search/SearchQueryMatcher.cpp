@@ -14,8 +14,17 @@ SearchQueryMatcher::SearchQueryMatcher(const QString& query, const ExtendedSearc
     QRegularExpression pattern(source,
                                options.caseSensitive ? QRegularExpression::NoPatternOption
                                                      : QRegularExpression::CaseInsensitiveOption);
-    if (pattern.isValid())
+    if (pattern.isValid()) {
         m_pattern = std::move(pattern);
+        m_wholeWordPattern = !options.useRegex;
+    }
+}
+
+bool SearchQueryMatcher::mayMatchIn(const QString& text) const
+{
+    if (!m_pattern)
+        return text.contains(m_query, m_case);
+    return !m_wholeWordPattern || m_pattern->match(text).hasMatch();
 }
 
 bool SearchQueryMatcher::matchesName(const QString& name) const

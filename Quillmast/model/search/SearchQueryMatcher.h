@@ -18,6 +18,10 @@ public:
     // Anywhere in the name.
     bool matchesName(const QString& name) const;
 
+    // False when no line of text can hold a match, so the lines need no
+    // search one by one; a regular expression of the user's always may.
+    bool mayMatchIn(const QString& text) const;
+
     // The first match in text at or after from, as [start, end) code units.
     std::optional<std::pair<qsizetype, qsizetype>> find(const QString& text, qsizetype from) const;
 
@@ -27,4 +31,7 @@ private:
     QString m_query;
     Qt::CaseSensitivity m_case;
     std::optional<QRegularExpression> m_pattern;
+    // The pattern is the query as a whole word, which matches in a line
+    // exactly where it matches in the text around it.
+    bool m_wholeWordPattern = false;
 };

@@ -182,6 +182,30 @@ TEST_F(DeepSearchProviderTest, ACancelledWalkEndsAndTheNextSearchRunsToItsEnd)
     EXPECT_EQ(run(QStringLiteral("f")).size(), 300u);
 }
 
+TEST_F(DeepSearchProviderTest, ContentHitsComeInTheWalksOrderAndStopAtTheLimit)
+{
+    // More files than are read ahead, so reads finish out of order.
+    for (int folder = 0; folder < 4; ++folder) {
+        m_dir.mkdir(QStringLiteral("needle%1").arg(folder));
+        for (int file = 0; file < 150; ++file)
+            m_dir.file(QStringLiteral("needle%1/needle%2.txt").arg(folder).arg(file),
+                       file % 7 == 0 ? QByteArray(20000, 'x') + "needle\n" : QByteArray("needle\n"));
+    }
+    const auto paths = [](const std::vector<Hit>& hits) {
+        QStringList paths;
+        for (const Hit& hit : hits)
+            paths.append(hit.name);
+        return paths;
+    };
+    const QStringList byName = paths(run(QStringLiteral("needle")));
+    ASSERT_EQ(byName.size(), 604);
+    ExtendedSearchOptions options;
+    options.contentSearch = true;
+    EXPECT_EQ(paths(run(QStringLiteral("needle"), options)), byName);
+    options.maxResults = 100;
+    EXPECT_EQ(paths(run(QStringLiteral("needle"), options)), byName.mid(0, 100));
+}
+
 TEST_F(DeepSearchProviderTest, AMissingFolderEndsTheStreamEmpty)
 {
     EXPECT_TRUE(run(QStringLiteral("x"), {}, m_dir(QStringLiteral("missing"))).empty());

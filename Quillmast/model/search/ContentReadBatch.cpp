@@ -1,0 +1,40 @@
+#include "Quillmast/model/search/ContentReadBatch.h"
+
+#include "Quillmast/model/search/SearchableText.h"
+
+ContentReadBatch::ContentReadBatch(std::shared_ptr<const SearchQueryMatcher> matcher)
+    : m_matcher(std::move(matcher))
+{
+}
+
+std::size_t ContentReadBatch::add(const QString& path)
+{
+    m_paths.append(path);
+    return std::size_t(m_paths.size() - 1);
+}
+
+void ContentReadBatch::runIfUnclaimed()
+{
+    if (m_claimed.exchange(true))
+        return;
+    m_matches.resize(std::size_t(m_paths.size()));
+    for (qsizetype i = 0; i < m_paths.size(); ++i) {
+        if (const std::optional<QString> text = SearchableText::read(m_paths[i]))
+            m_matches[std::size_t(i)] = ContentSearch::searchContent(*text, *m_matcher);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_done.store(true, std::memory_order_release);
+    }
+    m_finished.notify_all();
+}
+
+const std::vector<ContentMatch>& ContentReadBatch::matches(std::size_t index)
+{
+    runIfUnclaimed();
+    if (!isDone()) {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return isDone(); });
+    }
+    return m_matches[index];
+}

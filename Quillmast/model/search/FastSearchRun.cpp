@@ -1,0 +1,120 @@
+#include "Quillmast/model/search/FastSearchRun.h"
+
+#include "Quillmast/model/search/RipgrepHit.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/process/ProcessRunner.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
+
+namespace {
+
+constexpr double kNameScore = 1.0;
+constexpr double kContentScore = 1.5;
+
+std::optional<FileItem> itemAt(const QString& path)
+{
+    try {
+        return FileItem::from(path);
+    } catch (...) {
+        // A path gone or unreadable since the tool printed it is passed over.
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+FastSearchRun::FastSearchRun(Kind kind, QString tool, QStringList arguments, qint64 maxResults,
+                             std::shared_ptr<TransferCancellationToken> token, Continuation continuation)
+    : m_kind(kind)
+    , m_tool(std::move(tool))
+    , m_arguments(std::move(arguments))
+    , m_maxResults(maxResults)
+    , m_token(std::move(token))
+    , m_continuation(std::move(continuation))
+    , m_records(kind == Kind::names ? ToolOutputRecords::Form::paths : ToolOutputRecords::Form::matchingLines)
+{
+}
+
+void FastSearchRun::run()
+{
+    ProcessRequest request;
+    request.program = m_tool;
+    request.arguments = m_arguments;
+    request.keepOutput = false;
+    request.onOutput = [this](const QByteArray& chunk) { take(chunk); };
+    try {
+        const TransferScope scope(m_token, nullptr);
+        ProcessRunner::runToEnd(request);
+    } catch (...) {
+        m_continuation.finish(std::current_exception());
+        return;
+    }
+    if (const std::optional<ToolOutputRecords::Record> last = m_records.finish(); last && !mustStop())
+        takeRecord(*last);
+    m_continuation.finish();
+}
+
+bool FastSearchRun::mustStop() const
+{
+    return m_stopped || m_token->isCancelled() || m_continuation.isCancelled() || m_count >= m_maxResults;
+}
+
+void FastSearchRun::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    // Ends the tool at once: one blocked writing into a pipe nobody reads would never exit.
+    m_token->cancel();
+}
+
+void FastSearchRun::take(const QByteArray& chunk)
+{
+    if (!mustStop()) {
+        for (const ToolOutputRecords::Record& record : m_records.feed(chunk)) {
+            if (mustStop())
+                break;
+            takeRecord(record);
+        }
+    }
+    if (mustStop())
+        stop();
+}
+
+void FastSearchRun::takeRecord(const ToolOutputRecords::Record& record)
+{
+    if (m_kind == Kind::names)
+        takeName(record.path);
+    else
+        takeContent(record.path, record.rest);
+}
+
+void FastSearchRun::takeName(QByteArrayView path)
+{
+    // fd marks a folder with a trailing slash.
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    if (!path.isEmpty())
+        yield(PathCodec::decode(path), kNameScore, std::nullopt, std::nullopt);
+}
+
+void FastSearchRun::takeContent(QByteArrayView path, QByteArrayView rest)
+{
+    const std::optional<RipgrepHit> hit = RipgrepHit::parse(path, rest);
+    // Only the first matching line of each file counts, also when its item cannot be built.
+    if (!hit || m_seenPaths.contains(hit->path))
+        return;
+    m_seenPaths.insert(hit->path);
+    yield(hit->path, kContentScore, hit->context, hit->line);
+}
+
+void FastSearchRun::yield(const QString& path, double score, std::optional<QString> context,
+                          std::optional<qint64> line)
+{
+    const std::optional<FileItem> item = itemAt(path);
+    if (!item)
+        return;
+    ++m_count;
+    m_continuation.yield(
+        SearchResult(*item, score, std::move(context), line, std::nullopt, SearchResult::SearchSource::deep));
+}

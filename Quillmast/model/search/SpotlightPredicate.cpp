@@ -1,0 +1,101 @@
+#include "Quillmast/model/search/SpotlightPredicate.h"
+
+#include "Quillmast/model/search/ExtendedSearchOptions.h"
+#include "Quillmast/model/search/SearchableText.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/LocalPath.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr double kNamedLikeQuery = 2.0;
+constexpr double kOtherHit = 1.0;
+
+}  // namespace
+
+SpotlightPredicate::SpotlightPredicate(const QString& query, const ExtendedSearchOptions& options)
+    : m_query(query.normalized(QString::NormalizationForm_C))
+    , m_foldedQuery(folded(query))
+    , m_lowerQuery(query.toLower())
+    , m_foldName(!options.caseSensitive || options.useRegex)
+    , m_contentSearch(options.contentSearch)
+    , m_minFileSize(options.minFileSize)
+    , m_maxFileSize(options.maxFileSize)
+    , m_modifiedAfter(options.modifiedAfter)
+    , m_modifiedBefore(options.modifiedBefore)
+{
+    if (options.fileTypes) {
+        for (const QString& type : *options.fileTypes)
+            m_foldedTypeEndings.append(folded(QLatin1Char('.') + type));
+    }
+}
+
+QString SpotlightPredicate::folded(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            kept.append(c);
+    }
+    return kept.toCaseFolded();
+}
+
+bool SpotlightPredicate::nameMatches(const QString& name) const
+{
+    if (m_foldName)
+        return folded(name).contains(m_foldedQuery);
+    return name.normalized(QString::NormalizationForm_C).contains(m_query);
+}
+
+bool SpotlightPredicate::typeMatches(const QString& name) const
+{
+    if (m_foldedTypeEndings.isEmpty())
+        return true;
+    const QString foldedName = folded(name);
+    for (const QString& ending : m_foldedTypeEndings) {
+        if (foldedName.endsWith(ending))
+            return true;
+    }
+    return false;
+}
+
+bool SpotlightPredicate::textMatches(const QString& path) const
+{
+    const std::optional<QString> text = SearchableText::read(path);
+    return text && folded(*text).contains(m_foldedQuery);
+}
+
+std::optional<SearchResult> SpotlightPredicate::hit(const QString& path) const
+{
+    struct stat status
+    {
+    };
+    if (::lstat(PathCodec::encode(path).constData(), &status) != 0)
+        return std::nullopt;
+    const QString name = LocalPath::lastComponent(path);
+    const bool isDirectory = S_ISDIR(status.st_mode);
+    const qint64 size = status.st_size;
+    if ((m_minFileSize && (isDirectory || size < *m_minFileSize))
+        || (m_maxFileSize && (isDirectory || size > *m_maxFileSize)))
+        return std::nullopt;
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000
+                                                              + status.st_mtim.tv_nsec / 1000000);
+    if ((m_modifiedAfter && modified < *m_modifiedAfter)
+        || (m_modifiedBefore && modified > *m_modifiedBefore))
+        return std::nullopt;
+    if (!typeMatches(name))
+        return std::nullopt;
+    if (!nameMatches(name) && !(m_contentSearch && !isDirectory && textMatches(path)))
+        return std::nullopt;
+    try {
+        const double score = name.toLower() == m_lowerQuery ? kNamedLikeQuery : kOtherHit;
+        return SearchResult(FileItem::from(path), score, std::nullopt, std::nullopt, std::nullopt,
+                            SearchResult::SearchSource::spotlight);
+    } catch (...) {
+        // An item gone since it was found is passed over.
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,201 @@
+#include "Quillmast/model/search/SpotlightSearchProvider.h"
+
+#include "Quillmast/model/search/SpotlightRun.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/process/ProcessRunner.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+struct RowCase
+{
+    const char* name;
+    QString query;
+    std::function<void(ExtendedSearchOptions&)> setUp;
+    QStringList expected;
+};
+
+class SpotlightSearchProviderTest : public ::testing::Test
+{
+protected:
+    SpotlightSearchProviderTest()
+    {
+        m_dir.file(QStringLiteral("Report.txt"), "alpha\n");
+        m_dir.mkdir(QStringLiteral("report"));
+        m_dir.file(QStringLiteral("sub/deep/report.md"), "x");
+        m_dir.file(QStringLiteral("r\u00e9sum\u00e9.md"), "x");
+        m_dir.file(QStringLiteral("RESUME.txt"), "x");
+        m_dir.file(QStringLiteral("notes.TXT"), "12345");
+        m_dir.file(QStringLiteral("big.log"), QByteArray(5000, 'x'));
+        m_dir.file(QStringLiteral("content.txt"), "Cr\u00e8me br\u00fbl\u00e9e\n");
+        const QString old = m_dir.file(QStringLiteral("old.txt"), "x");
+        const timespec times[2]{{946684800, 0}, {946684800, 0}};
+        ::utimensat(AT_FDCWD, PathCodec::encode(old).constData(), times, 0);
+        m_dir.file(QStringLiteral(".hidden/report.txt"), "x");
+        m_outside.file(QStringLiteral("report-outside.txt"), "x");
+        m_dir.symlink(m_outside.path(), QStringLiteral("linked"));
+        m_withoutIndex.searchFolders = {};
+    }
+
+    // A private plocate index of the temp tree, as updatedb builds one.
+    std::optional<SearchTools> indexed()
+    {
+        SearchTools tools;
+        tools.locateDatabase = m_index(QStringLiteral("plocate.db"));
+        ProcessRequest request;
+        request.program = QStringLiteral("/usr/bin/updatedb");
+        request.arguments = {"--database-root",
+                             m_dir.path(),
+                             "--output",
+                             tools.locateDatabase,
+                             "--prunepaths",
+                             "",
+                             "--prunefs",
+                             "",
+                             "--prunenames",
+                             "",
+                             "--require-visibility",
+                             "no"};
+        if (!QFile::exists(request.program) || !ProcessRunner::run(request).succeeded() || !tools.plocate())
+            return std::nullopt;
+        return tools;
+    }
+
+    QStringList run(SpotlightSearchProvider& provider, const QString& query,
+                    const ExtendedSearchOptions& options, std::vector<SearchResult>* results = nullptr)
+    {
+        QStringList names;
+        std::vector<SearchResult> hits = provider.search(query, m_dir.path(), options).drain();
+        for (const SearchResult& hit : hits) {
+            EXPECT_EQ(hit.source(), SearchResult::SearchSource::spotlight);
+            names.append(hit.item().path().mid(m_dir.path().size() + 1));
+        }
+        if (results)
+            *results = std::move(hits);
+        names.sort();
+        return names;
+    }
+
+    void checkRows(SearchTools tools)
+    {
+        const std::vector<RowCase> cases{
+            {"name folds case", "report", [](auto&) {}, {"Report.txt", "report", "sub/deep/report.md"}},
+            {"case-sensitive name", "Report", [](auto& o) { o.caseSensitive = true; }, {"Report.txt"}},
+            {"a regular expression folds case",
+             "Report",
+             [](auto& o) {
+                 o.caseSensitive = true;
+                 o.useRegex = true;
+             },
+             {"Report.txt", "report", "sub/deep/report.md"}},
+            {"name folds accents", "resume", [](auto&) {}, {"RESUME.txt", "r\u00e9sum\u00e9.md"}},
+            {"case-sensitive keeps accents",
+             "r\u00e9sum\u00e9",
+             [](auto& o) { o.caseSensitive = true; },
+             {"r\u00e9sum\u00e9.md"}},
+            {"types end the name, folded",
+             "",
+             [](auto& o) { o.fileTypes = QSet<QString>{"MD"}; },
+             {"r\u00e9sum\u00e9.md", "sub/deep/report.md"}},
+            {"least size leaves folders out", "", [](auto& o) { o.minFileSize = 100; }, {"big.log"}},
+            {"largest size",
+             "o",
+             [](auto& o) { o.maxFileSize = 5; },
+             {"notes.TXT", "old.txt", "sub/deep/report.md"}},
+            {"modified before",
+             "",
+             [](auto& o) { o.modifiedBefore = QDateTime::fromSecsSinceEpoch(978307200); },
+             {"old.txt"}},
+            {"modified after",
+             "old",
+             [](auto& o) { o.modifiedAfter = QDateTime::fromSecsSinceEpoch(978307200); },
+             {}},
+            {"content folds case and accents",
+             "CREME BRULEE",
+             [](auto& o) { o.contentSearch = true; },
+             {"content.txt"}},
+            {"content or name", "alpha", [](auto& o) { o.contentSearch = true; }, {"Report.txt"}},
+        };
+        SpotlightSearchProvider provider(tools);
+        for (const RowCase& c : cases) {
+            ExtendedSearchOptions options;
+            c.setUp(options);
+            EXPECT_EQ(run(provider, c.query, options), c.expected) << c.name;
+        }
+        std::vector<SearchResult> hits;
+        run(provider, QStringLiteral("REPORT"), {}, &hits);
+        for (const SearchResult& hit : hits)
+            EXPECT_EQ(hit.relevanceScore(), hit.item().name() == QLatin1String("report") ? 2.0 : 1.0);
+        ExtendedSearchOptions one;
+        one.maxResults = 1;
+        EXPECT_EQ(run(provider, QStringLiteral("report"), one).size(), 1);
+    }
+
+    test::TempDir m_dir;
+    test::TempDir m_outside;
+    test::TempDir m_index;
+    SearchTools m_withoutIndex;
+};
+
+TEST_F(SpotlightSearchProviderTest, PredicateRowsOverItsOwnWalk)
+{
+    checkRows(m_withoutIndex);
+}
+
+TEST_F(SpotlightSearchProviderTest, PredicateRowsOverAPrivatePlocateIndex)
+{
+    const std::optional<SearchTools> tools = indexed();
+    if (!tools) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "plocate is missing: scripts/install-deps.sh installs it";
+        GTEST_SKIP() << "plocate is not installed";
+    }
+    checkRows(*tools);
+}
+
+TEST_F(SpotlightSearchProviderTest, TheIndexKnowsOnlyWhatItHeldWhenItWasBuilt)
+{
+    const std::optional<SearchTools> tools = indexed();
+    if (!tools) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "plocate is missing: scripts/install-deps.sh installs it";
+        GTEST_SKIP() << "plocate is not installed";
+    }
+    m_dir.file(QStringLiteral("late report.txt"), "x");
+    SpotlightSearchProvider index(*tools);
+    SpotlightSearchProvider walk(m_withoutIndex);
+    EXPECT_FALSE(run(index, QStringLiteral("report"), {}).contains(QStringLiteral("late report.txt")));
+    EXPECT_TRUE(run(walk, QStringLiteral("report"), {}).contains(QStringLiteral("late report.txt")));
+    // A folder the index leaves out gives no hits.
+    EXPECT_TRUE(index.search(QStringLiteral("report"), m_outside.path(), {}).drain().empty());
+}
+
+TEST_F(SpotlightSearchProviderTest, ANewSearchEndsTheOldStreamFirst)
+{
+    for (int i = 0; i < 200; ++i)
+        m_dir.file(QStringLiteral("many/alpha%1").arg(i));
+    SpotlightSearchProvider provider(m_withoutIndex);
+    provider.cancel();
+    AsyncStream<SearchResult> first = provider.search(QStringLiteral("alpha"), m_dir.path(), {});
+    AsyncStream<SearchResult> second = provider.search(QStringLiteral("notes"), m_dir.path(), {});
+    for (const SearchResult& hit : first.drain())
+        EXPECT_TRUE(hit.item().name().contains(QStringLiteral("alpha")));
+    const std::vector<SearchResult> hits = second.drain();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].item().name(), QStringLiteral("notes.TXT"));
+    provider.cancel();
+}
+
+TEST(SpotlightRunTest, TheLocatePatternAnchorsTheEscapedFolder)
+{
+    EXPECT_EQ(SpotlightRun::locatePattern(QStringLiteral("/")), QStringLiteral("^/"));
+    EXPECT_EQ(SpotlightRun::locatePattern(QStringLiteral("/a.b/c(1)[x]*+?{2}|^$\\")),
+              QStringLiteral("^/a\\.b/c\\(1\\)\\[x\\]\\*\\+\\?\\{2\\}\\|\\^\\$\\\\/"));
+}
+
+}  // namespace
