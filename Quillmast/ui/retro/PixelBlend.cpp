@@ -288,10 +288,17 @@ void paintLayer(QPainter& painter, const QRect& area, const PixelBlend::Layer& l
         painter.fillRect(area, layer.color);
         painter.restore();
         return;
-    case Kind::image: painter.drawImage(QPoint(0, 0), *layer.image); return;
+    case Kind::image:
     case Kind::rows: {
-        const QRectF rows(area.left(), 0, area.width(), layer.image->deviceIndependentSize().height());
-        painter.drawImage(rows, *layer.image);
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+        if (layer.kind == Kind::image)
+            painter.drawImage(QPoint(0, 0), *layer.image);
+        else
+            painter.drawImage(
+                QRectF(area.left(), 0, area.width(), layer.image->deviceIndependentSize().height()),
+                *layer.image);
+        painter.restore();
         return;
     }
     }

@@ -24,7 +24,8 @@ struct Layer
         fill,
         // fillRect(area, color) in QPainter::CompositionMode_Screen.
         screen,
-        // drawImage(QPoint(0, 0), *image) in the painter's composition mode.
+        // drawImage(QPoint(0, 0), *image) inside area, in the painter's
+        // composition mode.
         image,
         // Each row y of area filled with the pixel (0, y) of *image, in the
         // painter's composition mode: lines across the whole width.
