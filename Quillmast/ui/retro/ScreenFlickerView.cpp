@@ -9,7 +9,6 @@
 
 namespace {
 
-// n in 0 ... 2^53, each with the same chance; 2^53 gives exactly 1.
 // The frame's layer: black at the alpha, none at 0 or less.
 QColor darkness(double alpha)
 {
@@ -18,6 +17,7 @@ QColor darkness(double alpha)
     return dark;
 }
 
+// n in 0 ... 2^53, each with the same chance; 2^53 gives exactly 1.
 double systemRandom()
 {
     constexpr quint64 steps = quint64(1) << 53;
