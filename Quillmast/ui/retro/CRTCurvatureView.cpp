@@ -1,7 +1,5 @@
 #include "Quillmast/ui/retro/CRTCurvatureView.h"
 
-#include "Quillmast/ui/retro/PixelBlend.h"
-
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -50,10 +48,9 @@ void CRTCurvatureView::resizeEvent(QResizeEvent* event)
     updateFilter();
 }
 
-void CRTCurvatureView::paintEvent(QPaintEvent*)
+QList<PixelBlend::Layer> CRTCurvatureView::blendLayers() const
 {
     if (m_rim.isNull())
-        return;
-    QPainter painter(this);
-    PixelBlend::drawImage(painter, m_rim);
+        return {};
+    return {{PixelBlend::Layer::Kind::image, QColor(), &m_rim}};
 }

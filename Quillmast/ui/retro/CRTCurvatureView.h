@@ -28,9 +28,10 @@ public:
 
     void updateFilter();
 
+    QList<PixelBlend::Layer> blendLayers() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     double m_intensity = 0.1;

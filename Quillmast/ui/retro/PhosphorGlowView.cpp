@@ -1,9 +1,5 @@
 #include "Quillmast/ui/retro/PhosphorGlowView.h"
 
-#include "Quillmast/ui/retro/PixelBlend.h"
-
-#include <QPainter>
-
 #include <algorithm>
 
 PhosphorGlowView::PhosphorGlowView(QWidget* parent)
@@ -43,14 +39,13 @@ void PhosphorGlowView::updateGlow()
     update();
 }
 
-void PhosphorGlowView::paintEvent(QPaintEvent*)
+QList<PixelBlend::Layer> PhosphorGlowView::blendLayers() const
 {
     if (!m_hasFilter)
-        return;
+        return {};
     QColor haze = m_hazeColor;
     haze.setAlphaF(float(std::min(m_filterIntensity / 4, 1.0)));
-    QPainter painter(this);
     // A true bloom would grab and blur the window at every frame; the
     // screen mode only lightens, like light spilling from the phosphor.
-    PixelBlend::fillScreen(painter, rect(), haze);
+    return {{PixelBlend::Layer::Kind::screen, haze}};
 }

@@ -32,8 +32,7 @@ public:
 
     void updateGlow();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    QList<PixelBlend::Layer> blendLayers() const override;
 
 private:
     QColor m_glowColor = QColor::fromRgbF(0, 1, 0);

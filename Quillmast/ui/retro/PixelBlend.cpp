@@ -5,13 +5,80 @@
 #include <QPainter>
 #include <QRgba64>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QM_PIXELBLEND_AVX2 1
+#endif
 
 namespace {
+
+#if defined(QM_PIXELBLEND_AVX2)
+// Eight pixels at a time where the processor has AVX2 (the build targets
+// processors without it); the same arithmetic as the four-pixel loops below,
+// which finish what is left.
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+
+#define QM_AVX2 __attribute__((target("avx2")))
+
+QM_AVX2 inline __m256i multiplyWide(__m256i x, __m256i alpha)
+{
+    const __m256i product = _mm256_mullo_epi16(x, alpha);
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(product, _mm256_srli_epi16(product, 8)), _mm256_set1_epi16(0x80)),
+        8);
+}
+
+// Screen mode on the first pixels, eight at a time; how many it did.
+QM_AVX2 int screenWide(quint32* pixels, int count, quint32 source)
+{
+    const auto inverse = [source](int shift) { return short(255 - ((source >> shift) & 0xff)); };
+    const __m256i inverseSource = _mm256_setr_epi16(
+        inverse(0), inverse(8), inverse(16), inverse(24), inverse(0), inverse(8), inverse(16), inverse(24),
+        inverse(0), inverse(8), inverse(16), inverse(24), inverse(0), inverse(8), inverse(16), inverse(24));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi8(char(0xff));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(pixels + i);
+        const __m256i inverted = _mm256_xor_si256(_mm256_loadu_si256(at), ones);
+        // Unpacking and packing both work within each half, so the bytes keep their places.
+        const __m256i products
+            = _mm256_packus_epi16(multiplyWide(_mm256_unpacklo_epi8(inverted, zero), inverseSource),
+                                  multiplyWide(_mm256_unpackhi_epi8(inverted, zero), inverseSource));
+        _mm256_storeu_si256(at, _mm256_xor_si256(products, ones));
+    }
+    return i;
+}
+
+// Source over on the first pixels, eight at a time; how many it did.
+QM_AVX2 int sourceOverWide(quint32* pixels, int count, const quint32* source, int sourceStep)
+{
+    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
+    const __m256i full = _mm256_set1_epi32(255);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = sourceStep ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i))
+                                     : _mm256_set1_epi32(int(*source));
+        if (_mm256_testz_si256(s, s))
+            continue;
+        auto* at = reinterpret_cast<__m256i*>(pixels + i);
+        const __m256i d = _mm256_loadu_si256(at);
+        const __m256i inverse = _mm256_sub_epi32(full, _mm256_srli_epi32(s, 24));
+        const __m256i alpha = _mm256_or_si256(inverse, _mm256_slli_epi32(inverse, 16));
+        const __m256i rb = multiplyWide(_mm256_and_si256(d, lowBytes), alpha);
+        const __m256i ag = _mm256_slli_epi16(multiplyWide(_mm256_srli_epi16(d, 8), alpha), 8);
+        _mm256_storeu_si256(at, _mm256_add_epi8(s, _mm256_or_si256(rb, ag)));
+    }
+    return i;
+}
+#endif
 
 // Qt's own rounding of x / 255 for x up to 255 * 255.
 inline quint32 divideBy255(quint32 x)
@@ -24,6 +91,10 @@ inline quint32 divideBy255(quint32 x)
 void screenRow(quint32* pixels, int count, quint32 source)
 {
     int i = 0;
+#if defined(QM_PIXELBLEND_AVX2)
+    if (hasAvx2)
+        i = screenWide(pixels, count, source);
+#endif
 #if defined(__SSE2__)
     const auto inverse = [source](int shift) { return short(255 - ((source >> shift) & 0xff)); };
     // Bytes lie in memory as blue, green, red, alpha.
@@ -70,6 +141,10 @@ inline quint32 multiplyBytes(quint32 x, quint32 a)
 void sourceOverRow(quint32* pixels, int count, const quint32* source, int sourceStep)
 {
     int i = 0;
+#if defined(QM_PIXELBLEND_AVX2)
+    if (hasAvx2)
+        i = sourceOverWide(pixels, count, source, sourceStep);
+#endif
 #if defined(__SSE2__)
     const __m128i lowBytes = _mm_set1_epi16(0x00ff);
     const __m128i half = _mm_set1_epi16(0x80);
@@ -146,46 +221,125 @@ bool isSourceOver(const QPainter& painter)
     return painter.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
+// A run is blended in blocks this many pixels long: each layer finds the
+// block in the processor's first-level cache that the layer below left it in.
+constexpr int kBlockPixels = 512;
+
+// A layer ready to be applied to blocks of pixels.
+struct RunLayer
+{
+    PixelBlend::Layer::Kind kind;
+    quint32 source = 0;
+    const QImage* image = nullptr;
+
+    void apply(quint32* pixels, int count, int x, int y) const
+    {
+        using Kind = PixelBlend::Layer::Kind;
+        switch (kind) {
+        case Kind::fill: sourceOverRow(pixels, count, &source, 0); return;
+        case Kind::screen: screenRow(pixels, count, source); return;
+        case Kind::image:
+            if (y < image->height() && x < image->width())
+                sourceOverRow(pixels, std::min(count, image->width() - x),
+                              reinterpret_cast<const quint32*>(image->constScanLine(y)) + x, 1);
+            return;
+        case Kind::rows:
+            if (y < image->height()) {
+                const quint32 line = *reinterpret_cast<const quint32*>(image->constScanLine(y));
+                // Clear rows, half of the scanlines', leave the pixels alone.
+                if (line != 0)
+                    sourceOverRow(pixels, count, &line, 0);
+            }
+            return;
+        }
+    }
+};
+
+bool isPlainImage(const QImage* image)
+{
+    return image && image->format() == QImage::Format_ARGB32_Premultiplied
+        && image->devicePixelRatio() == 1.0;
+}
+
+// The layers as the blocks take them; nothing when some layer needs the painter.
+std::optional<QList<RunLayer>> runLayers(const QPainter& painter, const QList<PixelBlend::Layer>& layers)
+{
+    QList<RunLayer> prepared;
+    for (const PixelBlend::Layer& layer : layers) {
+        using Kind = PixelBlend::Layer::Kind;
+        const bool withImage = layer.kind == Kind::image || layer.kind == Kind::rows;
+        if ((layer.kind != Kind::screen && !isSourceOver(painter))
+            || (withImage && !isPlainImage(layer.image)))
+            return std::nullopt;
+        // The colour as the raster engine blends it.
+        prepared.append({layer.kind, qPremultiply(layer.color.rgba64()).toArgb32(), layer.image});
+    }
+    return prepared;
+}
+
+void paintLayer(QPainter& painter, const QRect& area, const PixelBlend::Layer& layer)
+{
+    using Kind = PixelBlend::Layer::Kind;
+    switch (layer.kind) {
+    case Kind::fill: painter.fillRect(area, layer.color); return;
+    case Kind::screen:
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Screen);
+        painter.fillRect(area, layer.color);
+        painter.restore();
+        return;
+    case Kind::image:
+    case Kind::rows: {
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+        if (layer.kind == Kind::image)
+            painter.drawImage(QPoint(0, 0), *layer.image);
+        else
+            painter.drawImage(
+                QRectF(area.left(), 0, area.width(), layer.image->deviceIndependentSize().height()),
+                *layer.image);
+        painter.restore();
+        return;
+    }
+    }
+}
+
 }  // namespace
 
 namespace PixelBlend {
 
-void fillScreen(QPainter& painter, const QRect& area, const QColor& color)
+void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers)
 {
-    // The colour as the raster engine blends it.
-    const quint32 source = qPremultiply(color.rgba64()).toArgb32();
-    const bool done = forEachRun(
-        painter, area, [source](quint32* pixels, int count, int, int) { screenRow(pixels, count, source); });
+    if (layers.isEmpty())
+        return;
+    const std::optional<QList<RunLayer>> prepared = runLayers(painter, layers);
+    const bool done
+        = prepared && forEachRun(painter, area, [&prepared](quint32* pixels, int count, int x, int y) {
+              for (int start = 0; start < count; start += kBlockPixels) {
+                  const int block = std::min(kBlockPixels, count - start);
+                  for (const RunLayer& layer : *prepared)
+                      layer.apply(pixels + start, block, x + start, y);
+              }
+          });
     if (done)
         return;
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Screen);
-    painter.fillRect(area, color);
-    painter.restore();
+    for (const Layer& layer : layers)
+        paintLayer(painter, area, layer);
+}
+
+void fillScreen(QPainter& painter, const QRect& area, const QColor& color)
+{
+    blend(painter, area, {{Layer::Kind::screen, color}});
 }
 
 void fill(QPainter& painter, const QRect& area, const QColor& color)
 {
-    const quint32 source = qPremultiply(color.rgba64()).toArgb32();
-    const bool done
-        = isSourceOver(painter) && forEachRun(painter, area, [&source](quint32* pixels, int count, int, int) {
-              sourceOverRow(pixels, count, &source, 0);
-          });
-    if (!done)
-        painter.fillRect(area, color);
+    blend(painter, area, {{Layer::Kind::fill, color}});
 }
 
 void drawImage(QPainter& painter, const QImage& image)
 {
-    const bool plain
-        = image.format() == QImage::Format_ARGB32_Premultiplied && image.devicePixelRatio() == 1.0;
-    const bool done
-        = plain && isSourceOver(painter)
-        && forEachRun(painter, image.rect(), [&image](quint32* pixels, int count, int x, int y) {
-               sourceOverRow(pixels, count, reinterpret_cast<const quint32*>(image.constScanLine(y)) + x, 1);
-           });
-    if (!done)
-        painter.drawImage(QPoint(0, 0), image);
+    blend(painter, image.rect(), {{Layer::Kind::image, QColor(), &image}});
 }
 
 }  // namespace PixelBlend

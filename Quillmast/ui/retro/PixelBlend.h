@@ -1,6 +1,8 @@
 #pragma once
 
-class QColor;
+#include <QColor>
+#include <QList>
+
 class QImage;
 class QPainter;
 class QRect;
@@ -13,6 +15,34 @@ class QRect;
 // or opacity these work on the painter's pixels themselves, four at a time
 // where the processor can; elsewhere they call the painter.
 namespace PixelBlend {
+
+// One layer of a stack laid over the painter's pixels.
+struct Layer
+{
+    enum class Kind {
+        // fillRect(area, color) in the painter's composition mode.
+        fill,
+        // fillRect(area, color) in QPainter::CompositionMode_Screen.
+        screen,
+        // drawImage(QPoint(0, 0), *image) inside area, in the painter's
+        // composition mode.
+        image,
+        // Each row y of area filled with the pixel (0, y) of *image, in the
+        // painter's composition mode: lines across the whole width.
+        rows,
+    };
+    Kind kind;
+    QColor color;
+    // Not owned; lives at least as long as the blend.
+    const QImage* image = nullptr;
+};
+
+// The layers laid over area one after another, bottom first, with the
+// pixels of the painter calls they stand for. Where the pixels can be
+// written directly each run of them is read and written once, all layers
+// applied to it while it is in the processor's cache: a stack of
+// full-window layers costs little more than one.
+void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers);
 
 // fillRect(area, color) in QPainter::CompositionMode_Screen, which lightens
 // what lies beneath and never darkens it.

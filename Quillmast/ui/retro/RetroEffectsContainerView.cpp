@@ -5,6 +5,8 @@
 #include "Quillmast/ui/retro/ScanlineOverlayView.h"
 #include "Quillmast/ui/retro/ScreenFlickerView.h"
 
+#include <QPaintEngine>
+#include <QPainter>
 #include <QResizeEvent>
 
 RetroEffectsContainerView::RetroEffectsContainerView(QWidget* parent, DisplayLink::Factory links,
@@ -46,11 +48,34 @@ void RetroEffectsContainerView::applySettings()
     }
 }
 
+QList<OverlayLayer*> RetroEffectsContainerView::layers() const
+{
+    return {m_curvatureView, m_glowView, m_scanlineView, m_flickerView};
+}
+
 void RetroEffectsContainerView::resizeEvent(QResizeEvent* event)
 {
     OverlayLayer::resizeEvent(event);
     const QRect area(QPoint(0, 0), event->size());
-    for (QWidget* layer :
-         std::initializer_list<QWidget*>{m_curvatureView, m_glowView, m_scanlineView, m_flickerView})
+    for (OverlayLayer* layer : layers())
         layer->setGeometry(area);
+}
+
+void RetroEffectsContainerView::paintEvent(QPaintEvent*)
+{
+    QList<PixelBlend::Layer> stack;
+    for (const OverlayLayer* layer : layers()) {
+        if (!layer->isHidden())
+            stack += layer->blendLayers();
+    }
+    if (stack.isEmpty())
+        return;
+    QPainter painter(this);
+    PixelBlend::blend(painter, rect(), stack);
+    // The layers, each filling the container, are painted next in this pass.
+    const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    for (OverlayLayer* layer : layers()) {
+        if (!layer->isHidden())
+            layer->setBlendedOnto(device);
+    }
 }

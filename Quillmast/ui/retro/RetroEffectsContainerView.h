@@ -12,7 +12,9 @@ class ScreenFlickerView;
 // The CRT screen laid over the main window: from bottom to top the rim of
 // the curvature, the phosphor haze, the scanlines and the flicker, each
 // filling the container, shown and set as the settings say. Every click
-// goes through to what lies beneath.
+// goes through to what lies beneath. The container blends the shown layers
+// in one pass over the pixels of the region being painted, so a frame of a
+// scrolling list reads and writes each pixel beneath once, not once a layer.
 class RetroEffectsContainerView : public OverlayLayer
 {
     Q_OBJECT
@@ -35,8 +37,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    QList<OverlayLayer*> layers() const;
+
     CRTCurvatureView* m_curvatureView;
     PhosphorGlowView* m_glowView;
     ScanlineOverlayView* m_scanlineView;

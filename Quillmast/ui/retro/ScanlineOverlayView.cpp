@@ -1,7 +1,5 @@
 #include "Quillmast/ui/retro/ScanlineOverlayView.h"
 
-#include "Quillmast/ui/retro/PixelBlend.h"
-
 #include <QPainter>
 
 #include <algorithm>
@@ -29,12 +27,11 @@ void ScanlineOverlayView::resizeEvent(QResizeEvent* event)
     renderLines();
 }
 
-void ScanlineOverlayView::paintEvent(QPaintEvent*)
+QList<PixelBlend::Layer> ScanlineOverlayView::blendLayers() const
 {
     if (m_lines.isNull())
-        return;
-    QPainter painter(this);
-    PixelBlend::drawImage(painter, m_lines);
+        return {};
+    return {{PixelBlend::Layer::Kind::rows, QColor(), &m_lines}};
 }
 
 void ScanlineOverlayView::renderLines()
@@ -44,8 +41,9 @@ void ScanlineOverlayView::renderLines()
         m_lines = QImage();
         return;
     }
+    // Each line is the same across the width: one pixel a row holds it.
     const qreal ratio = devicePixelRatioF();
-    m_lines = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    m_lines = QImage(QSize(1, height()) * ratio, QImage::Format_ARGB32_Premultiplied);
     m_lines.setDevicePixelRatio(ratio);
     m_lines.fill(Qt::transparent);
     QPainter painter(&m_lines);
@@ -54,5 +52,5 @@ void ScanlineOverlayView::renderLines()
     const double h = height();
     // Counted from the bottom edge, as a screen's lines are laid from it.
     for (double y = 0; y < h; y += m_lineSpacing)
-        painter.fillRect(QRectF(0, h - y - 1, width(), 1), line);
+        painter.fillRect(QRectF(0, h - y - 1, 1, 1), line);
 }

@@ -20,14 +20,16 @@ public:
     // Must be positive.
     void setLineSpacing(double spacing);
 
+    QList<PixelBlend::Layer> blendLayers() const override;
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The lines are drawn once per size and intensity: every frame of a
-    // scrolling list repaints the overlay, and one blend of a picture costs
-    // far less than hundreds of translucent fills.
+    // The lines are drawn once per size and intensity, one pixel a row:
+    // every frame of a scrolling list repaints the overlay, and filling the
+    // rows that hold a line costs far less than hundreds of translucent
+    // fills or reading a picture of the whole window.
     void renderLines();
 
     QImage m_lines;

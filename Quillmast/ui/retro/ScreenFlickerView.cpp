@@ -1,8 +1,5 @@
 #include "Quillmast/ui/retro/ScreenFlickerView.h"
 
-#include "Quillmast/ui/retro/PixelBlend.h"
-
-#include <QPainter>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -11,6 +8,14 @@
 #include <random>
 
 namespace {
+
+// The frame's layer: black at the alpha, none at 0 or less.
+QColor darkness(double alpha)
+{
+    QColor dark(Qt::black);
+    dark.setAlphaF(alpha > 0 ? float(std::min(alpha, 1.0)) : 0.0f);
+    return dark;
+}
 
 // n in 0 ... 2^53, each with the same chance; 2^53 gives exactly 1.
 double systemRandom()
@@ -81,12 +86,14 @@ void ScreenFlickerView::updateFlickerFrame()
 
 void ScreenFlickerView::setFrameAlpha(double alpha)
 {
-    // Repainting the overlay repaints the panes beneath it: only a changed
-    // frame is worth it.
-    if (alpha == m_alpha)
-        return;
+    const QRgb shown = qPremultiply(darkness(m_alpha).rgba64()).toArgb32();
     m_alpha = alpha;
-    update();
+    // Repainting the overlay repaints the panes beneath it: only a frame
+    // whose pixels differ is worth it. At the settings' intensities most
+    // draws give one of a handful of blends, no blend at all about half
+    // of the time.
+    if (qPremultiply(darkness(alpha).rgba64()).toArgb32() != shown)
+        update();
 }
 
 void ScreenFlickerView::showEvent(QShowEvent* event)
@@ -102,12 +109,9 @@ void ScreenFlickerView::hideEvent(QHideEvent* event)
     stopFlicker();
 }
 
-void ScreenFlickerView::paintEvent(QPaintEvent*)
+QList<PixelBlend::Layer> ScreenFlickerView::blendLayers() const
 {
     if (!(m_alpha > 0))
-        return;
-    QColor dark(Qt::black);
-    dark.setAlphaF(float(std::min(m_alpha, 1.0)));
-    QPainter painter(this);
-    PixelBlend::fill(painter, rect(), dark);
+        return {};
+    return {{PixelBlend::Layer::Kind::fill, darkness(m_alpha)}};
 }

@@ -39,10 +39,11 @@ public:
 
     void updateFlickerFrame();
 
+    QList<PixelBlend::Layer> blendLayers() const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setFrameAlpha(double alpha);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -154,6 +155,74 @@ INSTANTIATE_TEST_SUITE_P(
         image("layer, clipped", QImage::Format_RGB32, layer(), clipped),
         image("layer, multiplying", QImage::Format_RGB32, layer(), multiplying),
         image("unpremultiplied layer", QImage::Format_RGB32, layer(QImage::Format_ARGB32))),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Lines one pixel a row: every third row dark, the others clear.
+QImage everyThirdRow()
+{
+    QImage rows(1, 64, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < rows.height(); ++y)
+        rows.setPixel(0, y, y % 3 == 0 ? qPremultiply(qRgba(0, 0, 0, 100)) : 0);
+    return rows;
+}
+
+struct StackCase
+{
+    const char* name;
+    QImage::Format format;
+    QRect area;
+    Paint prepare;
+};
+
+class Stack : public ::testing::TestWithParam<StackCase>
+{
+};
+
+TEST_P(Stack, GivesExactlyThePixelsOfItsLayersPaintedOneAfterAnother)
+{
+    const StackCase& c = GetParam();
+    const QImage picture = layer();
+    const QImage rows = everyThirdRow();
+    const QColor dark = withAlpha(Qt::black, 0.03f);
+    QImage expected = everyValue(c.format);
+    {
+        QPainter painter(&expected);
+        c.prepare(painter);
+        const QRect part = c.area & picture.rect();
+        painter.drawImage(part.topLeft(), picture, part);
+        painter.setCompositionMode(QPainter::CompositionMode_Screen);
+        painter.fillRect(c.area, amber);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (int y = c.area.top(); y <= std::min(c.area.bottom(), rows.height() - 1); ++y)
+            painter.fillRect(QRect(c.area.left(), y, c.area.width(), 1),
+                             QColor::fromRgba(qUnpremultiply(rows.pixel(0, y))));
+        painter.fillRect(c.area, dark);
+    }
+    QImage actual = everyValue(c.format);
+    {
+        QPainter painter(&actual);
+        c.prepare(painter);
+        using Kind = PixelBlend::Layer::Kind;
+        PixelBlend::blend(painter, c.area,
+                          {{Kind::image, QColor(), &picture},
+                           {Kind::screen, amber},
+                           {Kind::rows, QColor(), &rows},
+                           {Kind::fill, dark}});
+    }
+    EXPECT_EQ(firstDifference(actual, expected), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Stack,
+    ::testing::Values(
+        StackCase{"whole picture on RGB32", QImage::Format_RGB32, QRect(0, 0, 256, 64), [](QPainter&) {}},
+        StackCase{"premultiplied", QImage::Format_ARGB32_Premultiplied, QRect(0, 0, 256, 64),
+                  [](QPainter&) {}},
+        // Runs whose length leaves a few pixels after the widest steps.
+        StackCase{"odd area", QImage::Format_RGB32, QRect(3, 1, 245, 60), [](QPainter&) {}},
+        StackCase{"translated", QImage::Format_RGB32, QRect(0, 0, 240, 50), translated},
+        StackCase{"clipped", QImage::Format_RGB32, QRect(0, 0, 240, 50), clipped},
+        StackCase{"24-bit image", QImage::Format_RGB888, QRect(0, 0, 240, 50), [](QPainter&) {}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Blend, AGlowLayerInsideAWindowLightensOnlyItsOwnArea)

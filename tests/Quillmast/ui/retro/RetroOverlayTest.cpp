@@ -242,6 +242,65 @@ TEST_F(OverlayWindow, FlickerFramesDarkenByARandomAmountUpToTheIntensity)
     EXPECT_NEAR(image.pixelColor(10, 10).red(), 255 * 0.8, 1.5);
 }
 
+TEST_F(OverlayWindow, TheWindowShowsEveryLayerBlendedOnceInStackingOrder)
+{
+    RetroEffectSettings settings = RetroEffectSettings::fullRetro();
+    settings.flickerIntensity = 0.2;
+    m_overlay->setSettings(settings);
+    m_overlay->glowView().setHazeColor(QColor(0xFF, 0xB0, 0x00));
+    m_links.random = 1.0;
+    linkOf(flicker())->fire();
+    QCoreApplication::processEvents();
+
+    QImage actual(m_window.size(), QImage::Format_RGB32);
+    actual.fill(Qt::white);
+    m_window.render(&actual, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    // The list, then each layer painted alone over it, bottom first.
+    QImage expected(m_window.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    m_list->render(&expected, m_list->pos(), QRegion(), QWidget::DrawChildren);
+    for (QWidget* layer : std::initializer_list<QWidget*>{&m_overlay->curvatureView(), &m_overlay->glowView(),
+                                                          &m_overlay->scanlineView(), &flicker()})
+        layer->render(&expected, m_overlay->pos(), QRegion(), QWidget::DrawChildren);
+
+    ASSERT_NE(actual, m_list->grab().toImage().convertToFormat(QImage::Format_RGB32)) << "the layers show";
+    EXPECT_EQ(actual, expected);
+}
+
+TEST_F(OverlayWindow, AFlickerFrameThatLooksLikeTheLastRepaintsNothing)
+{
+    RetroEffectSettings settings;
+    settings.screenFlicker = true;
+    settings.flickerIntensity = 0.2;
+    m_overlay->setSettings(settings);
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    flicker().installEventFilter(&counter);
+    const auto paintsAfterFrame = [&](double random) {
+        m_links.random = random;
+        linkOf(flicker())->fire();
+        QCoreApplication::processEvents();
+        return counter.paints;
+    };
+
+    const int first = paintsAfterFrame(1.0);
+    EXPECT_GT(first, 0);
+    // 0.2 and a hair less blend to the same 8-bit darkness.
+    EXPECT_EQ(paintsAfterFrame(0.9999999), first);
+    EXPECT_LT(flicker().frameAlpha(), 0.2) << "the frame's value is still kept";
+    const int cleared = paintsAfterFrame(0.5);
+    EXPECT_GT(cleared, first);
+    EXPECT_EQ(paintsAfterFrame(0.25), cleared) << "no darkness, as before";
+}
+
 TEST_F(OverlayWindow, FlickerStartsOnceStopsOnZeroAndClearsTheLayer)
 {
     RetroEffectSettings settings;
