@@ -57,6 +57,10 @@ public:
     // The script's own string conversion of value; nothing when it threw.
     std::optional<QString> text(JSValueRef value);
 
+    // Takes waited off the running call's time: a wait the plug-in did not
+    // cause (the keyring asking the user to unlock it) is not charged.
+    void notCharged(std::chrono::nanoseconds waited) { m_runStart += waited; }
+
     // For a native function the script called: after a nested run was
     // stopped, it throws so the script unwinds and the stop can finish.
     bool throwIfStopped(JSContextRef ctx, JSValueRef* exception);

@@ -19,6 +19,7 @@
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/model/plugins/PluginManager.h"
+#include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
@@ -241,6 +242,8 @@ void AppDelegate::activateEnabledPlugins()
 {
     step(QStringLiteral("plugins"));
     PluginManager* manager = m_pluginManager ? m_pluginManager : &PluginManager::shared();
+    static SystemClipboard pluginClipboard;
+    manager->setClipboard(&pluginClipboard);
     if (MainWindow* window = m_mainWindowController) {
         manager->setPrompter(&window->prompter());
         // A closed window's prompter is gone; approvals wait for the next window.

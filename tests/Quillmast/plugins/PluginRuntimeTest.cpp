@@ -57,9 +57,12 @@ TEST(PluginFrameTest, APluginWithoutPermissionsSeesTheFrameWithEmptyGatedObjects
     EXPECT_EQ(shape.keys().size(), 15);
     EXPECT_EQ(shape.value("apiLevel").toInt(), 3);
     EXPECT_TRUE(shape.value("appVersion").isString());
-    for (const char* name : {"fs", "ui", "contextMenu", "clipboard", "storage", "http", "shell", "events", "commands",
-                             "statusBar", "settings", "providers", "secrets"})
+    for (const char* name : {"fs", "ui", "contextMenu", "clipboard", "http", "shell", "events", "commands",
+                             "statusBar", "settings", "providers"})
         EXPECT_EQ(shape.value(name).toInt(-1), 0) << name;
+    // Filled for every plug-in: no permission gates them.
+    EXPECT_EQ(shape.value("storage").toInt(), 2);
+    EXPECT_EQ(shape.value("secrets").toInt(), 3);
 }
 
 TEST(PluginFrameTest, WatchAloneInstallsNoFileFunctionsAndWriteInstallsThemAll)
