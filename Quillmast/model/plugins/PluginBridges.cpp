@@ -5,6 +5,7 @@
 #include "Quillmast/model/plugins/PluginDefaultsBridge.h"
 #include "Quillmast/model/plugins/PluginFileBridge.h"
 #include "Quillmast/model/plugins/PluginSecretsBridge.h"
+#include "Quillmast/model/plugins/PluginUiBridge.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
 #include "Quillmast/model/plugins/ScriptValues.h"
 #include "TessalCore/core/ProviderRegistry.h"
@@ -146,6 +147,7 @@ void PluginBridges::inject()
     PluginClipboardBridge::install(*this, ctx, subObject("clipboard"));
     PluginDefaultsBridge::install(*this, ctx, subObject("storage"), subObject("settings"));
     PluginSecretsBridge::install(*this, ctx, subObject("secrets"));
+    PluginUiBridge::install(*this, ctx, subObject("ui"));
 }
 
 void PluginBridges::addFunction(JSContextRef ctx, JSObjectRef object, const char* name, Call call)
@@ -171,6 +173,28 @@ std::optional<QString> PluginBridges::argumentText(size_t count, const JSValueRe
     if (m_context->stopped() != ScriptGuard::Stop::none)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> PluginBridges::stringOption(JSValueRef object, const char* name)
+{
+    JSContextRef ctx = m_context->context();
+    if (!object || !JSValueIsObject(ctx, object))
+        return std::nullopt;
+    JSValueRef value = m_context->property(object, name);
+    if (!value || JSValueIsUndefined(ctx, value) || JSValueIsNull(ctx, value))
+        return std::nullopt;
+    return m_context->text(value);
+}
+
+std::optional<QString> PluginBridges::stringOnlyOption(JSValueRef object, const char* name)
+{
+    JSContextRef ctx = m_context->context();
+    if (!object || !JSValueIsObject(ctx, object))
+        return std::nullopt;
+    JSValueRef value = m_context->property(object, name);
+    if (!value || !JSValueIsString(ctx, value))
+        return std::nullopt;
+    return m_context->text(value);
 }
 
 JSValueRef PluginBridges::makeTypeError(JSContextRef ctx, const QString& message) const

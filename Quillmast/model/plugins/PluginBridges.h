@@ -16,8 +16,10 @@
 class ClipboardAccess;
 class Keychain;
 class PluginFileBridge;
+class PluginWindows;
 class ScriptGuard;
 class UserDefaults;
+class UserPrompter;
 
 // Everything one active plug-in's scripts see of the application: the
 // global object "quill" with its sub-objects, filled by the permissions the
@@ -36,12 +38,16 @@ public:
                                           const JSValueRef arguments[], JSValueRef* exception)>;
 
     // Where the bridges keep and find what plug-ins store, and the clipboard;
-    // the standard defaults and keychain when null, no clipboard when null.
+    // the standard defaults and keychain when null; no clipboard, no
+    // questions (each answered as cancelled) and no windows when null.
     struct Services
     {
         UserDefaults* defaults = nullptr;
         Keychain* keychain = nullptr;
         ClipboardAccess* clipboard = nullptr;
+        // Asked at each question: the window that answers may come and go.
+        std::function<UserPrompter*()> prompter;
+        PluginWindows* windows = nullptr;
     };
 
     static std::shared_ptr<PluginBridges> create(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin,
@@ -60,6 +66,8 @@ public:
     UserDefaults& defaults() const { return *m_services.defaults; }
     Keychain& keychain() const { return *m_services.keychain; }
     ClipboardAccess* clipboard() const { return m_services.clipboard; }
+    UserPrompter* prompter() const { return m_services.prompter ? m_services.prompter() : nullptr; }
+    PluginWindows* windows() const { return m_services.windows; }
 
     // Builds "quill" and "console" in the context, before any plug-in code runs.
     void inject();
@@ -84,6 +92,11 @@ public:
     // The script's own text of argument index (of undefined when absent);
     // nothing when the conversion threw or the plug-in was stopped.
     std::optional<QString> argumentText(size_t count, const JSValueRef arguments[], size_t index);
+    // The text of object's property name by the script's own conversion;
+    // nothing when absent, undefined or null.
+    std::optional<QString> stringOption(JSValueRef object, const char* name);
+    // The property only when it is a script string.
+    std::optional<QString> stringOnlyOption(JSValueRef object, const char* name);
     // A TypeError of the engine's own, whatever the script did to the global one.
     JSValueRef makeTypeError(JSContextRef ctx, const QString& message) const;
 

@@ -232,7 +232,8 @@ void PluginManager::startScript(const QString& id)
             Qt::QueuedConnection);
     };
     const auto bridges = PluginBridges::create(guard, record, record.manifest.permissionSet(),
-                                               {&m_defaults, &m_keychain, m_clipboard});
+                                               {&m_defaults, &m_keychain, m_clipboard,
+                                                [self] { return self ? self->m_prompter : nullptr; }, m_windows});
     bridges->inject();
     m_bridges.insert(id, bridges);
 

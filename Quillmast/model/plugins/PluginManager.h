@@ -21,6 +21,7 @@ class Keychain;
 class ScriptGuard;
 struct OpaqueJSValue;
 class PluginBridges;
+class PluginWindows;
 class UserDefaults;
 class UserPrompter;
 
@@ -58,6 +59,8 @@ public:
     void setPrompter(UserPrompter* prompter) { m_prompter = prompter; }
     // The clipboard plug-ins read and write; until one is set they see it empty.
     void setClipboard(ClipboardAccess* clipboard) { m_clipboard = clipboard; }
+    // Where plug-ins' notices and result windows show; until one is set they show nothing.
+    void setWindows(PluginWindows* windows) { m_windows = windows; }
 
     const QHash<QString, LoadedPlugin>& plugins() const { return m_plugins; }
     std::optional<LoadedPlugin> plugin(const QString& id) const;
@@ -102,6 +105,7 @@ private:
     Keychain& m_keychain;
     UserPrompter* m_prompter = nullptr;
     ClipboardAccess* m_clipboard = nullptr;
+    PluginWindows* m_windows = nullptr;
     QString m_pluginsDirectory;
     ScriptLimits m_limits;
     QHash<QString, LoadedPlugin> m_plugins;

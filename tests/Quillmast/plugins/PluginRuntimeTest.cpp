@@ -57,10 +57,11 @@ TEST(PluginFrameTest, APluginWithoutPermissionsSeesTheFrameWithEmptyGatedObjects
     EXPECT_EQ(shape.keys().size(), 15);
     EXPECT_EQ(shape.value("apiLevel").toInt(), 3);
     EXPECT_TRUE(shape.value("appVersion").isString());
-    for (const char* name : {"fs", "ui", "contextMenu", "clipboard", "http", "shell", "events", "commands",
+    for (const char* name : {"fs", "contextMenu", "clipboard", "http", "shell", "events", "commands",
                              "statusBar", "settings", "providers"})
         EXPECT_EQ(shape.value(name).toInt(-1), 0) << name;
-    // Filled for every plug-in: no permission gates them.
+    // Filled for every plug-in: no permission gates them, or the call tests it.
+    EXPECT_EQ(shape.value("ui").toInt(), 6);
     EXPECT_EQ(shape.value("storage").toInt(), 2);
     EXPECT_EQ(shape.value("secrets").toInt(), 3);
 }
@@ -151,9 +152,17 @@ TEST(PluginFilesTest, APluginLackingAPermissionIsToldSoAtEveryCall)
     EXPECT_EQ(calls.value("fs.write").toObject().value("ok").toString(), "undefined");
     EXPECT_EQ(calls.value("fs.watch").toObject().value("returned").toString(), "undefined");
     EXPECT_NE(out.find("[Plugin] Permission denied: fileSystem.watch\n"), std::string::npos);
-    for (const char* name : {"ui.notify", "clipboard.read", "http.get", "shell.exec", "statusBar.create", "settings.get",
+    for (const char* name : {"clipboard.read", "http.get", "shell.exec", "statusBar.create", "settings.get",
                              "providers.register", "contextMenu.register"})
         EXPECT_TRUE(calls.value(name).toObject().value("threw").toString().startsWith("TypeError")) << name;
+    for (const char* name : {"ui.notify", "ui.showReport", "ui.showTable"})
+        EXPECT_EQ(calls.value(name).toObject().value("returned").toString(), "undefined") << name;
+    for (const char* name : {"ui.showQuickPick", "ui.showInputBox", "ui.confirm"}) {
+        EXPECT_EQ(calls.value(name).toObject().value("rejected").toString(), "Permission denied: dialogs") << name;
+        EXPECT_TRUE(calls.value(name).toObject().value("isText").toBool()) << name;
+    }
+    EXPECT_NE(out.find("[Plugin test.bare] Permission denied: notifications \u2014 declare it"), std::string::npos);
+    EXPECT_NE(out.find("[Plugin test.bare] Permission denied: dialogs \u2014 declare it"), std::string::npos);
     EXPECT_TRUE(QFile::exists(bed.work("bare.txt")));
 }
 
