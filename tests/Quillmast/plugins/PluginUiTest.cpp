@@ -97,4 +97,20 @@ TEST(PluginUiTest, QuestionsAnswerThroughPromisesAndResultsGoToTheWindows)
     EXPECT_EQ(windows.tableSummary, std::nullopt);
 }
 
+TEST(PluginUiTest, AnAnswersHandlerThatThrowsIsRecordedAndThePluginGoesOn)
+{
+    PluginTestBed bed;
+    bed.install("t", PluginTestBed::manifest("test.throwing", {"dialogs"}), R"(
+        quill.ui.confirm({ title: "Go?" }).then(() => { throw new Error("thrown in an answer"); });
+        quill.ui.showInputBox({ title: "Name" }).then(() => Promise.reject("RESULT {}"));
+    )");
+    bed.discover();
+    bed.approve("test.throwing", {"dialogs"});
+    bed.prompter.expect(QStringLiteral("Go?"), AlertAnswer::button(0)).expect(QStringLiteral("Name"), AlertAnswer::button(1));
+    bed.activate("test.throwing");
+    EXPECT_EQ(bed.waitForError("test.throwing", QStringLiteral("Error: thrown")), "Error: thrown in an answer");
+    bed.waitForResult("test.throwing");
+    EXPECT_EQ(bed.state("test.throwing"), PluginState::active);
+}
+
 }  // namespace
