@@ -26,3 +26,15 @@ JS_EXPORT JSObjectRef JSGetMemoryUsageStatistics(JSContextRef ctx);
 JS_EXPORT void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef ctx, JSObjectRef function,
                                                             JSValueRef* exception);
 }
+
+namespace JavaScriptCoreExtras {
+
+// Runs the promise jobs queued in group's engine now, holding its lock.
+// Called from a native function, the jobs run inside that call's entry into
+// the engine, so the time limit goes on counting across them instead of
+// restarting with each. The engine exports these calls only as C++ (a group
+// is its engine object); they are looked up at run time.
+bool canDrainJobs();
+void drainJobs(JSContextGroupRef group);
+
+}  // namespace JavaScriptCoreExtras

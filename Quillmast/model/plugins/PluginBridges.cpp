@@ -1,13 +1,21 @@
 #include "Quillmast/model/plugins/PluginBridges.h"
 
+#include "Quillmast/model/platform/Keychain.h"
+#include "Quillmast/model/plugins/PluginClipboardBridge.h"
+#include "Quillmast/model/plugins/PluginDefaultsBridge.h"
 #include "Quillmast/model/plugins/PluginFileBridge.h"
+#include "Quillmast/model/plugins/PluginSecretsBridge.h"
+#include "Quillmast/model/plugins/PluginUiBridge.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
 #include "Quillmast/model/plugins/ScriptValues.h"
 #include "TessalCore/core/ProviderRegistry.h"
+#include "TessalCore/platform/UserDefaults.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -83,39 +91,120 @@ PluginBridges::Settle settleWith(const std::shared_ptr<PromiseSlots>& slots, boo
 }  // namespace
 
 std::shared_ptr<PluginBridges> PluginBridges::create(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin,
-                                                     PermissionSet permissions)
+                                                     PermissionSet permissions, Services services)
 {
-    return std::shared_ptr<PluginBridges>(new PluginBridges(std::move(context), std::move(plugin), std::move(permissions)));
+    return std::shared_ptr<PluginBridges>(
+        new PluginBridges(std::move(context), std::move(plugin), std::move(permissions), services));
 }
 
-PluginBridges::PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin, PermissionSet permissions)
+PluginBridges::PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin, PermissionSet permissions,
+                             Services services)
     : m_context(std::move(context))
     , m_plugin(std::move(plugin))
     , m_permissions(std::move(permissions))
+    , m_services(services)
     , m_receiver(std::make_unique<QObject>())
 {
+    if (!m_services.defaults)
+        m_services.defaults = &UserDefaults::standard();
+    if (!m_services.keychain)
+        m_services.keychain = &Keychain::shared();
 }
 
 PluginBridges::~PluginBridges()
 {
     cleanup();
+    if (m_typeError)
+        JSValueUnprotect(m_context->context(), m_typeError);
 }
 
 void PluginBridges::inject()
 {
     m_fileBridge = std::make_unique<PluginFileBridge>(weak_from_this());
     JSContextRef ctx = m_context->context();
+    // Read before any plug-in code runs, so the script cannot replace it.
+    const ScriptValues::String typeErrorName("TypeError");
+    m_typeError = JSValueToObject(ctx, JSEvaluateScript(ctx, typeErrorName.get(), nullptr, nullptr, 1, nullptr), nullptr);
+    if (m_typeError)
+        JSValueProtect(ctx, m_typeError);
     JSObjectRef quill = JSObjectMake(ctx, nullptr, nullptr);
-    QList<JSObjectRef> subObjects;
-    for (std::size_t i = 0; i < std::size(kSubObjects); ++i)
-        subObjects.append(JSObjectMake(ctx, nullptr, nullptr));
+    ScriptValues::set(ctx, JSContextGetGlobalObject(ctx), "quill", quill);
     ScriptValues::set(ctx, quill, "appVersion", ScriptValues::text(ctx, QCoreApplication::applicationVersion()));
     ScriptValues::set(ctx, quill, "apiLevel", JSValueMakeNumber(ctx, 3));
-    for (std::size_t i = 0; i < std::size(kSubObjects); ++i)
-        ScriptValues::set(ctx, quill, kSubObjects[i], subObjects.at(qsizetype(i)));
-    ScriptValues::set(ctx, JSContextGetGlobalObject(ctx), "quill", quill);
+    // Each is set on quill as it is made, so the collector sees it from then on.
+    QList<JSObjectRef> subObjects;
+    for (const char* name : kSubObjects) {
+        subObjects.append(JSObjectMake(ctx, nullptr, nullptr));
+        ScriptValues::set(ctx, quill, name, subObjects.last());
+    }
     injectConsole(ctx);
     m_fileBridge->install(ctx, subObjects.first());
+    const auto subObject = [&subObjects](const char* name) {
+        const auto found = std::find_if(std::begin(kSubObjects), std::end(kSubObjects),
+                                        [name](const char* each) { return std::strcmp(each, name) == 0; });
+        return subObjects.at(qsizetype(found - std::begin(kSubObjects)));
+    };
+    PluginClipboardBridge::install(*this, ctx, subObject("clipboard"));
+    PluginDefaultsBridge::install(*this, ctx, subObject("storage"), subObject("settings"));
+    PluginSecretsBridge::install(*this, ctx, subObject("secrets"));
+    PluginUiBridge::install(*this, ctx, subObject("ui"));
+}
+
+void PluginBridges::addFunction(JSContextRef ctx, JSObjectRef object, const char* name, Call call)
+{
+    std::weak_ptr<PluginBridges> weakSelf = weak_from_this();
+    ScriptValues::set(ctx, object, name,
+                      ScriptValues::function(ctx, [weakSelf, call](JSContextRef context, JSObjectRef, size_t count,
+                                                                  const JSValueRef arguments[], JSValueRef* exception) -> JSValueRef {
+                          const auto self = weakSelf.lock();
+                          if (!self)
+                              return nullptr;
+                          JSValueRef result = call(*self, context, count, arguments, exception);
+                          if (self->m_context->throwIfStopped(context, exception))
+                              return nullptr;
+                          return result;
+                      }));
+}
+
+std::optional<QString> PluginBridges::argumentText(size_t count, const JSValueRef arguments[], size_t index)
+{
+    JSValueRef value = index < count ? arguments[index] : JSValueMakeUndefined(m_context->context());
+    auto text = m_context->text(value);
+    if (m_context->stopped() != ScriptGuard::Stop::none)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> PluginBridges::stringOption(JSValueRef object, const char* name)
+{
+    JSContextRef ctx = m_context->context();
+    if (!object || !JSValueIsObject(ctx, object))
+        return std::nullopt;
+    JSValueRef value = m_context->property(object, name);
+    if (!value || JSValueIsUndefined(ctx, value) || JSValueIsNull(ctx, value))
+        return std::nullopt;
+    return m_context->text(value);
+}
+
+std::optional<QString> PluginBridges::stringOnlyOption(JSValueRef object, const char* name)
+{
+    JSContextRef ctx = m_context->context();
+    if (!object || !JSValueIsObject(ctx, object))
+        return std::nullopt;
+    JSValueRef value = m_context->property(object, name);
+    if (!value || !JSValueIsString(ctx, value))
+        return std::nullopt;
+    return m_context->text(value);
+}
+
+JSValueRef PluginBridges::makeTypeError(JSContextRef ctx, const QString& message) const
+{
+    JSValueRef argument = ScriptValues::text(ctx, message);
+    if (m_typeError) {
+        if (JSObjectRef error = JSObjectCallAsConstructor(ctx, m_typeError, 1, &argument, nullptr))
+            return error;
+    }
+    return JSObjectMakeError(ctx, 1, &argument, nullptr);
 }
 
 void PluginBridges::injectConsole(JSContextRef ctx)

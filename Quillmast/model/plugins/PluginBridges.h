@@ -11,9 +11,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class ClipboardAccess;
+class Keychain;
 class PluginFileBridge;
+class PluginWindows;
 class ScriptGuard;
+class UserDefaults;
+class UserPrompter;
 
 // Everything one active plug-in's scripts see of the application: the
 // global object "quill" with its sub-objects, filled by the permissions the
@@ -27,9 +33,25 @@ public:
     // Makes a value in the plug-in's context; called inside a guarded run.
     using ValueMaker = std::function<JSValueRef(JSContextRef ctx)>;
     using Settle = std::function<void(const ValueMaker& value)>;
+    // A script function's work, given the live bridges; sets *exception to throw.
+    using Call = std::function<JSValueRef(PluginBridges& self, JSContextRef ctx, size_t count,
+                                          const JSValueRef arguments[], JSValueRef* exception)>;
+
+    // Where the bridges keep and find what plug-ins store, and the clipboard;
+    // the standard defaults and keychain when null; no clipboard, no
+    // questions (each answered as cancelled) and no windows when null.
+    struct Services
+    {
+        UserDefaults* defaults = nullptr;
+        Keychain* keychain = nullptr;
+        ClipboardAccess* clipboard = nullptr;
+        // Asked at each question: the window that answers may come and go.
+        std::function<UserPrompter*()> prompter;
+        PluginWindows* windows = nullptr;
+    };
 
     static std::shared_ptr<PluginBridges> create(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin,
-                                                 PermissionSet permissions);
+                                                 PermissionSet permissions, Services services);
     ~PluginBridges();
     PluginBridges(const PluginBridges&) = delete;
     PluginBridges& operator=(const PluginBridges&) = delete;
@@ -41,6 +63,11 @@ public:
     // Where completions of work off the GUI thread are delivered; gone with the bridge.
     QObject* receiver() const { return m_receiver.get(); }
     const QSet<QString>& registeredSchemes() const { return m_registeredSchemes; }
+    UserDefaults& defaults() const { return *m_services.defaults; }
+    Keychain& keychain() const { return *m_services.keychain; }
+    ClipboardAccess* clipboard() const { return m_services.clipboard; }
+    UserPrompter* prompter() const { return m_services.prompter ? m_services.prompter() : nullptr; }
+    PluginWindows* windows() const { return m_services.windows; }
 
     // Builds "quill" and "console" in the context, before any plug-in code runs.
     void inject();
@@ -59,17 +86,35 @@ public:
     // the plug-in's context is gone.
     JSValueRef createAsyncPromise(JSContextRef ctx, const std::function<void(Settle resolve, Settle reject)>& work);
 
+    // Sets a function called name on object; it holds the bridges weakly
+    // and, once they are gone, does nothing and gives undefined.
+    void addFunction(JSContextRef ctx, JSObjectRef object, const char* name, Call call);
+    // The script's own text of argument index (of undefined when absent);
+    // nothing when the conversion threw or the plug-in was stopped.
+    std::optional<QString> argumentText(size_t count, const JSValueRef arguments[], size_t index);
+    // The text of object's property name by the script's own conversion;
+    // nothing when absent, undefined or null.
+    std::optional<QString> stringOption(JSValueRef object, const char* name);
+    // The property only when it is a script string.
+    std::optional<QString> stringOnlyOption(JSValueRef object, const char* name);
+    // A TypeError of the engine's own, whatever the script did to the global one.
+    JSValueRef makeTypeError(JSContextRef ctx, const QString& message) const;
+
     // One line on standard output, control characters escaped so a line stays one line.
     static void writeLine(const QString& line);
 
 private:
-    PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin, PermissionSet permissions);
+    PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin, PermissionSet permissions,
+                  Services services);
     void injectConsole(JSContextRef ctx);
 
     std::shared_ptr<ScriptGuard> m_context;
     LoadedPlugin m_plugin;
     PermissionSet m_permissions;
+    Services m_services;
     std::unique_ptr<QObject> m_receiver;
+    // The engine's TypeError, protected from the collector from inject() on.
+    JSObjectRef m_typeError = nullptr;
     std::unique_ptr<PluginFileBridge> m_fileBridge;
     QSet<QString> m_registeredSchemes;
 };

@@ -41,17 +41,19 @@ ValueMaker statValue(const PluginFileAccess::Status& status)
 ValueMaker listValue(const QList<PluginFileAccess::Entry>& entries)
 {
     return [entries](JSContextRef ctx) -> JSValueRef {
-        QList<JSValueRef> elements;
-        elements.reserve(entries.size());
-        for (const PluginFileAccess::Entry& entry : entries) {
+        // Each entry goes into the array as it is made: values held in a list
+        // on the heap are hidden from the collector, which may free them.
+        JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, nullptr);
+        for (qsizetype index = 0; index < entries.size(); ++index) {
+            const PluginFileAccess::Entry& entry = entries.at(index);
             JSObjectRef object = JSObjectMake(ctx, nullptr, nullptr);
+            JSObjectSetPropertyAtIndex(ctx, array, unsigned(index), object, nullptr);
             ScriptValues::set(ctx, object, "name", ScriptValues::text(ctx, entry.name));
             ScriptValues::set(ctx, object, "path", ScriptValues::text(ctx, entry.path));
             ScriptValues::set(ctx, object, "isDirectory", JSValueMakeBoolean(ctx, entry.isDirectory));
             ScriptValues::set(ctx, object, "size", JSValueMakeNumber(ctx, double(entry.size)));
-            elements.append(object);
         }
-        return JSObjectMakeArray(ctx, size_t(elements.size()), elements.constData(), nullptr);
+        return array;
     };
 }
 

@@ -4,6 +4,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/platform/Keychain.h"
 #include "Quillmast/model/plugins/PluginBridges.h"
+#include "Quillmast/model/plugins/PluginSecretsBridge.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
 #include "Quillmast/model/plugins/ScriptValues.h"
 #include "TessalCore/core/TessalError.h"
@@ -230,7 +231,9 @@ void PluginManager::startScript(const QString& id)
             },
             Qt::QueuedConnection);
     };
-    const auto bridges = PluginBridges::create(guard, record, record.manifest.permissionSet());
+    const auto bridges = PluginBridges::create(guard, record, record.manifest.permissionSet(),
+                                               {&m_defaults, &m_keychain, m_clipboard,
+                                                [self] { return self ? self->m_prompter : nullptr; }, m_windows});
     bridges->inject();
     m_bridges.insert(id, bridges);
 
@@ -418,7 +421,7 @@ QCoro::Task<> PluginManager::removePlugin(QString id)
         m_defaults.set(approvedPermissionsKey, all);
     }
     Keychain* keychain = &m_keychain;
-    auto forgetting = onIoPool([keychain, service = QStringLiteral("com.quillmast.plugin.") + id] {
+    auto forgetting = onIoPool([keychain, service = PluginSecretsBridge::serviceName(id)] {
         try {
             keychain->removeAllPasswords(service);
         } catch (const std::exception&) {

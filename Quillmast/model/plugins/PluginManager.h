@@ -16,10 +16,12 @@
 #include <memory>
 #include <optional>
 
+class ClipboardAccess;
 class Keychain;
 class ScriptGuard;
 struct OpaqueJSValue;
 class PluginBridges;
+class PluginWindows;
 class UserDefaults;
 class UserPrompter;
 
@@ -55,6 +57,10 @@ public:
     // Where approval alerts are asked; until one is set, an activation that
     // needs an approval is refused as if the user had said no.
     void setPrompter(UserPrompter* prompter) { m_prompter = prompter; }
+    // The clipboard plug-ins read and write; until one is set they see it empty.
+    void setClipboard(ClipboardAccess* clipboard) { m_clipboard = clipboard; }
+    // Where plug-ins' notices and result windows show; until one is set they show nothing.
+    void setWindows(PluginWindows* windows) { m_windows = windows; }
 
     const QHash<QString, LoadedPlugin>& plugins() const { return m_plugins; }
     std::optional<LoadedPlugin> plugin(const QString& id) const;
@@ -98,6 +104,8 @@ private:
     UserDefaults& m_defaults;
     Keychain& m_keychain;
     UserPrompter* m_prompter = nullptr;
+    ClipboardAccess* m_clipboard = nullptr;
+    PluginWindows* m_windows = nullptr;
     QString m_pluginsDirectory;
     ScriptLimits m_limits;
     QHash<QString, LoadedPlugin> m_plugins;

@@ -38,12 +38,16 @@ ScriptGuard::ScriptGuard(Limits limits)
 {
     JSContextGroupAddHeapFinalizer(m_group, &ScriptGuard::afterCollection, this);
     installRejectionReporter();
+    installEntry();
 }
 
 ScriptGuard::~ScriptGuard()
 {
     JSContextGroupRemoveHeapFinalizer(m_group, &ScriptGuard::afterCollection, this);
-    JSContextGroupClearExecutionTimeLimit(m_group);
+    if (m_stop == Stop::none)
+        JSContextGroupClearExecutionTimeLimit(m_group);
+    if (m_entry)
+        JSValueUnprotect(m_context, m_entry);
     JSGlobalContextRelease(m_context);
     JSContextGroupRelease(m_group);
 }
@@ -72,24 +76,40 @@ void ScriptGuard::installRejectionReporter()
     JSGlobalContextSetUnhandledRejectionCallback(m_context, reporter, nullptr);
 }
 
+void ScriptGuard::installEntry()
+{
+    if (!JavaScriptCoreExtras::canDrainJobs())
+        return;
+    m_entry = ScriptValues::function(
+        m_context, [this](JSContextRef ctx, JSObjectRef, size_t, const JSValueRef[], JSValueRef*) -> JSValueRef {
+            m_entryWork(ctx);
+            return nullptr;
+        });
+    JSValueProtect(m_context, m_entry);
+}
+
 JSValueRef ScriptGuard::run(const Work& work, bool reportExceptions)
 {
     if (m_stop != Stop::none)
         return nullptr;
     const auto keepAlive = shared_from_this();
-    if (m_depth++ == 0) {
+    const bool outermost = m_depth++ == 0;
+    if (outermost) {
         m_runStart = heldTime();
         arm(kSliceSeconds);
     }
     JSValueRef exception = nullptr;
-    JSValueRef result = work(m_context, &exception);
+    JSValueRef result = outermost ? enterAndDrain(work, &exception) : work(m_context, &exception);
     if (exception) {
         result = nullptr;
         if (reportExceptions && m_stop == Stop::none)
             report(exception);
     }
     if (--m_depth == 0) {
-        JSContextGroupClearExecutionTimeLimit(m_group);
+        if (m_stop == Stop::none)
+            JSContextGroupClearExecutionTimeLimit(m_group);
+        else
+            refuseScript();
         if (m_stop != Stop::none && !m_stopReported) {
             m_stopReported = true;
             if (onStopped)
@@ -97,6 +117,27 @@ JSValueRef ScriptGuard::run(const Work& work, bool reportExceptions)
         }
     }
     return m_stop == Stop::none ? result : nullptr;
+}
+
+JSValueRef ScriptGuard::enterAndDrain(const Work& work, JSValueRef* exception)
+{
+    if (!m_entry)
+        return work(m_context, exception);
+    // Left to the engine, the jobs would run after work, each entering the
+    // engine afresh and so restarting its time limit: a loop of short jobs
+    // (an endless "await null") would never be charged.
+    JSValueRef result = nullptr;
+    m_entryWork = [&](JSContextRef ctx) {
+        result = work(ctx, exception);
+        if (m_stop == Stop::none)
+            JavaScriptCoreExtras::drainJobs(JSContextGetGroup(ctx));
+    };
+    JSValueRef escaped = nullptr;
+    JSObjectCallAsFunction(m_context, m_entry, nullptr, 0, nullptr, &escaped);
+    m_entryWork = nullptr;
+    if (escaped && !*exception)
+        *exception = escaped;
+    return result;
 }
 
 JSValueRef ScriptGuard::evaluate(const QString& script)
@@ -175,6 +216,15 @@ void ScriptGuard::report(JSValueRef exception)
 void ScriptGuard::arm(double seconds)
 {
     JSContextGroupSetExecutionTimeLimit(m_group, seconds, &ScriptGuard::shouldTerminate, this);
+}
+
+void ScriptGuard::refuseScript()
+{
+    // Jobs a stop left queued run when the engine next releases its lock
+    // (any later call, the context's release included); a limit of zero
+    // that always stops ends each of them at its first check.
+    JSContextGroupSetExecutionTimeLimit(
+        m_group, 0, [](JSContextRef, void*) { return true; }, nullptr);
 }
 
 bool ScriptGuard::shouldTerminate(JSContextRef ctx, void* self)

@@ -21,8 +21,8 @@
 // script. Exceptions a run leaves uncaught, and rejections no handler took,
 // go to the exception reporter with their text.
 //
-// Where script gives no chance to check (a promise job that neither spins
-// nor allocates, like an endless chain of "await null"), no limit applies.
+// The promise jobs a run leaves are drained inside its own entry into the
+// engine, so an endless chain of short jobs ("await null") is charged too.
 // GUI thread only.
 class ScriptGuard : public std::enable_shared_from_this<ScriptGuard>
 {
@@ -57,6 +57,10 @@ public:
     // The script's own string conversion of value; nothing when it threw.
     std::optional<QString> text(JSValueRef value);
 
+    // Takes waited off the running call's time: a wait the plug-in did not
+    // cause (the keyring asking the user to unlock it) is not charged.
+    void notCharged(std::chrono::nanoseconds waited) { m_runStart += waited; }
+
     // For a native function the script called: after a nested run was
     // stopped, it throws so the script unwinds and the stop can finish.
     bool throwIfStopped(JSContextRef ctx, JSValueRef* exception);
@@ -70,10 +74,16 @@ private:
     void arm(double seconds);
     void report(JSValueRef exception);
     void installRejectionReporter();
+    void installEntry();
+    JSValueRef enterAndDrain(const Work& work, JSValueRef* exception);
+    void refuseScript();
 
     Limits m_limits;
     JSContextGroupRef m_group = nullptr;
     JSGlobalContextRef m_context = nullptr;
+    // The native function an outermost run enters the engine through, and what it does.
+    JSObjectRef m_entry = nullptr;
+    std::function<void(JSContextRef ctx)> m_entryWork;
     int m_depth = 0;
     std::chrono::nanoseconds m_runStart{};
     Stop m_stop = Stop::none;

@@ -20,6 +20,8 @@
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/model/plugins/PluginManager.h"
+#include "Quillmast/ui/clipboard/SystemClipboard.h"
+#include "Quillmast/ui/plugins/PluginWindowsHost.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/hotkey/X11HotKeyGrabber.h"
@@ -272,6 +274,10 @@ void AppDelegate::activateEnabledPlugins()
 {
     step(QStringLiteral("plugins"));
     PluginManager* manager = m_pluginManager ? m_pluginManager : &PluginManager::shared();
+    static SystemClipboard pluginClipboard;
+    static PluginWindowsHost pluginWindows;
+    manager->setClipboard(&pluginClipboard);
+    manager->setWindows(&pluginWindows);
     if (MainWindow* window = m_mainWindowController) {
         manager->setPrompter(&window->prompter());
         // A closed window's prompter is gone; approvals wait for the next window.

@@ -10,6 +10,11 @@ ClipboardFormats SystemClipboard::read() const
     return MimeDataFormats::fromMimeData(QGuiApplication::clipboard()->mimeData());
 }
 
+QString SystemClipboard::plainText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
 void SystemClipboard::write(const ClipboardFormats& formats)
 {
     QGuiApplication::clipboard()->setMimeData(MimeDataFormats::toMimeData(formats));

@@ -7,6 +7,7 @@ class SystemClipboard : public ClipboardAccess
 {
 public:
     ClipboardFormats read() const override;
+    QString plainText() const override;
     void write(const ClipboardFormats& formats) override;
     void clear() override;
 };

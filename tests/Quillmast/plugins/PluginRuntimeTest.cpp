@@ -57,9 +57,13 @@ TEST(PluginFrameTest, APluginWithoutPermissionsSeesTheFrameWithEmptyGatedObjects
     EXPECT_EQ(shape.keys().size(), 15);
     EXPECT_EQ(shape.value("apiLevel").toInt(), 3);
     EXPECT_TRUE(shape.value("appVersion").isString());
-    for (const char* name : {"fs", "ui", "contextMenu", "clipboard", "storage", "http", "shell", "events", "commands",
-                             "statusBar", "settings", "providers", "secrets"})
+    for (const char* name : {"fs", "contextMenu", "clipboard", "http", "shell", "events", "commands",
+                             "statusBar", "settings", "providers"})
         EXPECT_EQ(shape.value(name).toInt(-1), 0) << name;
+    // Filled for every plug-in: no permission gates them, or the call tests it.
+    EXPECT_EQ(shape.value("ui").toInt(), 6);
+    EXPECT_EQ(shape.value("storage").toInt(), 2);
+    EXPECT_EQ(shape.value("secrets").toInt(), 3);
 }
 
 TEST(PluginFrameTest, WatchAloneInstallsNoFileFunctionsAndWriteInstallsThemAll)
@@ -148,9 +152,17 @@ TEST(PluginFilesTest, APluginLackingAPermissionIsToldSoAtEveryCall)
     EXPECT_EQ(calls.value("fs.write").toObject().value("ok").toString(), "undefined");
     EXPECT_EQ(calls.value("fs.watch").toObject().value("returned").toString(), "undefined");
     EXPECT_NE(out.find("[Plugin] Permission denied: fileSystem.watch\n"), std::string::npos);
-    for (const char* name : {"ui.notify", "clipboard.read", "http.get", "shell.exec", "statusBar.create", "settings.get",
+    for (const char* name : {"clipboard.read", "http.get", "shell.exec", "statusBar.create", "settings.get",
                              "providers.register", "contextMenu.register"})
         EXPECT_TRUE(calls.value(name).toObject().value("threw").toString().startsWith("TypeError")) << name;
+    for (const char* name : {"ui.notify", "ui.showReport", "ui.showTable"})
+        EXPECT_EQ(calls.value(name).toObject().value("returned").toString(), "undefined") << name;
+    for (const char* name : {"ui.showQuickPick", "ui.showInputBox", "ui.confirm"}) {
+        EXPECT_EQ(calls.value(name).toObject().value("rejected").toString(), "Permission denied: dialogs") << name;
+        EXPECT_TRUE(calls.value(name).toObject().value("isText").toBool()) << name;
+    }
+    EXPECT_NE(out.find("[Plugin test.bare] Permission denied: notifications \u2014 declare it"), std::string::npos);
+    EXPECT_NE(out.find("[Plugin test.bare] Permission denied: dialogs \u2014 declare it"), std::string::npos);
     EXPECT_TRUE(QFile::exists(bed.work("bare.txt")));
 }
 
@@ -273,6 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"watch-callback-loop", "Plugin stopped: ran longer than 5 seconds", true},
                       HostileCase{"promise-reaction-loop", "Plugin stopped: ran longer than 5 seconds", true},
                       HostileCase{"tostring-loop", "Plugin stopped: ran longer than 5 seconds", true},
+                      HostileCase{"promise-chain", "Plugin stopped: ", true},
+                      HostileCase{"await-loop", "Plugin stopped: ", true},
+                      HostileCase{"await-null-loop", "Plugin stopped: ran longer than 5 seconds", true},
+                      HostileCase{"activate-await-null-loop", "Plugin stopped: ran longer than 5 seconds", true,
+                                  std::chrono::milliseconds(5000)},
                       HostileCase{"allocation", "Plugin stopped: used more than 512 MiB", true, std::chrono::milliseconds(5000)},
                       HostileCase{"allocation-in-promise-jobs", "Plugin stopped: ", true},
                       HostileCase{"buffer-allocation", "Plugin stopped: used more than 512 MiB", true,

@@ -1,0 +1,1 @@
+exports.activate = () => { (async () => { for (;;) await null; })(); };

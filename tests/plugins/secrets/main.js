@@ -1,0 +1,21 @@
+// Uses quill.secrets, which needs no permission, and reports what each call gave.
+const r = {};
+r.never = quill.secrets.get("never");
+r.setNumber = quill.secrets.set("number", 42);
+r.number = quill.secrets.get("number");
+r.numberType = typeof r.number;
+r.setNullMissing = quill.secrets.set("missing", null);
+r.first = quill.secrets.set("kept", "one");
+r.second = quill.secrets.set("kept", "two");
+r.kept = quill.secrets.get("kept");
+quill.secrets.set("shared", "secrets");
+r.shared = quill.secrets.get("shared");
+quill.secrets.set("unicode", "p\u00e4ssw\u00f6rd \u2713 \ud83d\udd11");
+r.unicode = quill.secrets.get("unicode");
+quill.secrets.set("", "empty key");
+r.emptyKey = quill.secrets.get("");
+r.deleted = String(quill.secrets.delete("unicode"));
+r.afterDelete = quill.secrets.get("unicode");
+r.setUndefined = quill.secrets.set("number");
+r.afterUndefined = quill.secrets.get("number");
+Promise.reject("RESULT " + JSON.stringify(r));
