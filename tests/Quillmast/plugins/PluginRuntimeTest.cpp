@@ -209,7 +209,7 @@ TEST(PluginFilesTest, ALinkSwappedIntoSshNeverLetsAPluginReadOrChangeIt)
     QElapsedTimer clock;
     clock.start();
     // Ten seconds of swapping while the plug-in reads and writes through the swapped name.
-    QTest::qWaitFor([&] { return clock.elapsed() > 10000; }, 11000);
+    (void)QTest::qWaitFor([&] { return clock.elapsed() > 10000; }, 11000);
     running = false;
     swapper.join();
     bed.deactivate("test.race");

@@ -86,7 +86,7 @@ void PluginTestBed::approve(const QString& id, const QStringList& permissions)
 QString PluginTestBed::waitForError(const QString& id, const QString& prefix, int milliseconds)
 {
     QString text;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (const QString& error : errors.value(id)) {
                 if (error.startsWith(prefix)) {
