@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sends one file of QM_BENCH_GDRIVE_BYTES (default 128 MiB) to the Drive fake
-# of tests/peers/gdrive-fake.sh over HTTPS through the Google Drive
+# of tests/peers/gdrive-fake.py over HTTPS through the Google Drive
 # provider's upload, the transfer engine's route (quillmast-gdrive-transfer
 # put), and reads it back through readStream (quillmast-gdrive-transfer
 # get); beside it curl posts the same multipart body to the upload address
@@ -22,15 +22,15 @@ export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME=
   XDG_CACHE_HOME="$folder/home/.cache" XDG_STATE_HOME="$folder/home/.local/state"
 mkdir -p "$HOME"
 cleanup() {
-  bash "$repo/tests/peers/gdrive-fake.sh" stop "$folder/peer"
+  bash "$repo/tests/peers/https-fake.sh" stop "$folder/peer"
   rm -rf -- "$folder"
 }
 trap cleanup EXIT
 
-bash "$repo/tests/peers/gdrive-fake.sh" start "$folder/peer" > /dev/null
+bash "$repo/tests/peers/https-fake.sh" start "$folder/peer" gdrive-fake.py > /dev/null
 value() { sed -n "s/^$1=//p" "$folder/peer/peer.info"; }
-origin="https://127.0.0.1:$(value GDRIVE_PORT)"
-ca="$(value GDRIVE_CA)"
+origin="https://127.0.0.1:$(value FAKE_PORT)"
+ca="$(value FAKE_CA)"
 export QM_GDRIVE_TOKEN=test-token
 # The token in a config file: it stays off command lines.
 printf 'header = "Authorization: Bearer %s"\n' "$QM_GDRIVE_TOKEN" > "$folder/curl.conf"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sends one file of QM_BENCH_RACKSPACE_BYTES (default 256 MiB: three
 # segments of 100 MiB and a manifest) to the Cloud Files fake of
-# tests/peers/rackspace.sh over HTTPS through the provider's uploadFile
+# tests/peers/rackspace-fake.py over HTTPS through the provider's uploadFile
 # (quillmast-rackspace-transfer put), and reads it back through readStream
 # (quillmast-rackspace-transfer get); beside it curl -T sends the same
 # segments and the manifest with a token of its own, and curl GETs the
@@ -23,15 +23,15 @@ export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME=
   XDG_CACHE_HOME="$folder/home/.cache" XDG_STATE_HOME="$folder/home/.local/state"
 mkdir -p "$HOME"
 cleanup() {
-  bash "$repo/tests/peers/rackspace.sh" stop "$folder/peer"
+  bash "$repo/tests/peers/https-fake.sh" stop "$folder/peer"
   rm -rf -- "$folder"
 }
 trap cleanup EXIT
 
-bash "$repo/tests/peers/rackspace.sh" start "$folder/peer" > /dev/null
+bash "$repo/tests/peers/https-fake.sh" start "$folder/peer" rackspace-fake.py > /dev/null
 value() { sed -n "s/^$1=//p" "$folder/peer/peer.info"; }
-host="127.0.0.1:$(value RACKSPACE_PORT)"
-ca="$(value RACKSPACE_CA)"
+host="127.0.0.1:$(value FAKE_PORT)"
+ca="$(value FAKE_CA)"
 export QM_RACKSPACE_KEY=test-api-key
 storage="https://$host/v1/MossoCloudFS_test"
 

@@ -1,27 +1,12 @@
 #include "tests/support/GoogleDriveFakePeer.h"
 
-#include "TessalCore/http/HttpBufferSink.h"
 #include "TessalCore/http/HttpClient.h"
-#include "TessalCore/http/HttpRequest.h"
 
-#include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
-
-#include <signal.h>
 
 namespace test {
 
 namespace {
-
-QString valueOf(const QString& lines, const QString& key)
-{
-    for (const QString& line : lines.split(QLatin1Char('\n'))) {
-        if (line.startsWith(key + QLatin1Char('=')))
-            return line.mid(key.size() + 1);
-    }
-    return {};
-}
 
 QString encoded(const QString& value)
 {
@@ -36,42 +21,19 @@ GoogleDriveFakePeer& GoogleDriveFakePeer::shared()
     return peer;
 }
 
-GoogleDriveFakePeer::GoogleDriveFakePeer()
-{
-    QProcess script;
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("/bin/bash"),
-                 {QStringLiteral(QM_PEERS_DIR "/gdrive-fake.sh"), QStringLiteral("start"),
-                  m_dir.path() + QStringLiteral("/peer")});
-    script.waitForFinished(60000);
-    const QString output = QString::fromUtf8(script.readAll());
-    m_pid = valueOf(output, QStringLiteral("GDRIVE_PID")).toLongLong();
-    QFile ca(valueOf(output, QStringLiteral("GDRIVE_CA")));
-    if (!ca.open(QIODevice::ReadOnly)) {
-        m_failure = QStringLiteral("tests/peers/gdrive-fake.sh did not start:\n") + output;
-        return;
-    }
-    HttpClient::Configuration configuration;
-    configuration.extraCaCertificates = ca.readAll();
-    m_client = std::make_unique<HttpClient>(configuration);
-    m_port = valueOf(output, QStringLiteral("GDRIVE_PORT")).toInt();
-}
+GoogleDriveFakePeer::GoogleDriveFakePeer() = default;
 
-GoogleDriveFakePeer::~GoogleDriveFakePeer()
-{
-    if (m_pid > 0)
-        ::kill(pid_t(m_pid), SIGTERM);
-}
+GoogleDriveFakePeer::~GoogleDriveFakePeer() = default;
 
 QString GoogleDriveFakePeer::origin() const
 {
-    return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
+    return m_server.origin();
 }
 
 CloudDriveEnvironment GoogleDriveFakePeer::environment()
 {
     CloudDriveEnvironment environment;
-    environment.http = m_client.get();
+    environment.http = &m_server.client();
     environment.apiBase = origin() + QStringLiteral("/drive/v3");
     environment.contentBase = origin() + QStringLiteral("/upload/drive/v3");
     return environment;
@@ -86,14 +48,7 @@ std::unique_ptr<GoogleDriveProvider> GoogleDriveFakePeer::provider(const QString
 QByteArray GoogleDriveFakePeer::control(const QByteArray& method, const QString& path, const QUrlQuery& query,
                                         const QByteArray& body)
 {
-    HttpRequest request;
-    request.method = method;
-    request.url = QUrl(origin() + path);
-    request.url.setQuery(query);
-    request.body = body;
-    HttpBufferSink sink;
-    m_client->send(request, sink);
-    return sink.take();
+    return m_server.control(method, path, query, body);
 }
 
 void GoogleDriveFakePeer::reset()

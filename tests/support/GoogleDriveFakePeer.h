@@ -4,8 +4,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QUrlQuery>
+
+#include "tests/support/HttpsFakeServer.h"
 
 #include <memory>
 
@@ -13,7 +14,7 @@ class HttpClient;
 
 namespace test {
 
-// The Drive fake of tests/peers/gdrive-fake.sh over HTTPS with its own test
+// The Drive fake of tests/peers/gdrive-fake.py over HTTPS with its own test
 // CA; the token "test-token" is valid until expireTokens(). One per test
 // program, started on first use and stopped when the program ends; each
 // test resets it.
@@ -25,11 +26,11 @@ public:
     GoogleDriveFakePeer(const GoogleDriveFakePeer&) = delete;
     GoogleDriveFakePeer& operator=(const GoogleDriveFakePeer&) = delete;
 
-    bool isRunning() const { return m_port > 0; }
-    const QString& failure() const { return m_failure; }
+    bool isRunning() const { return m_server.isRunning(); }
+    const QString& failure() const { return m_server.failure(); }
 
     // A client that trusts the fake's CA.
-    HttpClient& client() { return *m_client; }
+    HttpClient& client() { return m_server.client(); }
     // "https://127.0.0.1:<port>".
     QString origin() const;
     // The fake's base addresses and client, for a provider.
@@ -60,11 +61,7 @@ private:
     QByteArray control(const QByteArray& method, const QString& path, const QUrlQuery& query = {},
                        const QByteArray& body = {});
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<HttpClient> m_client;
-    qint64 m_pid = 0;
-    int m_port = 0;
-    QString m_failure;
+    HttpsFakeServer m_server{QStringLiteral("gdrive-fake.py")};
 };
 
 }  // namespace test

@@ -1,29 +1,14 @@
 #include "tests/support/RackspaceFakePeer.h"
 
-#include "TessalCore/http/HttpBufferSink.h"
 #include "TessalCore/http/HttpClient.h"
-#include "TessalCore/http/HttpRequest.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/rackspace/RackspaceIdentity.h"
 
-#include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
-
-#include <signal.h>
 
 namespace test {
 
 namespace {
-
-QString valueOf(const QString& lines, const QString& key)
-{
-    for (const QString& line : lines.split(QLatin1Char('\n'))) {
-        if (line.startsWith(key + QLatin1Char('=')))
-            return line.mid(key.size() + 1);
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -33,36 +18,13 @@ RackspaceFakePeer& RackspaceFakePeer::shared()
     return peer;
 }
 
-RackspaceFakePeer::RackspaceFakePeer()
-{
-    QProcess script;
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("/bin/bash"),
-                 {QStringLiteral(QM_PEERS_DIR "/rackspace.sh"), QStringLiteral("start"),
-                  m_dir.path() + QStringLiteral("/peer")});
-    script.waitForFinished(60000);
-    const QString output = QString::fromUtf8(script.readAll());
-    m_pid = valueOf(output, QStringLiteral("RACKSPACE_PID")).toLongLong();
-    QFile ca(valueOf(output, QStringLiteral("RACKSPACE_CA")));
-    if (!ca.open(QIODevice::ReadOnly)) {
-        m_failure = QStringLiteral("tests/peers/rackspace.sh did not start:\n") + output;
-        return;
-    }
-    HttpClient::Configuration configuration;
-    configuration.extraCaCertificates = ca.readAll();
-    m_client = std::make_unique<HttpClient>(configuration);
-    m_port = valueOf(output, QStringLiteral("RACKSPACE_PORT")).toInt();
-}
+RackspaceFakePeer::RackspaceFakePeer() = default;
 
-RackspaceFakePeer::~RackspaceFakePeer()
-{
-    if (m_pid > 0)
-        ::kill(pid_t(m_pid), SIGTERM);
-}
+RackspaceFakePeer::~RackspaceFakePeer() = default;
 
 QString RackspaceFakePeer::identityHost() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("127.0.0.1:%1").arg(m_server.port());
 }
 
 RackspaceConnectionConfig RackspaceFakePeer::config(const QString& region)
@@ -82,7 +44,7 @@ std::unique_ptr<RackspaceProvider> RackspaceFakePeer::provider(UserDefaults& def
 {
     defaults.set(RackspaceIdentity::hostSettingKey, identityHost());
     RackspaceProvider::Environment environment;
-    environment.http = m_client.get();
+    environment.http = &m_server.client();
     environment.clock = clock;
     environment.defaults = &defaults;
     environment.segmentSize = segmentSize;
@@ -92,14 +54,7 @@ std::unique_ptr<RackspaceProvider> RackspaceFakePeer::provider(UserDefaults& def
 QByteArray RackspaceFakePeer::control(const QByteArray& method, const QString& path, const QUrlQuery& query,
                                       const QByteArray& body)
 {
-    HttpRequest request;
-    request.method = method;
-    request.url = QUrl(QStringLiteral("https://%1%2").arg(identityHost(), path));
-    request.url.setQuery(query);
-    request.body = body;
-    HttpBufferSink sink;
-    m_client->send(request, sink);
-    return sink.take();
+    return m_server.control(method, path, query, body);
 }
 
 void RackspaceFakePeer::reset()

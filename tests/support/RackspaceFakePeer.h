@@ -4,8 +4,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QUrlQuery>
+
+#include "tests/support/HttpsFakeServer.h"
 
 #include <memory>
 
@@ -15,7 +16,7 @@ class UserDefaults;
 
 namespace test {
 
-// The Cloud Files fake of tests/peers/rackspace.sh over HTTPS with its own
+// The Cloud Files fake of tests/peers/rackspace-fake.py over HTTPS with its own
 // test CA: the identity call for "tuser" with the key "test-api-key" in
 // region ORD and the container "files". One per test program, started on
 // first use and stopped when the program ends; each test resets it.
@@ -27,11 +28,11 @@ public:
     RackspaceFakePeer(const RackspaceFakePeer&) = delete;
     RackspaceFakePeer& operator=(const RackspaceFakePeer&) = delete;
 
-    bool isRunning() const { return m_port > 0; }
-    const QString& failure() const { return m_failure; }
+    bool isRunning() const { return m_server.isRunning(); }
+    const QString& failure() const { return m_server.failure(); }
 
     // A client that trusts the fake's CA.
-    HttpClient& client() { return *m_client; }
+    HttpClient& client() { return m_server.client(); }
     // "127.0.0.1:<port>": the identity host setting that reaches the fake.
     QString identityHost() const;
     // Where the provider's storage requests go, "…/v1/<account>".
@@ -63,11 +64,7 @@ private:
     QByteArray control(const QByteArray& method, const QString& path, const QUrlQuery& query = {},
                        const QByteArray& body = {});
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<HttpClient> m_client;
-    qint64 m_pid = 0;
-    int m_port = 0;
-    QString m_failure;
+    HttpsFakeServer m_server{QStringLiteral("rackspace-fake.py")};
 };
 
 // "METHOD path" of each logged request, the path still percent-encoded,

@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-// The provider against the Cloud Files fake of tests/peers/rackspace.sh.
+// The provider against the Cloud Files fake of tests/peers/rackspace-fake.py.
 
 namespace {
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <memory>
+
+class HttpClient;
+
+namespace test {
+
+// One Python fake of tests/peers served over HTTPS with a test CA of its
+// own, started through tests/peers/https-fake.sh and stopped with this
+// object. The fakes answer control requests ("/__reset" and the like)
+// beside the service they stand in for.
+class HttpsFakeServer
+{
+public:
+    // fake: the Python file in tests/peers.
+    explicit HttpsFakeServer(const QString& fake);
+    ~HttpsFakeServer();
+    HttpsFakeServer(const HttpsFakeServer&) = delete;
+    HttpsFakeServer& operator=(const HttpsFakeServer&) = delete;
+
+    bool isRunning() const { return m_port > 0; }
+    const QString& failure() const { return m_failure; }
+    int port() const { return m_port; }
+    // "https://127.0.0.1:<port>".
+    QString origin() const;
+    // A client that trusts the fake's CA.
+    HttpClient& client() { return *m_client; }
+
+    // The body of the answer to a control request.
+    QByteArray control(const QByteArray& method, const QString& path, const QUrlQuery& query = {},
+                       const QByteArray& body = {});
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<HttpClient> m_client;
+    qint64 m_pid = 0;
+    int m_port = 0;
+    QString m_failure;
+};
+
+}  // namespace test
