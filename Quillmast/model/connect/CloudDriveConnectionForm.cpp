@@ -32,16 +32,16 @@ const CloudDriveDialogTexts& texts(CloudDriveKind kind)
 {
     static const CloudDriveDialogTexts googleDrive{
         QStringLiteral("Connect to Google Drive"), QStringLiteral("Use local sync folder (recommended)"),
-        QStringLiteral("Use Google Drive API"), QStringLiteral("⚠ Google Drive desktop app not detected"),
-        QStringLiteral("you@gmail.com"), QStringLiteral("Sync folder not found")};
+        QStringLiteral("Use Google Drive API"),    QStringLiteral("⚠ Google Drive desktop app not detected"),
+        QStringLiteral("you@gmail.com"),           QStringLiteral("Sync folder not found")};
     static const CloudDriveDialogTexts oneDrive{
-        QStringLiteral("Connect to OneDrive"), QStringLiteral("Use local sync folder (recommended)"),
+        QStringLiteral("Connect to OneDrive"),     QStringLiteral("Use local sync folder (recommended)"),
         QStringLiteral("Use Microsoft Graph API"), QStringLiteral("⚠ OneDrive desktop app not detected"),
-        QStringLiteral("you@outlook.com"), QStringLiteral("Sync folder not found")};
+        QStringLiteral("you@outlook.com"),         QStringLiteral("Sync folder not found")};
     static const CloudDriveDialogTexts dropbox{
         QStringLiteral("Connect to Dropbox"), QStringLiteral("Use local Dropbox folder (recommended)"),
-        QStringLiteral("Use Dropbox API"), QStringLiteral("⚠ Dropbox desktop app not detected"),
-        QStringLiteral("you@example.com"), QStringLiteral("Dropbox folder not found")};
+        QStringLiteral("Use Dropbox API"),    QStringLiteral("⚠ Dropbox desktop app not detected"),
+        QStringLiteral("you@example.com"),    QStringLiteral("Dropbox folder not found")};
     switch (kind) {
     case CloudDriveKind::googleDrive: return googleDrive;
     case CloudDriveKind::oneDrive: return oneDrive;

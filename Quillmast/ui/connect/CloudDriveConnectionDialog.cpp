@@ -56,7 +56,8 @@ CloudDriveConnectionDialog::CloudDriveConnectionDialog(CloudDriveKind kind, Conn
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     buildLayout();
     SingleLineTextFields::apply(this);
-    connect(m_useCloudStorage, &QRadioButton::clicked, this, &CloudDriveConnectionDialog::connectionModeChanged);
+    connect(m_useCloudStorage, &QRadioButton::clicked, this,
+            &CloudDriveConnectionDialog::connectionModeChanged);
     connect(m_useAPI, &QRadioButton::clicked, this, &CloudDriveConnectionDialog::connectionModeChanged);
     connect(m_form->connectButton(), &QPushButton::clicked, this, [this] { connectToDrive(); });
     connect(m_form->cancelButton(), &QPushButton::clicked, this, &QDialog::reject);

@@ -61,32 +61,53 @@ TEST_P(CloudDriveDetectionTest, FindsTheProvidersFolderAndTellsItOnTheFolderLine
 
 INSTANTIATE_TEST_SUITE_P(
     Homes, CloudDriveDetectionTest,
-    ::testing::Values(
-        DetectionCase{"GoogleDriveNone", CloudDriveKind::googleDrive, {QStringLiteral("Documents")}, "",
-                      "⚠ Google Drive desktop app not detected"},
-        DetectionCase{"GoogleDrive",
-                      CloudDriveKind::googleDrive,
-                      {QStringLiteral("GoogleDrive-ann@gmail.com")},
-                      "GoogleDrive-ann@gmail.com",
-                      "✓ Google Drive folder found: $HOME/GoogleDrive-ann@gmail.com"},
-        DetectionCase{"GoogleDriveNeedsTheDash", CloudDriveKind::googleDrive, {QStringLiteral("GoogleDrive")}, "",
-                      "⚠ Google Drive desktop app not detected"},
-        DetectionCase{"OneDriveNone", CloudDriveKind::oneDrive, {QStringLiteral("OneDriveX")}, "",
-                      "⚠ OneDrive desktop app not detected"},
-        DetectionCase{"OneDrivePersonal", CloudDriveKind::oneDrive, {QStringLiteral("OneDrive")}, "OneDrive",
-                      "✓ OneDrive folder found: Personal"},
-        DetectionCase{"OneDriveWork", CloudDriveKind::oneDrive, {QStringLiteral("OneDrive-Work")},
-                      "OneDrive-Work", "✓ OneDrive folder found: Work"},
-        DetectionCase{"DropboxNone", CloudDriveKind::dropbox, {QStringLiteral("dropbox")}, "",
-                      "⚠ Dropbox desktop app not detected"},
-        DetectionCase{"Dropbox", CloudDriveKind::dropbox, {QStringLiteral("Dropbox")}, "Dropbox",
-                      "✓ Dropbox folder found: ~/Dropbox"}),
+    ::testing::Values(DetectionCase{"GoogleDriveNone",
+                                    CloudDriveKind::googleDrive,
+                                    {QStringLiteral("Documents")},
+                                    "",
+                                    "⚠ Google Drive desktop app not detected"},
+                      DetectionCase{"GoogleDrive",
+                                    CloudDriveKind::googleDrive,
+                                    {QStringLiteral("GoogleDrive-ann@gmail.com")},
+                                    "GoogleDrive-ann@gmail.com",
+                                    "✓ Google Drive folder found: $HOME/GoogleDrive-ann@gmail.com"},
+                      DetectionCase{"GoogleDriveNeedsTheDash",
+                                    CloudDriveKind::googleDrive,
+                                    {QStringLiteral("GoogleDrive")},
+                                    "",
+                                    "⚠ Google Drive desktop app not detected"},
+                      DetectionCase{"OneDriveNone",
+                                    CloudDriveKind::oneDrive,
+                                    {QStringLiteral("OneDriveX")},
+                                    "",
+                                    "⚠ OneDrive desktop app not detected"},
+                      DetectionCase{"OneDrivePersonal",
+                                    CloudDriveKind::oneDrive,
+                                    {QStringLiteral("OneDrive")},
+                                    "OneDrive",
+                                    "✓ OneDrive folder found: Personal"},
+                      DetectionCase{"OneDriveWork",
+                                    CloudDriveKind::oneDrive,
+                                    {QStringLiteral("OneDrive-Work")},
+                                    "OneDrive-Work",
+                                    "✓ OneDrive folder found: Work"},
+                      DetectionCase{"DropboxNone",
+                                    CloudDriveKind::dropbox,
+                                    {QStringLiteral("dropbox")},
+                                    "",
+                                    "⚠ Dropbox desktop app not detected"},
+                      DetectionCase{"Dropbox",
+                                    CloudDriveKind::dropbox,
+                                    {QStringLiteral("Dropbox")},
+                                    "Dropbox",
+                                    "✓ Dropbox folder found: ~/Dropbox"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CloudDriveDetectionOrderTest, OfTwoAccountsTheFirstListedIsFoundWithItsAccount)
 {
     test::TempDir home;
-    const QStringList accounts{QStringLiteral("GoogleDrive-a@gmail.com"), QStringLiteral("GoogleDrive-b@gmail.com")};
+    const QStringList accounts{QStringLiteral("GoogleDrive-a@gmail.com"),
+                               QStringLiteral("GoogleDrive-b@gmail.com")};
     for (const QString& folder : accounts)
         home.mkdir(folder);
     const QString first = firstListed(home.path(), accounts);
@@ -135,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         AccountCase{"AccountOfSpaces", " \t\u00a0\u2003", "tok", "Please enter an account ID", "", ""},
         AccountCase{"NoToken", "ann", "", "Please enter an access token", "", ""},
         AccountCase{"TokenOfSpacesIsSentUnchanged", "ann", "  ", "", "ann", "  "},
-        AccountCase{"UnicodeSpacesAndTabsGo", "\u2003\tann@example.com\u00a0 ", " tok ", "", "ann@example.com",
-                    " tok "},
+        AccountCase{"UnicodeSpacesAndTabsGo", "\u2003\tann@example.com\u00a0 ", " tok ", "",
+                    "ann@example.com", " tok "},
         AccountCase{"LineBreaksStay", "ann\n", "tok", "", "ann\n", "tok"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -148,7 +169,8 @@ TEST(CloudDriveSyncFolderProviderTest, IsMadeOnTheFolderFoundAgainOrNotAtAll)
     EXPECT_FALSE(syncFolderProvider(CloudDriveKind::dropbox, environment));
 
     home.file(QStringLiteral("Dropbox/notes.txt"), "n");
-    const std::shared_ptr<CloudDriveProvider> provider = syncFolderProvider(CloudDriveKind::dropbox, environment);
+    const std::shared_ptr<CloudDriveProvider> provider
+        = syncFolderProvider(CloudDriveKind::dropbox, environment);
     ASSERT_TRUE(provider);
     EXPECT_EQ(provider->displayName(), QStringLiteral("Dropbox: Local"));
     provider->connect();

@@ -197,33 +197,72 @@ TEST_P(CloudDriveOpeningTest, ShowsTheFolderFoundAndPreselectsItsMode)
     EXPECT_TRUE(status().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Homes, CloudDriveOpeningTest,
-    ::testing::Values(
-        OpeningCase{"GoogleDriveNone", CloudDriveKind::googleDrive, {QStringLiteral("Documents")},
-                    "⚠ Google Drive desktop app not detected", false, "Connect to Google Drive",
-                    "Use local sync folder (recommended)", "Use Google Drive API", "you@gmail.com"},
-        OpeningCase{"GoogleDriveTwoAccounts",
-                    CloudDriveKind::googleDrive,
-                    {QStringLiteral("GoogleDrive-a@gmail.com"), QStringLiteral("GoogleDrive-b@gmail.com")},
-                    "✓ Google Drive folder found: $HOME/$FIRST", true, "Connect to Google Drive",
-                    "Use local sync folder (recommended)", "Use Google Drive API", "you@gmail.com"},
-        OpeningCase{"OneDrivePersonal", CloudDriveKind::oneDrive, {QStringLiteral("OneDrive")},
-                    "✓ OneDrive folder found: Personal", true, "Connect to OneDrive",
-                    "Use local sync folder (recommended)", "Use Microsoft Graph API", "you@outlook.com"},
-        OpeningCase{"OneDriveWork", CloudDriveKind::oneDrive, {QStringLiteral("OneDrive-Work")},
-                    "✓ OneDrive folder found: Work", true, "Connect to OneDrive",
-                    "Use local sync folder (recommended)", "Use Microsoft Graph API", "you@outlook.com"},
-        OpeningCase{"OneDriveNone", CloudDriveKind::oneDrive, {},
-                    "⚠ OneDrive desktop app not detected", false, "Connect to OneDrive",
-                    "Use local sync folder (recommended)", "Use Microsoft Graph API", "you@outlook.com"},
-        OpeningCase{"Dropbox", CloudDriveKind::dropbox, {QStringLiteral("Dropbox")},
-                    "✓ Dropbox folder found: ~/Dropbox", true, "Connect to Dropbox",
-                    "Use local Dropbox folder (recommended)", "Use Dropbox API", "you@example.com"},
-        OpeningCase{"DropboxNone", CloudDriveKind::dropbox, {},
-                    "⚠ Dropbox desktop app not detected", false, "Connect to Dropbox",
-                    "Use local Dropbox folder (recommended)", "Use Dropbox API", "you@example.com"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Homes, CloudDriveOpeningTest,
+                         ::testing::Values(OpeningCase{"GoogleDriveNone",
+                                                       CloudDriveKind::googleDrive,
+                                                       {QStringLiteral("Documents")},
+                                                       "⚠ Google Drive desktop app not detected",
+                                                       false,
+                                                       "Connect to Google Drive",
+                                                       "Use local sync folder (recommended)",
+                                                       "Use Google Drive API",
+                                                       "you@gmail.com"},
+                                           OpeningCase{"GoogleDriveTwoAccounts",
+                                                       CloudDriveKind::googleDrive,
+                                                       {QStringLiteral("GoogleDrive-a@gmail.com"),
+                                                        QStringLiteral("GoogleDrive-b@gmail.com")},
+                                                       "✓ Google Drive folder found: $HOME/$FIRST",
+                                                       true,
+                                                       "Connect to Google Drive",
+                                                       "Use local sync folder (recommended)",
+                                                       "Use Google Drive API",
+                                                       "you@gmail.com"},
+                                           OpeningCase{"OneDrivePersonal",
+                                                       CloudDriveKind::oneDrive,
+                                                       {QStringLiteral("OneDrive")},
+                                                       "✓ OneDrive folder found: Personal",
+                                                       true,
+                                                       "Connect to OneDrive",
+                                                       "Use local sync folder (recommended)",
+                                                       "Use Microsoft Graph API",
+                                                       "you@outlook.com"},
+                                           OpeningCase{"OneDriveWork",
+                                                       CloudDriveKind::oneDrive,
+                                                       {QStringLiteral("OneDrive-Work")},
+                                                       "✓ OneDrive folder found: Work",
+                                                       true,
+                                                       "Connect to OneDrive",
+                                                       "Use local sync folder (recommended)",
+                                                       "Use Microsoft Graph API",
+                                                       "you@outlook.com"},
+                                           OpeningCase{"OneDriveNone",
+                                                       CloudDriveKind::oneDrive,
+                                                       {},
+                                                       "⚠ OneDrive desktop app not detected",
+                                                       false,
+                                                       "Connect to OneDrive",
+                                                       "Use local sync folder (recommended)",
+                                                       "Use Microsoft Graph API",
+                                                       "you@outlook.com"},
+                                           OpeningCase{"Dropbox",
+                                                       CloudDriveKind::dropbox,
+                                                       {QStringLiteral("Dropbox")},
+                                                       "✓ Dropbox folder found: ~/Dropbox",
+                                                       true,
+                                                       "Connect to Dropbox",
+                                                       "Use local Dropbox folder (recommended)",
+                                                       "Use Dropbox API",
+                                                       "you@example.com"},
+                                           OpeningCase{"DropboxNone",
+                                                       CloudDriveKind::dropbox,
+                                                       {},
+                                                       "⚠ Dropbox desktop app not detected",
+                                                       false,
+                                                       "Connect to Dropbox",
+                                                       "Use local Dropbox folder (recommended)",
+                                                       "Use Dropbox API",
+                                                       "you@example.com"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- the mode choice and the checks ---
 
@@ -296,14 +335,15 @@ TEST_P(CloudDriveMissingFolderTest, AFolderGoneSinceOpeningIsReportedWithNothing
     EXPECT_TRUE(m_connected.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drives, CloudDriveMissingFolderTest,
-    ::testing::Values(
-        MissingFolderCase{"GoogleDrive", CloudDriveKind::googleDrive, "GoogleDrive-ann@gmail.com",
-                          "Sync folder not found"},
-        MissingFolderCase{"OneDrive", CloudDriveKind::oneDrive, "OneDrive", "Sync folder not found"},
-        MissingFolderCase{"Dropbox", CloudDriveKind::dropbox, "Dropbox", "Dropbox folder not found"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drives, CloudDriveMissingFolderTest,
+                         ::testing::Values(MissingFolderCase{"GoogleDrive", CloudDriveKind::googleDrive,
+                                                             "GoogleDrive-ann@gmail.com",
+                                                             "Sync folder not found"},
+                                           MissingFolderCase{"OneDrive", CloudDriveKind::oneDrive, "OneDrive",
+                                                             "Sync folder not found"},
+                                           MissingFolderCase{"Dropbox", CloudDriveKind::dropbox, "Dropbox",
+                                                             "Dropbox folder not found"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- connecting ---
 
@@ -315,7 +355,8 @@ struct SyncFolderCase
     const char* displayName;
 };
 
-class CloudDriveSyncFolderTest : public CloudDriveDialogTest, public ::testing::WithParamInterface<SyncFolderCase>
+class CloudDriveSyncFolderTest : public CloudDriveDialogTest,
+                                 public ::testing::WithParamInterface<SyncFolderCase>
 {
 };
 
@@ -356,7 +397,8 @@ struct InterfaceCase
     const char* refusal;
 };
 
-class CloudDriveInterfaceTest : public CloudDriveDialogTest, public ::testing::WithParamInterface<InterfaceCase>
+class CloudDriveInterfaceTest : public CloudDriveDialogTest,
+                                public ::testing::WithParamInterface<InterfaceCase>
 {
 protected:
     void SetUp() override
@@ -398,7 +440,8 @@ TEST_P(CloudDriveInterfaceTest, ARefusedTokenSaysSoTwiceAndKeepsTheInput)
 
 INSTANTIATE_TEST_SUITE_P(
     Drives, CloudDriveInterfaceTest,
-    ::testing::Values(InterfaceCase{"GoogleDrive", CloudDriveKind::googleDrive, "Google Drive: ann@example.com",
+    ::testing::Values(InterfaceCase{"GoogleDrive", CloudDriveKind::googleDrive,
+                                    "Google Drive: ann@example.com",
                                     "Connection failed: Connection failed: Failed to verify connection"},
                       InterfaceCase{"OneDrive", CloudDriveKind::oneDrive, "OneDrive: ann@example.com",
                                     "Connection failed: Connection failed: Failed to verify connection"},
@@ -513,6 +556,21 @@ TEST_F(CloudDriveLauncherTest, DropboxsSyncFolderOpensAtItsRootInTheActivePane)
     EXPECT_EQ(active().provider()->displayName(), QStringLiteral("Dropbox: Local"));
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return !m_window->connectionLaunchers().cloudDriveDialog(CloudDriveKind::dropbox); }, 5000));
+}
+
+TEST_F(CloudDriveLauncherTest, AnAttemptCancelledThatThenSucceedsStillOpensTheDrive)
+{
+    QDir().mkpath(m_home.path() + QStringLiteral("/OneDrive/Shared"));
+    CloudDriveConnectionDialog* dialog = launch(CommandId::connectOneDrive, CloudDriveKind::oneDrive);
+    ASSERT_TRUE(dialog);
+    test::HeldIoPool held;
+    QTest::mouseClick(dialog->form().connectButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->form().cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dynamic_cast<CloudDriveProvider*>(active().provider().get()));
+    held.release();
+    EXPECT_TRUE(showsDriveRoot(QStringLiteral("Shared")));
+    EXPECT_EQ(active().provider()->displayName(), QStringLiteral("OneDrive: Personal"));
 }
 
 TEST_F(CloudDriveLauncherTest, GoogleDrivesInterfaceOpensAtItsRootInTheActivePane)
