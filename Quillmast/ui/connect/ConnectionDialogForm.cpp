@@ -76,7 +76,7 @@ ConnectionDialogForm::ConnectionDialogForm(QDialog& dialog, Pause pause, Frame f
     auto* buttons = new QHBoxLayout(m_buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
     // The share and cloud dialogs keep Cancel beside Connect.
-    if (m_frame == Frame::savedKind)
+    if (m_frame != Frame::server)
         buttons->addStretch();
     buttons->addWidget(m_cancel);
     if (m_frame == Frame::server)
@@ -90,6 +90,13 @@ ConnectionDialogForm::ConnectionDialogForm(QDialog& dialog, Pause pause, Frame f
     m_cancel->setAutoDefault(false);
 
     connect(m_popup, &QComboBox::activated, this, &ConnectionDialogForm::entryChosen);
+    if (m_frame == Frame::cloudDrive) {
+        for (QWidget* unused : {static_cast<QWidget*>(m_savedRow), static_cast<QWidget*>(m_save),
+                                static_cast<QWidget*>(m_test)})
+            unused->hide();
+        buttons->setSpacing(12);
+        return;
+    }
     if (m_frame == Frame::savedKind) {
         savedTitle->setFixedWidth(80);
         savedTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -22,13 +22,15 @@ class QWidget;
 // clears itself 3.0 s after it was shown, whatever the line shows by then.
 // The share and cloud dialogs (Frame::savedKind) list their saved
 // connections by name alone, with no keys and no Test, and their Delete is
-// a trash symbol that is enabled while the list holds any.
+// a trash symbol that is enabled while the list holds any. The cloud drive
+// dialogs (Frame::cloudDrive) save nothing: they show only the status line,
+// Cancel and Connect.
 class ConnectionDialogForm : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Frame { server, savedKind };
+    enum class Frame { server, savedKind, cloudDrive };
 
     // How long a result or an error stays on the status line.
     static constexpr std::chrono::milliseconds statusClearDelay{3000};

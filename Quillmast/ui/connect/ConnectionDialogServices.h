@@ -8,8 +8,11 @@
 #include <functional>
 #include <memory>
 
+class DropboxProvider;
+class GoogleDriveProvider;
 class KeychainConnectionStore;
 class NotificationCenter;
+class OneDriveProvider;
 class SFTPProvider;
 class FTPProvider;
 class RackspaceProvider;
@@ -17,7 +20,10 @@ class WebDAVProvider;
 class TessalProvider;
 class UserDefaults;
 class UserPrompter;
+struct DropboxConnectionConfig;
 struct FTPConnectionConfig;
+struct GoogleDriveConnectionConfig;
+struct OneDriveConnectionConfig;
 struct RackspaceConnectionConfig;
 struct WebDAVConnectionConfig;
 struct SFTPConnectionConfig;
@@ -44,6 +50,11 @@ struct ConnectionDialogServices
     std::function<std::shared_ptr<WebDAVProvider>(const WebDAVConnectionConfig&)> makeWebDAVProvider;
     // A new Rackspace provider; the plain one when empty.
     std::function<std::shared_ptr<RackspaceProvider>(const RackspaceConnectionConfig&)> makeRackspaceProvider;
+    // New cloud drive providers for interface mode; the plain ones when empty.
+    std::function<std::shared_ptr<GoogleDriveProvider>(const GoogleDriveConnectionConfig&)>
+        makeGoogleDriveProvider;
+    std::function<std::shared_ptr<OneDriveProvider>(const OneDriveConnectionConfig&)> makeOneDriveProvider;
+    std::function<std::shared_ptr<DropboxProvider>(const DropboxConnectionConfig&)> makeDropboxProvider;
     // Where the FTP dialog records each host's file-name encoding; the shared ones when null.
     UserDefaults* defaults = nullptr;
     // A new provider for a saved connection; PaneManager::makeProvider when empty.

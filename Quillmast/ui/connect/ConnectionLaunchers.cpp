@@ -6,6 +6,7 @@
 #include "Quillmast/model/connect/PaneConnector.h"
 #include "Quillmast/model/items/ShareLinkCommand.h"
 #include "Quillmast/ui/connect/AFPConnectionDialog.h"
+#include "Quillmast/ui/connect/CloudDriveConnectionDialog.h"
 #include "Quillmast/ui/connect/FTPConnectionDialog.h"
 #include "Quillmast/ui/connect/NFSConnectionDialog.h"
 #include "Quillmast/ui/connect/RackspaceConnectionDialog.h"
@@ -15,6 +16,7 @@
 #include "Quillmast/ui/connect/WebDAVConnectionDialog.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
+#include "TessalCore/cloud/CloudDriveProvider.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
@@ -62,6 +64,8 @@ ConnectionLaunchers::~ConnectionLaunchers()
     delete m_rackspaceDialog;
     delete m_smbDialog;
     delete m_nfsDialog;
+    for (QPointer<CloudDriveConnectionDialog>& dialog : m_cloudDriveDialogs)
+        delete dialog;
 }
 
 SFTPConnectionDialog* ConnectionLaunchers::sftpDialog() const
@@ -104,6 +108,11 @@ SavedConnectionDialog* ConnectionLaunchers::nfsDialog() const
     return m_nfsDialog;
 }
 
+CloudDriveConnectionDialog* ConnectionLaunchers::cloudDriveDialog(CloudDriveKind kind) const
+{
+    return m_cloudDriveDialogs[int(kind)];
+}
+
 void ConnectionLaunchers::registerOn(CommandRegistry& registry)
 {
     registry.add(CommandId::sftpConnect, [this](const CommandContext&) { connectSFTP(); });
@@ -120,6 +129,12 @@ void ConnectionLaunchers::registerOn(CommandRegistry& registry)
     registry.add(CommandId::connectRackspace, [this](const CommandContext&) { connectRackspace(); });
     registry.add(CommandId::connectSMB, [this](const CommandContext&) { connectSMB(); });
     registry.add(CommandId::connectNFS, [this](const CommandContext&) { connectNFS(); });
+    registry.add(CommandId::connectGoogleDrive,
+                 [this](const CommandContext&) { connectCloudDrive(CloudDriveKind::googleDrive); });
+    registry.add(CommandId::connectOneDrive,
+                 [this](const CommandContext&) { connectCloudDrive(CloudDriveKind::oneDrive); });
+    registry.add(CommandId::connectDropbox,
+                 [this](const CommandContext&) { connectCloudDrive(CloudDriveKind::dropbox); });
     registry.add(
         CommandId::disconnectServer, [this](const CommandContext&) { m_connector->disconnectActivePane(); },
         [this](const CommandContext&) { return m_connector->canDisconnect(); });
@@ -221,6 +236,26 @@ void ConnectionLaunchers::connectNFS()
 {
     if (m_view.window()->isVisible())
         showSavedKindDialog(m_nfsDialog, new NFSConnectionDialog(m_services, m_view.window()));
+}
+
+void ConnectionLaunchers::connectCloudDrive(CloudDriveKind kind)
+{
+    if (!m_view.window()->isVisible())
+        return;
+    QPointer<CloudDriveConnectionDialog>& slot = m_cloudDriveDialogs[int(kind)];
+    // A new launch replaces the dialog of the last one.
+    delete slot;
+    auto* dialog = new CloudDriveConnectionDialog(kind, m_services, m_view.window());
+    slot = dialog;
+    QPointer<ConnectionLaunchers> self(this);
+    dialog->setOnConnect([self, dialog](std::shared_ptr<CloudDriveProvider> provider) {
+        if (!self)
+            return;
+        self->m_connector->openRemoteConnection(std::move(provider), std::nullopt);
+        // The dialog is still running the coroutine that called this.
+        dialog->deleteLater();
+    });
+    dialog->showAsSheet(m_view.window());
 }
 
 void ConnectionLaunchers::showSavedKindDialog(QPointer<SavedConnectionDialog>& slot,

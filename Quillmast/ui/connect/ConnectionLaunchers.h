@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QPointer>
 
+class CloudDriveConnectionDialog;
 class CommandRegistry;
+enum class CloudDriveKind;
 class DualPaneViewController;
 class FTPConnectionDialog;
 class PaneConnector;
@@ -22,8 +24,9 @@ class SFTPConnectionDialog;
 // home; Copy Share Link shares the cursor item of a pane that can. Connect to
 // WebDAV..., Connect to AFP Share..., Connect to Rackspace..., Connect to
 // SMB Share... and Connect to NFS Export... open the share and cloud
-// dialogs the same way. The other kinds' dialogs arrive with
-// their providers, so their commands have no handler yet.
+// dialogs the same way; Connect to Google Drive..., Connect to OneDrive...
+// and Connect to Dropbox... open the cloud drive dialogs, whose drive the
+// active pane then shows at "/".
 class ConnectionLaunchers : public QObject
 {
     Q_OBJECT
@@ -35,8 +38,8 @@ public:
     ~ConnectionLaunchers() override;
 
     // sftpConnect, connectFTP, connectS3, connectWebDAV, connectAFP,
-    // connectRackspace, connectSMB, connectNFS, copyShareLink and disconnectServer (while the active
-    // pane shows a server).
+    // connectRackspace, connectSMB, connectNFS, connectGoogleDrive, connectOneDrive, connectDropbox,
+    // copyShareLink and disconnectServer (while the active pane shows a server).
     void registerOn(CommandRegistry& registry);
 
     PaneConnector& connector() const { return *m_connector; }
@@ -53,6 +56,8 @@ public:
     SavedConnectionDialog* rackspaceDialog() const;
     SavedConnectionDialog* smbDialog() const;
     SavedConnectionDialog* nfsDialog() const;
+    // The cloud drive dialog of that kind while it is open or connecting.
+    CloudDriveConnectionDialog* cloudDriveDialog(CloudDriveKind kind) const;
 
     void connectSFTP();
     void connectS3();
@@ -62,6 +67,7 @@ public:
     void connectRackspace();
     void connectSMB();
     void connectNFS();
+    void connectCloudDrive(CloudDriveKind kind);
     // The dialog of the address's kind, filled in from it.
     void showConnectionDialog(const ServerAddress& address);
     // What Go to Path was given: true when it was a server address (opened,
@@ -85,4 +91,6 @@ private:
     QPointer<SavedConnectionDialog> m_rackspaceDialog;
     QPointer<SavedConnectionDialog> m_smbDialog;
     QPointer<SavedConnectionDialog> m_nfsDialog;
+    // One slot per CloudDriveKind.
+    QPointer<CloudDriveConnectionDialog> m_cloudDriveDialogs[3];
 };

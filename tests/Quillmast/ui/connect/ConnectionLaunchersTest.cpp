@@ -137,17 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedFTPCase{"FtpAtTheRoot", "ftp://ann@files.example:2121/", false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ConnectionLaunchersTest, OnlyTheDialogsThatExistCanBeLaunched)
+TEST_F(ConnectionLaunchersTest, EveryConnectionDialogCanBeLaunched)
 {
     EXPECT_TRUE(commands().isAvailable(CommandId::sftpConnect));
     EXPECT_TRUE(commands().isAvailable(CommandId::connectS3));
     EXPECT_TRUE(commands().isAvailable(CommandId::connectFTP));
     for (CommandId present : {CommandId::connectWebDAV, CommandId::connectAFP, CommandId::connectRackspace,
-                              CommandId::connectSMB, CommandId::connectNFS})
+                              CommandId::connectSMB, CommandId::connectNFS, CommandId::connectGoogleDrive,
+                              CommandId::connectOneDrive, CommandId::connectDropbox})
         EXPECT_TRUE(commands().isAvailable(present)) << int(present);
-    for (CommandId missing :
-         {CommandId::connectGoogleDrive, CommandId::connectOneDrive, CommandId::connectDropbox})
-        EXPECT_FALSE(commands().isAvailable(missing)) << int(missing);
     // The panes start on the local disk, where there is nothing to disconnect.
     EXPECT_FALSE(commands().isAvailable(CommandId::disconnectServer));
 }
