@@ -8,13 +8,18 @@
 #include "TessalCore/oauth/LocalOAuthServer.h"
 #include "TessalCore/oauth/OAuthManager.h"
 #include "TessalCore/runtime/Clock.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
 
 #include "tests/support/GraphFakePeer.h"
 #include "tests/support/PeerRequired.h"
 #include "tests/support/TempDir.h"
 
 #include <QJsonDocument>
+#include <QThread>
 #include <QUrlQuery>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +295,25 @@ TEST_F(OneDriveFake, ACopyIsDoneWhenItsMonitorSaysSo)
                   provider().cp(QStringLiteral("/Docs/a.txt"), QStringLiteral("/Backup/d.txt"), false, {});
               }).reason(),
               QStringLiteral("Failed to copy item (no progress address)"));
+}
+
+TEST_F(OneDriveFake, AWaitForACopyEndsOnCancel)
+{
+    fake().add(QStringLiteral("/a.txt"), "a");
+    fake().scriptCopies(1000000, QStringLiteral("completed"));
+    const auto token = std::make_shared<TransferCancellationToken>();
+    std::optional<TessalError> failure;
+    std::thread copying([&] {
+        TransferScope scope(token, nullptr);
+        failure = failureOf([&] { provider().cp(QStringLiteral("/a.txt"), QStringLiteral("/b.txt"), false, {}); });
+    });
+    for (int i = 0; i < 6000 && fake().elsewhere().isEmpty(); ++i)
+        QThread::msleep(10);
+    token->cancel();
+    copying.join();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), Kind::operationCancelled);
+    EXPECT_FALSE(provider().exists(QStringLiteral("/b.txt")));
 }
 
 TEST_F(OneDriveFake, MovesAndDeletesPassOnlyOnTheirOwnStatus)
