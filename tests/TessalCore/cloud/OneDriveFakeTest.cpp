@@ -434,6 +434,23 @@ TEST_F(OneDriveFake, ShareLinksAreAnonymousAndRevokedAll)
     EXPECT_EQ(missing.path(), QStringLiteral("/missing"));
 }
 
+TEST_F(OneDriveFake, ASyncFolderDriveRefusesShareLinksWithoutAsking)
+{
+    fake().add(QStringLiteral("/a.txt"));
+    OneDriveProvider syncFolder({QStringLiteral("Personal"), QStringLiteral("test-token"), {}, {}, true},
+                                fake().environment());
+    EXPECT_EQ(failureOf([&] { syncFolder.createShareLink(QStringLiteral("/a.txt"), ShareAccessLevel::viewer); })
+                  .reason(),
+              QStringLiteral("Share links require API access. Please connect with OneDrive API."));
+    EXPECT_EQ(failureOf([&] { syncFolder.revokeShareLink(QStringLiteral("/a.txt")); }).reason(),
+              QStringLiteral("Share links require API access"));
+    OneDriveProvider unconnected({QStringLiteral("Personal"), QStringLiteral("test-token"), {}, {}, false},
+                                 fake().environment());
+    EXPECT_EQ(failureOf([&] { unconnected.revokeShareLink(QStringLiteral("/a.txt")); }).reason(),
+              QStringLiteral("Not connected"));
+    EXPECT_TRUE(fake().log().isEmpty());
+}
+
 TEST_F(OneDriveFake, ANewTokenFromTheOAuthFlowConnects)
 {
     const quint16 port = [] {
