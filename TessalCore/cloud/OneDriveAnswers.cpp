@@ -55,7 +55,7 @@ std::optional<FileItem> OneDriveAnswers::fileItem(const QJsonObject& driveItem, 
     const QJsonValue size = driveItem.value(QStringLiteral("size"));
     const double bytes = size.toDouble(-1);
     item.setSize(size.isDouble() && bytes >= 0 && bytes < 9.0e18 && bytes == std::floor(bytes) ? qint64(bytes)
-                                                                                                 : 0);
+                                                                                               : 0);
     const QDateTime modified = date(driveItem.value(QStringLiteral("lastModifiedDateTime")))
                                    .value_or(QDateTime::currentDateTimeUtc());
     item.setModificationDate(modified);
@@ -66,8 +66,10 @@ std::optional<FileItem> OneDriveAnswers::fileItem(const QJsonObject& driveItem, 
 
 std::optional<QString> OneDriveAnswers::parentPath(const QJsonObject& driveItem)
 {
-    const QString path
-        = driveItem.value(QStringLiteral("parentReference")).toObject().value(QStringLiteral("path")).toString();
+    const QString path = driveItem.value(QStringLiteral("parentReference"))
+                             .toObject()
+                             .value(QStringLiteral("path"))
+                             .toString();
     if (!path.startsWith(kRootPrefix))
         return std::nullopt;
     QString folder = QStringLiteral("/");

@@ -204,8 +204,8 @@ QList<QJsonObject> OneDriveInterface::allPages(const QUrl& first, const QString&
 
 QList<FileItem> OneDriveInterface::list(const QString& path, bool includeHidden)
 {
-    const QUrl first = path == QLatin1String("/") ? address("/me/drive/root/children")
-                                                   : itemAddress(path, ":/children");
+    const QUrl first
+        = path == QLatin1String("/") ? address("/me/drive/root/children") : itemAddress(path, ":/children");
     QList<FileItem> items;
     for (const QJsonObject& driveItem : allPages(first, QStringLiteral("Failed to list folder"), path)) {
         const std::optional<FileItem> item = Answers::fileItem(driveItem, trimmed(path));
@@ -266,7 +266,8 @@ FileItem OneDriveInterface::stat(const QString& path)
     if (reply.status == 401)
         throw TessalError::authenticationRequired();
     if (reply.status != 200)
-        throw TessalError::connectionFailed(QStringLiteral("Failed to read item (HTTP %1)").arg(reply.status));
+        throw TessalError::connectionFailed(
+            QStringLiteral("Failed to read item (HTTP %1)").arg(reply.status));
     const std::optional<QJsonObject> driveItem = Answers::object(reply.body);
     const QString item = trimmed(path);
     std::optional<FileItem> found
@@ -285,7 +286,7 @@ void OneDriveInterface::makeFolder(const QString& path)
     Request request;
     request.method = "POST";
     request.url = parent == QLatin1String("/") ? address("/me/drive/root/children")
-                                                : itemAddress(parent, ":/children");
+                                               : itemAddress(parent, ":/children");
     request.headers.set("Content-Type", "application/json");
     request.body = compact({{QStringLiteral("name"), name},
                             {QStringLiteral("folder"), QJsonObject()},
@@ -324,7 +325,8 @@ void OneDriveInterface::awaitCopy(const QUrl& monitor) const
         if (reply.status == 303)
             return;
         if (reply.status < 200 || reply.status >= 300)
-            throw TessalError::connectionFailed(QStringLiteral("Failed to copy item (HTTP %1)").arg(reply.status));
+            throw TessalError::connectionFailed(
+                QStringLiteral("Failed to copy item (HTTP %1)").arg(reply.status));
         const std::optional<QJsonObject> progress = Answers::object(reply.body);
         const QString status = progress ? progress->value(QStringLiteral("status")).toString() : QString();
         if (status == QLatin1String("completed"))
@@ -417,7 +419,8 @@ void OneDriveInterface::writeStream(const QString& path, const ByteStream::Sourc
     store(path, overwrite, {}, std::make_shared<HttpStreamBody>(source, path));
 }
 
-void OneDriveInterface::upload(const QString& localPath, const QString& path, const FileTransferRequest& request)
+void OneDriveInterface::upload(const QString& localPath, const QString& path,
+                               const FileTransferRequest& request)
 {
     auto file = std::make_shared<HttpFileRangeBody>(localPath, 0, std::numeric_limits<qint64>::max());
     store(path, request.overwrite, {},
@@ -450,9 +453,8 @@ void OneDriveInterface::revokeShareLink(const QString& path)
 {
     Request lookup;
     lookup.url = itemAddress(path, "?$select=id");
-    const QJsonValue id = Answers::object(session().fetch(lookup).body)
-                              .value_or(QJsonObject())
-                              .value(QStringLiteral("id"));
+    const QJsonValue id
+        = Answers::object(session().fetch(lookup).body).value_or(QJsonObject()).value(QStringLiteral("id"));
     if (!id.isString())
         throw TessalError::notFound(path);
     const QByteArray item = "/me/drive/items/" + QUrl::toPercentEncoding(id.toString());

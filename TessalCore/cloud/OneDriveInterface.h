@@ -76,8 +76,7 @@ private:
     // Waits until the copy behind the monitor address is done.
     void awaitCopy(const QUrl& monitor) const;
     // Uploads when overwrite or when nothing stands at path.
-    void store(const QString& path, bool overwrite, QByteArray content,
-               std::shared_ptr<HttpBodySource> body);
+    void store(const QString& path, bool overwrite, QByteArray content, std::shared_ptr<HttpBodySource> body);
 
     const QString m_graphBase;
     const QUrl m_graphUrl;

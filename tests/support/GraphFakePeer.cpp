@@ -117,8 +117,9 @@ void GraphFakePeer::add(const QString& path, const QByteArray& content)
 
 void GraphFakePeer::addFolder(const QString& path)
 {
-    control("POST", QStringLiteral("/__add"),
-            QUrlQuery{{QStringLiteral("path"), encoded(path)}, {QStringLiteral("folder"), QStringLiteral("1")}});
+    control(
+        "POST", QStringLiteral("/__add"),
+        QUrlQuery{{QStringLiteral("path"), encoded(path)}, {QStringLiteral("folder"), QStringLiteral("1")}});
 }
 
 void GraphFakePeer::seed(const QString& folder, const QString& prefix, int count)
@@ -136,8 +137,9 @@ void GraphFakePeer::limitPages(int limit)
 
 void GraphFakePeer::scriptCopies(int polls, const QString& outcome)
 {
-    control("POST", QStringLiteral("/__copy"),
-            QUrlQuery{{QStringLiteral("polls"), QString::number(polls)}, {QStringLiteral("outcome"), outcome}});
+    control(
+        "POST", QStringLiteral("/__copy"),
+        QUrlQuery{{QStringLiteral("polls"), QString::number(polls)}, {QStringLiteral("outcome"), outcome}});
 }
 
 void GraphFakePeer::searchPaths(bool on)

@@ -85,7 +85,10 @@ protected:
         }
         return all;
     }
-    static QJsonObject bodyOf(const Logged& request) { return QJsonDocument::fromJson(request.body).object(); }
+    static QJsonObject bodyOf(const Logged& request)
+    {
+        return QJsonDocument::fromJson(request.body).object();
+    }
 
     std::unique_ptr<OneDriveProvider> m_provider;
 };
@@ -120,18 +123,21 @@ TEST_F(OneDriveFake, PathsAreAddressedExactlyAndPlacedUnencoded)
         provider().cp(path, QStringLiteral("/To?/") + c.name, false, {});
         const Logged copy = requests()[requests().size() - 1];
         EXPECT_EQ(copy.path, sent + QStringLiteral(":/copy"));
-        EXPECT_EQ(bodyOf(copy), (QJsonObject{{"parentReference", QJsonObject{{"path", "/drive/root:/To?"}}},
-                                             {"name", c.name}}));
+        EXPECT_EQ(
+            bodyOf(copy),
+            (QJsonObject{{"parentReference", QJsonObject{{"path", "/drive/root:/To?"}}}, {"name", c.name}}));
         provider().mv(path, QStringLiteral("/") + c.name, false, {});
         const Logged move = requests().last();
         EXPECT_EQ(move.method, QStringLiteral("PATCH"));
         EXPECT_EQ(move.path, sent);
-        EXPECT_EQ(bodyOf(move),
-                  (QJsonObject{{"parentReference", QJsonObject{{"path", "/drive/root:/"}}}, {"name", c.name}}));
+        EXPECT_EQ(
+            bodyOf(move),
+            (QJsonObject{{"parentReference", QJsonObject{{"path", "/drive/root:/"}}}, {"name", c.name}}));
         EXPECT_EQ(fake().content(QStringLiteral("/") + c.name), c.name.toUtf8());
         EXPECT_EQ(fake().content(QStringLiteral("/To?/") + c.name), c.name.toUtf8());
     }
-    EXPECT_EQ(requests().first().headers.value("authorization").toString(), QStringLiteral("Bearer test-token"));
+    EXPECT_EQ(requests().first().headers.value("authorization").toString(),
+              QStringLiteral("Bearer test-token"));
 }
 
 TEST_F(OneDriveFake, TheRootHasAddressesOfItsOwnOnlyWhereTheInterfaceDoes)
@@ -139,7 +145,8 @@ TEST_F(OneDriveFake, TheRootHasAddressesOfItsOwnOnlyWhereTheInterfaceDoes)
     fake().add(QStringLiteral("/.profile"));
     fake().add(QStringLiteral("/b.txt"), "bb");
     fake().addFolder(QStringLiteral("/Docs"));
-    EXPECT_EQ(namesIn(QStringLiteral("/"), false), (QStringList{QStringLiteral("Docs"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(namesIn(QStringLiteral("/"), false),
+              (QStringList{QStringLiteral("Docs"), QStringLiteral("b.txt")}));
     EXPECT_EQ(requests().last().path, QStringLiteral("/v1.0/me/drive/root/children"));
     EXPECT_EQ(namesIn(QStringLiteral("/")).size(), 3);
     const FileItem root = provider().stat(QStringLiteral("/"));
@@ -152,9 +159,10 @@ TEST_F(OneDriveFake, TheRootHasAddressesOfItsOwnOnlyWhereTheInterfaceDoes)
     EXPECT_EQ(docs.posixPermissions(), 0644);
     provider().mkdir(QStringLiteral("/New"), true);
     EXPECT_EQ(requests().last().path, QStringLiteral("/v1.0/me/drive/root/children"));
-    EXPECT_EQ(bodyOf(requests().last()), (QJsonObject{{"name", "New"},
-                                                      {"folder", QJsonObject()},
-                                                      {"@microsoft.graph.conflictBehavior", "fail"}}));
+    EXPECT_EQ(bodyOf(requests().last()),
+              (QJsonObject{{"name", "New"},
+                           {"folder", QJsonObject()},
+                           {"@microsoft.graph.conflictBehavior", "fail"}}));
     provider().mkdir(QStringLiteral("/Docs/Inner"), false);
     EXPECT_EQ(requests().last().path, QStringLiteral("/v1.0/me/drive/root:/Docs:/children"));
     EXPECT_EQ(requests().last().headers.value("content-type").toString(), QStringLiteral("application/json"));
@@ -175,11 +183,14 @@ TEST_F(OneDriveFake, SearchTextIsQuotedAndHitsCarryTheirRealPaths)
         fake().searchPaths(withPaths);
         QStringList paths;
         for (const FileItem& hit :
-             provider().search(QStringLiteral("REPORT"), QStringLiteral("/Elsewhere"), SearchOptions{}).drain())
+             provider()
+                 .search(QStringLiteral("REPORT"), QStringLiteral("/Elsewhere"), SearchOptions{})
+                 .drain())
             paths.append(hit.path());
         paths.sort();
-        EXPECT_EQ(paths, (QStringList{QStringLiteral("/.report"), QStringLiteral("/Projects/2024/report.old"),
-                                      QStringLiteral("/Projects/2024/report.txt"), QStringLiteral("/report.txt")}))
+        EXPECT_EQ(paths,
+                  (QStringList{QStringLiteral("/.report"), QStringLiteral("/Projects/2024/report.old"),
+                               QStringLiteral("/Projects/2024/report.txt"), QStringLiteral("/report.txt")}))
             << "paths in hits " << withPaths;
     }
     int lookups = 0;
@@ -245,7 +256,8 @@ TEST_F(OneDriveFake, ErrorAnswersAreErrorsNeverEmptyFolders)
                   provider().search(QStringLiteral("a"), QStringLiteral("/"), SearchOptions{}).drain();
               }).kind(),
               Kind::authenticationRequired);
-    EXPECT_EQ(failureOf([&] { provider().stat(QStringLiteral("/a.txt")); }).kind(), Kind::authenticationRequired);
+    EXPECT_EQ(failureOf([&] { provider().stat(QStringLiteral("/a.txt")); }).kind(),
+              Kind::authenticationRequired);
     EXPECT_EQ(failureOf([&] { provider().rm(QStringLiteral("/a.txt"), false); }).kind(),
               Kind::authenticationRequired);
     EXPECT_TRUE(provider().existence(QStringLiteral("/a.txt")).isUnknown());
@@ -305,7 +317,8 @@ TEST_F(OneDriveFake, AWaitForACopyEndsOnCancel)
     std::optional<TessalError> failure;
     std::thread copying([&] {
         TransferScope scope(token, nullptr);
-        failure = failureOf([&] { provider().cp(QStringLiteral("/a.txt"), QStringLiteral("/b.txt"), false, {}); });
+        failure = failureOf(
+            [&] { provider().cp(QStringLiteral("/a.txt"), QStringLiteral("/b.txt"), false, {}); });
     });
     for (int i = 0; i < 6000 && fake().elsewhere().isEmpty(); ++i)
         QThread::msleep(10);
@@ -329,10 +342,12 @@ TEST_F(OneDriveFake, MovesAndDeletesPassOnlyOnTheirOwnStatus)
                   QStringLiteral("Failed to move item"));
     }
     provider().mv(QStringLiteral("/Docs/a.txt"), QStringLiteral("/Docs/c.txt"), false, {});
-    EXPECT_EQ(bodyOf(requests().last()),
-              (QJsonObject{{"parentReference", QJsonObject{{"path", "/drive/root:/Docs"}}}, {"name", "c.txt"}}));
+    EXPECT_EQ(
+        bodyOf(requests().last()),
+        (QJsonObject{{"parentReference", QJsonObject{{"path", "/drive/root:/Docs"}}}, {"name", "c.txt"}}));
     EXPECT_EQ(fake().content(QStringLiteral("/Docs/c.txt")), QByteArray("a"));
-    fake().route(QStringLiteral("DELETE"), QStringLiteral("/v1.0/me/drive/root:/Docs"), 200, 1, QByteArray("{}"));
+    fake().route(QStringLiteral("DELETE"), QStringLiteral("/v1.0/me/drive/root:/Docs"), 200, 1,
+                 QByteArray("{}"));
     EXPECT_EQ(failureOf([&] { provider().rm(QStringLiteral("/Docs"), false); }).reason(),
               QStringLiteral("Failed to delete item"));
     const qsizetype before = requests().size();
@@ -355,7 +370,8 @@ TEST_F(OneDriveFake, ARedirectedDownloadArrivesWholeWithoutTheToken)
               QStringLiteral("Failed to download item"));
 
     test::TempDir dir;
-    provider().downloadToLocal(QStringLiteral("/big.bin"), dir(QStringLiteral("down.bin")), FileTransferRequest{});
+    provider().downloadToLocal(QStringLiteral("/big.bin"), dir(QStringLiteral("down.bin")),
+                               FileTransferRequest{});
     QFile down(dir(QStringLiteral("down.bin")));
     ASSERT_TRUE(down.open(QIODevice::ReadOnly));
     EXPECT_EQ(down.readAll(), big);
@@ -395,28 +411,34 @@ TEST_F(OneDriveFake, AWriteWithoutOverwriteNeverUploadsOverAFile)
 TEST_F(OneDriveFake, ShareLinksAreAnonymousAndRevokedAll)
 {
     fake().add(QStringLiteral("/Docs/a b.txt"), "a");
-    const ShareLink view = provider().createShareLink(QStringLiteral("/Docs/a b.txt"), ShareAccessLevel::viewer);
+    const ShareLink view
+        = provider().createShareLink(QStringLiteral("/Docs/a b.txt"), ShareAccessLevel::viewer);
     EXPECT_TRUE(view.url.startsWith(QStringLiteral("https://1drv.ms/")));
     EXPECT_EQ(view.accessLevel, ShareAccessLevel::viewer);
     EXPECT_FALSE(view.expiresAt);
     EXPECT_EQ(requests().last().path, QStringLiteral("/v1.0/me/drive/root:/Docs/a%20b.txt:/createLink"));
     EXPECT_EQ(bodyOf(requests().last()), (QJsonObject{{"type", "view"}, {"scope", "anonymous"}}));
-    EXPECT_EQ(provider().createShareLink(QStringLiteral("/Docs/a b.txt"), ShareAccessLevel::viewer).url, view.url)
+    EXPECT_EQ(provider().createShareLink(QStringLiteral("/Docs/a b.txt"), ShareAccessLevel::viewer).url,
+              view.url)
         << "200 for the existing link";
     provider().createShareLink(QStringLiteral("/Docs/a b.txt"), ShareAccessLevel::editor);
 
     const QString createLink = QStringLiteral("/v1.0/me/drive/root:/Docs:/createLink");
-    fake().route(QStringLiteral("POST"), createLink, 204, 1, QByteArray(R"({"link": {"webUrl": "https://x"}})"));
-    EXPECT_EQ(failureOf([&] { provider().createShareLink(QStringLiteral("/Docs"), ShareAccessLevel::viewer); })
-                  .reason(),
+    fake().route(QStringLiteral("POST"), createLink, 204, 1,
+                 QByteArray(R"({"link": {"webUrl": "https://x"}})"));
+    EXPECT_EQ(failureOf([&] {
+                  provider().createShareLink(QStringLiteral("/Docs"), ShareAccessLevel::viewer);
+              }).reason(),
               QStringLiteral("Failed to create share link"));
-    fake().route(QStringLiteral("POST"), createLink, 201, 1,
-                 QByteArray(R"({"link": {"webUrl": "https://x"}, "expirationDateTime": "2030-01-02T03:04:05Z"})"));
+    fake().route(
+        QStringLiteral("POST"), createLink, 201, 1,
+        QByteArray(R"({"link": {"webUrl": "https://x"}, "expirationDateTime": "2030-01-02T03:04:05Z"})"));
     EXPECT_EQ(provider().createShareLink(QStringLiteral("/Docs"), ShareAccessLevel::editor).expiresAt,
               QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC));
     fake().route(QStringLiteral("POST"), createLink, 200, 1, QByteArray(R"({"link": {}})"));
-    EXPECT_EQ(failureOf([&] { provider().createShareLink(QStringLiteral("/Docs"), ShareAccessLevel::viewer); })
-                  .reason(),
+    EXPECT_EQ(failureOf([&] {
+                  provider().createShareLink(QStringLiteral("/Docs"), ShareAccessLevel::viewer);
+              }).reason(),
               QStringLiteral("Invalid response from OneDrive API"));
 
     fake().reset();
@@ -439,8 +461,9 @@ TEST_F(OneDriveFake, ASyncFolderDriveRefusesShareLinksWithoutAsking)
     fake().add(QStringLiteral("/a.txt"));
     OneDriveProvider syncFolder({QStringLiteral("Personal"), QStringLiteral("test-token"), {}, {}, true},
                                 fake().environment());
-    EXPECT_EQ(failureOf([&] { syncFolder.createShareLink(QStringLiteral("/a.txt"), ShareAccessLevel::viewer); })
-                  .reason(),
+    EXPECT_EQ(failureOf([&] {
+                  syncFolder.createShareLink(QStringLiteral("/a.txt"), ShareAccessLevel::viewer);
+              }).reason(),
               QStringLiteral("Share links require API access. Please connect with OneDrive API."));
     EXPECT_EQ(failureOf([&] { syncFolder.revokeShareLink(QStringLiteral("/a.txt")); }).reason(),
               QStringLiteral("Share links require API access"));
@@ -478,9 +501,9 @@ TEST_F(OneDriveFake, ANewTokenFromTheOAuthFlowConnects)
     };
     OAuthManager flows(standardOAuthConfigs(settings, port), std::move(environment));
     const OAuthTokens tokens = flows.startOAuthFlow(OAuthProvider::oneDrive);
-    OneDriveProvider connected({QStringLiteral("Personal"), tokens.accessToken, tokens.refreshToken,
-                                tokens.expiresAt, false},
-                               fake().environment());
+    OneDriveProvider connected(
+        {QStringLiteral("Personal"), tokens.accessToken, tokens.refreshToken, tokens.expiresAt, false},
+        fake().environment());
     connected.connect();
     EXPECT_TRUE(connected.isConnected());
     EXPECT_TRUE(connected.ls(QStringLiteral("/"), true).drain().empty());

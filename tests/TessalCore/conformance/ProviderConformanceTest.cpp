@@ -682,10 +682,10 @@ INSTANTIATE_TEST_SUITE_P(GoogleDriveFake, ProviderConformanceTest,
 // Graph never moves over a taken name.
 INSTANTIATE_TEST_SUITE_P(GraphFake, ProviderConformanceTest,
                          ::testing::Values(Target{"OneDrive", openOneDriveFake, Kind::connectionFailed,
-                                                  std::nullopt, Kind::connectionFailed, Kind::connectionFailed,
-                                                  true, false, false, "", false, true, nullptr, false,
-                                                  Kind::connectionFailed, "Failed to download item",
-                                                  "Failed to move item"}),
+                                                  std::nullopt, Kind::connectionFailed,
+                                                  Kind::connectionFailed, true, false, false, "", false, true,
+                                                  nullptr, false, Kind::connectionFailed,
+                                                  "Failed to download item", "Failed to move item"}),
                          nameOf);
 
 // A sync folder is the local disk below it.
