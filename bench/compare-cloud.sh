@@ -8,6 +8,10 @@
 # the script prints
 #   gdrive_get_ratio R   the median time of ours over that of curl, read back
 #   gdrive_put_ratio R   the same for the upload
+#   onedrive_get_ratio R the same for a read through the OneDrive provider
+#                        (quillmast-onedrive-transfer get) from the Graph fake
+#                        of tests/peers/graph-fake.py, beside curl following
+#                        the same download redirect to the other origin
 # Our side counts its verification request and name lookups. Builds
 # nothing: expects quillmast-gdrive-transfer in $BUILD_DIR/bin (default
 # <repo>/build).
@@ -16,6 +20,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 runs="${RUNS:-3}"
 transfer="$(bench_tool quillmast-gdrive-transfer)"
+onedrive="$(bench_tool quillmast-onedrive-transfer)"
 file_bytes="${QM_BENCH_GDRIVE_BYTES:-134217728}"
 folder="$(mktemp -d /tmp/qm-bench-gdrive-XXXXXX)"
 export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME="$folder/home/.local/share" \
@@ -23,6 +28,7 @@ export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME=
 mkdir -p "$HOME"
 cleanup() {
   bash "$repo/tests/peers/https-fake.sh" stop "$folder/peer"
+  bash "$repo/tests/peers/https-fake.sh" stop "$folder/graph"
   rm -rf -- "$folder"
 }
 trap cleanup EXIT
@@ -77,3 +83,29 @@ awk -v o="$(median "${get_ours[@]}")" -v t="$(median "${get_theirs[@]}")" \
   'BEGIN { printf "gdrive_get_ratio %.2f\n", o / t }'
 awk -v o="$(median "${put_ours[@]}")" -v t="$(median "${put_theirs[@]}")" \
   'BEGIN { printf "gdrive_put_ratio %.2f\n", o / t }'
+
+bash "$repo/tests/peers/https-fake.sh" start "$folder/graph" graph-fake.py > /dev/null
+graph="https://127.0.0.1:$(sed -n 's/^FAKE_PORT=//p' "$folder/graph/peer.info")/v1.0"
+graph_ca="$(sed -n 's/^FAKE_CA=//p' "$folder/graph/peer.info")"
+export QM_ONEDRIVE_TOKEN="$QM_GDRIVE_TOKEN"
+"$onedrive" put "$graph" "$graph_ca" "$folder/file" /ours.bin
+ours_od_get() { "$onedrive" get "$graph" "$graph_ca" "$folder/od-ours.got" /ours.bin; }
+# curl sends no custom Authorization to the other origin either.
+curl_od_get() {
+  curl -s --fail -L --cacert "$graph_ca" -K "$folder/curl.conf" -o "$folder/od-curl.got" \
+    "$graph/me/drive/root:/ours.bin:/content"
+}
+ours_od_get && curl_od_get
+if ! cmp -s "$folder/file" "$folder/od-ours.got" || ! cmp -s "$folder/file" "$folder/od-curl.got"; then
+  echo "compare-cloud.sh: a file came back from OneDrive different from what was sent" >&2
+  exit 1
+fi
+od_ours=() od_theirs=()
+for ((i = 0; i < runs; i++)); do
+  rm -f -- "$folder/od-ours.got"
+  od_ours+=("$(elapsed ours_od_get)")
+  rm -f -- "$folder/od-curl.got"
+  od_theirs+=("$(elapsed curl_od_get)")
+done
+awk -v o="$(median "${od_ours[@]}")" -v t="$(median "${od_theirs[@]}")" \
+  'BEGIN { printf "onedrive_get_ratio %.2f\n", o / t }'

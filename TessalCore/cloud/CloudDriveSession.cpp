@@ -61,7 +61,8 @@ HttpResponse CloudDriveSession::send(Request request, HttpBodySink& sink) const
         std::lock_guard lock(m_mutex);
         if (!m_token)
             throw TessalError::connectionFailed(QStringLiteral("Not connected"));
-        http.headers.set("Authorization", "Bearer " + m_token->toUtf8());
+        if (request.bearer)
+            http.headers.set("Authorization", "Bearer " + m_token->toUtf8());
         m_running.insert(http.abort);
     }
     const auto done = qScopeGuard([&] {

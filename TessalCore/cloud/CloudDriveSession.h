@@ -32,6 +32,8 @@ public:
         QByteArray body;
         std::shared_ptr<HttpBodySource> bodySource;
         int maxRedirects = 0;
+        // False for an address off the vendor's origin, which never gets the token.
+        bool bearer = true;
     };
 
     struct Reply
@@ -48,7 +50,8 @@ public:
     void close();
     bool isOpen() const;
 
-    // The request with "Authorization: Bearer <token>", its body to sink.
+    // The request with "Authorization: Bearer <token>" (unless bearer is
+    // false), its body to sink.
     // Throws connectionFailed("Not connected") without a session, and the
     // client's errors for the transfer; any status is returned.
     HttpResponse send(Request request, HttpBodySink& sink) const;

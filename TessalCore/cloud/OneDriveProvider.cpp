@@ -1,37 +1,9 @@
 #include "TessalCore/cloud/OneDriveProvider.h"
 
-#include "TessalCore/cloud/CloudDriveInterface.h"
-#include "TessalCore/cloud/CloudDriveSession.h"
-#include "TessalCore/core/TessalError.h"
+#include "TessalCore/cloud/OneDriveInterface.h"
 
 const QString OneDriveProvider::kProviderID = QStringLiteral("onedrive");
 const QString OneDriveProvider::defaultGraphBase = QStringLiteral("https://graph.microsoft.com/v1.0");
-
-namespace {
-
-class OneDriveInterface : public CloudDriveInterface
-{
-public:
-    OneDriveInterface(std::shared_ptr<CloudDriveSession> session, QString graphBase)
-        : CloudDriveInterface(std::move(session))
-        , m_graphBase(std::move(graphBase))
-    {
-    }
-
-    // Any answer body counts; only the status decides.
-    void verify() override
-    {
-        CloudDriveSession::Request request;
-        request.url = QUrl(m_graphBase + QStringLiteral("/me/drive"));
-        if (session().fetch(request).status != 200)
-            throw TessalError::connectionFailed(QStringLiteral("Failed to verify connection"));
-    }
-
-private:
-    const QString m_graphBase;
-};
-
-}  // namespace
 
 OneDriveProvider::OneDriveProvider(const OneDriveConnectionConfig& config, CloudDriveEnvironment environment)
     : CloudDriveProvider(

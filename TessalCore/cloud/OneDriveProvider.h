@@ -6,8 +6,7 @@
 
 // A OneDrive account: its sync folder ("OneDrive" or "OneDrive-<account>"
 // in the home folder), or Microsoft Graph with a bearer token, verified at
-// connect by GET "/me/drive". Over Graph the file operations are not served
-// yet.
+// connect by GET "/me/drive" (see OneDriveInterface).
 class OneDriveProvider final : public CloudDriveProvider
 {
 public:

@@ -472,8 +472,9 @@ TEST(GoogleDriveFakeConnect, EachVendorVerifiesItsOwnWay)
     OneDriveProvider goodOneDrive = oneDrive(QStringLiteral("test-token"));
     goodOneDrive.connect();
     EXPECT_TRUE(goodOneDrive.isConnected()) << "a past expiry is not checked";
-    EXPECT_EQ(failureOf([&] { goodOneDrive.ls(QStringLiteral("/"), true).drain(); }).reason(),
-              QStringLiteral("Not supported yet"));
+    EXPECT_EQ(failureOf([&] { goodOneDrive.ls(QStringLiteral("/"), true).drain(); }).kind(),
+              TessalError::Kind::notFound)
+        << "the Drive fake serves no Graph listing";
     DropboxProvider goodDropbox = dropbox(QStringLiteral("test-token"));
     goodDropbox.connect();
     EXPECT_TRUE(goodDropbox.isConnected());

@@ -1,4 +1,5 @@
 #include "TessalCore/cloud/GoogleDriveProvider.h"
+#include "TessalCore/cloud/OneDriveProvider.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
@@ -11,6 +12,7 @@
 #include "tests/TessalCore/webdav/WebDAVPeerSession.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/GoogleDriveFakePeer.h"
+#include "tests/support/GraphFakePeer.h"
 #include "tests/support/RackspaceFakePeer.h"
 #include "tests/support/SambaPeer.h"
 #include "tests/support/TempDir.h"
@@ -143,6 +145,33 @@ public:
 private:
     QString m_folderId;
     std::unique_ptr<GoogleDriveProvider> m_provider;
+};
+
+// A folder of the Graph fake, emptied for each test.
+class OneDriveFakeSession : public ConformanceSession
+{
+public:
+    OneDriveFakeSession()
+    {
+        test::GraphFakePeer& fake = test::GraphFakePeer::shared();
+        if (!fake.isRunning())
+            return;
+        fake.reset();
+        fake.allowToken(QStringLiteral("test-token"));
+        fake.addFolder(folder());
+        m_provider = fake.provider();
+        m_provider->connect();
+    }
+    QString failure() const override { return test::GraphFakePeer::shared().failure(); }
+    void place(const QString& path, const QByteArray& content) override
+    {
+        test::GraphFakePeer::shared().add(path, content);
+    }
+    TessalProvider& provider() override { return *m_provider; }
+    QString folder() const override { return QStringLiteral("/contract"); }
+
+private:
+    std::unique_ptr<OneDriveProvider> m_provider;
 };
 
 // A Google Drive sync folder in a home folder of its own.
@@ -286,6 +315,14 @@ struct Target
     const char* folderCopyRefusal = nullptr;
     // Its errors name the local path where the provider's path lies.
     bool errorsNameLocalPaths = false;
+    // What mkdir of a folder below a missing one fails with.
+    Kind mkdirOfMissingParent = Kind::notFound;
+    // The reason a download of a missing file fails with, where the server
+    // tells no more than that it failed.
+    const char* readOfMissingReason = nullptr;
+    // The server refuses a move onto a taken name with this reason, whatever
+    // overwrite says.
+    const char* moveOntoTakenName = nullptr;
 };
 
 // Without it the test's name shows the target's bytes, addresses included,
@@ -390,8 +427,10 @@ TEST_P(ProviderConformanceTest, WritesAndReadsEveryName)
         provider().write(at(name), "v2", true);
         EXPECT_EQ(provider().read(at(name)), "v2");
     }
-    EXPECT_EQ(failureOf([&] { provider().read(at(QStringLiteral("missing"))); }).kind(),
-              GetParam().readOfMissingFile);
+    const TessalError unread = failureOf([&] { provider().read(at(QStringLiteral("missing"))); });
+    EXPECT_EQ(unread.kind(), GetParam().readOfMissingFile);
+    if (GetParam().readOfMissingReason)
+        EXPECT_EQ(unread.reason(), QString::fromUtf8(GetParam().readOfMissingReason));
 }
 
 TEST_P(ProviderConformanceTest, MakesAndRemovesEveryName)
@@ -426,7 +465,7 @@ TEST_P(ProviderConformanceTest, MakesAndRemovesEveryName)
         provider().rm(inner, false);
         if (!GetParam().mkdirMakesParents) {
             EXPECT_EQ(failureOf([&] { provider().mkdir(at(name) + QStringLiteral("/a/b"), true); }).kind(),
-                      Kind::notFound);
+                      GetParam().mkdirOfMissingParent);
             provider().mkdir(at(name) + QStringLiteral("/a"), false);
         }
         provider().mkdir(at(name) + QStringLiteral("/a/b"), true);
@@ -445,9 +484,18 @@ TEST_P(ProviderConformanceTest, CopiesAndMovesEveryName)
         provider().cp(at(name), copy, false, {});
         EXPECT_EQ(provider().read(copy), name.toUtf8()) << name.toStdString();
         const TessalError refused = failureOf([&] { provider().mv(at(name), copy, false, {}); });
-        EXPECT_EQ(refused.kind(), Kind::alreadyExists);
-        expectErrorPath(refused, copy);
+        if (const char* reason = GetParam().moveOntoTakenName) {
+            EXPECT_EQ(refused.reason(), QString::fromUtf8(reason));
+        } else {
+            EXPECT_EQ(refused.kind(), Kind::alreadyExists);
+            expectErrorPath(refused, copy);
+        }
         provider().write(at(name), "newer", true);
+        if (GetParam().moveOntoTakenName) {
+            EXPECT_EQ(failureOf([&] { provider().mv(at(name), copy, true, {}); }).reason(),
+                      QString::fromUtf8(GetParam().moveOntoTakenName));
+            provider().rm(copy, false);
+        }
         provider().mv(at(name), copy, true, {});
         EXPECT_EQ(provider().read(copy), "newer");
         EXPECT_FALSE(provider().exists(at(name)));
@@ -564,6 +612,11 @@ std::unique_ptr<ConformanceSession> openGoogleDriveFake()
     return std::make_unique<GoogleDriveFakeSession>();
 }
 
+std::unique_ptr<ConformanceSession> openOneDriveFake()
+{
+    return std::make_unique<OneDriveFakeSession>();
+}
+
 std::unique_ptr<ConformanceSession> openGoogleDriveSyncFolder()
 {
     return std::make_unique<GoogleDriveSyncFolderSession>();
@@ -622,6 +675,17 @@ INSTANTIATE_TEST_SUITE_P(GoogleDriveFake, ProviderConformanceTest,
                          ::testing::Values(Target{"GoogleDrive", openGoogleDriveFake, Kind::alreadyExists,
                                                   std::nullopt, Kind::notFound, Kind::notFound, true, false,
                                                   false, "", false, true, "Failed to copy file"}),
+                         nameOf);
+
+// OneDrive over Graph: mkdir needs its parent and refuses a taken name,
+// one request removes a folder whole, a failed download tells no more, and
+// Graph never moves over a taken name.
+INSTANTIATE_TEST_SUITE_P(GraphFake, ProviderConformanceTest,
+                         ::testing::Values(Target{"OneDrive", openOneDriveFake, Kind::connectionFailed,
+                                                  std::nullopt, Kind::connectionFailed,
+                                                  Kind::connectionFailed, true, false, false, "", false, true,
+                                                  nullptr, false, Kind::connectionFailed,
+                                                  "Failed to download item", "Failed to move item"}),
                          nameOf);
 
 // A sync folder is the local disk below it.
