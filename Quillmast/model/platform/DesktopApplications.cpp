@@ -3,6 +3,7 @@
 #include "Quillmast/model/platform/GObjectRef.h"
 #include "TessalCore/core/PathCodec.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include <QCollator>
@@ -105,6 +106,15 @@ QList<DesktopApplication> DesktopApplications::all()
         return collator.compare(a.name, b.name) < 0;
     });
     return described;
+}
+
+std::optional<QString> DesktopApplications::entryPath(const QString& desktopId)
+{
+    GRef<GDesktopAppInfo> app(g_desktop_app_info_new(desktopId.toUtf8().constData()));
+    const char* file = app ? g_desktop_app_info_get_filename(app.get()) : nullptr;
+    if (!file)
+        return std::nullopt;
+    return PathCodec::decode(file);
 }
 
 QList<OpenWithChoice> DesktopApplications::arrange(const ForFile& found)

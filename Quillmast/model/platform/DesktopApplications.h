@@ -47,6 +47,8 @@ public:
     static ForFile forContentType(const QString& type);
     // Every application the desktop shows in its menus, by name.
     static QList<DesktopApplication> all();
+    // The file of the desktop entry with that id; none when there is none.
+    static std::optional<QString> entryPath(const QString& desktopId);
 
     // The Open With order: the default first with " (default)" after its
     // name, then the others by name, case ignored; each application once.
