@@ -100,7 +100,11 @@ ExternalToolsSettingsPage::ExternalToolsSettingsPage(ExternalToolsPageServices s
     if (m_services.searchPath.isEmpty())
         m_services.searchPath = processSearchPath();
     if (!m_services.exists)
-        m_services.exists = [](const QString& path) { return LocalFileInfo::exists(path); };
+        m_services.exists = [](const QString& pathOrId) {
+            if (pathOrId.startsWith(QLatin1Char('/')))
+                return LocalFileInfo::exists(pathOrId);
+            return DesktopApplications::entryPath(pathOrId).has_value();
+        };
     if (!m_services.choose)
         m_services.choose = [](ProgramRequest request) { return ProgramChooser::choose(std::move(request)); };
     setupUI();

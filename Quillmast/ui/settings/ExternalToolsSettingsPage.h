@@ -53,7 +53,7 @@ struct ExternalToolsPageServices
     std::function<QList<DesktopApplication>()> installedEditors;
     // Where the terminals are looked up, in PATH's form; the process's PATH when empty.
     QString searchPath;
-    // Whether a file exists at a path.
+    // Whether a file exists at a path, or a desktop entry has that id.
     std::function<bool(const QString&)> exists;
     // The path or desktop id picked; none when the user cancelled.
     std::function<QCoro::Task<std::optional<QString>>(ProgramRequest)> choose;

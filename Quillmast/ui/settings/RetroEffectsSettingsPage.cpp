@@ -82,7 +82,7 @@ RetroEffectsSettingsPage::RetroEffectsSettingsPage(ThemeManager& themes, UserDef
     });
     page->addWidget(m_flicker);
     page->addSpacing(12);
-    m_sounds = checkbox(QStringLiteral("Bleeps & boops (system sounds on copy / delete / conflict)"),
+    m_sounds = checkbox(QStringLiteral("Bleeps && boops (system sounds on copy / delete / conflict)"),
                         m_defaults.boolForKey(CobaltSounds::enabledKey),
                         [this](bool on) { m_defaults.set(CobaltSounds::enabledKey, on); });
     page->addWidget(m_sounds);
