@@ -10,10 +10,18 @@
 
 namespace {
 
+// The awaited signal resumes the chooser's caller through the event queue,
+// so the dialog may only go after that: closing it for good would drop the resumption.
+template <typename Dialog>
+void deleteLater(const QPointer<Dialog>& dialog)
+{
+    if (dialog)
+        dialog->deleteLater();
+}
+
 QCoro::Task<std::optional<QString>> chooseFile(ProgramRequest request)
 {
     QPointer<QFileDialog> files = new QFileDialog(request.parent, request.message, QStringLiteral("/usr/bin"));
-    files->setAttribute(Qt::WA_DeleteOnClose);
     files->setFileMode(QFileDialog::ExistingFile);
     files->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     files->setNameFilters({QStringLiteral("Programs and desktop entries (*)"),
@@ -23,6 +31,7 @@ QCoro::Task<std::optional<QString>> chooseFile(ProgramRequest request)
     QObject::connect(files, &QFileDialog::fileSelected, files, [&chosen](const QString& path) { chosen = path; });
     files->open();
     co_await qCoro(files.data(), &QDialog::finished);
+    deleteLater(files);
     co_return chosen;
 }
 
@@ -30,7 +39,6 @@ QCoro::Task<std::optional<QString>> chooseApplication(ProgramRequest request)
 {
     QPointer<ApplicationChooser> chooser
         = new ApplicationChooser(request.message, request.message, true, request.parent);
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
     std::optional<QString> program;
     std::optional<DesktopApplication> application;
     QObject::connect(chooser, &QDialog::accepted, chooser, [&program, &application, raw = chooser.data()] {
@@ -39,6 +47,7 @@ QCoro::Task<std::optional<QString>> chooseApplication(ProgramRequest request)
     });
     chooser->open();
     co_await qCoro(chooser.data(), &QDialog::finished);
+    deleteLater(chooser);
     if (program)
         co_return program;
     if (!application)
