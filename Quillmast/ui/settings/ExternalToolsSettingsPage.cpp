@@ -110,7 +110,6 @@ ExternalToolsSettingsPage::ExternalToolsSettingsPage(ExternalToolsPageServices s
     setupUI();
     m_services.notifications->addObserver(this, ExternalToolsSettings::externalToolsChanged, nullptr,
                                           [this](const Notification&) { reloadTable(); });
-    listEditors();
 }
 
 ExternalToolsSettingsPage::~ExternalToolsSettingsPage()
@@ -469,28 +468,35 @@ QCoro::Task<> ExternalToolsSettingsPage::discoverTools()
     reloadTable();
 }
 
-QCoro::Task<> ExternalToolsSettingsPage::listEditors()
+void ExternalToolsSettingsPage::listed()
 {
-    QPointer<ExternalToolsSettingsPage> self(this);
-    auto listing = onIoPool(m_services.installedEditors);
-    QList<DesktopApplication> editors = co_await listing;
-    if (!self)
-        co_return;
-    m_editors = std::move(editors);
-    rebuildEditorPopup();
-    Q_EMIT editorsListed();
+    if (--m_pendingLists == 0)
+        Q_EMIT choicesListed();
 }
 
-void ExternalToolsSettingsPage::rebuildEditorPopup()
+QCoro::Task<> ExternalToolsSettingsPage::rebuildEditorPopup()
 {
-    const AppChoiceList choices = DefaultAppChoices::editors(
-        m_editors.value_or(QList<DesktopApplication>()), m_services.defaults->string(F4Editor::defaultsKey),
-        m_services.exists);
-    fill(m_editorPopup, choices);
-    const int system = m_editorPopup->findData(F4Editor::systemDefault);
-    if (system >= 0)
-        m_editorPopup->setItemData(system, QStringLiteral("The application the desktop opens each file type with."),
-                                   Qt::ToolTipRole);
+    QPointer<ExternalToolsSettingsPage> self(this);
+    const int generation = ++m_editorGeneration;
+    ++m_pendingLists;
+    auto listing = onIoPool([installed = m_services.installedEditors, exists = m_services.exists,
+                             stored = m_services.defaults->string(F4Editor::defaultsKey), known = m_editors] {
+        const QList<DesktopApplication> editors = known ? *known : installed();
+        return std::make_pair(editors, DefaultAppChoices::editors(editors, stored, exists));
+    });
+    const std::pair<QList<DesktopApplication>, AppChoiceList> found = co_await listing;
+    if (!self)
+        co_return;
+    m_editors = found.first;
+    if (generation == m_editorGeneration) {
+        fill(m_editorPopup, found.second);
+        const int system = m_editorPopup->findData(F4Editor::systemDefault);
+        if (system >= 0)
+            m_editorPopup->setItemData(system,
+                                       QStringLiteral("The application the desktop opens each file type with."),
+                                       Qt::ToolTipRole);
+    }
+    listed();
 }
 
 QCoro::Task<> ExternalToolsSettingsPage::editorAppChanged()
@@ -508,12 +514,23 @@ QCoro::Task<> ExternalToolsSettingsPage::editorAppChanged()
         co_return;
     if (chosen)
         m_services.defaults->set(F4Editor::defaultsKey, *chosen);
-    rebuildEditorPopup();
+    co_await rebuildEditorPopup();
 }
 
-void ExternalToolsSettingsPage::rebuildTerminalPopup()
+QCoro::Task<> ExternalToolsSettingsPage::rebuildTerminalPopup()
 {
-    fill(m_terminalPopup, DefaultAppChoices::terminals(*m_services.defaults, m_services.searchPath));
+    QPointer<ExternalToolsSettingsPage> self(this);
+    const int generation = ++m_terminalGeneration;
+    ++m_pendingLists;
+    auto listing = onIoPool([defaults = m_services.defaults, searchPath = m_services.searchPath] {
+        return DefaultAppChoices::terminals(*defaults, searchPath);
+    });
+    const AppChoiceList choices = co_await listing;
+    if (!self)
+        co_return;
+    if (generation == m_terminalGeneration)
+        fill(m_terminalPopup, choices);
+    listed();
 }
 
 QCoro::Task<> ExternalToolsSettingsPage::terminalAppChanged()
@@ -534,7 +551,7 @@ QCoro::Task<> ExternalToolsSettingsPage::terminalAppChanged()
         ExternalTerminalApps::setCustomAppPath(*m_services.defaults, *chosen);
         ExternalTerminalApps::setCurrent(*m_services.defaults, ExternalTerminalApp::other);
     }
-    rebuildTerminalPopup();
+    co_await rebuildTerminalPopup();
 }
 
 void ExternalToolsSettingsPage::compareToolChanged()

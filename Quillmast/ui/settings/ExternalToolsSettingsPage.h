@@ -93,8 +93,9 @@ public:
     QLabel* compareCommandLabel() const { return m_compareCommandLabel; }
     QLineEdit* compareCommandField() const { return m_compareCommandField; }
     int selectedToolIndex() const { return m_selectedToolIndex; }
-    // Whether the editors F4 offers have been listed into the pop-up.
-    bool areEditorsListed() const { return m_editors.has_value(); }
+    // Whether the editor and terminal pop-ups show what was last looked up
+    // for them.
+    bool areChoicesListed() const { return m_pendingLists == 0; }
 
     void editorFieldChanged();
     QCoro::Task<> browsePath();
@@ -107,8 +108,8 @@ public:
     void compareCommandChanged();
 
 Q_SIGNALS:
-    // The editor pop-up was filled with the desktop's editors.
-    void editorsListed();
+    // The editor and terminal pop-ups were filled.
+    void choicesListed();
 
 private:
     void setupUI();
@@ -118,9 +119,10 @@ private:
     void fillRow(int row);
     void selectionChanged();
     void setEditorEnabled(bool enabled);
-    QCoro::Task<> listEditors();
-    void rebuildEditorPopup();
-    void rebuildTerminalPopup();
+    // Both look the applications up on the I/O pool; the last one started fills.
+    QCoro::Task<> rebuildEditorPopup();
+    QCoro::Task<> rebuildTerminalPopup();
+    void listed();
     void updateCompareCommandVisibility(CompareTool tool);
     bool isToolIndex(int index) const;
 
@@ -141,5 +143,9 @@ private:
     QLabel* m_compareCommandLabel = nullptr;
     QLineEdit* m_compareCommandField = nullptr;
     int m_selectedToolIndex = -1;
+    // Listed once, when the editor pop-up is first filled.
     std::optional<QList<DesktopApplication>> m_editors;
+    int m_editorGeneration = 0;
+    int m_terminalGeneration = 0;
+    int m_pendingLists = 0;
 };

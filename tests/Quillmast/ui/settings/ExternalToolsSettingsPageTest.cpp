@@ -51,7 +51,7 @@ protected:
         };
         auto page = std::make_unique<ExternalToolsSettingsPage>(std::move(services));
         page->resize(850, 480);
-        EXPECT_TRUE(QTest::qWaitFor([&page] { return page->areEditorsListed(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&page] { return page->areChoicesListed(); }, 10000));
         return page;
     }
 
