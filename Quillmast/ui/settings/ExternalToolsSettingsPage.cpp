@@ -7,6 +7,7 @@
 #include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/opening/F4Editor.h"
 #include "Quillmast/model/platform/ExternalTerminalApp.h"
+#include "Quillmast/ui/settings/MiddleElidingDelegate.h"
 #include "Quillmast/ui/settings/ProgramChooser.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "TessalCore/local/LocalFileInfo.h"
@@ -146,6 +147,7 @@ void ExternalToolsSettingsPage::setupUI()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_table->setFixedHeight(120);
+    m_table->setItemDelegateForColumn(pathColumn, new MiddleElidingDelegate(m_table));
     page->addWidget(m_table);
     reloadTable();
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
