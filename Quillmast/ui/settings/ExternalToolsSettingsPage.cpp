@@ -73,6 +73,20 @@ void fill(QComboBox* popup, const AppChoiceList& choices)
     popup->setCurrentIndex(choices.selected);
 }
 
+// The chosen application's row shows its name rather than its file's.
+void nameApplication(AppChoiceList& choices, const QString& value, const QString& idOrEntryPath)
+{
+    if (!idOrEntryPath.endsWith(QLatin1String(".desktop")))
+        return;
+    const std::optional<DesktopApplication> application = DesktopApplications::find(idOrEntryPath);
+    if (!application || application->name.isEmpty())
+        return;
+    for (AppChoice& choice : choices.items) {
+        if (choice.value == value && choice.title == DefaultAppChoices::shownName(idOrEntryPath))
+            choice.title = application->name;
+    }
+}
+
 QString processSearchPath()
 {
     return qEnvironmentVariable("PATH");
@@ -484,7 +498,10 @@ QCoro::Task<> ExternalToolsSettingsPage::rebuildEditorPopup()
     auto listing = onIoPool([installed = m_services.installedEditors, exists = m_services.exists,
                              stored = m_services.defaults->string(F4Editor::defaultsKey), known = m_editors] {
         const QList<DesktopApplication> editors = known ? *known : installed();
-        return std::make_pair(editors, DefaultAppChoices::editors(editors, stored, exists));
+        AppChoiceList choices = DefaultAppChoices::editors(editors, stored, exists);
+        if (stored)
+            nameApplication(choices, *stored, *stored);
+        return std::make_pair(editors, choices);
     });
     const std::pair<QList<DesktopApplication>, AppChoiceList> found = co_await listing;
     if (!self)
@@ -525,7 +542,10 @@ QCoro::Task<> ExternalToolsSettingsPage::rebuildTerminalPopup()
     const int generation = ++m_terminalGeneration;
     ++m_pendingLists;
     auto listing = onIoPool([defaults = m_services.defaults, searchPath = m_services.searchPath] {
-        return DefaultAppChoices::terminals(*defaults, searchPath);
+        AppChoiceList choices = DefaultAppChoices::terminals(*defaults, searchPath);
+        if (const std::optional<QString> custom = ExternalTerminalApps::customAppPath(*defaults))
+            nameApplication(choices, toRaw(ExternalTerminalApp::other), *custom);
+        return choices;
     });
     const AppChoiceList choices = co_await listing;
     if (!self)

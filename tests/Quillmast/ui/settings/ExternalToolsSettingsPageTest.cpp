@@ -388,6 +388,17 @@ TEST_F(ExternalToolsSettingsPageTest, ChooseOtherTerminalCancelledChangesNothing
     EXPECT_EQ(popup->currentData().toString(), "other");
 }
 
+TEST_F(ExternalToolsSettingsPageTest, AChosenDesktopEntryShowsTheApplicationsName)
+{
+    const QString entry = m_dir.file(QStringLiteral("apps/wez.desktop"),
+                                     "[Desktop Entry]\nType=Application\nName=WezTerm\nExec=/bin/sh\n");
+    m_defaults.set(ExternalTerminal::customAppPathKey, entry);
+    m_defaults.set(ExternalTerminal::choiceKey, QStringLiteral("other"));
+    const auto page = build();
+    EXPECT_EQ(page->terminalPopup()->currentText(), "WezTerm");
+    EXPECT_EQ(page->terminalPopup()->currentData().toString(), "other");
+}
+
 TEST_F(ExternalToolsSettingsPageTest, TheCompareToolPopUpShowsTheCommandRowOnlyForACustomCommand)
 {
     const struct
