@@ -120,15 +120,16 @@ std::optional<QString> DesktopApplications::entryPath(const QString& desktopId)
 std::optional<DesktopApplication> DesktopApplications::find(const QString& idOrEntryPath)
 {
     const bool isPath = idOrEntryPath.startsWith(QLatin1Char('/'));
-    GRef<GDesktopAppInfo> app(isPath ? g_desktop_app_info_new_from_filename(PathCodec::encode(idOrEntryPath).constData())
-                                     : g_desktop_app_info_new(idOrEntryPath.toUtf8().constData()));
+    GRef<GDesktopAppInfo> app(
+        isPath ? g_desktop_app_info_new_from_filename(PathCodec::encode(idOrEntryPath).constData())
+               : g_desktop_app_info_new(idOrEntryPath.toUtf8().constData()));
     if (!app)
         return std::nullopt;
     auto* info = G_APP_INFO(app.get());
     std::optional<DesktopApplication> application = describe(info);
-    if (!application && isPath) {
-        application = DesktopApplication{idOrEntryPath, QString::fromUtf8(g_app_info_get_display_name(info)), {}};
-    }
+    if (!application && isPath)
+        application
+            = DesktopApplication{idOrEntryPath, QString::fromUtf8(g_app_info_get_display_name(info)), {}};
     return application;
 }
 

@@ -137,8 +137,8 @@ void ExternalToolsSettingsPage::setupUI()
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(10, 10, 10, 10);
     page->setSpacing(8);
-    auto* intro = new QLabel(QStringLiteral(
-        "Configure external applications to open files. Use {file} in arguments as placeholder for the file path."));
+    auto* intro = new QLabel(QStringLiteral("Configure external applications to open files. Use {file} in "
+                                            "arguments as placeholder for the file path."));
     intro->setWordWrap(true);
     QFont small = intro->font();
     small.setPointSize(11);
@@ -149,7 +149,8 @@ void ExternalToolsSettingsPage::setupUI()
     page->addWidget(intro);
 
     m_table->setColumnCount(3);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Path"), QStringLiteral("Extensions")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Path"), QStringLiteral("Extensions")});
     m_table->setColumnWidth(nameColumn, 150);
     m_table->setColumnWidth(pathColumn, 200);
     m_table->setColumnWidth(extensionsColumn, 150);
@@ -256,8 +257,9 @@ QWidget* ExternalToolsSettingsPage::buildDefaultApps()
     rows->addWidget(boldTitle(QStringLiteral("Default Apps")), 0, 0, 1, 4);
 
     m_editorPopup->setFixedWidth(popupWidth);
-    m_editorPopup->setToolTip(QStringLiteral("App that F4 (Edit) opens files in. A tool above with \"Use for F4 "
-                                             "(Edit)\" ticked takes over for its file types."));
+    m_editorPopup->setToolTip(
+        QStringLiteral("App that F4 (Edit) opens files in. A tool above with \"Use for F4 "
+                       "(Edit)\" ticked takes over for its file types."));
     rebuildEditorPopup();
     connect(m_editorPopup, &QComboBox::activated, this, [this] { editorAppChanged(); });
     rows->addWidget(rightAligned(QStringLiteral("Editor (F4):"), defaultAppLabelWidth), 1, 0);
@@ -272,8 +274,8 @@ QWidget* ExternalToolsSettingsPage::buildDefaultApps()
     rows->addWidget(m_terminalPopup, 2, 1);
 
     m_comparePopup->setFixedWidth(popupWidth);
-    m_comparePopup->setToolTip(QStringLiteral(
-        "Tool used by Compare Files (F9). Meld, KDiff3 and Kompare are used when installed."));
+    m_comparePopup->setToolTip(
+        QStringLiteral("Tool used by Compare Files (F9). Meld, KDiff3 and Kompare are used when installed."));
     fill(m_comparePopup, DefaultAppChoices::compareTools(*m_services.defaults));
     connect(m_comparePopup, &QComboBox::activated, this, &ExternalToolsSettingsPage::compareToolChanged);
     auto* compareLabel = new QLabel(QStringLiteral("Compare tool:"));
@@ -291,9 +293,9 @@ QWidget* ExternalToolsSettingsPage::buildDefaultApps()
     m_compareCommandField->setPlaceholderText(QStringLiteral("/usr/local/bin/mydiff {left} {right}"));
     m_compareCommandField->setText(
         m_services.defaults->string(CompareTools::customCommandKey).value_or(QString()));
-    m_compareCommandField->setToolTip(QStringLiteral(
-        "Custom compare command, run with /bin/sh. {left} and {right} are replaced with the two (quoted) file "
-        "paths."));
+    m_compareCommandField->setToolTip(QStringLiteral("Custom compare command, run with /bin/sh. {left} and "
+                                                     "{right} are replaced with the two (quoted) file "
+                                                     "paths."));
     connect(m_compareCommandField, &QLineEdit::editingFinished, this,
             &ExternalToolsSettingsPage::compareCommandChanged);
     rows->addWidget(m_compareCommandLabel, 3, 0);
@@ -308,9 +310,11 @@ QSet<QString> ExternalToolsSettingsPage::parseExtensions(const QString& text)
     QSet<QString> extensions;
     for (const QString& part : text.split(separators)) {
         QString extension = part;
-        while (!extension.isEmpty() && (extension.front() == QLatin1Char(' ') || extension.front() == QLatin1Char('\t')))
+        while (!extension.isEmpty()
+               && (extension.front() == QLatin1Char(' ') || extension.front() == QLatin1Char('\t')))
             extension.remove(0, 1);
-        while (!extension.isEmpty() && (extension.back() == QLatin1Char(' ') || extension.back() == QLatin1Char('\t')))
+        while (!extension.isEmpty()
+               && (extension.back() == QLatin1Char(' ') || extension.back() == QLatin1Char('\t')))
             extension.chop(1);
         if (!extension.isEmpty())
             extensions.insert(extension.toLower());
@@ -353,7 +357,8 @@ void ExternalToolsSettingsPage::fillRow(int row)
     };
     cell(nameColumn, tool.name, palette.color(QPalette::Text));
     cell(pathColumn, tool.path,
-         m_services.exists(tool.path) ? palette.color(QPalette::Text) : systemColor(SystemColor::systemRed, palette));
+         m_services.exists(tool.path) ? palette.color(QPalette::Text)
+                                      : systemColor(SystemColor::systemRed, palette));
     cell(extensionsColumn,
          tool.extensions.isEmpty() ? QStringLiteral("All files") : joinedExtensions(tool.extensions),
          systemColor(SystemColor::secondaryLabel, palette));
@@ -383,9 +388,9 @@ void ExternalToolsSettingsPage::selectionChanged()
 
 void ExternalToolsSettingsPage::setEditorEnabled(bool enabled)
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{m_nameField, m_pathField, m_argumentsField,
-                                                            m_extensionsField, m_showInMenuCheckbox,
-                                                            m_useForF4Checkbox})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_nameField, m_pathField, m_argumentsField, m_extensionsField,
+                                         m_showInMenuCheckbox, m_useForF4Checkbox})
         control->setEnabled(enabled);
     if (enabled)
         return;
@@ -415,8 +420,8 @@ void ExternalToolsSettingsPage::editorFieldChanged()
 QCoro::Task<> ExternalToolsSettingsPage::browsePath()
 {
     QPointer<ExternalToolsSettingsPage> self(this);
-    ProgramRequest request{ProgramRequest::Kind::toolProgram, QStringLiteral("Select an application or executable"),
-                           window()};
+    ProgramRequest request{ProgramRequest::Kind::toolProgram,
+                           QStringLiteral("Select an application or executable"), window()};
     const std::optional<QString> chosen = co_await m_services.choose(std::move(request));
     if (!self || !chosen)
         co_return;
@@ -459,7 +464,8 @@ QCoro::Task<> ExternalToolsSettingsPage::discoverTools()
     if (found.isEmpty()) {
         Alert alert = Alert::message(
             AlertStyle::informational, QStringLiteral("No New Tools Found"),
-            QStringLiteral("All common applications on your system have already been added, or none were found."),
+            QStringLiteral(
+                "All common applications on your system have already been added, or none were found."),
             window());
         co_await m_services.prompter->ask(std::move(alert));
         co_return;
@@ -470,8 +476,8 @@ QCoro::Task<> ExternalToolsSettingsPage::discoverTools()
     Alert alert;
     alert.style = AlertStyle::informational;
     alert.title = QStringLiteral("Add Discovered Tools?");
-    alert.informativeText = QStringLiteral("Found ") + QString::number(found.size()) + QStringLiteral(" tool(s):\n")
-        + lines.join(QLatin1Char('\n'));
+    alert.informativeText = QStringLiteral("Found ") + QString::number(found.size())
+        + QStringLiteral(" tool(s):\n") + lines.join(QLatin1Char('\n'));
     alert.addButton(QStringLiteral("Add All"));
     alert.addButton(QStringLiteral("Cancel"));
     alert.defaultButton = 0;
@@ -511,9 +517,9 @@ QCoro::Task<> ExternalToolsSettingsPage::rebuildEditorPopup()
         fill(m_editorPopup, found.second);
         const int system = m_editorPopup->findData(F4Editor::systemDefault);
         if (system >= 0)
-            m_editorPopup->setItemData(system,
-                                       QStringLiteral("The application the desktop opens each file type with."),
-                                       Qt::ToolTipRole);
+            m_editorPopup->setItemData(
+                system, QStringLiteral("The application the desktop opens each file type with."),
+                Qt::ToolTipRole);
     }
     listed();
 }

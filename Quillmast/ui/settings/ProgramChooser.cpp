@@ -12,8 +12,7 @@ namespace {
 
 // The awaited signal resumes the chooser's caller through the event queue,
 // so the dialog may only go after that: closing it for good would drop the resumption.
-template <typename Dialog>
-void deleteLater(const QPointer<Dialog>& dialog)
+template <typename Dialog> void deleteLater(const QPointer<Dialog>& dialog)
 {
     if (dialog)
         dialog->deleteLater();
@@ -21,14 +20,16 @@ void deleteLater(const QPointer<Dialog>& dialog)
 
 QCoro::Task<std::optional<QString>> chooseFile(ProgramRequest request)
 {
-    QPointer<QFileDialog> files = new QFileDialog(request.parent, request.message, QStringLiteral("/usr/bin"));
+    QPointer<QFileDialog> files
+        = new QFileDialog(request.parent, request.message, QStringLiteral("/usr/bin"));
     files->setFileMode(QFileDialog::ExistingFile);
     files->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-    files->setNameFilters({QStringLiteral("Programs and desktop entries (*)"),
-                           QStringLiteral("Desktop entries (*.desktop)")});
+    files->setNameFilters(
+        {QStringLiteral("Programs and desktop entries (*)"), QStringLiteral("Desktop entries (*.desktop)")});
     files->setWindowModality(Qt::WindowModal);
     std::optional<QString> chosen;
-    QObject::connect(files, &QFileDialog::fileSelected, files, [&chosen](const QString& path) { chosen = path; });
+    QObject::connect(files, &QFileDialog::fileSelected, files,
+                     [&chosen](const QString& path) { chosen = path; });
     files->open();
     co_await qCoro(files.data(), &QDialog::finished);
     deleteLater(files);

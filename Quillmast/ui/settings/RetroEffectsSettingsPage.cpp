@@ -28,7 +28,8 @@ void changeRetroEffects(ThemeManager& themes, const std::function<void(RetroEffe
 
 }  // namespace
 
-RetroEffectsSettingsPage::RetroEffectsSettingsPage(ThemeManager& themes, UserDefaults& defaults, QWidget* parent)
+RetroEffectsSettingsPage::RetroEffectsSettingsPage(ThemeManager& themes, UserDefaults& defaults,
+                                                   QWidget* parent)
     : QWidget(parent)
     , m_themes(themes)
     , m_defaults(defaults)
@@ -38,8 +39,8 @@ RetroEffectsSettingsPage::RetroEffectsSettingsPage(ThemeManager& themes, UserDef
     page->setAlignment(Qt::AlignTop);
     page->setSpacing(0);
     page->setContentsMargins(20, 20, 20, 20);
-    page->addWidget(settingsparts::note(
-        QStringLiteral("These effects are only visible when using Cobalt Commander or Nightjar Commander themes.")));
+    page->addWidget(settingsparts::note(QStringLiteral(
+        "These effects are only visible when using Cobalt Commander or Nightjar Commander themes.")));
     page->addSpacing(20);
 
     m_scanlines = checkbox(QStringLiteral("CRT Scanlines"), settings.scanlines, [this](bool on) {
@@ -68,7 +69,8 @@ RetroEffectsSettingsPage::RetroEffectsSettingsPage(ThemeManager& themes, UserDef
     page->addLayout(intensityRow);
     connect(m_intensity, &QSlider::valueChanged, this, [this](int value) {
         const double intensity = double(value) / intensitySteps;
-        changeRetroEffects(m_themes, [intensity](RetroEffectSettings& s) { s.scanlineIntensity = intensity; });
+        changeRetroEffects(m_themes,
+                           [intensity](RetroEffectSettings& s) { s.scanlineIntensity = intensity; });
     });
     page->addSpacing(16);
 
@@ -92,7 +94,8 @@ RetroEffectsSettingsPage::RetroEffectsSettingsPage(ThemeManager& themes, UserDef
     page->addWidget(m_dosResolution);
 }
 
-QCheckBox* RetroEffectsSettingsPage::checkbox(const QString& title, bool on, std::function<void(bool)> changed)
+QCheckBox* RetroEffectsSettingsPage::checkbox(const QString& title, bool on,
+                                              std::function<void(bool)> changed)
 {
     auto* box = new QCheckBox(title);
     box->setChecked(on);

@@ -78,8 +78,13 @@ protected:
 
     ExternalTool tool(const QString& name, const QStringList& extensions = {})
     {
-        return {QUuid::createUuid(), name, QStringLiteral("/opt/") + name, QStringLiteral("{file}"),
-                QSet<QString>(extensions.begin(), extensions.end()), true, false};
+        return {QUuid::createUuid(),
+                name,
+                QStringLiteral("/opt/") + name,
+                QStringLiteral("{file}"),
+                QSet<QString>(extensions.begin(), extensions.end()),
+                true,
+                false};
     }
 
     test::TempDir m_dir;
@@ -88,8 +93,9 @@ protected:
     test::ScriptedPrompter m_prompter;
     // Nothing installed to seed the list from.
     ExternalToolsSettings m_tools{m_defaults, m_center, {m_dir(QStringLiteral("programs"))}};
-    QList<DesktopApplication> m_editors{{QStringLiteral("org.gnome.TextEditor.desktop"), QStringLiteral("Text Editor"), {}},
-                                        {QStringLiteral("org.kde.kate.desktop"), QStringLiteral("Kate"), {}}};
+    QList<DesktopApplication> m_editors{
+        {QStringLiteral("org.gnome.TextEditor.desktop"), QStringLiteral("Text Editor"), {}},
+        {QStringLiteral("org.kde.kate.desktop"), QStringLiteral("Kate"), {}}};
     QSet<QString> m_existing;
     QList<std::optional<QString>> m_choices;
     QList<ProgramRequest> m_requests;
@@ -100,7 +106,8 @@ protected:
 TEST_F(ExternalToolsSettingsPageTest, TheEditorStartsEmptyAndDisabledAndTheTableShowsEachTool)
 {
     m_existing.insert(QStringLiteral("/opt/Here"));
-    m_tools.addTool(tool(QStringLiteral("Here"), {QStringLiteral("md"), QStringLiteral(".txt"), QStringLiteral("js")}));
+    m_tools.addTool(
+        tool(QStringLiteral("Here"), {QStringLiteral("md"), QStringLiteral(".txt"), QStringLiteral("js")}));
     m_tools.addTool(tool(QStringLiteral("Gone")));
     const auto page = build();
     ASSERT_EQ(page->tableView()->rowCount(), 2);
@@ -108,9 +115,11 @@ TEST_F(ExternalToolsSettingsPageTest, TheEditorStartsEmptyAndDisabledAndTheTable
     EXPECT_EQ(cell(*page, 0, 1), "/opt/Here");
     EXPECT_EQ(cell(*page, 0, 2), ".txt, js, md");
     EXPECT_EQ(cell(*page, 1, 2), "All files");
-    EXPECT_NE(page->tableView()->item(0, 1)->foreground().color(), page->tableView()->item(1, 1)->foreground().color());
+    EXPECT_NE(page->tableView()->item(0, 1)->foreground().color(),
+              page->tableView()->item(1, 1)->foreground().color());
     EXPECT_EQ(page->selectedToolIndex(), -1);
-    for (QLineEdit* field : {page->nameField(), page->pathField(), page->argumentsField(), page->extensionsField()}) {
+    for (QLineEdit* field :
+         {page->nameField(), page->pathField(), page->argumentsField(), page->extensionsField()}) {
         EXPECT_FALSE(field->isEnabled());
         EXPECT_TRUE(field->text().isEmpty());
     }
@@ -138,7 +147,8 @@ TEST_F(ExternalToolsSettingsPageTest, SelectingAToolShowsItAndEditsStoreTheWhole
     const ExternalTool stored = m_tools.tools().at(0);
     EXPECT_EQ(stored.id, id);
     EXPECT_EQ(stored.name, "Renamed");
-    EXPECT_EQ(stored.extensions, (QSet<QString>{QStringLiteral(".txt"), QStringLiteral("js"), QStringLiteral("md")}));
+    EXPECT_EQ(stored.extensions,
+              (QSet<QString>{QStringLiteral(".txt"), QStringLiteral("js"), QStringLiteral("md")}));
     EXPECT_TRUE(stored.isDefault);
     EXPECT_TRUE(stored.showInContextMenu);
     EXPECT_EQ(m_toolsChanged, 1);
@@ -293,17 +303,26 @@ TEST_F(ExternalToolsSettingsPageTest, TheEditorPopUpOffersTheEditorsTheStoredCho
         QStringList titles;
         QString selected;
     } cases[] = {
-        {"nothing stored", std::nullopt,
-         {"Text Editor", "Kate", "Default App for Each File", "", "Choose Other App…"}, "Text Editor"},
-        {"system", QStringLiteral("system"),
-         {"Text Editor", "Kate", "Default App for Each File", "", "Choose Other App…"}, "Default App for Each File"},
-        {"a listed editor", QStringLiteral("org.kde.kate.desktop"),
-         {"Text Editor", "Kate", "Default App for Each File", "", "Choose Other App…"}, "Kate"},
-        {"a program that went", QStringLiteral("/opt/gone/vim"),
+        {"nothing stored",
+         std::nullopt,
+         {"Text Editor", "Kate", "Default App for Each File", "", "Choose Other App…"},
+         "Text Editor"},
+        {"system",
+         QStringLiteral("system"),
+         {"Text Editor", "Kate", "Default App for Each File", "", "Choose Other App…"},
+         "Default App for Each File"},
+        {"a listed editor",
+         QStringLiteral("org.kde.kate.desktop"),
+         {"Text Editor", "Kate", "Default App for Each File", "", "Choose Other App…"},
+         "Kate"},
+        {"a program that went",
+         QStringLiteral("/opt/gone/vim"),
          {"Text Editor", "Kate", "vim (not found)", "Default App for Each File", "", "Choose Other App…"},
          "vim (not found)"},
-        {"a program that is there", QStringLiteral("/opt/here/nano"),
-         {"Text Editor", "Kate", "nano", "Default App for Each File", "", "Choose Other App…"}, "nano"},
+        {"a program that is there",
+         QStringLiteral("/opt/here/nano"),
+         {"Text Editor", "Kate", "nano", "Default App for Each File", "", "Choose Other App…"},
+         "nano"},
     };
     m_existing.insert(QStringLiteral("/opt/here/nano"));
     for (const auto& c : cases) {
@@ -352,8 +371,8 @@ TEST_F(ExternalToolsSettingsPageTest, TheTerminalPopUpMarksTerminalsThatAreNotIn
     m_defaults.set(ExternalTerminal::choiceKey, QStringLiteral("ghostty"));
     const auto page = build();
     EXPECT_EQ(titles(page->terminalPopup()),
-              (QStringList{"Terminal (not installed)", "iTerm (not installed)", "Warp (not installed)", "Ghostty", "",
-                           "Choose Other App…"}));
+              (QStringList{"Terminal (not installed)", "iTerm (not installed)", "Warp (not installed)",
+                           "Ghostty", "", "Choose Other App…"}));
     EXPECT_EQ(page->terminalPopup()->currentText(), "Ghostty");
 
     // Not installed can still be chosen.

@@ -18,8 +18,9 @@ TEST(ProgramChooserTest, AnApplicationChooserAnswersOnceClosedAndOffersAProgram)
     QWidget parent;
     for (const bool accepting : {false, true}) {
         SCOPED_TRACE(accepting);
-        auto choosing = ProgramChooser::choose(
-            {ProgramRequest::Kind::application, QStringLiteral("Choose the app that F4 opens files in"), &parent});
+        auto choosing
+            = ProgramChooser::choose({ProgramRequest::Kind::application,
+                                      QStringLiteral("Choose the app that F4 opens files in"), &parent});
         const QList<ApplicationChooser*> choosers = parent.findChildren<ApplicationChooser*>();
         ASSERT_EQ(choosers.size(), 1);
         ApplicationChooser* chooser = choosers.first();
@@ -30,7 +31,8 @@ TEST(ProgramChooserTest, AnApplicationChooserAnswersOnceClosedAndOffersAProgram)
         // Accepted with nothing picked, it answers none as a cancel does.
         accepting ? chooser->accept() : chooser->reject();
         EXPECT_EQ(QCoro::waitFor(std::move(choosing)), std::nullopt);
-        EXPECT_TRUE(QTest::qWaitFor([&parent] { return parent.findChildren<ApplicationChooser*>().isEmpty(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&parent] { return parent.findChildren<ApplicationChooser*>().isEmpty(); }, 10000));
     }
 }
 

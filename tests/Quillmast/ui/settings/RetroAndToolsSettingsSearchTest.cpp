@@ -49,9 +49,9 @@ TEST_F(RetroAndToolsSettingsSearchTest, TheTabsSitAtTheirPlacesAndTheirSettingsA
         const QStringList texts = search(*window, QString::fromUtf8(c.query));
         const qsizetype page = texts.indexOf(QString::fromUtf8(c.page));
         ASSERT_GE(page, 0) << texts.join(" | ").toStdString();
-        EXPECT_TRUE(std::any_of(texts.begin() + page, texts.end(),
-                                [&](const QString& t) { return t == QString::fromUtf8(c.expected); }))
-            << texts.join(" | ").toStdString();
+        EXPECT_TRUE(std::any_of(texts.begin() + page, texts.end(), [&](const QString& t) {
+            return t == QString::fromUtf8(c.expected);
+        })) << texts.join(" | ").toStdString();
     }
 }
 

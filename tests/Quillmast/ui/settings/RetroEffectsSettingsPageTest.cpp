@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 class RetroEffectsSettingsPageTest : public ::testing::Test
@@ -21,8 +20,8 @@ protected:
     {
         for (const QString& name :
              {ThemeManager::retroEffectsDidChangeNotification, ThemeManager::themeDidChangeNotification}) {
-            m_tokens.push_back(
-                m_center.addObserver(name, nullptr, [this](const Notification& note) { m_posted.append(note.name); }));
+            m_tokens.push_back(m_center.addObserver(
+                name, nullptr, [this](const Notification& note) { m_posted.append(note.name); }));
         }
     }
 
@@ -40,7 +39,8 @@ protected:
 
     RetroEffectSettings storedRetroEffects() const
     {
-        return RetroEffectSettings::fromJson(m_defaults.data(ThemeManager::retroEffectsKey).value_or(QByteArray()))
+        return RetroEffectSettings::fromJson(
+                   m_defaults.data(ThemeManager::retroEffectsKey).value_or(QByteArray()))
             .value_or(RetroEffectSettings{});
     }
 
