@@ -3,6 +3,7 @@
 #include "Quillmast/model/platform/GObjectRef.h"
 #include "TessalCore/core/PathCodec.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include <QCollator>
@@ -105,6 +106,31 @@ QList<DesktopApplication> DesktopApplications::all()
         return collator.compare(a.name, b.name) < 0;
     });
     return described;
+}
+
+std::optional<QString> DesktopApplications::entryPath(const QString& desktopId)
+{
+    GRef<GDesktopAppInfo> app(g_desktop_app_info_new(desktopId.toUtf8().constData()));
+    const char* file = app ? g_desktop_app_info_get_filename(app.get()) : nullptr;
+    if (!file)
+        return std::nullopt;
+    return PathCodec::decode(file);
+}
+
+std::optional<DesktopApplication> DesktopApplications::find(const QString& idOrEntryPath)
+{
+    const bool isPath = idOrEntryPath.startsWith(QLatin1Char('/'));
+    GRef<GDesktopAppInfo> app(
+        isPath ? g_desktop_app_info_new_from_filename(PathCodec::encode(idOrEntryPath).constData())
+               : g_desktop_app_info_new(idOrEntryPath.toUtf8().constData()));
+    if (!app)
+        return std::nullopt;
+    auto* info = G_APP_INFO(app.get());
+    std::optional<DesktopApplication> application = describe(info);
+    if (!application && isPath)
+        application
+            = DesktopApplication{idOrEntryPath, QString::fromUtf8(g_app_info_get_display_name(info)), {}};
+    return application;
 }
 
 QList<OpenWithChoice> DesktopApplications::arrange(const ForFile& found)

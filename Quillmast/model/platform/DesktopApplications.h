@@ -47,6 +47,11 @@ public:
     static ForFile forContentType(const QString& type);
     // Every application the desktop shows in its menus, by name.
     static QList<DesktopApplication> all();
+    // The file of the desktop entry with that id; none when there is none.
+    static std::optional<QString> entryPath(const QString& desktopId);
+    // The application of a desktop id, or of a desktop entry file by its
+    // absolute path (which then serves as its id when it has none).
+    static std::optional<DesktopApplication> find(const QString& idOrEntryPath);
 
     // The Open With order: the default first with " (default)" after its
     // name, then the others by name, case ignored; each application once.

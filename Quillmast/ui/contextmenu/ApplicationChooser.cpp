@@ -4,6 +4,8 @@
 #include "Quillmast/model/async/Background.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,15 +22,33 @@ ApplicationChooser::ApplicationChooser(const QString& fileName, QWidget* parent)
     , m_filter(new QLineEdit(this))
     , m_list(new QListWidget(this))
 {
-    setWindowTitle(QStringLiteral("Open With"));
+    build(QStringLiteral("Open With"), message(fileName), false);
+}
+
+ApplicationChooser::ApplicationChooser(const QString& title, const QString& message, bool offerProgram,
+                                       QWidget* parent)
+    : QDialog(parent)
+    , m_filter(new QLineEdit(this))
+    , m_list(new QListWidget(this))
+{
+    build(title, message, offerProgram);
+}
+
+void ApplicationChooser::build(const QString& title, const QString& message, bool offerProgram)
+{
+    setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
-    auto* label = new QLabel(message(fileName), this);
+    auto* label = new QLabel(message, this);
     label->setTextFormat(Qt::PlainText);
     m_filter->setPlaceholderText(QStringLiteral("Search"));
     m_filter->setClearButtonEnabled(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     m_open = buttons->addButton(QStringLiteral("Open"), QDialogButtonBox::AcceptRole);
     m_open->setEnabled(false);
+    if (offerProgram) {
+        QPushButton* program = buttons->addButton(QStringLiteral("Program..."), QDialogButtonBox::ActionRole);
+        connect(program, &QPushButton::clicked, this, &ApplicationChooser::chooseProgram);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_filter);
@@ -42,6 +62,19 @@ ApplicationChooser::ApplicationChooser(const QString& fileName, QWidget* parent)
             [this] { m_open->setEnabled(m_list->currentItem() && !m_list->currentItem()->isHidden()); });
     connect(m_list, &QListWidget::itemActivated, this, &QDialog::accept);
     load();
+}
+
+void ApplicationChooser::chooseProgram()
+{
+    auto* files = new QFileDialog(this, windowTitle(), QStringLiteral("/usr/bin"));
+    files->setAttribute(Qt::WA_DeleteOnClose);
+    files->setFileMode(QFileDialog::ExistingFile);
+    files->setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    connect(files, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        m_program = path;
+        accept();
+    });
+    files->open();
 }
 
 QString ApplicationChooser::message(const QString& fileName)

@@ -23,17 +23,24 @@ class ApplicationChooser : public QDialog
 public:
     // fileName is the file to open, as the message names it.
     explicit ApplicationChooser(const QString& fileName, QWidget* parent = nullptr);
+    // With its own title and message; offerProgram adds "Program..." that
+    // picks an executable file instead.
+    ApplicationChooser(const QString& title, const QString& message, bool offerProgram, QWidget* parent = nullptr);
 
     static QString message(const QString& fileName);
 
     // The application chosen; none before a choice.
     std::optional<DesktopApplication> chosen() const;
+    // The executable file picked with "Program..."; none otherwise.
+    std::optional<QString> chosenProgram() const { return m_program; }
     QListWidget* list() const { return m_list; }
 
 Q_SIGNALS:
     void applicationsListed();
 
 private:
+    void build(const QString& title, const QString& message, bool offerProgram);
+    void chooseProgram();
     QCoro::Task<> load();
     void narrow(const QString& text);
 
@@ -41,4 +48,5 @@ private:
     QListWidget* m_list;
     QPushButton* m_open;
     QList<DesktopApplication> m_applications;
+    std::optional<QString> m_program;
 };

@@ -2,11 +2,13 @@
 
 #include "Quillmast/model/settings/SettingsSearchText.h"
 #include "Quillmast/ui/settings/KeyboardShortcutsPage.h"
+#include "Quillmast/ui/settings/RetroEffectsSettingsPage.h"
 #include "Quillmast/ui/settings/SettingsSearchField.h"
 #include "Quillmast/ui/settings/SettingsSearchFlash.h"
 #include "Quillmast/ui/settings/SettingsSearchIndex.h"
 #include "Quillmast/ui/settings/SidebarSettingsPage.h"
 #include "Quillmast/ui/settings/TransfersSettingsPage.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QGridLayout>
@@ -111,14 +113,21 @@ void SettingsWindow::buildTabs()
     m_transfersPage = new TransfersSettingsPage(*m_services.defaults);
     m_sidebarPage = new SidebarSettingsPage(*m_services.sidebar);
     m_shortcutsPage = new KeyboardShortcutsPage(*m_services.shortcuts, *m_services.prompter);
+    m_retroEffectsPage = new RetroEffectsSettingsPage(
+        m_services.themes ? *m_services.themes : ThemeManager::shared(), *m_services.defaults);
+    ExternalToolsPageServices tools = m_services.tools;
+    tools.defaults = m_services.defaults;
+    tools.prompter = m_services.prompter;
+    tools.notifications = general.notifications;
+    m_externalToolsPage = new ExternalToolsSettingsPage(std::move(tools));
     addPage(m_generalPage, QStringLiteral("general"), QStringLiteral("General"));
     addPage(m_transfersPage, QStringLiteral("transfers"), QStringLiteral("Transfers"));
     addPage(emptyPage(), QStringLiteral("appearance"), QStringLiteral("Appearance"));
     addPage(m_sidebarPage, QStringLiteral("sidebar"), QStringLiteral("Sidebar"));
-    addPage(emptyPage(), QStringLiteral("retro"), QStringLiteral("Retro Effects"));
+    addPage(m_retroEffectsPage, QStringLiteral("retro"), QStringLiteral("Retro Effects"));
     addPage(m_shortcutsPage, QStringLiteral("shortcuts"), QStringLiteral("Keyboard Shortcuts"));
     addPage(emptyPage(), QStringLiteral("plugins"), QStringLiteral("Plugins"));
-    addPage(emptyPage(), QStringLiteral("tools"), QStringLiteral("External Tools"));
+    addPage(m_externalToolsPage, QStringLiteral("tools"), QStringLiteral("External Tools"));
 }
 
 void SettingsWindow::addPage(QWidget* page, const QString& identifier, const QString& label)

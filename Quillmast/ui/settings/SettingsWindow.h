@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/ui/settings/ExternalToolsSettingsPage.h"
 #include "Quillmast/ui/settings/GeneralSettingsPage.h"
 #include "Quillmast/ui/settings/SettingsSearchEntry.h"
 #include "Quillmast/ui/settings/SettingsSearchFlash.h"
@@ -21,9 +22,11 @@ class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QTabWidget;
+class RetroEffectsSettingsPage;
 class SettingsSearchField;
 class SidebarConfiguration;
 class SidebarSettingsPage;
+class ThemeManager;
 class TransfersSettingsPage;
 class UserDefaults;
 class UserPrompter;
@@ -38,6 +41,10 @@ struct SettingsWindowServices
     NotificationCenter* notifications = nullptr;
     // What the General tab works with beyond the defaults, prompter and center above.
     GeneralSettingsServices general;
+    // The shared theme manager when null.
+    ThemeManager* themes = nullptr;
+    // What the External Tools tab works with beyond the defaults, prompter and center above.
+    ExternalToolsPageServices tools;
     // Runs work after a delay while context lives; a single-shot timer
     // unless a test steps the time itself.
     std::function<void(std::chrono::milliseconds, QObject* context, std::function<void()>)> schedule;
@@ -78,6 +85,8 @@ public:
     SidebarSettingsPage* sidebarPage() const { return m_sidebarPage; }
     TransfersSettingsPage* transfersPage() const { return m_transfersPage; }
     GeneralSettingsPage* generalPage() const { return m_generalPage; }
+    RetroEffectsSettingsPage* retroEffectsPage() const { return m_retroEffectsPage; }
+    ExternalToolsSettingsPage* externalToolsPage() const { return m_externalToolsPage; }
     // The flash of the last revealed setting, while it is up.
     SettingsSearchFlash* flash() const { return m_flash; }
 
@@ -123,6 +132,8 @@ private:
     TransfersSettingsPage* m_transfersPage = nullptr;
     SidebarSettingsPage* m_sidebarPage = nullptr;
     KeyboardShortcutsPage* m_shortcutsPage = nullptr;
+    RetroEffectsSettingsPage* m_retroEffectsPage = nullptr;
+    ExternalToolsSettingsPage* m_externalToolsPage = nullptr;
     QPointer<SettingsSearchFlash> m_flash;
 
     std::optional<QList<std::shared_ptr<SettingsSearchEntry>>> m_searchIndex;
