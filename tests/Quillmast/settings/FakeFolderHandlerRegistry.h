@@ -4,6 +4,7 @@
 #include "Quillmast/model/settings/FolderHandlerRegistry.h"
 
 #include <QMutex>
+#include <QWaitCondition>
 
 namespace test {
 
@@ -12,9 +13,26 @@ namespace test {
 class FakeFolderHandlerRegistry : public FolderHandlerRegistry
 {
 public:
+    ~FakeFolderHandlerRegistry() override { release(); }
+
+    // Until release(), asking for the default handler waits, as a slow desktop does.
+    void hold()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_held = false;
+        m_released.wakeAll();
+    }
+
     std::optional<QString> defaultHandler() const override
     {
         QMutexLocker lock(&m_mutex);
+        while (m_held)
+            m_released.wait(&m_mutex);
         return current;
     }
     QStringList handlers() const override
@@ -51,6 +69,8 @@ public:
 
 private:
     mutable QMutex m_mutex;
+    mutable QWaitCondition m_released;
+    bool m_held = false;
 };
 
 }  // namespace test

@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GeneralSettingsPageTest, EmptySettingsSelectTheFirstChoicesAndNoShortcut)
 {
+    // The desktop answers only once the page is checked, so the box is seen waiting for it.
+    m_folderHandlers.hold();
     auto page = build();
     EXPECT_EQ(popup(*page, QStringLiteral("folderSortPlacement"))->currentText(), "Keep on top");
     EXPECT_EQ(popup(*page, QStringLiteral("localCopyMaxBytesPerSec"))->currentText(), "Unlimited");
@@ -105,6 +107,7 @@ TEST_F(GeneralSettingsPageTest, EmptySettingsSelectTheFirstChoicesAndNoShortcut)
     EXPECT_FALSE(page->adminSection()->alwaysUseAdminCheckbox()->isEnabled());
     EXPECT_FALSE(page->adminSection()->alwaysUseAdminCheckbox()->isChecked());
     EXPECT_FALSE(page->defaultFileManagerCheckbox()->isEnabled());
+    m_folderHandlers.release();
     waitForFolderHandler(*page);
     EXPECT_TRUE(page->defaultFileManagerCheckbox()->isEnabled());
     EXPECT_FALSE(page->defaultFileManagerCheckbox()->isChecked());
