@@ -1,3 +1,4 @@
+#include "TessalCore/cloud/DropboxProvider.h"
 #include "TessalCore/cloud/GoogleDriveProvider.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
@@ -10,6 +11,7 @@
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"
 #include "tests/TessalCore/webdav/WebDAVPeerSession.h"
 #include "tests/support/FaultyMemoryProvider.h"
+#include "tests/support/DropboxFakePeer.h"
 #include "tests/support/GoogleDriveFakePeer.h"
 #include "tests/support/RackspaceFakePeer.h"
 #include "tests/support/SambaPeer.h"
@@ -143,6 +145,33 @@ public:
 private:
     QString m_folderId;
     std::unique_ptr<GoogleDriveProvider> m_provider;
+};
+
+// Dropbox over its interface, in a folder of the fake's account.
+class DropboxFakeSession : public ConformanceSession
+{
+public:
+    DropboxFakeSession()
+    {
+        test::DropboxFakePeer& fake = test::DropboxFakePeer::shared();
+        if (!fake.isRunning())
+            return;
+        fake.reset();
+        fake.allowToken(QStringLiteral("test-token"));
+        fake.addFolder(folder());
+        m_provider = fake.provider();
+        m_provider->connect();
+    }
+    QString failure() const override { return test::DropboxFakePeer::shared().failure(); }
+    void place(const QString& path, const QByteArray& content) override
+    {
+        test::DropboxFakePeer::shared().add(path, content);
+    }
+    TessalProvider& provider() override { return *m_provider; }
+    QString folder() const override { return QStringLiteral("/contract"); }
+
+private:
+    std::unique_ptr<DropboxProvider> m_provider;
 };
 
 // A Google Drive sync folder in a home folder of its own.
@@ -286,6 +315,11 @@ struct Target
     const char* folderCopyRefusal = nullptr;
     // Its errors name the local path where the provider's path lies.
     bool errorsNameLocalPaths = false;
+    // How a write or move without overwrite onto a taken name is refused;
+    // only alreadyExists names the path.
+    Kind takenNameRefusal = Kind::alreadyExists;
+    // A move with overwrite replaces what the destination holds.
+    bool moveReplaces = true;
 };
 
 // Without it the test's name shows the target's bytes, addresses included,
@@ -352,6 +386,13 @@ protected:
             EXPECT_EQ(error.path(), path);
     }
 
+    void expectTakenNameRefusal(const TessalError& error, const QString& path) const
+    {
+        EXPECT_EQ(error.kind(), GetParam().takenNameRefusal);
+        if (error.kind() == Kind::alreadyExists)
+            expectErrorPath(error, path);
+    }
+
     std::unique_ptr<ConformanceSession> m_session;
 };
 
@@ -385,8 +426,7 @@ TEST_P(ProviderConformanceTest, WritesAndReadsEveryName)
         provider().write(at(name), "v1 " + name.toUtf8(), false);
         EXPECT_EQ(provider().read(at(name)), "v1 " + name.toUtf8()) << name.toStdString();
         const TessalError refused = failureOf([&] { provider().write(at(name), "v2", false); });
-        EXPECT_EQ(refused.kind(), Kind::alreadyExists);
-        expectErrorPath(refused, at(name));
+        expectTakenNameRefusal(refused, at(name));
         provider().write(at(name), "v2", true);
         EXPECT_EQ(provider().read(at(name)), "v2");
     }
@@ -445,9 +485,10 @@ TEST_P(ProviderConformanceTest, CopiesAndMovesEveryName)
         provider().cp(at(name), copy, false, {});
         EXPECT_EQ(provider().read(copy), name.toUtf8()) << name.toStdString();
         const TessalError refused = failureOf([&] { provider().mv(at(name), copy, false, {}); });
-        EXPECT_EQ(refused.kind(), Kind::alreadyExists);
-        expectErrorPath(refused, copy);
+        expectTakenNameRefusal(refused, copy);
         provider().write(at(name), "newer", true);
+        if (!GetParam().moveReplaces)
+            provider().rm(copy, false);
         provider().mv(at(name), copy, true, {});
         EXPECT_EQ(provider().read(copy), "newer");
         EXPECT_FALSE(provider().exists(at(name)));
@@ -494,7 +535,7 @@ TEST_P(ProviderConformanceTest, StreamsFilesInBoundedPiecesAndTellsAbsenceFromDo
         provider().writeStream(
             path, [] { return QByteArray("other"); }, false);
     });
-    EXPECT_EQ(refused.kind(), Kind::alreadyExists);
+    EXPECT_EQ(refused.kind(), GetParam().takenNameRefusal);
     EXPECT_EQ(provider().read(path), content);
     // A source that fails midway leaves nothing under the name.
     const QString broken = at(QStringLiteral("broken"));
@@ -564,6 +605,11 @@ std::unique_ptr<ConformanceSession> openGoogleDriveFake()
     return std::make_unique<GoogleDriveFakeSession>();
 }
 
+std::unique_ptr<ConformanceSession> openDropboxFake()
+{
+    return std::make_unique<DropboxFakeSession>();
+}
+
 std::unique_ptr<ConformanceSession> openGoogleDriveSyncFolder()
 {
     return std::make_unique<GoogleDriveSyncFolderSession>();
@@ -622,6 +668,16 @@ INSTANTIATE_TEST_SUITE_P(GoogleDriveFake, ProviderConformanceTest,
                          ::testing::Values(Target{"GoogleDrive", openGoogleDriveFake, Kind::alreadyExists,
                                                   std::nullopt, Kind::notFound, Kind::notFound, true, false,
                                                   false, "", false, true, "Failed to copy file"}),
+                         nameOf);
+
+// Dropbox over its interface: every refusal of a remote call is "API
+// request failed" and of an upload "Upload failed", a taken name included;
+// a move never replaces; a folder goes whole in one request.
+INSTANTIATE_TEST_SUITE_P(DropboxFake, ProviderConformanceTest,
+                         ::testing::Values(Target{"Dropbox", openDropboxFake, Kind::connectionFailed,
+                                                  std::nullopt, Kind::connectionFailed, Kind::connectionFailed,
+                                                  true, false, false, "", true, true, nullptr, false,
+                                                  Kind::connectionFailed, false}),
                          nameOf);
 
 // A sync folder is the local disk below it.

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# A private Dropbox fake for the cloud drive tests and bench
+# (dropbox-fake.py) over HTTPS, with a test CA made at start by openssl and
+# a server certificate for 127.0.0.1 only. Everything lives in the folder.
+#
+#   dropbox-fake.sh start DIR   starts it and writes DIR/peer.info
+#                            (DROPBOX_PORT=, DROPBOX_PID=, DROPBOX_CA=),
+#                            also printed
+#   dropbox-fake.sh stop DIR    stops it and removes DIR
+set -euo pipefail
+
+peers="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# Debian's python, which pyenv may shadow on PATH.
+python=/usr/bin/python3
+
+make_certificates() {
+  local dir=$1
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj '/CN=Quillmast Dropbox test CA' -keyout "$dir/ca.key" -out "$dir/ca.pem" 2>/dev/null
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=127.0.0.1' \
+    -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null
+  printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' > "$dir/server.ext"
+  openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial \
+    -days 2 -extfile "$dir/server.ext" -out "$dir/server.pem" 2>/dev/null
+}
+
+start() {
+  local dir=$1
+  mkdir -p "$dir"
+  make_certificates "$dir"
+  rm -f "$dir/ports"
+  nohup "$python" "$peers/dropbox-fake.py" "$dir/server.pem" "$dir/server.key" \
+    > "$dir/ports" 2> "$dir/server.log" < /dev/null &
+  local pid=$! i
+  for ((i = 0; i < 300; i++)); do
+    grep -q '^PORT=' "$dir/ports" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    sleep 0.05
+  done
+  grep -q '^PORT=' "$dir/ports" || { echo "dropbox-fake.py did not start" >&2; kill "$pid"; exit 1; }
+  {
+    sed -n 's/^PORT=/DROPBOX_PORT=/p' "$dir/ports"
+    echo "DROPBOX_PID=$pid"
+    echo "DROPBOX_CA=$dir/ca.pem"
+  } > "$dir/peer.info"
+  cat "$dir/peer.info"
+}
+
+stop() {
+  local dir=$1 pid
+  [[ -f "$dir/peer.info" ]] || exit 0
+  pid=$(sed -n 's/^DROPBOX_PID=//p' "$dir/peer.info")
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+  rm -rf "$dir"
+}
+
+case "${1:-}" in
+  start) start "$2" ;;
+  stop) stop "$2" ;;
+  *) echo "usage: dropbox-fake.sh start DIR | stop DIR" >&2; exit 2 ;;
+esac
