@@ -202,6 +202,18 @@ void DropboxInterface::readStream(const QString& path, const ByteStream::Sink& s
     pieces.flush();
 }
 
+bool DropboxInterface::exists(const QString& path)
+{
+    try {
+        stat(path);
+        return true;
+    } catch (const TessalError& error) {
+        if (error.kind() == TessalError::Kind::notFound)
+            return false;
+        throw;
+    }
+}
+
 void DropboxInterface::uploadBody(const QString& path, bool overwrite, QByteArray data,
                                   std::shared_ptr<HttpBodySource> body) const
 {
@@ -226,6 +238,10 @@ void DropboxInterface::write(const QString& path, const QByteArray& data, bool o
 
 void DropboxInterface::writeStream(const QString& path, const ByteStream::Source& source, bool overwrite)
 {
+    // A taken name is refused before the source is read, not after the
+    // whole stream has been sent.
+    if (!overwrite && exists(path))
+        throw TessalError::connectionFailed(QStringLiteral("Upload failed"));
     uploadBody(path, overwrite, {}, std::make_shared<HttpStreamBody>(source, path));
 }
 

@@ -37,6 +37,7 @@ public:
     void readStream(const QString& path, const ByteStream::Sink& sink) override;
     // Mode "overwrite" or "add"; an upload refused is "Upload failed".
     void write(const QString& path, const QByteArray& data, bool overwrite) override;
+    // Without overwrite a taken name is refused before the source is read.
     void writeStream(const QString& path, const ByteStream::Source& source, bool overwrite) override;
     void upload(const QString& localPath, const QString& path, const FileTransferRequest& request) override;
     // A new public link; when the creation is refused, the path's first
@@ -58,6 +59,8 @@ private:
     QByteArray apiRequest(const QString& endpoint, const QJsonObject& body) const;
     // apiRequest, but a "not found" refusal is notFound(path).
     QByteArray lookup(const QString& endpoint, const QJsonObject& body, const QString& path) const;
+    // Whether stat finds path; failures other than absence pass on.
+    bool exists(const QString& path);
     void uploadBody(const QString& path, bool overwrite, QByteArray data, std::shared_ptr<HttpBodySource> body) const;
     // The first listed link of path; "No existing share link found" without.
     QJsonObject existingLink(const QString& path) const;

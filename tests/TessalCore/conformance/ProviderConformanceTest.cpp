@@ -320,6 +320,8 @@ struct Target
     Kind takenNameRefusal = Kind::alreadyExists;
     // A move with overwrite replaces what the destination holds.
     bool moveReplaces = true;
+    // mkdir with recursive of an existing folder succeeds.
+    bool recursiveMkdirTakesExisting = true;
 };
 
 // Without it the test's name shows the target's bytes, addresses included,
@@ -448,7 +450,7 @@ TEST_P(ProviderConformanceTest, MakesAndRemovesEveryName)
             EXPECT_EQ(failureOf([&] { provider().mkdir(at(name), false); }).kind(), *refusal);
         else
             provider().mkdir(at(name), false);
-        if (GetParam().mkdirMakesParents)
+        if (GetParam().mkdirMakesParents && GetParam().recursiveMkdirTakesExisting)
             provider().mkdir(at(name), true);
         if (const std::optional<Kind> refusal = GetParam().rmOfFolderWithEntries) {
             EXPECT_EQ(failureOf([&] { provider().rm(folder, false); }).kind(), *refusal);
@@ -672,12 +674,13 @@ INSTANTIATE_TEST_SUITE_P(GoogleDriveFake, ProviderConformanceTest,
 
 // Dropbox over its interface: every refusal of a remote call is "API
 // request failed" and of an upload "Upload failed", a taken name included;
-// a move never replaces; a folder goes whole in one request.
+// neither a move nor a folder's creation takes a taken name; a folder goes
+// whole in one request.
 INSTANTIATE_TEST_SUITE_P(DropboxFake, ProviderConformanceTest,
                          ::testing::Values(Target{"Dropbox", openDropboxFake, Kind::connectionFailed,
                                                   std::nullopt, Kind::connectionFailed, Kind::connectionFailed,
                                                   true, false, false, "", true, true, nullptr, false,
-                                                  Kind::connectionFailed, false}),
+                                                  Kind::connectionFailed, false, false}),
                          nameOf);
 
 // A sync folder is the local disk below it.
