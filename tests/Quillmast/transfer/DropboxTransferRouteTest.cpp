@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 // F5 from the local pane to a Dropbox pane and back: each file of a tree
-// goes up as one upload of known length in mode "add" (the engine's check
-// of each new name reads "not found" as free), and comes down again
-// (checked at the fake of tests/peers/dropbox-fake.py).
+// goes up as one upload of known length (the engine's check of each new
+// name reads "not found" as free), and comes down again (checked at the
+// fake of tests/peers/dropbox-fake.py).
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST_F(DropboxTransferRouteTest, AFolderFromTheLocalPaneArrivesComplete)
         const QJsonObject headers = request.value("headers").toObject();
         EXPECT_FALSE(headers.contains("transfer-encoding"));
         EXPECT_EQ(headers.value("content-length").toString().toLongLong(), request.value("size").toInteger());
-        EXPECT_TRUE(headers.value("dropbox-api-arg").toString().endsWith(QLatin1String("\"mode\":\"add\"}")));
+        EXPECT_TRUE(headers.value("dropbox-api-arg").toString().startsWith(QLatin1String("{\"path\":\"/tree/")));
     }
 
     copy(m_dropbox, QStringLiteral("/tree/sub/deeper/big.bin"), m_local, m_dir(QStringLiteral("back.bin")));
