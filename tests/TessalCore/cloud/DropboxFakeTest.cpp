@@ -138,6 +138,17 @@ TEST_F(DropboxFake, HiddenNamesAreLeftOutOfListingsButFoundBySearch)
               QStringLiteral("/Home"));
 }
 
+TEST_F(DropboxFake, SearchYieldsTheWholeFirstPageWhateverTheOptions)
+{
+    fake().seed(QStringLiteral("/Many"), QStringLiteral("hit"), 25);
+    SearchOptions options;
+    options.maxResults = 10;
+    options.caseSensitive = true;
+    EXPECT_EQ(provider().search(QStringLiteral("HIT"), QStringLiteral("/"), options).drain().size(), 25u);
+    EXPECT_EQ(requests().size(), 1);
+    EXPECT_FALSE(provider().watch(QStringLiteral("/Many")).next());
+}
+
 TEST_F(DropboxFake, ALongFolderListsCompletelyAcrossContinuePages)
 {
     fake().seed(QStringLiteral("/Big"), QStringLiteral("f"), 2500);
