@@ -29,6 +29,7 @@ mkdir -p "$HOME"
 cleanup() {
   bash "$repo/tests/peers/https-fake.sh" stop "$folder/peer"
   bash "$repo/tests/peers/https-fake.sh" stop "$folder/graph"
+  bash "$repo/tests/peers/https-fake.sh" stop "$folder/dropbox-peer"
   rm -rf -- "$folder"
 }
 trap cleanup EXIT
@@ -109,3 +110,27 @@ for ((i = 0; i < runs; i++)); do
 done
 awk -v o="$(median "${od_ours[@]}")" -v t="$(median "${od_theirs[@]}")" \
   'BEGIN { printf "onedrive_get_ratio %.2f\n", o / t }'
+
+# Dropbox: the same file sent to the Dropbox fake of tests/peers/dropbox-fake.py
+# through the provider's upload (quillmast-dropbox-transfer put, which counts
+# its verification request), beside curl posting it to "/2/files/upload" with
+# the same argument header; prints
+#   dropbox_put_ratio R  the median time of ours over that of curl
+dropbox="$(bench_tool quillmast-dropbox-transfer)"
+bash "$repo/tests/peers/https-fake.sh" start "$folder/dropbox-peer" dropbox-fake.py > /dev/null
+dropbox_origin="https://127.0.0.1:$(sed -n 's/^FAKE_PORT=//p' "$folder/dropbox-peer/peer.info")"
+dropbox_ca="$(sed -n 's/^FAKE_CA=//p' "$folder/dropbox-peer/peer.info")"
+export QM_DROPBOX_TOKEN=test-token
+dropbox_ours_put() { "$dropbox" put "$dropbox_origin" "$dropbox_ca" "$folder/file" /ours.bin; }
+dropbox_curl_put() {
+  curl -s --fail --cacert "$dropbox_ca" -K "$folder/curl.conf" -X POST \
+    -H 'Dropbox-API-Arg: {"path":"/curl.bin","mode":"overwrite"}' -H "Content-Type: application/octet-stream" \
+    --data-binary "@$folder/file" "$dropbox_origin/2/files/upload" -o /dev/null
+}
+dropbox_ours=() dropbox_theirs=()
+for ((i = 0; i < runs; i++)); do
+  dropbox_ours+=("$(elapsed dropbox_ours_put)")
+  dropbox_theirs+=("$(elapsed dropbox_curl_put)")
+done
+awk -v o="$(median "${dropbox_ours[@]}")" -v t="$(median "${dropbox_theirs[@]}")" \
+  'BEGIN { printf "dropbox_put_ratio %.2f\n", o / t }'

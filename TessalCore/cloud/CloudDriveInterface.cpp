@@ -22,7 +22,7 @@ QList<FileItem> CloudDriveInterface::list(const QString&, bool)
     notSupportedYet();
 }
 
-QList<FileItem> CloudDriveInterface::search(const QString&, const SearchOptions&)
+QList<FileItem> CloudDriveInterface::search(const QString&, const QString&, const SearchOptions&)
 {
     notSupportedYet();
 }

@@ -26,7 +26,8 @@ public:
     virtual void verify() = 0;
 
     virtual QList<FileItem> list(const QString& path, bool includeHidden);
-    virtual QList<FileItem> search(const QString& query, const SearchOptions& options);
+    // Hits below in (which a vendor may widen to the whole drive).
+    virtual QList<FileItem> search(const QString& query, const QString& in, const SearchOptions& options);
     virtual FileItem stat(const QString& path);
     virtual void makeFolder(const QString& path);
     virtual void copy(const QString& source, const QString& destination, bool overwrite);

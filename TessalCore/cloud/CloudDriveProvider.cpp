@@ -157,7 +157,7 @@ AsyncStream<FileItem> CloudDriveProvider::search(const QString& query, const QSt
         }
     }
     return interfaceStream(
-        [query, options](CloudDriveInterface& drive) { return drive.search(query, options); });
+        [query, in, options](CloudDriveInterface& drive) { return drive.search(query, in, options); });
 }
 
 void CloudDriveProvider::mkdir(const QString& path, bool recursive)

@@ -6,14 +6,11 @@
 
 // A Dropbox account: its sync folder ("Dropbox" in the home folder), or the
 // Dropbox v2 interface with a bearer token, verified at connect by
-// "users/get_current_account". Over the interface the file operations are
-// not served yet.
+// "users/get_current_account", whose operations DropboxInterface serves.
 class DropboxProvider final : public CloudDriveProvider
 {
 public:
     static const QString kProviderID;
-    // The public Dropbox v2 interface address.
-    static const QString defaultApiBase;
 
     explicit DropboxProvider(const DropboxConnectionConfig& config, CloudDriveEnvironment environment = {});
 

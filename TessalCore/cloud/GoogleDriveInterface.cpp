@@ -239,7 +239,7 @@ QList<FileItem> GoogleDriveInterface::list(const QString& path, bool includeHidd
     return items;
 }
 
-QList<FileItem> GoogleDriveInterface::search(const QString& query, const SearchOptions& options)
+QList<FileItem> GoogleDriveInterface::search(const QString& query, const QString&, const SearchOptions& options)
 {
     QList<FileItem> hits;
     if (options.maxResults <= 0)

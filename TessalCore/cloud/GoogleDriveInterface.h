@@ -35,7 +35,7 @@ public:
     QList<FileItem> list(const QString& path, bool includeHidden) override;
     // Full-text hits anywhere in the drive, up to maxResults, each with its
     // real path; a hit whose path cannot be built is left out.
-    QList<FileItem> search(const QString& query, const SearchOptions& options) override;
+    QList<FileItem> search(const QString& query, const QString& in, const SearchOptions& options) override;
     FileItem stat(const QString& path) override;
     void makeFolder(const QString& path) override;
     // One copy request; a folder's refusal is "Failed to copy file".

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A private Python fake of tests/peers (FAKE.py) over HTTPS, with a test CA
 # made at start by openssl and a server certificate for 127.0.0.1 only.
-# Everything lives in the folder. The fake prints PORT= and OTHER_PORT=
-# (its second origin) once it listens.
+# Everything lives in the folder. The fake prints PORT= (and OTHER_PORT=
+# for a second origin) in one flush once it listens.
 #
 #   https-fake.sh start DIR FAKE.py   starts it and writes DIR/peer.info
 #                                     (FAKE_PORT=, FAKE_OTHER_PORT=,
@@ -35,11 +35,11 @@ start() {
     > "$dir/ports" 2> "$dir/server.log" < /dev/null &
   local pid=$! i
   for ((i = 0; i < 300; i++)); do
-    grep -q '^OTHER_PORT=' "$dir/ports" 2>/dev/null && break
+    grep -q '^PORT=' "$dir/ports" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || { cat "$dir/server.log" >&2; exit 1; }
     sleep 0.05
   done
-  grep -q '^OTHER_PORT=' "$dir/ports" || { echo "$fake did not start" >&2; kill "$pid"; exit 1; }
+  grep -q '^PORT=' "$dir/ports" || { echo "$fake did not start" >&2; kill "$pid"; exit 1; }
   {
     sed -n 's/^PORT=/FAKE_PORT=/p' "$dir/ports"
     sed -n 's/^OTHER_PORT=/FAKE_OTHER_PORT=/p' "$dir/ports"

@@ -6,15 +6,6 @@
 
 namespace test {
 
-namespace {
-
-QString encoded(const QString& value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
-}  // namespace
-
 GoogleDriveFakePeer& GoogleDriveFakePeer::shared()
 {
     static GoogleDriveFakePeer peer;
@@ -63,30 +54,30 @@ void GoogleDriveFakePeer::expireTokens()
 
 void GoogleDriveFakePeer::allowToken(const QString& token)
 {
-    control("POST", QStringLiteral("/__token"), QUrlQuery{{QStringLiteral("value"), encoded(token)}});
+    control("POST", QStringLiteral("/__token"), QUrlQuery{{QStringLiteral("value"), HttpsFakeServer::encoded(token)}});
 }
 
 QString GoogleDriveFakePeer::add(const QString& parentId, const QString& name, const QByteArray& content)
 {
     return QString::fromLatin1(control(
         "POST", QStringLiteral("/__add"),
-        QUrlQuery{{QStringLiteral("parent"), encoded(parentId)}, {QStringLiteral("name"), encoded(name)}},
+        QUrlQuery{{QStringLiteral("parent"), HttpsFakeServer::encoded(parentId)}, {QStringLiteral("name"), HttpsFakeServer::encoded(name)}},
         content));
 }
 
 QString GoogleDriveFakePeer::addFolder(const QString& parentId, const QString& name)
 {
     return QString::fromLatin1(control("POST", QStringLiteral("/__add"),
-                                       QUrlQuery{{QStringLiteral("parent"), encoded(parentId)},
-                                                 {QStringLiteral("name"), encoded(name)},
+                                       QUrlQuery{{QStringLiteral("parent"), HttpsFakeServer::encoded(parentId)},
+                                                 {QStringLiteral("name"), HttpsFakeServer::encoded(name)},
                                                  {QStringLiteral("folder"), QStringLiteral("1")}}));
 }
 
 void GoogleDriveFakePeer::seed(const QString& parentId, const QString& prefix, int count)
 {
     control("POST", QStringLiteral("/__seed"),
-            QUrlQuery{{QStringLiteral("parent"), encoded(parentId)},
-                      {QStringLiteral("prefix"), encoded(prefix)},
+            QUrlQuery{{QStringLiteral("parent"), HttpsFakeServer::encoded(parentId)},
+                      {QStringLiteral("prefix"), HttpsFakeServer::encoded(prefix)},
                       {QStringLiteral("count"), QString::number(count)}});
 }
 
@@ -99,7 +90,7 @@ void GoogleDriveFakePeer::route(const QString& method, const QString& path, int 
                                 const std::optional<QByteArray>& body)
 {
     QUrlQuery query{{QStringLiteral("method"), method},
-                    {QStringLiteral("path"), encoded(path)},
+                    {QStringLiteral("path"), HttpsFakeServer::encoded(path)},
                     {QStringLiteral("status"), QString::number(status)},
                     {QStringLiteral("times"), QString::number(times)}};
     if (body)

@@ -6,15 +6,6 @@
 
 namespace test {
 
-namespace {
-
-QString encoded(const QString& value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
-}  // namespace
-
 GraphFakePeer& GraphFakePeer::shared()
 {
     static GraphFakePeer peer;
@@ -62,26 +53,26 @@ void GraphFakePeer::expireTokens()
 
 void GraphFakePeer::allowToken(const QString& token)
 {
-    control("POST", QStringLiteral("/__token"), QUrlQuery{{QStringLiteral("value"), encoded(token)}});
+    control("POST", QStringLiteral("/__token"), QUrlQuery{{QStringLiteral("value"), HttpsFakeServer::encoded(token)}});
 }
 
 void GraphFakePeer::add(const QString& path, const QByteArray& content)
 {
-    control("POST", QStringLiteral("/__add"), QUrlQuery{{QStringLiteral("path"), encoded(path)}}, content);
+    control("POST", QStringLiteral("/__add"), QUrlQuery{{QStringLiteral("path"), HttpsFakeServer::encoded(path)}}, content);
 }
 
 void GraphFakePeer::addFolder(const QString& path)
 {
     control(
         "POST", QStringLiteral("/__add"),
-        QUrlQuery{{QStringLiteral("path"), encoded(path)}, {QStringLiteral("folder"), QStringLiteral("1")}});
+        QUrlQuery{{QStringLiteral("path"), HttpsFakeServer::encoded(path)}, {QStringLiteral("folder"), QStringLiteral("1")}});
 }
 
 void GraphFakePeer::seed(const QString& folder, const QString& prefix, int count)
 {
     control("POST", QStringLiteral("/__seed"),
-            QUrlQuery{{QStringLiteral("path"), encoded(folder)},
-                      {QStringLiteral("prefix"), encoded(prefix)},
+            QUrlQuery{{QStringLiteral("path"), HttpsFakeServer::encoded(folder)},
+                      {QStringLiteral("prefix"), HttpsFakeServer::encoded(prefix)},
                       {QStringLiteral("count"), QString::number(count)}});
 }
 
@@ -107,7 +98,7 @@ void GraphFakePeer::route(const QString& method, const QString& path, int status
                           const std::optional<QByteArray>& body)
 {
     QUrlQuery query{{QStringLiteral("method"), method},
-                    {QStringLiteral("path"), encoded(path)},
+                    {QStringLiteral("path"), HttpsFakeServer::encoded(path)},
                     {QStringLiteral("status"), QString::number(status)},
                     {QStringLiteral("times"), QString::number(times)}};
     if (body)

@@ -55,6 +55,11 @@ QString HttpsFakeServer::origin() const
     return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
 }
 
+QString HttpsFakeServer::encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
 QByteArray HttpsFakeServer::control(const QByteArray& method, const QString& path, const QUrlQuery& query,
                                     const QByteArray& body)
 {

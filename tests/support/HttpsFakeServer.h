@@ -32,6 +32,9 @@ public:
     // A client that trusts the fake's CA.
     HttpClient& client() { return *m_client; }
 
+    // value percent-encoded whole, for a control request's query.
+    static QString encoded(const QString& value);
+
     // The body of the answer to a control request.
     QByteArray control(const QByteArray& method, const QString& path, const QUrlQuery& query = {},
                        const QByteArray& body = {});

@@ -1,3 +1,4 @@
+#include "TessalCore/cloud/DropboxProvider.h"
 #include "TessalCore/cloud/GoogleDriveProvider.h"
 #include "TessalCore/cloud/OneDriveProvider.h"
 #include "TessalCore/core/FileItem.h"
@@ -11,6 +12,7 @@
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"
 #include "tests/TessalCore/webdav/WebDAVPeerSession.h"
 #include "tests/support/FaultyMemoryProvider.h"
+#include "tests/support/DropboxFakePeer.h"
 #include "tests/support/GoogleDriveFakePeer.h"
 #include "tests/support/GraphFakePeer.h"
 #include "tests/support/RackspaceFakePeer.h"
@@ -174,6 +176,33 @@ private:
     std::unique_ptr<OneDriveProvider> m_provider;
 };
 
+// Dropbox over its interface, in a folder of the fake's account.
+class DropboxFakeSession : public ConformanceSession
+{
+public:
+    DropboxFakeSession()
+    {
+        test::DropboxFakePeer& fake = test::DropboxFakePeer::shared();
+        if (!fake.isRunning())
+            return;
+        fake.reset();
+        fake.allowToken(QStringLiteral("test-token"));
+        fake.addFolder(folder());
+        m_provider = fake.provider();
+        m_provider->connect();
+    }
+    QString failure() const override { return test::DropboxFakePeer::shared().failure(); }
+    void place(const QString& path, const QByteArray& content) override
+    {
+        test::DropboxFakePeer::shared().add(path, content);
+    }
+    TessalProvider& provider() override { return *m_provider; }
+    QString folder() const override { return QStringLiteral("/contract"); }
+
+private:
+    std::unique_ptr<DropboxProvider> m_provider;
+};
+
 // A Google Drive sync folder in a home folder of its own.
 class GoogleDriveSyncFolderSession : public ConformanceSession
 {
@@ -323,6 +352,13 @@ struct Target
     // The server refuses a move onto a taken name with this reason, whatever
     // overwrite says.
     const char* moveOntoTakenName = nullptr;
+    // How a write or move without overwrite onto a taken name is refused;
+    // only alreadyExists names the path.
+    Kind takenNameRefusal = Kind::alreadyExists;
+    // A move with overwrite replaces what the destination holds.
+    bool moveReplaces = true;
+    // mkdir with recursive of an existing folder succeeds.
+    bool recursiveMkdirTakesExisting = true;
 };
 
 // Without it the test's name shows the target's bytes, addresses included,
@@ -389,6 +425,13 @@ protected:
             EXPECT_EQ(error.path(), path);
     }
 
+    void expectTakenNameRefusal(const TessalError& error, const QString& path) const
+    {
+        EXPECT_EQ(error.kind(), GetParam().takenNameRefusal);
+        if (error.kind() == Kind::alreadyExists)
+            expectErrorPath(error, path);
+    }
+
     std::unique_ptr<ConformanceSession> m_session;
 };
 
@@ -422,8 +465,7 @@ TEST_P(ProviderConformanceTest, WritesAndReadsEveryName)
         provider().write(at(name), "v1 " + name.toUtf8(), false);
         EXPECT_EQ(provider().read(at(name)), "v1 " + name.toUtf8()) << name.toStdString();
         const TessalError refused = failureOf([&] { provider().write(at(name), "v2", false); });
-        EXPECT_EQ(refused.kind(), Kind::alreadyExists);
-        expectErrorPath(refused, at(name));
+        expectTakenNameRefusal(refused, at(name));
         provider().write(at(name), "v2", true);
         EXPECT_EQ(provider().read(at(name)), "v2");
     }
@@ -447,7 +489,7 @@ TEST_P(ProviderConformanceTest, MakesAndRemovesEveryName)
             EXPECT_EQ(failureOf([&] { provider().mkdir(at(name), false); }).kind(), *refusal);
         else
             provider().mkdir(at(name), false);
-        if (GetParam().mkdirMakesParents)
+        if (GetParam().mkdirMakesParents && GetParam().recursiveMkdirTakesExisting)
             provider().mkdir(at(name), true);
         if (const std::optional<Kind> refusal = GetParam().rmOfFolderWithEntries) {
             EXPECT_EQ(failureOf([&] { provider().rm(folder, false); }).kind(), *refusal);
@@ -484,16 +526,16 @@ TEST_P(ProviderConformanceTest, CopiesAndMovesEveryName)
         provider().cp(at(name), copy, false, {});
         EXPECT_EQ(provider().read(copy), name.toUtf8()) << name.toStdString();
         const TessalError refused = failureOf([&] { provider().mv(at(name), copy, false, {}); });
-        if (const char* reason = GetParam().moveOntoTakenName) {
+        if (const char* reason = GetParam().moveOntoTakenName)
             EXPECT_EQ(refused.reason(), QString::fromUtf8(reason));
-        } else {
-            EXPECT_EQ(refused.kind(), Kind::alreadyExists);
-            expectErrorPath(refused, copy);
-        }
+        else
+            expectTakenNameRefusal(refused, copy);
         provider().write(at(name), "newer", true);
         if (GetParam().moveOntoTakenName) {
             EXPECT_EQ(failureOf([&] { provider().mv(at(name), copy, true, {}); }).reason(),
                       QString::fromUtf8(GetParam().moveOntoTakenName));
+            provider().rm(copy, false);
+        } else if (!GetParam().moveReplaces) {
             provider().rm(copy, false);
         }
         provider().mv(at(name), copy, true, {});
@@ -542,7 +584,7 @@ TEST_P(ProviderConformanceTest, StreamsFilesInBoundedPiecesAndTellsAbsenceFromDo
         provider().writeStream(
             path, [] { return QByteArray("other"); }, false);
     });
-    EXPECT_EQ(refused.kind(), Kind::alreadyExists);
+    EXPECT_EQ(refused.kind(), GetParam().takenNameRefusal);
     EXPECT_EQ(provider().read(path), content);
     // A source that fails midway leaves nothing under the name.
     const QString broken = at(QStringLiteral("broken"));
@@ -617,6 +659,11 @@ std::unique_ptr<ConformanceSession> openOneDriveFake()
     return std::make_unique<OneDriveFakeSession>();
 }
 
+std::unique_ptr<ConformanceSession> openDropboxFake()
+{
+    return std::make_unique<DropboxFakeSession>();
+}
+
 std::unique_ptr<ConformanceSession> openGoogleDriveSyncFolder()
 {
     return std::make_unique<GoogleDriveSyncFolderSession>();
@@ -686,6 +733,18 @@ INSTANTIATE_TEST_SUITE_P(GraphFake, ProviderConformanceTest,
                                                   Kind::connectionFailed, true, false, false, "", false, true,
                                                   nullptr, false, Kind::connectionFailed,
                                                   "Failed to download item", "Failed to move item"}),
+                         nameOf);
+
+// Dropbox over its interface: every refusal of a remote call is "API
+// request failed" and of an upload "Upload failed", a taken name included;
+// neither a move nor a folder's creation takes a taken name; a folder goes
+// whole in one request.
+INSTANTIATE_TEST_SUITE_P(DropboxFake, ProviderConformanceTest,
+                         ::testing::Values(Target{"Dropbox", openDropboxFake, Kind::connectionFailed,
+                                                  std::nullopt, Kind::connectionFailed, Kind::connectionFailed,
+                                                  true, false, false, "", true, true, nullptr, false,
+                                                  Kind::notFound, nullptr, nullptr, Kind::connectionFailed,
+                                                  false, false}),
                          nameOf);
 
 // A sync folder is the local disk below it.
