@@ -227,7 +227,7 @@ std::optional<QString> OneDriveInterface::folderPathOf(const QString& id) const
     return folder ? Answers::pathOf(*folder) : std::nullopt;
 }
 
-QList<FileItem> OneDriveInterface::search(const QString& query, const SearchOptions&)
+QList<FileItem> OneDriveInterface::search(const QString& query, const QString&, const SearchOptions&)
 {
     Request request;
     request.url = address("/me/drive/root/search(q='" + encodedSearchText(query) + "')");

@@ -34,7 +34,7 @@ public:
     void verify() override;
 
     QList<FileItem> list(const QString& path, bool includeHidden) override;
-    QList<FileItem> search(const QString& query, const SearchOptions& options) override;
+    QList<FileItem> search(const QString& query, const QString& in, const SearchOptions& options) override;
     FileItem stat(const QString& path) override;
     // The last component only, in a parent that must exist; a taken name
     // is refused.

@@ -36,10 +36,9 @@ std::unique_ptr<DropboxProvider> DropboxFakePeer::provider(const QString& token)
         DropboxConnectionConfig{QStringLiteral("dbid:test"), token, {}, {}, false}, environment());
 }
 
-QByteArray DropboxFakePeer::control(const QByteArray& method, const QString& path, const QUrlQuery& query,
-                                    const QByteArray& body)
+QByteArray DropboxFakePeer::control(const QString& path, const QUrlQuery& query, const QByteArray& body)
 {
-    return m_server.control(method, path, query, body);
+    return m_server.control("POST", path, query, body);
 }
 
 void DropboxFakePeer::reset()
