@@ -108,12 +108,18 @@ void SettingsWindow::buildTabs()
     general.notifications
         = m_services.notifications ? m_services.notifications : &NotificationCenter::defaultCenter();
     m_generalPage = new GeneralSettingsPage(std::move(general));
+    AppearanceSettingsServices appearance = m_services.appearance;
+    appearance.defaults = m_services.defaults;
+    appearance.prompter = m_services.prompter;
+    appearance.notifications = general.notifications;
+    appearance.schedule = m_services.schedule;
+    m_appearancePage = new AppearanceSettingsPage(std::move(appearance));
     m_transfersPage = new TransfersSettingsPage(*m_services.defaults);
     m_sidebarPage = new SidebarSettingsPage(*m_services.sidebar);
     m_shortcutsPage = new KeyboardShortcutsPage(*m_services.shortcuts, *m_services.prompter);
     addPage(m_generalPage, QStringLiteral("general"), QStringLiteral("General"));
     addPage(m_transfersPage, QStringLiteral("transfers"), QStringLiteral("Transfers"));
-    addPage(emptyPage(), QStringLiteral("appearance"), QStringLiteral("Appearance"));
+    addPage(m_appearancePage, QStringLiteral("appearance"), QStringLiteral("Appearance"));
     addPage(m_sidebarPage, QStringLiteral("sidebar"), QStringLiteral("Sidebar"));
     addPage(emptyPage(), QStringLiteral("retro"), QStringLiteral("Retro Effects"));
     addPage(m_shortcutsPage, QStringLiteral("shortcuts"), QStringLiteral("Keyboard Shortcuts"));

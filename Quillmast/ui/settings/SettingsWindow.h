@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/ui/settings/AppearanceSettingsPage.h"
 #include "Quillmast/ui/settings/GeneralSettingsPage.h"
 #include "Quillmast/ui/settings/SettingsSearchEntry.h"
 #include "Quillmast/ui/settings/SettingsSearchFlash.h"
@@ -38,6 +39,8 @@ struct SettingsWindowServices
     NotificationCenter* notifications = nullptr;
     // What the General tab works with beyond the defaults, prompter and center above.
     GeneralSettingsServices general;
+    // What the Appearance tab works with beyond the defaults, prompter, center and schedule above.
+    AppearanceSettingsServices appearance;
     // Runs work after a delay while context lives; a single-shot timer
     // unless a test steps the time itself.
     std::function<void(std::chrono::milliseconds, QObject* context, std::function<void()>)> schedule;
@@ -78,6 +81,7 @@ public:
     SidebarSettingsPage* sidebarPage() const { return m_sidebarPage; }
     TransfersSettingsPage* transfersPage() const { return m_transfersPage; }
     GeneralSettingsPage* generalPage() const { return m_generalPage; }
+    AppearanceSettingsPage* appearancePage() const { return m_appearancePage; }
     // The flash of the last revealed setting, while it is up.
     SettingsSearchFlash* flash() const { return m_flash; }
 
@@ -120,6 +124,7 @@ private:
     QListWidget* m_results;
     QLabel* m_emptyLabel;
     GeneralSettingsPage* m_generalPage = nullptr;
+    AppearanceSettingsPage* m_appearancePage = nullptr;
     TransfersSettingsPage* m_transfersPage = nullptr;
     SidebarSettingsPage* m_sidebarPage = nullptr;
     KeyboardShortcutsPage* m_shortcutsPage = nullptr;
