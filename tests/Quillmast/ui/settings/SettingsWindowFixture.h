@@ -3,6 +3,7 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/sidebar/SidebarConfiguration.h"
 #include "Quillmast/ui/settings/SettingsWindow.h"
+#include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/Quillmast/ui/settings/GeneralSettingsFixture.h"
@@ -36,6 +37,8 @@ protected:
         services.prompter = &m_prompter;
         services.notifications = &m_center;
         services.general = GeneralSettingsFixture::services();
+        services.appearance.themes = &m_themes;
+        services.appearance.openFolder = [this](const QString& path) { m_opened.append(path); };
         services.schedule = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
             m_scheduled.append({delay, std::move(work)});
         };
@@ -44,6 +47,7 @@ protected:
 
     KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
     SidebarConfiguration m_sidebar{m_defaults, m_center};
+    ThemeManager m_themes{m_defaults, m_center};
     QList<Scheduled> m_scheduled;
 };
 
