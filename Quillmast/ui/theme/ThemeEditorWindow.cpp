@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -27,6 +28,8 @@ ThemeEditorWindow::ThemeEditorWindow(ThemeRecord theme, ThemeManager& themes, st
     resize(420, 520);
     setMinimumSize(380, 400);
     setupUi();
+    if (const QScreen* shown = screen())
+        move(shown->availableGeometry().center() - rect().center());
 }
 
 void ThemeEditorWindow::setupUi()
