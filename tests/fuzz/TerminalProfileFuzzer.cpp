@@ -52,10 +52,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (const std::optional<TerminalColorScheme> scheme = TerminalProfile::scheme(bytes, QStringLiteral("fuzz"))) {
+    if (const std::optional<TerminalColorScheme> scheme
+        = TerminalProfile::scheme(bytes, QStringLiteral("fuzz"))) {
         if (scheme->ansi.size() != 16)
             std::abort();
-        for (const QString& code : QStringList{scheme->background, scheme->foreground, scheme->cursor} + scheme->ansi)
+        for (const QString& code :
+             QStringList{scheme->background, scheme->foreground, scheme->cursor} + scheme->ansi)
             checkCode(code);
     }
     if (const std::optional<QString> code = ArchivedColor::hexCode(bytes))

@@ -9,10 +9,10 @@
 namespace {
 
 const char* const kAnsiKeys[16] = {
-    "ANSIBlackColor",       "ANSIRedColor",         "ANSIGreenColor",        "ANSIYellowColor",
-    "ANSIBlueColor",        "ANSIMagentaColor",     "ANSICyanColor",         "ANSIWhiteColor",
-    "ANSIBrightBlackColor", "ANSIBrightRedColor",   "ANSIBrightGreenColor",  "ANSIBrightYellowColor",
-    "ANSIBrightBlueColor",  "ANSIBrightMagentaColor", "ANSIBrightCyanColor", "ANSIBrightWhiteColor",
+    "ANSIBlackColor",       "ANSIRedColor",           "ANSIGreenColor",       "ANSIYellowColor",
+    "ANSIBlueColor",        "ANSIMagentaColor",       "ANSICyanColor",        "ANSIWhiteColor",
+    "ANSIBrightBlackColor", "ANSIBrightRedColor",     "ANSIBrightGreenColor", "ANSIBrightYellowColor",
+    "ANSIBrightBlueColor",  "ANSIBrightMagentaColor", "ANSIBrightCyanColor",  "ANSIBrightWhiteColor",
 };
 
 std::optional<QString> colorOf(const QVariantMap& profile, const char* key)

@@ -44,18 +44,24 @@ const QString listFontFamilyKey = ListViewSettings::listFontFamilyKey;
 const QString systemFamily = QStringLiteral("System");
 
 const QStringList listFontFamilies = {
-    QStringLiteral("System"),         QStringLiteral("Monaco"),          QStringLiteral("Menlo"),
-    QStringLiteral("SF Mono"),        QStringLiteral("JetBrains Mono"),  QStringLiteral("Fira Code"),
+    QStringLiteral("System"),          QStringLiteral("Monaco"),         QStringLiteral("Menlo"),
+    QStringLiteral("SF Mono"),         QStringLiteral("JetBrains Mono"), QStringLiteral("Fira Code"),
     QStringLiteral("Source Code Pro"), QStringLiteral("Courier New"),    QStringLiteral("Andale Mono"),
 };
 
 const QStringList terminalFontFamilies = {
-    QStringLiteral("System"),          QStringLiteral("Monaco"),
-    QStringLiteral("Menlo"),           QStringLiteral("SF Mono"),
-    QStringLiteral("JetBrains Mono"),  QStringLiteral("JetBrainsMono Nerd Font"),
-    QStringLiteral("Hack Nerd Font"),  QStringLiteral("FiraCode Nerd Font"),
-    QStringLiteral("MesloLGS Nerd Font"), QStringLiteral("Fira Code"),
-    QStringLiteral("Source Code Pro"), QStringLiteral("Courier New"),
+    QStringLiteral("System"),
+    QStringLiteral("Monaco"),
+    QStringLiteral("Menlo"),
+    QStringLiteral("SF Mono"),
+    QStringLiteral("JetBrains Mono"),
+    QStringLiteral("JetBrainsMono Nerd Font"),
+    QStringLiteral("Hack Nerd Font"),
+    QStringLiteral("FiraCode Nerd Font"),
+    QStringLiteral("MesloLGS Nerd Font"),
+    QStringLiteral("Fira Code"),
+    QStringLiteral("Source Code Pro"),
+    QStringLiteral("Courier New"),
     QStringLiteral("Andale Mono"),
 };
 
@@ -114,27 +120,31 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppearanceSettingsServices servic
     if (!m_services.themes)
         m_services.themes = &ThemeManager::shared();
     if (!m_services.schedule) {
-        m_services.schedule = [](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-            QTimer::singleShot(delay, context, std::move(work));
-        };
+        m_services.schedule
+            = [](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+                  QTimer::singleShot(delay, context, std::move(work));
+              };
     }
     if (!m_services.openFolder)
-        m_services.openFolder = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+        m_services.openFolder
+            = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     if (!m_services.isFamilyInstalled)
-        m_services.isFamilyInstalled = [](const QString& family) { return QFontDatabase::families().contains(family); };
+        m_services.isFamilyInstalled
+            = [](const QString& family) { return QFontDatabase::families().contains(family); };
     if (!m_services.showFontPanel) {
-        m_services.showFontPanel = [](QWidget* parent, const QFont& font, std::function<void(const QFont&)> chosen) {
-            auto* dialog = new QFontDialog(font, parent);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            QObject::connect(dialog, &QFontDialog::fontSelected, dialog, std::move(chosen));
-            dialog->show();
-            dialog->raise();
-        };
+        m_services.showFontPanel
+            = [](QWidget* parent, const QFont& font, std::function<void(const QFont&)> chosen) {
+                  auto* dialog = new QFontDialog(font, parent);
+                  dialog->setAttribute(Qt::WA_DeleteOnClose);
+                  QObject::connect(dialog, &QFontDialog::fontSelected, dialog, std::move(chosen));
+                  dialog->show();
+                  dialog->raise();
+              };
     }
     if (!m_services.chooseProfile) {
         m_services.chooseProfile = [](QWidget* parent, std::function<void(const QString&)> chosen) {
-            auto* dialog = new QFileDialog(parent, QStringLiteral(
-                                                      "Choose a Terminal.app .terminal profile to import its colors."));
+            auto* dialog = new QFileDialog(
+                parent, QStringLiteral("Choose a Terminal.app .terminal profile to import its colors."));
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setFileMode(QFileDialog::ExistingFile);
             dialog->setNameFilter(QStringLiteral("Terminal profiles (*.terminal)"));
@@ -295,7 +305,8 @@ void AppearanceSettingsPage::addThemeRows(QVBoxLayout* page)
     m_appearancePopup->setToolTip(QStringLiteral(
         "Force Light or Dark mode independent of the desktop's appearance. Themes with a fixed palette "
         "(Paper, Bridge, Cobalt, Nightjar) always use their own appearance."));
-    connect(m_appearancePopup, &QComboBox::activated, this, &AppearanceSettingsPage::appearanceOverrideChanged);
+    connect(m_appearancePopup, &QComboBox::activated, this,
+            &AppearanceSettingsPage::appearanceOverrideChanged);
     row(page, QStringLiteral("Appearance:"), m_appearancePopup);
 }
 
@@ -310,15 +321,17 @@ void AppearanceSettingsPage::addPaneRows(QVBoxLayout* page)
         = truncated(storedNumber(defaults, ListViewSettings::activePaneBorderWidthKey).value_or(2));
     m_borderPopup->setCurrentIndex(
         std::max(0, width && *width >= 0 && *width <= 4 ? m_borderPopup->findData(int(*width)) : 0));
-    m_borderPopup->setToolTip(QStringLiteral("Thickness of the border marking the active pane (and the focused "
-                                             "sidebar/terminal). Hidden turns it off."));
+    m_borderPopup->setToolTip(
+        QStringLiteral("Thickness of the border marking the active pane (and the focused "
+                       "sidebar/terminal). Hidden turns it off."));
     connect(m_borderPopup, &QComboBox::activated, this, &AppearanceSettingsPage::paneBorderWidthChanged);
     QHBoxLayout* line = row(page, QStringLiteral("Active pane border:"), m_borderPopup);
 
     m_paneBorderColorWell = new ColorWell(effectivePaneBorderColor());
     m_paneBorderColorWell->setObjectName(ListViewSettings::activePaneBorderColorKey);
     m_paneBorderColorWell->setToolTip(QStringLiteral("Border colour. Defaults to the theme's accent."));
-    connect(m_paneBorderColorWell, &ColorWell::colorChanged, this, &AppearanceSettingsPage::paneBorderColorChanged);
+    connect(m_paneBorderColorWell, &ColorWell::colorChanged, this,
+            &AppearanceSettingsPage::paneBorderColorChanged);
     line->insertWidget(line->count() - 1, m_paneBorderColorWell);
     auto* themeColor = new QPushButton(QStringLiteral("Theme Color"));
     themeColor->setObjectName(QStringLiteral("Theme Color"));
@@ -326,12 +339,16 @@ void AppearanceSettingsPage::addPaneRows(QVBoxLayout* page)
     connect(themeColor, &QPushButton::clicked, this, &AppearanceSettingsPage::resetPaneBorderColor);
     line->insertWidget(line->count() - 1, themeColor);
 
-    m_emphasisCheckbox = new QCheckBox(QStringLiteral("Tint the active pane's path bar and dim the other pane"));
+    m_emphasisCheckbox
+        = new QCheckBox(QStringLiteral("Tint the active pane's path bar and dim the other pane"));
     m_emphasisCheckbox->setObjectName(ListViewSettings::emphasizeActivePaneKey);
-    m_emphasisCheckbox->setChecked(defaults.boolValue(ListViewSettings::emphasizeActivePaneKey).value_or(true));
-    m_emphasisCheckbox->setToolTip(QStringLiteral("Makes it easier to see which pane the keyboard is in. Not used "
-                                                  "by the retro themes, whose frames already show it."));
-    connect(m_emphasisCheckbox, &QCheckBox::clicked, this, &AppearanceSettingsPage::toggleEmphasizeActivePane);
+    m_emphasisCheckbox->setChecked(
+        defaults.boolValue(ListViewSettings::emphasizeActivePaneKey).value_or(true));
+    m_emphasisCheckbox->setToolTip(
+        QStringLiteral("Makes it easier to see which pane the keyboard is in. Not used "
+                       "by the retro themes, whose frames already show it."));
+    connect(m_emphasisCheckbox, &QCheckBox::clicked, this,
+            &AppearanceSettingsPage::toggleEmphasizeActivePane);
     page->addWidget(m_emphasisCheckbox);
 
     m_splitPopup = popup(DualPaneController::splitOrientationKey, 200);
@@ -371,8 +388,10 @@ void AppearanceSettingsPage::addTerminalRows(QVBoxLayout* page)
 {
     UserDefaults& defaults = *m_services.defaults;
     page->addWidget(settingsparts::sectionTitle(QStringLiteral("Terminal")));
-    m_terminalFontPopup = fontPopupFor(terminalFontFamilies, titlesOf(terminalFontFamilies), terminalFontFamilyKey);
-    connect(m_terminalFontPopup, &QComboBox::activated, this, &AppearanceSettingsPage::terminalFontFamilyChanged);
+    m_terminalFontPopup
+        = fontPopupFor(terminalFontFamilies, titlesOf(terminalFontFamilies), terminalFontFamilyKey);
+    connect(m_terminalFontPopup, &QComboBox::activated, this,
+            &AppearanceSettingsPage::terminalFontFamilyChanged);
     row(page, QStringLiteral("Terminal font:"), m_terminalFontPopup);
 
     const double stored = storedNumber(defaults, TerminalConfig::fontSizeKey).value_or(0);
@@ -380,14 +399,18 @@ void AppearanceSettingsPage::addTerminalRows(QVBoxLayout* page)
     const std::optional<qint64> shown = truncated(size);
     m_terminalFontSizeSlider = slider(8, 24, int(std::clamp<qint64>(shown.value_or(24), 8, 24)));
     m_terminalFontSizeSlider->setObjectName(TerminalConfig::fontSizeKey);
-    connect(m_terminalFontSizeSlider, &QSlider::valueChanged, this, &AppearanceSettingsPage::terminalFontSizeChanged);
+    connect(m_terminalFontSizeSlider, &QSlider::valueChanged, this,
+            &AppearanceSettingsPage::terminalFontSizeChanged);
     row(page, QStringLiteral("Terminal font size:"), m_terminalFontSizeSlider)
-        ->insertWidget(2, valueLabelFor(1003, (shown ? QString::number(*shown) : QString::number(size))
-                                                  + QStringLiteral(" pt")));
+        ->insertWidget(
+            2,
+            valueLabelFor(1003,
+                          (shown ? QString::number(*shown) : QString::number(size)) + QStringLiteral(" pt")));
 
     m_terminalColorPopup = popup(TerminalConfig::colorSchemeKey, 200);
     populateTerminalColorPopup();
-    connect(m_terminalColorPopup, &QComboBox::activated, this, &AppearanceSettingsPage::terminalColorSchemeChanged);
+    connect(m_terminalColorPopup, &QComboBox::activated, this,
+            &AppearanceSettingsPage::terminalColorSchemeChanged);
     QHBoxLayout* schemeLine = row(page, QStringLiteral("Color scheme:"), m_terminalColorPopup);
     auto* import = new QPushButton(QStringLiteral("Import from Terminal…"));
     import->setObjectName(QStringLiteral("Import from Terminal…"));
@@ -405,7 +428,8 @@ void AppearanceSettingsPage::addTerminalRows(QVBoxLayout* page)
     m_cursorBlinkCheckbox = new QCheckBox(QStringLiteral("Blink cursor"));
     m_cursorBlinkCheckbox->setObjectName(TerminalConfig::cursorBlinkKey);
     m_cursorBlinkCheckbox->setChecked(config.cursorBlink());
-    connect(m_cursorBlinkCheckbox, &QCheckBox::clicked, this, &AppearanceSettingsPage::terminalCursorBlinkChanged);
+    connect(m_cursorBlinkCheckbox, &QCheckBox::clicked, this,
+            &AppearanceSettingsPage::terminalCursorBlinkChanged);
     cursorLine->insertSpacing(cursorLine->count() - 1, 2);
     cursorLine->insertWidget(cursorLine->count() - 1, m_cursorBlinkCheckbox);
 }
@@ -467,7 +491,8 @@ QCoro::Task<> AppearanceSettingsPage::createNewTheme()
     Alert alert;
     alert.style = AlertStyle::informational;
     alert.title = QStringLiteral("New Custom Theme");
-    alert.informativeText = QStringLiteral("Enter a name for the new theme. It will be based on the current theme.");
+    alert.informativeText
+        = QStringLiteral("Enter a name for the new theme. It will be based on the current theme.");
     alert.addButton(QStringLiteral("Create"));
     alert.addButton(QStringLiteral("Cancel"));
     alert.defaultButton = 0;
@@ -494,7 +519,8 @@ QCoro::Task<> AppearanceSettingsPage::editThemeColors()
     Alert alert;
     alert.style = AlertStyle::informational;
     alert.title = QStringLiteral("Edit Theme Colors");
-    alert.informativeText = QStringLiteral("Built-in themes cannot be edited directly. Create a custom copy?");
+    alert.informativeText
+        = QStringLiteral("Built-in themes cannot be edited directly. Create a custom copy?");
     alert.addButton(QStringLiteral("Create Copy"));
     alert.addButton(QStringLiteral("Cancel"));
     alert.defaultButton = 0;
@@ -510,16 +536,16 @@ QCoro::Task<> AppearanceSettingsPage::deleteCurrentTheme()
     QPointer<AppearanceSettingsPage> self(this);
     const std::shared_ptr<const Theme> current = m_services.themes->currentTheme();
     if (!current->record().isCustom) {
-        co_await m_services.prompter->ask(Alert::message(AlertStyle::informational, QStringLiteral("Cannot Delete"),
-                                                         QStringLiteral("Built-in themes cannot be deleted."),
-                                                         window()));
+        co_await m_services.prompter->ask(
+            Alert::message(AlertStyle::informational, QStringLiteral("Cannot Delete"),
+                           QStringLiteral("Built-in themes cannot be deleted."), window()));
         co_return;
     }
     Alert alert;
     alert.style = AlertStyle::warning;
     alert.title = QStringLiteral("Delete Theme");
-    alert.informativeText = QStringLiteral("Are you sure you want to delete \"") + current->name()
-        + QStringLiteral("\"?");
+    alert.informativeText
+        = QStringLiteral("Are you sure you want to delete \"") + current->name() + QStringLiteral("\"?");
     alert.addButton(QStringLiteral("Delete"));
     alert.addButton(QStringLiteral("Cancel"));
     alert.defaultButton = 0;
@@ -608,7 +634,8 @@ void AppearanceSettingsPage::resetPaneBorderColor()
 
 QColor AppearanceSettingsPage::effectivePaneBorderColor() const
 {
-    const QString stored = m_services.defaults->string(ListViewSettings::activePaneBorderColorKey).value_or(QString());
+    const QString stored
+        = m_services.defaults->string(ListViewSettings::activePaneBorderColorKey).value_or(QString());
     if (!stored.isEmpty())
         return ColorCodes::colorFromHex(stored);
     const std::shared_ptr<const Theme> theme = m_services.themes->currentTheme();
@@ -689,7 +716,8 @@ void AppearanceSettingsPage::changeFont(const QFont& font)
             }
             box->setCurrentIndex(index);
         }
-        self->post(terminal ? TerminalConfig::appearanceChanged : ListAppearanceCommands::listAppearanceChanged);
+        self->post(terminal ? TerminalConfig::appearanceChanged
+                            : ListAppearanceCommands::listAppearanceChanged);
     });
 }
 
@@ -759,10 +787,11 @@ QCoro::Task<> AppearanceSettingsPage::importTerminalProfile(QString path)
     if (!self)
         co_return;
     if (!scheme) {
-        co_await m_services.prompter->ask(Alert::message(
-            AlertStyle::warning, QStringLiteral("Could Not Import Profile"),
-            QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("” isn’t a readable Terminal.app profile."),
-            window()));
+        co_await m_services.prompter->ask(
+            Alert::message(AlertStyle::warning, QStringLiteral("Could Not Import Profile"),
+                           QStringLiteral("“") + QFileInfo(path).fileName()
+                               + QStringLiteral("” isn’t a readable Terminal.app profile."),
+                           window()));
         co_return;
     }
     const TerminalColorScheme stored = TerminalConfig(*m_services.defaults).addImportedScheme(*scheme);

@@ -124,7 +124,8 @@ void ThemeEditorWindow::cancelEditing()
 
 void ThemeEditorWindow::resetToBase()
 {
-    const ThemeRecord base = CustomTheme::basedOn(m_theme.name, *BuiltInThemes::make(BuiltInThemes::modernId));
+    const ThemeRecord base
+        = CustomTheme::basedOn(m_theme.name, *BuiltInThemes::make(BuiltInThemes::modernId));
     for (const CustomThemeColorProperty property : allCustomThemeColorProperties()) {
         const QString code = CustomTheme::colorHex(base, property);
         CustomTheme::setColor(m_theme, code, property);

@@ -1,6 +1,6 @@
+#include "Quillmast/model/terminal/TerminalProfile.h"
 #include "Quillmast/model/terminal/ArchivedColor.h"
 #include "Quillmast/model/terminal/TerminalConfig.h"
-#include "Quillmast/model/terminal/TerminalProfile.h"
 
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/Quillmast/terminal/TerminalProfileFixtures.h"

@@ -61,11 +61,12 @@ TEST(KeyedArchiveTest, ReferencesWiderThanEightBytesOrPastTheEndAreRefused)
 
 TEST(KeyedArchiveTest, XmlReferencesAreDictionariesOfOneInteger)
 {
-    const auto archive = KeyedArchive::read(xmlArchive(uid(1), "<string>$null</string><string>hello</string>"));
+    const auto archive
+        = KeyedArchive::read(xmlArchive(uid(1), "<string>$null</string><string>hello</string>"));
     ASSERT_TRUE(archive);
     EXPECT_EQ(archive->topObject(), QVariant(QStringLiteral("hello")));
-    EXPECT_FALSE(PropertyList::readArchive(
-        "<plist><dict><key>CF$UID</key><integer>-1</integer></dict></plist>"));
+    EXPECT_FALSE(
+        PropertyList::readArchive("<plist><dict><key>CF$UID</key><integer>-1</integer></dict></plist>"));
 }
 
 TEST(KeyedArchiveTest, ReferencesBeyondTheObjectsResolveToNothing)
@@ -78,22 +79,25 @@ TEST(KeyedArchiveTest, ReferencesBeyondTheObjectsResolveToNothing)
 
 TEST(KeyedArchiveTest, ClassNamesComeFromTheClassObject)
 {
-    const auto archive = KeyedArchive::read(xmlArchive(
-        uid(1), "<string>$null</string><dict><key>$class</key>" + uid(2)
-                    + "</dict><dict><key>$classname</key><string>NSColor</string></dict>"));
+    const auto archive = KeyedArchive::read(
+        xmlArchive(uid(1),
+                   "<string>$null</string><dict><key>$class</key>" + uid(2)
+                       + "</dict><dict><key>$classname</key><string>NSColor</string></dict>"));
     ASSERT_TRUE(archive);
     const auto root = archive->topObject();
     ASSERT_TRUE(root);
     EXPECT_EQ(archive->className(root->toMap()), QStringLiteral("NSColor"));
-    EXPECT_EQ(archive->className({{QStringLiteral("$class"), QVariant::fromValue(PropertyListUID{9})}}), QString());
+    EXPECT_EQ(archive->className({{QStringLiteral("$class"), QVariant::fromValue(PropertyListUID{9})}}),
+              QString());
 }
 
 TEST(KeyedArchiveTest, OtherPropertyListsAndOversizedInputAreNoArchive)
 {
     EXPECT_FALSE(KeyedArchive::read("<plist><array/></plist>"));
-    EXPECT_FALSE(KeyedArchive::read(xmlArchive(uid(1), "<string>$null</string>").replace("NSKeyedArchiver", "Other")));
-    QByteArray big = xmlArchive(uid(1), "<string>$null</string><string>" + QByteArray(KeyedArchive::maximumSize, 'x')
-                                            + "</string>");
+    EXPECT_FALSE(
+        KeyedArchive::read(xmlArchive(uid(1), "<string>$null</string>").replace("NSKeyedArchiver", "Other")));
+    QByteArray big = xmlArchive(
+        uid(1), "<string>$null</string><string>" + QByteArray(KeyedArchive::maximumSize, 'x') + "</string>");
     EXPECT_FALSE(KeyedArchive::read(big));
 }
 

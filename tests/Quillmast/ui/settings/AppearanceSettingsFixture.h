@@ -39,13 +39,13 @@ protected:
             m_scheduled.append({delay, std::move(work)});
         };
         services.openFolder = [this](const QString& path) { m_opened.append(path); };
-        services.showFontPanel = [this](QWidget*, const QFont& font, std::function<void(const QFont&)> chosen) {
-            m_panelFonts.append(font);
-            m_fontChosen = std::move(chosen);
-        };
-        services.chooseProfile = [this](QWidget*, std::function<void(const QString&)> chosen) {
-            chosen(m_profileToChoose);
-        };
+        services.showFontPanel
+            = [this](QWidget*, const QFont& font, std::function<void(const QFont&)> chosen) {
+                  m_panelFonts.append(font);
+                  m_fontChosen = std::move(chosen);
+              };
+        services.chooseProfile
+            = [this](QWidget*, std::function<void(const QString&)> chosen) { chosen(m_profileToChoose); };
         services.isFamilyInstalled = [this](const QString& family) { return m_installed.contains(family); };
         return services;
     }

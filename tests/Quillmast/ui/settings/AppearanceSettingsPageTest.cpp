@@ -83,21 +83,26 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, AppearanceInitial,
     ::testing::Values(
         InitialCase{"Theme", [](const auto& p) { return p.themePopup()->currentText(); }, "Modern"},
-        InitialCase{"Appearance", [](const auto& p) { return p.appearancePopup()->currentText(); }, "Match System"},
+        InitialCase{"Appearance", [](const auto& p) { return p.appearancePopup()->currentText(); },
+                    "Match System"},
         InitialCase{"Border", [](const auto& p) { return p.borderPopup()->currentText(); }, "2 px"},
         InitialCase{"Emphasis", [](const auto& p) { return checked(p.emphasisCheckbox()); }, "on"},
-        InitialCase{"Split", [](const auto& p) { return p.splitPopup()->currentText(); }, "Horizontal (side by side)"},
+        InitialCase{"Split", [](const auto& p) { return p.splitPopup()->currentText(); },
+                    "Horizontal (side by side)"},
         InitialCase{"ListFont", [](const auto& p) { return p.fontPopup()->currentText(); }, "System Default"},
         InitialCase{"TerminalFont", [](const auto& p) { return p.terminalFontPopup()->currentText(); },
                     "System Default"},
-        InitialCase{"FontSize", [](const auto& p) { return QString::number(p.fontSizeSlider()->value()); }, "13"},
+        InitialCase{"FontSize", [](const auto& p) { return QString::number(p.fontSizeSlider()->value()); },
+                    "13"},
         InitialCase{"FontSizeLabel", [](const auto& p) { return p.valueLabel(1001)->text(); }, "13 pt"},
-        InitialCase{"RowHeight", [](const auto& p) { return QString::number(p.rowHeightSlider()->value()); }, "22"},
+        InitialCase{"RowHeight", [](const auto& p) { return QString::number(p.rowHeightSlider()->value()); },
+                    "22"},
         InitialCase{"RowHeightLabel", [](const auto& p) { return p.valueLabel(1002)->text(); }, "22 px"},
-        InitialCase{"TerminalSize", [](const auto& p) { return QString::number(p.terminalFontSizeSlider()->value()); },
-                    "12"},
+        InitialCase{"TerminalSize",
+                    [](const auto& p) { return QString::number(p.terminalFontSizeSlider()->value()); }, "12"},
         InitialCase{"TerminalSizeLabel", [](const auto& p) { return p.valueLabel(1003)->text(); }, "12 pt"},
-        InitialCase{"Scheme", [](const auto& p) { return p.terminalColorPopup()->currentText(); }, "Classic Green"},
+        InitialCase{"Scheme", [](const auto& p) { return p.terminalColorPopup()->currentText(); },
+                    "Classic Green"},
         InitialCase{"Cursor", [](const auto& p) { return p.cursorPopup()->currentText(); }, "Block"},
         InitialCase{"Blink", [](const auto& p) { return checked(p.cursorBlinkCheckbox()); }, "on"}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -160,9 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppearanceSettingsPageTest, FontPopupsListOnlyInstalledFamiliesAndTheStoredOne)
 {
     auto page = build();
-    EXPECT_EQ(titles(page->fontPopup()),
-              (QStringList{QStringLiteral("System Default"), QStringLiteral("Fira Code"), QStringLiteral("Courier New"),
-                           QString(), QStringLiteral("Other Monospace Fonts...")}));
+    EXPECT_EQ(
+        titles(page->fontPopup()),
+        (QStringList{QStringLiteral("System Default"), QStringLiteral("Fira Code"),
+                     QStringLiteral("Courier New"), QString(), QStringLiteral("Other Monospace Fonts...")}));
     EXPECT_EQ(page->fontPopup()->itemData(4).toString(), QStringLiteral("showFontPanel"));
 
     for (const char* family : {"JetBrains Mono", "Iosevka"}) {
@@ -208,24 +214,26 @@ TEST_P(AppearanceActions, EachWritesItsKeyInItsStoredFormAndPostsOnce)
 INSTANTIATE_TEST_SUITE_P(
     Controls, AppearanceActions,
     ::testing::Values(
-        ActionCase{"Border4", [](auto& p) { choose(p.borderPopup(), QStringLiteral("4 px")); }, "activePaneBorderWidth",
-                   qint64(4), themeDidChange},
+        ActionCase{"Border4", [](auto& p) { choose(p.borderPopup(), QStringLiteral("4 px")); },
+                   "activePaneBorderWidth", qint64(4), themeDidChange},
         ActionCase{"BorderHidden", [](auto& p) { choose(p.borderPopup(), QStringLiteral("Hidden")); },
                    "activePaneBorderWidth", qint64(0), themeDidChange},
         ActionCase{"Emphasis", [](auto& p) { p.emphasisCheckbox()->click(); }, "emphasizeActivePane", false,
                    themeDidChange},
-        ActionCase{"Split", [](auto& p) { choose(p.splitPopup(), QStringLiteral("Vertical (top and bottom)")); },
+        ActionCase{"Split",
+                   [](auto& p) { choose(p.splitPopup(), QStringLiteral("Vertical (top and bottom)")); },
                    "splitOrientation", QStringLiteral("vertical"), splitChanged},
-        ActionCase{"ListFont", [](auto& p) { choose(p.fontPopup(), QStringLiteral("Fira Code")); }, "listFontFamily",
-                   QStringLiteral("Fira Code"), listChanged},
+        ActionCase{"ListFont", [](auto& p) { choose(p.fontPopup(), QStringLiteral("Fira Code")); },
+                   "listFontFamily", QStringLiteral("Fira Code"), listChanged},
         ActionCase{"ListSize", [](auto& p) { p.fontSizeSlider()->setValue(15); }, "listFontSize", qint64(15),
                    listChanged},
-        ActionCase{"RowHeight", [](auto& p) { p.rowHeightSlider()->setValue(30); }, "listRowHeight", qint64(30),
-                   listChanged},
-        ActionCase{"TerminalFont", [](auto& p) { choose(p.terminalFontPopup(), QStringLiteral("Courier New")); },
+        ActionCase{"RowHeight", [](auto& p) { p.rowHeightSlider()->setValue(30); }, "listRowHeight",
+                   qint64(30), listChanged},
+        ActionCase{"TerminalFont",
+                   [](auto& p) { choose(p.terminalFontPopup(), QStringLiteral("Courier New")); },
                    "terminalFontFamily", QStringLiteral("Courier New"), terminalChanged},
-        ActionCase{"TerminalSize", [](auto& p) { p.terminalFontSizeSlider()->setValue(15); }, "terminalFontSize",
-                   15.0, terminalChanged},
+        ActionCase{"TerminalSize", [](auto& p) { p.terminalFontSizeSlider()->setValue(15); },
+                   "terminalFontSize", 15.0, terminalChanged},
         ActionCase{"Scheme", [](auto& p) { choose(p.terminalColorPopup(), QStringLiteral("Nord")); },
                    "terminalColorScheme", QStringLiteral("Nord"), terminalChanged},
         ActionCase{"Cursor", [](auto& p) { choose(p.cursorPopup(), QStringLiteral("Bar (I-beam)")); },
@@ -305,7 +313,8 @@ TEST_F(AppearanceSettingsPageTest, TheFontDialogOpensOnTheStoredFamilyAndItsChoi
     }
 }
 
-TEST_F(AppearanceSettingsPageTest, TheTerminalFontDialogWritesTheTerminalFamilyAndPostsTheTerminalNotification)
+TEST_F(AppearanceSettingsPageTest,
+       TheTerminalFontDialogWritesTheTerminalFamilyAndPostsTheTerminalNotification)
 {
     auto page = build();
     NotificationCounter listPosts(m_center, listChanged, nullptr);
@@ -324,7 +333,8 @@ TEST_F(AppearanceSettingsPageTest, TheTerminalFontDialogWritesTheTerminalFamilyA
 TEST_F(AppearanceSettingsPageTest, ANewThemeIsTrimmedSavedMadeCurrentAndOpenedInTheEditor)
 {
     auto page = build();
-    m_prompter.expect(QStringLiteral("New Custom Theme"), AlertAnswer::button(0, false, QStringLiteral("  Night Owl\t")));
+    m_prompter.expect(QStringLiteral("New Custom Theme"),
+                      AlertAnswer::button(0, false, QStringLiteral("  Night Owl\t")));
     QCoro::waitFor(page->createNewTheme());
     const Alert& alert = m_prompter.asked().first();
     EXPECT_EQ(alert.informativeText,
@@ -347,9 +357,11 @@ TEST_F(AppearanceSettingsPageTest, AnEmptyNameOrCancelMakesNoTheme)
 {
     auto page = build();
     const int themes = int(m_themes.availableThemes().size());
-    m_prompter.expect(QStringLiteral("New Custom Theme"), AlertAnswer::button(0, false, QStringLiteral(" \t ")));
+    m_prompter.expect(QStringLiteral("New Custom Theme"),
+                      AlertAnswer::button(0, false, QStringLiteral(" \t ")));
     QCoro::waitFor(page->createNewTheme());
-    m_prompter.expect(QStringLiteral("New Custom Theme"), AlertAnswer::button(1, false, QStringLiteral("Named")));
+    m_prompter.expect(QStringLiteral("New Custom Theme"),
+                      AlertAnswer::button(1, false, QStringLiteral("Named")));
     QCoro::waitFor(page->createNewTheme());
     EXPECT_EQ(m_themes.availableThemes().size(), themes);
     EXPECT_FALSE(page->themeEditor());
@@ -381,7 +393,8 @@ TEST_F(AppearanceSettingsPageTest, DeletingAsksForCustomThemesAndRefusesBuiltInO
     auto page = build();
     m_prompter.expect(QStringLiteral("Cannot Delete"), AlertAnswer::button(0));
     QCoro::waitFor(page->deleteCurrentTheme());
-    EXPECT_EQ(m_prompter.asked().last().informativeText, QStringLiteral("Built-in themes cannot be deleted."));
+    EXPECT_EQ(m_prompter.asked().last().informativeText,
+              QStringLiteral("Built-in themes cannot be deleted."));
 
     m_themes.saveCustomTheme([] {
         ThemeRecord record = BuiltInThemes::make(BuiltInThemes::modernId)->record();
@@ -392,7 +405,8 @@ TEST_F(AppearanceSettingsPageTest, DeletingAsksForCustomThemesAndRefusesBuiltInO
     ASSERT_TRUE(m_themes.setTheme(QStringLiteral("custom-1")));
     m_prompter.expect(QStringLiteral("Delete Theme"), AlertAnswer::button(1));
     QCoro::waitFor(page->deleteCurrentTheme());
-    EXPECT_EQ(m_prompter.asked().last().informativeText, QStringLiteral("Are you sure you want to delete \"Mine\"?"));
+    EXPECT_EQ(m_prompter.asked().last().informativeText,
+              QStringLiteral("Are you sure you want to delete \"Mine\"?"));
     EXPECT_EQ(m_themes.currentTheme()->id(), QStringLiteral("custom-1"));
     m_prompter.expect(QStringLiteral("Delete Theme"), AlertAnswer::button(0));
     QCoro::waitFor(page->deleteCurrentTheme());
@@ -433,10 +447,12 @@ TEST_F(AppearanceSettingsPageTest, TheImportButtonChoosesAFileAndImportsIt)
     auto* button = page->findChild<QPushButton*>(QStringLiteral("Import from Terminal…"));
     ASSERT_TRUE(button);
     button->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->terminalColorPopup()->currentText() == "Unnamed One"; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page->terminalColorPopup()->currentText() == "Unnamed One"; }, 30000));
 }
 
-class AppearanceBadProfile : public AppearanceSettingsPageTest, public ::testing::WithParamInterface<const char*>
+class AppearanceBadProfile : public AppearanceSettingsPageTest,
+                             public ::testing::WithParamInterface<const char*>
 {
 };
 

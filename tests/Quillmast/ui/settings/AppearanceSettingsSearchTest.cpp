@@ -22,10 +22,8 @@ TEST_F(AppearanceSettingsSearchTest, TheThemeRowAndTheBlinkingCursorAreFound)
         const char* query;
         const char* expected;
     } cases[] = {
-        {"théme", "Theme"},
-        {"THEME", "Theme"},
-        {"theme", "Theme"},
-        {"blink", "Terminal ▸ Blink cursor"},
+        {"théme", "Theme"},           {"THEME", "Theme"},
+        {"theme", "Theme"},           {"blink", "Terminal ▸ Blink cursor"},
         {"row height", "Row height"},
     };
     for (const auto& c : cases) {

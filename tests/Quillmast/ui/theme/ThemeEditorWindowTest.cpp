@@ -32,7 +32,8 @@ protected:
         m_window = std::make_unique<MainWindow>(services);
         m_window->show();
         QCoro::waitFor(m_window->dualPaneController().controller().loadListings());
-        m_theme = CustomTheme::basedOn(QStringLiteral("Paper Copy"), *BuiltInThemes::make(QStringLiteral("paper")));
+        m_theme = CustomTheme::basedOn(QStringLiteral("Paper Copy"),
+                                       *BuiltInThemes::make(QStringLiteral("paper")));
         m_themes.saveCustomTheme(m_theme);
         m_themes.setTheme(m_theme.id);
         m_editor = new ThemeEditorWindow(m_theme, m_themes, [this] { ++m_dismissals; });
@@ -47,7 +48,9 @@ protected:
         QCoreApplication::processEvents();
         const QWidget* viewport = m_window->dualPaneController().leftPaneController().tableView()->viewport();
         const QImage image = m_window->grab().toImage();
-        return image.pixelColor(viewport->mapTo(m_window.get(), QPoint(viewport->width() / 2, viewport->height() - 4)))
+        return image
+            .pixelColor(
+                viewport->mapTo(m_window.get(), QPoint(viewport->width() / 2, viewport->height() - 4)))
             .rgb();
     }
 
@@ -90,7 +93,8 @@ TEST_F(ThemeEditorWindowTest, AColourChangeRecoloursTheWindowAndIsStoredAtOnce)
     const QColor chosen(0x12, 0x34, 0x56);
     m_editor->colorWell(CustomThemeColorProperty::background)->chooseColor(chosen);
     EXPECT_EQ(paneBackground(), chosen.rgb());
-    EXPECT_EQ(CustomTheme::colorHex(storedTheme(), CustomThemeColorProperty::background), QStringLiteral("123456"));
+    EXPECT_EQ(CustomTheme::colorHex(storedTheme(), CustomThemeColorProperty::background),
+              QStringLiteral("123456"));
     EXPECT_EQ(m_themes.currentTheme()->backgroundColor().rgb(), chosen.rgb());
 }
 
@@ -100,7 +104,8 @@ TEST_F(ThemeEditorWindowTest, CancelKeepsWhatWasChangedAndDismisses)
     m_editor->cancelButton()->click();
     EXPECT_EQ(m_dismissals, 1);
     EXPECT_TRUE(!m_editor || !m_editor->isVisible());
-    EXPECT_EQ(CustomTheme::colorHex(storedTheme(), CustomThemeColorProperty::directory), QStringLiteral("ABCDEF"));
+    EXPECT_EQ(CustomTheme::colorHex(storedTheme(), CustomThemeColorProperty::directory),
+              QStringLiteral("ABCDEF"));
     EXPECT_EQ(m_themes.currentTheme()->directoryColor(), QColor(0xAB, 0xCD, 0xEF));
 }
 
@@ -116,13 +121,15 @@ TEST_F(ThemeEditorWindowTest, SaveDismissesAndTheCloseButtonDoesNot)
 TEST_F(ThemeEditorWindowTest, ResetToBaseTakesModernsColoursAndKeepsTheTheme)
 {
     m_editor->resetButton()->click();
-    const ThemeRecord modern = CustomTheme::basedOn(QStringLiteral("x"), *BuiltInThemes::make(BuiltInThemes::modernId));
+    const ThemeRecord modern
+        = CustomTheme::basedOn(QStringLiteral("x"), *BuiltInThemes::make(BuiltInThemes::modernId));
     const ThemeRecord stored = storedTheme();
     EXPECT_EQ(stored.id, m_theme.id);
     EXPECT_EQ(stored.name, QStringLiteral("Paper Copy"));
     for (const CustomThemeColorProperty property : allCustomThemeColorProperties()) {
         EXPECT_EQ(CustomTheme::colorHex(stored, property), CustomTheme::colorHex(modern, property));
-        EXPECT_EQ(ColorCodes::hexString(m_editor->colorWell(property)->color()), CustomTheme::colorHex(modern, property));
+        EXPECT_EQ(ColorCodes::hexString(m_editor->colorWell(property)->color()),
+                  CustomTheme::colorHex(modern, property));
     }
     EXPECT_EQ(m_themes.currentTheme()->id(), m_theme.id);
     EXPECT_EQ(stored.alternateRow.has_value(), m_theme.alternateRow.has_value());
