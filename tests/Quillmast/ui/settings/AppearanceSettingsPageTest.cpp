@@ -10,10 +10,12 @@
 #include "Quillmast/ui/theme/ThemeFonts.h"
 #include "tests/Quillmast/terminal/TerminalProfileFixtures.h"
 #include "tests/Quillmast/ui/settings/AppearanceSettingsFixture.h"
+#include "tests/Quillmast/ui/theme/ThemeFileSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
@@ -422,6 +424,32 @@ TEST_F(AppearanceSettingsPageTest, ThemesFolderOpensTheFolderItsTooltipNames)
     auto* button = page->findChild<QPushButton*>(QStringLiteral("Themes Folder…"));
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->toolTip().contains(ThemeManager::themesDirectory()));
+}
+
+TEST_F(AppearanceSettingsPageTest, ReloadListsThemesDroppedIntoTheFolder)
+{
+    auto page = build();
+    QFile file(ThemeManager::themesDirectory() + QStringLiteral("/dusk.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        test::customThemeJson(QStringLiteral("dusk"), QStringLiteral("Dusk"), QStringLiteral("202020")));
+    file.close();
+    EXPECT_EQ(page->themePopup()->findText(QStringLiteral("Dusk")), -1);
+    page->findChild<QPushButton*>(QStringLiteral("Reload"))->click();
+    EXPECT_GE(page->themePopup()->findText(QStringLiteral("Dusk")), 0);
+    EXPECT_EQ(page->themePopup()->currentText(), QStringLiteral("Modern"));
+}
+
+TEST_F(AppearanceSettingsPageTest, SavingInTheEditorForgetsItAndRefreshesThePopup)
+{
+    auto page = build();
+    m_prompter.expect(QStringLiteral("New Custom Theme"),
+                      AlertAnswer::button(0, false, QStringLiteral("Mine")));
+    QCoro::waitFor(page->createNewTheme());
+    ASSERT_TRUE(page->themeEditor());
+    page->themeEditor()->saveButton()->click();
+    EXPECT_FALSE(page->themeEditor());
+    EXPECT_EQ(page->themePopup()->currentText(), QStringLiteral("Mine"));
 }
 
 TEST_F(AppearanceSettingsPageTest, ImportedProfilesAreNumberedOnCollisionsAndSelected)
