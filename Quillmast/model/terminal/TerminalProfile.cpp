@@ -52,6 +52,9 @@ std::optional<TerminalColorScheme> scheme(const QByteArray& bytes, const QString
 
 std::optional<TerminalColorScheme> imported(const QString& path)
 {
+    // A pipe or device would hold the reading thread; a profile is a file.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -75,6 +75,11 @@ TEST_F(TerminalProfileTest, FilesThatAreNoProfileGiveNothing)
     }
     m_dir.file(QStringLiteral("text.terminal"), "just text");
     EXPECT_FALSE(import("text.terminal"));
+    // Nothing waits for a writer that never comes.
+    m_dir.fifo(QStringLiteral("pipe.terminal"));
+    EXPECT_FALSE(import("pipe.terminal"));
+    m_dir.mkdir(QStringLiteral("folder.terminal"));
+    EXPECT_FALSE(import("folder.terminal"));
 }
 
 TEST(ArchivedColorTest, BytesThatAreNoArchiveAreNoColour)
