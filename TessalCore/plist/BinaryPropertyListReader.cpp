@@ -1,5 +1,7 @@
 #include "TessalCore/plist/BinaryPropertyListReader.h"
 
+#include "TessalCore/plist/PropertyList.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 #include <QtEndian>
@@ -25,6 +27,7 @@ enum Kind : quint8 {
     kData = 0x4,
     kAsciiString = 0x5,
     kUtf16String = 0x6,
+    kUid = 0x8,
     kArray = 0xA,
     kDictionary = 0xD,
 };
@@ -40,8 +43,9 @@ QDateTime referenceDate()
 
 }  // namespace
 
-BinaryPropertyListReader::BinaryPropertyListReader(const QByteArray& bytes)
+BinaryPropertyListReader::BinaryPropertyListReader(const QByteArray& bytes, bool acceptsReferences)
     : m_bytes(bytes)
+    , m_acceptsReferences(acceptsReferences)
 {
 }
 
@@ -160,6 +164,13 @@ std::optional<QVariant> BinaryPropertyListReader::scalar(quint8 marker, quint64 
         if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxDateSeconds)
             return std::nullopt;
         return QVariant(referenceDate().addMSecs(qRound64(seconds * 1000)));
+    }
+    case kUid: {
+        // The format allows sixteen bytes; no archive has that many objects.
+        const int width = info + 1;
+        if (!m_acceptsReferences || width > 8 || !fits(position, width))
+            return std::nullopt;
+        return QVariant::fromValue(PropertyListUID{bigEndian(position, width)});
     }
     case kData:
     case kAsciiString:

@@ -13,11 +13,12 @@
 class BinaryPropertyListReader
 {
 public:
-    explicit BinaryPropertyListReader(const QByteArray& bytes);
+    explicit BinaryPropertyListReader(const QByteArray& bytes, bool acceptsReferences = false);
 
     static bool looksLikeBinary(const QByteArray& bytes);
 
-    // The root object as PropertyList::read describes it.
+    // The root object as PropertyList::read describes it; with references
+    // accepted, as PropertyList::readArchive does.
     std::optional<QVariant> read();
 
 private:
@@ -35,6 +36,7 @@ private:
     quint64 bigEndian(quint64 position, int width) const;
 
     const QByteArray& m_bytes;
+    bool m_acceptsReferences;
     int m_offsetWidth = 0;
     int m_referenceWidth = 0;
     quint64 m_objectCount = 0;

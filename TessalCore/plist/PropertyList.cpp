@@ -79,6 +79,13 @@ std::optional<QVariant> PropertyList::read(const QByteArray& bytes)
     return XmlPropertyListReader(bytes).read();
 }
 
+std::optional<QVariant> PropertyList::readArchive(const QByteArray& bytes)
+{
+    if (BinaryPropertyListReader::looksLikeBinary(bytes))
+        return BinaryPropertyListReader(bytes, true).read();
+    return XmlPropertyListReader(bytes, true).read();
+}
+
 std::optional<QStringList> PropertyList::readStringArray(const QByteArray& bytes)
 {
     const std::optional<QVariant> root = read(bytes);

@@ -1,5 +1,7 @@
 #include "TessalCore/plist/XmlPropertyListReader.h"
 
+#include "TessalCore/plist/PropertyList.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -38,8 +40,9 @@ std::optional<QVariant> data(const QString& text)
 
 }  // namespace
 
-XmlPropertyListReader::XmlPropertyListReader(const QByteArray& bytes)
+XmlPropertyListReader::XmlPropertyListReader(const QByteArray& bytes, bool acceptsReferences)
     : m_xml(bytes)
+    , m_acceptsReferences(acceptsReferences)
 {
 }
 
@@ -102,6 +105,13 @@ std::optional<QVariant> XmlPropertyListReader::dictionary(int depth)
     }
     if (m_xml.hasError())
         return std::nullopt;
+    // The XML form of a keyed archive's reference.
+    const QVariant uid = entries.value(QStringLiteral("CF$UID"));
+    if (m_acceptsReferences && entries.size() == 1 && uid.typeId() == QMetaType::LongLong) {
+        if (uid.toLongLong() < 0)
+            return std::nullopt;
+        return QVariant::fromValue(PropertyListUID{quint64(uid.toLongLong())});
+    }
     return QVariant(entries);
 }
 

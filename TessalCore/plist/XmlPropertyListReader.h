@@ -12,9 +12,10 @@
 class XmlPropertyListReader
 {
 public:
-    explicit XmlPropertyListReader(const QByteArray& bytes);
+    explicit XmlPropertyListReader(const QByteArray& bytes, bool acceptsReferences = false);
 
-    // The root object as PropertyList::read describes it.
+    // The root object as PropertyList::read describes it; with references
+    // accepted, as PropertyList::readArchive does.
     std::optional<QVariant> read();
 
 private:
@@ -25,4 +26,5 @@ private:
     std::optional<QVariant> scalar();
 
     QXmlStreamReader m_xml;
+    bool m_acceptsReferences;
 };

@@ -110,6 +110,13 @@ void SettingsWindow::buildTabs()
     general.notifications
         = m_services.notifications ? m_services.notifications : &NotificationCenter::defaultCenter();
     m_generalPage = new GeneralSettingsPage(std::move(general));
+    AppearanceSettingsServices appearance = m_services.appearance;
+    appearance.themes = m_services.themes;
+    appearance.defaults = m_services.defaults;
+    appearance.prompter = m_services.prompter;
+    appearance.notifications = general.notifications;
+    appearance.schedule = m_services.schedule;
+    m_appearancePage = new AppearanceSettingsPage(std::move(appearance));
     m_transfersPage = new TransfersSettingsPage(*m_services.defaults);
     m_sidebarPage = new SidebarSettingsPage(*m_services.sidebar);
     m_shortcutsPage = new KeyboardShortcutsPage(*m_services.shortcuts, *m_services.prompter);
@@ -122,7 +129,7 @@ void SettingsWindow::buildTabs()
     m_externalToolsPage = new ExternalToolsSettingsPage(std::move(tools));
     addPage(m_generalPage, QStringLiteral("general"), QStringLiteral("General"));
     addPage(m_transfersPage, QStringLiteral("transfers"), QStringLiteral("Transfers"));
-    addPage(emptyPage(), QStringLiteral("appearance"), QStringLiteral("Appearance"));
+    addPage(m_appearancePage, QStringLiteral("appearance"), QStringLiteral("Appearance"));
     addPage(m_sidebarPage, QStringLiteral("sidebar"), QStringLiteral("Sidebar"));
     addPage(m_retroEffectsPage, QStringLiteral("retro"), QStringLiteral("Retro Effects"));
     addPage(m_shortcutsPage, QStringLiteral("shortcuts"), QStringLiteral("Keyboard Shortcuts"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/ui/settings/ExternalToolsSettingsPage.h"
+#include "Quillmast/ui/settings/AppearanceSettingsPage.h"
 #include "Quillmast/ui/settings/GeneralSettingsPage.h"
 #include "Quillmast/ui/settings/SettingsSearchEntry.h"
 #include "Quillmast/ui/settings/SettingsSearchFlash.h"
@@ -45,6 +46,8 @@ struct SettingsWindowServices
     ThemeManager* themes = nullptr;
     // What the External Tools tab works with beyond the defaults, prompter and center above.
     ExternalToolsPageServices tools;
+    // What the Appearance tab works with beyond the themes, defaults, prompter, center and schedule above.
+    AppearanceSettingsServices appearance;
     // Runs work after a delay while context lives; a single-shot timer
     // unless a test steps the time itself.
     std::function<void(std::chrono::milliseconds, QObject* context, std::function<void()>)> schedule;
@@ -87,6 +90,7 @@ public:
     GeneralSettingsPage* generalPage() const { return m_generalPage; }
     RetroEffectsSettingsPage* retroEffectsPage() const { return m_retroEffectsPage; }
     ExternalToolsSettingsPage* externalToolsPage() const { return m_externalToolsPage; }
+    AppearanceSettingsPage* appearancePage() const { return m_appearancePage; }
     // The flash of the last revealed setting, while it is up.
     SettingsSearchFlash* flash() const { return m_flash; }
 
@@ -129,6 +133,7 @@ private:
     QListWidget* m_results;
     QLabel* m_emptyLabel;
     GeneralSettingsPage* m_generalPage = nullptr;
+    AppearanceSettingsPage* m_appearancePage = nullptr;
     TransfersSettingsPage* m_transfersPage = nullptr;
     SidebarSettingsPage* m_sidebarPage = nullptr;
     KeyboardShortcutsPage* m_shortcutsPage = nullptr;

@@ -43,6 +43,7 @@ protected:
         services.tools.installedEditors = [] { return QList<DesktopApplication>(); };
         services.tools.searchPath = m_dir(QStringLiteral("bin"));
         services.tools.choose = [](ProgramRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        services.appearance.openFolder = [this](const QString& path) { m_opened.append(path); };
         services.schedule = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
             m_scheduled.append({delay, std::move(work)});
         };
