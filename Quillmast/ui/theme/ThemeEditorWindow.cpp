@@ -47,7 +47,7 @@ void ThemeEditorWindow::setupUi()
     connect(m_save, &QPushButton::clicked, this, &ThemeEditorWindow::saveTheme);
     connect(m_cancel, &QPushButton::clicked, this, &ThemeEditorWindow::cancelEditing);
     connect(m_reset, &QPushButton::clicked, this, &ThemeEditorWindow::resetToBase);
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, &ThemeEditorWindow::saveTheme);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &ThemeEditorWindow::cancelEditing);
