@@ -41,7 +41,8 @@ Test controls (no token needed):
   POST /__add?parent=<id>&name=<n>[&folder=1]   adds an item with the
                               body as content, answers its id
   POST /__seed?parent=<id>&prefix=p&count=n   n empty files p00000...
-  POST /__permit?file=<id>&type=t&role=r   adds a permission, answers its id
+  POST /__permit?file=<id>&type=t&role=r   adds a permission (also a further
+                              "anyone" one, with an id of its own), answers its id
   GET  /__permissions?file=<id>   the item's permissions in order
   POST /__pages?limit=n       files.list pages hold at most n items, with an
                               empty page after each full one
@@ -72,6 +73,7 @@ LOGGED_HEADERS = ("authorization", "content-type", "content-length", "transfer-e
 RESOURCE_FIELDS = ("id", "name", "size", "mimeType", "modifiedTime", "createdTime", "parents", "kind",
                    "webViewLink")
 PERMISSION_TYPES = ("user", "group", "domain", "anyone")
+PERMISSION_DEFAULT_FIELDS = ("kind", "id", "type", "role")
 PERMISSION_ROLES = ("owner", "organizer", "fileOrganizer", "writer", "commenter", "reader")
 
 lock = threading.Lock()
@@ -378,7 +380,8 @@ class Handler(BaseHTTPRequestHandler):
         if f is None or f["trashed"]:
             return self.error(404)
         if pid is None and method == "GET":
-            return self.json(200, {"kind": "drive#permissionList", "permissions": f["permissions"]})
+            listed = [{k: p[k] for k in PERMISSION_DEFAULT_FIELDS} for p in f["permissions"]]
+            return self.json(200, {"kind": "drive#permissionList", "permissions": listed})
         if pid is None and method == "POST":
             meta = json.loads(body)
             if meta.get("type") not in PERMISSION_TYPES or meta.get("role") not in PERMISSION_ROLES:
@@ -390,7 +393,7 @@ class Handler(BaseHTTPRequestHandler):
                 f["permissions"] = [p for p in f["permissions"] if p["type"] != "anyone"]
             created = permission(meta["type"], meta["role"], meta.get("emailAddress"))
             f["permissions"].append(created)
-            return self.json(200, {k: created[k] for k in ("kind", "id", "type", "role")})
+            return self.json(200, {k: created[k] for k in PERMISSION_DEFAULT_FIELDS})
         if pid is not None and method == "DELETE":
             kept = [p for p in f["permissions"] if p["id"] != pid]
             if len(kept) == len(f["permissions"]):
