@@ -504,3 +504,46 @@ void GoogleDriveInterface::upload(const QString& localPath, const QString& path,
     if (request.progress)
         request.progress(1.0);
 }
+
+ShareLink GoogleDriveInterface::createShareLink(const QString& path, ShareAccessLevel accessLevel)
+{
+    const QString id = fileId(path);
+    Request permission;
+    permission.method = "POST";
+    permission.url = fileURL(id, "/permissions");
+    permission.headers.set("Content-Type", "application/json");
+    permission.body = compact(
+        {{QStringLiteral("role"),
+          accessLevel == ShareAccessLevel::editor ? QStringLiteral("writer") : QStringLiteral("reader")},
+         {QStringLiteral("type"), QStringLiteral("anyone")}});
+    const int status = session().fetch(permission).status;
+    if (status < 200 || status >= 300)
+        throw TessalError::connectionFailed(QStringLiteral("Failed to create share permission"));
+    Request link;
+    link.url = fileURL(id, "?fields=webViewLink");
+    const QJsonValue url
+        = Answers::object(session().fetch(link).body).value_or(QJsonObject()).value(QStringLiteral("webViewLink"));
+    if (!url.isString())
+        throw TessalError::connectionFailed(QStringLiteral("Failed to get share link"));
+    return {url.toString(), accessLevel, std::nullopt};
+}
+
+void GoogleDriveInterface::revokeShareLink(const QString& path)
+{
+    const QString id = fileId(path);
+    Request listing;
+    listing.url = fileURL(id, "/permissions");
+    const QJsonValue permissions = Answers::object(session().fetch(listing).body)
+                                       .value_or(QJsonObject())
+                                       .value(QStringLiteral("permissions"));
+    for (const QJsonValue& entry : permissions.toArray()) {
+        const QJsonObject permission = entry.toObject();
+        const QJsonValue permissionId = permission.value(QStringLiteral("id"));
+        if (permission.value(QStringLiteral("type")) != QLatin1String("anyone") || !permissionId.isString())
+            continue;
+        Request removal;
+        removal.method = "DELETE";
+        removal.url = fileURL(id, "/permissions/" + QUrl::toPercentEncoding(permissionId.toString()));
+        session().fetch(removal);
+    }
+}

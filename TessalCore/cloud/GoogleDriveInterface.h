@@ -51,6 +51,12 @@ public:
     // Sent chunked; a request that would have to go again fails instead.
     void writeStream(const QString& path, const ByteStream::Source& source, bool overwrite) override;
     void upload(const QString& localPath, const QString& path, const FileTransferRequest& request) override;
+    // A new permission of type "anyone" on every call, then the file's
+    // "webViewLink"; a failed link read leaves the permission in place.
+    ShareLink createShareLink(const QString& path, ShareAccessLevel accessLevel) override;
+    // Deletes every "anyone" permission of the first page of the file's
+    // permissions, in list order; an unreadable list deletes nothing.
+    void revokeShareLink(const QString& path) override;
 
     // "\" and "'" escaped for a text between apostrophes in a query.
     static QString quoted(const QString& text);

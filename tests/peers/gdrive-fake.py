@@ -22,7 +22,13 @@ pageToken; files.get (fields, "?alt=media"), files.create with a JSON body,
 files.copy (folders refused with 403), files.update (PATCH, addParents and
 removeParents), files.delete (204, with everything below), multipart/related
 uploads at POST /upload/drive/v3/files?uploadType=multipart and media
-updates at PATCH /upload/drive/v3/files/<id>?uploadType=media. Items of one
+updates at PATCH /upload/drive/v3/files/<id>?uploadType=media, and
+permissions: permissions.create at POST /drive/v3/files/<id>/permissions
+(a JSON body with a known "type" and "role", "anyone" needing no address),
+permissions.list at GET .../permissions (one page, default fields) and
+permissions.delete at DELETE .../permissions/<permissionId> (204). Every
+item starts with its owner's "user" permission and has a "webViewLink"
+(asked for through fields). Items of one
 name may share a folder, and names may hold "/". The root's id is
 "0AROOTFOLDER", also reached as "root". The media of an item named
 "redirected" answers 302 to OTHER_PORT, which serves "elsewhere" and
@@ -35,6 +41,9 @@ Test controls (no token needed):
   POST /__add?parent=<id>&name=<n>[&folder=1]   adds an item with the
                               body as content, answers its id
   POST /__seed?parent=<id>&prefix=p&count=n   n empty files p00000...
+  POST /__permit?file=<id>&type=t&role=r   adds a permission (also a further
+                              "anyone" one, with an id of its own), answers its id
+  GET  /__permissions?file=<id>   the item's permissions in order
   POST /__pages?limit=n       files.list pages hold at most n items, with an
                               empty page after each full one
   POST /__route?method=M&path=P&status=n[&times=k][&body=1]   the next k
@@ -61,7 +70,11 @@ from urllib.parse import parse_qsl, urlsplit
 FOLDER = "application/vnd.google-apps.folder"
 ROOT = "0AROOTFOLDER"
 LOGGED_HEADERS = ("authorization", "content-type", "content-length", "transfer-encoding")
-RESOURCE_FIELDS = ("id", "name", "size", "mimeType", "modifiedTime", "createdTime", "parents", "kind")
+RESOURCE_FIELDS = ("id", "name", "size", "mimeType", "modifiedTime", "createdTime", "parents", "kind",
+                   "webViewLink")
+PERMISSION_TYPES = ("user", "group", "domain", "anyone")
+PERMISSION_DEFAULT_FIELDS = ("kind", "id", "type", "role")
+PERMISSION_ROLES = ("owner", "organizer", "fileOrganizer", "writer", "commenter", "reader")
 
 lock = threading.Lock()
 state = {"tokens": {"test-token"}}
@@ -81,7 +94,22 @@ def stamp():
 def item(fid, name, mime, parents, data):
     now = stamp()
     return {"id": fid, "name": name, "mimeType": mime, "parents": list(parents), "data": bytes(data),
-            "createdTime": now, "modifiedTime": now, "trashed": False}
+            "createdTime": now, "modifiedTime": now, "trashed": False,
+            "permissions": [permission("user", "owner", "test@example.org")]}
+
+
+def permission(kind, role, email=None):
+    p = {"kind": "drive#permission", "id": "anyoneWithLink" if kind == "anyone" else "p" + secrets.token_hex(6),
+         "type": kind, "role": role}
+    if email:
+        p["emailAddress"] = email
+    return p
+
+
+def web_view_link(f):
+    if f["mimeType"] == FOLDER:
+        return "https://drive.google.com/drive/folders/%s" % f["id"]
+    return "https://drive.google.com/file/d/%s/view?usp=drivesdk" % f["id"]
 
 
 def new_id():
@@ -101,7 +129,8 @@ def resolve(fid):
 
 def resource(f, fields):
     full = {"kind": "drive#file", "id": f["id"], "name": f["name"], "mimeType": f["mimeType"],
-            "parents": f["parents"], "createdTime": f["createdTime"], "modifiedTime": f["modifiedTime"]}
+            "parents": f["parents"], "createdTime": f["createdTime"], "modifiedTime": f["modifiedTime"],
+            "webViewLink": web_view_link(f)}
     if f["mimeType"] != FOLDER:
         full["size"] = str(len(f["data"]))
     if fields is None:
@@ -296,6 +325,9 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/upload/drive/v3/files" and method == "POST" and query.get("uploadType") == "multipart":
             meta, data = multipart(body, self.headers.get("Content-Type"))
             return self.create(meta, data)
+        match = re.match(r"^/drive/v3/files/([^/]+)/permissions(?:/([^/]+))?$", path)
+        if match:
+            return self.permissions(method, match.group(1), match.group(2), body)
         match = re.match(r"^/(upload/)?drive/v3/files/([^/]+)(/copy)?$", path)
         if not match:
             return self.error(404)
@@ -341,6 +373,33 @@ class Handler(BaseHTTPRequestHandler):
                 f["parents"] += [p for p in added if p not in f["parents"]]
             f["modifiedTime"] = stamp()
             return self.json(200, resource(f, None))
+        return self.error(404)
+
+    def permissions(self, method, fid, pid, body):
+        f = state["files"].get(resolve(fid))
+        if f is None or f["trashed"]:
+            return self.error(404)
+        if pid is None and method == "GET":
+            listed = [{k: p[k] for k in PERMISSION_DEFAULT_FIELDS} for p in f["permissions"]]
+            return self.json(200, {"kind": "drive#permissionList", "permissions": listed})
+        if pid is None and method == "POST":
+            meta = json.loads(body)
+            if meta.get("type") not in PERMISSION_TYPES or meta.get("role") not in PERMISSION_ROLES:
+                raise ValueError("permission")
+            if meta["type"] in ("user", "group") and not meta.get("emailAddress"):
+                raise ValueError("emailAddress")
+            if meta["type"] == "anyone":
+                # Drive keeps one "anyone" permission per item, with a fixed id.
+                f["permissions"] = [p for p in f["permissions"] if p["type"] != "anyone"]
+            created = permission(meta["type"], meta["role"], meta.get("emailAddress"))
+            f["permissions"].append(created)
+            return self.json(200, {k: created[k] for k in PERMISSION_DEFAULT_FIELDS})
+        if pid is not None and method == "DELETE":
+            kept = [p for p in f["permissions"] if p["id"] != pid]
+            if len(kept) == len(f["permissions"]):
+                return self.error(404)
+            f["permissions"] = kept
+            return self.reply(204)
         return self.error(404)
 
     def create(self, meta, data):
@@ -420,6 +479,14 @@ class Handler(BaseHTTPRequestHandler):
                 parent = resolve(query["parent"])
                 for i in range(int(query["count"])):
                     add(parent, "%s%05d" % (query["prefix"], i), "application/octet-stream")
+            elif path == "/__permit":
+                created = permission(query["type"], query["role"], query.get("email"))
+                if query["type"] == "anyone":
+                    created["id"] = new_id()
+                state["files"][resolve(query["file"])]["permissions"].append(created)
+                return self.reply(200, created["id"].encode())
+            elif path == "/__permissions":
+                return self.json(200, state["files"][resolve(query["file"])]["permissions"])
             elif path == "/__pages":
                 state["page_limit"] = int(query["limit"]) or None
             elif path == "/__route":

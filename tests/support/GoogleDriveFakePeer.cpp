@@ -81,6 +81,21 @@ void GoogleDriveFakePeer::seed(const QString& parentId, const QString& prefix, i
                       {QStringLiteral("count"), QString::number(count)}});
 }
 
+QString GoogleDriveFakePeer::permit(const QString& fileId, const QString& type, const QString& role)
+{
+    return QString::fromLatin1(control("POST", QStringLiteral("/__permit"),
+                                       QUrlQuery{{QStringLiteral("file"), HttpsFakeServer::encoded(fileId)},
+                                                 {QStringLiteral("type"), type},
+                                                 {QStringLiteral("role"), role}}));
+}
+
+QJsonArray GoogleDriveFakePeer::permissions(const QString& fileId)
+{
+    return QJsonDocument::fromJson(control("GET", QStringLiteral("/__permissions"),
+                                           QUrlQuery{{QStringLiteral("file"), HttpsFakeServer::encoded(fileId)}}))
+        .array();
+}
+
 void GoogleDriveFakePeer::limitPages(int limit)
 {
     control("POST", QStringLiteral("/__pages"), QUrlQuery{{QStringLiteral("limit"), QString::number(limit)}});

@@ -45,6 +45,10 @@ public:
     QString add(const QString& parentId, const QString& name, const QByteArray& content = {});
     QString addFolder(const QString& parentId, const QString& name);
     void seed(const QString& parentId, const QString& prefix, int count);
+    // Adds a permission of type and role to the item fileId, the id it got.
+    QString permit(const QString& fileId, const QString& type, const QString& role);
+    // The item's permissions in order.
+    QJsonArray permissions(const QString& fileId);
     // Listing pages of at most limit items, an empty page after each.
     void limitPages(int limit);
     // The next times requests method path answer status (every one for -1),

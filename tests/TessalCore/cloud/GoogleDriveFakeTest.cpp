@@ -419,6 +419,146 @@ TEST_F(GoogleDriveFake, StatNamesTheRootSlash)
     EXPECT_TRUE(root.isDirectory());
 }
 
+TEST_F(GoogleDriveFake, EveryShareLinkAddsAnAnyonePermissionWithTheAskedRole)
+{
+    const struct
+    {
+        ShareAccessLevel level;
+        const char* role;
+    } rows[] = {{ShareAccessLevel::viewer, "reader"}, {ShareAccessLevel::editor, "writer"},
+                {ShareAccessLevel::viewer, "reader"}};
+    for (const auto& row : rows) {
+        fake().reset();
+        const QString file = fake().add(QStringLiteral("root"), QStringLiteral("a.txt"), "a");
+        const ShareLink link = provider().createShareLink(QStringLiteral("/a.txt"), row.level);
+        EXPECT_EQ(link, (ShareLink{QStringLiteral("https://drive.google.com/file/d/%1/view?usp=drivesdk").arg(file),
+                                   row.level, std::nullopt}));
+        const auto sent = requests();
+        ASSERT_EQ(sent.size(), 3);
+        EXPECT_EQ(sent[1].method + QLatin1Char(' ') + sent[1].path,
+                  QStringLiteral("POST /drive/v3/files/%1/permissions").arg(file));
+        EXPECT_EQ(QJsonDocument::fromJson(sent[1].body).object(),
+                  (QJsonObject{{"role", row.role}, {"type", "anyone"}}));
+        EXPECT_EQ(sent[1].headers.value("content-type").toString(), QStringLiteral("application/json"));
+        EXPECT_EQ(sent[2].method + QLatin1Char(' ') + sent[2].path, QStringLiteral("GET /drive/v3/files/%1").arg(file));
+        EXPECT_EQ(sent[2].query.toString(), QStringLiteral("fields=webViewLink"));
+        EXPECT_FALSE(sent[2].headers.contains("content-type"));
+        EXPECT_EQ(sent[2].headers.value("authorization").toString(), QStringLiteral("Bearer test-token"));
+    }
+}
+
+TEST_F(GoogleDriveFake, AShareLinkIsAskedForAgainWhenTheFileIsAlreadyShared)
+{
+    const QString file = fake().add(QStringLiteral("root"), QStringLiteral("a.txt"), "a");
+    fake().permit(file, QStringLiteral("anyone"), QStringLiteral("reader"));
+    provider().createShareLink(QStringLiteral("/a.txt"), ShareAccessLevel::viewer);
+    int posts = 0;
+    for (const Logged& request : requests())
+        posts += request.method == QLatin1String("POST");
+    EXPECT_EQ(posts, 1);
+}
+
+TEST_F(GoogleDriveFake, ShareLinkFailuresNameTheirStep)
+{
+    const QString file = fake().add(QStringLiteral("root"), QStringLiteral("a.txt"), "a");
+    const QString permissions = QStringLiteral("/drive/v3/files/%1/permissions").arg(file);
+    fake().route(QStringLiteral("POST"), permissions, 403, 1);
+    EXPECT_EQ(failureOf([&] { provider().createShareLink(QStringLiteral("/a.txt"), ShareAccessLevel::viewer); })
+                  .reason(),
+              QStringLiteral("Failed to create share permission"));
+    EXPECT_EQ(requests().size(), 2) << "no link is read after a refused permission";
+    EXPECT_EQ(fake().permissions(file).size(), 1);
+
+    for (const auto& [status, body] : {std::pair{500, std::optional<QByteArray>()},
+                                       std::pair{200, std::optional<QByteArray>(R"({"id":"x"})")},
+                                       std::pair{200, std::optional<QByteArray>(R"({"webViewLink":7})")},
+                                       std::pair{200, std::optional<QByteArray>("not json")}}) {
+        fake().route(QStringLiteral("GET"), QStringLiteral("/drive/v3/files/%1").arg(file), status, 1, body);
+        EXPECT_EQ(failureOf([&] { provider().createShareLink(QStringLiteral("/a.txt"), ShareAccessLevel::editor); })
+                      .reason(),
+                  QStringLiteral("Failed to get share link"));
+        const QJsonArray kept = fake().permissions(file);
+        EXPECT_EQ(kept.last().toObject().value("type").toString(), QStringLiteral("anyone"))
+            << "the permission stays";
+        EXPECT_EQ(kept.last().toObject().value("role").toString(), QStringLiteral("writer"));
+    }
+
+    const TessalError missing
+        = failureOf([&] { provider().createShareLink(QStringLiteral("/none.txt"), ShareAccessLevel::viewer); });
+    EXPECT_EQ(missing.kind(), TessalError::Kind::notFound);
+    EXPECT_EQ(missing.path(), QStringLiteral("/none.txt"));
+}
+
+TEST_F(GoogleDriveFake, RevokingDeletesEveryAnyonePermissionInListOrder)
+{
+    const QString file = fake().add(QStringLiteral("root"), QStringLiteral("a.txt"), "a");
+    const QStringList anyone{fake().permit(file, QStringLiteral("anyone"), QStringLiteral("reader")),
+                             fake().permit(file, QStringLiteral("anyone"), QStringLiteral("writer")),
+                             fake().permit(file, QStringLiteral("anyone"), QStringLiteral("commenter"))};
+    fake().permit(file, QStringLiteral("domain"), QStringLiteral("reader"));
+    provider().revokeShareLink(QStringLiteral("/a.txt"));
+    const auto sent = requests();
+    ASSERT_EQ(sent.size(), 5);
+    EXPECT_EQ(sent[1].method + QLatin1Char(' ') + sent[1].path,
+              QStringLiteral("GET /drive/v3/files/%1/permissions").arg(file));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sent[2 + i].method + QLatin1Char(' ') + sent[2 + i].path,
+                  QStringLiteral("DELETE /drive/v3/files/%1/permissions/%2").arg(file, anyone[i]));
+        EXPECT_FALSE(sent[2 + i].headers.contains("content-type"));
+    }
+    QStringList left;
+    for (const QJsonValue& permission : fake().permissions(file))
+        left.append(permission.toObject().value("type").toString());
+    EXPECT_EQ(left, (QStringList{QStringLiteral("user"), QStringLiteral("domain")}));
+}
+
+TEST_F(GoogleDriveFake, RevokingWithNothingToDeleteSucceedsWithoutDeleting)
+{
+    // The list's answer: the fake's own, then routed ones (status, body or
+    // Drive's error body when absent).
+    const struct
+    {
+        std::optional<int> status;
+        std::optional<QByteArray> body;
+    } answers[] = {{std::nullopt, std::nullopt},
+                   {500, std::nullopt},
+                   {404, std::nullopt},
+                   {200, QByteArray(R"({"permissions":{"id":"p","type":"anyone"}})")},
+                   {200, QByteArray(R"({"permissions":[{"id":7,"type":"anyone"},{"type":"anyone"},"anyone"]})")},
+                   {200, QByteArray("not json")}};
+    for (const auto& answer : answers) {
+        fake().reset();
+        const QString file = fake().add(QStringLiteral("root"), QStringLiteral("a.txt"), "a");
+        fake().permit(file, QStringLiteral("domain"), QStringLiteral("reader"));
+        if (answer.status) {
+            fake().permit(file, QStringLiteral("anyone"), QStringLiteral("reader"));
+            fake().route(QStringLiteral("GET"), QStringLiteral("/drive/v3/files/%1/permissions").arg(file),
+                         *answer.status, 1, answer.body);
+        }
+        EXPECT_NO_THROW(provider().revokeShareLink(QStringLiteral("/a.txt")));
+        const auto sent = requests();
+        ASSERT_EQ(sent.size(), 2);
+        EXPECT_EQ(sent[1].method, QStringLiteral("GET"));
+        EXPECT_EQ(fake().permissions(file).size(), answer.status ? 3 : 2);
+    }
+}
+
+TEST_F(GoogleDriveFake, ShareLinksAreRefusedWithNoRequestInSyncFolderModeOrBeforeConnect)
+{
+    GoogleDriveProvider synced({QStringLiteral("a"), QStringLiteral("test-token"), {}, {}, true},
+                               fake().environment());
+    EXPECT_EQ(failureOf([&] { synced.createShareLink(QStringLiteral("/a"), ShareAccessLevel::viewer); }).reason(),
+              QStringLiteral("Share links require API access. Please connect with Google Drive API."));
+    EXPECT_EQ(failureOf([&] { synced.revokeShareLink(QStringLiteral("/a")); }).reason(),
+              QStringLiteral("Share links require API access"));
+    std::unique_ptr<GoogleDriveProvider> idle = fake().provider();
+    EXPECT_EQ(failureOf([&] { idle->createShareLink(QStringLiteral("/a"), ShareAccessLevel::viewer); }).reason(),
+              QStringLiteral("Not connected"));
+    EXPECT_EQ(failureOf([&] { idle->revokeShareLink(QStringLiteral("/a")); }).reason(),
+              QStringLiteral("Not connected"));
+    EXPECT_TRUE(requests().isEmpty());
+}
+
 TEST(GoogleDriveFakeConnect, VerifiesTheTokenOnce)
 {
     auto& fake = GoogleDriveFakePeer::shared();
