@@ -1,6 +1,9 @@
 #include "Quillmast/model/plugins/PluginBridges.h"
 
 #include "Quillmast/model/platform/Keychain.h"
+#include "Quillmast/model/plugins/CommandsBridge.h"
+#include "Quillmast/model/plugins/ContextMenuBridge.h"
+#include "Quillmast/model/plugins/EventsBridge.h"
 #include "Quillmast/model/plugins/PluginClipboardBridge.h"
 #include "Quillmast/model/plugins/PluginDefaultsBridge.h"
 #include "Quillmast/model/plugins/PluginFileBridge.h"
@@ -104,6 +107,9 @@ PluginBridges::PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin 
     , m_permissions(std::move(permissions))
     , m_services(services)
     , m_receiver(std::make_unique<QObject>())
+    , m_contextMenuBridge(std::make_unique<ContextMenuBridge>(m_context))
+    , m_eventsBridge(std::make_unique<EventsBridge>(m_context))
+    , m_commandsBridge(std::make_unique<CommandsBridge>(m_context))
 {
     if (!m_services.defaults)
         m_services.defaults = &UserDefaults::standard();
@@ -148,6 +154,9 @@ void PluginBridges::inject()
     PluginDefaultsBridge::install(*this, ctx, subObject("storage"), subObject("settings"));
     PluginSecretsBridge::install(*this, ctx, subObject("secrets"));
     PluginUiBridge::install(*this, ctx, subObject("ui"));
+    ContextMenuBridge::install(*this, ctx, subObject("contextMenu"));
+    EventsBridge::install(*this, ctx, subObject("events"));
+    CommandsBridge::install(*this, ctx, subObject("commands"));
 }
 
 void PluginBridges::addFunction(JSContextRef ctx, JSObjectRef object, const char* name, Call call)

@@ -14,6 +14,9 @@
 #include <optional>
 
 class ClipboardAccess;
+class CommandsBridge;
+class ContextMenuBridge;
+class EventsBridge;
 class Keychain;
 class PluginFileBridge;
 class PluginWindows;
@@ -68,6 +71,11 @@ public:
     ClipboardAccess* clipboard() const { return m_services.clipboard; }
     UserPrompter* prompter() const { return m_services.prompter ? m_services.prompter() : nullptr; }
     PluginWindows* windows() const { return m_services.windows; }
+    // What the scripts registered for menus, commands and events; filled
+    // while the plug-in runs and freed with the bridges.
+    ContextMenuBridge& contextMenuBridge() const { return *m_contextMenuBridge; }
+    EventsBridge& eventsBridge() const { return *m_eventsBridge; }
+    CommandsBridge& commandsBridge() const { return *m_commandsBridge; }
 
     // Builds "quill" and "console" in the context, before any plug-in code runs.
     void inject();
@@ -116,5 +124,8 @@ private:
     // The engine's TypeError, protected from the collector from inject() on.
     JSObjectRef m_typeError = nullptr;
     std::unique_ptr<PluginFileBridge> m_fileBridge;
+    std::unique_ptr<ContextMenuBridge> m_contextMenuBridge;
+    std::unique_ptr<EventsBridge> m_eventsBridge;
+    std::unique_ptr<CommandsBridge> m_commandsBridge;
     QSet<QString> m_registeredSchemes;
 };
