@@ -289,7 +289,8 @@ QList<ContextMenuRow> ContextMenuPlan::rows(const ContextMenuState& state, const
     addInfoRows(menu, state);
     menu.separator();
     menu.item(QStringLiteral("Refresh"), Cmd::refresh, key(kCtrl, Qt::Key_R));
-    if (!state.pluginItems.isEmpty() && menu.has(Cmd::runPluginMenuItem)) {
+    const bool takesPluginItems = (state.isLocal() && !state.inArchive) || state.isPlugin();
+    if (takesPluginItems && !state.pluginItems.isEmpty() && menu.has(Cmd::runPluginMenuItem)) {
         menu.separator();
         for (const ContextMenuItem& item : state.pluginItems)
             menu.item(item.title, Cmd::runPluginMenuItem, std::nullopt, item.id, state.items);
