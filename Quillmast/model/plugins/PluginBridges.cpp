@@ -2,11 +2,13 @@
 
 #include "Quillmast/model/platform/Keychain.h"
 #include "Quillmast/model/plugins/CommandsBridge.h"
+#include "Quillmast/model/plugins/CompletionMailbox.h"
 #include "Quillmast/model/plugins/ContextMenuBridge.h"
 #include "Quillmast/model/plugins/EventsBridge.h"
 #include "Quillmast/model/plugins/PluginClipboardBridge.h"
 #include "Quillmast/model/plugins/PluginDefaultsBridge.h"
 #include "Quillmast/model/plugins/PluginFileBridge.h"
+#include "Quillmast/model/plugins/PluginHttpBridge.h"
 #include "Quillmast/model/plugins/PluginSecretsBridge.h"
 #include "Quillmast/model/plugins/PluginUiBridge.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
@@ -107,6 +109,7 @@ PluginBridges::PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin 
     , m_permissions(std::move(permissions))
     , m_services(services)
     , m_receiver(std::make_unique<QObject>())
+    , m_mailbox(CompletionMailbox::create(m_receiver.get()))
     , m_contextMenuBridge(std::make_unique<ContextMenuBridge>(m_context))
     , m_eventsBridge(std::make_unique<EventsBridge>(m_context))
     , m_commandsBridge(std::make_unique<CommandsBridge>(m_context))
@@ -119,6 +122,7 @@ PluginBridges::PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin 
 
 PluginBridges::~PluginBridges()
 {
+    m_mailbox->close();
     cleanup();
     if (m_typeError)
         JSValueUnprotect(m_context->context(), m_typeError);
@@ -155,6 +159,7 @@ void PluginBridges::inject()
     PluginSecretsBridge::install(*this, ctx, subObject("secrets"));
     PluginUiBridge::install(*this, ctx, subObject("ui"));
     ContextMenuBridge::install(*this, ctx, subObject("contextMenu"));
+    PluginHttpBridge::install(*this, ctx, subObject("http"));
     EventsBridge::install(*this, ctx, subObject("events"));
     CommandsBridge::install(*this, ctx, subObject("commands"));
 }

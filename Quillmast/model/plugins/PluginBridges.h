@@ -15,6 +15,7 @@
 
 class ClipboardAccess;
 class CommandsBridge;
+class CompletionMailbox;
 class ContextMenuBridge;
 class EventsBridge;
 class Keychain;
@@ -65,6 +66,8 @@ public:
     bool holds(Permission permission) const { return m_permissions.contains(permission); }
     // Where completions of work off the GUI thread are delivered; gone with the bridge.
     QObject* receiver() const { return m_receiver.get(); }
+    // Delivers to receiver() from any thread; closed when the bridges go.
+    const std::shared_ptr<CompletionMailbox>& mailbox() const { return m_mailbox; }
     const QSet<QString>& registeredSchemes() const { return m_registeredSchemes; }
     UserDefaults& defaults() const { return *m_services.defaults; }
     Keychain& keychain() const { return *m_services.keychain; }
@@ -121,6 +124,7 @@ private:
     PermissionSet m_permissions;
     Services m_services;
     std::unique_ptr<QObject> m_receiver;
+    std::shared_ptr<CompletionMailbox> m_mailbox;
     // The engine's TypeError, protected from the collector from inject() on.
     JSObjectRef m_typeError = nullptr;
     std::unique_ptr<PluginFileBridge> m_fileBridge;
