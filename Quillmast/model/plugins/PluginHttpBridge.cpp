@@ -246,4 +246,9 @@ void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef http)
         });
 }
 
+bool waitForRequests(int milliseconds)
+{
+    return pluginPool().waitForDone(milliseconds);
+}
+
 }  // namespace PluginHttpBridge

@@ -1,8 +1,11 @@
 #pragma once
 
-#include <JavaScriptCore/JavaScript.h>
+#include <QtGlobal>
 
 class PluginBridges;
+// JavaScriptCore's JSContextRef and JSObjectRef, so that tests need not see its headers.
+struct OpaqueJSContext;
+struct OpaqueJSValue;
 
 // "quill.http" of a plug-in holding "network": fetch, get and post. Each
 // request runs on a thread pool of the plug-ins' own through an HTTP client
@@ -16,6 +19,9 @@ namespace PluginHttpBridge {
 
 inline constexpr qint64 maxBodyBytes = 32 * 1024 * 1024;
 
-void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef http);
+void install(PluginBridges& bridges, const OpaqueJSContext* ctx, OpaqueJSValue* http);
+// Waits until no request of any plug-in runs; false when one still does
+// after milliseconds.
+bool waitForRequests(int milliseconds);
 
 }  // namespace PluginHttpBridge

@@ -1,9 +1,13 @@
+#include "Quillmast/model/plugins/PluginHttpBridge.h"
 #include "Quillmast/model/plugins/PluginManager.h"
 #include "tests/Quillmast/plugins/PluginTestBed.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/PeerRequired.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QJsonObject>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,46 @@ TEST_F(HttpPeerPluginHttpTest, RequestsGoOutAsTheScriptAsksAndUnsafeOnesAreRefus
         EXPECT_FALSE(text("away").contains(QLatin1String("header ") + QLatin1String(header))) << header;
     EXPECT_FALSE(r.value("notFound").toObject().value("ok").toBool(true));
     EXPECT_EQ(r.value("notFound").toObject().value("status").toInt(), 404);
+}
+
+TEST_F(HttpPeerPluginHttpTest, ABodyAbove32MiBIsRefusedWithoutBeingReadWhole)
+{
+    const QString name = QStringLiteral("/plugin-body-%1.bin").arg(QCoreApplication::applicationPid());
+    QFile huge(m_peer.documentRoot() + name);
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(33 * 1024 * 1024));
+    huge.close();
+    PluginTestBed bed;
+    const QString script = QStringLiteral(R"(
+        quill.http.get("%1").then(r => Promise.reject("RESULT " + JSON.stringify({ status: r.status })),
+                                  e => Promise.reject("RESULT " + JSON.stringify({ rejected: e })));
+    )").arg(m_peer.http(name).toString());
+    bed.install(QStringLiteral("big"), PluginTestBed::manifest(QStringLiteral("test.big"), {"network"}), script);
+    bed.discover();
+    bed.approve(QStringLiteral("test.big"), {"network"});
+    bed.activate(QStringLiteral("test.big"));
+    EXPECT_EQ(bed.waitForResult(QStringLiteral("test.big")).value("rejected").toString(), "Response too large");
+    QFile::remove(huge.fileName());
+}
+
+TEST_F(HttpPeerPluginHttpTest, APluginDeactivatedDuringARequestDropsItsAnswer)
+{
+    PluginTestBed bed;
+    const QString script = QStringLiteral(R"(
+        quill.http.get("%1").then(r => quill.storage.set("answered", r.status));
+        quill.storage.set("asked", true);
+    )").arg(m_peer.echo(QStringLiteral("/echo")).toString());
+    bed.install(QStringLiteral("gone"), PluginTestBed::manifest(QStringLiteral("test.gone"), {"network"}), script);
+    bed.discover();
+    bed.approve(QStringLiteral("test.gone"), {"network"});
+    bed.activate(QStringLiteral("test.gone"));
+    ASSERT_TRUE(bed.defaults->contains(QStringLiteral("plugin.test.gone.asked")));
+    // Nothing runs the event loop between the request and the deactivation.
+    bed.deactivate(QStringLiteral("test.gone"));
+    ASSERT_TRUE(PluginHttpBridge::waitForRequests(30000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bed.defaults->contains(QStringLiteral("plugin.test.gone.answered")));
+    EXPECT_EQ(bed.state(QStringLiteral("test.gone")), PluginState::inactive);
 }
 
 TEST_F(HttpPeerPluginHttpTest, APluginWithoutNetworkHasNoHttpFunctions)
