@@ -15,12 +15,18 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     writeFuzzSeeds({
-        "\x01" "extension:md, markdown",
-        "\x02" "name:Makefile",
-        "\x07" "isDirectory || isFile",
-        "\x04" "selectedCount > 0",
-        "\x05" " isFile||filesOnly",
-        "\x03" "extension:,, ,",
+        "\x01"
+        "extension:md, markdown",
+        "\x02"
+        "name:Makefile",
+        "\x07"
+        "isDirectory || isFile",
+        "\x04"
+        "selectedCount > 0",
+        "\x05"
+        " isFile||filesOnly",
+        "\x03"
+        "extension:,, ,",
     });
     return 0;
 }

@@ -283,8 +283,8 @@ constexpr std::array<Row, kCommandCount> kRows{{
     {CommandId::gitRevert, "git_revert", "Git Revert Changes", "", "contextMenuGitRevert:", "", notBindable,
      0},
     {CommandId::runPluginCommand, "run_plugin_command", "Run Plug-in Command", "", "", "", notBindable, 0},
-    {CommandId::runPluginMenuItem, "run_plugin_menu_item", "Run Plug-in Menu Item", "", "contextMenuPlugin:", "",
-     notBindable, 0},
+    {CommandId::runPluginMenuItem, "run_plugin_menu_item", "Run Plug-in Menu Item", "",
+     "contextMenuPlugin:", "", notBindable, 0},
 }};
 
 constexpr bool namesEveryCommandOnce()

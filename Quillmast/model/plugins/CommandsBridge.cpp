@@ -11,8 +11,8 @@ CommandsBridge::CommandsBridge(std::weak_ptr<ScriptGuard> context)
 void CommandsBridge::install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef commands)
 {
     bridges.addFunction(ctx, commands, "register",
-                        [](PluginBridges& self, JSContextRef context, size_t count, const JSValueRef arguments[],
-                           JSValueRef*) -> JSValueRef {
+                        [](PluginBridges& self, JSContextRef context, size_t count,
+                           const JSValueRef arguments[], JSValueRef*) -> JSValueRef {
                             if (const auto id = self.argumentText(count, arguments, 0))
                                 self.commandsBridge().registerHandler(
                                     *id, count > 1 ? arguments[1] : JSValueMakeUndefined(context));

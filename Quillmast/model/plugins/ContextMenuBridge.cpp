@@ -13,8 +13,8 @@ void ContextMenuBridge::install(PluginBridges& bridges, JSContextRef ctx, JSObje
     if (!bridges.holds(Permission::contextMenu))
         return;
     bridges.addFunction(ctx, contextMenu, "register",
-                        [](PluginBridges& self, JSContextRef context, size_t count, const JSValueRef arguments[],
-                           JSValueRef*) -> JSValueRef {
+                        [](PluginBridges& self, JSContextRef context, size_t count,
+                           const JSValueRef arguments[], JSValueRef*) -> JSValueRef {
                             const auto id = self.argumentText(count, arguments, 0);
                             if (id)
                                 self.contextMenuBridge().registerHandler(

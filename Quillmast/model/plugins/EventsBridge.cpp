@@ -49,8 +49,9 @@ void EventsBridge::off(const QString& event, JSValueRef handler)
     if (!guard || found == m_listeners.end())
         return;
     JSContextRef ctx = guard->context();
-    found->removeIf(
-        [ctx, handler](const ProtectedScriptValue& listener) { return JSValueIsStrictEqual(ctx, listener.get(), handler); });
+    found->removeIf([ctx, handler](const ProtectedScriptValue& listener) {
+        return JSValueIsStrictEqual(ctx, listener.get(), handler);
+    });
 }
 
 void EventsBridge::emit(const QString& event, std::optional<JSValueRef> data)

@@ -14,7 +14,8 @@ QList<FileItem> commandItems(const PaneManager& pane)
 {
     QList<FileItem> items = pane.selectedItems();
     if (items.isEmpty()) {
-        if (const std::optional<FileItem> cursor = pane.cursorItem(); cursor && !cursor->isParentDirectoryEntry())
+        if (const std::optional<FileItem> cursor = pane.cursorItem();
+            cursor && !cursor->isParentDirectoryEntry())
             items.append(*cursor);
     }
     return items;

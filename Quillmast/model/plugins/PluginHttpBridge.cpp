@@ -100,16 +100,19 @@ Outcome perform(const HttpRequest& request)
 JSValueRef responseObject(JSContextRef ctx, const Outcome& outcome)
 {
     JSObjectRef object = JSObjectMake(ctx, nullptr, nullptr);
-    ScriptValues::set(ctx, object, "ok", JSValueMakeBoolean(ctx, outcome.status >= 200 && outcome.status <= 299));
+    ScriptValues::set(ctx, object, "ok",
+                      JSValueMakeBoolean(ctx, outcome.status >= 200 && outcome.status <= 299));
     ScriptValues::set(ctx, object, "status", JSValueMakeNumber(ctx, outcome.status));
-    ScriptValues::set(ctx, object, "statusText", ScriptValues::text(ctx, QString::fromLatin1(outcome.reason)));
+    ScriptValues::set(ctx, object, "statusText",
+                      ScriptValues::text(ctx, QString::fromLatin1(outcome.reason)));
     if (outcome.body) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = decoder(*outcome.body);
         if (decoder.hasError())
             text.clear();
         ScriptValues::set(ctx, object, "text", ScriptValues::text(ctx, text));
-        ScriptValues::set(ctx, object, "data", ScriptValues::text(ctx, QString::fromLatin1(outcome.body->toBase64())));
+        ScriptValues::set(ctx, object, "data",
+                          ScriptValues::text(ctx, QString::fromLatin1(outcome.body->toBase64())));
     }
     return object;
 }
@@ -120,7 +123,8 @@ std::variant<HttpRequest, QString> requestFor(PluginBridges& self, JSContextRef 
 {
     const QUrl url(urlText, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return QStringLiteral("Invalid URL");
     HttpRequest request;
     request.url = url;
@@ -176,20 +180,22 @@ JSValueRef fetch(PluginBridges& self, JSContextRef ctx, size_t count, const JSVa
         return self.createRejectedPromise(ctx, *refusal);
     const HttpRequest request = std::get<HttpRequest>(std::move(made));
     const std::shared_ptr<CompletionMailbox> mailbox = self.mailbox();
-    return self.createAsyncPromise(ctx, [request, mailbox](PluginBridges::Settle resolve, PluginBridges::Settle reject) {
-        // The settles move on to the GUI thread: they must be dropped there.
-        pluginPool().start([request, mailbox, resolve = std::move(resolve), reject = std::move(reject)]() mutable {
-            const Outcome outcome = perform(request);
-            mailbox->post([outcome, resolve = std::move(resolve), reject = std::move(reject)] {
-                if (outcome.fulfilled)
-                    resolve([outcome](JSContextRef context) { return responseObject(context, outcome); });
-                else
-                    reject([failure = outcome.failure](JSContextRef context) {
-                        return ScriptValues::text(context, failure);
-                    });
+    return self.createAsyncPromise(
+        ctx, [request, mailbox](PluginBridges::Settle resolve, PluginBridges::Settle reject) {
+            // The settles move on to the GUI thread: they must be dropped there.
+            pluginPool().start([request, mailbox, resolve = std::move(resolve),
+                                reject = std::move(reject)]() mutable {
+                const Outcome outcome = perform(request);
+                mailbox->post([outcome, resolve = std::move(resolve), reject = std::move(reject)] {
+                    if (outcome.fulfilled)
+                        resolve([outcome](JSContextRef context) { return responseObject(context, outcome); });
+                    else
+                        reject([failure = outcome.failure](JSContextRef context) {
+                            return ScriptValues::text(context, failure);
+                        });
+                });
             });
         });
-    });
 }
 
 }  // namespace
@@ -204,7 +210,8 @@ void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef http)
     // script has let go of it.
     JSValueProtect(ctx, http);
     bridges.addFunction(ctx, http, "fetch",
-                        [](PluginBridges& self, JSContextRef context, size_t count, const JSValueRef arguments[],
+                        [](PluginBridges& self, JSContextRef context, size_t count,
+                           const JSValueRef arguments[],
                            JSValueRef*) { return fetch(self, context, count, arguments); });
     bridges.addFunction(
         ctx, http, "get",
@@ -213,7 +220,8 @@ void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef http)
             JSObjectRef options = JSObjectMake(context, nullptr, nullptr);
             ScriptValues::set(context, options, "method", ScriptValues::text(context, QStringLiteral("GET")));
             JSValueRef url = count > 0 ? arguments[0] : JSValueMakeUndefined(context);
-            JSValueRef function = JSObjectGetProperty(context, http, ScriptValues::String("fetch").get(), exception);
+            JSValueRef function
+                = JSObjectGetProperty(context, http, ScriptValues::String("fetch").get(), exception);
             JSObjectRef callable = function ? JSValueToObject(context, function, exception) : nullptr;
             if (!callable)
                 return nullptr;
@@ -225,7 +233,8 @@ void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef http)
         [http](PluginBridges& self, JSContextRef context, size_t count, const JSValueRef arguments[],
                JSValueRef* exception) -> JSValueRef {
             JSObjectRef options = JSObjectMake(context, nullptr, nullptr);
-            ScriptValues::set(context, options, "method", ScriptValues::text(context, QStringLiteral("POST")));
+            ScriptValues::set(context, options, "method",
+                              ScriptValues::text(context, QStringLiteral("POST")));
             if (count > 1 && !JSValueIsUndefined(context, arguments[1])) {
                 const auto body = self.argumentText(count, arguments, 1);
                 if (!body)
@@ -237,7 +246,8 @@ void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef http)
                 ScriptValues::set(context, options, "headers", headers);
             }
             JSValueRef url = count > 0 ? arguments[0] : JSValueMakeUndefined(context);
-            JSValueRef function = JSObjectGetProperty(context, http, ScriptValues::String("fetch").get(), exception);
+            JSValueRef function
+                = JSObjectGetProperty(context, http, ScriptValues::String("fetch").get(), exception);
             JSObjectRef callable = function ? JSValueToObject(context, function, exception) : nullptr;
             if (!callable)
                 return nullptr;

@@ -54,11 +54,13 @@ bool termHolds(const QString& term, const QList<FileItem>& items)
     static const QString selectedCount = QStringLiteral("selectedCount");
     const qsizetype count = items.size();
     if (term == QLatin1String("filesOnly"))
-        return count > 0
-            && std::none_of(items.cbegin(), items.cend(), [](const FileItem& item) { return item.isDirectory(); });
+        return count > 0 && std::none_of(items.cbegin(), items.cend(), [](const FileItem& item) {
+                   return item.isDirectory();
+               });
     if (term.startsWith(extensionPrefix)) {
         const auto file = singleFile(items);
-        return file && listedValues(term.mid(extensionPrefix.size())).contains(extensionOf(file->name()).toLower());
+        return file
+            && listedValues(term.mid(extensionPrefix.size())).contains(extensionOf(file->name()).toLower());
     }
     if (term.startsWith(namePrefix)) {
         const auto file = singleFile(items);

@@ -3,9 +3,9 @@
 #include "tests/Quillmast/plugins/PluginTestBed.h"
 
 #include <QJsonArray>
-#include <QTimeZone>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,9 @@ protected:
     // What the fixture's handlers were called with, in order.
     QJsonArray log() const
     {
-        return QJsonDocument::fromJson(bed.defaults->string(QStringLiteral("plugin.test.commands.log")).value_or(QString()).toUtf8())
+        return QJsonDocument::fromJson(bed.defaults->string(QStringLiteral("plugin.test.commands.log"))
+                                           .value_or(QString())
+                                           .toUtf8())
             .array();
     }
 
@@ -61,10 +63,12 @@ TEST_F(PluginContributionsTest, OffersDeclaredCommandsWithHandlersByCategoryThen
     QStringList offered;
     for (const PluginCommandItem& command : bed.manager->availableCommands()) {
         EXPECT_EQ(command.pluginId, kId);
-        offered.append(command.category + QStringLiteral(": ") + command.title + QStringLiteral(" = ") + command.id);
+        offered.append(command.category + QStringLiteral(": ") + command.title + QStringLiteral(" = ")
+                       + command.id);
     }
-    EXPECT_EQ(offered, (QStringList{"Commands: Alpha = test.commands.named", "Zip: Later = test.commands.later",
-                                    "Zip: Pack = test.commands.zip", "archive: beta = test.commands.lower"}));
+    EXPECT_EQ(offered,
+              (QStringList{"Commands: Alpha = test.commands.named", "Zip: Later = test.commands.later",
+                           "Zip: Pack = test.commands.zip", "archive: beta = test.commands.lower"}));
 
     bed.deactivate(kId);
     EXPECT_TRUE(bed.manager->availableCommands().isEmpty());
@@ -72,7 +76,8 @@ TEST_F(PluginContributionsTest, OffersDeclaredCommandsWithHandlersByCategoryThen
 
 TEST_F(PluginContributionsTest, RunsACommandWithOneArrayOfFileObjects)
 {
-    bed.manager->executeCommand(QStringLiteral("test.commands.zip"), kId, {item("a.txt"), item("Photos", true)});
+    bed.manager->executeCommand(QStringLiteral("test.commands.zip"), kId,
+                                {item("a.txt"), item("Photos", true)});
     bed.manager->executeCommand(QStringLiteral("test.commands.later"), kId, {});
     bed.manager->executeCommand(QStringLiteral("test.commands.zip"), QStringLiteral("test.none"), {});
 
@@ -83,8 +88,9 @@ TEST_F(PluginContributionsTest, RunsACommandWithOneArrayOfFileObjects)
     const QJsonArray files = first.value("first").toArray();
     ASSERT_EQ(files.size(), 2);
     const QJsonObject file = files.at(0).toObject();
-    EXPECT_EQ(file.keys(), (QStringList{"isDirectory", "isHidden", "isSymlink", "modificationDate", "name", "path",
-                                        "permissions", "size"}));
+    EXPECT_EQ(file.keys(),
+              (QStringList{"isDirectory", "isHidden", "isSymlink", "modificationDate", "name", "path",
+                           "permissions", "size"}));
     EXPECT_EQ(file.value("name").toString(), "a.txt");
     EXPECT_EQ(file.value("path").toString(), "/tmp/a.txt");
     EXPECT_EQ(file.value("size").toInt(), 12);
@@ -112,17 +118,20 @@ TEST_F(PluginContributionsTest, OffersContextMenuItemsWhoseConditionsHold)
     };
     const QStringList always{"test.commands.any", "test.commands.unregistered", "convert"};
     EXPECT_EQ(ids({}), always);
-    EXPECT_EQ(ids({item("README.MD")}), (QStringList{"test.commands.any", "test.commands.md", "test.commands.files",
-                                                      "test.commands.one", "test.commands.unregistered", "convert"}));
+    EXPECT_EQ(ids({item("README.MD")}),
+              (QStringList{"test.commands.any", "test.commands.md", "test.commands.files",
+                           "test.commands.one", "test.commands.unregistered", "convert"}));
     EXPECT_EQ(ids({item("a.txt"), item("Photos", true)}), always);
-    EXPECT_EQ(ids({item("Photos", true)}),
-              (QStringList{"test.commands.any", "test.commands.one", "test.commands.unregistered", "convert"}));
+    EXPECT_EQ(
+        ids({item("Photos", true)}),
+        (QStringList{"test.commands.any", "test.commands.one", "test.commands.unregistered", "convert"}));
     EXPECT_EQ(ids({}, QStringLiteral("test.other")), QStringList());
     EXPECT_EQ(ids({}, kId), always);
 
     const QList<ContextMenuItem> md = bed.manager->getContextMenuItems({item("x.md")});
-    EXPECT_EQ(md.at(1), (ContextMenuItem{"test.commands.md", "Markdown Only", kId, QStringLiteral("g"),
-                                         QStringLiteral("i")}));
+    EXPECT_EQ(md.at(1),
+              (ContextMenuItem{"test.commands.md", "Markdown Only", kId, QStringLiteral("g"),
+                               QStringLiteral("i")}));
 }
 
 TEST_F(PluginContributionsTest, RunsContextMenuItemsOfTheOwningPlugin)
@@ -136,7 +145,8 @@ TEST_F(PluginContributionsTest, RunsContextMenuItemsOfTheOwningPlugin)
     bed.manager->executeContextMenuAction(QStringLiteral("other.plugin.item"), {});
 
     EXPECT_EQ(logged(), (QStringList{"test.commands.md", "undeclared"}));
-    EXPECT_EQ(log().at(0).toObject().value("first").toArray().at(0).toObject().value("name").toString(), "x.md");
+    EXPECT_EQ(log().at(0).toObject().value("first").toArray().at(0).toObject().value("name").toString(),
+              "x.md");
     EXPECT_EQ(log().at(1).toObject().value("first").toArray(), QJsonArray());
 }
 
@@ -148,8 +158,9 @@ TEST_F(PluginContributionsTest, ADeclaredItemGoesToItsDeclarerAndAnUndeclaredOne
             quill.contextMenu.register(id, function () { seen.push(id); quill.storage.set("seen", seen.join(",")); });
     )";
     QJsonObject declaring = PluginTestBed::manifest(QStringLiteral("test.c"), {"contextMenu"});
-    declaring.insert("contributes", QJsonObject{{"contextMenus", QJsonArray{QJsonObject{{"id", "test.cpq.run"},
-                                                                                         {"title", "Run"}}}}});
+    declaring.insert(
+        "contributes",
+        QJsonObject{{"contextMenus", QJsonArray{QJsonObject{{"id", "test.cpq.run"}, {"title", "Run"}}}}});
     bed.install(QStringLiteral("c"), declaring, QString::fromUtf8(recorder));
     bed.install(QStringLiteral("cpq"), PluginTestBed::manifest(QStringLiteral("test.cpq"), {"contextMenu"}),
                 QString::fromUtf8(recorder));
@@ -162,8 +173,10 @@ TEST_F(PluginContributionsTest, ADeclaredItemGoesToItsDeclarerAndAnUndeclaredOne
     bed.manager->executeContextMenuAction(QStringLiteral("test.cpq.run"), {});
     bed.manager->executeContextMenuAction(QStringLiteral("test.cpq.other"), {});
 
-    EXPECT_EQ(bed.defaults->string(QStringLiteral("plugin.test.c.seen")).value_or(QString()), QStringLiteral("test.cpq.run"));
-    EXPECT_EQ(bed.defaults->string(QStringLiteral("plugin.test.cpq.seen")).value_or(QString()), QStringLiteral("test.cpq.other"));
+    EXPECT_EQ(bed.defaults->string(QStringLiteral("plugin.test.c.seen")).value_or(QString()),
+              QStringLiteral("test.cpq.run"));
+    EXPECT_EQ(bed.defaults->string(QStringLiteral("plugin.test.cpq.seen")).value_or(QString()),
+              QStringLiteral("test.cpq.other"));
 }
 
 TEST_F(PluginContributionsTest, EventsReachMatchingActivePluginsOnceAndListenersGoOnAfterAThrow)

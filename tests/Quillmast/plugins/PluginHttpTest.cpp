@@ -62,16 +62,18 @@ protected:
 TEST_F(HttpPeerPluginHttpTest, RequestsGoOutAsTheScriptAsksAndUnsafeOnesAreRefusedBeforeSending)
 {
     PluginTestBed bed;
-    const QString script = QString::fromUtf8(kScript)
-                               .arg(m_peer.echo(QStringLiteral("/echo")).toString(),
-                                    m_peer.http(QStringLiteral("/basic/away")).toString());
-    bed.install(QStringLiteral("net"), PluginTestBed::manifest(QStringLiteral("test.net"), {"network"}), script);
+    const QString script
+        = QString::fromUtf8(kScript).arg(m_peer.echo(QStringLiteral("/echo")).toString(),
+                                         m_peer.http(QStringLiteral("/basic/away")).toString());
+    bed.install(QStringLiteral("net"), PluginTestBed::manifest(QStringLiteral("test.net"), {"network"}),
+                script);
     bed.discover();
     bed.approve(QStringLiteral("test.net"), {"network"});
     bed.activate(QStringLiteral("test.net"));
     const QJsonObject r = bed.waitForResult(QStringLiteral("test.net"));
     const auto text = [&r](const char* name) { return r.value(name).toObject().value("text").toString(); };
-    const auto rejection = [&r](const char* name) { return r.value(name).toObject().value("rejected").toString(); };
+    const auto rejection
+        = [&r](const char* name) { return r.value(name).toObject().value("rejected").toString(); };
 
     EXPECT_TRUE(r.value("get").toObject().value("ok").toBool());
     EXPECT_EQ(r.value("get").toObject().value("status").toInt(), 200);
@@ -94,7 +96,8 @@ TEST_F(HttpPeerPluginHttpTest, RequestsGoOutAsTheScriptAsksAndUnsafeOnesAreRefus
     EXPECT_EQ(rejection("crlfHeader"), "Invalid header: X-Bad");
     EXPECT_EQ(rejection("badMethod"), "Invalid method");
     // Apache answers with a redirect to the echo server's port: the key headers stay behind.
-    EXPECT_TRUE(text("away").startsWith("method GET\n")) << r.value("away").toObject().value("rejected").toString().toStdString();
+    EXPECT_TRUE(text("away").startsWith("method GET\n"))
+        << r.value("away").toObject().value("rejected").toString().toStdString();
     for (const char* header : {"authorization", "cookie", "x-api-key"})
         EXPECT_FALSE(text("away").contains(QLatin1String("header ") + QLatin1String(header))) << header;
     EXPECT_FALSE(r.value("notFound").toObject().value("ok").toBool(true));
@@ -112,12 +115,15 @@ TEST_F(HttpPeerPluginHttpTest, ABodyAbove32MiBIsRefusedWithoutBeingReadWhole)
     const QString script = QStringLiteral(R"(
         quill.http.get("%1").then(r => Promise.reject("RESULT " + JSON.stringify({ status: r.status })),
                                   e => Promise.reject("RESULT " + JSON.stringify({ rejected: e })));
-    )").arg(m_peer.http(name).toString());
-    bed.install(QStringLiteral("big"), PluginTestBed::manifest(QStringLiteral("test.big"), {"network"}), script);
+    )")
+                               .arg(m_peer.http(name).toString());
+    bed.install(QStringLiteral("big"), PluginTestBed::manifest(QStringLiteral("test.big"), {"network"}),
+                script);
     bed.discover();
     bed.approve(QStringLiteral("test.big"), {"network"});
     bed.activate(QStringLiteral("test.big"));
-    EXPECT_EQ(bed.waitForResult(QStringLiteral("test.big")).value("rejected").toString(), "Response too large");
+    EXPECT_EQ(bed.waitForResult(QStringLiteral("test.big")).value("rejected").toString(),
+              "Response too large");
     QFile::remove(huge.fileName());
 }
 
@@ -127,8 +133,10 @@ TEST_F(HttpPeerPluginHttpTest, APluginDeactivatedDuringARequestDropsItsAnswer)
     const QString script = QStringLiteral(R"(
         quill.http.get("%1").then(r => quill.storage.set("answered", r.status));
         quill.storage.set("asked", true);
-    )").arg(m_peer.echo(QStringLiteral("/echo")).toString());
-    bed.install(QStringLiteral("gone"), PluginTestBed::manifest(QStringLiteral("test.gone"), {"network"}), script);
+    )")
+                               .arg(m_peer.echo(QStringLiteral("/echo")).toString());
+    bed.install(QStringLiteral("gone"), PluginTestBed::manifest(QStringLiteral("test.gone"), {"network"}),
+                script);
     bed.discover();
     bed.approve(QStringLiteral("test.gone"), {"network"});
     bed.activate(QStringLiteral("test.gone"));
@@ -144,8 +152,10 @@ TEST_F(HttpPeerPluginHttpTest, APluginDeactivatedDuringARequestDropsItsAnswer)
 TEST_F(HttpPeerPluginHttpTest, APluginWithoutNetworkHasNoHttpFunctions)
 {
     PluginTestBed bed;
-    bed.install(QStringLiteral("n"), PluginTestBed::manifest(QStringLiteral("test.nonet")),
-                QStringLiteral(R"(Promise.reject("RESULT " + JSON.stringify({ keys: Object.keys(quill.http).length }));)"));
+    bed.install(
+        QStringLiteral("n"), PluginTestBed::manifest(QStringLiteral("test.nonet")),
+        QStringLiteral(
+            R"(Promise.reject("RESULT " + JSON.stringify({ keys: Object.keys(quill.http).length }));)"));
     bed.discover();
     bed.activate(QStringLiteral("test.nonet"));
     EXPECT_EQ(bed.waitForResult(QStringLiteral("test.nonet")).value("keys").toInt(-1), 0);

@@ -142,7 +142,8 @@ TEST_F(PluginWindowEntriesTest, QuickOpenListsThePluginsCommandAndRunsItOnTheCur
     EXPECT_EQ(handed("test.entries.shout"), QStringList{"report.txt"});
 
     pane().setSelectedIndices({rowOf("notes.md"), rowOf("report.txt")});
-    m_window->commands().run(CommandId::runPluginCommand, {QStringLiteral("plugin:test.entries\ntest.entries.shout")});
+    m_window->commands().run(CommandId::runPluginCommand,
+                             {QStringLiteral("plugin:test.entries\ntest.entries.shout")});
     EXPECT_EQ(handed("test.entries.shout"), (QStringList{"notes.md", "report.txt"}));
 }
 
