@@ -196,6 +196,9 @@ enum class CommandId {
     editTags,
     toggleTag,
     gitRevert,
+    // --- plug-ins ---
+    runPluginCommand,
+    runPluginMenuItem,
 };
 
 void PrintTo(CommandId command, std::ostream* os);

@@ -24,7 +24,7 @@ struct Row
 
 constexpr bool bindable = true;
 constexpr bool notBindable = false;
-constexpr std::size_t kCommandCount = std::size_t(CommandId::gitRevert) + 1;
+constexpr std::size_t kCommandCount = std::size_t(CommandId::runPluginMenuItem) + 1;
 
 // One row per command. The bindable rows' order is the shortcut store's:
 // the first of two commands sharing a chord is the one it names. The
@@ -282,6 +282,9 @@ constexpr std::array<Row, kCommandCount> kRows{{
     {CommandId::toggleTag, "toggle_tag", "Toggle Tag", "", "", "", notBindable, 0},
     {CommandId::gitRevert, "git_revert", "Git Revert Changes", "", "contextMenuGitRevert:", "", notBindable,
      0},
+    {CommandId::runPluginCommand, "run_plugin_command", "Run Plug-in Command", "", "", "", notBindable, 0},
+    {CommandId::runPluginMenuItem, "run_plugin_menu_item", "Run Plug-in Menu Item", "",
+     "contextMenuPlugin:", "", notBindable, 0},
 }};
 
 constexpr bool namesEveryCommandOnce()

@@ -38,7 +38,7 @@ public:
     bool has(Cmd command) const { return m_isBuilt(command); }
 
     void item(const QString& title, Cmd command, std::optional<QKeyCombination> shortcut = std::nullopt,
-              const QString& argument = QString())
+              const QString& argument = QString(), const QList<FileItem>& items = {})
     {
         if (!has(command))
             return;
@@ -47,6 +47,7 @@ public:
         row.command = command;
         row.key = shortcut;
         row.argument = argument;
+        row.items = items;
         m_rows.append(std::move(row));
     }
 
@@ -288,7 +289,12 @@ QList<ContextMenuRow> ContextMenuPlan::rows(const ContextMenuState& state, const
     addInfoRows(menu, state);
     menu.separator();
     menu.item(QStringLiteral("Refresh"), Cmd::refresh, key(kCtrl, Qt::Key_R));
-    // There is no plug-in manager here, so no plug-in adds rows.
+    const bool takesPluginItems = (state.isLocal() && !state.inArchive) || state.isPlugin();
+    if (takesPluginItems && !state.pluginItems.isEmpty() && menu.has(Cmd::runPluginMenuItem)) {
+        menu.separator();
+        for (const ContextMenuItem& item : state.pluginItems)
+            menu.item(item.title, Cmd::runPluginMenuItem, std::nullopt, item.id, state.items);
+    }
     return menu.take();
 }
 

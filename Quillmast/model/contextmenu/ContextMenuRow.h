@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/commands/CommandId.h"
+#include "TessalCore/core/FileItem.h"
 
 #include <QKeyCombination>
 #include <QList>
@@ -32,6 +33,9 @@ struct ContextMenuRow
     std::optional<QKeyCombination> key;
     // What the command acts on beyond the active pane's selection.
     QString argument;
+    // The items handed to a command that acts on what the menu saw, not on
+    // the selection when it runs.
+    QList<FileItem> items;
     QList<ContextMenuRow> children;
 };
 

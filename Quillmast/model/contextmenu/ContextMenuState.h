@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/git/GitStatus.h"
+#include "Quillmast/model/plugins/ContextMenuItem.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/ProviderTraits.h"
 
@@ -40,6 +41,9 @@ struct ContextMenuState
     // The items' paths when every item is an application the remover takes
     // (on the local disk itself, not in an archive); empty otherwise.
     QStringList applicationPaths;
+    // What active plug-ins add for these items; filled by the menu, which
+    // asks the plug-ins on a local pane outside archives only.
+    QList<ContextMenuItem> pluginItems;
 
     std::optional<FileItem> singleItem() const
     {

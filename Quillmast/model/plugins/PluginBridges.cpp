@@ -1,9 +1,14 @@
 #include "Quillmast/model/plugins/PluginBridges.h"
 
 #include "Quillmast/model/platform/Keychain.h"
+#include "Quillmast/model/plugins/CommandsBridge.h"
+#include "Quillmast/model/plugins/CompletionMailbox.h"
+#include "Quillmast/model/plugins/ContextMenuBridge.h"
+#include "Quillmast/model/plugins/EventsBridge.h"
 #include "Quillmast/model/plugins/PluginClipboardBridge.h"
 #include "Quillmast/model/plugins/PluginDefaultsBridge.h"
 #include "Quillmast/model/plugins/PluginFileBridge.h"
+#include "Quillmast/model/plugins/PluginHttpBridge.h"
 #include "Quillmast/model/plugins/PluginSecretsBridge.h"
 #include "Quillmast/model/plugins/PluginUiBridge.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
@@ -104,6 +109,10 @@ PluginBridges::PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin 
     , m_permissions(std::move(permissions))
     , m_services(services)
     , m_receiver(std::make_unique<QObject>())
+    , m_mailbox(CompletionMailbox::create(m_receiver.get()))
+    , m_contextMenuBridge(std::make_unique<ContextMenuBridge>(m_context))
+    , m_eventsBridge(std::make_unique<EventsBridge>(m_context))
+    , m_commandsBridge(std::make_unique<CommandsBridge>(m_context))
 {
     if (!m_services.defaults)
         m_services.defaults = &UserDefaults::standard();
@@ -113,6 +122,7 @@ PluginBridges::PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin 
 
 PluginBridges::~PluginBridges()
 {
+    m_mailbox->close();
     cleanup();
     if (m_typeError)
         JSValueUnprotect(m_context->context(), m_typeError);
@@ -148,6 +158,10 @@ void PluginBridges::inject()
     PluginDefaultsBridge::install(*this, ctx, subObject("storage"), subObject("settings"));
     PluginSecretsBridge::install(*this, ctx, subObject("secrets"));
     PluginUiBridge::install(*this, ctx, subObject("ui"));
+    ContextMenuBridge::install(*this, ctx, subObject("contextMenu"));
+    PluginHttpBridge::install(*this, ctx, subObject("http"));
+    EventsBridge::install(*this, ctx, subObject("events"));
+    CommandsBridge::install(*this, ctx, subObject("commands"));
 }
 
 void PluginBridges::addFunction(JSContextRef ctx, JSObjectRef object, const char* name, Call call)

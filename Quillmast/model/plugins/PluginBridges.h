@@ -14,6 +14,10 @@
 #include <optional>
 
 class ClipboardAccess;
+class CommandsBridge;
+class CompletionMailbox;
+class ContextMenuBridge;
+class EventsBridge;
 class Keychain;
 class PluginFileBridge;
 class PluginWindows;
@@ -62,12 +66,19 @@ public:
     bool holds(Permission permission) const { return m_permissions.contains(permission); }
     // Where completions of work off the GUI thread are delivered; gone with the bridge.
     QObject* receiver() const { return m_receiver.get(); }
+    // Delivers to receiver() from any thread; closed when the bridges go.
+    const std::shared_ptr<CompletionMailbox>& mailbox() const { return m_mailbox; }
     const QSet<QString>& registeredSchemes() const { return m_registeredSchemes; }
     UserDefaults& defaults() const { return *m_services.defaults; }
     Keychain& keychain() const { return *m_services.keychain; }
     ClipboardAccess* clipboard() const { return m_services.clipboard; }
     UserPrompter* prompter() const { return m_services.prompter ? m_services.prompter() : nullptr; }
     PluginWindows* windows() const { return m_services.windows; }
+    // What the scripts registered for menus, commands and events; filled
+    // while the plug-in runs and freed with the bridges.
+    ContextMenuBridge& contextMenuBridge() const { return *m_contextMenuBridge; }
+    EventsBridge& eventsBridge() const { return *m_eventsBridge; }
+    CommandsBridge& commandsBridge() const { return *m_commandsBridge; }
 
     // Builds "quill" and "console" in the context, before any plug-in code runs.
     void inject();
@@ -113,8 +124,12 @@ private:
     PermissionSet m_permissions;
     Services m_services;
     std::unique_ptr<QObject> m_receiver;
+    std::shared_ptr<CompletionMailbox> m_mailbox;
     // The engine's TypeError, protected from the collector from inject() on.
     JSObjectRef m_typeError = nullptr;
     std::unique_ptr<PluginFileBridge> m_fileBridge;
+    std::unique_ptr<ContextMenuBridge> m_contextMenuBridge;
+    std::unique_ptr<EventsBridge> m_eventsBridge;
+    std::unique_ptr<CommandsBridge> m_commandsBridge;
     QSet<QString> m_registeredSchemes;
 };

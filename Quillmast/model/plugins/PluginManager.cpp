@@ -3,10 +3,14 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/platform/Keychain.h"
+#include "Quillmast/model/plugins/CommandsBridge.h"
+#include "Quillmast/model/plugins/ContextMenuBridge.h"
 #include "Quillmast/model/plugins/PluginBridges.h"
 #include "Quillmast/model/plugins/PluginSecretsBridge.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
 #include "Quillmast/model/plugins/ScriptValues.h"
+#include "Quillmast/model/plugins/WhenCondition.h"
+#include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -37,6 +41,47 @@ QString moduleText(const QString& script)
 bool isUndefinedOrNull(JSContextRef ctx, JSValueRef value)
 {
     return !value || JSValueIsUndefined(ctx, value) || JSValueIsNull(ctx, value);
+}
+
+// Plain text order: by Unicode scalar value after canonical normalisation.
+QList<uint> plainTextKey(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_D).toUcs4();
+}
+
+JSValueRef fileObject(JSContextRef ctx, const FileItem& item)
+{
+    JSObjectRef object = JSObjectMake(ctx, nullptr, nullptr);
+    ScriptValues::set(ctx, object, "name", ScriptValues::text(ctx, item.name()));
+    ScriptValues::set(ctx, object, "path", ScriptValues::text(ctx, item.path()));
+    ScriptValues::set(ctx, object, "isDirectory", JSValueMakeBoolean(ctx, item.isDirectory()));
+    ScriptValues::set(ctx, object, "size", JSValueMakeNumber(ctx, double(item.size())));
+    ScriptValues::set(ctx, object, "modificationDate",
+                      JSValueMakeNumber(ctx, double(item.modificationDate().toMSecsSinceEpoch())));
+    ScriptValues::set(ctx, object, "permissions", ScriptValues::text(ctx, item.permissionsString()));
+    ScriptValues::set(ctx, object, "isHidden", JSValueMakeBoolean(ctx, item.isHidden()));
+    ScriptValues::set(ctx, object, "isSymlink", JSValueMakeBoolean(ctx, item.isSymlink()));
+    return object;
+}
+
+JSValueRef fileArray(JSContextRef ctx, const QList<FileItem>& files)
+{
+    QList<JSValueRef> values;
+    for (const FileItem& item : files)
+        values.append(fileObject(ctx, item));
+    JSValueRef array = JSObjectMakeArray(ctx, size_t(values.size()), values.constData(), nullptr);
+    return array ? array : JSValueMakeNull(ctx);
+}
+
+// The item id splits at a dot that follows another character than a dot
+// and is not the last one.
+bool hasQualifiedForm(const QString& id)
+{
+    for (qsizetype at = 1; at + 1 < id.size(); ++at) {
+        if (id.at(at) == QLatin1Char('.') && id.at(at - 1) != QLatin1Char('.'))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -477,4 +522,160 @@ void PluginManager::setPluginEnabled(const QString& id, bool enabled)
         ids.removeAll(id);
     }
     m_defaults.set(enabledPluginsKey, QVariant(ids).toList());
+}
+
+// --- commands, context-menu items and events ---
+
+QList<PluginCommandItem> PluginManager::availableCommands() const
+{
+    QList<PluginCommandItem> commands;
+    for (const LoadedPlugin& record : m_plugins) {
+        const auto bridges = m_bridges.value(record.id);
+        if (record.state != PluginState::active || !bridges || !record.manifest.contributes
+            || !record.manifest.contributes->commands)
+            continue;
+        for (const CommandContribution& command : *record.manifest.contributes->commands) {
+            if (bridges->commandsBridge().hasCommand(command.id))
+                commands.append({command.id, command.title, command.category.value_or(record.manifest.name),
+                                 record.id});
+        }
+    }
+    std::stable_sort(commands.begin(), commands.end(), [](const PluginCommandItem& a, const PluginCommandItem& b) {
+        const auto aCategory = plainTextKey(a.category);
+        const auto bCategory = plainTextKey(b.category);
+        if (aCategory != bCategory)
+            return aCategory < bCategory;
+        return plainTextKey(a.title) < plainTextKey(b.title);
+    });
+    return commands;
+}
+
+void PluginManager::executeCommand(const QString& id, const QString& pluginId, const QList<FileItem>& files)
+{
+    const auto record = plugin(pluginId);
+    const auto guard = m_contexts.value(pluginId);
+    const auto bridges = m_bridges.value(pluginId);
+    if (!record || record->state != PluginState::active || !guard || !bridges)
+        return;
+    bridges->commandsBridge().execute(id, QList<JSValueRef>{fileArray(guard->context(), files)});
+}
+
+QList<ContextMenuItem> PluginManager::getContextMenuItems(const QList<FileItem>& files,
+                                                          const std::optional<QString>& onlyPlugin) const
+{
+    QList<ContextMenuItem> items;
+    for (const LoadedPlugin& record : m_plugins) {
+        if (record.state != PluginState::active || (onlyPlugin && record.id != *onlyPlugin)
+            || !m_contexts.contains(record.id) || !record.manifest.contributes
+            || !record.manifest.contributes->contextMenus)
+            continue;
+        for (const ContextMenuContribution& item : *record.manifest.contributes->contextMenus) {
+            if (item.when && !WhenCondition::holds(*item.when, files))
+                continue;
+            items.append({item.id, item.title, record.id, item.group, item.icon});
+        }
+    }
+    return items;
+}
+
+std::optional<QString> PluginManager::contextMenuOwner(const QString& itemId) const
+{
+    // The declaring plug-in first: table order must not hand one plug-in's
+    // item, and its files, to another whose id merely prefixes it.
+    for (const LoadedPlugin& record : m_plugins) {
+        if (!record.manifest.contributes || !record.manifest.contributes->contextMenus)
+            continue;
+        const auto& declared = *record.manifest.contributes->contextMenus;
+        if (std::any_of(declared.cbegin(), declared.cend(),
+                        [&itemId](const ContextMenuContribution& item) { return item.id == itemId; }))
+            return record.id;
+    }
+    std::optional<QString> owner;
+    for (const LoadedPlugin& record : m_plugins) {
+        if (itemId.startsWith(record.id) && (!owner || record.id.size() > owner->size()))
+            owner = record.id;
+    }
+    return owner;
+}
+
+void PluginManager::executeContextMenuAction(const QString& id, const QList<FileItem>& files)
+{
+    if (!hasQualifiedForm(id))
+        return;
+    const auto owner = contextMenuOwner(id);
+    if (!owner)
+        return;
+    const auto guard = m_contexts.value(*owner);
+    const auto bridges = m_bridges.value(*owner);
+    if (!guard || !bridges)
+        return;
+    bridges->contextMenuBridge().executeAction(id, fileArray(guard->context(), files));
+}
+
+void PluginManager::dispatchEvent(const PluginEvent& event)
+{
+    // A copy: a listener may change the table.
+    const QList<LoadedPlugin> records = m_plugins.values();
+    for (const LoadedPlugin& record : records) {
+        if (record.state != PluginState::active)
+            continue;
+        const auto& activations = record.manifest.activationEvents;
+        if (std::none_of(activations.cbegin(), activations.cend(),
+                         [&event](const ActivationEvent& activation) { return activation.matches(event); }))
+            continue;
+        if (!m_contexts.contains(record.id))
+            continue;
+        switch (event.kind) {
+        case PluginEvent::Kind::fileOpen:
+            callQuillFunction(record.id, "events", "emit", {QStringLiteral("fileOpen"), event.value});
+            break;
+        case PluginEvent::Kind::directoryOpen:
+            callQuillFunction(record.id, "events", "emit", {QStringLiteral("directoryOpen"), event.value});
+            break;
+        case PluginEvent::Kind::command:
+            callQuillFunction(record.id, "commands", "execute", {event.value});
+            break;
+        case PluginEvent::Kind::providerRequest:
+        case PluginEvent::Kind::startup:
+        case PluginEvent::Kind::contextMenu: break;
+        }
+    }
+}
+
+// Reads quill.<object>.<function> as the script left it: a script that
+// replaced them gets its own error recorded.
+void PluginManager::callQuillFunction(const QString& id, const char* object, const char* function,
+                                      const QStringList& arguments)
+{
+    const auto guard = m_contexts.value(id);
+    if (!guard)
+        return;
+    guard->run([&](JSContextRef ctx, JSValueRef* exception) -> JSValueRef {
+        const auto read = [&](JSValueRef from, const char* name) -> JSValueRef {
+            JSObjectRef target = JSValueToObject(ctx, from, exception);
+            if (!target)
+                return nullptr;
+            const ScriptValues::String key(name);
+            return JSObjectGetProperty(ctx, target, key.get(), exception);
+        };
+        JSValueRef quill = read(JSContextGetGlobalObject(ctx), "quill");
+        JSValueRef holder = quill ? read(quill, object) : nullptr;
+        JSValueRef callee = holder ? read(holder, function) : nullptr;
+        if (!callee)
+            return nullptr;
+        JSObjectRef callable = JSValueToObject(ctx, callee, exception);
+        if (!callable)
+            return nullptr;
+        if (!JSObjectIsFunction(ctx, callable)) {
+            JSValueRef message = ScriptValues::text(ctx, QStringLiteral("quill.%1.%2 is not a function")
+                                                             .arg(QLatin1String(object), QLatin1String(function)));
+            *exception = JSObjectMakeError(ctx, 1, &message, nullptr);
+            return nullptr;
+        }
+        QList<JSValueRef> values;
+        for (const QString& argument : arguments)
+            values.append(ScriptValues::text(ctx, argument));
+        return JSObjectCallAsFunction(ctx, callable, JSValueToObject(ctx, holder, nullptr), size_t(values.size()),
+                                      values.constData(), exception);
+    });
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Quillmast/model/plugins/ContextMenuItem.h"
 #include "Quillmast/model/plugins/LoadedPlugin.h"
+#include "Quillmast/model/plugins/PluginCommandItem.h"
+#include "Quillmast/model/plugins/PluginEvent.h"
 #include "Quillmast/model/plugins/Permission.h"
 #include "Quillmast/model/plugins/ScriptLimits.h"
 
@@ -17,6 +20,7 @@
 #include <optional>
 
 class ClipboardAccess;
+class FileItem;
 class Keychain;
 class ScriptGuard;
 struct OpaqueJSValue;
@@ -85,6 +89,23 @@ public:
     void setPluginEnabled(const QString& id, bool enabled);
     void handlePluginError(const QString& id, const QString& error);
 
+    // The commands active plug-ins declare and have a handler for, by
+    // category, then title.
+    QList<PluginCommandItem> availableCommands() const;
+    // Hands the command's handler one array of the files; nothing unless
+    // the plug-in is active.
+    void executeCommand(const QString& id, const QString& pluginId, const QList<FileItem>& files);
+    // The items of active plug-ins (only onlyPlugin's when given) whose
+    // "when" holds for files, plug-ins in table order, items in manifest order.
+    QList<ContextMenuItem> getContextMenuItems(const QList<FileItem>& files,
+                                               const std::optional<QString>& onlyPlugin = std::nullopt) const;
+    // Hands the item's handler one array of the files. The owner is the
+    // plug-in declaring the id, else the one whose id is its longest prefix.
+    void executeContextMenuAction(const QString& id, const QList<FileItem>& files);
+    // Tells each active plug-in with a matching activation event, once;
+    // an event never activates a plug-in.
+    void dispatchEvent(const PluginEvent& event);
+
     std::function<void(const LoadedPlugin&)> onPluginLoaded;
     std::function<void(const LoadedPlugin&, const QString& error)> onPluginError;
 
@@ -100,6 +121,8 @@ private:
     void forgetScript(const QString& id);
     void store(const LoadedPlugin& plugin);
     void removeStoredKeys(const QString& id);
+    std::optional<QString> contextMenuOwner(const QString& itemId) const;
+    void callQuillFunction(const QString& id, const char* object, const char* function, const QStringList& arguments);
 
     UserDefaults& m_defaults;
     Keychain& m_keychain;

@@ -303,7 +303,10 @@ void AppDelegate::activateEnabledPlugins()
 
 MainWindow* AppDelegate::makeMainWindow()
 {
-    auto* window = new MainWindow(m_services);
+    MainWindowServices services = m_services;
+    if (m_pluginManager)
+        services.plugins = m_pluginManager;
+    auto* window = new MainWindow(std::move(services));
     // Closed means gone: no command or request can reach a closed window.
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_ownWindows.append(window);

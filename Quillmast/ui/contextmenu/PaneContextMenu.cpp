@@ -7,6 +7,7 @@
 #include "Quillmast/model/contextmenu/ContextMenuState.h"
 #include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/contextmenu/OpenWithMenu.h"
 #include "Quillmast/ui/menu/DesktopMenu.h"
@@ -115,7 +116,11 @@ QMenu* PaneContextMenu::build(int row, QWidget* parent)
     if (m_services.panes)
         other = &pane == &m_services.panes->leftPaneManager() ? &m_services.panes->rightPaneManager()
                                                               : &m_services.panes->leftPaneManager();
-    const ContextMenuState state = ContextMenuState::of(pane, row, other);
+    ContextMenuState state = ContextMenuState::of(pane, row, other);
+    if (m_services.plugins && state.isLocal() && !state.inArchive) {
+        state.items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
+        state.pluginItems = m_services.plugins->getContextMenuItems(state.items);
+    }
     const QPointer<CommandRegistry> commands = m_services.commands;
     const QList<ContextMenuRow> rows = ContextMenuPlan::rows(
         state, [commands](CommandId command) { return commands && commands->isBuilt(command); });
@@ -168,7 +173,7 @@ void PaneContextMenu::addCommand(QMenu& menu, const ContextMenuRow& row)
         // Only while the menu is open: the window's own keys stay as bound.
         action->setShortcutContext(Qt::WidgetShortcut);
     }
-    const CommandContext context{row.argument};
+    const CommandContext context{row.argument, false, row.items};
     const CommandId command = *row.command;
     action->setEnabled(m_services.commands->isAvailable(command, context));
     const QPointer<CommandRegistry> commands = m_services.commands;

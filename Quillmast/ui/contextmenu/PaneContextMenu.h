@@ -10,6 +10,7 @@ class DualPaneController;
 class ExternalToolsSettings;
 class FileItem;
 class FileOpener;
+class PluginManager;
 class PaneViewController;
 class QMenu;
 class QPoint;
@@ -35,6 +36,8 @@ public:
         FileOpener* opener = nullptr;
         // The external tools "Open With" offers; none when null.
         ExternalToolsSettings* tools = nullptr;
+        // Whose items a local pane's menu adds; none when null.
+        PluginManager* plugins = nullptr;
     };
 
     // Serves the view's right clicks and menu keys from now on.

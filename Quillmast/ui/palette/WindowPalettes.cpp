@@ -8,6 +8,7 @@
 #include "Quillmast/model/palette/QuickOpenSources.h"
 #include "Quillmast/model/palette/QuickSearchController.h"
 #include "Quillmast/model/palette/ShortcutSheet.h"
+#include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/ui/palette/KeyboardShortcutsPanel.h"
 #include "Quillmast/ui/palette/QuickOpenPanel.h"
 #include "Quillmast/ui/palette/QuickSearchPanel.h"
@@ -61,7 +62,16 @@ WindowPalettes::WindowPalettes(DualPaneViewController& view, CommandRegistry& co
 {
     if (!m_services.openFile)
         m_services.openFile = openWithDesktop;
-    m_actions = std::make_unique<PaletteActions>(view.controller(), commands, m_services.openFile);
+    PaletteActions::RunPluginCommand runPlugin;
+    if (m_services.plugins) {
+        const QPointer<CommandRegistry> registry(&commands);
+        runPlugin = [registry](const QString& pluginId, const QString& commandId) {
+            if (registry)
+                registry->run(CommandId::runPluginCommand,
+                              {QStringLiteral("plugin:") + pluginId + QLatin1Char('\n') + commandId});
+        };
+    }
+    m_actions = std::make_unique<PaletteActions>(view.controller(), commands, m_services.openFile, runPlugin);
     commands.add(CommandId::quickOpen, [this](const CommandContext&) { showQuickOpen(); });
     commands.add(CommandId::quickSearch, [this](const CommandContext&) { showQuickSearch(); });
     commands.add(CommandId::help, [this](const CommandContext&) { toggleShortcuts(); });
@@ -76,6 +86,10 @@ void WindowPalettes::showQuickOpen()
     QuickOpenSources sources;
     sources.recentFolders = QuickOpenSources::recentFoldersIn(*m_services.defaults);
     sources.currentItems = pane.listedItems();
+    if (m_services.plugins) {
+        for (const PluginCommandItem& command : m_services.plugins->availableCommands())
+            sources.pluginCommands.append({command.pluginId, command.id, command.title, command.category});
+    }
     QList<QuickOpenItem> items = sources.items(*m_services.shortcuts);
     items.removeIf([this](const QuickOpenItem& item) {
         return item.type == QuickOpenItem::Type::command && !m_actions->offers(item.action);

@@ -10,6 +10,7 @@ class CommandRegistry;
 class DualPaneViewController;
 class KeyboardShortcutSettings;
 class KeyboardShortcutsPanel;
+class PluginManager;
 class QuickOpenPanel;
 class QuickSearchPanel;
 class ThemeManager;
@@ -23,6 +24,8 @@ struct WindowPalettesServices
     ThemeManager* themes = nullptr;
     // Opens a file with its default application; the desktop's opener when empty.
     PaletteActions::OpenFile openFile;
+    // Whose commands Quick Open lists; none when null.
+    PluginManager* plugins = nullptr;
 };
 
 // The palettes of a main window: Quick Open (the command palette), Quick

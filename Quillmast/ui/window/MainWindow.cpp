@@ -16,6 +16,8 @@
 #include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/platform/CanberraSoundPlayer.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
+#include "Quillmast/model/plugins/PluginCommandRoutes.h"
+#include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
@@ -133,6 +135,7 @@ MainWindowServices MainWindowServices::shared()
 {
     MainWindowServices services;
     services.activities = &ActivityManager::shared();
+    services.plugins = &PluginManager::shared();
     return services;
 }
 
@@ -161,7 +164,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_palettes = new WindowPalettes(
         *m_dualPane, *m_commands,
         {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), &m_defaults,
-         m_services.paneViews.themes, m_services.openFile},
+         m_services.paneViews.themes, m_services.openFile, m_services.plugins},
         this);
     DualPaneController& panes = m_dualPane->controller();
     m_fileTools = new PaneFileTools(panes, this, *m_services.prompter, this);
@@ -178,6 +181,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     (new AppDeleterManager({m_services.prompter, commandContext().admin}, this, this))
         ->addOpenersTo(*m_toolEntries, m_windowCommands->fileCommands());
     m_toolEntries->registerOn(*m_commands);
+    if (m_services.plugins)
+        PluginCommandRoutes::registerOn(*m_commands, panes, *m_services.plugins);
     m_commands->add(CommandId::takeTour, [this](const CommandContext&) { m_dualPane->startAppTour(); });
     m_commands->add(CommandId::toggleTerminal, [this](const CommandContext&) { m_dualPane->toggleTerminal(); });
     m_commands->add(CommandId::togglePreview, [this](const CommandContext&) { m_dualPane->togglePreview(); });
@@ -214,7 +219,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         ->registerOn(*m_commands);
     OpeningCommands& opening = m_windowCommands->opening();
     for (PaneViewController* pane : {&m_dualPane->leftPaneController(), &m_dualPane->rightPaneController()}) {
-        new PaneContextMenu(*pane, {m_commands, &panes, &opening.opener(), &opening.tools()});
+        new PaneContextMenu(*pane, {m_commands, &panes, &opening.opener(), &opening.tools(), m_services.plugins});
         pane->setPaneDrop(&m_windowCommands->paneDrop());
     }
     m_keyboard->body().setFileOpener(

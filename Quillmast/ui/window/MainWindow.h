@@ -34,6 +34,7 @@ class ToolEntryPoints;
 class ToolWindows;
 class PasteAndDrop;
 class PermissionsPrompter;
+class PluginManager;
 class QAction;
 class QActionGroup;
 class QToolBar;
@@ -90,6 +91,8 @@ struct MainWindowServices
     // Sounds at the end of copies, moves and deletes; Cobalt Commander's
     // bleeps over the window's defaults and themes when null.
     OperationSounds* sounds = nullptr;
+    // The plug-ins whose commands and menu items the window offers; none when null.
+    PluginManager* plugins = nullptr;
 
     static MainWindowServices shared();
 };

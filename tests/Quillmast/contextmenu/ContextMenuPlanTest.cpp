@@ -306,3 +306,28 @@ TEST(ContextMenuPlan, ExtractHereTakesArchivesByLastExtensionOrTarInTheName)
 }
 
 }  // namespace
+
+TEST(ContextMenuPlan, PluginItemsFollowRefreshOnALocalPaneAndRunOnTheMenusItems)
+{
+    const FileItem item = file(QStringLiteral("notes.md"));
+    const QList<ContextMenuItem> plugins{{QStringLiteral("a.x"), QStringLiteral("First"), QStringLiteral("a"), {}, {}},
+                                         {QStringLiteral("b.y"), QStringLiteral("Second"), QStringLiteral("b"), {}, {}}};
+    for (const Kind kind : {Kind::local, Kind::sftp, Kind::zip}) {
+        ContextMenuState state = on(kind, {item});
+        state.pluginItems = plugins;
+        const QStringList rows = outline(ContextMenuPlan::rows(state, everyCommand));
+        const QStringList tail = rows.mid(rows.indexOf(QStringLiteral("Refresh")) + 1);
+        const QStringList expected = kind == Kind::local ? QStringList{"---", "First", "Second"} : QStringList();
+        EXPECT_EQ(tail, expected)
+            << int(kind);
+    }
+    ContextMenuState state = on(Kind::local, {item});
+    state.pluginItems = plugins;
+    const QList<ContextMenuRow> rows = ContextMenuPlan::rows(state, everyCommand);
+    const ContextMenuRow* second = find(rows, QStringLiteral("Second"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->command, CommandId::runPluginMenuItem);
+    EXPECT_EQ(second->argument, QStringLiteral("b.y"));
+    EXPECT_EQ(second->items, QList<FileItem>{item});
+    EXPECT_EQ(outline(ContextMenuPlan::rows(on(Kind::local, {item}), everyCommand)).last(), QStringLiteral("Refresh"));
+}

@@ -57,13 +57,14 @@ TEST(PluginFrameTest, APluginWithoutPermissionsSeesTheFrameWithEmptyGatedObjects
     EXPECT_EQ(shape.keys().size(), 15);
     EXPECT_EQ(shape.value("apiLevel").toInt(), 3);
     EXPECT_TRUE(shape.value("appVersion").isString());
-    for (const char* name : {"fs", "contextMenu", "clipboard", "http", "shell", "events", "commands",
-                             "statusBar", "settings", "providers"})
+    for (const char* name : {"fs", "contextMenu", "clipboard", "http", "shell", "statusBar", "settings", "providers"})
         EXPECT_EQ(shape.value(name).toInt(-1), 0) << name;
     // Filled for every plug-in: no permission gates them, or the call tests it.
     EXPECT_EQ(shape.value("ui").toInt(), 6);
     EXPECT_EQ(shape.value("storage").toInt(), 2);
     EXPECT_EQ(shape.value("secrets").toInt(), 3);
+    EXPECT_EQ(shape.value("events").toInt(), 3);
+    EXPECT_EQ(shape.value("commands").toInt(), 2);
 }
 
 TEST(PluginFrameTest, WatchAloneInstallsNoFileFunctionsAndWriteInstallsThemAll)
@@ -164,6 +165,12 @@ TEST(PluginFilesTest, APluginLackingAPermissionIsToldSoAtEveryCall)
     EXPECT_NE(out.find("[Plugin test.bare] Permission denied: notifications \u2014 declare it"), std::string::npos);
     EXPECT_NE(out.find("[Plugin test.bare] Permission denied: dialogs \u2014 declare it"), std::string::npos);
     EXPECT_TRUE(QFile::exists(bed.work("bare.txt")));
+
+    // Its menu item is offered, and running it finds no handler to call.
+    ASSERT_EQ(bed.manager->getContextMenuItems({}).size(), 1);
+    testing::internal::CaptureStdout();
+    bed.manager->executeContextMenuAction(QStringLiteral("test.bare.item"), {});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ContextMenu] No handler for action test.bare.item\n");
 }
 
 TEST(PluginFilesTest, ALinkSwappedIntoSshNeverLetsAPluginReadOrChangeIt)
