@@ -1,6 +1,7 @@
 #include "Quillmast/model/search/SearchEngine.h"
 
 #include "Quillmast/model/search/SearchPlan.h"
+#include "tests/support/TempDir.h"
 #include "tests/Quillmast/search/ScriptedSearchSources.h"
 
 #include <QSignalSpy>
@@ -438,6 +439,39 @@ TEST_F(SearchEngineTest, GroupsAndFilters)
     m_engine.removeResult(0);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(m_engine.results().size(), 4u);
+}
+
+TEST(SearchEngineLifetimeTest, AnEngineGoneDuringARunLeavesTheRunQuiet)
+{
+    auto state = std::make_shared<ScriptedSearchSources::State>();
+    state->scripts.insert(QStringLiteral("fd"), {{hit(QStringLiteral("/data/a"))}, {}, false, true});
+    auto engine = std::make_unique<SearchEngine>(std::make_unique<ScriptedSearchSources>(state));
+    engine->search(QStringLiteral("a"), QStringLiteral("/data"), SearchMode::deep, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->results().size() == 1; }, 10000));
+    engine.reset();
+    state->held.front().yield(hit(QStringLiteral("/data/b")));
+    state->held.front().finish();
+    QTest::qWait(50);
+    SUCCEED();
+}
+
+TEST(SearchEngineInstalledSourcesTest, FindsFilesByNameInARealFolder)
+{
+    test::TempDir dir;
+    const QString top = dir.file(QStringLiteral("needle.txt"), "x");
+    const QString nested = dir.file(QStringLiteral("sub/Needle-two.md"), "y");
+    dir.file(QStringLiteral("other.txt"), "needle inside");
+    for (const SearchMode mode : SearchModes::allCases) {
+        SearchEngine engine;
+        engine.search(QStringLiteral("needle"), dir.path(), mode, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isSearching(); }, 30000));
+        QStringList found;
+        for (const SearchResult& result : engine.results())
+            found.append(result.item().path());
+        found.sort();
+        EXPECT_EQ(found, (QStringList{top, nested})) << SearchModes::rawValue(mode).toStdString();
+        EXPECT_EQ(engine.error(), nullptr);
+    }
 }
 
 }  // namespace
