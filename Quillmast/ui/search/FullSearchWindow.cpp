@@ -290,7 +290,10 @@ void FullSearchWindow::doSelectResult()
     const SearchResult& result = m_engine->results()[std::size_t(row)];
     m_history->addEntry(m_engine->currentQuery(), m_searchPath, m_engine->searchMode(),
                         qint64(m_engine->results().size()));
-    const QString path = result.item().path();
+    // An archive hit's path ("docs.zip:/src/main.c") names no file: the
+    // pane is taken to the archive itself.
+    const std::optional<SearchEngine::ArchiveLocation> archive = m_engine->archiveLocation(result);
+    const QString path = archive ? archive->archivePath : result.item().path();
     if (m_onResultSelected)
         m_onResultSelected(path);
     close();
