@@ -12,6 +12,7 @@
 #include "Quillmast/ui/palette/KeyboardShortcutsPanel.h"
 #include "Quillmast/ui/palette/QuickOpenPanel.h"
 #include "Quillmast/ui/palette/QuickSearchPanel.h"
+#include "Quillmast/ui/search/FullSearchManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/core/PathCodec.h"
 
@@ -74,10 +75,28 @@ WindowPalettes::WindowPalettes(DualPaneViewController& view, CommandRegistry& co
     m_actions = std::make_unique<PaletteActions>(view.controller(), commands, m_services.openFile, runPlugin);
     commands.add(CommandId::quickOpen, [this](const CommandContext&) { showQuickOpen(); });
     commands.add(CommandId::quickSearch, [this](const CommandContext&) { showQuickSearch(); });
+    commands.add(CommandId::fullSearch, [this](const CommandContext&) { showFullSearch(); });
     commands.add(CommandId::help, [this](const CommandContext&) { toggleShortcuts(); });
 }
 
 WindowPalettes::~WindowPalettes() = default;
+
+void WindowPalettes::showFullSearch()
+{
+    PaneManager& pane = m_view.activePaneManager();
+    const QPointer<WindowPalettes> self(this);
+    auto onNavigate = [self](const QString& path) {
+        if (self)
+            self->m_actions->revealPath(path);
+    };
+    auto onSend = [self](const QList<FileItem>& items) {
+        if (self)
+            self->m_view.inactivePaneManager().loadVirtualResults(
+                QStringLiteral("Search results \u00b7 %1 items").arg(items.size()), items);
+    };
+    FullSearchManager::showSearch(pane.currentPath(), pane.isLocalProvider() ? nullptr : pane.provider(),
+                                  m_view.window(), std::move(onNavigate), std::move(onSend), *m_services.defaults);
+}
 
 void WindowPalettes::showQuickOpen()
 {

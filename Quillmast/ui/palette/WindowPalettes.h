@@ -30,9 +30,10 @@ struct WindowPalettesServices
 
 // The palettes of a main window: Quick Open (the command palette), Quick
 // Search and the keyboard cheat sheet, reached through the window's
-// commands quickOpen, quickSearch and help. Each kind has one window at a
-// time in the whole application: opening one closes the one before. What a
-// palette reports acts on the window's pane active at that moment.
+// commands quickOpen, quickSearch and help, and the Full Search window
+// (fullSearch). Each kind has one window at a time in the whole
+// application: opening one closes the one before. What a palette reports
+// acts on the window's pane active at that moment.
 class WindowPalettes : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,8 @@ public:
 
     void showQuickOpen();
     void showQuickSearch();
+    // Search Files on the active pane's folder, local or on its server.
+    void showFullSearch();
     // Opens the sheet built from the bindings of now, or closes it when shown.
     void toggleShortcuts();
 
