@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
 # Sends one file of QM_BENCH_GDRIVE_BYTES (default 128 MiB) to the Drive fake
 # of tests/peers/gdrive-fake.py over HTTPS through the Google Drive
-# provider's upload, the transfer engine's route (quillmast-gdrive-transfer
-# put), and reads it back through readStream (quillmast-gdrive-transfer
+# provider's upload, the transfer engine's route (quillmast-cloud-transfer gdrive
+# put), and reads it back through readStream (quillmast-cloud-transfer gdrive
 # get); beside it curl posts the same multipart body to the upload address
 # and fetches the same "?alt=media" address. Runs are taken in turn, and
 # the script prints
 #   gdrive_get_ratio R   the median time of ours over that of curl, read back
 #   gdrive_put_ratio R   the same for the upload
 #   onedrive_get_ratio R the same for a read through the OneDrive provider
-#                        (quillmast-onedrive-transfer get) from the Graph fake
+#                        (quillmast-cloud-transfer onedrive get) from the Graph fake
 #                        of tests/peers/graph-fake.py, beside curl following
 #                        the same download redirect to the other origin
 # Our side counts its verification request and name lookups. Builds
-# nothing: expects quillmast-gdrive-transfer in $BUILD_DIR/bin (default
+# nothing: expects quillmast-cloud-transfer in $BUILD_DIR/bin (default
 # <repo>/build).
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 runs="${RUNS:-3}"
-transfer="$(bench_tool quillmast-gdrive-transfer)"
-onedrive="$(bench_tool quillmast-onedrive-transfer)"
+transfer="$(bench_tool quillmast-cloud-transfer)"
 file_bytes="${QM_BENCH_GDRIVE_BYTES:-134217728}"
 folder="$(mktemp -d /tmp/qm-bench-gdrive-XXXXXX)"
 export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME="$folder/home/.local/share" \
@@ -53,8 +52,8 @@ boundary=$(cat /proc/sys/kernel/random/uuid | tr a-f A-F)
   printf -- '\r\n--%s--' "$boundary"
 } > "$folder/multipart"
 
-ours_put() { "$transfer" put "$origin" "$ca" "$folder/file" /ours.bin; }
-ours_get() { "$transfer" get "$origin" "$ca" "$folder/ours.got" /ours.bin; }
+ours_put() { "$transfer" gdrive put "$origin" "$ca" "$folder/file" /ours.bin; }
+ours_get() { "$transfer" gdrive get "$origin" "$ca" "$folder/ours.got" /ours.bin; }
 curl_put() {
   curl_gd -X POST -H "Content-Type: multipart/related; boundary=$boundary" --data-binary "@$folder/multipart" \
     "$origin/upload/drive/v3/files?uploadType=multipart" -o /dev/null
@@ -89,8 +88,8 @@ bash "$repo/tests/peers/https-fake.sh" start "$folder/graph" graph-fake.py > /de
 graph="https://127.0.0.1:$(sed -n 's/^FAKE_PORT=//p' "$folder/graph/peer.info")/v1.0"
 graph_ca="$(sed -n 's/^FAKE_CA=//p' "$folder/graph/peer.info")"
 export QM_ONEDRIVE_TOKEN="$QM_GDRIVE_TOKEN"
-"$onedrive" put "$graph" "$graph_ca" "$folder/file" /ours.bin
-ours_od_get() { "$onedrive" get "$graph" "$graph_ca" "$folder/od-ours.got" /ours.bin; }
+"$transfer" onedrive put "$graph" "$graph_ca" "$folder/file" /ours.bin
+ours_od_get() { "$transfer" onedrive get "$graph" "$graph_ca" "$folder/od-ours.got" /ours.bin; }
 # curl sends no custom Authorization to the other origin either.
 curl_od_get() {
   curl -s --fail -L --cacert "$graph_ca" -K "$folder/curl.conf" -o "$folder/od-curl.got" \
@@ -112,16 +111,15 @@ awk -v o="$(median "${od_ours[@]}")" -v t="$(median "${od_theirs[@]}")" \
   'BEGIN { printf "onedrive_get_ratio %.2f\n", o / t }'
 
 # Dropbox: the same file sent to the Dropbox fake of tests/peers/dropbox-fake.py
-# through the provider's upload (quillmast-dropbox-transfer put, which counts
+# through the provider's upload (quillmast-cloud-transfer dropbox put, which counts
 # its verification request), beside curl posting it to "/2/files/upload" with
 # the same argument header; prints
 #   dropbox_put_ratio R  the median time of ours over that of curl
-dropbox="$(bench_tool quillmast-dropbox-transfer)"
 bash "$repo/tests/peers/https-fake.sh" start "$folder/dropbox-peer" dropbox-fake.py > /dev/null
 dropbox_origin="https://127.0.0.1:$(sed -n 's/^FAKE_PORT=//p' "$folder/dropbox-peer/peer.info")"
 dropbox_ca="$(sed -n 's/^FAKE_CA=//p' "$folder/dropbox-peer/peer.info")"
 export QM_DROPBOX_TOKEN=test-token
-dropbox_ours_put() { "$dropbox" put "$dropbox_origin" "$dropbox_ca" "$folder/file" /ours.bin; }
+dropbox_ours_put() { "$transfer" dropbox put "$dropbox_origin" "$dropbox_ca" "$folder/file" /ours.bin; }
 dropbox_curl_put() {
   curl -s --fail --cacert "$dropbox_ca" -K "$folder/curl.conf" -X POST \
     -H 'Dropbox-API-Arg: {"path":"/curl.bin","mode":"overwrite"}' -H "Content-Type: application/octet-stream" \

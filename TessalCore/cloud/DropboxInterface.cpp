@@ -1,5 +1,6 @@
 #include "TessalCore/cloud/DropboxInterface.h"
 
+#include "TessalCore/cloud/CloudDownloadSink.h"
 #include "TessalCore/cloud/CloudDriveSession.h"
 #include "TessalCore/cloud/DropboxAnswers.h"
 #include "TessalCore/core/TessalError.h"
@@ -29,42 +30,6 @@ QString folderArgument(const QString& path)
 {
     return path == QLatin1String("/") ? QString() : path;
 }
-
-// Hands the body of a 200 answer on in pieces of at most chunkBytes; the
-// body of any other answer is dropped.
-class DownloadSink : public HttpBodySink
-{
-public:
-    explicit DownloadSink(const ByteStream::Sink& sink)
-        : m_sink(sink)
-    {
-    }
-    void begin(int statusCode, const HttpHeaders&) override { m_ok = statusCode == 200; }
-    void write(const char* data, qsizetype size) override
-    {
-        if (!m_ok)
-            return;
-        while (size > 0) {
-            const qsizetype taken = std::min(size, ByteStream::chunkBytes - m_piece.size());
-            m_piece.append(data, taken);
-            data += taken;
-            size -= taken;
-            if (m_piece.size() == ByteStream::chunkBytes)
-                flush();
-        }
-    }
-    void flush()
-    {
-        if (!m_piece.isEmpty())
-            m_sink(std::exchange(m_piece, {}));
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    const ByteStream::Sink& m_sink;
-    QByteArray m_piece;
-    bool m_ok = false;
-};
 
 }  // namespace
 
@@ -195,7 +160,7 @@ void DropboxInterface::readStream(const QString& path, const ByteStream::Sink& s
     request.method = "POST";
     request.url = QUrl(m_contentBase + QStringLiteral("/files/download"));
     request.headers.set("Dropbox-API-Arg", Answers::headerArgument({{QStringLiteral("path"), path}}));
-    DownloadSink pieces(sink);
+    CloudDownloadSink pieces(sink);
     session().send(request, pieces);
     if (!pieces.ok())
         throw TessalError::connectionFailed(QStringLiteral("Download failed"));

@@ -1,5 +1,6 @@
 #include "TessalCore/cloud/GoogleDriveInterface.h"
 
+#include "TessalCore/cloud/CloudDownloadSink.h"
 #include "TessalCore/cloud/CloudDriveSession.h"
 #include "TessalCore/cloud/GoogleDriveAnswers.h"
 #include "TessalCore/core/PathComponents.h"
@@ -72,44 +73,6 @@ QByteArray compact(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
-
-// Hands the body of a 200 answer on in pieces of at most chunkBytes; the
-// body of any other answer is dropped.
-class DownloadSink : public HttpBodySink
-{
-public:
-    explicit DownloadSink(const ByteStream::Sink& sink)
-        : m_sink(sink)
-    {
-    }
-    void begin(int statusCode, const HttpHeaders&) override { m_ok = statusCode == 200; }
-    void write(const char* data, qsizetype size) override
-    {
-        if (!m_ok)
-            return;
-        while (size > 0) {
-            if (m_piece.isEmpty())
-                m_piece.reserve(ByteStream::chunkBytes);
-            const qsizetype taken = std::min(size, ByteStream::chunkBytes - m_piece.size());
-            m_piece.append(data, taken);
-            data += taken;
-            size -= taken;
-            if (m_piece.size() == ByteStream::chunkBytes)
-                flush();
-        }
-    }
-    void flush()
-    {
-        if (!m_piece.isEmpty())
-            m_sink(std::exchange(m_piece, {}));
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    const ByteStream::Sink& m_sink;
-    QByteArray m_piece;
-    bool m_ok = false;
-};
 
 }  // namespace
 
@@ -427,7 +390,7 @@ void GoogleDriveInterface::readStream(const QString& path, const ByteStream::Sin
     Request request;
     request.url = fileURL(fileId(path), "?alt=media");
     request.maxRedirects = kMaxRedirects;
-    DownloadSink pieces(sink);
+    CloudDownloadSink pieces(sink);
     session().send(request, pieces);
     if (!pieces.ok())
         throw TessalError::connectionFailed(QStringLiteral("Failed to download file"));

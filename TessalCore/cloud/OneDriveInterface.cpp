@@ -1,5 +1,6 @@
 #include "TessalCore/cloud/OneDriveInterface.h"
 
+#include "TessalCore/cloud/CloudDownloadSink.h"
 #include "TessalCore/cloud/CloudDriveSession.h"
 #include "TessalCore/cloud/OneDriveAnswers.h"
 #include "TessalCore/core/PathCodec.h"
@@ -85,44 +86,6 @@ QJsonObject placement(const QString& destination)
              QJsonObject{{QStringLiteral("path"), QStringLiteral("/drive/root:") + parent}}},
             {QStringLiteral("name"), name}};
 }
-
-// Hands the body of a 200 answer on in pieces of at most chunkBytes; the
-// body of any other answer is dropped.
-class DownloadSink : public HttpBodySink
-{
-public:
-    explicit DownloadSink(const ByteStream::Sink& sink)
-        : m_sink(sink)
-    {
-    }
-    void begin(int statusCode, const HttpHeaders&) override { m_ok = statusCode == 200; }
-    void write(const char* data, qsizetype size) override
-    {
-        if (!m_ok)
-            return;
-        while (size > 0) {
-            if (m_piece.isEmpty())
-                m_piece.reserve(ByteStream::chunkBytes);
-            const qsizetype taken = std::min(size, ByteStream::chunkBytes - m_piece.size());
-            m_piece.append(data, taken);
-            data += taken;
-            size -= taken;
-            if (m_piece.size() == ByteStream::chunkBytes)
-                flush();
-        }
-    }
-    void flush()
-    {
-        if (!m_piece.isEmpty())
-            m_sink(std::exchange(m_piece, {}));
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    const ByteStream::Sink& m_sink;
-    QByteArray m_piece;
-    bool m_ok = false;
-};
 
 }  // namespace
 
@@ -378,7 +341,7 @@ void OneDriveInterface::readStream(const QString& path, const ByteStream::Sink& 
     Request request;
     request.url = itemAddress(path, ":/content");
     request.maxRedirects = kMaxRedirects;
-    DownloadSink pieces(sink);
+    CloudDownloadSink pieces(sink);
     const HttpResponse response = session().send(request, pieces);
     if (response.statusCode == 401)
         throw TessalError::authenticationRequired();
