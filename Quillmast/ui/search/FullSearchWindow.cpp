@@ -3,6 +3,7 @@
 #include "Quillmast/model/search/SavedSearchManager.h"
 #include "Quillmast/model/search/SearchEngine.h"
 #include "Quillmast/model/search/SearchHistory.h"
+#include "Quillmast/ui/search/SearchResultActions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -93,6 +95,12 @@ FullSearchWindow::FullSearchWindow(QString searchPath, std::shared_ptr<TessalPro
     setMinimumSize(500, 400);
     buildControls();
     buildLayout();
+    m_actions = new SearchResultActions(*this);
+    m_results->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_results, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        m_actions->prepare(m_results->indexAt(at).row());
+        m_actions->menu()->popup(m_results->viewport()->mapToGlobal(at));
+    });
     m_following->setInterval(kFollowInterval);
     connect(m_following, &QTimer::timeout, this, &FullSearchWindow::updateUI);
 }
@@ -293,7 +301,11 @@ void FullSearchWindow::doSelectResult()
     // An archive hit's path ("docs.zip:/src/main.c") names no file: the
     // pane is taken to the archive itself.
     const std::optional<SearchEngine::ArchiveLocation> archive = m_engine->archiveLocation(result);
-    const QString path = archive ? archive->archivePath : result.item().path();
+    takeBack(archive ? archive->archivePath : result.item().path());
+}
+
+void FullSearchWindow::takeBack(const QString& path)
+{
     if (m_onResultSelected)
         m_onResultSelected(path);
     close();

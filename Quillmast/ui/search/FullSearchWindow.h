@@ -22,6 +22,7 @@ class QTableWidget;
 class QTimer;
 class SearchEngine;
 class SearchHistory;
+class SearchResultActions;
 class TessalProvider;
 class UserDefaults;
 
@@ -49,6 +50,11 @@ public:
     void updateSearchPath(const QString& path);
     void applySavedSearch(const SavedSearch& search);
     void setAskName(AskName askName) { m_askName = std::move(askName); }
+    SearchResultActions& resultActions() const { return *m_actions; }
+    // Hits then name a server's paths, not files of this computer.
+    bool searchesServer() const { return m_provider != nullptr; }
+    // Hands path to the main window, when it listens, and closes.
+    void takeBack(const QString& path);
 
     void doSearch();
     void doSelectResult();
@@ -83,6 +89,7 @@ private:
     SearchEngine* m_engine;
     SearchHistory* m_history;
     QTimer* m_following;
+    SearchResultActions* m_actions = nullptr;
 
     QLineEdit* m_searchField = nullptr;
     QComboBox* m_modeControl = nullptr;
