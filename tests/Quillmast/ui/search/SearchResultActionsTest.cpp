@@ -1,0 +1,256 @@
+#include "Quillmast/ui/search/SearchResultActions.h"
+
+#include "Quillmast/model/clipboard/ClipboardCodec.h"
+#include "Quillmast/model/search/SearchEngine.h"
+#include "Quillmast/ui/search/FullSearchWindow.h"
+#include "TessalCore/platform/UserDefaults.h"
+#include "tests/support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SearchResultActionsTest : public ::testing::Test
+{
+protected:
+    SearchResultActionsTest()
+    {
+        m_dir.file(QStringLiteral("report.txt"), "x");
+        m_dir.file(QStringLiteral("sub/report-2.md"), "y");
+        m_dir.mkdir(QStringLiteral("elsewhere"));
+        m_window = new FullSearchWindow(
+            m_dir.path(), nullptr, [this](const QString& path) { m_taken.append(path); },
+            [](const QList<FileItem>&) {}, m_defaults);
+        SearchResultActions::Desktop desktop;
+        desktop.open = [this](const QString& path) { m_calls.append(QStringLiteral("open ") + path); };
+        desktop.openWith = [this](QWidget*, QString path) -> QCoro::Task<bool> {
+            m_calls.append(QStringLiteral("openWith ") + path);
+            co_return false;
+        };
+        desktop.reveal = [this](const QString& path) { m_calls.append(QStringLiteral("reveal ") + path); };
+        desktop.chooseFolder = [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return m_folder; };
+        desktop.warn = [this](QWidget*, const QString& message, const QString& details) {
+            m_calls.append(message + QStringLiteral(": ") + details);
+        };
+        desktop.showInfo = [this](QWidget*, const FileItem& item) {
+            m_calls.append(QStringLiteral("info ") + item.path());
+        };
+        actions().setDesktop(desktop);
+    }
+    ~SearchResultActionsTest() override { delete m_window.data(); }
+
+    SearchResultActions& actions() { return m_window->resultActions(); }
+
+    void searchFor(const QString& query)
+    {
+        m_window->searchField()->setText(query);
+        m_window->doSearch();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window->searchEngine().isSearching(); }, 30000));
+        m_window->updateUI();
+    }
+
+    int rowOf(const QString& name) const
+    {
+        const std::vector<SearchResult>& results = m_window->searchEngine().results();
+        for (std::size_t i = 0; i < results.size(); ++i)
+            if (results[i].item().name() == name)
+                return int(i);
+        return -1;
+    }
+
+    QStringList enabledItems() const
+    {
+        QStringList enabled;
+        for (QAction* action : m_window->resultActions().menu()->actions())
+            if (!action->isSeparator() && action->isEnabled())
+                enabled.append(action->text());
+        return enabled;
+    }
+
+    test::TempDir m_dir;
+    UserDefaults m_defaults{m_dir(QStringLiteral("defaults.json"))};
+    QPointer<FullSearchWindow> m_window;
+    QStringList m_taken;
+    QStringList m_calls;
+    std::optional<QString> m_folder;
+};
+
+TEST_F(SearchResultActionsTest, OffersTheResultsMenuInOrderWithItsKeys)
+{
+    QMenu* menu = actions().menu();
+    EXPECT_EQ(menu->title(), QStringLiteral("Results"));
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, (QStringList{"Open", "Open With...", "-", "Go to Folder", "Show in File Manager", "-", "Copy",
+                                  "Move To...", "-", "Move to Trash", "-", "Copy Path", "Get Info"}));
+    EXPECT_EQ(actions().action(QStringLiteral("Copy"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    EXPECT_EQ(actions().action(QStringLiteral("Get Info"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    EXPECT_EQ(m_window->resultsTable()->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST_F(SearchResultActionsTest, WorksOnTheRightClickedRowOverTheSelectedOne)
+{
+    searchFor(QStringLiteral("report"));
+    const int plain = rowOf(QStringLiteral("report.txt"));
+    const int other = rowOf(QStringLiteral("report-2.md"));
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(other, 0);
+    m_window->resultsTable()->setCurrentCell(plain, 1);
+    actions().prepare(other);
+    const QString otherPath = m_dir(QStringLiteral("sub/report-2.md"));
+    actions().copyPath();
+    EXPECT_EQ(QApplication::clipboard()->text(), otherPath);
+    actions().openSelected();
+    actions().revealSelected();
+    actions().getInfo();
+    actions().openWithSelected();
+    EXPECT_EQ(m_calls, (QStringList{"open " + otherPath, "reveal " + otherPath, "info " + otherPath,
+                                    "openWith " + otherPath}));
+    // Without a right-clicked row the selected one is used.
+    actions().prepare(-1);
+    actions().copyPath();
+    EXPECT_EQ(QApplication::clipboard()->text(), m_dir(QStringLiteral("report.txt")));
+}
+
+TEST_F(SearchResultActionsTest, NoRowMeansEveryItemIsOffAndDoesNothing)
+{
+    searchFor(QStringLiteral("report"));
+    m_window->resultsTable()->setCurrentCell(-1, -1);
+    actions().prepare(-1);
+    EXPECT_TRUE(enabledItems().isEmpty());
+    actions().openSelected();
+    actions().goToFolder();
+    EXPECT_TRUE(m_calls.isEmpty());
+    EXPECT_TRUE(m_taken.isEmpty());
+}
+
+TEST_F(SearchResultActionsTest, CopyPutsTheFileUrlOnTheClipboard)
+{
+    m_dir.file(QStringLiteral("report 100%.txt"), "z");
+    searchFor(QStringLiteral("100"));
+    actions().prepare(0);
+    actions().copySelected();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data(ClipboardCodec::uriListType).trimmed(),
+              ClipboardCodec::fileUrl(m_dir(QStringLiteral("report 100%.txt"))));
+}
+
+TEST_F(SearchResultActionsTest, GoToFolderTakesBackTheFolderHoldingTheHitAndCloses)
+{
+    m_window->show();
+    searchFor(QStringLiteral("report-2"));
+    actions().prepare(0);
+    actions().goToFolder();
+    EXPECT_EQ(m_taken, QStringList{m_dir(QStringLiteral("sub"))});
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+TEST_F(SearchResultActionsTest, MoveToTrashRemovesTheFileAndItsRow)
+{
+    searchFor(QStringLiteral("report"));
+    const int row = rowOf(QStringLiteral("report.txt"));
+    actions().prepare(row);
+    actions().trashSelected();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->searchEngine().results().size() == 1; }, 10000));
+    EXPECT_FALSE(QFile::exists(m_dir(QStringLiteral("report.txt"))));
+    EXPECT_EQ(m_window->resultsTable()->rowCount(), 1);
+    EXPECT_EQ(m_window->searchEngine().results()[0].item().name(), QStringLiteral("report-2.md"));
+    EXPECT_TRUE(m_calls.isEmpty());
+}
+
+TEST_F(SearchResultActionsTest, AFailedTrashSaysSoAndKeepsTheRow)
+{
+    searchFor(QStringLiteral("report"));
+    ASSERT_TRUE(QFile::remove(m_dir(QStringLiteral("report.txt"))));
+    actions().prepare(rowOf(QStringLiteral("report.txt")));
+    actions().trashSelected();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_calls.isEmpty(); }, 10000));
+    EXPECT_TRUE(m_calls[0].startsWith(QStringLiteral("Trash Failed: ")));
+    EXPECT_EQ(m_window->searchEngine().results().size(), 2u);
+}
+
+TEST_F(SearchResultActionsTest, MoveToHandsTheHitToTheBatchAndDropsItsRowOnlyWhenItMoved)
+{
+    searchFor(QStringLiteral("report"));
+    const int row = rowOf(QStringLiteral("report.txt"));
+    actions().prepare(row);
+    EXPECT_FALSE(actions().action(QStringLiteral("Move To..."))->isEnabled());  // no batch to move with
+
+    struct Case
+    {
+        std::optional<QString> folder;
+        bool moves;
+        std::size_t rowsAfter;
+        int batchRuns;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, 2, 0},                           // chooser cancelled
+        {m_dir(QStringLiteral("elsewhere")), false, 2, 1},   // the batch moved nothing
+        {m_dir(QStringLiteral("elsewhere")), true, 1, 2},    // moved
+    };
+    int batchRuns = 0;
+    bool moves = false;
+    QStringList moved;
+    actions().setMoveItem([&](FileItem item, QString folder) -> QCoro::Task<QStringList> {
+        ++batchRuns;
+        if (!moves)
+            co_return QStringList();
+        const QString target = folder + QLatin1Char('/') + item.name();
+        QFile::rename(item.path(), target);
+        moved.append(target);
+        co_return QStringList{target};
+    });
+    for (const Case& c : cases) {
+        m_folder = c.folder;
+        moves = c.moves;
+        actions().prepare(rowOf(QStringLiteral("report.txt")));
+        EXPECT_TRUE(actions().action(QStringLiteral("Move To..."))->isEnabled());
+        actions().moveSelected();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return batchRuns == c.batchRuns; }, 10000));
+        EXPECT_EQ(m_window->searchEngine().results().size(), c.rowsAfter);
+    }
+    EXPECT_EQ(moved, QStringList{m_dir(QStringLiteral("elsewhere/report.txt"))});
+    EXPECT_EQ(rowOf(QStringLiteral("report.txt")), -1);
+}
+
+TEST_F(SearchResultActionsTest, AnArchiveHitOffersOnlyWhatCannotTouchALocalFile)
+{
+    const QString archive = m_dir(QStringLiteral("docs.zip"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import zipfile,sys\n"
+                                                "with zipfile.ZipFile(sys.argv[1], 'w') as z: "
+                                                "z.writestr('src/notes-unique.c', 'x')"),
+                                 archive}),
+              0);
+    m_window->searchArchivesBox()->setChecked(true);
+    searchFor(QStringLiteral("notes-unique"));
+    const int row = rowOf(QStringLiteral("notes-unique.c"));
+    ASSERT_GE(row, 0);
+    actions().prepare(row);
+    EXPECT_EQ(enabledItems(), (QStringList{"Go to Folder", "Copy Path"}));
+    actions().openSelected();
+    actions().trashSelected();
+    actions().getInfo();
+    EXPECT_TRUE(m_calls.isEmpty());
+    EXPECT_TRUE(QFile::exists(archive));
+    actions().goToFolder();
+    EXPECT_EQ(m_taken, QStringList{archive});
+}
+
+}  // namespace
