@@ -94,8 +94,11 @@ void WindowPalettes::showFullSearch()
             self->m_view.inactivePaneManager().loadVirtualResults(
                 QStringLiteral("Search results \u00b7 %1 items").arg(items.size()), items);
     };
-    FullSearchManager::showSearch(pane.currentPath(), pane.isLocalProvider() ? nullptr : pane.provider(),
-                                  m_view.window(), std::move(onNavigate), std::move(onSend), *m_services.defaults);
+    FullSearchWindow* window
+        = FullSearchManager::showSearch(pane.currentPath(), pane.isLocalProvider() ? nullptr : pane.provider(),
+                                        m_view.window(), std::move(onNavigate), std::move(onSend), *m_services.defaults);
+    if (m_services.moveSearchHit)
+        window->resultActions().setMoveItem(m_services.moveSearchHit);
 }
 
 void WindowPalettes::showQuickOpen()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/palette/PaletteActions.h"
+#include "Quillmast/ui/search/SearchResultActions.h"
 
 #include <QObject>
 
@@ -26,6 +27,9 @@ struct WindowPalettesServices
     PaletteActions::OpenFile openFile;
     // Whose commands Quick Open lists; none when null.
     PluginManager* plugins = nullptr;
+    // Moves a Full Search hit into a folder of this computer; none leaves
+    // "Move To..." off.
+    SearchResultActions::MoveItem moveSearchHit;
 };
 
 // The palettes of a main window: Quick Open (the command palette), Quick

@@ -6,6 +6,7 @@
 #include "Quillmast/model/admin/AdminModeManager.h"
 #include "Quillmast/model/archives/ArchiveBrowsing.h"
 #include "Quillmast/model/archives/ArchiveExtraction.h"
+#include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/WindowCommands.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"
@@ -53,6 +54,7 @@
 #include "Quillmast/ui/viewer/ViewerCommands.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/QuitAlert.h"
+#include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/runtime/NotificationCenter.h"
@@ -129,6 +131,27 @@ void addFlexibleSpace(QToolBar* toolbar)
     toolbar->addWidget(space);
 }
 
+// A local item into a local folder through the window's move batch, which
+// writes through a pane's provider: a pane on this computer, the other one
+// first. Nothing moves while both panes show servers.
+QCoro::Task<QStringList> moveToLocalFolder(DualPaneController& panes, BatchCommands& batches, FileItem item,
+                                           QString folder)
+{
+    PaneManager& other = panes.inactivePaneManager();
+    PaneManager& active = panes.activePaneManager();
+    PaneManager* local = other.isLocalProvider() ? &other : active.isLocalProvider() ? &active : nullptr;
+    if (!local)
+        co_return QStringList();
+    BatchRequest request;
+    request.items = QList<FileItem>{item};
+    request.destinationDirectory = folder;
+    request.confirm = false;
+    request.to = local;
+    request.sourceProvider = std::make_shared<LocalProvider>(QStringLiteral("/"));
+    auto moving = batches.moveSelectedToOtherPane(std::move(request));
+    co_return co_await moving;
+}
+
 }  // namespace
 
 MainWindowServices MainWindowServices::shared()
@@ -164,7 +187,11 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_palettes = new WindowPalettes(
         *m_dualPane, *m_commands,
         {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), &m_defaults,
-         m_services.paneViews.themes, m_services.openFile, m_services.plugins},
+         m_services.paneViews.themes, m_services.openFile, m_services.plugins,
+         [this](FileItem item, QString folder) {
+             return moveToLocalFolder(m_dualPane->controller(), m_windowCommands->batches(), std::move(item),
+                                      std::move(folder));
+         }},
         this);
     DualPaneController& panes = m_dualPane->controller();
     m_fileTools = new PaneFileTools(panes, this, *m_services.prompter, this);
