@@ -3,6 +3,7 @@
 #include "Quillmast/model/clipboard/ClipboardCodec.h"
 #include "Quillmast/model/search/SearchEngine.h"
 #include "Quillmast/ui/search/FullSearchWindow.h"
+#include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
 
@@ -251,6 +252,44 @@ TEST_F(SearchResultActionsTest, AnArchiveHitOffersOnlyWhatCannotTouchALocalFile)
     EXPECT_TRUE(QFile::exists(archive));
     actions().goToFolder();
     EXPECT_EQ(m_taken, QStringList{archive});
+}
+
+TEST_F(SearchResultActionsTest, ControlCAndControlIActOnTheSelectedHit)
+{
+    m_window->show();
+    searchFor(QStringLiteral("report-2"));
+    m_window->resultsTable()->setCurrentCell(0, 1);
+    m_window->resultsTable()->setFocus();
+    QTest::keyClick(m_window->resultsTable(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data(ClipboardCodec::uriListType).trimmed(),
+              ClipboardCodec::fileUrl(m_dir(QStringLiteral("sub/report-2.md"))));
+    QTest::keyClick(m_window->resultsTable(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(m_calls, QStringList{"info " + m_dir(QStringLiteral("sub/report-2.md"))});
+}
+
+TEST_F(SearchResultActionsTest, AServerHitIsNeverTakenForTheLocalFileOfTheSamePath)
+{
+    FullSearchWindow remote(m_dir.path(), std::make_shared<LocalProvider>(QStringLiteral("/")),
+                            [this](const QString& path) { m_taken.append(path); }, [](const QList<FileItem>&) {},
+                            m_defaults);
+    remote.searchField()->setText(QStringLiteral("report-2"));
+    remote.doSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !remote.searchEngine().isSearching(); }, 30000));
+    remote.updateUI();
+    ASSERT_EQ(remote.searchEngine().results().size(), 1u);
+    remote.resultActions().setMoveItem([](FileItem, QString) -> QCoro::Task<QStringList> { co_return {}; });
+    remote.resultActions().prepare(0);
+    QStringList enabled;
+    for (QAction* action : remote.resultActions().menu()->actions())
+        if (!action->isSeparator() && action->isEnabled())
+            enabled.append(action->text());
+    EXPECT_EQ(enabled, (QStringList{"Go to Folder", "Copy Path"}));
+    remote.resultActions().trashSelected();
+    EXPECT_TRUE(QFile::exists(m_dir(QStringLiteral("sub/report-2.md"))));
+    remote.resultActions().copyPath();
+    EXPECT_EQ(QApplication::clipboard()->text(), m_dir(QStringLiteral("sub/report-2.md")));
 }
 
 }  // namespace
