@@ -7,6 +7,7 @@
 #include "Quillmast/model/palette/QuickOpenController.h"
 #include "Quillmast/model/palette/QuickOpenItem.h"
 #include "Quillmast/model/palette/QuickSearchController.h"
+#include "Quillmast/model/search/SearchEngine.h"
 #include "Quillmast/ui/palette/KeyboardShortcutsPanel.h"
 #include "Quillmast/ui/palette/PaletteRowDelegate.h"
 #include "Quillmast/ui/palette/QuickOpenPanel.h"
@@ -14,6 +15,9 @@
 #include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/search/FullSearchManager.h"
+#include "Quillmast/ui/search/FullSearchWindow.h"
+#include "Quillmast/ui/search/SearchResultActions.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -23,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -305,6 +310,30 @@ TEST_F(PalettesWindowTest, TheToolbarsSearchButtonOpensQuickSearch)
     search->trigger();
     ASSERT_NE(WindowPalettes::quickSearchPanel(), nullptr);
     EXPECT_TRUE(WindowPalettes::quickSearchPanel()->isVisible());
+}
+
+TEST_F(PalettesWindowTest, MoveToOnAFullSearchHitCarriesTheFileThroughTheMoveBatch)
+{
+    m_project.mkdir("archive");
+    m_window->commands().run(CommandId::fullSearch);
+    QPointer<FullSearchWindow> search = FullSearchManager::searchPanel();
+    ASSERT_TRUE(search);
+    search->searchField()->setText(QStringLiteral("findme"));
+    search->doSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->searchEngine().isSearching(); }, 30000));
+    search->updateUI();
+    ASSERT_EQ(search->searchEngine().results().size(), 1u);
+    SearchResultActions::Desktop desktop = SearchResultActions::systemDesktop();
+    const QString folder = m_project(QStringLiteral("archive"));
+    desktop.chooseFolder = [folder](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return folder; };
+    search->resultActions().setDesktop(desktop);
+    search->resultActions().prepare(0);
+    ASSERT_TRUE(search->resultActions().action(QStringLiteral("Move To..."))->isEnabled());
+    search->resultActions().moveSelected();
+    EXPECT_TRUE(eventually([&] { return QFile::exists(m_project(QStringLiteral("archive/findme.txt"))); }));
+    EXPECT_FALSE(QFile::exists(m_project(QStringLiteral("src/deep/findme.txt"))));
+    EXPECT_TRUE(eventually([&] { return search->searchEngine().results().empty(); }));
+    search->close();
 }
 
 }  // namespace
