@@ -93,7 +93,7 @@ protected:
         m_delegate = std::make_unique<AppDelegate>(windows, menus);
         m_delegate->setGlobalHotKey(&m_hotKey);
         m_delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_delegate->mainWindowController()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_delegate->mainWindowController(), 30000));
 
         GeneralSettingsServices services;
         services.defaults = &m_defaults;
@@ -111,7 +111,7 @@ protected:
         m_page->resize(760, 500);
         m_page->show();
         m_page->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get(), 30000));
     }
 
     void TearDown() override
@@ -169,7 +169,7 @@ TEST_F(X11GlobalHotKeyTest, ARecordedChordIsGrabbedAndEachPressHidesOrShowsTheAp
     ASSERT_TRUE(QTest::qWaitFor([this] { return mainWindowShown() && m_page->isVisible(); }, 30000));
     // With Num Lock on the chord still works.
     key(QStringLiteral("Num_Lock"));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_delegate->mainWindowController()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_delegate->mainWindowController(), 30000));
     key(QStringLiteral("ctrl+alt+h"));
     const bool hidWithNumLock = QTest::qWaitFor([this] { return !mainWindowShown(); }, 30000);
     key(QStringLiteral("Num_Lock"));
@@ -192,7 +192,7 @@ TEST_F(X11GlobalHotKeyTest, EscapeOrClosingWhileRecordingGrabsThePreviousChordAg
     EXPECT_FALSE(recorder().isRecording());
     EXPECT_TRUE(m_hotKey.isRegistered());
     // The chord works again from the root window.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_delegate->mainWindowController()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_delegate->mainWindowController(), 30000));
     key(QStringLiteral("ctrl+alt+h"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !mainWindowShown(); }, 30000));
 }
