@@ -35,6 +35,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThreadPool>
 
@@ -333,17 +335,43 @@ struct RefusalCase
     Kind kind;
 };
 
+// Takes each connection and hangs up once the test's event loop runs, so the
+// dialog is still connecting when connectToServer() first returns however
+// fast the machine is.
+class HangUpServer
+{
+public:
+    HangUpServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+    }
+
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+};
+
 class ShareDialogRefusalTest : public ShareConnectionDialogTest,
                                public ::testing::WithParamInterface<RefusalCase>
 {
+protected:
+    HangUpServer m_hangUp;
 };
 
 TEST_P(ShareDialogRefusalTest, TheControlsAreBusyWhileConnectingAndTheFailureStaysInRed)
 {
+    m_defaults.set(RackspaceIdentity::hostSettingKey, m_hangUp.address());
     SavedConnectionDialog& dialog = open(GetParam().kind);
     if (GetParam().kind == Kind::webDAV) {
         static_cast<WebDAVConnectionDialog&>(dialog).urlField()->setText(
-            QStringLiteral("http://127.0.0.1:1/dav/"));
+            QStringLiteral("http://%1/dav/").arg(m_hangUp.address()));
     } else {
         auto& rackspace = static_cast<RackspaceConnectionDialog&>(dialog);
         rackspace.usernameField()->setText(QStringLiteral("admin"));
