@@ -1,20 +1,19 @@
 #include "Quillmast/ui/settings/AppearanceSettingsPage.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/panecommands/ListAppearanceCommands.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/terminal/TerminalConfig.h"
-#include "Quillmast/model/terminal/TerminalProfile.h"
 #include "Quillmast/model/window/DualPaneController.h"
+#include "Quillmast/ui/settings/FontFamilyPopup.h"
 #include "Quillmast/ui/settings/SettingsPageParts.h"
+#include "Quillmast/ui/settings/TerminalAppearanceSection.h"
 #include "Quillmast/ui/theme/ColorCodes.h"
 #include "Quillmast/ui/theme/ColorWell.h"
 #include "Quillmast/ui/theme/CustomTheme.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeEditorWindow.h"
-#include "Quillmast/ui/theme/ThemeFonts.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
@@ -23,13 +22,13 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
@@ -37,39 +36,9 @@
 
 #include <cmath>
 
+using namespace settingsparts;
+
 namespace {
-
-const QString terminalFontFamilyKey = TerminalConfig::fontFamilyKey;
-const QString listFontFamilyKey = ListViewSettings::listFontFamilyKey;
-const QString systemFamily = QStringLiteral("System");
-
-const QStringList listFontFamilies = {
-    QStringLiteral("System"),          QStringLiteral("Monaco"),         QStringLiteral("Menlo"),
-    QStringLiteral("SF Mono"),         QStringLiteral("JetBrains Mono"), QStringLiteral("Fira Code"),
-    QStringLiteral("Source Code Pro"), QStringLiteral("Courier New"),    QStringLiteral("Andale Mono"),
-};
-
-const QStringList terminalFontFamilies = {
-    QStringLiteral("System"),
-    QStringLiteral("Monaco"),
-    QStringLiteral("Menlo"),
-    QStringLiteral("SF Mono"),
-    QStringLiteral("JetBrains Mono"),
-    QStringLiteral("JetBrainsMono Nerd Font"),
-    QStringLiteral("Hack Nerd Font"),
-    QStringLiteral("FiraCode Nerd Font"),
-    QStringLiteral("MesloLGS Nerd Font"),
-    QStringLiteral("Fira Code"),
-    QStringLiteral("Source Code Pro"),
-    QStringLiteral("Courier New"),
-    QStringLiteral("Andale Mono"),
-};
-
-QStringList titlesOf(QStringList families)
-{
-    families.first() = QStringLiteral("System Default");
-    return families;
-}
 
 QString trimmedSpacesAndTabs(const QString& text)
 {
@@ -80,33 +49,6 @@ QString trimmedSpacesAndTabs(const QString& text)
     while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
         --end;
     return text.mid(start, end - start);
-}
-
-// A stored number of any type; none when absent or not a number.
-std::optional<double> storedNumber(const UserDefaults& defaults, const QString& key)
-{
-    if (const std::optional<qint64> integer = defaults.integer(key))
-        return double(*integer);
-    return defaults.doubleValue(key);
-}
-
-// The truncated value, none when it is not finite or beyond 64 bits.
-std::optional<qint64> truncated(double value)
-{
-    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
-        return std::nullopt;
-    return qint64(std::trunc(value));
-}
-
-QFont panelFont(const QString& family, double size)
-{
-    if (family != systemFamily && QFontDatabase::families().contains(family)) {
-        QFont font(family);
-        font.setPointSizeF(size);
-        return font;
-    }
-    QFont font = ThemeFonts::monospacedSystemFont(size, QFont::Normal);
-    return font;
 }
 
 }  // namespace
@@ -153,6 +95,7 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppearanceSettingsServices servic
         };
     }
 
+    m_terminal = new TerminalAppearanceSection(m_services, this);
     auto* scroll = new QScrollArea;
     scroll->setWidget(buildContent());
     scroll->setWidgetResizable(true);
@@ -180,16 +123,6 @@ QComboBox* AppearanceSettingsPage::fontPopup() const
     return m_fontPopup;
 }
 
-QComboBox* AppearanceSettingsPage::terminalFontPopup() const
-{
-    return m_terminalFontPopup;
-}
-
-QComboBox* AppearanceSettingsPage::terminalColorPopup() const
-{
-    return m_terminalColorPopup;
-}
-
 ThemeEditorWindow* AppearanceSettingsPage::themeEditor() const
 {
     return m_themeEditor;
@@ -213,54 +146,10 @@ QWidget* AppearanceSettingsPage::buildContent()
     page->addSpacing(10);
     page->addWidget(separator);
     page->addSpacing(2);
-    addTerminalRows(page);
+    m_terminal->addRows(page);
+    connect(m_terminal->fontPopup(), &QComboBox::activated, this,
+            &AppearanceSettingsPage::terminalFontFamilyChanged);
     return content;
-}
-
-QHBoxLayout* AppearanceSettingsPage::row(QVBoxLayout* page, const QString& label, QWidget* control)
-{
-    auto* holder = new QWidget;
-    auto* line = new QHBoxLayout(holder);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
-    if (!label.isEmpty()) {
-        auto* text = new QLabel(label);
-        text->setBuddy(control);
-        line->addWidget(text);
-    }
-    line->addWidget(control);
-    line->addStretch();
-    page->addWidget(holder);
-    return line;
-}
-
-QComboBox* AppearanceSettingsPage::popup(const QString& name, int width)
-{
-    auto* box = new QComboBox;
-    box->setObjectName(name);
-    box->setFixedWidth(width);
-    return box;
-}
-
-QSlider* AppearanceSettingsPage::slider(int minimum, int maximum, int value)
-{
-    auto* bar = new QSlider(Qt::Horizontal);
-    bar->setFixedWidth(150);
-    bar->setRange(minimum, maximum);
-    bar->setSingleStep(1);
-    bar->setPageStep(1);
-    bar->setTickPosition(QSlider::TicksBelow);
-    bar->setTickInterval(1);
-    bar->setValue(value);
-    return bar;
-}
-
-QLabel* AppearanceSettingsPage::valueLabelFor(int tag, const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QString::number(tag));
-    label->setProperty("tag", tag);
-    return label;
 }
 
 QLabel* AppearanceSettingsPage::valueLabel(int tag) const
@@ -363,96 +252,27 @@ void AppearanceSettingsPage::addPaneRows(QVBoxLayout* page)
 void AppearanceSettingsPage::addListRows(QVBoxLayout* page)
 {
     UserDefaults& defaults = *m_services.defaults;
-    m_fontPopup = fontPopupFor(listFontFamilies, titlesOf(listFontFamilies), listFontFamilyKey);
+    m_fontPopup = fontfamilypopup::make(fontfamilypopup::listFamilies(), ListViewSettings::listFontFamilyKey,
+                                        defaults.string(ListViewSettings::listFontFamilyKey).value_or(fontfamilypopup::systemFamily),
+                                        m_services.isFamilyInstalled);
     connect(m_fontPopup, &QComboBox::activated, this, &AppearanceSettingsPage::fontFamilyChanged);
     row(page, QStringLiteral("Font:"), m_fontPopup);
 
     const qint64 storedSize = defaults.integer(ListViewSettings::listFontSizeKey).value_or(0);
     const qint64 size = storedSize < 1 ? 13 : storedSize;
-    m_fontSizeSlider = slider(10, 18, int(std::clamp<qint64>(size, 10, 18)));
+    m_fontSizeSlider = tickedSlider(10, 18, int(std::clamp<qint64>(size, 10, 18)));
     m_fontSizeSlider->setObjectName(ListViewSettings::listFontSizeKey);
     connect(m_fontSizeSlider, &QSlider::valueChanged, this, &AppearanceSettingsPage::fontSizeChanged);
     row(page, QStringLiteral("Font size:"), m_fontSizeSlider)
-        ->insertWidget(2, valueLabelFor(1001, QString::number(size) + QStringLiteral(" pt")));
+        ->insertWidget(2, settingsparts::valueLabel(1001, QString::number(size) + QStringLiteral(" pt")));
 
     const qint64 storedHeight = defaults.integer(ListViewSettings::listRowHeightKey).value_or(0);
     const qint64 height = storedHeight < 1 ? 22 : storedHeight;
-    m_rowHeightSlider = slider(18, 32, int(std::clamp<qint64>(height, 18, 32)));
+    m_rowHeightSlider = tickedSlider(18, 32, int(std::clamp<qint64>(height, 18, 32)));
     m_rowHeightSlider->setObjectName(ListViewSettings::listRowHeightKey);
     connect(m_rowHeightSlider, &QSlider::valueChanged, this, &AppearanceSettingsPage::rowHeightChanged);
     row(page, QStringLiteral("Row height:"), m_rowHeightSlider)
-        ->insertWidget(2, valueLabelFor(1002, QString::number(height) + QStringLiteral(" px")));
-}
-
-void AppearanceSettingsPage::addTerminalRows(QVBoxLayout* page)
-{
-    UserDefaults& defaults = *m_services.defaults;
-    page->addWidget(settingsparts::sectionTitle(QStringLiteral("Terminal")));
-    m_terminalFontPopup
-        = fontPopupFor(terminalFontFamilies, titlesOf(terminalFontFamilies), terminalFontFamilyKey);
-    connect(m_terminalFontPopup, &QComboBox::activated, this,
-            &AppearanceSettingsPage::terminalFontFamilyChanged);
-    row(page, QStringLiteral("Terminal font:"), m_terminalFontPopup);
-
-    const double stored = storedNumber(defaults, TerminalConfig::fontSizeKey).value_or(0);
-    const double size = std::isnan(stored) || stored <= 0 ? 12 : stored;
-    const std::optional<qint64> shown = truncated(size);
-    m_terminalFontSizeSlider = slider(8, 24, int(std::clamp<qint64>(shown.value_or(24), 8, 24)));
-    m_terminalFontSizeSlider->setObjectName(TerminalConfig::fontSizeKey);
-    connect(m_terminalFontSizeSlider, &QSlider::valueChanged, this,
-            &AppearanceSettingsPage::terminalFontSizeChanged);
-    row(page, QStringLiteral("Terminal font size:"), m_terminalFontSizeSlider)
-        ->insertWidget(
-            2,
-            valueLabelFor(1003,
-                          (shown ? QString::number(*shown) : QString::number(size)) + QStringLiteral(" pt")));
-
-    m_terminalColorPopup = popup(TerminalConfig::colorSchemeKey, 200);
-    populateTerminalColorPopup();
-    connect(m_terminalColorPopup, &QComboBox::activated, this,
-            &AppearanceSettingsPage::terminalColorSchemeChanged);
-    QHBoxLayout* schemeLine = row(page, QStringLiteral("Color scheme:"), m_terminalColorPopup);
-    auto* import = new QPushButton(QStringLiteral("Import from Terminal…"));
-    import->setObjectName(QStringLiteral("Import from Terminal…"));
-    connect(import, &QPushButton::clicked, this, &AppearanceSettingsPage::importTerminalScheme);
-    schemeLine->insertWidget(schemeLine->count() - 1, import);
-
-    m_cursorPopup = popup(TerminalConfig::cursorShapeKey, 200);
-    m_cursorPopup->addItem(QStringLiteral("Block"), QStringLiteral("block"));
-    m_cursorPopup->addItem(QStringLiteral("Underline"), QStringLiteral("underline"));
-    m_cursorPopup->addItem(QStringLiteral("Bar (I-beam)"), QStringLiteral("bar"));
-    const TerminalConfig config(defaults);
-    m_cursorPopup->setCurrentIndex(m_cursorPopup->findData(toRaw(config.cursorShape())));
-    connect(m_cursorPopup, &QComboBox::activated, this, &AppearanceSettingsPage::terminalCursorShapeChanged);
-    QHBoxLayout* cursorLine = row(page, QStringLiteral("Cursor style:"), m_cursorPopup);
-    m_cursorBlinkCheckbox = new QCheckBox(QStringLiteral("Blink cursor"));
-    m_cursorBlinkCheckbox->setObjectName(TerminalConfig::cursorBlinkKey);
-    m_cursorBlinkCheckbox->setChecked(config.cursorBlink());
-    connect(m_cursorBlinkCheckbox, &QCheckBox::clicked, this,
-            &AppearanceSettingsPage::terminalCursorBlinkChanged);
-    cursorLine->insertSpacing(cursorLine->count() - 1, 2);
-    cursorLine->insertWidget(cursorLine->count() - 1, m_cursorBlinkCheckbox);
-}
-
-QComboBox* AppearanceSettingsPage::fontPopupFor(const QStringList& families, const QStringList& titles,
-                                                const QString& key)
-{
-    QComboBox* box = popup(key, 200);
-    for (qsizetype i = 0; i < families.size(); ++i) {
-        if (families.at(i) == systemFamily || m_services.isFamilyInstalled(families.at(i)))
-            box->addItem(titles.at(i), families.at(i));
-    }
-    box->insertSeparator(box->count());
-    box->addItem(QStringLiteral("Other Monospace Fonts..."), fontPanelItem);
-    const QString stored = m_services.defaults->string(key).value_or(systemFamily);
-    int index = box->findData(stored);
-    if (index < 0 && stored != systemFamily) {
-        index = box->count() - 2;
-        box->insertItem(index, stored, stored);
-    }
-    if (index >= 0)
-        box->setCurrentIndex(index);
-    return box;
+        ->insertWidget(2, settingsparts::valueLabel(1002, QString::number(height) + QStringLiteral(" px")));
 }
 
 // --- themes ---
@@ -664,14 +484,13 @@ void AppearanceSettingsPage::splitOrientationChanged()
 void AppearanceSettingsPage::fontFamilyChanged()
 {
     const qint64 size = m_services.defaults->integer(ListViewSettings::listFontSizeKey).value_or(0);
-    familyChosen(m_fontPopup, listFontFamilyKey, size < 1 ? 13 : double(size),
+    familyChosen(m_fontPopup, ListViewSettings::listFontFamilyKey, size < 1 ? 13 : double(size),
                  ListAppearanceCommands::listAppearanceChanged);
 }
 
 void AppearanceSettingsPage::terminalFontFamilyChanged()
 {
-    const double size = storedNumber(*m_services.defaults, TerminalConfig::fontSizeKey).value_or(0);
-    familyChosen(m_terminalFontPopup, terminalFontFamilyKey, std::isfinite(size) && size > 0 ? size : 12,
+    familyChosen(m_terminal->fontPopup(), TerminalConfig::fontFamilyKey, m_terminal->fontSize(),
                  TerminalConfig::appearanceChanged);
 }
 
@@ -681,15 +500,15 @@ void AppearanceSettingsPage::familyChosen(QComboBox* box, const QString& key, do
     const QVariant value = box->currentData();
     if (value.typeId() != QMetaType::QString)
         return;
-    if (value.toString() != fontPanelItem) {
+    if (value.toString() != fontfamilypopup::panelItem) {
         m_services.defaults->set(key, value.toString());
         post(notification);
         return;
     }
     m_fontPanelTarget = key;
-    const QString stored = m_services.defaults->string(key).value_or(systemFamily);
+    const QString stored = m_services.defaults->string(key).value_or(fontfamilypopup::systemFamily);
     QPointer<AppearanceSettingsPage> self(this);
-    m_services.showFontPanel(window(), panelFont(stored, size), [self](const QFont& font) {
+    m_services.showFontPanel(window(), fontfamilypopup::panelFont(stored, size), [self](const QFont& font) {
         if (self)
             self->changeFont(font);
     });
@@ -706,16 +525,9 @@ void AppearanceSettingsPage::changeFont(const QFont& font)
             return;
         const QString key = self->m_fontPanelTarget;
         self->m_services.defaults->set(key, family);
-        const bool terminal = key == terminalFontFamilyKey;
-        QComboBox* box = terminal ? self->m_terminalFontPopup : self->m_fontPopup;
-        if (box) {
-            int index = box->findData(family);
-            if (index < 0) {
-                index = std::max(0, box->count() - 2);
-                box->insertItem(index, family, family);
-            }
-            box->setCurrentIndex(index);
-        }
+        const bool terminal = key == TerminalConfig::fontFamilyKey;
+        if (QComboBox* box = terminal ? self->m_terminal->fontPopup() : self->m_fontPopup.data())
+            fontfamilypopup::select(box, family);
         self->post(terminal ? TerminalConfig::appearanceChanged
                             : ListAppearanceCommands::listAppearanceChanged);
     });
@@ -735,82 +547,4 @@ void AppearanceSettingsPage::rowHeightChanged(int value)
     if (QLabel* label = valueLabel(1002))
         label->setText(QString::number(value) + QStringLiteral(" px"));
     post(ListAppearanceCommands::listAppearanceChanged);
-}
-
-void AppearanceSettingsPage::terminalFontSizeChanged(int value)
-{
-    m_services.defaults->set(TerminalConfig::fontSizeKey, double(value));
-    if (QLabel* label = valueLabel(1003))
-        label->setText(QString::number(value) + QStringLiteral(" pt"));
-    post(TerminalConfig::appearanceChanged);
-}
-
-// --- terminal colours and cursor ---
-
-void AppearanceSettingsPage::populateTerminalColorPopup()
-{
-    if (!m_terminalColorPopup)
-        return;
-    m_terminalColorPopup->clear();
-    const TerminalConfig config(*m_services.defaults);
-    for (const TerminalColorScheme& scheme : TerminalColorScheme::builtIns() + config.importedSchemes())
-        m_terminalColorPopup->addItem(scheme.name, scheme.name);
-    const QString chosen = m_services.defaults->string(TerminalConfig::colorSchemeKey)
-                               .value_or(TerminalColorScheme::defaultScheme().name);
-    if (const int index = m_terminalColorPopup->findData(chosen); index >= 0)
-        m_terminalColorPopup->setCurrentIndex(index);
-}
-
-void AppearanceSettingsPage::terminalColorSchemeChanged()
-{
-    const QVariant value = m_terminalColorPopup->currentData();
-    if (value.typeId() != QMetaType::QString)
-        return;
-    m_services.defaults->set(TerminalConfig::colorSchemeKey, value.toString());
-    post(TerminalConfig::appearanceChanged);
-}
-
-void AppearanceSettingsPage::importTerminalScheme()
-{
-    QPointer<AppearanceSettingsPage> self(this);
-    m_services.chooseProfile(window(), [self](const QString& path) {
-        if (self && !path.isEmpty())
-            self->importTerminalProfile(path);
-    });
-}
-
-QCoro::Task<> AppearanceSettingsPage::importTerminalProfile(QString path)
-{
-    QPointer<AppearanceSettingsPage> self(this);
-    auto reading = onIoPool([path] { return TerminalProfile::imported(path); });
-    const std::optional<TerminalColorScheme> scheme = co_await reading;
-    if (!self)
-        co_return;
-    if (!scheme) {
-        co_await m_services.prompter->ask(
-            Alert::message(AlertStyle::warning, QStringLiteral("Could Not Import Profile"),
-                           QStringLiteral("“") + QFileInfo(path).fileName()
-                               + QStringLiteral("” isn’t a readable Terminal.app profile."),
-                           window()));
-        co_return;
-    }
-    const TerminalColorScheme stored = TerminalConfig(*m_services.defaults).addImportedScheme(*scheme);
-    m_services.defaults->set(TerminalConfig::colorSchemeKey, stored.name);
-    populateTerminalColorPopup();
-    post(TerminalConfig::appearanceChanged);
-}
-
-void AppearanceSettingsPage::terminalCursorShapeChanged()
-{
-    const QVariant value = m_cursorPopup->currentData();
-    if (value.typeId() != QMetaType::QString)
-        return;
-    m_services.defaults->set(TerminalConfig::cursorShapeKey, value.toString());
-    post(TerminalConfig::appearanceChanged);
-}
-
-void AppearanceSettingsPage::terminalCursorBlinkChanged(bool on)
-{
-    m_services.defaults->set(TerminalConfig::cursorBlinkKey, on);
-    post(TerminalConfig::appearanceChanged);
 }

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/settings/AppearanceSettingsPage.h"
 
 #include "Quillmast/model/terminal/TerminalConfig.h"
+#include "Quillmast/ui/settings/TerminalAppearanceSection.h"
 #include "Quillmast/ui/theme/BuiltInThemes.h"
 #include "Quillmast/ui/theme/ColorCodes.h"
 #include "Quillmast/ui/theme/ColorWell.h"
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         InitialCase{"Split", [](const auto& p) { return p.splitPopup()->currentText(); },
                     "Horizontal (side by side)"},
         InitialCase{"ListFont", [](const auto& p) { return p.fontPopup()->currentText(); }, "System Default"},
-        InitialCase{"TerminalFont", [](const auto& p) { return p.terminalFontPopup()->currentText(); },
+        InitialCase{"TerminalFont", [](const auto& p) { return p.terminal().fontPopup()->currentText(); },
                     "System Default"},
         InitialCase{"FontSize", [](const auto& p) { return QString::number(p.fontSizeSlider()->value()); },
                     "13"},
@@ -101,12 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "22"},
         InitialCase{"RowHeightLabel", [](const auto& p) { return p.valueLabel(1002)->text(); }, "22 px"},
         InitialCase{"TerminalSize",
-                    [](const auto& p) { return QString::number(p.terminalFontSizeSlider()->value()); }, "12"},
+                    [](const auto& p) { return QString::number(p.terminal().fontSizeSlider()->value()); }, "12"},
         InitialCase{"TerminalSizeLabel", [](const auto& p) { return p.valueLabel(1003)->text(); }, "12 pt"},
-        InitialCase{"Scheme", [](const auto& p) { return p.terminalColorPopup()->currentText(); },
+        InitialCase{"Scheme", [](const auto& p) { return p.terminal().colorPopup()->currentText(); },
                     "Classic Green"},
-        InitialCase{"Cursor", [](const auto& p) { return p.cursorPopup()->currentText(); }, "Block"},
-        InitialCase{"Blink", [](const auto& p) { return checked(p.cursorBlinkCheckbox()); }, "on"}),
+        InitialCase{"Cursor", [](const auto& p) { return p.terminal().cursorPopup()->currentText(); }, "Block"},
+        InitialCase{"Blink", [](const auto& p) { return checked(p.terminal().cursorBlinkCheckbox()); }, "on"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct StoredCase
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"TerminalSizeNegative", "terminalFontSize", -4.0,
                    [](const auto& p) { return p.valueLabel(1003)->text(); }, "12 pt"},
         StoredCase{"TerminalSizeHuge", "terminalFontSize", 1e300,
-                   [](const auto& p) { return QString::number(p.terminalFontSizeSlider()->value()); }, "24"},
+                   [](const auto& p) { return QString::number(p.terminal().fontSizeSlider()->value()); }, "24"},
         StoredCase{"ListSizeBeyondTheSlider", "listFontSize", qint64(40),
                    [](const auto& p) {
                        return QString::number(p.fontSizeSlider()->value()) + QLatin1Char('/')
@@ -153,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "18/40 pt"},
         StoredCase{"CursorCapitalised", "terminalCursorShape", QStringLiteral("Bar"),
-                   [](const auto& p) { return p.cursorPopup()->currentText(); }, "Block"},
+                   [](const auto& p) { return p.terminal().cursorPopup()->currentText(); }, "Block"},
         StoredCase{"CursorBar", "terminalCursorShape", QStringLiteral("bar"),
-                   [](const auto& p) { return p.cursorPopup()->currentText(); }, "Bar (I-beam)"},
+                   [](const auto& p) { return p.terminal().cursorPopup()->currentText(); }, "Bar (I-beam)"},
         StoredCase{"SplitVertical", "splitOrientation", QStringLiteral("vertical"),
                    [](const auto& p) { return p.splitPopup()->currentText(); }, "Vertical (top and bottom)"},
         StoredCase{"EmphasisOff", "emphasizeActivePane", false,
@@ -232,15 +233,15 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"RowHeight", [](auto& p) { p.rowHeightSlider()->setValue(30); }, "listRowHeight",
                    qint64(30), listChanged},
         ActionCase{"TerminalFont",
-                   [](auto& p) { choose(p.terminalFontPopup(), QStringLiteral("Courier New")); },
+                   [](auto& p) { choose(p.terminal().fontPopup(), QStringLiteral("Courier New")); },
                    "terminalFontFamily", QStringLiteral("Courier New"), terminalChanged},
-        ActionCase{"TerminalSize", [](auto& p) { p.terminalFontSizeSlider()->setValue(15); },
+        ActionCase{"TerminalSize", [](auto& p) { p.terminal().fontSizeSlider()->setValue(15); },
                    "terminalFontSize", 15.0, terminalChanged},
-        ActionCase{"Scheme", [](auto& p) { choose(p.terminalColorPopup(), QStringLiteral("Nord")); },
+        ActionCase{"Scheme", [](auto& p) { choose(p.terminal().colorPopup(), QStringLiteral("Nord")); },
                    "terminalColorScheme", QStringLiteral("Nord"), terminalChanged},
-        ActionCase{"Cursor", [](auto& p) { choose(p.cursorPopup(), QStringLiteral("Bar (I-beam)")); },
+        ActionCase{"Cursor", [](auto& p) { choose(p.terminal().cursorPopup(), QStringLiteral("Bar (I-beam)")); },
                    "terminalCursorShape", QStringLiteral("bar"), terminalChanged},
-        ActionCase{"Blink", [](auto& p) { p.cursorBlinkCheckbox()->click(); }, "terminalCursorBlink", false,
+        ActionCase{"Blink", [](auto& p) { p.terminal().cursorBlinkCheckbox()->click(); }, "terminalCursorBlink", false,
                    terminalChanged},
         ActionCase{"Appearance", [](auto& p) { choose(p.appearancePopup(), QStringLiteral("Dark")); },
                    "appearanceOverride", QStringLiteral("dark"), themeDidChange},
@@ -253,7 +254,7 @@ TEST_F(AppearanceSettingsPageTest, SlidersShowTheirNumberInTheirLabel)
     auto page = build();
     page->fontSizeSlider()->setValue(15);
     page->rowHeightSlider()->setValue(24);
-    page->terminalFontSizeSlider()->setValue(15);
+    page->terminal().fontSizeSlider()->setValue(15);
     EXPECT_EQ(page->valueLabel(1001)->text(), QStringLiteral("15 pt"));
     EXPECT_EQ(page->valueLabel(1002)->text(), QStringLiteral("24 px"));
     EXPECT_EQ(page->valueLabel(1003)->text(), QStringLiteral("15 pt"));
@@ -321,7 +322,7 @@ TEST_F(AppearanceSettingsPageTest,
     auto page = build();
     NotificationCounter listPosts(m_center, listChanged, nullptr);
     NotificationCounter terminalPosts(m_center, terminalChanged, nullptr);
-    choose(page->terminalFontPopup(), QStringLiteral("Other Monospace Fonts..."));
+    choose(page->terminal().fontPopup(), QStringLiteral("Other Monospace Fonts..."));
     EXPECT_EQ(page->fontPanelTarget(), QStringLiteral("terminalFontFamily"));
     EXPECT_EQ(ThemeFonts::size(m_panelFonts.first()), 12);
     m_fontChosen(QFont(QStringLiteral("Picked Family")));
@@ -329,7 +330,7 @@ TEST_F(AppearanceSettingsPageTest,
     EXPECT_EQ(m_defaults.string(QStringLiteral("terminalFontFamily")), QStringLiteral("Picked Family"));
     EXPECT_FALSE(m_defaults.contains(QStringLiteral("listFontFamily")));
     EXPECT_EQ(listPosts.count(), 0);
-    EXPECT_EQ(page->terminalFontPopup()->currentText(), QStringLiteral("Picked Family"));
+    EXPECT_EQ(page->terminal().fontPopup()->currentText(), QStringLiteral("Picked Family"));
 }
 
 TEST_F(AppearanceSettingsPageTest, ANewThemeIsTrimmedSavedMadeCurrentAndOpenedInTheEditor)
@@ -459,9 +460,9 @@ TEST_F(AppearanceSettingsPageTest, ImportedProfilesAreNumberedOnCollisionsAndSel
     NotificationCounter posted(m_center, terminalChanged, nullptr);
     m_profileToChoose = m_dir(QStringLiteral("dracula.terminal"));
     for (const QString& expected : {QStringLiteral("Dracula (2)"), QStringLiteral("Dracula (3)")}) {
-        QCoro::waitFor(page->importTerminalProfile(m_profileToChoose));
+        QCoro::waitFor(page->terminal().importProfile(m_profileToChoose));
         EXPECT_EQ(m_defaults.string(QStringLiteral("terminalColorScheme")), expected);
-        EXPECT_EQ(page->terminalColorPopup()->currentText(), expected);
+        EXPECT_EQ(page->terminal().colorPopup()->currentText(), expected);
     }
     EXPECT_EQ(posted.count(), 2);
     EXPECT_EQ(TerminalConfig(m_defaults).importedSchemes().size(), 2);
@@ -476,7 +477,7 @@ TEST_F(AppearanceSettingsPageTest, TheImportButtonChoosesAFileAndImportsIt)
     ASSERT_TRUE(button);
     button->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return page->terminalColorPopup()->currentText() == "Unnamed One"; }, 30000));
+        QTest::qWaitFor([&] { return page->terminal().colorPopup()->currentText() == "Unnamed One"; }, 30000));
 }
 
 class AppearanceBadProfile : public AppearanceSettingsPageTest,
@@ -491,7 +492,7 @@ TEST_P(AppearanceBadProfile, GivesTheAlertAndChangesNothing)
     NotificationCounter posted(m_center, terminalChanged, nullptr);
     const QString name = QString::fromUtf8(GetParam());
     m_prompter.expect(QStringLiteral("Could Not Import Profile"), AlertAnswer::button(0));
-    QCoro::waitFor(page->importTerminalProfile(m_dir(name)));
+    QCoro::waitFor(page->terminal().importProfile(m_dir(name)));
     ASSERT_EQ(m_prompter.asked().size(), 1);
     EXPECT_EQ(m_prompter.asked().first().informativeText,
               QStringLiteral("“") + name + QStringLiteral("” isn’t a readable Terminal.app profile."));
@@ -499,7 +500,7 @@ TEST_P(AppearanceBadProfile, GivesTheAlertAndChangesNothing)
     EXPECT_FALSE(m_defaults.contains(QStringLiteral("terminalImportedSchemes")));
     EXPECT_FALSE(m_defaults.contains(QStringLiteral("terminalColorScheme")));
     EXPECT_EQ(posted.count(), 0);
-    EXPECT_EQ(page->terminalColorPopup()->count(), int(TerminalColorScheme::builtIns().size()));
+    EXPECT_EQ(page->terminal().colorPopup()->count(), int(TerminalColorScheme::builtIns().size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AppearanceBadProfile,
