@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/plugins/CompletionMailbox.h"
 #include "Quillmast/model/plugins/PluginBridges.h"
+#include "Quillmast/model/plugins/PluginWorkPool.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
 #include "Quillmast/model/plugins/ScriptValues.h"
 #include "TessalCore/core/TessalError.h"
@@ -42,17 +43,6 @@ HttpClient& pluginClient()
 {
     static auto* client = new HttpClient;
     return *client;
-}
-
-// Apart from the pool that lists panes, so plug-ins' requests never starve it.
-QThreadPool& pluginPool()
-{
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(8);
-        return made;
-    }();
-    return *pool;
 }
 
 bool isToken(const QByteArray& text)
@@ -183,7 +173,7 @@ JSValueRef fetch(PluginBridges& self, JSContextRef ctx, size_t count, const JSVa
     return self.createAsyncPromise(
         ctx, [request, mailbox](PluginBridges::Settle resolve, PluginBridges::Settle reject) {
             // The settles move on to the GUI thread: they must be dropped there.
-            pluginPool().start([request, mailbox, resolve = std::move(resolve),
+            PluginWorkPool::pool().start([request, mailbox, resolve = std::move(resolve),
                                 reject = std::move(reject)]() mutable {
                 const Outcome outcome = perform(request);
                 mailbox->post([outcome, resolve = std::move(resolve), reject = std::move(reject)] {
@@ -258,7 +248,7 @@ void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef http)
 
 bool waitForRequests(int milliseconds)
 {
-    return pluginPool().waitForDone(milliseconds);
+    return PluginWorkPool::waitForDone(milliseconds);
 }
 
 }  // namespace PluginHttpBridge

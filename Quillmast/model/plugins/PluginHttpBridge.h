@@ -20,8 +20,8 @@ namespace PluginHttpBridge {
 inline constexpr qint64 maxBodyBytes = 32 * 1024 * 1024;
 
 void install(PluginBridges& bridges, const OpaqueJSContext* ctx, OpaqueJSValue* http);
-// Waits until no request of any plug-in runs; false when one still does
-// after milliseconds.
+// Waits until no request or shell command of any plug-in runs; false when
+// one still does after milliseconds.
 bool waitForRequests(int milliseconds);
 
 }  // namespace PluginHttpBridge
