@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 # The HTTP client tests' second server, for answers Apache gives not on demand.
-# Binds a free port on 127.0.0.1 and prints it.
+# Binds a free port on 127.0.0.1 and prints it. Given CERT KEY, it serves
+# TLS instead on two ports (two origins) and prints PORT=n and OTHER_PORT=m,
+# as tests/peers/https-fake.sh expects.
 #   /echo            answers with the request: method, target, every header
 #                    as "header name: value", the body's size and SHA-256
 #   /close?bytes=N   N bytes whose end is the end of the connection
@@ -9,11 +11,15 @@
 #   /huge-header     a response header of 100,000 bytes
 #   /redirect?to=URL[&code=N]  a redirect (302 unless N says otherwise) to URL
 #   /loop            a redirect to itself
+#   /set-cookie?cookie=C[&cookie=D...][&to=URL]  sets each cookie (a whole
+#                    Set-Cookie value); redirects to URL when given
 #   /drop            a short answer that promises to keep the connection,
 #                    after which the server closes it anyway
 import hashlib
 import select
+import ssl
 import sys
+import threading
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -76,6 +82,12 @@ class Handler(BaseHTTPRequestHandler):
         elif url.path == "/redirect":
             self.read_body()
             self.answer(int(query.get("code", ["302"])[0]), b"", [("Location", query["to"][0])])
+        elif url.path == "/set-cookie":
+            cookies = [("Set-Cookie", c) for c in query.get("cookie", [])]
+            if "to" in query:
+                self.answer(302, b"", cookies + [("Location", query["to"][0])])
+            else:
+                self.answer(200, b"set\n", cookies)
         elif url.path == "/drop":
             self.answer(200, b"dropped")
             self.close_connection = True
@@ -87,7 +99,23 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_HEAD = do_POST = do_PUT = do_DELETE = handle_any
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
-print(server.server_address[1], flush=True)
-server.serve_forever()
+def server():
+    made = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    made.daemon_threads = True
+    return made
+
+
+if len(sys.argv) == 3:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[1], sys.argv[2])
+    servers = [server(), server()]
+    for each in servers:
+        each.socket = context.wrap_socket(each.socket, server_side=True)
+    print("PORT=%d" % servers[0].server_address[1])
+    print("OTHER_PORT=%d" % servers[1].server_address[1], flush=True)
+    threading.Thread(target=servers[1].serve_forever, daemon=True).start()
+    servers[0].serve_forever()
+else:
+    plain = server()
+    print(plain.server_address[1], flush=True)
+    plain.serve_forever()
