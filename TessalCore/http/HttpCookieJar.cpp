@@ -38,8 +38,8 @@ bool domainMatches(const QByteArray& host, const QByteArray& domain)
 {
     if (host == domain)
         return true;
-    return host.endsWith(domain) && host.size() > domain.size() && host.at(host.size() - domain.size() - 1) == '.'
-        && !isIpAddress(host);
+    return host.endsWith(domain) && host.size() > domain.size()
+        && host.at(host.size() - domain.size() - 1) == '.' && !isIpAddress(host);
 }
 
 // RFC 6265 5.1.4.
@@ -85,14 +85,16 @@ void HttpCookieJar::store(const QUrl& url, const QList<QByteArray>& setCookieFie
         storeOne(url, host, field, now);
     dropExpired(now);
     while (m_cookies.size() > size_t(maxCookies)) {
-        const auto oldest = std::min_element(m_cookies.begin(), m_cookies.end(),
-                                             [](const Cookie& a, const Cookie& b) { return a.created < b.created; });
+        const auto oldest
+            = std::min_element(m_cookies.begin(), m_cookies.end(),
+                               [](const Cookie& a, const Cookie& b) { return a.created < b.created; });
         m_cookies.erase(oldest);
     }
 }
 
 // RFC 6265 5.2 and 5.3.
-void HttpCookieJar::storeOne(const QUrl& url, const QByteArray& host, QByteArrayView field, const QDateTime& now)
+void HttpCookieJar::storeOne(const QUrl& url, const QByteArray& host, QByteArrayView field,
+                             const QDateTime& now)
 {
     if (hasControl(field) || field.size() > maxCookieBytes)
         return;
@@ -115,7 +117,8 @@ void HttpCookieJar::storeOne(const QUrl& url, const QByteArray& host, QByteArray
         const QByteArrayView attribute = next < 0 ? attributes : attributes.first(next);
         attributes = next < 0 ? QByteArrayView() : attributes.sliced(next + 1);
         const qsizetype split = attribute.indexOf('=');
-        const QByteArray name = trimmed(split < 0 ? attribute : attribute.first(split)).toByteArray().toLower();
+        const QByteArray name
+            = trimmed(split < 0 ? attribute : attribute.first(split)).toByteArray().toLower();
         const QByteArrayView value = split < 0 ? QByteArrayView() : trimmed(attribute.sliced(split + 1));
         if (name == "expires") {
             if (const auto date = HttpDate::parse(value, now))
@@ -174,7 +177,8 @@ void HttpCookieJar::storeOne(const QUrl& url, const QByteArray& host, QByteArray
 
 void HttpCookieJar::dropExpired(const QDateTime& now)
 {
-    std::erase_if(m_cookies, [&now](const Cookie& cookie) { return cookie.expiry.isValid() && cookie.expiry <= now; });
+    std::erase_if(m_cookies,
+                  [&now](const Cookie& cookie) { return cookie.expiry.isValid() && cookie.expiry <= now; });
 }
 
 // RFC 6265 5.4.

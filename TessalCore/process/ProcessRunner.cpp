@@ -145,7 +145,8 @@ private:
         // After SIGKILL, a member that escaped the group may still hold the
         // pipes open: what the child itself wrote has arrived by now.
         const bool drained = !m_child.output.isValid() && !m_child.error.isValid();
-        return drained || m_killed || (m_readAfterExit && SteadyClock::now() >= m_exitedAt + *m_readAfterExit);
+        return drained || m_killed
+            || (m_readAfterExit && SteadyClock::now() >= m_exitedAt + *m_readAfterExit);
     }
 
     void step()

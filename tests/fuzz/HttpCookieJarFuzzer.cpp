@@ -14,9 +14,10 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    writeFuzzSeeds({"sid=31d4d96e407aad42; Path=/; Secure; HttpOnly\nlang=en-US; Path=/; Domain=example.com",
-                    "lang=; Expires=Sun, 06 Nov 1994 08:49:37 GMT\nSID=31d4; Max-Age=3600; Domain=.a.example.com",
-                    "a=1; Path=/docs\nb=2; Max-Age=0\n=x\nnovalue"});
+    writeFuzzSeeds(
+        {"sid=31d4d96e407aad42; Path=/; Secure; HttpOnly\nlang=en-US; Path=/; Domain=example.com",
+         "lang=; Expires=Sun, 06 Nov 1994 08:49:37 GMT\nSID=31d4; Max-Age=3600; Domain=.a.example.com",
+         "a=1; Path=/docs\nb=2; Max-Age=0\n=x\nnovalue"});
     return 0;
 }
 
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     HttpCookieJar jar;
     jar.store(QUrl(QStringLiteral("https://www.a.example.com/docs/page")), input.split('\n'));
-    for (const char* url : {"https://www.a.example.com/docs/x", "http://a.example.com/", "https://example.com/"}) {
+    for (const char* url :
+         {"https://www.a.example.com/docs/x", "http://a.example.com/", "https://example.com/"}) {
         const QByteArray header = jar.cookieHeader(QUrl(QString::fromLatin1(url)));
         if (!HttpHeaders::isValidValue(header) || header.size() > input.size() * 2 + 2)
             std::abort();

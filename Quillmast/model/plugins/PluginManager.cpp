@@ -279,8 +279,8 @@ void PluginManager::startScript(const QString& id)
     };
     const auto bridges = PluginBridges::create(guard, record, record.manifest.permissionSet(),
                                                {&m_defaults, &m_keychain, m_clipboard,
-                                                [self] { return self ? self->m_prompter : nullptr; }, m_windows,
-                                                m_httpClient});
+                                                [self] { return self ? self->m_prompter : nullptr; },
+                                                m_windows, m_httpClient});
     bridges->inject();
     m_bridges.insert(id, bridges);
 

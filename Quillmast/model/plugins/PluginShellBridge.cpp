@@ -113,7 +113,8 @@ void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef shell)
     if (!bridges.holds(Permission::shell))
         return;
     bridges.addFunction(ctx, shell, "exec",
-                        [](PluginBridges& self, JSContextRef context, size_t count, const JSValueRef arguments[],
+                        [](PluginBridges& self, JSContextRef context, size_t count,
+                           const JSValueRef arguments[],
                            JSValueRef*) { return exec(self, context, count, arguments); });
 }
 

@@ -50,9 +50,9 @@ protected:
     // Runs the plug-in id whose script defines "cases", and gives its results.
     QJsonObject run(PluginTestBed& bed, const QString& id, const QString& cases)
     {
-        const QString script = QStringLiteral("const ORIGIN = \"%1\", OTHER = \"%2\";\n")
-                                   .arg(origin(), other())
-            + cases + QString::fromUtf8(kRunner);
+        const QString script
+            = QStringLiteral("const ORIGIN = \"%1\", OTHER = \"%2\";\n").arg(origin(), other()) + cases
+            + QString::fromUtf8(kRunner);
         bed.install(id, PluginTestBed::manifest(id, {"network"}), script);
         bed.discover();
         bed.approve(id, {"network"});
@@ -101,7 +101,8 @@ TEST_F(PluginHttpsTest, RequestsReachTheServerOverTlsAndRedirectsNeverCarryKeysA
         EXPECT_TRUE(text.contains(QStringLiteral("header host: 127.0.0.1:%1").arg(m_server.otherPort())))
             << name << ": " << text.toStdString();
         for (const char* header : {"authorization", "cookie", "x-api-key"})
-            EXPECT_FALSE(text.contains(QLatin1String("header ") + QLatin1String(header))) << name << " " << header;
+            EXPECT_FALSE(text.contains(QLatin1String("header ") + QLatin1String(header)))
+                << name << " " << header;
         EXPECT_TRUE(text.contains("header accept: text/plain")) << name;
     }
     EXPECT_TRUE(textOf(r, "awayByPost").startsWith("method POST\n"));

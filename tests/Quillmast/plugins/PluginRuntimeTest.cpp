@@ -153,8 +153,9 @@ TEST(PluginFilesTest, APluginLackingAPermissionIsToldSoAtEveryCall)
     EXPECT_EQ(calls.value("fs.write").toObject().value("ok").toString(), "undefined");
     EXPECT_EQ(calls.value("fs.watch").toObject().value("returned").toString(), "undefined");
     EXPECT_NE(out.find("[Plugin] Permission denied: fileSystem.watch\n"), std::string::npos);
-    for (const char* name : {"clipboard.read", "http.get", "http.fetch", "http.post", "shell.exec",
-                             "statusBar.create", "settings.get", "providers.register", "contextMenu.register"})
+    for (const char* name :
+         {"clipboard.read", "http.get", "http.fetch", "http.post", "shell.exec", "statusBar.create",
+          "settings.get", "providers.register", "contextMenu.register"})
         EXPECT_TRUE(calls.value(name).toObject().value("threw").toString().startsWith("TypeError")) << name;
     for (const char* name : {"contextMenu", "clipboard", "http", "shell", "settings"})
         EXPECT_EQ(r.value("keys").toObject().value(name).toArray(), QJsonArray()) << name;

@@ -84,7 +84,8 @@ TEST(PluginShellTest, CommandsRunThroughTheShellWithTheirCodeAndBothStreams)
         stdinIsNull: "wc -c",
         nul: "echo a\u0000rm -rf x",
     })"));
-    const auto field = [&r](const char* name, const char* key) { return r.value(name).toObject().value(key); };
+    const auto field
+        = [&r](const char* name, const char* key) { return r.value(name).toObject().value(key); };
 
     EXPECT_EQ(field("exit3", "exitCode").toInt(), 3);
     EXPECT_EQ(field("exit3", "stdout").toString(), "");
@@ -119,7 +120,8 @@ TEST(PluginShellTest, TheSwitchIsReadAtEveryCallAndOffRunsNothing)
             (r) => Promise.reject("TURN " + JSON.stringify({ exitCode: r.exitCode })),
             (e) => Promise.reject("TURN " + JSON.stringify({ rejected: e, isText: typeof e === "string" })));
     )");
-    bed.install(QStringLiteral("sw"), PluginTestBed::manifest(QStringLiteral("test.switch"), {"shell"}), script);
+    bed.install(QStringLiteral("sw"), PluginTestBed::manifest(QStringLiteral("test.switch"), {"shell"}),
+                script);
     bed.discover();
     bed.approve(QStringLiteral("test.switch"), {"shell"});
     bed.activate(QStringLiteral("test.switch"));
@@ -149,7 +151,8 @@ TEST(PluginShellTest, ACommandOverTheLimitIsStoppedWithItsGroupAndSaysSo)
         noisy: "echo oops >&2; sleep 700",
         stubborn: "trap '' TERM; sleep 700",
     })"));
-    const auto field = [&r](const char* name, const char* key) { return r.value(name).toObject().value(key); };
+    const auto field
+        = [&r](const char* name, const char* key) { return r.value(name).toObject().value(key); };
     for (const char* name : {"quiet", "noisy", "stubborn"})
         EXPECT_TRUE(field(name, "timedOut").toBool()) << name;
     EXPECT_EQ(field("quiet", "exitCode").toInt(), SIGTERM);
@@ -165,7 +168,8 @@ TEST(PluginShellTest, AProcessLeftHoldingTheOutputDoesNotHoldTheAnswer)
     bed.defaults->set(PluginShellBridge::switchKey, true);
     const QString pidFile = bed.work(QStringLiteral("left.pid"));
     const QJsonObject r = runCases(
-        bed, QStringLiteral(R"({ left: "sleep 700 & echo $! > \"$HOME/work/left.pid\"; echo before; exit 2" })"));
+        bed,
+        QStringLiteral(R"({ left: "sleep 700 & echo $! > \"$HOME/work/left.pid\"; echo before; exit 2" })"));
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const int left = file.readAll().trimmed().toInt();
@@ -184,7 +188,8 @@ TEST(PluginShellTest, APluginDeactivatedDuringACommandDropsItsAnswer)
         quill.shell.exec('echo done > "$HOME/work/done"').then((r) => quill.storage.set("answered", r.exitCode));
         quill.storage.set("asked", true);
     )");
-    bed.install(QStringLiteral("gone"), PluginTestBed::manifest(QStringLiteral("test.gone"), {"shell"}), script);
+    bed.install(QStringLiteral("gone"), PluginTestBed::manifest(QStringLiteral("test.gone"), {"shell"}),
+                script);
     bed.discover();
     bed.approve(QStringLiteral("test.gone"), {"shell"});
     bed.activate(QStringLiteral("test.gone"));
@@ -220,7 +225,8 @@ TEST_F(PluginShellListingTest, ManyWaitingCommandsLeaveAPaneListing)
     bed.approve(QStringLiteral("test.many"), {"shell"});
     bed.activate(QStringLiteral("test.many"));
 
-    auto pane = makePane(std::make_shared<LocalProvider>(QStringLiteral("/")), m_dir(QStringLiteral("listed")));
+    auto pane
+        = makePane(std::make_shared<LocalProvider>(QStringLiteral("/")), m_dir(QStringLiteral("listed")));
     QCoro::waitFor(pane->refresh());
     QStringList listed = test::names(pane->items());
     listed.sort();

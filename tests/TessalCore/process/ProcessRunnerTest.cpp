@@ -440,14 +440,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StreamCapCase{"yes | head -c 3000000; echo err >&2", 1000, 4, true, false},
                       StreamCapCase{"yes | head -c 3000000 >&2; yes | head -c 10", 10, 1000, false, true},
                       StreamCapCase{"yes | head -c 1000; yes | head -c 1000 >&2", 1000, 1000, false, false},
-                      StreamCapCase{"yes | head -c 1001; yes | head -c 5000000 >&2", 1000, 1000, true, true}));
+                      StreamCapCase{"yes | head -c 1001; yes | head -c 5000000 >&2", 1000, 1000, true,
+                                    true}));
 
 TEST(ProcessRunner, ReadingEndsAfterTheChildWhenAProcessItLeftHoldsThePipe)
 {
     test::TempDir dir;
     const QString pidFile = dir(QStringLiteral("member.pid"));
-    ProcessRequest request
-        = shell(QStringLiteral("sleep 1000 & echo $! > \"$1\"; echo before; echo problem >&2; exit 4"), {pidFile});
+    ProcessRequest request = shell(
+        QStringLiteral("sleep 1000 & echo $! > \"$1\"; echo before; echo problem >&2; exit 4"), {pidFile});
     request.readAfterExit = 200ms;
     const ProcessResult result = ProcessRunner::run(request);
     const pid_t member = pidIn(pidFile);
