@@ -6,6 +6,7 @@
 #   /echo            answers with the request: method, target, every header
 #                    as "header name: value", the body's size and SHA-256
 #   /close?bytes=N   N bytes whose end is the end of the connection
+#   /bytes?count=N   N bytes (byte i is i % 251) with their length
 #   /stall           promises 10 MiB, sends 64 KiB, then waits for the client
 #                    to go
 #   /huge-header     a response header of 100,000 bytes
@@ -77,6 +78,8 @@ class Handler(BaseHTTPRequestHandler):
             # Until the client goes away (or a minute passes).
             select.select([self.connection], [], [], 60)
             self.close_connection = True
+        elif url.path == "/bytes":
+            self.answer(200, bytes(i % 251 for i in range(int(query.get("count", ["0"])[0]))))
         elif url.path == "/huge-header":
             self.answer(200, b"x", [("X-Huge", "a" * 100000)])
         elif url.path == "/redirect":

@@ -21,7 +21,7 @@ const results = { run: Math.random() };
 async function run(name, make) {
     try {
         const r = await make();
-        results[name] = { ok: r.ok, status: r.status, text: r.text };
+        results[name] = { ok: r.ok, status: r.status, text: r.text, data: r.data };
     } catch (e) {
         results[name] = { rejected: String(e), isText: typeof e === "string" };
     }
@@ -88,6 +88,12 @@ TEST_F(PluginHttpsTest, RequestsReachTheServerOverTlsAndRedirectsNeverCarryKeysA
             toFile: () => quill.http.get(ORIGIN + "/redirect?to=" + encodeURIComponent("file:///etc/passwd")),
             toPlain: () => quill.http.get(ORIGIN + "/redirect?to="
                                           + encodeURIComponent(ORIGIN.replace("https:", "http:") + "/echo")),
+            binary: () => quill.http.get(ORIGIN + "/bytes?count=300"),
+            replaced: () => {
+                const original = quill.http.fetch;
+                quill.http.fetch = (url, options) => original(url + "?via=replacement", options);
+                try { return quill.http.post(ORIGIN + "/echo", "hello"); } finally { quill.http.fetch = original; }
+            },
         };
     )");
     EXPECT_TRUE(textOf(r, "get").startsWith("method GET\ntarget /echo\n")) << textOf(r, "get").toStdString();
@@ -113,6 +119,16 @@ TEST_F(PluginHttpsTest, RequestsReachTheServerOverTlsAndRedirectsNeverCarryKeysA
     // A redirect out of http and https is handed to the plug-in as it is, not followed.
     EXPECT_EQ(r.value("toFile").toObject().value("status").toInt(), 302);
     EXPECT_FALSE(r.value("toFile").toObject().value("ok").toBool(true));
+    // A body that is not UTF-8 comes as bytes only.
+    QByteArray expected;
+    for (int i = 0; i < 300; ++i)
+        expected.append(char(i % 251));
+    EXPECT_EQ(r.value("binary").toObject().value("text").toString(), "");
+    EXPECT_EQ(QByteArray::fromBase64(r.value("binary").toObject().value("data").toString().toLatin1()), expected);
+    // get and post call whatever fetch the script put in place.
+    EXPECT_TRUE(textOf(r, "replaced").startsWith("method POST\ntarget /echo?via=replacement\n"))
+        << textOf(r, "replaced").toStdString();
+    EXPECT_TRUE(textOf(r, "replaced").contains("header content-type: application/json"));
     // A TLS server gives no answer over plain HTTP: the request fails.
     EXPECT_TRUE(r.value("toPlain").toObject().value("isText").toBool()) << textOf(r, "toPlain").toStdString();
 }
