@@ -6,6 +6,7 @@
 #include "TessalCore/http/HttpBodySource.h"
 #include "TessalCore/http/HttpConnection.h"
 #include "TessalCore/http/HttpConnectionPool.h"
+#include "TessalCore/http/HttpCookieJar.h"
 #include "TessalCore/http/HttpExchange.h"
 #include "TessalCore/http/HttpRequest.h"
 #include "TessalCore/http/HttpResponseParser.h"
@@ -94,6 +95,14 @@ void checkFields(const QByteArray& method, const QByteArray& target, const HttpH
                 refuse(host, QStringLiteral("the header %1 is the client's own").arg(name));
         }
     }
+}
+
+void addCookies(HttpHeaders& headers, const QByteArray& cookies)
+{
+    if (cookies.isEmpty())
+        return;
+    const QByteArray own = headers.value("Cookie");
+    headers.set("Cookie", own.isEmpty() ? cookies : own + "; " + cookies);
 }
 
 std::optional<QUrl> redirectTarget(const QUrl& from, const QByteArray& location)
@@ -189,6 +198,8 @@ HttpResponse HttpClient::send(const HttpRequest& request, HttpBodySink& sink)
             QUrl redirectUrl;
             const Route route = [&](const HttpResponseParser& head) -> HttpBodySink* {
                 const int status = head.statusCode();
+                if (request.cookies)
+                    request.cookies->store(hop.url, head.headers().values("Set-Cookie"));
                 if (status == 401 && credentials && !answering) {
                     challengeAnswer = HttpAuthenticator::choose(
                         HttpAuthChallenge::parse(head.headers().values("WWW-Authenticate")), *credentials);
@@ -214,6 +225,8 @@ HttpResponse HttpClient::send(const HttpRequest& request, HttpBodySink& sink)
             HttpHeaders headers = hop.headers;
             if (authorization)
                 headers.set("Authorization", *authorization);
+            if (request.cookies)
+                addCookies(headers, request.cookies->cookieHeader(hop.url));
             checkFields(hop.method, hop.target, headers, hop.origin.host);
             QByteArray head
                 = hop.method + ' ' + hop.target + " HTTP/1.1\r\nHost: " + hop.origin.hostHeader() + "\r\n";

@@ -12,6 +12,7 @@
 
 class HttpAbort;
 class HttpBodySource;
+class HttpCookieJar;
 
 // One request as the caller means it; redirects and challenges that the
 // client follows on the way are its own business.
@@ -39,4 +40,8 @@ struct HttpRequest
     // Stops the request from another thread; the thread's current
     // TransferCancellationToken stops it too.
     std::shared_ptr<HttpAbort> abort;
+    // Absent: no cookies. Otherwise every hop, redirects included, carries
+    // the jar's cookies for its URL (after any Cookie field of the caller's
+    // own), and every response's Set-Cookie fields go into the jar.
+    std::shared_ptr<HttpCookieJar> cookies;
 };

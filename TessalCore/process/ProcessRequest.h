@@ -55,4 +55,15 @@ struct ProcessRequest
     // than this many bytes, the child's group is ended and the result holds
     // what came until then (over the limit by at most one read).
     std::optional<qsizetype> outputLimit;
+    // Absent: both streams are kept whole. Otherwise each of standard output
+    // and standard error keeps only its first streamCap bytes; the rest is
+    // still read, so the child never blocks on a full pipe, and dropped.
+    std::optional<qsizetype> streamCap;
+    // How long the child's group may take to end after SIGTERM before it
+    // gets SIGKILL; absent: 2 s.
+    std::optional<std::chrono::milliseconds> terminateGrace;
+    // Absent: reading goes on until both pipes close. Otherwise it ends this
+    // long after the child itself ended, even while a process it left behind
+    // still holds a pipe open.
+    std::optional<std::chrono::milliseconds> readAfterExit;
 };

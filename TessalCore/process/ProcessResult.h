@@ -23,6 +23,9 @@ struct ProcessResult
     QByteArray standardError;
     // Why the runner ended the child, if it did.
     Stop stoppedBy = Stop::none;
+    // Whether bytes past the request's streamCap were left out of each stream.
+    bool outputDropped = false;
+    bool errorDropped = false;
 
     bool succeeded() const { return terminatingSignal == 0 && exitCode == 0; }
 };

@@ -57,6 +57,15 @@ bool readAvailable(int fd, QByteArray& into, qsizetype limit = std::numeric_limi
     }
 }
 
+// Appends as much of piece as fits under cap; dropped tells of the rest.
+void appendCapped(QByteArray& into, const QByteArray& piece, qsizetype cap, bool& dropped)
+{
+    const qsizetype room = std::max<qsizetype>(cap - into.size(), 0);
+    into.append(piece.constData(), std::min(room, piece.size()));
+    if (piece.size() > room)
+        dropped = true;
+}
+
 // Writes as much of the rest of input as the pipe takes. A child that quit
 // reading makes the write fail with EPIPE; SIGPIPE is held back on this
 // thread for the write so it cannot end the whole application.
@@ -101,6 +110,9 @@ public:
         , m_onOutput(request.onOutput)
         , m_keepOutput(request.keepOutput)
         , m_outputLimit(request.outputLimit)
+        , m_streamCap(request.streamCap)
+        , m_terminateGrace(request.terminateGrace.value_or(kTerminateGrace))
+        , m_readAfterExit(request.readAfterExit)
     {
         if (request.timeout)
             m_deadline = SteadyClock::now() + *request.timeout;
@@ -114,6 +126,8 @@ public:
         ProcessResult result = m_child.reap();
         result.standardOutput = std::move(m_output);
         result.standardError = std::move(m_error);
+        result.outputDropped = m_outputDropped;
+        result.errorDropped = m_errorDropped;
         if (m_stop == StopReason::timeout)
             result.stoppedBy = ProcessResult::Stop::timedOut;
         else if (m_stop == StopReason::outputLimit)
@@ -131,7 +145,8 @@ private:
         // After SIGKILL, a member that escaped the group may still hold the
         // pipes open: what the child itself wrote has arrived by now.
         const bool drained = !m_child.output.isValid() && !m_child.error.isValid();
-        return drained || m_killed;
+        return drained || m_killed
+            || (m_readAfterExit && SteadyClock::now() >= m_exitedAt + *m_readAfterExit);
     }
 
     void step()
@@ -171,12 +186,13 @@ private:
                     m_child.output.reset();
             } else if (fd == m_child.error.get()) {
                 const qsizetype before = m_error.size();
-                if (!readAvailable(fd, m_error))
+                if (!readError(fd))
                     m_child.error.reset();
                 if (m_error.size() > before)
                     m_lastActivity = SteadyClock::now();
             } else {
                 m_exited = true;
+                m_exitedAt = SteadyClock::now();
                 // Nobody reads any more bytes.
                 m_child.input.reset();
             }
@@ -220,6 +236,19 @@ private:
         return open;
     }
 
+    // False once the writer closed standard error.
+    bool readError(int fd)
+    {
+        if (!m_streamCap)
+            return readAvailable(fd, m_error);
+        QByteArray piece;
+        const bool open = readAvailable(fd, piece, kOutputPiece);
+        if (!piece.isEmpty())
+            m_lastActivity = SteadyClock::now();
+        appendCapped(m_error, piece, *m_streamCap, m_errorDropped);
+        return open;
+    }
+
     void takeOutput(const QByteArray& chunk)
     {
         if (chunk.isEmpty() || m_stop == StopReason::outputLimit)
@@ -227,7 +256,9 @@ private:
         m_lastActivity = SteadyClock::now();
         if (m_onOutput)
             m_onOutput(chunk);
-        if (m_keepOutput)
+        if (m_keepOutput && m_streamCap)
+            appendCapped(m_output, chunk, *m_streamCap, m_outputDropped);
+        else if (m_keepOutput)
             m_output.append(chunk);
         if (m_outputLimit && m_output.size() > *m_outputLimit && m_stop == StopReason::none)
             beginStop(StopReason::outputLimit, m_lastActivity);
@@ -278,7 +309,7 @@ private:
         m_child.signalGroup(SIGTERM);
         // A paused (stopped) child acts on SIGTERM only once continued.
         m_child.signalGroup(SIGCONT);
-        m_killAt = now + kTerminateGrace;
+        m_killAt = now + m_terminateGrace;
     }
 
     int pollTimeout() const
@@ -288,6 +319,10 @@ private:
             wake = nextDeadline();
         else if (!m_killed)
             wake = m_killAt;
+        if (m_exited && m_readAfterExit) {
+            const auto readEnd = m_exitedAt + *m_readAfterExit;
+            wake = wake ? std::min(*wake, readEnd) : readEnd;
+        }
         auto timeout = std::chrono::milliseconds(-1);
         if (wake)
             timeout = std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(*wake - SteadyClock::now()));
@@ -307,6 +342,12 @@ private:
     const std::function<void(const QByteArray&)> m_onOutput;
     const bool m_keepOutput;
     const std::optional<qsizetype> m_outputLimit;
+    const std::optional<qsizetype> m_streamCap;
+    const std::chrono::milliseconds m_terminateGrace;
+    const std::optional<std::chrono::milliseconds> m_readAfterExit;
+    SteadyClock::time_point m_exitedAt;
+    bool m_outputDropped = false;
+    bool m_errorDropped = false;
     SteadyClock::time_point m_lastActivity;
     SteadyClock::time_point m_killAt;
     qsizetype m_written = 0;

@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
 # The HTTP client tests' second server, for answers Apache gives not on demand.
-# Binds a free port on 127.0.0.1 and prints it.
+# Binds a free port on 127.0.0.1 and prints it. Given CERT KEY, it serves
+# TLS instead on two ports (two origins) and prints PORT=n and OTHER_PORT=m,
+# as tests/peers/https-fake.sh expects.
 #   /echo            answers with the request: method, target, every header
 #                    as "header name: value", the body's size and SHA-256
 #   /close?bytes=N   N bytes whose end is the end of the connection
+#   /bytes?count=N   N bytes (byte i is i % 251) with their length
 #   /stall           promises 10 MiB, sends 64 KiB, then waits for the client
 #                    to go
 #   /huge-header     a response header of 100,000 bytes
 #   /redirect?to=URL[&code=N]  a redirect (302 unless N says otherwise) to URL
 #   /loop            a redirect to itself
+#   /set-cookie?cookie=C[&cookie=D...][&to=URL]  sets each cookie (a whole
+#                    Set-Cookie value); redirects to URL when given
 #   /drop            a short answer that promises to keep the connection,
 #                    after which the server closes it anyway
 import hashlib
 import select
+import ssl
 import sys
+import threading
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -71,11 +78,19 @@ class Handler(BaseHTTPRequestHandler):
             # Until the client goes away (or a minute passes).
             select.select([self.connection], [], [], 60)
             self.close_connection = True
+        elif url.path == "/bytes":
+            self.answer(200, bytes(i % 251 for i in range(int(query.get("count", ["0"])[0]))))
         elif url.path == "/huge-header":
             self.answer(200, b"x", [("X-Huge", "a" * 100000)])
         elif url.path == "/redirect":
             self.read_body()
             self.answer(int(query.get("code", ["302"])[0]), b"", [("Location", query["to"][0])])
+        elif url.path == "/set-cookie":
+            cookies = [("Set-Cookie", c) for c in query.get("cookie", [])]
+            if "to" in query:
+                self.answer(302, b"", cookies + [("Location", query["to"][0])])
+            else:
+                self.answer(200, b"set\n", cookies)
         elif url.path == "/drop":
             self.answer(200, b"dropped")
             self.close_connection = True
@@ -87,7 +102,23 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_HEAD = do_POST = do_PUT = do_DELETE = handle_any
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
-print(server.server_address[1], flush=True)
-server.serve_forever()
+def server():
+    made = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    made.daemon_threads = True
+    return made
+
+
+if len(sys.argv) == 3:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[1], sys.argv[2])
+    servers = [server(), server()]
+    for each in servers:
+        each.socket = context.wrap_socket(each.socket, server_side=True)
+    print("PORT=%d" % servers[0].server_address[1])
+    print("OTHER_PORT=%d" % servers[1].server_address[1], flush=True)
+    threading.Thread(target=servers[1].serve_forever, daemon=True).start()
+    servers[0].serve_forever()
+else:
+    plain = server()
+    print(plain.server_address[1], flush=True)
+    plain.serve_forever()

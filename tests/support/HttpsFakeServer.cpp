@@ -42,6 +42,7 @@ HttpsFakeServer::HttpsFakeServer(const QString& fake)
     configuration.extraCaCertificates = ca.readAll();
     m_client = std::make_unique<HttpClient>(configuration);
     m_port = valueOf(output, QStringLiteral("FAKE_PORT")).toInt();
+    m_otherPort = valueOf(output, QStringLiteral("FAKE_OTHER_PORT")).toInt();
 }
 
 HttpsFakeServer::~HttpsFakeServer()

@@ -27,6 +27,8 @@ public:
     bool isRunning() const { return m_port > 0; }
     const QString& failure() const { return m_failure; }
     int port() const { return m_port; }
+    // The second origin's port, for a fake that serves one; 0 otherwise.
+    int otherPort() const { return m_otherPort; }
     // "https://127.0.0.1:<port>".
     QString origin() const;
     // A client that trusts the fake's CA.
@@ -44,6 +46,7 @@ private:
     std::unique_ptr<HttpClient> m_client;
     qint64 m_pid = 0;
     int m_port = 0;
+    int m_otherPort = 0;
     QString m_failure;
 };
 

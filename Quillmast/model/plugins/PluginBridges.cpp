@@ -10,6 +10,7 @@
 #include "Quillmast/model/plugins/PluginFileBridge.h"
 #include "Quillmast/model/plugins/PluginHttpBridge.h"
 #include "Quillmast/model/plugins/PluginSecretsBridge.h"
+#include "Quillmast/model/plugins/PluginShellBridge.h"
 #include "Quillmast/model/plugins/PluginUiBridge.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
 #include "Quillmast/model/plugins/ScriptValues.h"
@@ -160,6 +161,7 @@ void PluginBridges::inject()
     PluginUiBridge::install(*this, ctx, subObject("ui"));
     ContextMenuBridge::install(*this, ctx, subObject("contextMenu"));
     PluginHttpBridge::install(*this, ctx, subObject("http"));
+    PluginShellBridge::install(*this, ctx, subObject("shell"));
     EventsBridge::install(*this, ctx, subObject("events"));
     CommandsBridge::install(*this, ctx, subObject("commands"));
 }

@@ -18,6 +18,7 @@ class CommandsBridge;
 class CompletionMailbox;
 class ContextMenuBridge;
 class EventsBridge;
+class HttpClient;
 class Keychain;
 class PluginFileBridge;
 class PluginWindows;
@@ -52,6 +53,8 @@ public:
         // Asked at each question: the window that answers may come and go.
         std::function<UserPrompter*()> prompter;
         PluginWindows* windows = nullptr;
+        // Where HTTP requests go; the plug-ins' own client when null.
+        HttpClient* http = nullptr;
     };
 
     static std::shared_ptr<PluginBridges> create(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin,
@@ -74,6 +77,7 @@ public:
     ClipboardAccess* clipboard() const { return m_services.clipboard; }
     UserPrompter* prompter() const { return m_services.prompter ? m_services.prompter() : nullptr; }
     PluginWindows* windows() const { return m_services.windows; }
+    HttpClient* httpClient() const { return m_services.http; }
     // What the scripts registered for menus, commands and events; filled
     // while the plug-in runs and freed with the bridges.
     ContextMenuBridge& contextMenuBridge() const { return *m_contextMenuBridge; }

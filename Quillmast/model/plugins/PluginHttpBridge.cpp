@@ -2,11 +2,13 @@
 
 #include "Quillmast/model/plugins/CompletionMailbox.h"
 #include "Quillmast/model/plugins/PluginBridges.h"
+#include "Quillmast/model/plugins/PluginWorkPool.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
 #include "Quillmast/model/plugins/ScriptValues.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/HttpBodySink.h"
 #include "TessalCore/http/HttpClient.h"
+#include "TessalCore/http/HttpCookieJar.h"
 #include "TessalCore/http/HttpRequest.h"
 
 #include <QStringDecoder>
@@ -44,17 +46,6 @@ HttpClient& pluginClient()
     return *client;
 }
 
-// Apart from the pool that lists panes, so plug-ins' requests never starve it.
-QThreadPool& pluginPool()
-{
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(8);
-        return made;
-    }();
-    return *pool;
-}
-
 bool isToken(const QByteArray& text)
 {
     static const QByteArray others = QByteArrayLiteral("!#$%&'*+-.^_`|~");
@@ -77,12 +68,12 @@ struct Outcome
     std::optional<QByteArray> body;
 };
 
-Outcome perform(const HttpRequest& request)
+Outcome perform(HttpClient& client, const HttpRequest& request)
 {
     Outcome outcome;
     CappedSink sink;
     try {
-        const HttpResponse response = pluginClient().send(request, sink);
+        const HttpResponse response = client.send(request, sink);
         outcome.fulfilled = true;
         outcome.status = response.statusCode;
         outcome.reason = response.reasonPhrase;
@@ -119,7 +110,7 @@ JSValueRef responseObject(JSContextRef ctx, const Outcome& outcome)
 
 // The request the options describe, or the reason to refuse it.
 std::variant<HttpRequest, QString> requestFor(PluginBridges& self, JSContextRef ctx, const QString& urlText,
-                                              JSValueRef options)
+                                              JSValueRef options, std::shared_ptr<HttpCookieJar> cookies)
 {
     const QUrl url(urlText, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -130,6 +121,7 @@ std::variant<HttpRequest, QString> requestFor(PluginBridges& self, JSContextRef 
     request.url = url;
     request.maxRedirects = 10;
     request.idleTimeout = std::chrono::seconds(60);
+    request.cookies = std::move(cookies);
     if (!options || JSValueIsUndefined(ctx, options) || JSValueIsNull(ctx, options))
         return request;
     if (const auto method = self.stringOption(options, "method")) {
@@ -168,24 +160,26 @@ std::variant<HttpRequest, QString> requestFor(PluginBridges& self, JSContextRef 
     return request;
 }
 
-JSValueRef fetch(PluginBridges& self, JSContextRef ctx, size_t count, const JSValueRef arguments[])
+JSValueRef fetch(PluginBridges& self, JSContextRef ctx, size_t count, const JSValueRef arguments[],
+                 const std::shared_ptr<HttpCookieJar>& cookies)
 {
     const auto urlText = self.argumentText(count, arguments, 0);
     if (!urlText)
         return nullptr;
-    auto made = requestFor(self, ctx, *urlText, count > 1 ? arguments[1] : nullptr);
+    auto made = requestFor(self, ctx, *urlText, count > 1 ? arguments[1] : nullptr, cookies);
     if (self.context()->stopped() != ScriptStop::none)
         return nullptr;
     if (const QString* refusal = std::get_if<QString>(&made))
         return self.createRejectedPromise(ctx, *refusal);
     const HttpRequest request = std::get<HttpRequest>(std::move(made));
     const std::shared_ptr<CompletionMailbox> mailbox = self.mailbox();
+    HttpClient* client = self.httpClient() ? self.httpClient() : &pluginClient();
     return self.createAsyncPromise(
-        ctx, [request, mailbox](PluginBridges::Settle resolve, PluginBridges::Settle reject) {
+        ctx, [request, mailbox, client](PluginBridges::Settle resolve, PluginBridges::Settle reject) {
             // The settles move on to the GUI thread: they must be dropped there.
-            pluginPool().start([request, mailbox, resolve = std::move(resolve),
-                                reject = std::move(reject)]() mutable {
-                const Outcome outcome = perform(request);
+            PluginWorkPool::pool().start([request, mailbox, client, resolve = std::move(resolve),
+                                          reject = std::move(reject)]() mutable {
+                const Outcome outcome = perform(*client, request);
                 mailbox->post([outcome, resolve = std::move(resolve), reject = std::move(reject)] {
                     if (outcome.fulfilled)
                         resolve([outcome](JSContextRef context) { return responseObject(context, outcome); });
@@ -209,10 +203,13 @@ void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef http)
     // get and post read fetch from this object at each call, even once the
     // script has let go of it.
     JSValueProtect(ctx, http);
+    // This activation's own: no other plug-in's login rides on its requests,
+    // and none outlives the plug-in's run but in a request still going.
+    auto cookies = std::make_shared<HttpCookieJar>();
     bridges.addFunction(ctx, http, "fetch",
-                        [](PluginBridges& self, JSContextRef context, size_t count,
-                           const JSValueRef arguments[],
-                           JSValueRef*) { return fetch(self, context, count, arguments); });
+                        [cookies](PluginBridges& self, JSContextRef context, size_t count,
+                                  const JSValueRef arguments[],
+                                  JSValueRef*) { return fetch(self, context, count, arguments, cookies); });
     bridges.addFunction(
         ctx, http, "get",
         [http](PluginBridges&, JSContextRef context, size_t count, const JSValueRef arguments[],
@@ -258,7 +255,7 @@ void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef http)
 
 bool waitForRequests(int milliseconds)
 {
-    return pluginPool().waitForDone(milliseconds);
+    return PluginWorkPool::waitForDone(milliseconds);
 }
 
 }  // namespace PluginHttpBridge

@@ -99,6 +99,7 @@ PluginManager::PluginManager(Services services, QObject* parent)
     , m_pluginsDirectory(services.pluginsDirectory.isEmpty() ? AppPaths::dataDir() + QStringLiteral("/Plugins")
                                                              : services.pluginsDirectory)
     , m_limits(services.limits)
+    , m_httpClient(services.httpClient)
 {
     QDir().mkpath(m_pluginsDirectory);
 }
@@ -278,7 +279,8 @@ void PluginManager::startScript(const QString& id)
     };
     const auto bridges = PluginBridges::create(guard, record, record.manifest.permissionSet(),
                                                {&m_defaults, &m_keychain, m_clipboard,
-                                                [self] { return self ? self->m_prompter : nullptr; }, m_windows});
+                                                [self] { return self ? self->m_prompter : nullptr; },
+                                                m_windows, m_httpClient});
     bridges->inject();
     m_bridges.insert(id, bridges);
 

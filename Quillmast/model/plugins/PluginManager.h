@@ -21,6 +21,7 @@
 
 class ClipboardAccess;
 class FileItem;
+class HttpClient;
 class Keychain;
 class ScriptGuard;
 struct OpaqueJSValue;
@@ -51,6 +52,9 @@ public:
         // The folder holding the plug-ins; AppPaths::dataDir() + "/Plugins" when empty.
         QString pluginsDirectory;
         ScriptLimits limits;
+        // The client plug-ins' requests go through; their own, trusting the
+        // system's CAs, when null.
+        HttpClient* httpClient = nullptr;
     };
 
     // The application's manager, over the standard defaults and the keychain.
@@ -131,6 +135,7 @@ private:
     PluginWindows* m_windows = nullptr;
     QString m_pluginsDirectory;
     ScriptLimits m_limits;
+    HttpClient* m_httpClient = nullptr;
     QHash<QString, LoadedPlugin> m_plugins;
     bool m_isLoading = false;
     QHash<QString, std::shared_ptr<ScriptGuard>> m_contexts;

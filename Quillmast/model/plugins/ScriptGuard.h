@@ -37,6 +37,7 @@ public:
     ScriptGuard& operator=(const ScriptGuard&) = delete;
 
     JSGlobalContextRef context() const { return m_context; }
+    const Limits& limits() const { return m_limits; }
 
     // Called with each uncaught exception's text ("Unknown error" when it has none).
     std::function<void(const QString& text)> onException;

@@ -11,6 +11,8 @@ struct ScriptLimits
     std::chrono::milliseconds time{5000};
     // The plug-in's heap, its array buffers included.
     qint64 heapBytes = qint64(512) << 20;
+    // How long one of the plug-in's shell commands may run before it is stopped.
+    std::chrono::milliseconds shellCommandTime{600000};
 };
 
 enum class ScriptStop { none, time, memory };

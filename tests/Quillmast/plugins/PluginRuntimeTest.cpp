@@ -153,9 +153,12 @@ TEST(PluginFilesTest, APluginLackingAPermissionIsToldSoAtEveryCall)
     EXPECT_EQ(calls.value("fs.write").toObject().value("ok").toString(), "undefined");
     EXPECT_EQ(calls.value("fs.watch").toObject().value("returned").toString(), "undefined");
     EXPECT_NE(out.find("[Plugin] Permission denied: fileSystem.watch\n"), std::string::npos);
-    for (const char* name : {"clipboard.read", "http.get", "shell.exec", "statusBar.create", "settings.get",
-                             "providers.register", "contextMenu.register"})
+    for (const char* name :
+         {"clipboard.read", "http.get", "http.fetch", "http.post", "shell.exec", "statusBar.create",
+          "settings.get", "providers.register", "contextMenu.register"})
         EXPECT_TRUE(calls.value(name).toObject().value("threw").toString().startsWith("TypeError")) << name;
+    for (const char* name : {"contextMenu", "clipboard", "http", "shell", "settings"})
+        EXPECT_EQ(r.value("keys").toObject().value(name).toArray(), QJsonArray()) << name;
     for (const char* name : {"ui.notify", "ui.showReport", "ui.showTable"})
         EXPECT_EQ(calls.value(name).toObject().value("returned").toString(), "undefined") << name;
     for (const char* name : {"ui.showQuickPick", "ui.showInputBox", "ui.confirm"}) {
@@ -255,7 +258,7 @@ TEST_P(PluginGuardTest, ARunawayPluginIsStoppedOrRecordedAndTheAppGoesOn)
         };
     )");
     bed.discover();
-    bed.approve("test.hostile", {"fileSystem.read", "fileSystem.watch"});
+    bed.approve("test.hostile", {"fileSystem.read", "fileSystem.watch", "shell", "network"});
     bed.approve("test.neighbour", {"fileSystem.read"});
     bed.activate("test.neighbour");
 
@@ -307,6 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"throw-reaction", "Error: thrown in a reaction", false},
                       HostileCase{"throw-watch", "Error: thrown in a watch", false},
                       HostileCase{"throw-settlement", "Error: thrown in a settlement", false},
+                      HostileCase{"throw-shell", "Error: thrown in a shell callback", false},
+                      HostileCase{"throw-http", "Error: thrown in an http callback", false},
                       HostileCase{"replaced-globals", "Error: after replacing: undefined", false}),
     [](const ::testing::TestParamInfo<HostileCase>& info) {
         std::string name = info.param.name;

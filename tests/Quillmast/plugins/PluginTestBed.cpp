@@ -11,12 +11,12 @@
 
 namespace test {
 
-PluginTestBed::PluginTestBed(ScriptLimits limits)
+PluginTestBed::PluginTestBed(ScriptLimits limits, HttpClient* httpClient)
     : defaults(std::make_unique<UserDefaults>(folders("defaults.json")))
 {
     QDir(home.path()).mkpath(QStringLiteral("work"));
-    manager = std::make_unique<PluginManager>(
-        PluginManager::Services{defaults.get(), &keychain, folders(QStringLiteral("Plugins")), limits});
+    manager = std::make_unique<PluginManager>(PluginManager::Services{
+        defaults.get(), &keychain, folders(QStringLiteral("Plugins")), limits, httpClient});
     manager->setPrompter(&prompter);
     QObject::connect(manager.get(), &PluginManager::pluginsChanged, manager.get(), [this] {
         for (const LoadedPlugin& plugin : manager->plugins()) {

@@ -30,7 +30,8 @@ public:
 class PluginTestBed
 {
 public:
-    explicit PluginTestBed(ScriptLimits limits = ScriptLimits());
+    // httpClient: where the plug-ins' requests go; their own when null.
+    explicit PluginTestBed(ScriptLimits limits = ScriptLimits(), HttpClient* httpClient = nullptr);
 
     // Writes a plug-in folder named folder with the manifest and main.js.
     QString install(const QString& folder, const QJsonObject& manifest, const QString& mainScript);

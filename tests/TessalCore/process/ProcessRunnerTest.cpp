@@ -403,3 +403,78 @@ TEST(ProcessRunner, CancelledTokenStartsNothing)
               TessalError::Kind::operationCancelled);
     EXPECT_FALSE(QFile::exists(marker));
 }
+
+// A cap per stream keeps the first bytes of each, reads the rest away so the
+// child runs to its end, and says which stream lost bytes.
+struct StreamCapCase
+{
+    const char* script;
+    qsizetype outputSize;
+    qsizetype errorSize;
+    bool outputDropped;
+    bool errorDropped;
+};
+
+class ProcessRunnerStreamCap : public ::testing::TestWithParam<StreamCapCase>
+{
+};
+
+TEST_P(ProcessRunnerStreamCap, KeepsTheFirstBytesOfEachStreamAndFlagsTheRest)
+{
+    const StreamCapCase& c = GetParam();
+    ProcessRequest request = shell(QString::fromLatin1(c.script));
+    request.streamCap = 1000;
+    const ProcessResult result = ProcessRunner::run(request);
+    EXPECT_TRUE(result.succeeded()) << c.script;
+    EXPECT_EQ(result.stoppedBy, ProcessResult::Stop::none);
+    EXPECT_EQ(result.standardOutput.size(), c.outputSize) << c.script;
+    EXPECT_EQ(result.standardError.size(), c.errorSize) << c.script;
+    EXPECT_EQ(result.outputDropped, c.outputDropped) << c.script;
+    EXPECT_EQ(result.errorDropped, c.errorDropped) << c.script;
+    if (c.outputSize > 0)
+        EXPECT_TRUE(result.standardOutput.startsWith("y\ny\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ProcessRunnerStreamCap,
+    ::testing::Values(StreamCapCase{"yes | head -c 3000000; echo err >&2", 1000, 4, true, false},
+                      StreamCapCase{"yes | head -c 3000000 >&2; yes | head -c 10", 10, 1000, false, true},
+                      StreamCapCase{"yes | head -c 1000; yes | head -c 1000 >&2", 1000, 1000, false, false},
+                      StreamCapCase{"yes | head -c 1001; yes | head -c 5000000 >&2", 1000, 1000, true,
+                                    true}));
+
+TEST(ProcessRunner, ReadingEndsAfterTheChildWhenAProcessItLeftHoldsThePipe)
+{
+    test::TempDir dir;
+    const QString pidFile = dir(QStringLiteral("member.pid"));
+    ProcessRequest request = shell(
+        QStringLiteral("sleep 1000 & echo $! > \"$1\"; echo before; echo problem >&2; exit 4"), {pidFile});
+    request.readAfterExit = 200ms;
+    const ProcessResult result = ProcessRunner::run(request);
+    const pid_t member = pidIn(pidFile);
+    ASSERT_GT(member, 0);
+    ::kill(member, SIGKILL);
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(result.stoppedBy, ProcessResult::Stop::none);
+    EXPECT_EQ(result.standardOutput, "before\n");
+    EXPECT_EQ(result.standardError, "problem\n");
+}
+
+// After a time-out the group gets SIGTERM, and SIGKILL once the grace is over.
+class ProcessRunnerGrace : public ::testing::TestWithParam<std::pair<const char*, int>>
+{
+};
+
+TEST_P(ProcessRunnerGrace, AChildIgnoringTerminationIsKilledAfterTheGrace)
+{
+    ProcessRequest request = shell(QString::fromLatin1(GetParam().first) + QStringLiteral(" sleep 1000"));
+    request.timeout = 100ms;
+    request.terminateGrace = 100ms;
+    const ProcessResult result = ProcessRunner::runToEnd(request);
+    EXPECT_EQ(result.stoppedBy, ProcessResult::Stop::timedOut);
+    EXPECT_EQ(result.terminatingSignal, GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProcessRunnerGrace,
+                         ::testing::Values(std::pair<const char*, int>{"", SIGTERM},
+                                           std::pair<const char*, int>{"trap '' TERM;", SIGKILL}));
