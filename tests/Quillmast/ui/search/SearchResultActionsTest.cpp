@@ -8,6 +8,8 @@
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/opening/RecordingDesktopOpener.h"
+#include "tests/TessalCore/sftp/PeerAccount.h"
+#include "tests/TessalCore/sftp/SFTPPeerSession.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -436,6 +438,53 @@ TEST_F(SearchResultActionsTest, AnArchivesEntryTakesThePaneIntoTheArchive)
         EXPECT_EQ(m_taken, c.taken) << c.query;
         EXPECT_FALSE(m_window->isVisible());
     }
+}
+
+// A window searching the private sshd as qmpass. The server runs on this
+// machine, so its paths name local files too: only a copy may be opened.
+class SFTPServerSearchHitTest : public SearchHitCopyTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_account.failure().isEmpty())
+            QM_PEER_DID_NOT_START(m_account.failure());
+        m_account.write(QStringLiteral("server-unique.txt"), "bytes on the server");
+        m_account.handOver();
+    }
+
+    test::PeerAccount m_account{QStringLiteral("qmpass"),
+                                test::currentTestFolderName(QStringLiteral("search-hit-"))};
+};
+
+TEST_F(SFTPServerSearchHitTest, AServersFileOpensAsAPrivateCopyReadThroughTheServer)
+{
+    const std::shared_ptr<TessalProvider> server(&m_account.provider(), [](TessalProvider*) {});
+    auto* remote = new FullSearchWindow(m_account.folder(), server, [](const QString&) {},
+                                        [](const QList<FileItem>&) {}, m_defaults);
+    const std::unique_ptr<FullSearchWindow> owner(remote);
+    remote->resultActions().setCopyOpener(&m_opener);
+    remote->searchField()->setText(QStringLiteral("server-unique"));
+    remote->doSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !remote->searchEngine().isSearching(); }, 60000));
+    remote->updateUI();
+    const std::vector<SearchResult>& results = remote->searchEngine().results();
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0].item().path(), m_account.path(QStringLiteral("server-unique.txt")));
+
+    remote->resultActions().prepare(0);
+    QStringList enabled;
+    for (QAction* action : remote->resultActions().menu()->actions())
+        if (!action->isSeparator() && action->isEnabled())
+            enabled.append(action->text());
+    EXPECT_EQ(enabled, (QStringList{"Open", "Open With...", "Go to Folder", "Copy Path"}));
+    remote->resultActions().openSelected();
+    const QList<test::RecordingDesktopOpener::Call> calls = waitForOpenings(1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_NE(calls[0].path, m_account.path(QStringLiteral("server-unique.txt")));
+    EXPECT_TRUE(calls[0].path.startsWith(m_root(QStringLiteral("Quillmast-Open/")))) << calls[0].path.toStdString();
+    EXPECT_TRUE(calls[0].path.endsWith(QStringLiteral("/server-unique.txt")));
+    EXPECT_EQ(contentOf(calls[0].path), QByteArray("bytes on the server"));
 }
 
 }  // namespace
