@@ -54,7 +54,7 @@ struct ProcessRequest
     // An open descriptor, such as a file the caller made, that standard
     // output goes straight into instead of a pipe: the bytes never pass
     // through this process, and onOutput and the result see none of them.
-    // -1: a pipe.
+    // -1: a pipe. A terminal request keeps its terminal.
     int outputFile = -1;
     // Called about every tickInterval while the child runs, on the thread
     // that runs it, for watching what it does from outside (the size of
