@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Sets one member read from an archive through the archive provider
-# (quillmast-archive-read, streaming into a sink) beside `bsdtar -xOf` into
+# Sets one member copied out of an archive through the archive provider
+# (quillmast-archive-read, through the provider's transfer to the local disk,
+# in which bsdtar writes the member straight into the sink; a sink that is no
+# regular file takes the provider's stream instead) beside `bsdtar -xOf` into
 # the same sink, runs taken in turn with a warm cache, and prints:
 #   archive_read_ratio R  a 1 GiB member of a tar.gz
 # the median time of ours over the median time of bsdtar, then
 #   archive_pipe_ratio R  the same over bsdtar piped through cat into the sink
 # (the floor of any reader that takes a tool's output through a pipe, as the
-# provider does), each side's median and the machine. The tool times its read alone (the listing of
+# provider's stream does), each side's median and the machine. The tool times its read alone (the listing of
 # connect is not counted); bsdtar's time is its whole run. Both sides write
 # the member into one file on tmpfs by default: a GiB written to disk per run
 # measured the disk's write-back more than the read and made the ratio swing
 # from run to run, while /dev/null would spare bsdtar the one copy of the
-# bytes that every real reader (ours through its pipe) pays.
+# bytes that every real reader pays.
 # Builds nothing: expects the target quillmast-archive-read in
 # $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N                 runs of each side (default 5)

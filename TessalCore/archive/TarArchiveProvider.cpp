@@ -9,13 +9,17 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/StagedFileWriter.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/process/ProcessRequest.h"
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -238,6 +242,42 @@ QByteArray TarArchiveProvider::runTool(const QStringList& arguments) const
 
 void TarArchiveProvider::readStream(const QString& path, const ByteStream::Sink& sink)
 {
+    const ArchiveToolRun run = MemberStream::fromTool(memberRequest(path), sink);
+    if (!run.succeeded())
+        throw toolFailure(run);
+}
+
+void TarArchiveProvider::downloadToLocal(const QString& path, const QString& localPath,
+                                         const FileTransferRequest& request)
+{
+    ProcessRequest tool = memberRequest(path);
+    StagedFileWriter file(localPath);
+    tool.outputFile = file.descriptor();
+    if (request.progress && request.sizeHint && *request.sizeHint > 0) {
+        tool.onTick = [&request, fd = file.descriptor(), size = double(*request.sizeHint)] {
+            struct stat info;
+            if (::fstat(fd, &info) == 0)
+                request.progress(std::min(1.0, double(info.st_size) / size));
+        };
+    }
+    const ArchiveToolRun run = ArchiveToolRun::run(tool);
+    if (run.cancelled)
+        throw TessalError::operationCancelled();
+    if (!run.succeeded())
+        throw toolFailure(run);
+    // A resumed transfer keeps what appeared at the destination meanwhile.
+    file.commit(request.overwrite && !request.resume);
+    if (request.progress)
+        request.progress(1.0);
+}
+
+void TarArchiveProvider::uploadFromLocal(const QString&, const QString& path, const FileTransferRequest&)
+{
+    throw TessalError::permissionDenied(path);
+}
+
+ProcessRequest TarArchiveProvider::memberRequest(const QString& path) const
+{
     const Table table = this->table();
     const QString key = keyOf(path);
     const auto entry = table.entries.constFind(key);
@@ -256,7 +296,5 @@ void TarArchiveProvider::readStream(const QString& path, const ByteStream::Sink&
     request.arguments
         = {QStringLiteral("-xOf"), absoluteArchivePath(), QStringLiteral("--"), literalPattern(*stored)};
     request.environment = {{QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}};
-    const ArchiveToolRun run = MemberStream::fromTool(request, sink);
-    if (!run.succeeded())
-        throw toolFailure(run);
+    return request;
 }

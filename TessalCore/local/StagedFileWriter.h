@@ -22,6 +22,9 @@ public:
 
     void append(const QByteArray& piece);
     qint64 bytesWritten() const { return m_written; }
+    // The open sibling, for a child process that writes the content into it
+    // itself; bytesWritten() does not count what it wrote.
+    int descriptor() const { return m_file.get(); }
     // Flushes and renames into place. Without overwrite an item at the
     // destination, also one that appeared meanwhile, is kept and the
     // commit fails with alreadyExists.

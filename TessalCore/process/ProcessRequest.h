@@ -51,6 +51,16 @@ struct ProcessRequest
     // False: standard output goes to onOutput only and the result holds none,
     // so a tool that rewrites a meter for hours costs no memory.
     bool keepOutput = true;
+    // An open descriptor, such as a file the caller made, that standard
+    // output goes straight into instead of a pipe: the bytes never pass
+    // through this process, and onOutput and the result see none of them.
+    // -1: a pipe. A terminal request keeps its terminal.
+    int outputFile = -1;
+    // Called about every tickInterval while the child runs, on the thread
+    // that runs it, for watching what it does from outside (the size of
+    // the file it writes).
+    std::function<void()> onTick;
+    std::chrono::milliseconds tickInterval{200};
     // Absent: no limit. Otherwise, once the kept standard output holds more
     // than this many bytes, the child's group is ended and the result holds
     // what came until then (over the limit by at most one read).

@@ -113,10 +113,13 @@ public:
         , m_streamCap(request.streamCap)
         , m_terminateGrace(request.terminateGrace.value_or(kTerminateGrace))
         , m_readAfterExit(request.readAfterExit)
+        , m_onTick(request.onTick)
+        , m_tickInterval(request.tickInterval)
     {
         if (request.timeout)
             m_deadline = SteadyClock::now() + *request.timeout;
         m_lastActivity = SteadyClock::now();
+        m_nextTick = m_lastActivity + m_tickInterval;
     }
 
     ProcessResult wait()
@@ -169,6 +172,16 @@ private:
             throw TessalError::unknown(PlatformError::fromErrno(errno, m_child.program));
         serve(entries, count);
         checkStop();
+        tick();
+    }
+
+    void tick()
+    {
+        const auto now = SteadyClock::now();
+        if (!m_onTick || now < m_nextTick)
+            return;
+        m_nextTick = now + m_tickInterval;
+        m_onTick();
     }
 
     void serve(const pollfd* entries, int count)
@@ -328,6 +341,11 @@ private:
             timeout = std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(*wake - SteadyClock::now()));
         if (m_token && m_stop == StopReason::none)
             timeout = timeout < 0ms ? kTokenCheck : std::min(timeout, std::chrono::milliseconds(kTokenCheck));
+        if (m_onTick && !m_exited) {
+            const auto toTick
+                = std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(m_nextTick - SteadyClock::now()));
+            timeout = timeout < 0ms ? toTick : std::min(timeout, toTick);
+        }
         return int(timeout.count());
     }
 
@@ -348,6 +366,9 @@ private:
     SteadyClock::time_point m_exitedAt;
     bool m_outputDropped = false;
     bool m_errorDropped = false;
+    const std::function<void()> m_onTick;
+    const std::chrono::milliseconds m_tickInterval;
+    SteadyClock::time_point m_nextTick;
     SteadyClock::time_point m_lastActivity;
     SteadyClock::time_point m_killAt;
     qsizetype m_written = 0;

@@ -213,7 +213,8 @@ SpawnedChild::SpawnedChild(const ProcessRequest& request)
             throw TessalError::unknown(PlatformError::fromErrno(errno, QStringLiteral("/dev/null")));
     }
     Pipe outputPipe;
-    if (!request.terminal) {
+    const bool outputToFile = !request.terminal && request.outputFile >= 0;
+    if (!request.terminal && !outputToFile) {
         outputPipe = makePipe(program);
         widen(outputPipe);
     }
@@ -222,8 +223,8 @@ SpawnedChild::SpawnedChild(const ProcessRequest& request)
     const CStringArray arguments = argumentVector(request);
     const CStringArray environment = environmentVector(request);
     const SpawnAttributes attributes;
-    const SpawnFileActions actions(inputPipe.read.get(), outputPipe.write.get(), errorPipe.write.get(),
-                                   request.workingDirectory, terminal.childSide);
+    const SpawnFileActions actions(inputPipe.read.get(), outputToFile ? request.outputFile : outputPipe.write.get(),
+                                   errorPipe.write.get(), request.workingDirectory, terminal.childSide);
     const QByteArray path = PathCodec::encode(program);
     // A bare name is looked up in PATH, as a shell would; a path is taken as it is.
     const auto spawn = program.contains(QLatin1Char('/')) ? ::posix_spawn : ::posix_spawnp;

@@ -1,10 +1,12 @@
-// Copies one archive member into a local file the way a transfer does,
-// piece by piece through the provider's readStream, under an address-space
-// limit well below the member's size: a provider that held the member
-// whole could not finish. Exits 0 when the copy is complete.
-//   quillmast-archive-stream zip|tar ARCHIVE MEMBER DESTINATION LIMIT_BYTES
+// Copies one archive member into a local file, piece by piece through the
+// provider's readStream (zip, tar) or through its file transfer ability as
+// the transfer engine copies tar members (tar-transfer), under an
+// address-space limit well below the member's size: a provider that held
+// the member whole could not finish. Exits 0 when the copy is complete.
+//   quillmast-archive-stream zip|tar|tar-transfer ARCHIVE MEMBER DESTINATION LIMIT_BYTES
 #include "TessalCore/archive/TarArchiveProvider.h"
 #include "TessalCore/archive/ZIPProvider.h"
+#include "TessalCore/core/FileTransferAbility.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 
@@ -42,6 +44,21 @@ int main(int argc, char** argv)
         provider = std::make_unique<ZIPProvider>(archive);
     else
         provider = std::make_unique<TarArchiveProvider>(archive);
+    if (std::strcmp(argv[1], "tar-transfer") == 0) {
+        FileTransferAbility* transfers = transferAbility(*provider);
+        if (!transfers)
+            return 6;
+        try {
+            provider->connect();
+            FileTransferRequest request;
+            request.overwrite = false;
+            transfers->downloadToLocal(PathCodec::decode(argv[3]), PathCodec::decode(argv[4]), request);
+        } catch (const TessalError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+        return 0;
+    }
     const int output = ::open(argv[4], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (output < 0)
         return 4;

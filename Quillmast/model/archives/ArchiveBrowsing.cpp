@@ -12,7 +12,9 @@
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/archive/ArchiveProvider.h"
 #include "TessalCore/archive/RARProvider.h"
+#include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/ProviderTraits.h"
+#include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/local/StagedFileWriter.h"
 #include "TessalCore/platform/AppPaths.h"
 
@@ -98,12 +100,10 @@ QCoro::Task<> ArchiveBrowsing::openArchive(FileItem item)
     }
     if (rule.firstReader() == ArchiveBrowseRule::Reader::rar
         && !RARProvider::isUnarAvailable(m_services.tools)) {
-        qCInfo(lcArchive) << "RAR: unar NOT available";
         if (nestedFolder)
             ArchiveFrame::removeTempDir(*nestedFolder);
-        auto telling = tell(AlertStyle::warning, QStringLiteral("RAR Support Not Available"),
-                            QStringLiteral("RAR archives require unar to be installed.\n\n") + installUnar);
-        co_await telling;
+        auto refusing = refuseRarWithoutUnar(rule);
+        co_await refusing;
         co_return;
     }
     auto provider
@@ -114,6 +114,60 @@ QCoro::Task<> ArchiveBrowsing::openArchive(FileItem item)
         hideLoading();
     if (!opened && nestedFolder)
         ArchiveFrame::removeTempDir(*nestedFolder);
+}
+
+QCoro::Task<> ArchiveBrowsing::revealEntry(QString archivePath, QString entryPath)
+{
+    QPointer<QObject> self(this);
+    FileItem item;
+    item.setPath(archivePath);
+    item.setName(PathComponents::last(archivePath));
+    const ArchiveBrowseRule rule(item);
+    if (!rule.isBrowsable())
+        co_return;
+    auto refusing = refuseRarWithoutUnar(rule);
+    const bool refused = co_await refusing;
+    if (refused || !self)
+        co_return;
+    PaneManager& pane = m_panes.activePaneManager();
+    if (pane.isInNestedArchive()) {
+        // The archives entered before hold their copies: going up from this
+        // one must not lead back into them.
+        auto leaving = pane.switchProvider(std::make_shared<LocalProvider>(QStringLiteral("/")),
+                                           PathComponents::deletingLast(archivePath), std::nullopt, true);
+        co_await leaving;
+        if (!self)
+            co_return;
+    }
+    auto provider
+        = ArchiveBrowseRule::makeProvider(rule.firstReader(), archivePath, std::nullopt, m_services.tools);
+    auto connecting = connectAndSwitch(std::move(provider), item, std::nullopt,
+                                       PathComponents::deletingLast(entryPath));
+    const bool opened = co_await connecting;
+    if (!self)
+        co_return;
+    hideLoading();
+    if (!opened)
+        co_return;
+    PaneManager& shown = m_panes.activePaneManager();
+    const QList<FileItem>& rows = shown.filteredItems();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows[row].hasPath(entryPath)) {
+            shown.setCursorIndex(row);
+            break;
+        }
+    }
+}
+
+QCoro::Task<bool> ArchiveBrowsing::refuseRarWithoutUnar(const ArchiveBrowseRule& rule)
+{
+    if (rule.firstReader() != ArchiveBrowseRule::Reader::rar || RARProvider::isUnarAvailable(m_services.tools))
+        co_return false;
+    qCInfo(lcArchive) << "RAR: unar NOT available";
+    auto telling = tell(AlertStyle::warning, QStringLiteral("RAR Support Not Available"),
+                        QStringLiteral("RAR archives require unar to be installed.\n\n") + installUnar);
+    co_await telling;
+    co_return true;
 }
 
 QCoro::Task<std::optional<QString>> ArchiveBrowsing::copyOut(PaneManager& pane, FileItem item)
@@ -150,7 +204,7 @@ QCoro::Task<std::optional<QString>> ArchiveBrowsing::copyOut(PaneManager& pane, 
 
 // Whether the pane now shows the archive.
 QCoro::Task<bool> ArchiveBrowsing::connectAndSwitch(std::shared_ptr<ArchiveProvider> provider, FileItem item,
-                                                    std::optional<QString> nestedFolder)
+                                                    std::optional<QString> nestedFolder, QString initialPath)
 {
     QPointer<QObject> self(this);
     const ArchiveBrowseRule rule(item);
@@ -172,7 +226,7 @@ QCoro::Task<bool> ArchiveBrowsing::connectAndSwitch(std::shared_ptr<ArchiveProvi
                 auto entering = pane.enterNestedArchive(provider, item.name(), *nestedFolder);
                 co_await entering;
             } else {
-                auto switching = pane.switchProvider(provider, QStringLiteral("/"), std::nullopt, true);
+                auto switching = pane.switchProvider(provider, initialPath, std::nullopt, true);
                 co_await switching;
             }
             co_return true;

@@ -12,6 +12,7 @@
 #include <exception>
 #include <optional>
 
+class ArchiveBrowseRule;
 class ArchiveLoadingIndicator;
 class ArchiveProvider;
 class CommandRegistry;
@@ -48,6 +49,11 @@ public:
     void registerOn(CommandRegistry& registry);
 
     QCoro::Task<> openArchive(FileItem item);
+    // Opens the archive file of this computer at archivePath in the active
+    // pane, whatever the pane shows, at the folder that holds entryPath
+    // with the cursor on that entry. Going up from the archive's root
+    // returns to the archive's own folder.
+    QCoro::Task<> revealEntry(QString archivePath, QString entryPath);
 
     // A failed connect asks for a password when its message names a password
     // or encryption (the archive's own path and name left out, so a damaged
@@ -61,7 +67,10 @@ private:
     // the folder holding it, or none after the failure was shown.
     QCoro::Task<std::optional<QString>> copyOut(PaneManager& pane, FileItem item);
     QCoro::Task<bool> connectAndSwitch(std::shared_ptr<ArchiveProvider> provider, FileItem item,
-                                       std::optional<QString> nestedFolder);
+                                       std::optional<QString> nestedFolder,
+                                       QString initialPath = QStringLiteral("/"));
+    // Tells that RAR needs unar when rule's archive is RAR and unar is missing.
+    QCoro::Task<bool> refuseRarWithoutUnar(const ArchiveBrowseRule& rule);
     QCoro::Task<> tell(AlertStyle style, QString title, QString text);
     void showLoading(const QString& message);
     void hideLoading();

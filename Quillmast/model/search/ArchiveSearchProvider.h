@@ -48,10 +48,12 @@ public:
     AsyncStream<ArchiveSearchHit> searchContents(const QString& query, const QString& archivePath,
                                                  const ExtendedSearchOptions& options) const;
 
-private:
-    // None for an archive no installed tool reads.
+    // A provider without a password on the archive at archivePath, not yet
+    // connected; none for an archive no installed tool reads.
     static std::shared_ptr<ArchiveProvider> createProvider(const QString& archivePath,
                                                            const ArchiveTools& tools);
+
+private:
 
     const ArchiveTools m_tools;
 };

@@ -100,6 +100,9 @@ void WindowPalettes::showFullSearch()
                                         m_view.window(), std::move(onNavigate), std::move(onSend), *m_services.defaults);
     if (m_services.moveSearchHit)
         window->resultActions().setMoveItem(m_services.moveSearchHit);
+    if (m_services.searchHitOpener)
+        window->resultActions().setCopyOpener(m_services.searchHitOpener());
+    window->setOnArchiveEntrySelected(m_services.revealArchiveEntry);
 }
 
 void WindowPalettes::showQuickOpen()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/palette/PaletteActions.h"
+#include "Quillmast/ui/search/FullSearchWindow.h"
 #include "Quillmast/ui/search/SearchResultActions.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 class CommandRegistry;
 class DualPaneViewController;
+class FileOpener;
 class KeyboardShortcutSettings;
 class KeyboardShortcutsPanel;
 class PluginManager;
@@ -30,6 +32,12 @@ struct WindowPalettesServices
     // Moves a Full Search hit into a folder of this computer; none leaves
     // "Move To..." off.
     SearchResultActions::MoveItem moveSearchHit;
+    // Opens the hits of servers and archives as private copies; none
+    // (or null) leaves them closed.
+    std::function<FileOpener*()> searchHitOpener;
+    // Opens an archive of this computer in the active pane at an entry;
+    // none takes the pane to the archive file instead.
+    FullSearchWindow::ArchiveEntrySelected revealArchiveEntry;
 };
 
 // The palettes of a main window: Quick Open (the command palette), Quick

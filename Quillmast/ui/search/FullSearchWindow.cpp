@@ -299,9 +299,21 @@ void FullSearchWindow::doSelectResult()
     m_history->addEntry(m_engine->currentQuery(), m_searchPath, m_engine->searchMode(),
                         qint64(m_engine->results().size()));
     // An archive hit's path ("docs.zip:/src/main.c") names no file: the
-    // pane is taken to the archive itself.
+    // pane opens the archive at the entry.
     const std::optional<SearchEngine::ArchiveLocation> archive = m_engine->archiveLocation(result);
-    takeBack(archive ? archive->archivePath : result.item().path());
+    if (archive)
+        takeBackFromArchive(archive->archivePath, archive->entryPath);
+    else
+        takeBack(result.item().path());
+}
+
+void FullSearchWindow::takeBackFromArchive(const QString& archivePath, const QString& entryPath)
+{
+    if (m_onArchiveEntrySelected)
+        m_onArchiveEntrySelected(archivePath, entryPath);
+    else if (m_onResultSelected)
+        m_onResultSelected(archivePath);
+    close();
 }
 
 void FullSearchWindow::takeBack(const QString& path)

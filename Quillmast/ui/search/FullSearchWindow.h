@@ -38,6 +38,9 @@ class FullSearchWindow : public QWidget
 public:
     using ResultSelected = std::function<void(const QString& path)>;
     using SendResults = std::function<void(const QList<FileItem>& items)>;
+    // An entry of an archive of this computer: the archive's path and the
+    // entry's path inside it ("/src/main.c").
+    using ArchiveEntrySelected = std::function<void(const QString& archivePath, const QString& entryPath)>;
     // The name for a saved search, prefilled with the query; none when cancelled.
     using AskName = std::function<std::optional<QString>(QWidget* parent, const QString& prefill)>;
 
@@ -55,6 +58,13 @@ public:
     bool searchesServer() const { return m_provider != nullptr; }
     // Hands path to the main window, when it listens, and closes.
     void takeBack(const QString& path);
+    // Where an archive's entry goes; without it the pane is taken to the
+    // archive file itself.
+    void setOnArchiveEntrySelected(ArchiveEntrySelected onSelected) { m_onArchiveEntrySelected = std::move(onSelected); }
+    // Hands an entry of the archive at archivePath to the main window and closes.
+    void takeBackFromArchive(const QString& archivePath, const QString& entryPath);
+    // The server searched; null for this computer.
+    const std::shared_ptr<TessalProvider>& searchProvider() const { return m_provider; }
 
     void doSearch();
     void doSelectResult();
@@ -85,6 +95,7 @@ private:
     const std::shared_ptr<TessalProvider> m_provider;
     const ResultSelected m_onResultSelected;
     const SendResults m_onSendResultsToPane;
+    ArchiveEntrySelected m_onArchiveEntrySelected;
     AskName m_askName;
     SearchEngine* m_engine;
     SearchHistory* m_history;

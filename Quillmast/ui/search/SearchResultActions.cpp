@@ -3,16 +3,22 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/clipboard/ClipboardCodec.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/items/ItemInfoCommand.h"
+#include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/platform/DesktopApplications.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
+#include "Quillmast/model/search/ArchiveSearchProvider.h"
 #include "Quillmast/model/search/SearchEngine.h"
 #include "Quillmast/ui/clipboard/MimeDataFormats.h"
 #include "Quillmast/ui/contextmenu/ApplicationChooser.h"
 #include "Quillmast/ui/feedback/FolderChooser.h"
 #include "Quillmast/ui/files/DesktopReveal.h"
 #include "Quillmast/ui/search/FullSearchWindow.h"
+#include "TessalCore/archive/ArchiveProvider.h"
+#include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalFailure.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/trash/Trash.h"
 
 #include <QCoro/QCoroSignal>
@@ -37,18 +43,27 @@ template <typename Dialog> void dispose(const QPointer<Dialog>& dialog)
         dialog->deleteLater();
 }
 
-QCoro::Task<bool> openWithChosenApplication(QWidget* parent, QString path)
+QCoro::Task<std::optional<QString>> chooseApplicationWithDialog(QWidget* parent, QString name)
 {
-    QPointer<ApplicationChooser> chooser = new ApplicationChooser(path.section(QLatin1Char('/'), -1), parent);
-    std::optional<DesktopApplication> application;
-    QObject::connect(chooser, &QDialog::accepted, chooser,
-                     [&application, raw = chooser.data()] { application = raw->chosen(); });
+    QPointer<ApplicationChooser> chooser = new ApplicationChooser(name, parent);
+    std::optional<QString> desktopId;
+    QObject::connect(chooser, &QDialog::accepted, chooser, [&desktopId, raw = chooser.data()] {
+        if (const std::optional<DesktopApplication> application = raw->chosen())
+            desktopId = application->desktopId;
+    });
     chooser->open();
     co_await qCoro(chooser.data(), &QDialog::finished);
     dispose(chooser);
-    if (!application)
+    co_return desktopId;
+}
+
+QCoro::Task<bool> openWithChosenApplication(QWidget* parent, QString path)
+{
+    auto choosing = chooseApplicationWithDialog(parent, path.section(QLatin1Char('/'), -1));
+    const std::optional<QString> desktopId = co_await choosing;
+    if (!desktopId)
         co_return false;
-    DesktopOpener::system().openWithApp(application->desktopId, path);
+    DesktopOpener::system().openWithApp(*desktopId, path);
     co_return true;
 }
 
@@ -91,7 +106,7 @@ SearchResultActions::SearchResultActions(FullSearchWindow& window)
     , m_desktop(systemDesktop())
 {
     add(QStringLiteral("Open"), [this] { openSelected(); }, false);
-    add(QStringLiteral("Open With..."), [this] { openWithSelected(); }, true);
+    add(QStringLiteral("Open With..."), [this] { openWithSelected(); }, false);
     m_menu->addSeparator();
     add(QStringLiteral("Go to Folder"), [this] { goToFolder(); }, false);
     add(QStringLiteral("Show in File Manager"), [this] { revealSelected(); }, true);
@@ -126,11 +141,17 @@ SearchResultActions::Desktop SearchResultActions::systemDesktop()
     return Desktop{
         [](const QString& path) { DesktopOpener::system().openWithDefaultApp(path); },
         openWithChosenApplication,
+        chooseApplicationWithDialog,
         [](const QString& path) { revealInDesktop(path); },
         chooseFolderWithDialog,
         warnWithBox,
         showInfoBox,
     };
+}
+
+void SearchResultActions::setCopyOpener(FileOpener* opener)
+{
+    m_copyOpener = opener;
 }
 
 QAction* SearchResultActions::add(const QString& text, std::function<void()> work, bool localOnly,
@@ -158,9 +179,11 @@ void SearchResultActions::prepare(int row)
     const std::optional<Hit> hit = selectedHit();
     for (QAction* action : m_menu->actions())
         action->setEnabled(hit.has_value() && (hit->local || !m_localOnly.contains(action)));
-    // Open needs a file of this computer too: a server's or an archive's
-    // hit is never opened as the local file of the same name.
-    action(QStringLiteral("Open"))->setEnabled(hit && hit->local);
+    // A server's or an archive's file opens only as its copy, never as the
+    // local file of the same name.
+    const bool opens = hit && (hit->local || opensAsCopy(*hit));
+    action(QStringLiteral("Open"))->setEnabled(opens);
+    action(QStringLiteral("Open With..."))->setEnabled(opens);
     m_moveAction->setEnabled(hit && hit->local && m_move);
 }
 
@@ -171,23 +194,89 @@ std::optional<SearchResultActions::Hit> SearchResultActions::selectedHit() const
     if (row < 0 || std::size_t(row) >= results.size())
         return std::nullopt;
     const SearchResult& result = results[std::size_t(row)];
-    const bool inArchive = m_window.searchEngine().archiveLocation(result).has_value();
-    return Hit{result.item(), !m_window.searchesServer() && !inArchive};
+    const std::optional<SearchEngine::ArchiveLocation> archive = m_window.searchEngine().archiveLocation(result);
+    if (archive)
+        return Hit{result.item(), false, archive->archivePath, archive->entryPath};
+    return Hit{result.item(), !m_window.searchesServer(), {}, {}};
+}
+
+bool SearchResultActions::opensAsCopy(const Hit& hit) const
+{
+    return !hit.local && !hit.item.isDirectory() && m_copyOpener;
 }
 
 void SearchResultActions::openSelected()
 {
-    if (const std::optional<Hit> hit = selectedHit(); hit && hit->local)
+    const std::optional<Hit> hit = selectedHit();
+    if (hit && hit->local)
         m_desktop.open(hit->item.path());
+    else if (hit && opensAsCopy(*hit))
+        openCopy(*hit, std::nullopt);
 }
 
 QCoro::Task<> SearchResultActions::openWithSelected()
 {
     const std::optional<Hit> hit = selectedHit();
-    if (!hit || !hit->local)
+    if (hit && hit->local) {
+        auto choosing = m_desktop.openWith(&m_window, hit->item.path());
+        co_await choosing;
         co_return;
-    auto choosing = m_desktop.openWith(&m_window, hit->item.path());
-    co_await choosing;
+    }
+    if (!hit || !opensAsCopy(*hit))
+        co_return;
+    QPointer<SearchResultActions> self(this);
+    auto choosing = m_desktop.chooseApplication(&m_window, hit->item.name());
+    const std::optional<QString> desktopId = co_await choosing;
+    if (!self || !desktopId)
+        co_return;
+    auto opening = openCopy(*hit, desktopId);
+    co_await opening;
+}
+
+QCoro::Task<> SearchResultActions::openCopy(Hit hit, std::optional<QString> desktopId)
+{
+    QPointer<SearchResultActions> self(this);
+    const QPointer<FileOpener> opener = m_copyOpener;
+    std::shared_ptr<TessalProvider> provider = m_window.searchProvider();
+    FileItem item = hit.item;
+    const bool inArchive = !hit.archivePath.isEmpty();
+    if (inArchive) {
+        item.setPath(hit.entryPath);
+        std::exception_ptr failure;
+        try {
+            // The archive's own provider, as the search read it: without a password.
+            auto connecting = onIoPool([archivePath = hit.archivePath, tools = m_archiveTools] {
+                std::shared_ptr<TessalProvider> archive = ArchiveSearchProvider::createProvider(archivePath, tools);
+                if (!archive)
+                    throw TessalError::providerNotAvailable();
+                archive->connect();
+                return archive;
+            });
+            provider = co_await connecting;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            const Alert alert = FileOpener::failedAlert(item.name(), UserFacingError::of(failure).description);
+            m_desktop.warn(&m_window, alert.title, alert.informativeText);
+            co_return;
+        }
+    }
+    if (opener && provider) {
+        auto opening = desktopId ? opener->openFileWithApp(item, provider, *desktopId)
+                                 : opener->openFileWithDefaultApp(item, provider);
+        co_await opening;
+    }
+    if (inArchive && provider)
+        ioPool()->start([provider] {
+            try {
+                provider->disconnect();
+            } catch (...) {
+                // Nothing is left to tell: the copy was made or its failure shown.
+            }
+        });
 }
 
 void SearchResultActions::goToFolder()
@@ -197,10 +286,18 @@ void SearchResultActions::goToFolder()
     if (row < 0 || std::size_t(row) >= results.size())
         return;
     const SearchResult& result = results[std::size_t(row)];
-    // An archive's entry has no folder on disk: the pane shows the
-    // archive's folder with the cursor on the archive.
     const std::optional<SearchEngine::ArchiveLocation> archive = m_window.searchEngine().archiveLocation(result);
-    m_window.takeBack(archive ? archive->archivePath : folderOf(result.item().path()));
+    if (!archive) {
+        m_window.takeBack(folderOf(result.item().path()));
+        return;
+    }
+    // The archive's root has no folder inside the archive above it: the
+    // pane shows the archive's folder with the cursor on the archive.
+    const QString folder = folderOf(archive->entryPath);
+    if (folder == QLatin1String("/"))
+        m_window.takeBack(archive->archivePath);
+    else
+        m_window.takeBackFromArchive(archive->archivePath, folder);
 }
 
 void SearchResultActions::revealSelected()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessalCore/archive/ArchiveTools.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <qcoro/qcorotask.h>
@@ -11,16 +12,19 @@
 #include <functional>
 #include <optional>
 
+class FileOpener;
 class FullSearchWindow;
 class QAction;
 class QMenu;
 
 // The "Results" menu of Search Files and what its items do to one hit: the
 // row right-clicked, else the selected one. File actions work on hits that
-// are files of this computer; a hit of a server search or inside an archive
-// offers only what cannot touch a local file of the same name (Go to
-// Folder, Copy Path). The desktop and the dialogs are replaceable so that
-// tests script them. GUI thread only.
+// are files of this computer. A file of a server search or inside an
+// archive opens (Open, Open With...) as a private local copy read through
+// the server's or the archive's provider, never as the local file of the
+// same path; of the rest it offers only what cannot touch a local file
+// (Go to Folder, Copy Path). The desktop and the dialogs are replaceable
+// so that tests script them. GUI thread only.
 class SearchResultActions : public QObject
 {
     Q_OBJECT
@@ -31,6 +35,8 @@ public:
         std::function<void(const QString& path)> open;
         // The application chosen for path and its opening; false when cancelled.
         std::function<QCoro::Task<bool>(QWidget* parent, QString path)> openWith;
+        // The desktop entry of the application chosen for a file named name; none when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString name)> chooseApplication;
         std::function<void(const QString& path)> reveal;
         std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)> chooseFolder;
         std::function<void(QWidget* parent, const QString& message, const QString& details)> warn;
@@ -45,6 +51,10 @@ public:
     static Desktop systemDesktop();
     void setDesktop(Desktop desktop) { m_desktop = std::move(desktop); }
     void setMoveItem(MoveItem move) { m_move = std::move(move); }
+    // Opens the copies of hits that are no files of this computer; without
+    // it, Open and Open With... stay off for them.
+    void setCopyOpener(FileOpener* opener);
+    void setArchiveTools(ArchiveTools tools) { m_archiveTools = std::move(tools); }
 
     QMenu* menu() const { return m_menu; }
     // Makes row the one the menu works on and enables its items for it.
@@ -67,8 +77,14 @@ private:
         FileItem item;
         // The hit is a file of this computer.
         bool local;
+        // For an entry of an archive: the archive file and the entry's path in it.
+        QString archivePath;
+        QString entryPath;
     };
     std::optional<Hit> selectedHit() const;
+    bool opensAsCopy(const Hit& hit) const;
+    // Opens hit's private copy with the application of desktopId, the default one when none.
+    QCoro::Task<> openCopy(Hit hit, std::optional<QString> desktopId);
     void removeHit(const QString& path);
     QAction* add(const QString& text, std::function<void()> work, bool localOnly,
                  const QKeySequence& keys = {});
@@ -79,6 +95,8 @@ private:
     QList<QAction*> m_localOnly;
     Desktop m_desktop;
     MoveItem m_move;
+    QPointer<FileOpener> m_copyOpener;
+    ArchiveTools m_archiveTools = ArchiveTools::system();
     QAction* m_moveAction = nullptr;
     int m_clickedRow = -1;
 };

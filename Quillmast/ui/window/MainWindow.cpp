@@ -193,6 +193,10 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
          [this](FileItem item, QString folder) {
              return moveToLocalFolder(m_dualPane->controller(), m_windowCommands->batches(), std::move(item),
                                       std::move(folder));
+         },
+         [this] { return &m_windowCommands->opening().opener(); },
+         [this](const QString& archivePath, const QString& entryPath) {
+             m_windowCommands->archiveBrowsing().revealEntry(archivePath, entryPath);
          }},
         this);
     DualPaneController& panes = m_dualPane->controller();

@@ -260,4 +260,66 @@ TEST_F(ArchiveBrowsingTest, TheContextMenuRowOpensTheActivePanesItemByPath)
     EXPECT_EQ(names(), QStringList({"docs", "inner.txt"}));
 }
 
+TEST_F(ArchiveBrowsingTest, AnEntryOpensItsArchiveAtTheEntrysFolderWithTheCursorOnIt)
+{
+    const QString archive = pack("reveal.zip", "/usr/bin/zip", {"-q", "-r"});
+    struct Case
+    {
+        QString entry;
+        QString folder;
+        QString cursor;
+    };
+    const Case cases[] = {{"/docs/a.txt", "/docs", "a.txt"}, {"/docs", "/", "docs"}, {"/inner.txt", "/", "inner.txt"}};
+    ASSERT_TRUE(QDir().mkpath(home("elsewhere")));
+    QCoro::waitFor(pane().navigate(home("elsewhere")));
+    for (const Case& c : cases) {
+        QCoro::waitFor(m_browsing.revealEntry(archive, c.entry));
+        ASSERT_TRUE(pane().isInArchive()) << c.entry.toStdString();
+        EXPECT_EQ(pane().currentPath(), c.folder);
+        ASSERT_TRUE(pane().cursorItem());
+        EXPECT_EQ(pane().cursorItem()->name(), c.cursor);
+    }
+    // Up from the archive's root is the archive's own folder, not where the pane was before.
+    QCoro::waitFor(pane().goUp());
+    EXPECT_TRUE(pane().isLocalProvider());
+    EXPECT_EQ(pane().currentPath(), m_home.path());
+    EXPECT_EQ(pane().cursorItem()->name(), "reveal.zip");
+}
+
+TEST_F(ArchiveBrowsingTest, AnEntryRevealedFromInsideANestedArchiveLeavesTheOuterOnesBehind)
+{
+    test::TempDir inner;
+    const QString target = pack("target.zip", "/usr/bin/zip", {"-q", "-r"});
+    ASSERT_TRUE(QFile::copy(target, inner("inner.zip")));
+    ASSERT_EQ(test::runTool("/usr/bin/zip", {"-q", home("outer.zip"), "inner.zip"}, inner.path()), 0);
+    relist();
+    open("outer.zip");
+    open("inner.zip");
+    ASSERT_EQ(pane().archiveStack().size(), 1);
+    const QString copyFolder = pane().archiveStack().first().tempDir;
+
+    QCoro::waitFor(m_browsing.revealEntry(target, "/docs/a.txt"));
+
+    EXPECT_TRUE(pane().archiveStack().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(copyFolder));
+    EXPECT_EQ(pane().currentPath(), "/docs");
+    QCoro::waitFor(pane().goUp());
+    QCoro::waitFor(pane().goUp());
+    EXPECT_TRUE(pane().isLocalProvider());
+    EXPECT_EQ(pane().cursorItem()->name(), "target.zip");
+}
+
+TEST_F(ArchiveBrowsingTest, AnEntryOfAnArchiveThatCannotBeOpenedSaysSoAndLeavesThePane)
+{
+    const QString archive = home("gone.zip");
+    m_prompter.expect("Cannot Open Archive", AlertAnswer::button(0));
+
+    QCoro::waitFor(m_browsing.revealEntry(archive, "/docs/a.txt"));
+
+    EXPECT_EQ(titlesAsked(), QStringList{"Cannot Open Archive"});
+    EXPECT_TRUE(pane().isLocalProvider());
+    EXPECT_EQ(pane().currentPath(), m_home.path());
+    EXPECT_FALSE(m_loading.visible);
+}
+
 }  // namespace

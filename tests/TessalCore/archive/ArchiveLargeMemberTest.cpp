@@ -50,7 +50,7 @@ TEST_P(ArchiveLargeMemberTest, ALargeMemberStreamsIdenticallyUnderAMemoryLimit)
     EXPECT_EQ(test::runTool(QStringLiteral("cmp"), {dir("src/big.bin"), dir("copy.bin")}), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ArchiveLargeMemberTest, ::testing::Values("tar", "zip"));
+INSTANTIATE_TEST_SUITE_P(Formats, ArchiveLargeMemberTest, ::testing::Values("tar", "zip", "tar-transfer"));
 
 // A member of several pieces leaves each provider piece by piece, whole.
 class ArchiveStreamingTest : public ::testing::TestWithParam<const char*>

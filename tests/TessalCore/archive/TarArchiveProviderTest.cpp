@@ -1,4 +1,6 @@
 #include "TessalCore/archive/TarArchiveProvider.h"
+#include "TessalCore/core/ByteStream.h"
+#include "TessalCore/core/FileTransferAbility.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/process/ProcessRequest.h"
@@ -8,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -160,6 +165,93 @@ TEST(TarArchiveProvider, RefusesEncryptedMissingAndBrokenArchives)
     const TessalError unreadable = test::errorOf([&] { TarArchiveProvider(broken).connect(); });
     EXPECT_EQ(unreadable.kind(), TessalError::Kind::connectionFailed);
     EXPECT_FALSE(unreadable.reason().isEmpty());
+}
+
+// Members copied to the local disk through the provider's transfer ability.
+class TarMemberDownloadTest : public ::testing::Test
+{
+protected:
+    TarMemberDownloadTest()
+    {
+        test::writeArchive(m_dir(QStringLiteral("x.tar.gz")), QStringLiteral("w:gz"),
+                           {{"a*", "star"}, {"ab", "plain"}, {"-x", "dash"}, {"dir/f", "deep"}, {"empty/", "", 040755},
+                            {"big.bin", big()}});
+        m_provider.connect();
+        m_dir.mkdir(QStringLiteral("out"));
+    }
+    static QByteArray big()
+    {
+        QByteArray content;
+        for (int i = 0; content.size() < 3 * ByteStream::chunkBytes; ++i)
+            content += QByteArray::number(i) + ' ';
+        return content;
+    }
+    FileTransferAbility& transfers()
+    {
+        FileTransferAbility* ability = transferAbility(m_provider);
+        EXPECT_NE(ability, nullptr);
+        return *ability;
+    }
+    QStringList outNames() const { return QDir(m_dir(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden); }
+
+    TempDir m_dir;
+    TarArchiveProvider m_provider{m_dir(QStringLiteral("x.tar.gz"))};
+};
+
+TEST_F(TarMemberDownloadTest, EachMemberArrivesWholeUnderItsName)
+{
+    struct Case
+    {
+        const char* member;
+        const char* file;
+        QByteArray content;
+    };
+    const Case cases[] = {{"/a*", "star", "star"}, {"ab", "plain", "plain"}, {"/-x", "dash", "dash"},
+                          {"/dir/f", "deep", "deep"}, {"/big.bin", "big", big()}};
+    for (const Case& c : cases) {
+        QList<double> progress;
+        FileTransferRequest request;
+        request.progress = [&](double fraction) { progress.append(fraction); };
+        request.sizeHint = c.content.size();
+        transfers().downloadToLocal(QString::fromUtf8(c.member), m_dir("out/" + QString::fromUtf8(c.file)),
+                                    request);
+        EXPECT_EQ(test::readBytes(m_dir("out/" + QString::fromUtf8(c.file))), c.content) << c.member;
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.last(), 1.0);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    }
+    EXPECT_EQ(outNames(), (QStringList{"big", "dash", "deep", "plain", "star"}));
+}
+
+TEST_F(TarMemberDownloadTest, AnExistingFileIsReplacedOnlyWhenAskedAndFailuresLeaveNothing)
+{
+    const QString target = m_dir.file(QStringLiteral("out/kept"), "old");
+    FileTransferRequest keep;
+    keep.overwrite = false;
+    EXPECT_EQ(test::errorOf([&] { transfers().downloadToLocal(QStringLiteral("/ab"), target, keep); }).kind(),
+              TessalError::Kind::alreadyExists);
+    EXPECT_EQ(test::readBytes(target), QByteArray("old"));
+    FileTransferRequest resume;
+    resume.resume = true;
+    EXPECT_EQ(test::errorOf([&] { transfers().downloadToLocal(QStringLiteral("/ab"), target, resume); }).kind(),
+              TessalError::Kind::alreadyExists);
+    transfers().downloadToLocal(QStringLiteral("/ab"), target, FileTransferRequest());
+    EXPECT_EQ(test::readBytes(target), QByteArray("plain"));
+
+    struct Case
+    {
+        const char* member;
+        TessalError::Kind kind;
+    };
+    for (const Case& c : {Case{"/missing", TessalError::Kind::notFound}, Case{"/empty", TessalError::Kind::notAFile},
+                          Case{"/a", TessalError::Kind::notFound}}) {
+        const TessalError error = test::errorOf(
+            [&] { transfers().downloadToLocal(QString::fromUtf8(c.member), m_dir("out/new"), {}); });
+        EXPECT_EQ(error.kind(), c.kind) << c.member;
+    }
+    EXPECT_EQ(outNames(), QStringList{"kept"});
+    EXPECT_EQ(test::errorOf([&] { transfers().uploadFromLocal(target, QStringLiteral("/up"), {}); }).kind(),
+              TessalError::Kind::permissionDenied);
 }
 
 }  // namespace

@@ -116,6 +116,42 @@ TEST(ProcessRunner, AnOutputLimitEndsAChildThatWritesWithoutEnd)
     EXPECT_TRUE(result.standardOutput.startsWith("y\ny\n"));
 }
 
+TEST(ProcessRunner, OutputIntoAFileNeverPassesThroughTheCaller)
+{
+    test::TempDir dir;
+    const QString path = dir(QStringLiteral("out.bin"));
+    const int fd = ::open(PathCodec::encode(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ProcessRequest request = shell(QStringLiteral("head -c 3000000 /dev/zero; echo trouble >&2"));
+    request.outputFile = fd;
+    qsizetype handedOn = 0;
+    request.onOutput = [&](const QByteArray& piece) { handedOn += piece.size(); };
+    const ProcessResult result = ProcessRunner::run(request);
+    ::close(fd);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_TRUE(result.standardOutput.isEmpty());
+    EXPECT_EQ(handedOn, 0);
+    EXPECT_EQ(result.standardError, QByteArray("trouble\n"));
+    EXPECT_EQ(QFileInfo(path).size(), 3000000);
+}
+
+TEST(ProcessRunner, TicksWhileTheChildRuns)
+{
+    test::TempDir dir;
+    const QString flag = dir(QStringLiteral("flag"));
+    // The child waits for a file that only a tick makes: the run ends only when ticks come.
+    ProcessRequest request = shell(QStringLiteral("while [ ! -e \"$1\" ]; do sleep 0.01; done"), {flag});
+    request.tickInterval = 5ms;
+    int ticks = 0;
+    request.onTick = [&] {
+        if (++ticks == 1)
+            QFile(flag).open(QIODevice::WriteOnly);
+    };
+    request.timeout = kPatience;
+    EXPECT_TRUE(ProcessRunner::run(request).succeeded());
+    EXPECT_GE(ticks, 1);
+}
+
 TEST(ProcessRunner, OutputWithinTheLimitEndsAsUsual)
 {
     ProcessRequest request = shell(QStringLiteral("head -c 1000 /dev/zero"));

@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -334,6 +336,37 @@ TEST_F(PalettesWindowTest, MoveToOnAFullSearchHitCarriesTheFileThroughTheMoveBat
     EXPECT_FALSE(QFile::exists(m_project(QStringLiteral("src/deep/findme.txt"))));
     EXPECT_TRUE(eventually([&] { return search->searchEngine().results().empty(); }));
     search->close();
+}
+
+TEST_F(PalettesWindowTest, AFullSearchHitInsideAZipOpensTheZipAtTheEntryAndOffersItsCopy)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import zipfile,sys\n"
+                                                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                "    z.writestr('docs/zipped-unique.txt', 'x')"),
+                                 m_project(QStringLiteral("bundle.zip"))}),
+              0);
+    QCoro::waitFor(pane().navigate(m_project(QStringLiteral("src"))));
+    m_window->commands().run(CommandId::fullSearch);
+    QPointer<FullSearchWindow> search = FullSearchManager::searchPanel();
+    ASSERT_TRUE(search);
+    search->updateSearchPath(m_project.path());
+    search->searchArchivesBox()->setChecked(true);
+    search->searchField()->setText(QStringLiteral("zipped-unique"));
+    search->doSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->searchEngine().isSearching(); }, 30000));
+    search->updateUI();
+    ASSERT_EQ(search->searchEngine().results().size(), 1u);
+    search->resultActions().prepare(0);
+    EXPECT_TRUE(search->resultActions().action(QStringLiteral("Open"))->isEnabled());
+    EXPECT_TRUE(search->resultActions().action(QStringLiteral("Open With..."))->isEnabled());
+
+    search->resultsTable()->setCurrentCell(0, 1);
+    search->doSelectResult();
+
+    EXPECT_TRUE(eventually([&] { return pane().isInArchive() && pane().currentPath() == QStringLiteral("/docs"); }));
+    EXPECT_TRUE(cursorOn(QStringLiteral("zipped-unique.txt")));
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "Quillmast/ui/search/SearchResultActions.h"
 
 #include "Quillmast/model/clipboard/ClipboardCodec.h"
+#include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/search/SearchEngine.h"
 #include "Quillmast/ui/search/FullSearchWindow.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
+#include "tests/Quillmast/opening/RecordingDesktopOpener.h"
+#include "tests/TessalCore/sftp/PeerAccount.h"
+#include "tests/TessalCore/sftp/SFTPPeerSession.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -40,6 +45,10 @@ protected:
         desktop.openWith = [this](QWidget*, QString path) -> QCoro::Task<bool> {
             m_calls.append(QStringLiteral("openWith ") + path);
             co_return false;
+        };
+        desktop.chooseApplication = [this](QWidget*, QString name) -> QCoro::Task<std::optional<QString>> {
+            m_calls.append(QStringLiteral("choose ") + name);
+            co_return m_application;
         };
         desktop.reveal = [this](const QString& path) { m_calls.append(QStringLiteral("reveal ") + path); };
         desktop.chooseFolder = [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return m_folder; };
@@ -87,6 +96,42 @@ protected:
     QStringList m_taken;
     QStringList m_calls;
     std::optional<QString> m_folder;
+    std::optional<QString> m_application;
+};
+
+// Hits that are no files of this computer, with an opener for their copies.
+class SearchHitCopyTest : public SearchResultActionsTest
+{
+protected:
+    SearchHitCopyTest() { actions().setCopyOpener(&m_opener); }
+
+    // Writes the zip members (a name ending in "/" is a folder) at name in the searched folder.
+    QString zip(const QString& name, const QStringList& members)
+    {
+        const QString archive = m_dir(name);
+        QStringList arguments{QStringLiteral("-c"),
+                              QStringLiteral("import zipfile,sys\n"
+                                             "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                             "    for m in sys.argv[2:]: z.writestr(m, '' if m.endswith('/') else 'bytes of ' + m)"),
+                              archive};
+        EXPECT_EQ(QProcess::execute(QStringLiteral("python3"), arguments + members), 0);
+        return archive;
+    }
+    QList<test::RecordingDesktopOpener::Call> waitForOpenings(qsizetype count)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_opened.calls().size() >= count; }, 30000));
+        return m_opened.calls();
+    }
+    static QByteArray contentOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    test::TempDir m_root;
+    test::RecordingDesktopOpener m_opened;
+    test::ScriptedPrompter m_prompter;
+    FileOpener m_opener{{&m_opened, &m_prompter, [this] { return m_root.path(); }, {}}};
 };
 
 TEST_F(SearchResultActionsTest, OffersTheResultsMenuInOrderWithItsKeys)
@@ -290,6 +335,156 @@ TEST_F(SearchResultActionsTest, AServerHitIsNeverTakenForTheLocalFileOfTheSamePa
     EXPECT_TRUE(QFile::exists(m_dir(QStringLiteral("sub/report-2.md"))));
     remote.resultActions().copyPath();
     EXPECT_EQ(QApplication::clipboard()->text(), m_dir(QStringLiteral("sub/report-2.md")));
+}
+
+TEST_F(SearchHitCopyTest, AnArchivesEntryOpensAsAPrivateCopyOfItsMember)
+{
+    zip(QStringLiteral("docs.zip"), {"src/notes-unique.c", "notes-unique-folder/"});
+    m_window->searchArchivesBox()->setChecked(true);
+    searchFor(QStringLiteral("notes-unique"));
+    const int row = rowOf(QStringLiteral("notes-unique.c"));
+    ASSERT_GE(row, 0);
+    actions().prepare(row);
+    EXPECT_EQ(enabledItems(), (QStringList{"Open", "Open With...", "Go to Folder", "Copy Path"}));
+
+    actions().openSelected();
+    waitForOpenings(1);
+    m_application = QStringLiteral("org.example.Editor.desktop");
+    actions().prepare(row);
+    actions().openWithSelected();
+    const QList<test::RecordingDesktopOpener::Call> calls = waitForOpenings(2);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].what, QStringLiteral("default"));
+    EXPECT_EQ(calls[1].what, QStringLiteral("app:org.example.Editor.desktop"));
+    for (const auto& call : calls) {
+        EXPECT_TRUE(call.path.startsWith(m_root(QStringLiteral("Quillmast-Open/")))) << call.path.toStdString();
+        EXPECT_TRUE(call.path.endsWith(QStringLiteral("/notes-unique.c")));
+        EXPECT_EQ(contentOf(call.path), QByteArray("bytes of src/notes-unique.c"));
+    }
+    EXPECT_EQ(m_calls, QStringList{"choose notes-unique.c"});
+
+    // A cancelled chooser opens nothing; a folder of the archive has nothing to open.
+    m_application.reset();
+    actions().openWithSelected();
+    actions().prepare(rowOf(QStringLiteral("notes-unique-folder")));
+    EXPECT_EQ(enabledItems(), (QStringList{"Go to Folder", "Copy Path"}));
+    actions().openSelected();
+    EXPECT_EQ(m_opened.calls().size(), 2);
+}
+
+TEST_F(SearchHitCopyTest, AnArchiveGoneSinceTheSearchSaysItsEntryCannotBeRead)
+{
+    const QString archive = zip(QStringLiteral("docs.zip"), {"src/notes-unique.c"});
+    m_window->searchArchivesBox()->setChecked(true);
+    searchFor(QStringLiteral("notes-unique"));
+    ASSERT_TRUE(QFile::remove(archive));
+    actions().prepare(rowOf(QStringLiteral("notes-unique.c")));
+
+    actions().openSelected();
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_calls.isEmpty(); }, 30000));
+    EXPECT_TRUE(m_calls[0].startsWith(QStringLiteral("Couldn't Open File: Failed to read 'notes-unique.c': ")))
+        << m_calls[0].toStdString();
+    EXPECT_TRUE(m_opened.calls().isEmpty());
+}
+
+TEST_F(SearchResultActionsTest, AnArchivesEntryTakesThePaneIntoTheArchive)
+{
+    const QString archive = m_dir(QStringLiteral("docs.zip"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import zipfile,sys\n"
+                                                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                "    z.writestr('src/deep-unique.c', 'x')\n"
+                                                "    z.writestr('top-unique.txt', 'y')"),
+                                 archive}),
+              0);
+    QStringList entries;
+    struct Case
+    {
+        const char* query;
+        bool goToFolder;
+        QStringList entries;
+        QStringList taken;
+    };
+    const Case cases[] = {
+        {"deep-unique", true, {archive + "|/src"}, {}},             // the folder's parent, inside the archive
+        {"deep-unique", false, {archive + "|/src/deep-unique.c"}, {}},  // taking the hit
+        {"top-unique", true, {}, {archive}},                       // the archive's own folder
+        {"top-unique", false, {archive + "|/top-unique.txt"}, {}},
+    };
+    for (const Case& c : cases) {
+        entries.clear();
+        m_taken.clear();
+        // Each closes its window for good.
+        delete m_window.data();
+        m_window = new FullSearchWindow(
+            m_dir.path(), nullptr, [this](const QString& path) { m_taken.append(path); },
+            [](const QList<FileItem>&) {}, m_defaults);
+        m_window->setOnArchiveEntrySelected([&](const QString& archivePath, const QString& entryPath) {
+            entries.append(archivePath + QLatin1Char('|') + entryPath);
+        });
+        m_window->searchArchivesBox()->setChecked(true);
+        m_window->show();
+        searchFor(QString::fromUtf8(c.query));
+        ASSERT_EQ(m_window->searchEngine().results().size(), 1u) << c.query;
+        m_window->resultsTable()->setCurrentCell(0, 1);
+        actions().prepare(-1);
+        if (c.goToFolder)
+            actions().goToFolder();
+        else
+            m_window->doSelectResult();
+        EXPECT_EQ(entries, c.entries) << c.query;
+        EXPECT_EQ(m_taken, c.taken) << c.query;
+        EXPECT_FALSE(m_window->isVisible());
+    }
+}
+
+// A window searching the private sshd as qmpass. The server runs on this
+// machine, so its paths name local files too: only a copy may be opened.
+class SFTPServerSearchHitTest : public SearchHitCopyTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_account.failure().isEmpty())
+            QM_PEER_DID_NOT_START(m_account.failure());
+        m_account.write(QStringLiteral("server-unique.txt"), "bytes on the server");
+        m_account.handOver();
+    }
+
+    test::PeerAccount m_account{QStringLiteral("qmpass"),
+                                test::currentTestFolderName(QStringLiteral("search-hit-"))};
+};
+
+TEST_F(SFTPServerSearchHitTest, AServersFileOpensAsAPrivateCopyReadThroughTheServer)
+{
+    const std::shared_ptr<TessalProvider> server(&m_account.provider(), [](TessalProvider*) {});
+    auto* remote = new FullSearchWindow(m_account.folder(), server, [](const QString&) {},
+                                        [](const QList<FileItem>&) {}, m_defaults);
+    const std::unique_ptr<FullSearchWindow> owner(remote);
+    remote->resultActions().setCopyOpener(&m_opener);
+    remote->searchField()->setText(QStringLiteral("server-unique"));
+    remote->doSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !remote->searchEngine().isSearching(); }, 60000));
+    remote->updateUI();
+    const std::vector<SearchResult>& results = remote->searchEngine().results();
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0].item().path(), m_account.path(QStringLiteral("server-unique.txt")));
+
+    remote->resultActions().prepare(0);
+    QStringList enabled;
+    for (QAction* action : remote->resultActions().menu()->actions())
+        if (!action->isSeparator() && action->isEnabled())
+            enabled.append(action->text());
+    EXPECT_EQ(enabled, (QStringList{"Open", "Open With...", "Go to Folder", "Copy Path"}));
+    remote->resultActions().openSelected();
+    const QList<test::RecordingDesktopOpener::Call> calls = waitForOpenings(1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_NE(calls[0].path, m_account.path(QStringLiteral("server-unique.txt")));
+    EXPECT_TRUE(calls[0].path.startsWith(m_root(QStringLiteral("Quillmast-Open/")))) << calls[0].path.toStdString();
+    EXPECT_TRUE(calls[0].path.endsWith(QStringLiteral("/server-unique.txt")));
+    EXPECT_EQ(contentOf(calls[0].path), QByteArray("bytes on the server"));
 }
 
 }  // namespace
