@@ -1,6 +1,7 @@
 #include "Quillmast/model/tags/FinderTags.h"
 
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/tags/TagDiscovery.h"
 #include "Quillmast/model/tags/TagSearch.h"
 #include "Quillmast/model/tags/TagWalk.h"
 #include "TessalCore/core/FileItem.h"
@@ -71,6 +72,39 @@ std::optional<int> FinderTags::colorIndex(const QString& name)
     return std::nullopt;
 }
 
+QStringList FinderTags::favoriteTagNames()
+{
+    return {};
+}
+
+void FinderTags::discoverTagsIfNeeded()
+{
+    TagDiscovery::shared().discoverTagsIfNeeded();
+}
+
+QStringList FinderTags::sidebarTags(int maxExtra)
+{
+    return sidebarTags(maxExtra, favoriteTagNames(), TagDiscovery::shared().discoveredTags(),
+                       FinderTagColors::knownNames());
+}
+
+QStringList FinderTags::sidebarTags(int maxExtra, const QStringList& favorites, const QStringList& discovered,
+                                    const QStringList& known)
+{
+    QStringList base = favorites;
+    if (base.isEmpty()) {
+        for (const StandardTag& tag : standardTags())
+            base.append(tag.name);
+    }
+    QStringList extra;
+    for (const QString& name : discovered + known) {
+        if (!base.contains(name) && !extra.contains(name))
+            extra.append(name);
+    }
+    std::sort(extra.begin(), extra.end(), [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
+    return base + extra.mid(0, std::max(maxExtra, 0));
+}
+
 QStringList FinderTags::read(const QString& path)
 {
     return FileItem::readTags(path);
@@ -113,17 +147,23 @@ void FinderTags::finishApply(NotificationCenter& center, const QStringList& path
     announceChange(center, paths);
 }
 
-void FinderTags::forgetRemovedTags(NotificationCenter& center, const QSet<QString>& removedNames,
-                                   const QSet<QString>& editedPaths)
+QSet<QString> FinderTags::forgettableTags(const QSet<QString>& removedNames, const QStringList& favorites)
 {
     QSet<QString> candidates = removedNames;
-    for (const QString& name : favoriteTagNames())
+    for (const QString& name : favorites)
         candidates.remove(name);
     for (const StandardTag& tag : standardTags())
         candidates.remove(tag.name);
+    return candidates;
+}
+
+void FinderTags::forgetRemovedTags(NotificationCenter& center, const QSet<QString>& removedNames,
+                                   const QSet<QString>& editedPaths)
+{
+    const QSet<QString> candidates = forgettableTags(removedNames, favoriteTagNames());
     if (candidates.isEmpty())
         return;
-    discoveredTagList().removeIf([&candidates](const QString& name) { return candidates.contains(name); });
+    TagDiscovery::shared().forgetTags(candidates);
     FinderTagColors::forget(candidates);
     for (const QString& name : std::as_const(candidates))
         verifyTagInUse(center, name, editedPaths);
@@ -168,38 +208,23 @@ QCoro::Task<> FinderTags::verifyTagInUse(NotificationCenter& center, QString nam
 
 void FinderTags::finishUsageCheck(NotificationCenter& center, const QString& name, bool inUse)
 {
-    QStringList& discovered = discoveredTagList();
-    if (!inUse || discovered.contains(name))
-        return;
-    discovered.append(name);
-    std::sort(discovered.begin(), discovered.end(),
-              [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
-    center.post(didChangeNotification, nullptr, {});
-}
-
-QStringList FinderTags::favoriteTagNames()
-{
-    return {};
-}
-
-const QStringList& FinderTags::discoveredTags()
-{
-    return discoveredTagList();
-}
-
-QStringList& FinderTags::discoveredTagList()
-{
-    static QStringList discovered;
-    return discovered;
+    if (inUse && TagDiscovery::shared().restoreTag(name))
+        center.post(didChangeNotification, nullptr, {});
 }
 
 QStringList FinderTags::allKnownTags()
 {
-    QStringList names = favoriteTagNames();
+    return allKnownTags(favoriteTagNames(), TagDiscovery::shared().discoveredTags(), FinderTagColors::knownNames());
+}
+
+QStringList FinderTags::allKnownTags(const QStringList& favorites, const QStringList& discovered,
+                                     const QStringList& known)
+{
+    QStringList names = favorites;
     for (const StandardTag& tag : standardTags())
         names.append(tag.name);
-    names += discoveredTags();
-    names += FinderTagColors::knownNames();
+    names += discovered;
+    names += known;
     names.removeDuplicates();
     return names;
 }

@@ -42,6 +42,18 @@ public:
     // a file recorded for "Red" wins over the label's.
     static std::optional<int> colorIndex(const QString& name);
 
+    // The user's favourite tags: this desktop keeps none, so the sidebar
+    // starts from the colour tags.
+    static QStringList favoriteTagNames();
+    // Starts the one discovery of the tag names in use (TagDiscovery::shared()).
+    static void discoverTagsIfNeeded();
+    // The sidebar's tags: the favourites, or the colour tags when there are
+    // none, then up to maxExtra other names, discovered or known by colour,
+    // sorted as people sort names.
+    static QStringList sidebarTags(int maxExtra);
+    static QStringList sidebarTags(int maxExtra, const QStringList& favorites, const QStringList& discovered,
+                                   const QStringList& known);
+
     // A file's tag names as they are now; none when it has no tags or the
     // attribute cannot be read.
     static QStringList read(const QString& path);
@@ -69,6 +81,8 @@ public:
     // Every tag name known here, for completion: the favourites, the colour
     // tags, the discovered names and those seen on files, each once.
     static QStringList allKnownTags();
+    static QStringList allKnownTags(const QStringList& favorites, const QStringList& discovered,
+                                    const QStringList& known);
     // Usage checks that have not ended yet.
     static int runningUsageChecks();
 
@@ -76,13 +90,10 @@ public:
     static Transform adding(const QString& tag);
     static Transform removing(const QString& tag);
 
-    // The user's favourite tags; none on Linux, where no file manager keeps a list.
-    static QStringList favoriteTagNames();
-    // The tag names found in use on this machine, sorted.
-    static const QStringList& discoveredTags();
+    // The removed names that leave the lists: neither favourites nor colour tags.
+    static QSet<QString> forgettableTags(const QSet<QString>& removedNames, const QStringList& favorites);
 
 private:
-    static QStringList& discoveredTagList();
     static void forgetRemovedTags(NotificationCenter& center, const QSet<QString>& removedNames,
                                   const QSet<QString>& editedPaths);
     // Walks the home folder and the mounts for a file outside the edited

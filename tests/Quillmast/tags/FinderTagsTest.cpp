@@ -1,5 +1,6 @@
 #include "Quillmast/model/tags/FinderTags.h"
 
+#include "Quillmast/model/tags/TagDiscovery.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/platform/ExtendedAttributes.h"
 #include "TessalCore/plist/PropertyList.h"
@@ -170,6 +171,19 @@ TEST_F(FinderTagsTest, AllKnownTagsListsTheColourTagsFirstAndEachNameOnce)
     EXPECT_EQ(all.count("KnownOnce84"), 1);
 }
 
+TEST(FinderTagsSeamTest, AFavouriteThatIsAlsoDiscoveredIsListedOnceAtItsFavouritePlace)
+{
+    EXPECT_EQ(FinderTags::allKnownTags({"Work", "Red"}, {"Alpha", "Work"}, {"Alpha", "Seen"}),
+              (QStringList{"Work", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray", "Alpha", "Seen"}));
+}
+
+TEST(FinderTagsSeamTest, RemovingAFavouriteOrAColourTagNeverDropsIt)
+{
+    EXPECT_EQ(FinderTags::forgettableTags({"Work", "Red", "Grey", "Trip"}, {"Work"}),
+              (QSet<QString>{"Grey", "Trip"}));
+    EXPECT_TRUE(FinderTags::forgettableTags({"Gray", "Work"}, {"Work"}).isEmpty());
+}
+
 struct UsageCase
 {
     const char* title;
@@ -203,9 +217,9 @@ TEST_P(FinderTagsUsageTest, ARemovedCustomTagComesBackOnlyWhenAnotherFileCarries
     EXPECT_EQ(applied.removedNames, QSet<QString>{name});
     // Forgotten at once, before any walk ends.
     EXPECT_FALSE(FinderTagColors::colorIndex(name));
-    EXPECT_FALSE(FinderTags::discoveredTags().contains(name));
+    EXPECT_FALSE(TagDiscovery::shared().discoveredTags().contains(name));
     ASSERT_NO_FATAL_FAILURE(waitForUsageChecks());
-    EXPECT_EQ(FinderTags::discoveredTags().contains(name), c.comesBack);
+    EXPECT_EQ(TagDiscovery::shared().discoveredTags().contains(name), c.comesBack);
     EXPECT_EQ(m_posts.size(), c.comesBack ? 2 : 1);
     EXPECT_EQ(m_posts.first().userInfo.value("paths").toStringList(), (QStringList{edited, alsoEdited}));
     if (c.comesBack)
@@ -228,7 +242,7 @@ TEST_F(FinderTagsTest, NamesThatComeBackAreKeptSorted)
     applyAndFinish({edited}, [](const QStringList&) { return QStringList(); });
     ASSERT_NO_FATAL_FAILURE(waitForUsageChecks());
 
-    QStringList ours = FinderTags::discoveredTags();
+    QStringList ours = TagDiscovery::shared().discoveredTags();
     ours.removeIf([](const QString& name) { return !name.endsWith("84"); });
     EXPECT_EQ(ours, (QStringList{"Alpha84", "Mid84", "Zeta84"}));
     EXPECT_EQ(m_posts.size(), 4);
