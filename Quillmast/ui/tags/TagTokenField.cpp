@@ -44,9 +44,10 @@ TagTokenField::TagTokenField(QWidget* parent)
     connect(m_editor, &QLineEdit::textEdited, this, &TagTokenField::updateCompletions);
     connect(m_editor, &QLineEdit::returnPressed, this, &TagTokenField::finishTyped);
     connect(m_editor, &QLineEdit::editingFinished, this, &TagTokenField::editingEnded);
-    // The line edit shows the chosen name first; then it becomes a token.
+    // The completer puts the chosen name into the line edit after telling
+    // of it; the name becomes a token from the event loop, once it is there.
     connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this,
-            [this] { finishTyped(); });
+            [this] { QMetaObject::invokeMethod(this, &TagTokenField::finishTyped, Qt::QueuedConnection); });
 }
 
 void TagTokenField::setTokens(const QStringList& tokens)
@@ -163,7 +164,16 @@ void TagTokenField::rebuildChips()
         chip->show();
         m_chips.append(chip);
     }
+    fitRows();
+}
+
+void TagTokenField::fitRows()
+{
     layoutRows(width(), true);
+    // Rows of tokens make the field, and so the window, taller.
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
     updateGeometry();
 }
 
@@ -198,7 +208,7 @@ int TagTokenField::layoutRows(int width, bool apply) const
 void TagTokenField::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    layoutRows(width(), true);
+    fitRows();
 }
 
 int TagTokenField::heightForWidth(int width) const

@@ -55,6 +55,7 @@ private:
     void addToken(const QString& text);
     void removeToken(qsizetype index);
     void rebuildChips();
+    void fitRows();
     void updateCompletions();
     // Places the chips and the typing field in rows; returns the height used.
     int layoutRows(int width, bool apply) const;

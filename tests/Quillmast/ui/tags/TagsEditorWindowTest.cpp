@@ -8,6 +8,7 @@
 #include "TessalCore/tags/FinderTagColors.h"
 #include "tests/support/TempDir.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
@@ -244,6 +245,21 @@ TEST_F(TagsEditorWindowTest, TheFieldCompletesKnownTagsNotYetInIt)
     EXPECT_TRUE(offered.contains("workshop"));
     EXPECT_FALSE(offered.contains("Worn"));
     EXPECT_EQ(editor->completions("WO"), offered);
+}
+
+TEST_F(TagsEditorWindowTest, AChosenCompletionBecomesAToken)
+{
+    FinderTagColors::record("Trip84", 0);
+    const auto editor = editorFor(files({{{"Red", 6}}}));
+    type(*editor, "tr");
+    QAbstractItemView* popup = editor->tokenField()->completer()->popup();
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }));
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+
+    // The typed text gives way to a finished token.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->tokenField()->editor()->text().isEmpty(); }));
+    EXPECT_EQ(editor->currentTokens(), (QStringList{"Red", "Trip84"}));
 }
 
 TEST_F(TagsEditorWindowTest, APastedLineBreakSplitsTwoTags)
