@@ -4,6 +4,7 @@
 #include "Quillmast/ui/bookmarks/BookmarksListModel.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,6 +29,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        // The row's background spans the shortcut too.
+        QStyleOptionViewItem row = option;
+        initStyleOption(&row, index);
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &row, painter, option.widget);
         QStyleOptionViewItem named = option;
         named.rect.setRight(option.rect.right() - kShortcutWidth - 2 * kGap);
         named.decorationSize = QSize(18, 18);
