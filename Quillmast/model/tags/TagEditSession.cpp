@@ -1,5 +1,7 @@
 #include "Quillmast/model/tags/TagEditSession.h"
 
+#include <QRegularExpression>
+
 TagEditSession::TagEditSession(const QList<QStringList>& tagLists)
 {
     for (qsizetype i = 0; i < tagLists.size(); ++i) {
@@ -25,6 +27,20 @@ QStringList TagEditSession::currentTokens(const QStringList& fieldItems)
             tokens.append(token);
     }
     return tokens;
+}
+
+TagEditSession::Typed TagEditSession::splitTyped(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[,\\n\\r\\x{2028}\\x{2029}\\x{85}\\x{0B}\\x{0C}]"));
+    QStringList pieces = text.split(separators);
+    Typed typed;
+    typed.rest = pieces.takeLast();
+    for (const QString& piece : std::as_const(pieces)) {
+        const QString token = piece.trimmed();
+        if (!token.isEmpty())
+            typed.finished.append(token);
+    }
+    return typed;
 }
 
 TagEditSession::Toggle TagEditSession::toggleState(const QString& name, const QStringList& tokens) const

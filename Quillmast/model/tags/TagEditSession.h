@@ -31,6 +31,17 @@ public:
     // The field's items trimmed, without empty ones, each once.
     static QStringList currentTokens(const QStringList& fieldItems);
 
+    struct Typed
+    {
+        // Trimmed, none empty, none holding a comma or a line break.
+        QStringList finished;
+        // What follows the last comma or line break: still being typed.
+        QString rest;
+    };
+    // Text typed or pasted into the field. A comma or a line break ends a
+    // tag: a line feed inside a name would cut its stored entry in two.
+    static Typed splitTyped(const QString& text);
+
     Toggle toggleState(const QString& name, const QStringList& tokens) const;
     // A click on the toggle of name; returns the field's new tokens.
     QStringList toggle(const QString& name, const QStringList& tokens);

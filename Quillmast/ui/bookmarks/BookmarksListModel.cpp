@@ -1,12 +1,12 @@
 #include "Quillmast/ui/bookmarks/BookmarksListModel.h"
 
+#include "Quillmast/model/bookmarks/BookmarkDropText.h"
 #include "Quillmast/model/bookmarks/BookmarkIcons.h"
 #include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutFormatter.h"
 
 #include <QIcon>
 #include <QMimeData>
-#include <QRegularExpression>
 
 namespace {
 
@@ -75,7 +75,7 @@ QMimeData* BookmarksListModel::mimeData(const QModelIndexList& indexes) const
     if (indexes.isEmpty())
         return nullptr;
     auto* data = new QMimeData;
-    data->setText(QString::number(indexes.first().row()));
+    data->setText(BookmarkDropText::fromRow(indexes.first().row()));
     return data;
 }
 
@@ -95,13 +95,7 @@ std::optional<int> BookmarksListModel::draggedRow(const QMimeData* data)
 {
     if (!data || !data->hasText())
         return std::nullopt;
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString text = data->text();
-    if (!decimal.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const int row = text.toInt(&ok, 10);
-    return ok ? std::optional(row) : std::nullopt;
+    return BookmarkDropText::rowFrom(data->text());
 }
 
 bool BookmarksListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int,

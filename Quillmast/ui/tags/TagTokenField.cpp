@@ -1,11 +1,12 @@
 #include "Quillmast/ui/tags/TagTokenField.h"
 
+#include "Quillmast/model/tags/TagEditSession.h"
+
 #include <QCompleter>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStringListModel>
 #include <QToolButton>
 
@@ -15,11 +16,6 @@ constexpr int kMargin = 4;
 constexpr int kSpacing = 4;
 constexpr int kMinimumEditorWidth = 80;
 
-const QRegularExpression& separators()
-{
-    static const QRegularExpression pattern(QStringLiteral("[,\\n\\r\\x{2028}\\x{2029}]"));
-    return pattern;
-}
 
 }  // namespace
 
@@ -88,14 +84,13 @@ void TagTokenField::focusAtEnd()
 
 void TagTokenField::onTextChanged(const QString& text)
 {
-    if (text.contains(separators())) {
-        QStringList pieces = text.split(separators());
-        const QString rest = pieces.takeLast();
-        for (const QString& piece : std::as_const(pieces))
-            addToken(piece);
+    const TagEditSession::Typed typed = TagEditSession::splitTyped(text);
+    if (typed.rest.size() != text.size()) {
+        for (const QString& token : typed.finished)
+            addToken(token);
         rebuildChips();
         // Re-enters with text free of separators, which reports the change.
-        m_editor->setText(rest);
+        m_editor->setText(typed.rest);
         return;
     }
     Q_EMIT itemsChanged();
