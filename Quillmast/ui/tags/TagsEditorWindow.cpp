@@ -51,6 +51,9 @@ TagsEditorWindow::TagsEditorWindow(QStringList paths, Apply apply, QWidget* pare
     bold.setBold(true);
     m_title->setFont(bold);
     m_title->setTextFormat(Qt::PlainText);
+    // A long name gives way in its middle instead of widening the window.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setToolTip(m_title->text());
     QFont small = m_hint->font();
     small.setPointSize(11);
     m_hint->setFont(small);
@@ -91,6 +94,13 @@ TagsEditorWindow::TagsEditorWindow(QStringList paths, Apply apply, QWidget* pare
     // the answer can come.
     QMetaObject::invokeMethod(
         this, [this] { readTags(); }, Qt::QueuedConnection);
+}
+
+void TagsEditorWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const QString full = titleText(m_paths);
+    m_title->setText(m_title->fontMetrics().elidedText(full, Qt::ElideMiddle, m_title->width()));
 }
 
 void TagsEditorWindow::buildColorRow(QWidget* row)

@@ -54,6 +54,9 @@ public:
 Q_SIGNALS:
     void tagsRead();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QCoro::Task<> readTags();
     void buildColorRow(QWidget* row);

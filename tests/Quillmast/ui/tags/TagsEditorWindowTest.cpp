@@ -228,6 +228,16 @@ TEST_F(TagsEditorWindowTest, TheTitleAndHintNameWhatIsEdited)
     const auto two = editorFor(paths);
     EXPECT_EQ(two->titleLabel()->text(), "Tags for 2 items");
     EXPECT_EQ(two->hintLabel()->text(), "Removing a tag removes it from every item; new tags are added to all.");
+
+    // A long name gives way in its middle; the window keeps its width.
+    const QString longName = m_dir.path() + "/" + QString(200, QLatin1Char('n')) + ".txt";
+    QFile(longName).open(QIODevice::WriteOnly);
+    const auto shortened = editorFor({longName});
+    const QString title = shortened->titleLabel()->text();
+    EXPECT_TRUE(title.startsWith("Tags for \u201Cnnn")) << title.toStdString();
+    EXPECT_TRUE(title.endsWith("n.txt\u201D")) << title.toStdString();
+    EXPECT_TRUE(title.contains(QChar(0x2026))) << title.toStdString();
+    EXPECT_LT(shortened->width(), 500);
 }
 
 TEST_F(TagsEditorWindowTest, TheFieldCompletesKnownTagsNotYetInIt)
