@@ -83,8 +83,8 @@ QString folder(const QString& name, const QString& fallback)
 {
     const QString home = AppPaths::homeDir();
     try {
-        const QHash<QString, QString> folders
-            = parse(RegularFileReader::read(AppPaths::xdgConfigHome() + QStringLiteral("/user-dirs.dirs")), home);
+        const QHash<QString, QString> folders = parse(
+            RegularFileReader::read(AppPaths::xdgConfigHome() + QStringLiteral("/user-dirs.dirs")), home);
         if (const auto found = folders.constFind(name); found != folders.constEnd())
             return *found;
     } catch (const TessalError&) {

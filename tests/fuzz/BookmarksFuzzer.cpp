@@ -18,7 +18,8 @@ void bookmarks(const QByteArray& bytes)
     const auto decoded = StoredSearchJson::decodeArray<Bookmark>(bytes, &Bookmark::fromJson);
     if (!decoded)
         return;
-    const auto again = StoredSearchJson::decodeArray<Bookmark>(StoredSearchJson::encodeArray(*decoded), &Bookmark::fromJson);
+    const auto again = StoredSearchJson::decodeArray<Bookmark>(StoredSearchJson::encodeArray(*decoded),
+                                                               &Bookmark::fromJson);
     if (!again || *again != *decoded)
         std::abort();
 }
@@ -37,9 +38,12 @@ void userDirs(const QByteArray& bytes)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     writeFuzzSeeds({
-        "B[{\"id\":\"0E6C8D6B-8C1B-4F0C-9F6A-3A2B1C0D9E8F\",\"name\":\"Home\",\"path\":\"/home/u\",\"icon\":\"house\",\"shortcut\":\"1\"}]",
-        "B[{\"id\":\"0e6c8d6b-8c1b-4f0c-9f6a-3a2b1c0d9e8f\",\"name\":\"Work\",\"path\":\"/srv/w/\",\"icon\":null}]",
-        "UXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\n# comment\nXDG_MUSIC_DIR=\"/srv/M\\\"usik\"\n",
+        "B[{\"id\":\"0E6C8D6B-8C1B-4F0C-9F6A-3A2B1C0D9E8F\",\"name\":\"Home\",\"path\":\"/home/"
+        "u\",\"icon\":\"house\",\"shortcut\":\"1\"}]",
+        "B[{\"id\":\"0e6c8d6b-8c1b-4f0c-9f6a-3a2b1c0d9e8f\",\"name\":\"Work\",\"path\":\"/srv/w/"
+        "\",\"icon\":null}]",
+        "UXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\n# "
+        "comment\nXDG_MUSIC_DIR=\"/srv/M\\\"usik\"\n",
         "UXDG_DOCUMENTS_DIR=\"$HOME/Dok\xe9mente\"\n",
     });
     return 0;

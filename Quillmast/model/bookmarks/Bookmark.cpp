@@ -18,9 +18,11 @@ bool readOptionalString(const QJsonObject& object, const char* key, std::optiona
 
 }  // namespace
 
-Bookmark Bookmark::make(QString name, QString path, std::optional<QString> icon, std::optional<QString> shortcut)
+Bookmark Bookmark::make(QString name, QString path, std::optional<QString> icon,
+                        std::optional<QString> shortcut)
 {
-    return Bookmark{QUuid::createUuid(), std::move(name), std::move(path), std::move(icon), std::move(shortcut)};
+    return Bookmark{QUuid::createUuid(), std::move(name), std::move(path), std::move(icon),
+                    std::move(shortcut)};
 }
 
 QJsonObject Bookmark::toJson() const
@@ -45,7 +47,8 @@ std::optional<Bookmark> Bookmark::fromJson(const QJsonObject& object)
     if (!id || !name || !path)
         return std::nullopt;
     Bookmark bookmark{*id, *name, *path, std::nullopt, std::nullopt};
-    if (!readOptionalString(object, "icon", bookmark.icon) || !readOptionalString(object, "shortcut", bookmark.shortcut))
+    if (!readOptionalString(object, "icon", bookmark.icon)
+        || !readOptionalString(object, "shortcut", bookmark.shortcut))
         return std::nullopt;
     return bookmark;
 }

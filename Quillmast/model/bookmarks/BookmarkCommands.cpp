@@ -46,7 +46,8 @@ QCoro::Task<> BookmarkCommands::addBookmark(QString folder)
     auto telling = m_prompter.ask(Alert::message(
         AlertStyle::warning, QStringLiteral("Cannot Bookmark This Folder"),
         QStringLiteral("The path of \u201c") + PathCodec::displayText(folder)
-            + QStringLiteral("\u201d holds bytes that are not UTF-8 text, so it cannot be kept as a bookmark."),
+            + QStringLiteral(
+                "\u201d holds bytes that are not UTF-8 text, so it cannot be kept as a bookmark."),
         m_window));
     co_await telling;
 }

@@ -32,22 +32,24 @@ BookmarkManager::BookmarkManager(UserDefaults& store, NotificationCenter& center
 
 BookmarkManager& BookmarkManager::shared()
 {
-    static BookmarkManager* manager = new BookmarkManager(UserDefaults::standard(), NotificationCenter::defaultCenter(),
-                                                          defaultBookmarks(), folderExists);
+    static BookmarkManager* manager = new BookmarkManager(
+        UserDefaults::standard(), NotificationCenter::defaultCenter(), defaultBookmarks(), folderExists);
     return *manager;
 }
 
 QList<Bookmark> BookmarkManager::defaultBookmarks()
 {
     const QString home = AppPaths::homeDir();
-    QList<Bookmark> rows{Bookmark::make(QStringLiteral("Home"), home, QStringLiteral("house"), QStringLiteral("1"))};
-    const auto addUserFolder = [&](const char* name, const QString& path, const char* icon, const char* shortcut) {
-        // xdg-user-dirs sets a folder the user does not want to the home folder.
-        if (QFileInfo(path).canonicalFilePath() == QFileInfo(home).canonicalFilePath() || path == home)
-            return;
-        rows.append(Bookmark::make(QString::fromLatin1(name), path, QString::fromLatin1(icon),
-                                   QString::fromLatin1(shortcut)));
-    };
+    QList<Bookmark> rows{
+        Bookmark::make(QStringLiteral("Home"), home, QStringLiteral("house"), QStringLiteral("1"))};
+    const auto addUserFolder
+        = [&](const char* name, const QString& path, const char* icon, const char* shortcut) {
+              // xdg-user-dirs sets a folder the user does not want to the home folder.
+              if (QFileInfo(path).canonicalFilePath() == QFileInfo(home).canonicalFilePath() || path == home)
+                  return;
+              rows.append(Bookmark::make(QString::fromLatin1(name), path, QString::fromLatin1(icon),
+                                         QString::fromLatin1(shortcut)));
+          };
     addUserFolder("Desktop", XdgUserDirs::desktop(), "menubar.dock.rectangle", "2");
     addUserFolder("Documents", XdgUserDirs::documents(), "doc", "3");
     addUserFolder("Downloads", XdgUserDirs::downloads(), "arrow.down.circle", "4");
@@ -62,11 +64,13 @@ bool BookmarkManager::canStore(const QString& text)
     return !PathCodec::hasEscapedBytes(text);
 }
 
-void BookmarkManager::addBookmark(const QString& name, const QString& path, const std::optional<QString>& icon)
+void BookmarkManager::addBookmark(const QString& name, const QString& path,
+                                  const std::optional<QString>& icon)
 {
     if (!canStore(path) || !canStore(name))
         return;
-    if (std::any_of(m_bookmarks.begin(), m_bookmarks.end(), [&](const Bookmark& kept) { return kept.path == path; }))
+    if (std::any_of(m_bookmarks.begin(), m_bookmarks.end(),
+                    [&](const Bookmark& kept) { return kept.path == path; }))
         return;
     m_bookmarks.append(Bookmark::make(name, path, icon));
     saveBookmarks();
@@ -121,7 +125,8 @@ void BookmarkManager::load()
     if (!m_store.contains(storageKey))
         return;
     const std::optional<QByteArray> stored = m_store.data(storageKey);
-    auto decoded = stored ? StoredSearchJson::decodeArray<Bookmark>(*stored, &Bookmark::fromJson) : std::nullopt;
+    auto decoded
+        = stored ? StoredSearchJson::decodeArray<Bookmark>(*stored, &Bookmark::fromJson) : std::nullopt;
     if (decoded)
         m_bookmarks = QList<Bookmark>(decoded->begin(), decoded->end());
     else
@@ -145,7 +150,8 @@ void BookmarkManager::saveBookmarks()
         m_store.set(unreadableKey, *m_unreadable);
         m_unreadable.reset();
     }
-    m_store.set(storageKey, StoredSearchJson::encodeArray(std::vector<Bookmark>(m_bookmarks.begin(), m_bookmarks.end())));
+    m_store.set(storageKey,
+                StoredSearchJson::encodeArray(std::vector<Bookmark>(m_bookmarks.begin(), m_bookmarks.end())));
     m_center.post(didChangeNotification);
     Q_EMIT bookmarksDidChange();
 }

@@ -53,7 +53,8 @@ public:
 
     // Appends a bookmark without shortcut, unless one has the same path text
     // or the path cannot be stored.
-    void addBookmark(const QString& name, const QString& path, const std::optional<QString>& icon = std::nullopt);
+    void addBookmark(const QString& name, const QString& path,
+                     const std::optional<QString>& icon = std::nullopt);
     // Nothing for an index outside the list.
     void removeBookmark(int index);
     // Removes every bookmark with the id; saves even when none had it.

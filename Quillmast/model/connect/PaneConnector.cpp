@@ -134,7 +134,8 @@ QCoro::Task<> PaneConnector::openSavedConnection(QString type, ConnectionSetting
         co_await connectWithConfig(type, config, std::nullopt, std::nullopt, std::nullopt);
 }
 
-std::optional<StoredCredential> PaneConnector::settingsRecord(const QString& type, const ConnectionSettings& config,
+std::optional<StoredCredential> PaneConnector::settingsRecord(const QString& type,
+                                                              const ConnectionSettings& config,
                                                               const std::optional<QString>& password,
                                                               const std::optional<QString>& nickname)
 {
@@ -183,7 +184,8 @@ std::optional<StoredCredential> PaneConnector::settingsRecord(const QString& typ
 }
 
 QCoro::Task<> PaneConnector::connectWithConfig(QString type, ConnectionSettings config,
-                                               std::optional<QString> password, std::optional<QString> nickname,
+                                               std::optional<QString> password,
+                                               std::optional<QString> nickname,
                                                std::optional<StoredCredential> credential)
 {
     QPointer<PaneManager> active = &m_panes.activePaneManager();

@@ -82,10 +82,12 @@ public:
     // from the settings and password. A failed connection says so and
     // leaves the panes alone; an unknown kind does nothing.
     QCoro::Task<> connectWithConfig(QString type, ConnectionSettings config, std::optional<QString> password,
-                                    std::optional<QString> nickname, std::optional<StoredCredential> credential);
+                                    std::optional<QString> nickname,
+                                    std::optional<StoredCredential> credential);
     // The unsaved record a kind's provider is built from when the settings
     // come without one; none for an unknown kind.
-    static std::optional<StoredCredential> settingsRecord(const QString& type, const ConnectionSettings& config,
+    static std::optional<StoredCredential> settingsRecord(const QString& type,
+                                                          const ConnectionSettings& config,
                                                           const std::optional<QString>& password,
                                                           const std::optional<QString>& nickname);
 

@@ -101,7 +101,8 @@ QStringList FinderTags::sidebarTags(int maxExtra, const QStringList& favorites, 
         if (!base.contains(name) && !extra.contains(name))
             extra.append(name);
     }
-    std::sort(extra.begin(), extra.end(), [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
+    std::sort(extra.begin(), extra.end(),
+              [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
     return base + extra.mid(0, std::max(maxExtra, 0));
 }
 

@@ -74,7 +74,8 @@ void TagDiscovery::finishDiscovery()
         if (!name.isEmpty())
             names.append(name);
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
     const QSet<QString> before(m_discoveredTags.begin(), m_discoveredTags.end());
     m_discoveredTags = names;
     if (QSet<QString>(names.begin(), names.end()) != before)

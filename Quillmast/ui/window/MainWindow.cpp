@@ -210,7 +210,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_fileTools->addOpenersTo(*m_toolEntries);
     (new AppDeleterManager({m_services.prompter, commandContext().admin}, this, this))
         ->addOpenersTo(*m_toolEntries, m_windowCommands->fileCommands());
-    auto* bookmarks = new BookmarkCommands(BookmarkManager::shared(), panes, *m_services.prompter, this, this);
+    auto* bookmarks
+        = new BookmarkCommands(BookmarkManager::shared(), panes, *m_services.prompter, this, this);
     bookmarks->addOpenersTo(*m_toolEntries);
     (new BookmarksUI(BookmarkManager::shared(), *bookmarks, this, this))->addOpenersTo(*m_toolEntries);
     m_keyboard->body().setBookmarkNavigator(

@@ -22,10 +22,11 @@ protected:
     {
         m_panes = std::make_unique<DualPaneController>(services());
         QCoro::waitFor(m_panes->loadListings());
-        m_store = std::make_unique<BookmarkManager>(m_defaults, m_center,
-                                                    QList<Bookmark>{Bookmark::make(QStringLiteral("Here"), m_dir.path(),
-                                                                                   std::nullopt, QStringLiteral("1"))},
-                                                    [](const QString&) { return true; });
+        m_store = std::make_unique<BookmarkManager>(
+            m_defaults, m_center,
+            QList<Bookmark>{
+                Bookmark::make(QStringLiteral("Here"), m_dir.path(), std::nullopt, QStringLiteral("1"))},
+            [](const QString&) { return true; });
         m_commands = std::make_unique<BookmarkCommands>(*m_store, *m_panes, m_prompter);
     }
 
@@ -52,9 +53,11 @@ TEST_F(BookmarkCommandsTest, ABookmarkIsNamedAfterTheFoldersLastComponent)
     {
         const char* folder;
         const char* name;
-    } cases[] = {{"/", "/"}, {"/srv/work", "work"}, {"/srv/site/", "site"}, {"/srv/Dok umente", "Dok umente"}};
+    } cases[]
+        = {{"/", "/"}, {"/srv/work", "work"}, {"/srv/site/", "site"}, {"/srv/Dok umente", "Dok umente"}};
     for (const auto& row : cases)
-        EXPECT_EQ(BookmarkCommands::nameFor(QString::fromUtf8(row.folder)), QString::fromUtf8(row.name)) << row.folder;
+        EXPECT_EQ(BookmarkCommands::nameFor(QString::fromUtf8(row.folder)), QString::fromUtf8(row.name))
+            << row.folder;
 }
 
 TEST_F(BookmarkCommandsTest, AddBookmarkKeepsTheActiveFolderOnce)
@@ -89,7 +92,8 @@ TEST_F(BookmarkCommandsTest, AShortcutOpensItsBookmarkInTheActivePane)
     QCoro::waitFor(m_panes->activePaneManager().navigate(m_dir.mkdir(QStringLiteral("elsewhere"))));
     EXPECT_FALSE(m_commands->navigateToBookmark(QStringLiteral("2")));
     ASSERT_TRUE(m_commands->navigateToBookmark(QStringLiteral("1")));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_panes->activePaneManager().currentPath() == m_dir.path(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_panes->activePaneManager().currentPath() == m_dir.path(); },
+                                20000));
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ protected:
     {
         if (!exists)
             exists = [](const QString& path) { return QFileInfo::exists(path); };
-        return std::make_unique<BookmarkManager>(m_defaults, m_center, std::move(defaults), std::move(exists));
+        return std::make_unique<BookmarkManager>(m_defaults, m_center, std::move(defaults),
+                                                 std::move(exists));
     }
 
     void store(const QByteArray& json) { m_defaults.set(BookmarkManager::storageKey, json); }
@@ -64,7 +65,8 @@ protected:
     {
         QJsonArray array;
         for (const char* name : {"A", "B", "C", "D"}) {
-            array.append(Bookmark::make(QString::fromLatin1(name), QStringLiteral("/") + QString::fromLatin1(name).toLower())
+            array.append(Bookmark::make(QString::fromLatin1(name),
+                                        QStringLiteral("/") + QString::fromLatin1(name).toLower())
                              .toJson());
         }
         store(QJsonDocument(array).toJson(QJsonDocument::Compact));
@@ -92,10 +94,21 @@ struct DefaultsCase
 TEST_F(BookmarkManagerTest, SeedsTheDefaultFoldersThatExistOnFirstStart)
 {
     const QList<DefaultsCase> cases{
-        {"as written", true, true,
-         {"Home", "Desktop", "Documents", "Downloads", "Applications", "Root"}, {"1", "2", "3", "4", "5", "-"}},
-        {"no Downloads", false, true, {"Home", "Desktop", "Documents", "Applications", "Root"}, {"1", "2", "3", "5", "-"}},
-        {"Linux folders", true, false, {"Home", "Desktop", "Documents", "Downloads", "Root"}, {"1", "2", "3", "4", "-"}},
+        {"as written",
+         true,
+         true,
+         {"Home", "Desktop", "Documents", "Downloads", "Applications", "Root"},
+         {"1", "2", "3", "4", "5", "-"}},
+        {"no Downloads",
+         false,
+         true,
+         {"Home", "Desktop", "Documents", "Applications", "Root"},
+         {"1", "2", "3", "5", "-"}},
+        {"Linux folders",
+         true,
+         false,
+         {"Home", "Desktop", "Documents", "Downloads", "Root"},
+         {"1", "2", "3", "4", "-"}},
         {"Linux, no Downloads", false, false, {"Home", "Desktop", "Documents", "Root"}, {"1", "2", "3", "-"}},
     };
     for (const DefaultsCase& row : cases) {
@@ -158,7 +171,8 @@ TEST_F(BookmarkManagerTest, UserDirsEntriesAreReadByTheirExactBytes)
     EXPECT_EQ(folders.value(QStringLiteral("DESKTOP")), QStringLiteral("/home/u/Desk top"));
     EXPECT_EQ(folders.value(QStringLiteral("MUSIC")), QStringLiteral("/srv/M\"usik"));
     EXPECT_EQ(folders.value(QStringLiteral("DOWNLOAD")), QStringLiteral("/home/u"));
-    EXPECT_EQ(PathCodec::encode(folders.value(QStringLiteral("DOCUMENTS"))), QByteArray("/home/u/Dok\xe9mente"));
+    EXPECT_EQ(PathCodec::encode(folders.value(QStringLiteral("DOCUMENTS"))),
+              QByteArray("/home/u/Dok\xe9mente"));
     for (const char* skipped : {"VIDEOS", "PICTURES", "TEMPLATES", "PUBLICSHARE"})
         EXPECT_FALSE(folders.contains(QString::fromLatin1(skipped))) << skipped;
 }
@@ -167,9 +181,10 @@ TEST_F(BookmarkManagerTest, AFolderThatIsNotUtf8IsNeverStored)
 {
     const QString latin = PathCodec::decode(QByteArrayView("/srv/caf\xe9"));
     m_defaults.remove(BookmarkManager::storageKey);
-    const auto manager = make({Bookmark::make(QStringLiteral("Home"), latin, QStringLiteral("house"), QStringLiteral("1")),
-                               Bookmark::make(QStringLiteral("Root"), QStringLiteral("/"))},
-                              [](const QString&) { return true; });
+    const auto manager
+        = make({Bookmark::make(QStringLiteral("Home"), latin, QStringLiteral("house"), QStringLiteral("1")),
+                Bookmark::make(QStringLiteral("Root"), QStringLiteral("/"))},
+               [](const QString&) { return true; });
     EXPECT_EQ(names(*manager), QStringList{"Root"});
     m_posts = 0;
     EXPECT_FALSE(BookmarkManager::canStore(latin));
@@ -208,7 +223,8 @@ TEST_F(BookmarkManagerTest, AnEmptyOrUnreadableStoredListIsReplacedByTheDefaults
 
 TEST_F(BookmarkManagerTest, AListWithoutIconsAndShortcutsRoundTripsWithoutThem)
 {
-    store(R"([{"id":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0","name":"Work","path":"/srv/work/","icon":null,"extra":1}])");
+    store(
+        R"([{"id":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0","name":"Work","path":"/srv/work/","icon":null,"extra":1}])");
     const auto manager = make({Bookmark::make(QStringLiteral("Root"), QStringLiteral("/"))});
     ASSERT_EQ(names(*manager), QStringList{"Work"});
     EXPECT_EQ(manager->bookmarks()[0].path, QStringLiteral("/srv/work/"));
@@ -219,7 +235,8 @@ TEST_F(BookmarkManagerTest, AListWithoutIconsAndShortcutsRoundTripsWithoutThem)
     manager->moveBookmark(0, 0);
     const QJsonObject written = stored()[0].toObject();
     EXPECT_EQ(written.keys(), (QStringList{"id", "name", "path"}));
-    EXPECT_EQ(written[QStringLiteral("id")].toString(), QStringLiteral("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"));
+    EXPECT_EQ(written[QStringLiteral("id")].toString(),
+              QStringLiteral("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"));
     EXPECT_FALSE(m_defaults.data(BookmarkManager::storageKey)->contains('\n'));
 }
 
@@ -251,7 +268,8 @@ TEST_F(BookmarkManagerTest, AShortcutFindsTheFirstBookmarkCarryingIt)
     EXPECT_EQ(manager->bookmark(QStringLiteral("1"))->name, QStringLiteral("B"));
     EXPECT_EQ(manager->bookmark(QStringLiteral("2")), std::nullopt);
 
-    manager->updateBookmark(Bookmark::make(QStringLiteral("X"), QStringLiteral("/x"), {}, QStringLiteral("2")));
+    manager->updateBookmark(
+        Bookmark::make(QStringLiteral("X"), QStringLiteral("/x"), {}, QStringLiteral("2")));
     EXPECT_EQ(m_posts, 2);
     EXPECT_EQ(manager->bookmark(QStringLiteral("2")), std::nullopt);
 }
@@ -266,8 +284,8 @@ TEST_F(BookmarkManagerTest, MovingPlacesTheBookmarkBeforeTheDestination)
         int posts;
     };
     const QList<Case> cases{
-        {0, 2, {"B", "A", "C", "D"}, 1}, {0, 4, {"B", "C", "D", "A"}, 1}, {3, 0, {"D", "A", "B", "C"}, 1},
-        {1, 1, {"A", "B", "C", "D"}, 1}, {4, 0, {"A", "B", "C", "D"}, 0}, {0, 5, {"A", "B", "C", "D"}, 0},
+        {0, 2, {"B", "A", "C", "D"}, 1},  {0, 4, {"B", "C", "D", "A"}, 1},  {3, 0, {"D", "A", "B", "C"}, 1},
+        {1, 1, {"A", "B", "C", "D"}, 1},  {4, 0, {"A", "B", "C", "D"}, 0},  {0, 5, {"A", "B", "C", "D"}, 0},
         {-1, 0, {"A", "B", "C", "D"}, 0}, {0, -1, {"A", "B", "C", "D"}, 0},
     };
     for (const Case& row : cases) {

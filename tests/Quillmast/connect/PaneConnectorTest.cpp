@@ -373,19 +373,28 @@ TEST_F(PaneConnectorTest, SettingsWithoutARecordBuildEachKindsConnection)
         QStringList expected;
     };
     const QList<Case> cases{
-        {"sftp", {{"host", "box"}, {"port", "0"}, {"username", "ann"}, {"privateKeyPath", "/k"}},
+        {"sftp",
+         {{"host", "box"}, {"port", "0"}, {"username", "ann"}, {"privateKeyPath", "/k"}},
          {"box", "22", "ann", "/k", "-", "-", "-"}},
-        {"sftp", {{"host", "box"}, {"port", "+2222"}, {"region", "ignored"}}, {"box", "2222", "", "-", "-", "-", "-"}},
-        {"ftp", {{"host", "f"}, {"port", "x1"}, {"privateKeyPath", "tls"}}, {"f", "21", "anonymous", "tls", "-", "-", "-"}},
+        {"sftp",
+         {{"host", "box"}, {"port", "+2222"}, {"region", "ignored"}},
+         {"box", "2222", "", "-", "-", "-", "-"}},
+        {"ftp",
+         {{"host", "f"}, {"port", "x1"}, {"privateKeyPath", "tls"}},
+         {"f", "21", "anonymous", "tls", "-", "-", "-"}},
         {"ftp", {{"host", "f"}, {"port", "-3"}, {"username", "bob"}}, {"f", "21", "bob", "-", "-", "-", "-"}},
-        {"webdav", {{"host", "d"}, {"port", "443"}, {"privateKeyPath", "digest"}, {"endpoint", "http://x"}},
+        {"webdav",
+         {{"host", "d"}, {"port", "443"}, {"privateKeyPath", "digest"}, {"endpoint", "http://x"}},
          {"d", "443", "", "digest", "-", "-", "-"}},
-        {"s3", {{"username", "AK"}, {"region", "eu-west-1"}, {"bucket", "b"}, {"endpoint", "http://s3"}},
+        {"s3",
+         {{"username", "AK"}, {"region", "eu-west-1"}, {"bucket", "b"}, {"endpoint", "http://s3"}},
          {"", "0", "AK", "-", "eu-west-1", "b", "http://s3"}},
-        {"smb", {{"host", "nas"}, {"bucket", "share"}, {"privateKeyPath", "WORK"}, {"region", "vers=3"}},
+        {"smb",
+         {{"host", "nas"}, {"bucket", "share"}, {"privateKeyPath", "WORK"}, {"region", "vers=3"}},
          {"nas", "0", "", "WORK", "-", "share", "-"}},
         {"afp", {{"host", "mac"}, {"bucket", "vol"}}, {"mac", "0", "", "-", "-", "vol", "-"}},
-        {"nfs", {{"host", "n"}, {"bucket", "/export"}, {"region", "4"}, {"endpoint", "ro"}},
+        {"nfs",
+         {{"host", "n"}, {"bucket", "/export"}, {"region", "4"}, {"endpoint", "ro"}},
          {"n", "0", "", "-", "4", "/export", "ro"}},
         {"rackspace", {{"username", "r"}, {"bucket", "c"}}, {"", "0", "r", "-", "-", "c", "-"}},
         {"dropbox", {{"username", "acct"}, {"bucket", "ignored"}}, {"", "0", "acct", "-", "-", "-", "-"}},
@@ -397,20 +406,22 @@ TEST_F(PaneConnectorTest, SettingsWithoutARecordBuildEachKindsConnection)
             QString::fromLatin1(row.type), row.config, QStringLiteral("pw"), QStringLiteral("nick"));
         ASSERT_TRUE(built);
         EXPECT_EQ(StoredCredential::toRaw(built->type), QString::fromLatin1(row.type));
-        EXPECT_EQ((QStringList{built->host, QString::number(built->port), built->username, text(built->privateKeyPath),
-                               text(built->region), text(built->bucket), text(built->endpoint)}),
+        EXPECT_EQ((QStringList{built->host, QString::number(built->port), built->username,
+                               text(built->privateKeyPath), text(built->region), text(built->bucket),
+                               text(built->endpoint)}),
                   row.expected);
         EXPECT_EQ(built->password, QStringLiteral("pw"));
-        EXPECT_EQ(built->nickname, built->type == Type::sftp ? std::optional<QString>(QStringLiteral("nick")) : std::nullopt);
+        EXPECT_EQ(built->nickname,
+                  built->type == Type::sftp ? std::optional<QString>(QStringLiteral("nick")) : std::nullopt);
     }
     EXPECT_FALSE(PaneConnector::settingsRecord(QStringLiteral("gopher"), {}, std::nullopt, std::nullopt));
 }
 
 TEST_F(PaneConnectorTest, SettingsWithoutARecordOpenAtTheRootWithoutAConnection)
 {
-    QCoro::waitFor(connector().connectWithConfig(
-        QStringLiteral("sftp"), {{QStringLiteral("host"), QStringLiteral("box")}}, std::nullopt, std::nullopt,
-        std::nullopt));
+    QCoro::waitFor(connector().connectWithConfig(QStringLiteral("sftp"),
+                                                 {{QStringLiteral("host"), QStringLiteral("box")}},
+                                                 std::nullopt, std::nullopt, std::nullopt));
 
     ASSERT_EQ(m_built.size(), 1);
     EXPECT_EQ(m_built[0].host, QStringLiteral("box"));
@@ -424,12 +435,14 @@ TEST_F(PaneConnectorTest, SettingsWithoutARecordOpenAtTheRootWithoutAConnection)
 TEST_F(PaneConnectorTest, AnUnknownKindOrAFailedConnectionLeavesThePanesAlone)
 {
     const ProviderRef before = left().provider();
-    QCoro::waitFor(connector().connectWithConfig(QStringLiteral("gopher"), {}, std::nullopt, std::nullopt, record()));
+    QCoro::waitFor(
+        connector().connectWithConfig(QStringLiteral("gopher"), {}, std::nullopt, std::nullopt, record()));
     EXPECT_TRUE(m_built.isEmpty());
 
     m_nextProvider = std::make_shared<ServerFake>(QStringList{}, true);
     m_prompter.expect(QStringLiteral("Connection Failed"), AlertAnswer::button(0));
-    QCoro::waitFor(connector().connectWithConfig(QStringLiteral("ftp"), {{QStringLiteral("host"), QStringLiteral("f")}},
+    QCoro::waitFor(connector().connectWithConfig(QStringLiteral("ftp"),
+                                                 {{QStringLiteral("host"), QStringLiteral("f")}},
                                                  std::nullopt, std::nullopt, std::nullopt));
     ASSERT_EQ(m_prompter.asked().size(), 1);
     EXPECT_EQ(m_prompter.asked()[0].informativeText, QStringLiteral("Connection failed: refused"));
@@ -438,12 +451,12 @@ TEST_F(PaneConnectorTest, AnUnknownKindOrAFailedConnectionLeavesThePanesAlone)
 
 TEST_F(PaneConnectorSavedTest, ASavedConnectionOpensFromItsRecordWhateverItsKind)
 {
-    const StoredCredential saved = std::async(std::launch::async, [&] {
-                                       return m_connections.saveWebDAVCredential(
-                                           QStringLiteral("dav"), QStringLiteral("dav.example"), 8443,
-                                           QStringLiteral("ann"), QStringLiteral("dav-pw"), false,
-                                           QStringLiteral("https://dav.example:8443/remote.php/dav"));
-                                   }).get();
+    const StoredCredential saved
+        = std::async(std::launch::async, [&] {
+              return m_connections.saveWebDAVCredential(
+                  QStringLiteral("dav"), QStringLiteral("dav.example"), 8443, QStringLiteral("ann"),
+                  QStringLiteral("dav-pw"), false, QStringLiteral("https://dav.example:8443/remote.php/dav"));
+          }).get();
     const PaneConnector::ConnectionSettings settings{{QStringLiteral("id"), saved.idText()},
                                                      {QStringLiteral("host"), QStringLiteral("dav.example")},
                                                      {QStringLiteral("port"), QStringLiteral("8443")}};
@@ -516,13 +529,13 @@ TEST_F(SFTPServerSidebarConnectionTest, ASavedConnectionLogsInWithItsPasswordAtI
 {
     const QString home = peer().homeOf(QStringLiteral("qmpass"));
     QDir().mkpath(home + QStringLiteral("/site"));
-    const StoredCredential saved = std::async(std::launch::async, [&] {
-                                       return m_connections.saveSFTPCredential(
-                                           QStringLiteral("peer"), peer().host(), peer().port(),
-                                           QStringLiteral("qmpass"), test::SshdPeer::password(), std::nullopt,
-                                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                           home + QStringLiteral("/site"));
-                                   }).get();
+    const StoredCredential saved
+        = std::async(std::launch::async, [&] {
+              return m_connections.saveSFTPCredential(
+                  QStringLiteral("peer"), peer().host(), peer().port(), QStringLiteral("qmpass"),
+                  test::SshdPeer::password(), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                  std::nullopt, std::nullopt, home + QStringLiteral("/site"));
+          }).get();
 
     QCoro::waitFor(realConnector().openSavedConnection(QStringLiteral("sftp"), settings(saved.idText())));
 
@@ -537,8 +550,8 @@ TEST_F(SFTPServerSidebarConnectionTest, WithoutARecordThereIsNoPasswordAndTheFai
     m_prompter.expect(QStringLiteral("Connection Failed"), AlertAnswer::button(0));
     const ProviderRef before = left().provider();
 
-    QCoro::waitFor(realConnector().openSavedConnection(QStringLiteral("sftp"),
-                                                       settings(QUuid::createUuid().toString(QUuid::WithoutBraces))));
+    QCoro::waitFor(realConnector().openSavedConnection(
+        QStringLiteral("sftp"), settings(QUuid::createUuid().toString(QUuid::WithoutBraces))));
 
     ASSERT_EQ(m_prompter.asked().size(), 1);
     EXPECT_FALSE(m_prompter.asked()[0].informativeText.isEmpty());

@@ -1,5 +1,5 @@
-#include "Quillmast/model/tags/FinderTags.h"
 #include "Quillmast/model/tags/TagDiscovery.h"
+#include "Quillmast/model/tags/FinderTags.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/runtime/Clock.h"
 #include "TessalCore/runtime/IoPool.h"
@@ -31,14 +31,24 @@ TEST(SidebarTagsTest, StartsFromTheFavouritesOrTheColoursThenAddsSortedNames)
     const QList<Case> cases{
         {"no favourites, nothing more", 0, {}, {"work"}, {"home"}, kColours},
         {"favourites, nothing more", 0, {"Work", "Red"}, {"b"}, {}, {"Work", "Red"}},
-        {"extras sorted as people sort them", 20, {}, {"file10", "Zeta"}, {"file2", "alpha"},
+        {"extras sorted as people sort them",
+         20,
+         {},
+         {"file10", "Zeta"},
+         {"file2", "alpha"},
          kColours + QStringList{"alpha", "file2", "file10", "Zeta"}},
-        {"duplicates and base names once", 20, {"Work"}, {"Work", "b", "a"}, {"a", "Work", "Red"}, {"Work", "a", "b", "Red"}},
+        {"duplicates and base names once",
+         20,
+         {"Work"},
+         {"Work", "b", "a"},
+         {"a", "Work", "Red"},
+         {"Work", "a", "b", "Red"}},
         {"cut to maxExtra after sorting", 2, {"Fav"}, {"d", "c"}, {"b", "a"}, {"Fav", "a", "b"}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.label);
-        EXPECT_EQ(FinderTags::sidebarTags(row.maxExtra, row.favorites, row.discovered, row.known), row.expected);
+        EXPECT_EQ(FinderTags::sidebarTags(row.maxExtra, row.favorites, row.discovered, row.known),
+                  row.expected);
     }
     EXPECT_TRUE(FinderTags::favoriteTagNames().isEmpty());
 }
@@ -79,11 +89,12 @@ TEST_F(TagDiscoveryTest, CollectsTheNamesInUseOnceAndALateTimerChangesNothing)
     tag(QStringLiteral("a/notes.txt"), {"file2", "Work", ""});
     tag(QStringLiteral(".hidden/secret.txt"), {"Hidden"});
 
-    TagDiscovery discovery(m_center, m_clock, [this] { return QStringList{m_dir.path()}; },
-                           [this](std::chrono::milliseconds delay, std::function<void()> run) {
-                               m_delay = delay;
-                               m_timer = std::move(run);
-                           });
+    TagDiscovery discovery(
+        m_center, m_clock, [this] { return QStringList{m_dir.path()}; },
+        [this](std::chrono::milliseconds delay, std::function<void()> run) {
+            m_delay = delay;
+            m_timer = std::move(run);
+        });
     QSignalSpy finished(&discovery, &TagDiscovery::discoveryFinished);
     discovery.discoverTagsIfNeeded();
     EXPECT_EQ(m_delay, std::chrono::milliseconds(TagDiscovery::kTimeLimit));
@@ -101,8 +112,9 @@ TEST_F(TagDiscoveryTest, CollectsTheNamesInUseOnceAndALateTimerChangesNothing)
 TEST_F(TagDiscoveryTest, TheTimerEndsTheDiscoveryWithWhatWasReadSoFar)
 {
     tag(QStringLiteral("late.txt"), {"Late"});
-    TagDiscovery discovery(m_center, m_clock, [this] { return QStringList{m_dir.path()}; },
-                           [this](std::chrono::milliseconds, std::function<void()> run) { m_timer = std::move(run); });
+    TagDiscovery discovery(
+        m_center, m_clock, [this] { return QStringList{m_dir.path()}; },
+        [this](std::chrono::milliseconds, std::function<void()> run) { m_timer = std::move(run); });
     QSignalSpy finished(&discovery, &TagDiscovery::discoveryFinished);
     discovery.discoverTagsIfNeeded();
     // No slice has come back to this thread yet: nothing was read.
