@@ -192,8 +192,8 @@ QCoro::Task<> FinderTags::verifyTagInUse(NotificationCenter& center, QString nam
     const QPointer<NotificationCenter> alive(&center);
     auto walking = onIoPool([name, excluding] {
         Clock& clock = Clock::system();
-        const std::unique_ptr<TagWalk> walk = TagWalk::usageOf(
-            name, excluding, TagSearch::defaultRoots(), clock, clock.now() + TagSearch::kTimeLimit);
+        const std::unique_ptr<TagWalk> walk = TagWalk::usageOf(name, excluding, TagSearch::defaultRoots(),
+                                                               clock, clock.now() + TagSearch::kTimeLimit);
         const std::atomic_bool never{false};
         TagWalk::Slice slice;
         do
@@ -215,7 +215,8 @@ void FinderTags::finishUsageCheck(NotificationCenter& center, const QString& nam
 
 QStringList FinderTags::allKnownTags()
 {
-    return allKnownTags(favoriteTagNames(), TagDiscovery::shared().discoveredTags(), FinderTagColors::knownNames());
+    return allKnownTags(favoriteTagNames(), TagDiscovery::shared().discoveredTags(),
+                        FinderTagColors::knownNames());
 }
 
 QStringList FinderTags::allKnownTags(const QStringList& favorites, const QStringList& discovered,

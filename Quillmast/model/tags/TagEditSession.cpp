@@ -31,7 +31,8 @@ QStringList TagEditSession::currentTokens(const QStringList& fieldItems)
 
 TagEditSession::Typed TagEditSession::splitTyped(const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("[,\\n\\r\\x{2028}\\x{2029}\\x{85}\\x{0B}\\x{0C}]"));
+    static const QRegularExpression separators(
+        QStringLiteral("[,\\n\\r\\x{2028}\\x{2029}\\x{85}\\x{0B}\\x{0C}]"));
     QStringList pieces = text.split(separators);
     Typed typed;
     typed.rest = pieces.takeLast();

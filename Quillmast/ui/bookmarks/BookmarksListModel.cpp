@@ -50,8 +50,9 @@ QVariant BookmarksListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: return role == Qt::DisplayRole ? bookmark.name : bookmark.path;
     case Qt::DecorationRole: return iconOf(bookmark);
     case shortcutTextRole:
-        return bookmark.shortcut ? KeyboardShortcutFormatter::modifierPrefix(ModifierFlags::command) + *bookmark.shortcut
-                                 : QString();
+        return bookmark.shortcut
+            ? KeyboardShortcutFormatter::modifierPrefix(ModifierFlags::command) + *bookmark.shortcut
+            : QString();
     case pathRole: return bookmark.path;
     default: return {};
     }

@@ -19,7 +19,8 @@ class BookmarksUI : public QObject
     Q_OBJECT
 
 public:
-    BookmarksUI(BookmarkManager& store, BookmarkCommands& commands, QWidget* window, QObject* parent = nullptr);
+    BookmarksUI(BookmarkManager& store, BookmarkCommands& commands, QWidget* window,
+                QObject* parent = nullptr);
 
     // The opener of Show Bookmarks.
     void addOpenersTo(ToolEntryPoints& entries);

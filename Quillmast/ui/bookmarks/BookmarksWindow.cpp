@@ -110,12 +110,17 @@ BookmarksWindow::BookmarksWindow(BookmarkManager& store, QString currentPath, On
     // click that started them has been handled; the row is read then.
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         const int row = index.row();
-        QMetaObject::invokeMethod(this, [this, row] { selectBookmark(row, false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, row] { selectBookmark(row, false); }, Qt::QueuedConnection);
     });
-    connect(m_addButton, &QPushButton::clicked, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { addCurrentLocation(); }, Qt::QueuedConnection); });
-    connect(m_removeButton, &QPushButton::clicked, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { removeSelected(); }, Qt::QueuedConnection); });
+    connect(m_addButton, &QPushButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { addCurrentLocation(); }, Qt::QueuedConnection);
+    });
+    connect(m_removeButton, &QPushButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { removeSelected(); }, Qt::QueuedConnection);
+    });
 }
 
 void BookmarksWindow::showCentered()
@@ -138,7 +143,8 @@ int BookmarksWindow::selectedRow() const
 void BookmarksWindow::selectRow(int row)
 {
     const QModelIndex index = m_model->index(row, 0);
-    m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_table->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_table->scrollTo(index);
 }
 
@@ -148,7 +154,8 @@ void BookmarksWindow::selectBookmark(int row, bool openInOtherPane)
         return;
     const QString path = m_store.bookmarks().at(row).path;
     // The modifier held now, whatever key or click brought us here.
-    const bool otherPane = openInOtherPane || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    const bool otherPane
+        = openInOtherPane || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     if (m_onSelected)
         m_onSelected(path, otherPane);
     close();

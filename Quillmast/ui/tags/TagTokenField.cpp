@@ -16,7 +16,6 @@ constexpr int kMargin = 4;
 constexpr int kSpacing = 4;
 constexpr int kMinimumEditorWidth = 80;
 
-
 }  // namespace
 
 TagTokenField::TagTokenField(QWidget* parent)
@@ -125,7 +124,8 @@ void TagTokenField::removeToken(qsizetype index)
 void TagTokenField::updateCompletions()
 {
     const QString typed = m_editor->text().trimmed();
-    m_completionModel->setStringList(m_completions && !typed.isEmpty() ? m_completions(typed) : QStringList());
+    m_completionModel->setStringList(m_completions && !typed.isEmpty() ? m_completions(typed)
+                                                                       : QStringList());
     m_completer->setCompletionPrefix(typed);
 }
 
@@ -140,8 +140,8 @@ void TagTokenField::rebuildChips()
     for (qsizetype i = 0; i < m_tokens.size(); ++i) {
         auto* chip = new QFrame(this);
         chip->setObjectName(QStringLiteral("TagToken"));
-        chip->setStyleSheet(QStringLiteral(
-            "#TagToken { background: palette(midlight); border: 1px solid palette(mid); border-radius: 9px; }"));
+        chip->setStyleSheet(QStringLiteral("#TagToken { background: palette(midlight); border: 1px solid "
+                                           "palette(mid); border-radius: 9px; }"));
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(7, 1, 2, 1);
         row->setSpacing(2);

@@ -18,8 +18,8 @@ namespace {
 QString titleText(const QStringList& paths)
 {
     if (paths.size() == 1)
-        return QStringLiteral("Tags for \u201C") + PathCodec::displayText(paths.first().section(QLatin1Char('/'), -1))
-            + QStringLiteral("\u201D");
+        return QStringLiteral("Tags for \u201C")
+            + PathCodec::displayText(paths.first().section(QLatin1Char('/'), -1)) + QStringLiteral("\u201D");
     return QStringLiteral("Tags for ") + QString::number(paths.size()) + QStringLiteral(" items");
 }
 
@@ -82,7 +82,8 @@ TagsEditorWindow::TagsEditorWindow(QStringList paths, Apply apply, QWidget* pare
     layout->addWidget(m_hint);
     layout->addLayout(buttons);
 
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &TagsEditorWindow::applyPressed);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_applyButton, &QPushButton::clicked, this, &TagsEditorWindow::applyPressed);
@@ -109,7 +110,8 @@ void TagsEditorWindow::buildColorRow(QWidget* row)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     for (const FinderTags::StandardTag& tag : FinderTags::standardTags()) {
-        auto* button = new TagColorButton(tag.name, TagDots::dotColor(tag.colorIndex).value_or(Qt::gray), row);
+        auto* button
+            = new TagColorButton(tag.name, TagDots::dotColor(tag.colorIndex).value_or(Qt::gray), row);
         connect(button, &TagColorButton::clicked, this, [this, button] { colorToggled(button); });
         layout->addWidget(button);
         m_colorButtons.append(button);

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 // The stored attribute as it is, so a rewrite shows even within one clock tick.
@@ -173,8 +172,9 @@ TEST_F(FinderTagsTest, AllKnownTagsListsTheColourTagsFirstAndEachNameOnce)
 
 TEST(FinderTagsSeamTest, AFavouriteThatIsAlsoDiscoveredIsListedOnceAtItsFavouritePlace)
 {
-    EXPECT_EQ(FinderTags::allKnownTags({"Work", "Red"}, {"Alpha", "Work"}, {"Alpha", "Seen"}),
-              (QStringList{"Work", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray", "Alpha", "Seen"}));
+    EXPECT_EQ(
+        FinderTags::allKnownTags({"Work", "Red"}, {"Alpha", "Work"}, {"Alpha", "Seen"}),
+        (QStringList{"Work", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray", "Alpha", "Seen"}));
 }
 
 TEST(FinderTagsSeamTest, RemovingAFavouriteOrAColourTagNeverDropsIt)
@@ -228,11 +228,10 @@ TEST_P(FinderTagsUsageTest, ARemovedCustomTagComesBackOnlyWhenAnotherFileCarries
     EXPECT_TRUE(FinderTags::allKnownTags().contains("Red"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FinderTagsUsageTest,
-    ::testing::Values(UsageCase{"onlyTheEditedFiles", {}, false},
-                      UsageCase{"anotherFile", {"Other", "Project84"}, true},
-                      UsageCase{"anotherFileInOtherCase", {"project84"}, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, FinderTagsUsageTest,
+                         ::testing::Values(UsageCase{"onlyTheEditedFiles", {}, false},
+                                           UsageCase{"anotherFile", {"Other", "Project84"}, true},
+                                           UsageCase{"anotherFileInOtherCase", {"project84"}, false}));
 
 TEST_F(FinderTagsTest, NamesThatComeBackAreKeptSorted)
 {

@@ -64,7 +64,8 @@ protected:
             if (bookmarks.at(row).name == name)
                 return row;
         }
-        ADD_FAILURE() << "no bookmark " << name.toStdString() << " in " << window.model()->rowCount() << " rows";
+        ADD_FAILURE() << "no bookmark " << name.toStdString() << " in " << window.model()->rowCount()
+                      << " rows";
         return -1;
     }
 

@@ -37,7 +37,9 @@ protected:
     {
         m_window = new BookmarksWindow(
             m_store, currentPath,
-            [this](const QString& path, bool otherPane) { m_chosen.append({path, otherPane}); },
+            [this](const QString& path, bool otherPane) {
+                m_chosen.append({path, otherPane});
+            },
             [this](const QString& folder) { m_store.addBookmark(folder.section('/', -1), folder); });
         m_window->showCentered();
         return *m_window;
@@ -72,7 +74,8 @@ protected:
     NotificationCenter m_center;
     NotificationToken m_observer;
     int m_posts = 0;
-    BookmarkManager m_store{m_defaults, m_center,
+    BookmarkManager m_store{m_defaults,
+                            m_center,
                             {Bookmark::make("Home", "/home/u", "house", "1"),
                              Bookmark::make("Desktop", "/home/u/Desktop", "menubar.dock.rectangle", "2"),
                              Bookmark::make("Documents", "/home/u/Documents", "doc", "3"),
@@ -182,7 +185,8 @@ TEST_F(BookmarksWindowTest, DoubleClickOpensTheRowFromTheEventLoop)
 
 TEST_F(BookmarksWindowTest, AddCurrentKeepsTheWindowsFolderOnceAndShowsIt)
 {
-    for (const auto& [current, rows] : {std::pair{QString("/Applications"), 6}, std::pair{QString("/srv/Music"), 7}}) {
+    for (const auto& [current, rows] :
+         {std::pair{QString("/Applications"), 6}, std::pair{QString("/srv/Music"), 7}}) {
         open(current);
         const int posts = m_posts;
         m_window->addButton()->click();

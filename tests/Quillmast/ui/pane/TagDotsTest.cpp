@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TagDotsColorsTest,
     ::testing::Values(ColorsCase{"noTags", {}, {}}, ColorsCase{"colourless", {"Custom84"}, {std::nullopt}},
                       ColorsCase{"mixed", {"Red", "Custom84", "Grey"}, {6, 1}},
-                      ColorsCase{"many", {"Red", "Orange", "Custom84", "Yellow", "Green", "Blue"}, {5, 2, 4}}));
+                      ColorsCase{
+                          "many", {"Red", "Orange", "Custom84", "Yellow", "Green", "Blue"}, {5, 2, 4}}));
 
 TEST(TagDotsTest, TheMenuSwatchIsFilledOrAThinRing)
 {

@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using Entries = QList<FileItem::TagEntry>;
@@ -150,8 +149,13 @@ TEST_P(TagsEditorEditTest, ApplyWritesWhatTheTokensAndTogglesSay)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TagsEditorEditTest,
     ::testing::Values(
-        EditCase{"removingATokenRemovesTheTag", {{{"Red", 6}, {"Work", 0}}}, {"remove:Work"}, {{{"Red", 6}}}, {true}},
-        EditCase{"anUntouchedMixedTagStaysAsItWas", {{{"Blue", 4}}, {}}, {}, {{{"Blue", 4}}, {}}, {false, false}},
+        EditCase{"removingATokenRemovesTheTag",
+                 {{{"Red", 6}, {"Work", 0}}},
+                 {"remove:Work"},
+                 {{{"Red", 6}}},
+                 {true}},
+        EditCase{
+            "anUntouchedMixedTagStaysAsItWas", {{{"Blue", 4}}, {}}, {}, {{{"Blue", 4}}, {}}, {false, false}},
         EditCase{"aMixedToggleTurnedOnGoesOntoEveryFile",
                  {{{"Blue", 4}}, {}},
                  {"click:Blue"},
@@ -227,7 +231,8 @@ TEST_F(TagsEditorWindowTest, TheTitleAndHintNameWhatIsEdited)
 
     const auto two = editorFor(paths);
     EXPECT_EQ(two->titleLabel()->text(), "Tags for 2 items");
-    EXPECT_EQ(two->hintLabel()->text(), "Removing a tag removes it from every item; new tags are added to all.");
+    EXPECT_EQ(two->hintLabel()->text(),
+              "Removing a tag removes it from every item; new tags are added to all.");
 
     // A long name gives way in its middle; the window keeps its width.
     const QString longName = m_dir.path() + "/" + QString(200, QLatin1Char('n')) + ".txt";
