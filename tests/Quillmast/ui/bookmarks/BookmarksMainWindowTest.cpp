@@ -12,11 +12,15 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
+#include "TessalCore/core/PathCodec.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/Quillmast/ui/ShownWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -30,7 +34,9 @@ protected:
     BookmarksMainWindowTest()
     {
         m_folder.file("x.txt");
-        m_window = std::make_unique<MainWindow>(windowServices(ThemeManager::shared(), m_activities));
+        MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
+        services.prompter = &m_prompter;
+        m_window = std::make_unique<MainWindow>(services);
         showListed(*m_window);
         QCoro::waitFor(pane().navigate(m_folder.path()));
     }
@@ -70,6 +76,7 @@ protected:
     }
 
     test::ScopedHome m_home;
+    test::ScriptedPrompter m_prompter;
     test::TempDir m_folder;
     ActivityManager m_activities{m_clock};
     std::unique_ptr<MainWindow> m_window;
@@ -121,6 +128,31 @@ TEST_F(BookmarksMainWindowTest, AltSendsTheChosenBookmarkToTheOtherPaneAndKeepsT
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.currentPath() == "/"; }));
     EXPECT_EQ(&pane(), &active);
     EXPECT_EQ(active.currentPath(), m_folder.path());
+}
+
+TEST_F(BookmarksMainWindowTest, AddCurrentKeepsTheActiveFolderAndRefusesOneThatIsNotUtf8)
+{
+    const qsizetype before = BookmarkManager::shared().bookmarks().size();
+    ASSERT_TRUE(m_window->commands().run(CommandId::bookmarks));
+    BookmarksWindow* window = test::shownWindow<BookmarksWindow>();
+    ASSERT_NE(window, nullptr);
+    window->addButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BookmarkManager::shared().bookmarks().size() == before + 1; }));
+    EXPECT_EQ(BookmarkManager::shared().bookmarks().last().path, m_folder.path());
+    EXPECT_EQ(window->model()->rowCount(), before + 1);
+
+    const QString odd = m_folder.path() + QLatin1Char('/') + PathCodec::decode(QByteArray("caf\xe9"));
+    ASSERT_TRUE(QDir().mkdir(odd));
+    QCoro::waitFor(pane().navigate(odd));
+    ASSERT_EQ(pane().currentPath(), odd);
+    m_prompter.expect(QStringLiteral("Cannot Bookmark This Folder"), AlertAnswer::button(0));
+    ASSERT_TRUE(m_window->commands().run(CommandId::bookmarks));
+    window = test::shownWindow<BookmarksWindow>();
+    ASSERT_NE(window, nullptr);
+    window->addButton()->click();
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_prompter.isDone(); }));
+    EXPECT_EQ(BookmarkManager::shared().bookmarks().size(), before + 1);
 }
 
 }  // namespace
