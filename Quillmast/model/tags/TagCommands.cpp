@@ -65,9 +65,9 @@ QCoro::Task<> TagCommands::toggleTag(QString tag)
         return FinderTags::apply(paths,
                                  everyOneCarries ? FinderTags::removing(tag) : FinderTags::adding(tag));
     });
-    std::optional<PlatformError> failure = co_await writing;
+    FinderTags::Applied applied = co_await writing;
     if (self)
-        co_await report(paths, std::move(failure));
+        co_await report(paths, std::move(applied));
 }
 
 QCoro::Task<> TagCommands::applyTags(QStringList paths, FinderTags::Transform transform)
@@ -76,16 +76,16 @@ QCoro::Task<> TagCommands::applyTags(QStringList paths, FinderTags::Transform tr
         co_return;
     QPointer<TagCommands> self(this);
     auto writing = onIoPool([paths, transform] { return FinderTags::apply(paths, transform); });
-    std::optional<PlatformError> failure = co_await writing;
+    FinderTags::Applied applied = co_await writing;
     if (self)
-        co_await report(paths, std::move(failure));
+        co_await report(paths, std::move(applied));
 }
 
-QCoro::Task<> TagCommands::report(QStringList paths, std::optional<PlatformError> failure)
+QCoro::Task<> TagCommands::report(QStringList paths, FinderTags::Applied applied)
 {
-    FinderTags::announceChange(*m_services.notifications, paths);
-    if (failure && m_services.prompter)
-        co_await m_services.prompter->ask(failureAlert(*failure, m_services.window));
+    FinderTags::finishApply(*m_services.notifications, paths, applied.removedNames);
+    if (applied.failure && m_services.prompter)
+        co_await m_services.prompter->ask(failureAlert(*applied.failure, m_services.window));
 }
 
 Alert TagCommands::failureAlert(const PlatformError& failure, QObject* window)

@@ -54,7 +54,7 @@ public:
 
 private:
     QStringList targetPaths() const;
-    QCoro::Task<> report(QStringList paths, std::optional<PlatformError> failure);
+    QCoro::Task<> report(QStringList paths, FinderTags::Applied applied);
 
     DualPaneController& m_panes;
     Services m_services;

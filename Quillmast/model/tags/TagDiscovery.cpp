@@ -83,6 +83,21 @@ void TagDiscovery::finishDiscovery()
     Q_EMIT discoveryFinished();
 }
 
+void TagDiscovery::forgetTags(const QSet<QString>& names)
+{
+    m_discoveredTags.removeIf([&names](const QString& name) { return names.contains(name); });
+}
+
+bool TagDiscovery::restoreTag(const QString& name)
+{
+    if (m_discoveredTags.contains(name))
+        return false;
+    m_discoveredTags.append(name);
+    std::sort(m_discoveredTags.begin(), m_discoveredTags.end(),
+              [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
+    return true;
+}
+
 QCoro::Task<> TagDiscovery::gather(std::shared_ptr<TagWalk> walk)
 {
     QPointer<TagDiscovery> self(this);

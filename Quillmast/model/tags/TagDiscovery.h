@@ -49,6 +49,12 @@ public:
     // Ends a running discovery with the names read so far; nothing once it ended.
     void finishDiscovery();
 
+    // Drops names that left the files they were removed from, keeping the
+    // order of the rest.
+    void forgetTags(const QSet<QString>& names);
+    // Adds a name found in use again and sorts; false when it was listed.
+    bool restoreTag(const QString& name);
+
 Q_SIGNALS:
     void discoveryFinished();
 

@@ -71,6 +71,16 @@ TagWalk::TagWalk(const QString& tagName, const QStringList& roots, const Clock& 
 {
 }
 
+std::unique_ptr<TagWalk> TagWalk::usageOf(const QString& tagName, const QSet<QString>& excludedPaths,
+                                          const QStringList& roots, const Clock& clock,
+                                          Clock::TimePoint deadline)
+{
+    auto walk = std::make_unique<TagWalk>(tagName, roots, clock, deadline);
+    walk->m_exactName = tagName.normalized(QString::NormalizationForm_C);
+    walk->m_excluded = excludedPaths;
+    return walk;
+}
+
 QString TagWalk::matchKey(const QString& tagName)
 {
     const QString decomposed = tagName.normalized(QString::NormalizationForm_D);
@@ -155,8 +165,13 @@ void TagWalk::enter(const QString& path, int depth)
 
 void TagWalk::visit(const QString& path)
 {
+    if (m_exactName && m_excluded.contains(path))
+        return;
     if (!carriesTag(path))
         return;
+    // One item outside the excluded ones answers a usage walk.
+    if (m_exactName)
+        m_done = true;
     try {
         m_results.append(FileItem::from(path));
         m_grown = true;
@@ -170,6 +185,11 @@ bool TagWalk::carriesTag(const QString& path)
     const QList<FileItem::TagEntry> entries = FileItem::readTagEntries(path);
     for (const FileItem::TagEntry& entry : entries)
         m_seenNames.insert(entry.name);
+    if (m_exactName) {
+        return std::any_of(entries.cbegin(), entries.cend(), [this](const FileItem::TagEntry& entry) {
+            return entry.name.normalized(QString::NormalizationForm_C) == *m_exactName;
+        });
+    }
     return std::any_of(entries.cbegin(), entries.cend(),
                        [this](const FileItem::TagEntry& entry) { return matchKey(entry.name) == m_key; });
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,13 @@ public:
 
     // Roots nested in an earlier root are walked once, as part of the outer one.
     TagWalk(const QString& tagName, const QStringList& roots, const Clock& clock, Clock::TimePoint deadline);
+
+    // A walk that asks whether any item but the excluded ones still carries
+    // exactly this name (case and all, by canonical equality); it ends at
+    // the first such item, which is then its one result.
+    static std::unique_ptr<TagWalk> usageOf(const QString& tagName, const QSet<QString>& excludedPaths,
+                                            const QStringList& roots, const Clock& clock,
+                                            Clock::TimePoint deadline);
 
     // Walks until length has passed on the clock, the deadline is reached,
     // the walk ends or stopped is set.
@@ -75,6 +83,9 @@ private:
     static std::optional<Frame> readFolder(const QString& path, int depth);
 
     const QString m_key;
+    // Set for a usage walk: the exact name, and the items that do not count.
+    std::optional<QString> m_exactName;
+    QSet<QString> m_excluded;
     const Clock& m_clock;
     const Clock::TimePoint m_deadline;
     QStringList m_pendingRoots;

@@ -19,25 +19,14 @@ namespace {
 enum class TagState { off, on, mixed };
 
 constexpr int kDotSize = 14;
-constexpr double kInset = 1.5;
 
 QIcon dotIcon(const std::optional<QColor>& color, TagState state)
 {
-    QPixmap pixmap(kDotSize, kDotSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(kInset, kInset, kDotSize - 2 * kInset, kDotSize - 2 * kInset);
-    if (color) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(*color);
-    } else {
-        painter.setPen(QPen(systemColor(SystemColor::secondaryLabel), 1));
-        painter.setBrush(Qt::NoBrush);
-    }
-    painter.drawEllipse(circle);
+    QPixmap pixmap = TagDots::dotImage(color, kDotSize);
     // A menu item has no third check state, so the swatch carries it.
     if (state == TagState::mixed) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(color ? QColor(Qt::white) : systemColor(SystemColor::label), 2, Qt::SolidLine,
                             Qt::RoundCap));
         painter.drawLine(QPointF(4.5, kDotSize / 2.0), QPointF(kDotSize - 4.5, kDotSize / 2.0));

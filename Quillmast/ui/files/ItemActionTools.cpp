@@ -27,8 +27,13 @@ void ItemActionTools::showTagsEditor(const QStringList& paths, TagCommands& tags
         },
         m_window);
     m_tagsEditor->setAttribute(Qt::WA_DeleteOnClose);
-    m_tagsEditor->setWindowModality(Qt::NonModal);
+    // A sheet of the window: the panes cannot change under the editor.
+    m_tagsEditor->setWindowModality(m_window ? Qt::WindowModal : Qt::NonModal);
     m_tagsEditor->show();
     m_tagsEditor->raise();
     m_tagsEditor->activateWindow();
+    m_tagsEditor->focusField();
+    // Again once the window manager has settled the new window's focus.
+    QMetaObject::invokeMethod(
+        m_tagsEditor, [editor = m_tagsEditor] { editor->focusField(); }, Qt::QueuedConnection);
 }

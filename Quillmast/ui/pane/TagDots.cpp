@@ -1,7 +1,7 @@
 #include "Quillmast/ui/pane/TagDots.h"
 
+#include "Quillmast/model/tags/FinderTags.h"
 #include "Quillmast/ui/theme/SystemColors.h"
-#include "TessalCore/tags/FinderTagColors.h"
 
 #include <QPainter>
 #include <QRectF>
@@ -10,33 +10,11 @@ namespace TagDots {
 
 namespace {
 
-constexpr double kDiameter = 8;
-// Neighbouring dots overlap a little, as on a label.
-constexpr double kStep = 6;
-
-const QStringList& englishLabels()
-{
-    static const QStringList labels = {QString(),
-                                       QStringLiteral("Gray"),
-                                       QStringLiteral("Green"),
-                                       QStringLiteral("Purple"),
-                                       QStringLiteral("Blue"),
-                                       QStringLiteral("Yellow"),
-                                       QStringLiteral("Red"),
-                                       QStringLiteral("Orange")};
-    return labels;
-}
-
-int colorIndex(const QString& tag)
-{
-    const std::optional<int> seen = FinderTagColors::colorIndex(tag);
-    if (seen && *seen >= 1)
-        return *seen;
-    const qsizetype label = englishLabels().indexOf(tag);
-    if (label > 0)
-        return int(label);
-    return tag == QStringLiteral("Grey") ? 1 : 0;
-}
+constexpr double kDiameter = 9;
+// Each dot overlaps the one before by 4 points, as on a label.
+constexpr double kStep = 5;
+// Room for the ring of the outermost dots.
+constexpr double kMargin = 1;
 
 }  // namespace
 
@@ -57,9 +35,13 @@ std::optional<QColor> dotColor(int index)
 QList<QColor> colors(const QStringList& tags)
 {
     QList<QColor> result;
+    if (tags.isEmpty())
+        return result;
     for (const QString& tag : tags) {
-        if (const std::optional<QColor> color = dotColor(colorIndex(tag)))
-            result.append(*color);
+        if (const std::optional<int> index = FinderTags::colorIndex(tag)) {
+            if (const std::optional<QColor> color = dotColor(*index))
+                result.append(*color);
+        }
     }
     if (result.size() > 3)
         result = result.mid(result.size() - 3);
@@ -70,20 +52,56 @@ QList<QColor> colors(const QStringList& tags)
 
 double width(qsizetype count)
 {
-    return count > 0 ? kDiameter + kStep * double(count - 1) : 0;
+    return count > 0 ? kStep * double(count - 1) + kDiameter + 2 * kMargin : 0;
+}
+
+double height(qsizetype count)
+{
+    return count > 0 ? kDiameter + 2 * kMargin : kDiameter;
 }
 
 void paint(QPainter& painter, const QRectF& rect, const QList<QColor>& colors, const QColor& ring)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ring, 1));
-    const double top = rect.center().y() - kDiameter / 2;
+    const double top = rect.top() + (rect.height() - kDiameter) / 2;
     for (qsizetype i = 0; i < colors.size(); ++i) {
-        painter.setBrush(colors.at(i));
-        painter.drawEllipse(QRectF(rect.left() + kStep * double(i), top, kDiameter, kDiameter));
+        const QRectF square(rect.left() + kStep * double(i) + kMargin, top, kDiameter, kDiameter);
+        const QColor& color = colors.at(i);
+        if (color.alpha() == 0) {
+            painter.setPen(QPen(systemColor(SystemColor::secondaryLabel), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(square.adjusted(0.5, 0.5, -0.5, -0.5));
+            continue;
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(square);
+        if (i > 0) {
+            painter.setPen(QPen(ring, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(square);
+        }
     }
     painter.restore();
+}
+
+QPixmap dotImage(const std::optional<QColor>& color, int diameter)
+{
+    QPixmap pixmap(diameter, diameter);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF oval = QRectF(0, 0, diameter, diameter).adjusted(1.5, 1.5, -1.5, -1.5);
+    if (color) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(*color);
+    } else {
+        painter.setPen(QPen(systemColor(SystemColor::secondaryLabel), 1));
+        painter.setBrush(Qt::NoBrush);
+    }
+    painter.drawEllipse(oval);
+    return pixmap;
 }
 
 }  // namespace TagDots

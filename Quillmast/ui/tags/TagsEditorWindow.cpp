@@ -2,40 +2,32 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/ui/pane/TagDots.h"
-#include "TessalCore/core/NaturalCompare.h"
+#include "Quillmast/ui/tags/TagColorButton.h"
+#include "Quillmast/ui/tags/TagTokenField.h"
+#include "Quillmast/ui/theme/SystemColors.h"
 #include "TessalCore/core/PathCodec.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
 
-QIcon swatch(const QString& tag)
-{
-    QPixmap pixmap(14, 14);
-    pixmap.fill(Qt::transparent);
-    const std::optional<int> index = FinderTags::colorIndex(tag);
-    if (const std::optional<QColor> color = index ? TagDots::dotColor(*index) : std::nullopt) {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(*color);
-        painter.drawEllipse(QRectF(1.5, 1.5, 11, 11));
-    }
-    return QIcon(pixmap);
-}
-
-QString subjectText(const QStringList& paths)
+QString titleText(const QStringList& paths)
 {
     if (paths.size() == 1)
-        return PathCodec::displayText(paths.first().section(QLatin1Char('/'), -1));
-    return QString::number(paths.size()) + QStringLiteral(" items");
+        return QStringLiteral("Tags for \u201C")
+            + PathCodec::displayText(paths.first().section(QLatin1Char('/'), -1)) + QStringLiteral("\u201D");
+    return QStringLiteral("Tags for ") + QString::number(paths.size()) + QStringLiteral(" items");
+}
+
+QString hintText(const QStringList& paths)
+{
+    return paths.size() < 2
+        ? QStringLiteral("Separate tags with commas or Return.")
+        : QStringLiteral("Removing a tag removes it from every item; new tags are added to all.");
 }
 
 }  // namespace
@@ -44,39 +36,86 @@ TagsEditorWindow::TagsEditorWindow(QStringList paths, Apply apply, QWidget* pare
     : QDialog(parent)
     , m_paths(std::move(paths))
     , m_apply(std::move(apply))
-    , m_list(new QListWidget(this))
-    , m_newTag(new QLineEdit(this))
-    , m_addButton(new QPushButton(QStringLiteral("Add"), this))
+    , m_title(new QLabel(titleText(m_paths), this))
+    , m_tokens(new TagTokenField(this))
+    , m_hint(new QLabel(hintText(m_paths), this))
+    , m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
     , m_applyButton(new QPushButton(QStringLiteral("Apply"), this))
 {
     setWindowTitle(QStringLiteral("Tags"));
     setObjectName(QStringLiteral("TagsEditor"));
-    resize(280, 360);
-    m_newTag->setPlaceholderText(QStringLiteral("New Tag"));
-    m_addButton->setAutoDefault(false);
-    m_applyButton->setDefault(true);
-    setEditable(false);
+    resize(380, 170);
 
-    auto* adding = new QHBoxLayout;
-    adding->addWidget(m_newTag, 1);
-    adding->addWidget(m_addButton);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    buttons->addButton(m_applyButton, QDialogButtonBox::AcceptRole);
+    QFont bold = m_title->font();
+    bold.setPointSize(13);
+    bold.setBold(true);
+    m_title->setFont(bold);
+    m_title->setTextFormat(Qt::PlainText);
+    // A long name gives way in its middle instead of widening the window.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setToolTip(m_title->text());
+    QFont small = m_hint->font();
+    small.setPointSize(11);
+    m_hint->setFont(small);
+    QPalette hintPalette = m_hint->palette();
+    hintPalette.setColor(QPalette::WindowText, systemColor(SystemColor::secondaryLabel));
+    m_hint->setPalette(hintPalette);
+    m_tokens->setPlaceholderText(QStringLiteral("Add tags\u2026"));
+    m_tokens->setCompletions([this](const QString& typed) { return completions(typed); });
+
+    auto* colorRow = new QWidget(this);
+    buildColorRow(colorRow);
+    // Return finishes a token; only Ctrl+Return applies.
+    m_cancelButton->setAutoDefault(false);
+    m_applyButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_applyButton);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(subjectText(m_paths), this));
-    layout->addWidget(m_list, 1);
-    layout->addLayout(adding);
-    layout->addWidget(buttons);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+    layout->addWidget(m_title);
+    layout->addWidget(colorRow, 0, Qt::AlignLeft);
+    layout->addWidget(m_tokens);
+    layout->addWidget(m_hint);
+    layout->addLayout(buttons);
 
-    connect(m_addButton, &QPushButton::clicked, this, &TagsEditorWindow::addNewTag);
-    connect(m_newTag, &QLineEdit::returnPressed, this, &TagsEditorWindow::addNewTag);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_applyButton, &QPushButton::clicked, this, &TagsEditorWindow::applyAndClose);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &TagsEditorWindow::applyPressed);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_applyButton, &QPushButton::clicked, this, &TagsEditorWindow::applyPressed);
+    connect(m_tokens, &TagTokenField::itemsChanged, this, &TagsEditorWindow::refreshToggles);
+    connect(m_tokens, &TagTokenField::editingEnded, this, &TagsEditorWindow::refreshToggles);
+
+    setEditable(false);
     // Started from the event loop: the window is complete, and up, before
     // the answer can come.
     QMetaObject::invokeMethod(
         this, [this] { readTags(); }, Qt::QueuedConnection);
+}
+
+void TagsEditorWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const QString full = titleText(m_paths);
+    m_title->setText(m_title->fontMetrics().elidedText(full, Qt::ElideMiddle, m_title->width()));
+}
+
+void TagsEditorWindow::buildColorRow(QWidget* row)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    for (const FinderTags::StandardTag& tag : FinderTags::standardTags()) {
+        auto* button
+            = new TagColorButton(tag.name, TagDots::dotColor(tag.colorIndex).value_or(Qt::gray), row);
+        connect(button, &TagColorButton::clicked, this, [this, button] { colorToggled(button); });
+        layout->addWidget(button);
+        m_colorButtons.append(button);
+    }
 }
 
 QCoro::Task<> TagsEditorWindow::readTags()
@@ -91,103 +130,69 @@ QCoro::Task<> TagsEditorWindow::readTags()
     const QList<QStringList> tagLists = co_await reading;
     if (!self)
         co_return;
-    fill(tagLists);
-    m_hasReadTags = true;
+    m_session.emplace(tagLists);
+    m_tokens->setTokens(m_session->initialUnion());
     setEditable(true);
+    refreshToggles();
+    if (isVisible())
+        focusField();
     Q_EMIT tagsRead();
 }
 
 void TagsEditorWindow::setEditable(bool editable)
 {
-    const QList<QWidget*> controls{m_list, m_newTag, m_addButton, m_applyButton};
-    for (QWidget* control : controls)
-        control->setEnabled(editable);
+    for (TagColorButton* button : std::as_const(m_colorButtons))
+        button->setEnabled(editable);
+    m_tokens->setEnabled(editable);
+    m_applyButton->setEnabled(editable);
 }
 
-void TagsEditorWindow::fill(const QList<QStringList>& tagLists)
+TagColorButton* TagsEditorWindow::colorButton(const QString& tagName) const
 {
-    QList<QSet<QString>> tagSets;
-    QSet<QString> carried;
-    for (const QStringList& tags : tagLists) {
-        tagSets.append(QSet<QString>(tags.begin(), tags.end()));
-        carried.unite(tagSets.last());
+    for (TagColorButton* button : m_colorButtons) {
+        if (button->tagName() == tagName)
+            return button;
     }
-    const auto stateOf = [&tagSets](const QString& tag) {
-        const auto count = std::count_if(tagSets.begin(), tagSets.end(),
-                                         [&tag](const QSet<QString>& tags) { return tags.contains(tag); });
-        return count == 0 ? Qt::Unchecked : count == tagSets.size() ? Qt::Checked : Qt::PartiallyChecked;
-    };
-    for (const FinderTags::StandardTag& tag : FinderTags::standardTags())
-        addRow(tag.name, stateOf(tag.name));
-    QStringList others;
-    for (const QString& tag : std::as_const(carried)) {
-        if (!FinderTags::isStandard(tag))
-            others.append(tag);
-    }
-    std::sort(others.begin(), others.end(),
-              [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
-    for (const QString& tag : std::as_const(others))
-        addRow(tag, stateOf(tag));
+    return nullptr;
 }
 
-void TagsEditorWindow::addRow(const QString& tag, Qt::CheckState state)
+QStringList TagsEditorWindow::currentTokens() const
 {
-    auto* row = new QListWidgetItem(swatch(tag), tag, m_list);
-    row->setData(Qt::UserRole, tag);
-    // Only a state the files are in may be partly checked; the user picks on or off.
-    row->setFlags((row->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsUserTristate);
-    row->setCheckState(state);
+    return TagEditSession::currentTokens(m_tokens->items());
 }
 
-void TagsEditorWindow::addNewTag()
+QStringList TagsEditorWindow::completions(const QString& typed) const
 {
-    if (!m_hasReadTags)
+    return TagEditSession::completions(typed, currentTokens(), FinderTags::allKnownTags());
+}
+
+void TagsEditorWindow::focusField()
+{
+    m_tokens->focusAtEnd();
+}
+
+void TagsEditorWindow::refreshToggles()
+{
+    if (!m_session)
         return;
-    // A line feed would split the stored entry into a name and a colour.
-    const QString tag = m_newTag->text().simplified();
-    m_newTag->clear();
-    if (tag.isEmpty())
+    const QStringList tokens = currentTokens();
+    for (TagColorButton* button : std::as_const(m_colorButtons))
+        button->setTriState(m_session->toggleState(button->tagName(), tokens));
+}
+
+void TagsEditorWindow::colorToggled(TagColorButton* button)
+{
+    if (!m_session)
         return;
-    for (int row = 0; row < m_list->count(); ++row) {
-        if (m_list->item(row)->data(Qt::UserRole).toString() == tag) {
-            m_list->item(row)->setCheckState(Qt::Checked);
-            return;
-        }
-    }
-    addRow(tag, Qt::Checked);
+    m_tokens->setTokens(m_session->toggle(button->tagName(), currentTokens()));
+    refreshToggles();
 }
 
-FinderTags::Transform TagsEditorWindow::transform() const
+void TagsEditorWindow::applyPressed()
 {
-    QStringList wanted;
-    QStringList unwanted;
-    for (int row = 0; row < m_list->count(); ++row) {
-        const QListWidgetItem* item = m_list->item(row);
-        const QString tag = item->data(Qt::UserRole).toString();
-        if (item->checkState() == Qt::Checked)
-            wanted.append(tag);
-        else if (item->checkState() == Qt::Unchecked)
-            unwanted.append(tag);
-    }
-    return [wanted, unwanted](const QStringList& current) {
-        QStringList result;
-        for (const QString& tag : current) {
-            if (!unwanted.contains(tag))
-                result.append(tag);
-        }
-        for (const QString& tag : wanted) {
-            if (!result.contains(tag))
-                result.append(tag);
-        }
-        return result;
-    };
-}
-
-void TagsEditorWindow::applyAndClose()
-{
-    if (!m_hasReadTags)
+    if (!m_session)
         return;
     if (m_apply)
-        m_apply(m_paths, transform());
+        m_apply(m_paths, m_session->transform(currentTokens()));
     accept();
 }

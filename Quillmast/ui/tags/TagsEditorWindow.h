@@ -1,25 +1,28 @@
 #pragma once
 
 #include "Quillmast/model/tags/FinderTags.h"
+#include "Quillmast/model/tags/TagEditSession.h"
 
 #include <QDialog>
 
 #include <qcoro/qcorotask.h>
 
-class QLineEdit;
-class QListWidget;
-class QPushButton;
+#include <optional>
 
-// The tags editor of some local files: every standard tag and every tag
-// one of the files carries, each with a check box that is checked when all
-// files carry it and partly checked when some do, and a field that adds a
-// new tag. Apply hands the change to the apply function and closes: a
-// checked tag is added where it is missing, an unchecked one removed, a
-// partly checked one left as each file has it. Cancel changes nothing.
+class QLabel;
+class QPushButton;
+class TagColorButton;
+class TagTokenField;
+
+// The tags editor of some local files: the tags any of them carries as
+// tokens in a field that completes known tag names, and a toggle per
+// colour tag that shows whether all, some or none of the files carry it.
+// Apply (Ctrl+Return) hands the change to the apply function and closes;
+// Cancel (Escape) changes nothing. What Apply does is TagEditSession's.
 //
 // The files' tags are read on a worker once the window is up; until they
-// arrive the list is empty and neither Add nor Apply acts, so no change is
-// ever made from tags the window has not seen.
+// arrive nothing can be edited and Apply does nothing, so no change is ever
+// made from tags the window has not seen.
 class TagsEditorWindow : public QDialog
 {
     Q_OBJECT
@@ -29,34 +32,46 @@ public:
 
     TagsEditorWindow(QStringList paths, Apply apply, QWidget* parent = nullptr);
 
-    QListWidget* list() const { return m_list; }
-    QLineEdit* newTagField() const { return m_newTag; }
-    QPushButton* addButton() const { return m_addButton; }
+    TagTokenField* tokenField() const { return m_tokens; }
+    // Red, Orange, Yellow, Green, Blue, Purple, Gray.
+    const QList<TagColorButton*>& colorButtons() const { return m_colorButtons; }
+    TagColorButton* colorButton(const QString& tagName) const;
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* hintLabel() const { return m_hint; }
     QPushButton* applyButton() const { return m_applyButton; }
-    // The files' tags have been read and the list shows them.
-    bool hasReadTags() const { return m_hasReadTags; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+    // The files' tags have been read and the field shows them.
+    bool hasReadTags() const { return m_session.has_value(); }
 
-    // Adds the field's tag checked, or checks it when listed; clears the
-    // field. Does nothing before the tags were read.
-    void addNewTag();
-    // What Apply does to one file's tags.
-    FinderTags::Transform transform() const;
+    // The field's tags as Apply would take them.
+    QStringList currentTokens() const;
+    // What the field offers for the typed text.
+    QStringList completions(const QString& typed) const;
+
+    // The typing field takes the focus, its insertion point at the end.
+    void focusField();
 
 Q_SIGNALS:
     void tagsRead();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QCoro::Task<> readTags();
-    void fill(const QList<QStringList>& tagLists);
+    void buildColorRow(QWidget* row);
     void setEditable(bool editable);
-    void addRow(const QString& tag, Qt::CheckState state);
-    void applyAndClose();
+    void refreshToggles();
+    void colorToggled(TagColorButton* button);
+    void applyPressed();
 
     QStringList m_paths;
     Apply m_apply;
-    QListWidget* m_list;
-    QLineEdit* m_newTag;
-    QPushButton* m_addButton;
+    std::optional<TagEditSession> m_session;
+    QLabel* m_title;
+    QList<TagColorButton*> m_colorButtons;
+    TagTokenField* m_tokens;
+    QLabel* m_hint;
+    QPushButton* m_cancelButton;
     QPushButton* m_applyButton;
-    bool m_hasReadTags = false;
 };

@@ -41,6 +41,7 @@
 #include "Quillmast/ui/filetools/FileToolWindows.h"
 #include "Quillmast/model/bookmarks/BookmarkCommands.h"
 #include "Quillmast/model/bookmarks/BookmarkManager.h"
+#include "Quillmast/ui/bookmarks/BookmarksUI.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
@@ -216,6 +217,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     auto* bookmarks
         = new BookmarkCommands(BookmarkManager::shared(), panes, *m_services.prompter, this, this);
     bookmarks->addOpenersTo(*m_toolEntries);
+    (new BookmarksUI(BookmarkManager::shared(), *bookmarks, this, this))->addOpenersTo(*m_toolEntries);
     m_keyboard->body().setBookmarkNavigator(
         [bookmarks](const QString& shortcut) { return bookmarks->navigateToBookmark(shortcut); });
     m_toolEntries->registerOn(*m_commands);

@@ -11,6 +11,8 @@
 #include "Quillmast/ui/menu/MainMenu.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/tags/TagColorButton.h"
+#include "Quillmast/ui/tags/TagTokenField.h"
 #include "Quillmast/ui/tags/TagsEditorWindow.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -185,9 +187,8 @@ TEST_F(PaneFileToolsWindowTest, TheFileMenuRevealsTheItemAndItsTagsEditorWritesT
     choose("Tags…", [this] { return m_window->findChild<TagsEditorWindow*>() != nullptr; });
     auto* editor = m_window->findChild<TagsEditorWindow*>();
     ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->isVisible() && editor->hasReadTags(); }));
-    editor->newTagField()->setText("Errands");
-    editor->addButton()->click();
-    editor->list()->item(0)->setCheckState(Qt::Checked);
+    QTest::mouseClick(editor->colorButtons().first(), Qt::LeftButton);
+    QTest::keyClicks(editor->tokenField()->editor(), "Errands,");
     editor->applyButton()->click();
 
     const QStringList expected{"Red", "Errands"};

@@ -1,0 +1,22 @@
+#include "Quillmast/model/bookmarks/BookmarkDropText.h"
+
+#include <QRegularExpression>
+
+namespace BookmarkDropText {
+
+QString fromRow(int row)
+{
+    return QString::number(row);
+}
+
+std::optional<int> rowFrom(const QString& text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int row = text.toInt(&ok, 10);
+    return ok ? std::optional(row) : std::nullopt;
+}
+
+}  // namespace BookmarkDropText
