@@ -1,5 +1,6 @@
 #include "Quillmast/model/sidebar/SidebarModel.h"
 
+#include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/search/SavedSearchManager.h"
 #include "Quillmast/model/sidebar/SidebarConfiguration.h"
 #include "Quillmast/model/sidebar/SidebarIcons.h"
@@ -112,6 +113,8 @@ void SidebarModel::loadData()
     m_sectionItems.insert(SidebarSection::bookmarks, bookmarkRows());
     m_sectionItems.insert(SidebarSection::recentFolders, recentFolderRows());
     m_sectionItems.insert(SidebarSection::tags, tagRows());
+    if (m_sources.connections && !m_sources.readConnectionsInBackground)
+        m_connections = m_sources.connections();
     m_sectionItems.insert(SidebarSection::connections, connectionRows());
     m_sectionItems.insert(SidebarSection::savedSearches, savedSearchRows());
     for (auto rows = m_sectionItems.cbegin(); rows != m_sectionItems.cend(); ++rows) {
@@ -119,6 +122,36 @@ void SidebarModel::loadData()
             m_sectionOf.insert(item.get(), rows.key());
     }
     reloadOutline();
+    if (m_sources.readConnectionsInBackground)
+        reloadConnections();
+}
+
+void SidebarModel::reloadConnections()
+{
+    if (!m_sources.connections)
+        return;
+    if (m_sources.readConnectionsInBackground) {
+        readConnectionsInBackground(++m_connectionsGeneration);
+        return;
+    }
+    m_connections = m_sources.connections();
+    reloadSection(SidebarSection::connections, connectionRows());
+}
+
+QCoro::Task<> SidebarModel::readConnectionsInBackground(quint64 generation)
+{
+    QPointer<SidebarModel> self(this);
+    auto reading = onIoPool(m_sources.connections);
+    QList<StoredCredential> connections;
+    try {
+        connections = co_await reading;
+    } catch (const std::exception&) {
+        // A store that cannot be read shows no connections.
+    }
+    if (!self || generation != m_connectionsGeneration)
+        co_return;
+    m_connections = std::move(connections);
+    reloadSection(SidebarSection::connections, connectionRows());
 }
 
 void SidebarModel::observe()
@@ -128,9 +161,8 @@ void SidebarModel::observe()
     m_notifications.addObserver(this, bookmarksDidChange, nullptr, [this](const Notification&) {
         reloadSection(SidebarSection::bookmarks, bookmarkRows());
     });
-    m_notifications.addObserver(this, connectionsDidChange, nullptr, [this](const Notification&) {
-        reloadSection(SidebarSection::connections, connectionRows());
-    });
+    m_notifications.addObserver(this, connectionsDidChange, nullptr,
+                                [this](const Notification&) { reloadConnections(); });
     m_notifications.addObserver(this, SidebarConfiguration::didChange, nullptr,
                                 [this](const Notification&) { reloadOutline(); });
     if (m_sources.savedSearches)
@@ -219,7 +251,7 @@ SidebarModel::Rows SidebarModel::tagRows() const
 
 SidebarModel::Rows SidebarModel::connectionRows() const
 {
-    const QList<StoredCredential> all = m_sources.connections ? m_sources.connections() : QList<StoredCredential>();
+    const QList<StoredCredential>& all = m_connections;
     QSet<QString> seen;
     Rows ungrouped;
     QMap<QString, Rows> groups;

@@ -6,6 +6,8 @@
 #include <QAbstractItemModel>
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 
 class NotificationCenter;
@@ -111,6 +113,8 @@ private:
     Rows recentFolderRows() const;
     Rows tagRows() const;
     Rows connectionRows() const;
+    void reloadConnections();
+    QCoro::Task<> readConnectionsInBackground(quint64 generation);
     Rows savedSearchRows() const;
     Rows deviceRows();
     void setRecentFolders(QStringList folders);
@@ -129,5 +133,7 @@ private:
     QSet<SidebarSection> m_collapsedSections;
     QSet<QString> m_collapsedGroups;
     QStringList m_recentFolders;
+    QList<StoredCredential> m_connections;
+    quint64 m_connectionsGeneration = 0;
     SidebarDeviceRows m_devices;
 };

@@ -1,5 +1,6 @@
 #include "Quillmast/model/sidebar/SidebarRouter.h"
 
+#include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 
@@ -38,15 +39,30 @@ void SidebarRouter::didSelectTag(const QString& name)
 
 void SidebarRouter::didSelectConnection(const QString& kind, const QString&, const QMap<QString, QString>& config)
 {
+    connectSaved(kind, config);
+}
+
+// The keychain is read on the I/O pool; the pane connects once it answered.
+QCoro::Task<> SidebarRouter::connectSaved(QString kind, QMap<QString, QString> config)
+{
     if (!m_services.connectWithConfig)
-        return;
+        co_return;
+    QPointer<SidebarRouter> self(this);
     std::optional<StoredCredential> credential;
     const QUuid id = QUuid::fromString(config.value(QStringLiteral("id")));
-    if (!id.isNull() && m_services.loadCredential)
-        credential = m_services.loadCredential(id);
+    if (!id.isNull() && m_services.loadCredential) {
+        auto loading = onIoPool([load = m_services.loadCredential, id] { return load(id); });
+        try {
+            credential = co_await loading;
+        } catch (const std::exception&) {
+            // Not found in a store that cannot be read: connect without it.
+        }
+        if (!self)
+            co_return;
+    }
     if (credential) {
         m_services.connectWithConfig(kind, config, credential->password, credential->nickname, credential);
-        return;
+        co_return;
     }
     m_services.connectWithConfig(kind, config, std::nullopt, std::nullopt, std::nullopt);
 }

@@ -25,7 +25,7 @@ using SidebarConnect = std::function<void(const QString& kind, const QMap<QStrin
 
 struct SidebarRouterServices
 {
-    // The saved connection with its password; none when it is gone.
+    // The saved connection with its password; none when it is gone. Run on the I/O pool.
     std::function<std::optional<StoredCredential>(const QUuid& id)> loadCredential;
     SidebarConnect connectWithConfig;
     // Opens Full Search for the active pane's folder and runs the search.
@@ -39,7 +39,8 @@ struct SidebarRouterServices
 // pane on a server, share or archive switches to a new local provider), a
 // tag lists its items, a saved connection connects, a saved search runs,
 // and an ejected volume sends the panes on it home. Folder and eject work
-// runs after the call returned, on the pane active by then. GUI thread.
+// runs after the call returned, on the pane active by then; a connection
+// after its record was read. GUI thread.
 class SidebarRouter : public QObject, public SidebarViewDelegate
 {
     Q_OBJECT
@@ -61,6 +62,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> showFolder(QString path);
     QCoro::Task<> sendHome(bool activePane);
+    QCoro::Task<> connectSaved(QString kind, QMap<QString, QString> config);
 
     DualPaneController& m_panes;
     SidebarRouterServices m_services;

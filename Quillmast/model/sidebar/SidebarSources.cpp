@@ -56,7 +56,9 @@ SidebarSources SidebarSources::standard()
             names.append(tag.name);
         return names;
     };
-    sources.connections = [] { return KeychainConnectionStore::shared().loadAllCredentials(); };
+    KeychainConnectionStore& store = KeychainConnectionStore::shared();
+    sources.connections = [&store] { return store.loadAllCredentials(); };
+    sources.readConnectionsInBackground = true;
     sources.savedSearches = &SavedSearchManager::shared();
     sources.devices = fileSystemAndTrash;
     sources.exists = [](const QString& path) { return QFileInfo::exists(path); };

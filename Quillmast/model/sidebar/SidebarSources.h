@@ -34,6 +34,9 @@ struct SidebarSources
     std::function<QString(const QString& name)> tagColor;
     // Every saved connection without its password, most recently used first.
     std::function<QList<StoredCredential>()> connections;
+    // Read the connections on the I/O pool (the keychain may block); the
+    // section fills when they arrive, the newest read winning.
+    bool readConnectionsInBackground = false;
     // The saved-search store; its change signal reloads the section.
     SavedSearchManager* savedSearches = nullptr;
     // The Devices rows, the user's hidden ones left out.
