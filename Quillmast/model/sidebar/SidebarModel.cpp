@@ -9,7 +9,7 @@
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
-#include <QCollator>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -52,6 +52,40 @@ QMap<QString, QString> connectionConfig(const StoredCredential& credential)
     if (const QString note = trimmed(credential.note); !note.isEmpty())
         config.insert(QStringLiteral("note"), note);
     return config;
+}
+
+// Names as the desktop's file managers order them: letter case ignored and
+// runs of digits compared by value, so "servers 9" comes before "Servers 10".
+bool namesInOrder(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && a.at(endA).isDigit())
+                ++endA;
+            while (endB < b.size() && b.at(endB).isDigit())
+                ++endB;
+            const QString digitsA = a.mid(i, endA - i).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
+            const QString digitsB = b.mid(j, endB - j).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
+            if (digitsA.size() != digitsB.size())
+                return digitsA.size() < digitsB.size();
+            if (const int order = digitsA.compare(digitsB); order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const QChar left = a.at(i).toCaseFolded();
+        const QChar right = b.at(j).toCaseFolded();
+        if (left != right)
+            return QString(left).localeAwareCompare(QString(right)) < 0;
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
 }
 
 const SidebarItemType::Device* deviceOf(const SidebarItem& item)
@@ -272,11 +306,7 @@ SidebarModel::Rows SidebarModel::connectionRows() const
             ungrouped.append(row);
     }
     QStringList names = groups.keys();
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(),
-                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(names.begin(), names.end(), namesInOrder);
     Rows rows = ungrouped;
     for (const QString& group : names) {
         rows.append(std::make_shared<SidebarItem>(SidebarItemType::Header{group}));
