@@ -7,6 +7,7 @@
 #include "Quillmast/ui/theme/Theme.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -19,7 +20,6 @@ SidebarView::SidebarView(SidebarModel& model, KeyboardShortcutSettings& shortcut
 {
     setObjectName(QStringLiteral("sidebarView"));
     setAutoFillBackground(true);
-    setAttribute(Qt::WA_StyledBackground);
     m_outline->setItemDelegate(new SidebarRowDelegate(m_outline));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -75,11 +75,20 @@ void SidebarView::applyTheme(const Theme& theme)
 
 void SidebarView::updateFrame()
 {
-    const QString border = m_focusColor ? QStringLiteral("border: %1px solid %2;")
-                                              .arg(m_focusWidth)
-                                              .arg(m_focusColor->name())
-                                        : QString();
-    setStyleSheet(QStringLiteral("QWidget#sidebarView { %1 }").arg(border));
     const int margin = m_focusColor ? int(std::ceil(m_focusWidth)) : 0;
     layout()->setContentsMargins(margin, margin, margin, margin);
+    layout()->activate();
+    update();
+}
+
+// Drawn here rather than by a style sheet, which would replace the palette.
+void SidebarView::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_focusColor || m_focusWidth <= 0)
+        return;
+    QPainter painter(this);
+    const double half = m_focusWidth / 2;
+    painter.setPen(QPen(*m_focusColor, m_focusWidth));
+    painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
 }

@@ -40,6 +40,9 @@ public:
     // The theme's background blended 5 % towards black.
     static QColor sidebarBackground(const Theme& theme);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void updateFrame();
 
