@@ -56,8 +56,7 @@ SidebarSources SidebarSources::standard()
             names.append(tag.name);
         return names;
     };
-    KeychainConnectionStore& store = KeychainConnectionStore::shared();
-    sources.connections = [&store] { return store.loadAllCredentials(); };
+    sources.connections = [] { return KeychainConnectionStore::shared().loadAllCredentials(); };
     sources.readConnectionsInBackground = true;
     sources.savedSearches = &SavedSearchManager::shared();
     sources.devices = fileSystemAndTrash;
