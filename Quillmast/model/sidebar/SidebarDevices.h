@@ -4,9 +4,11 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -115,7 +117,7 @@ private:
     void saveHiddenDevices();
     void watchMounts();
     void watchTrash();
-    QCoro::Task<> runScan(quint64 generation, QSet<QString> hidden);
+    QCoro::Task<> runScan(quint64 generation, QSet<QString> hidden, std::shared_ptr<std::atomic_bool> cancelled);
 
     Services m_services;
     QString m_trashPath;
@@ -125,9 +127,8 @@ private:
     quint64 m_generation = 0;
     int m_scansStarted = 0;
     std::shared_ptr<std::atomic_bool> m_cancelScan;
-    int m_mountInfoFd = -1;
     std::unique_ptr<QSocketNotifier> m_mountNotifier;
     InotifyWatcher* m_watcher = nullptr;
     quint64 m_trashSubscription = 0;
-    std::shared_ptr<QObject> m_pendingTrashTimer;
+    QTimer m_trashTimer;
 };
