@@ -1,5 +1,6 @@
 #include "Quillmast/ui/palette/WindowPalettes.h"
 
+#include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/menu/MainMenuLayout.h"
@@ -129,6 +130,7 @@ void WindowPalettes::showQuickOpen()
     closeCurrent(currentQuickOpen());
     PaneManager& pane = m_view.activePaneManager();
     QuickOpenSources sources;
+    sources.bookmarks = QuickOpenSources::bookmarksIn(BookmarkManager::shared());
     sources.recentFolders = QuickOpenSources::recentFoldersIn(*m_services.defaults);
     sources.currentItems = pane.listedItems();
     if (m_services.plugins) {

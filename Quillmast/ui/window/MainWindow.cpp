@@ -39,6 +39,8 @@
 #include "Quillmast/ui/files/PaneFileTools.h"
 #include "Quillmast/ui/files/WidgetPermissionsPrompter.h"
 #include "Quillmast/ui/filetools/FileToolWindows.h"
+#include "Quillmast/model/bookmarks/BookmarkCommands.h"
+#include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
@@ -210,6 +212,11 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_fileTools->addOpenersTo(*m_toolEntries);
     (new AppDeleterManager({m_services.prompter, commandContext().admin}, this, this))
         ->addOpenersTo(*m_toolEntries, m_windowCommands->fileCommands());
+    auto* bookmarks
+        = new BookmarkCommands(BookmarkManager::shared(), panes, *m_services.prompter, this, this);
+    bookmarks->addOpenersTo(*m_toolEntries);
+    m_keyboard->body().setBookmarkNavigator(
+        [bookmarks](const QString& shortcut) { return bookmarks->navigateToBookmark(shortcut); });
     m_toolEntries->registerOn(*m_commands);
     if (m_services.plugins)
         PluginCommandRoutes::registerOn(*m_commands, panes, *m_services.plugins);

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/window/MainWindow.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/window/SplitLayout.h"
 #include "Quillmast/model/window/StatusBarTexts.h"
 #include "Quillmast/ui/pane/FileTableView.h"
@@ -331,6 +332,26 @@ TEST_F(MainWindowTest, TheFrameIsRememberedAcrossRuns)
     }
     auto window = std::make_unique<MainWindow>(windowServices());
     EXPECT_EQ(window->size(), QSize(900, 640));
+}
+
+TEST_F(MainWindowTest, CtrlDBookmarksTheActiveFolderAndCtrlOneOpensHome)
+{
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    const QString folder = m_home.path() + QStringLiteral("/b");
+    QCoro::waitFor(body.leftPaneManager().navigate(folder));
+    QWidget* table = body.leftPaneController().tableView();
+
+    QTest::keyClick(table, Qt::Key_D, Qt::ControlModifier);
+    const std::optional<Bookmark> home = BookmarkManager::shared().bookmark(QStringLiteral("1"));
+    const QList<Bookmark>& bookmarks = BookmarkManager::shared().bookmarks();
+    ASSERT_FALSE(bookmarks.isEmpty());
+    EXPECT_EQ(bookmarks.back().path, folder);
+    EXPECT_EQ(bookmarks.back().name, QStringLiteral("b"));
+
+    ASSERT_TRUE(home);
+    QTest::keyClick(table, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return body.leftPaneManager().currentPath() == home->path; }));
 }
 
 TEST_F(MainWindowTest, AScreenshotOfTheWindowIsWritten)
