@@ -418,6 +418,12 @@ void SidebarModel::handleItemSelection(const SidebarItem* item)
         item->type());
 }
 
+void SidebarModel::ejectVolume(const QString& path)
+{
+    if (m_sources.eject && m_devices.ejectable.contains(path))
+        m_sources.eject(path);
+}
+
 // --- the outline ---
 
 QModelIndex SidebarModel::indexOf(SidebarSection section) const

@@ -95,6 +95,8 @@ public:
     // Opens the row: a path, tag, connection or saved search goes to the
     // delegate; a group header toggles its group; the Trash opens itself.
     void handleItemSelection(const SidebarItem* item);
+    // The eject button of a device row.
+    void ejectVolume(const QString& path);
 
 Q_SIGNALS:
     // After the outline was rebuilt: the view expands the sections that are

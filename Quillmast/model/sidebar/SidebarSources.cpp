@@ -1,5 +1,6 @@
 #include "Quillmast/model/sidebar/SidebarSources.h"
 
+#include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/search/SavedSearchManager.h"
 #include "Quillmast/model/tags/FinderTags.h"
@@ -10,26 +11,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-// Until the mount scan is wired: the file system and the Trash.
-// The Trash shows full while its folder holds a name that does not begin with ".".
-bool trashHoldsItems(const QString& folder)
-{
-    QDir dir(folder);
-    return !dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty();
-}
-
-SidebarDeviceRows fileSystemAndTrash()
-{
-    SidebarDeviceRows devices;
-    const QString trash = AppPaths::trashFilesDir();
-    const QList<SidebarItemType::Device> all{
-        {QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")},
-        {trash, QStringLiteral("Trash"), trashHoldsItems(trash) ? QStringLiteral("trash.fill") : QStringLiteral("trash")},
-    };
-    devices.devices = all;
-    return devices;
-}
 
 // Desktop, Documents and Downloads from the user's folder settings; one that
 // is the home folder itself counts as missing.
@@ -50,16 +31,19 @@ QStringList userFolders(const QString& home)
 SidebarSources SidebarSources::standard()
 {
     SidebarSources sources;
+    sources.bookmarks = [] {
+        QList<SidebarItemType::Bookmark> rows;
+        for (const Bookmark& bookmark : BookmarkManager::shared().bookmarks())
+            rows.append({bookmark.path, bookmark.name});
+        return rows;
+    };
     sources.tagNames = [] {
-        QStringList names;
-        for (const FinderTags::StandardTag& tag : FinderTags::standardTags())
-            names.append(tag.name);
-        return names;
+        FinderTags::discoverTagsIfNeeded();
+        return FinderTags::sidebarTags(maximumExtraTags);
     };
     sources.connections = [] { return KeychainConnectionStore::shared().loadAllCredentials(); };
     sources.readConnectionsInBackground = true;
     sources.savedSearches = &SavedSearchManager::shared();
-    sources.devices = fileSystemAndTrash;
     sources.exists = [](const QString& path) { return QFileInfo::exists(path); };
     sources.homePath = AppPaths::homeDir();
     sources.startingFolders = userFolders(sources.homePath);

@@ -26,6 +26,9 @@ struct SidebarDeviceRows
 // construction and again on its change notification; tests pass their own.
 struct SidebarSources
 {
+    // Tag names shown beyond the favourite or colour tags.
+    static constexpr int maximumExtraTags = 20;
+
     // The bookmark store's (path, name) rows in stored order.
     std::function<QList<SidebarItemType::Bookmark>()> bookmarks;
     // The tag names to list, in order, and a tag's colour as "#rrggbb"
@@ -44,6 +47,8 @@ struct SidebarSources
     // Opens the Trash folder (trashPath) of the Devices section; the Trash
     // row is then never reported as a folder.
     std::function<void(const QString& path)> openTrash;
+    // Unmounts and ejects the volume of a device row's eject button.
+    std::function<void(const QString& path)> eject;
     // Whether a file or folder exists at a path; the starting bookmarks ask.
     std::function<bool(const QString& path)> exists;
     QString homePath;

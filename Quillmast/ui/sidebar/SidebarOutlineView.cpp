@@ -3,10 +3,12 @@
 #include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
 #include "Quillmast/model/sidebar/SidebarKeyRules.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
+#include "Quillmast/ui/sidebar/SidebarRowDelegate.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QToolTip>
 
 SidebarOutlineView::SidebarOutlineView(SidebarModel& model, KeyboardShortcutSettings& shortcuts, QWidget* parent)
     : QTreeView(parent)
@@ -141,9 +143,34 @@ void SidebarOutlineView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+bool SidebarOutlineView::isOnEjectButton(const QModelIndex& index, const QPoint& point) const
+{
+    return index.isValid() && index.data(SidebarModel::isEjectableRole).toBool()
+        && SidebarRowDelegate::ejectButtonRect(visualRect(index)).contains(point);
+}
+
+bool SidebarOutlineView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (isOnEjectButton(index, help->pos())) {
+            QToolTip::showText(help->globalPos(), QStringLiteral("Eject ") + index.data().toString(), viewport());
+            return true;
+        }
+    }
+    return QTreeView::viewportEvent(event);
+}
+
 void SidebarOutlineView::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
+    if (isOnEjectButton(index, event->position().toPoint())) {
+        if (event->button() == Qt::LeftButton)
+            m_model.ejectVolume(index.data(SidebarModel::pathRole).toString());
+        event->accept();
+        return;
+    }
     // A heading is not chosen by the mouse: a click opens or closes it.
     if (index.isValid() && !isItemRow(index)) {
         if (event->button() == Qt::LeftButton)

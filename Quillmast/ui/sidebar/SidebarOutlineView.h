@@ -33,6 +33,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -41,6 +42,7 @@ protected:
 private:
     void selectAlone(const QModelIndex& index);
     bool isItemRow(const QModelIndex& index) const;
+    bool isOnEjectButton(const QModelIndex& index, const QPoint& point) const;
     void expandOpenSections();
 
     SidebarModel& m_model;

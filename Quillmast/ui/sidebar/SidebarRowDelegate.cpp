@@ -26,10 +26,12 @@ QColor secondaryText(const QStyleOptionViewItem& option)
 QIcon fallbackIcon(const QString& symbol)
 {
     QStyle* style = QApplication::style();
-    if (symbol == QStringLiteral("trash") || symbol == QStringLiteral("trash.fill"))
+    if (symbol.startsWith(QStringLiteral("trash")) || symbol.startsWith(QStringLiteral("user-trash")))
         return style->standardIcon(QStyle::SP_TrashIcon);
-    if (symbol == QStringLiteral("internaldrive") || symbol == QStringLiteral("externaldrive"))
+    if (symbol.contains(QStringLiteral("drive")))
         return style->standardIcon(QStyle::SP_DriveHDIcon);
+    if (symbol == QStringLiteral("eject.fill"))
+        return style->standardIcon(QStyle::SP_MediaStop);
     if (symbol == QStringLiteral("magnifyingglass"))
         return style->standardIcon(QStyle::SP_FileDialogContentsView);
     if (symbol.startsWith(QStringLiteral("folder")))
@@ -38,6 +40,12 @@ QIcon fallbackIcon(const QString& symbol)
 }
 
 }  // namespace
+
+QRect SidebarRowDelegate::ejectButtonRect(const QRect& cell)
+{
+    constexpr int size = 18;
+    return QRect(cell.right() - kTrailing - size + 1, cell.center().y() - size / 2 + 1, size, size);
+}
 
 int SidebarRowDelegate::iconInset(const QModelIndex& index)
 {
@@ -118,6 +126,14 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QRect dot(cell.right() - 6 - kDotSize, cell.center().y() - kDotSize / 2 + 1, kDotSize, kDotSize);
         painter->drawPixmap(dot.topLeft(), ConnectionColorDot::image(*colorLabel, kDotSize));
         right = dot.left() - kTrailing;
+    }
+
+    if (index.data(SidebarModel::isEjectableRole).toBool()) {
+        const QRect button = ejectButtonRect(cell);
+        const QIcon eject = QIcon::fromTheme(SidebarIcons::themeIconName(QStringLiteral("eject.fill")),
+                                             fallbackIcon(QStringLiteral("eject.fill")));
+        eject.paint(painter, button.adjusted(1, 1, -1, -1));
+        right = button.left() - kTrailing;
     }
 
     QRect labelRect(iconRect.right() + 1 + kLabelGap, cell.top(), 0, cell.height());

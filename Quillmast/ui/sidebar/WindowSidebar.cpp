@@ -4,6 +4,7 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/sidebar/RecentFolderRecorder.h"
 #include "Quillmast/model/sidebar/SidebarConfiguration.h"
+#include "Quillmast/model/sidebar/SidebarDevices.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
 #include "Quillmast/ui/pane/TagDots.h"
 #include "Quillmast/ui/sidebar/SidebarView.h"
@@ -12,6 +13,7 @@
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace {
@@ -43,10 +45,21 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
         = services.shortcuts ? *services.shortcuts : KeyboardShortcutSettings::shared();
     if (!services.routing.makeLocalProvider)
         services.routing.makeLocalProvider = [] { return std::make_shared<LocalProvider>(QStringLiteral("/")); };
-    m_model = new SidebarModel(withDefaults(std::move(services.sources)), configuration, *services.defaults,
-                               notifications, this);
+    SidebarSources sources = withDefaults(std::move(services.sources));
+    if (!sources.devices && services.prompter)
+        watchDevices(sources, *services.defaults, *services.prompter);
+    m_model = new SidebarModel(std::move(sources), configuration, *services.defaults, notifications, this);
     m_router = new SidebarRouter(view.controller(), std::move(services.routing), this);
     m_model->setDelegate(m_router, m_router);
+    if (m_devices) {
+        connect(m_devices, &SidebarDevices::devicesChanged, m_model, &SidebarModel::reloadDevices);
+        connect(m_devices, &SidebarDevices::pathChosen, m_router, &SidebarRouter::didSelectPath);
+        connect(m_devices, &SidebarDevices::volumeEjected, m_router, &SidebarRouter::didEjectVolume);
+        connect(qApp, &QGuiApplication::applicationStateChanged, m_devices, [devices = m_devices](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                devices->volumesChanged();
+        });
+    }
     m_view = new SidebarView(*m_model, shortcuts);
     view.setSidebar(m_view);
     const QPointer<SidebarModel> model(m_model);
@@ -59,6 +72,34 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
             },
             this);
     }
+}
+
+// The scans run on the I/O pool: the section fills when the first one ends.
+void WindowSidebar::watchDevices(SidebarSources& sources, UserDefaults& defaults, UserPrompter& prompter)
+{
+    m_devices = new SidebarDevices({defaults, prompter}, this);
+    const QPointer<SidebarDevices> devices(m_devices);
+    sources.devices = [devices] {
+        SidebarDeviceRows rows;
+        if (!devices)
+            return rows;
+        rows.devices = devices->items();
+        rows.freeSpace = devices->freeSpace();
+        for (const SidebarItemType::Device& device : rows.devices) {
+            if (devices->isEjectableVolume(device.path))
+                rows.ejectable.insert(device.path);
+        }
+        return rows;
+    };
+    sources.trashPath = m_devices->trashPath();
+    sources.openTrash = [devices](const QString& path) {
+        if (devices)
+            devices->openTrash(path);
+    };
+    sources.eject = [devices](const QString& path) {
+        if (devices)
+            devices->ejectVolume(path);
+    };
 }
 
 void WindowSidebar::registerOn(CommandRegistry& registry)

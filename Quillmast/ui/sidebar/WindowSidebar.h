@@ -10,7 +10,9 @@ class DualPaneViewController;
 class KeyboardShortcutSettings;
 class NotificationCenter;
 class SidebarConfiguration;
+class SidebarDevices;
 class SidebarModel;
+class UserPrompter;
 class SidebarView;
 class UserDefaults;
 
@@ -23,7 +25,9 @@ struct WindowSidebarServices
     KeyboardShortcutSettings* shortcuts = nullptr;
     // The shared configuration when null.
     SidebarConfiguration* configuration = nullptr;
-    // The application's stores when empty.
+    // Where the Devices section explains a failed eject or an unreadable Trash.
+    UserPrompter* prompter = nullptr;
+    // The application's stores and this computer's drives when empty.
     std::optional<SidebarSources> sources;
     SidebarRouterServices routing;
 };
@@ -45,9 +49,14 @@ public:
     SidebarModel& model() const { return *m_model; }
     SidebarView& view() const { return *m_view; }
     SidebarRouter& router() const { return *m_router; }
+    // The drives and the Trash; null when the sources brought their own.
+    SidebarDevices* devices() const { return m_devices; }
 
 private:
+    void watchDevices(SidebarSources& sources, UserDefaults& defaults, UserPrompter& prompter);
+
     DualPaneViewController& m_body;
+    SidebarDevices* m_devices = nullptr;
     SidebarModel* m_model;
     SidebarRouter* m_router;
     SidebarView* m_view;

@@ -50,6 +50,7 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/sidebar/WindowSidebar.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/connect/PaneConnector.h"
 #include "Quillmast/model/search/SavedSearch.h"
 #include "Quillmast/ui/theme/CobaltSounds.h"
 #include "Quillmast/ui/theme/SystemColors.h"
@@ -387,6 +388,15 @@ void MainWindow::buildSidebar()
     services.notifications = m_services.panes.notifications;
     services.shortcuts = m_services.shortcuts;
     services.sources = m_services.sidebarSources;
+    services.prompter = m_services.prompter;
+    services.routing.connectWithConfig
+        = [connector = QPointer(&m_connections->connector())](
+              const QString& kind, const QMap<QString, QString>& config, std::optional<QString> password,
+              std::optional<QString> nickname, std::optional<StoredCredential> credential) {
+              if (connector)
+                  connector->connectWithConfig(kind, config, std::move(password), std::move(nickname),
+                                               std::move(credential));
+          };
     KeychainConnectionStore* store = m_services.panes.connections;
     services.routing.loadCredential = [store](const QUuid& id) {
         return (store ? *store : KeychainConnectionStore::shared()).loadCredential(id);
