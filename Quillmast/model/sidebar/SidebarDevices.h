@@ -117,7 +117,8 @@ private:
     void saveHiddenDevices();
     void watchMounts();
     void watchTrash();
-    QCoro::Task<> runScan(quint64 generation, QSet<QString> hidden, std::shared_ptr<std::atomic_bool> cancelled);
+    QCoro::Task<> runScan(quint64 generation, QSet<QString> hidden,
+                          std::shared_ptr<std::atomic_bool> cancelled);
 
     Services m_services;
     QString m_trashPath;

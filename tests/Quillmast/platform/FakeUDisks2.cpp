@@ -43,7 +43,8 @@ PrivateSystemBus& PrivateSystemBus::shared()
 }
 
 PrivateSystemBus::PrivateSystemBus()
-    : m_folder(QDir::tempPath() + QStringLiteral("/qm-system-bus-") + QString::number(QCoreApplication::applicationPid()))
+    : m_folder(QDir::tempPath() + QStringLiteral("/qm-system-bus-")
+               + QString::number(QCoreApplication::applicationPid()))
 {
     QDir().mkpath(m_folder);
     QFile config(m_folder + QStringLiteral("/bus.conf"));
@@ -57,11 +58,12 @@ PrivateSystemBus::PrivateSystemBus()
                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/><allow user=\"*\"/></policy></busconfig>\n");
     config.close();
     QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                 QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
-                                                 QStringLiteral("--print-pid=1")});
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--fork"),
+                  QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
     daemon.waitForFinished(30000);
-    const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines
+        = QString::fromUtf8(daemon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     if (lines.size() != 2)
         return;
     m_address = lines.at(0);
@@ -92,8 +94,8 @@ public:
         calls.append(message.member() + QLatin1Char(' ') + message.path());
         for (const Disk& disk : std::as_const(disks)) {
             if (disk.name == name && disk.failingMethod == message.member()) {
-                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
-                                                         disk.failure));
+                connection.send(message.createErrorReply(
+                    QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), disk.failure));
                 return true;
             }
         }
@@ -105,11 +107,12 @@ public:
     {
         FakeManagedObjects objects;
         for (const Disk& disk : disks) {
-            QVariantMap block{{QStringLiteral("IdLabel"), disk.label},
-                              {QStringLiteral("HintIconName"), disk.iconName},
-                              {QStringLiteral("HintSymbolicIconName"), QString()},
-                              {QStringLiteral("HintSystem"), disk.hintSystem},
-                              {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(drivePath(disk.name)))}};
+            QVariantMap block{
+                {QStringLiteral("IdLabel"), disk.label},
+                {QStringLiteral("HintIconName"), disk.iconName},
+                {QStringLiteral("HintSymbolicIconName"), QString()},
+                {QStringLiteral("HintSystem"), disk.hintSystem},
+                {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(drivePath(disk.name)))}};
             QList<QByteArray> mountPoints;
             if (!disk.mountPoint.isEmpty())
                 mountPoints.append(disk.mountPoint + '\0');
@@ -122,7 +125,8 @@ public:
                               {QStringLiteral("MediaRemovable"), disk.mediaRemovable},
                               {QStringLiteral("Ejectable"), disk.ejectable},
                               {QStringLiteral("CanPowerOff"), disk.canPowerOff}};
-            objects.insert(QDBusObjectPath(drivePath(disk.name)), {{kPrefix + QStringLiteral("Drive"), drive}});
+            objects.insert(QDBusObjectPath(drivePath(disk.name)),
+                           {{kPrefix + QStringLiteral("Drive"), drive}});
         }
         return objects;
     }
@@ -144,8 +148,8 @@ FakeUDisks2::FakeUDisks2()
         return;
     m_connection = QDBusConnection::connectToBus(address, QStringLiteral("fake-udisks2"));
     m_running = m_connection.isConnected()
-                && m_connection.registerVirtualObject(kRoot, m_service.get(), QDBusConnection::SubPath)
-                && m_connection.registerService(QStringLiteral("org.freedesktop.UDisks2"));
+        && m_connection.registerVirtualObject(kRoot, m_service.get(), QDBusConnection::SubPath)
+        && m_connection.registerService(QStringLiteral("org.freedesktop.UDisks2"));
 }
 
 FakeUDisks2::~FakeUDisks2()
