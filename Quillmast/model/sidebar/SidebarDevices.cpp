@@ -68,7 +68,7 @@ SidebarDevices::SidebarDevices(Services services, QObject* parent)
     if (!m_services.eject)
         m_services.eject = &UDisks2Volumes::eject;
     if (!m_services.openInFileManager)
-        m_services.openInFileManager = &showFolderInFileManager;
+        m_services.openInFileManager = [](const QString& path) { showFolderInFileManager(path); };
     m_trashTimer.setSingleShot(true);
     m_trashTimer.setInterval(trashReloadDelayMs);
     connect(&m_trashTimer, &QTimer::timeout, this, &SidebarDevices::reloadDevicesInBackground);

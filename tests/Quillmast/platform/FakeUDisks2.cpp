@@ -7,11 +7,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QDir>
-#include <QFile>
 #include <QMap>
-#include <QProcess>
-
-#include <csignal>
 
 using FakeInterfaces = QMap<QString, QVariantMap>;
 using FakeManagedObjects = QMap<QDBusObjectPath, FakeInterfaces>;
@@ -47,34 +43,15 @@ PrivateSystemBus::PrivateSystemBus()
                + QString::number(QCoreApplication::applicationPid()))
 {
     QDir().mkpath(m_folder);
-    QFile config(m_folder + QStringLiteral("/bus.conf"));
-    config.open(QIODevice::WriteOnly);
-    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                 "<busconfig><type>system</type><listen>unix:dir="
-                 + PathCodec::encode(m_folder)
-                 + "</listen><auth>EXTERNAL</auth>"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/><allow user=\"*\"/></policy></busconfig>\n");
-    config.close();
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--fork"),
-                  QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
-    daemon.waitForFinished(30000);
-    const QStringList lines
-        = QString::fromUtf8(daemon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    if (lines.size() != 2)
-        return;
-    m_address = lines.at(0);
-    m_pid = lines.at(1).toLongLong();
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
+    m_bus = std::make_unique<PrivateDBus>(m_folder, QStringLiteral("system"));
+    m_address = m_bus->address();
+    if (!m_address.isEmpty())
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
 }
 
 PrivateSystemBus::~PrivateSystemBus()
 {
-    if (m_pid > 0)
-        ::kill(pid_t(m_pid), SIGTERM);
+    m_bus.reset();
     QDir(m_folder).removeRecursively();
 }
 
