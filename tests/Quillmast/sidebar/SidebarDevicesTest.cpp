@@ -2,12 +2,14 @@
 
 #include "TessalCore/local/InotifyWatcher.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpfsVolume.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -112,23 +114,21 @@ TEST_F(SidebarDevicesTest, TheFirstFillRunsOffTheGuiThread)
 
 TEST_F(SidebarDevicesTest, ANewerRescanWinsOverAnOlderOneStillRunning)
 {
-    auto finished = std::make_shared<std::atomic_int>(0);
-    auto calls = std::make_shared<std::atomic_int>(0);
-    m_scan = [gate = m_gate, finished, calls](const QSet<QString>&) {
-        const bool first = calls->fetch_add(1) == 0;
-        if (first)
+    // The first scan hides nothing and hangs until released; the newer one,
+    // after a device was hidden, ends at once.
+    m_scan = [gate = m_gate](const QSet<QString>& hidden) {
+        if (hidden.isEmpty())
             gate->acquire();
-        ++*finished;
-        return rowsNamed(first ? QStringLiteral("old") : QStringLiteral("new"));
+        return rowsNamed(hidden.isEmpty() ? QStringLiteral("old") : QStringLiteral("new"));
     };
     auto devices = make();
     QSignalSpy changed(devices.get(), &SidebarDevices::devicesChanged);
 
-    devices->volumesChanged();
+    devices->hideDevice(QStringLiteral("/mnt/gone"));
     waitLoaded(*devices);
     m_gate->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished->load() == 2; }, kWaitMs));
-    QCoreApplication::processEvents();
+    // Once the pool is idle the older scan's end is queued; handling it must change nothing.
+    ASSERT_TRUE(ioPool()->waitForDone(kWaitMs));
     QCoreApplication::processEvents();
 
     EXPECT_EQ(devices->items().first().name, "new");
