@@ -24,6 +24,20 @@ namespace {
 
 using Type = StoredCredential::CredentialType;
 
+// A decimal integer with an optional sign; 0 when there is none.
+qint64 portOf(const QString& text)
+{
+    bool ok = false;
+    const qint64 port = text.toLongLong(&ok, 10);
+    return ok ? port : 0;
+}
+
+std::optional<QString> setting(const PaneConnector::ConnectionSettings& config, const char* key)
+{
+    const auto found = config.constFind(QLatin1String(key));
+    return found == config.constEnd() ? std::nullopt : std::optional<QString>(*found);
+}
+
 bool savedMatch(const StoredCredential& credential, const ServerAddress& address)
 {
     return address.matches(credential.host, credential.port, credential.username,
@@ -98,6 +112,100 @@ QCoro::Task<> PaneConnector::openPairedLocalFolder(std::optional<StoredCredentia
         co_await pane->navigate(path);
     else
         co_await pane->switchProvider(localDisk(), path, std::nullopt, true);
+}
+
+// --- saved connections from the sidebar ---
+
+QCoro::Task<> PaneConnector::openSavedConnection(QString type, ConnectionSettings config)
+{
+    std::optional<StoredCredential> record;
+    const QUuid id = QUuid::fromString(config.value(QStringLiteral("id")));
+    if (KeychainConnectionStore* store = m_services.connections; store && !id.isNull()) {
+        auto load = onIoPool([store, id] { return store->loadCredential(id); });
+        try {
+            record = co_await load;
+        } catch (const std::exception&) {
+            // An unreadable keychain leaves the settings to connect with.
+        }
+    }
+    if (record)
+        co_await connectWithConfig(type, config, record->password, record->nickname, record);
+    else
+        co_await connectWithConfig(type, config, std::nullopt, std::nullopt, std::nullopt);
+}
+
+std::optional<StoredCredential> PaneConnector::settingsRecord(const QString& type,
+                                                              const ConnectionSettings& config,
+                                                              const std::optional<QString>& password,
+                                                              const std::optional<QString>& nickname)
+{
+    const std::optional<Type> kind = StoredCredential::fromRaw(type);
+    if (!kind)
+        return std::nullopt;
+    qint64 port = portOf(config.value(QStringLiteral("port")));
+    QString username = config.value(QStringLiteral("username"));
+    if (*kind == Type::sftp && port < 1)
+        port = 22;
+    if (*kind == Type::ftp) {
+        if (port < 1)
+            port = 21;
+        if (username.isEmpty())
+            username = QStringLiteral("anonymous");
+    }
+    StoredCredential record(*kind, QString(), config.value(QStringLiteral("host")), port, username);
+    record.password = password;
+    switch (*kind) {
+    case Type::sftp:
+        record.nickname = nickname;
+        record.privateKeyPath = setting(config, "privateKeyPath");
+        break;
+    case Type::ftp:
+    case Type::webdav: record.privateKeyPath = setting(config, "privateKeyPath"); break;
+    case Type::smb:
+        record.bucket = setting(config, "bucket");
+        record.privateKeyPath = setting(config, "privateKeyPath");
+        break;
+    case Type::afp: record.bucket = setting(config, "bucket"); break;
+    case Type::s3:
+    case Type::nfs:
+        record.region = setting(config, "region");
+        record.bucket = setting(config, "bucket");
+        record.endpoint = setting(config, "endpoint");
+        break;
+    case Type::rackspace:
+        record.region = setting(config, "region");
+        record.bucket = setting(config, "bucket");
+        break;
+    case Type::googleDrive:
+    case Type::oneDrive:
+    case Type::dropbox: break;
+    }
+    return record;
+}
+
+QCoro::Task<> PaneConnector::connectWithConfig(QString type, ConnectionSettings config,
+                                               std::optional<QString> password,
+                                               std::optional<QString> nickname,
+                                               std::optional<StoredCredential> credential)
+{
+    QPointer<PaneManager> active = &m_panes.activePaneManager();
+    QPointer<PaneManager> other = &m_panes.inactivePaneManager();
+    // A saved connection opens from its record, as saved tabs do: the
+    // settings lose a WebDAV address's scheme and path.
+    std::optional<StoredCredential> recipe
+        = credential ? credential : settingsRecord(type, config, password, nickname);
+    if (!recipe || (credential && !StoredCredential::fromRaw(type)))
+        co_return;
+    const ProviderRef provider = makeProvider(*recipe);
+    if (const auto failure = co_await ConnectionSession::connectProvider(provider, recipe->host)) {
+        co_await showFailure(failure->message);
+        co_return;
+    }
+    const QString folder = co_await remoteStartPath(credential, provider);
+    if (!active)
+        co_return;
+    co_await active->switchProvider(provider, folder, credential, true);
+    co_await openPairedLocalFolder(credential, other);
 }
 
 // --- typed addresses ---

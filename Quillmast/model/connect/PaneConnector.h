@@ -3,6 +3,7 @@
 #include "Quillmast/model/connect/ServerAddress.h"
 #include "Quillmast/model/connections/StoredCredential.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 
@@ -65,6 +66,30 @@ public:
     // it at the record's start folder, the other pane the record's paired
     // local folder.
     QCoro::Task<> openRemoteConnection(ProviderRef provider, std::optional<StoredCredential> credential);
+
+    // The settings of a saved connection as the sidebar lists it: "id",
+    // "host", "port", "username" and the kind's own keys.
+    using ConnectionSettings = QMap<QString, QString>;
+
+    // A saved connection chosen in the sidebar: the keychain's record with
+    // the settings' "id" opens as it was saved, with its password; without
+    // one the settings alone are connected to.
+    QCoro::Task<> openSavedConnection(QString type, ConnectionSettings config);
+    // Connects a new provider for the kind ("sftp", "ftp", "s3"...) and shows
+    // it in the active pane at the record's start folder, the other pane
+    // showing the record's paired local folder; the record becomes the
+    // pane's connection. With a record the provider is built from it, else
+    // from the settings and password. A failed connection says so and
+    // leaves the panes alone; an unknown kind does nothing.
+    QCoro::Task<> connectWithConfig(QString type, ConnectionSettings config, std::optional<QString> password,
+                                    std::optional<QString> nickname,
+                                    std::optional<StoredCredential> credential);
+    // The unsaved record a kind's provider is built from when the settings
+    // come without one; none for an unknown kind.
+    static std::optional<StoredCredential> settingsRecord(const QString& type,
+                                                          const ConnectionSettings& config,
+                                                          const std::optional<QString>& password,
+                                                          const std::optional<QString>& nickname);
 
     // A typed address: navigates when the active pane already shows that
     // server, else opens the most recently used matching saved connection,

@@ -234,6 +234,7 @@ MenuEntry goMenu()
     return submenu("Go",
                    {bound("Quick Open...", Cmd::quickOpen, Key::quickOpen),
                     bound("Go to Path...", Cmd::goTo, Key::goTo),
+                    bound("Add Bookmark", Cmd::addBookmark, Key::addBookmark),
                     separator(),
                     item("Back", Cmd::goBack, key(kCtrl, Qt::Key_BracketLeft)),
                     item("Forward", Cmd::goForward, key(kCtrl, Qt::Key_BracketRight)),

@@ -1,5 +1,7 @@
 #include "Quillmast/model/palette/QuickOpenSources.h"
 
+#include "Quillmast/model/bookmarks/BookmarkIcons.h"
+#include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/palette/PaletteCommandTable.h"
 #include "Quillmast/model/palette/QuickOpenItem.h"
 #include "TessalCore/core/ByteCountFormatter.h"
@@ -28,6 +30,16 @@ QStringList QuickOpenSources::recentFoldersIn(const UserDefaults& defaults)
         folders.append(folder.toString());
     }
     return folders;
+}
+
+QList<QuickOpenSources::Bookmark> QuickOpenSources::bookmarksIn(const BookmarkManager& store)
+{
+    QList<Bookmark> bookmarks;
+    for (const ::Bookmark& bookmark : store.bookmarks()) {
+        bookmarks.append({bookmark.id.toString(QUuid::WithoutBraces).toUpper(), bookmark.name, bookmark.path,
+                          BookmarkIcons::themeIconName(bookmark.icon)});
+    }
+    return bookmarks;
 }
 
 QList<QuickOpenItem> QuickOpenSources::items(const KeyboardShortcutSettings& shortcuts) const

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class BookmarkManager;
 class KeyboardShortcutSettings;
 class UserDefaults;
 struct QuickOpenItem;
@@ -44,6 +45,8 @@ struct QuickOpenSources
     // The recent folders the sidebar keeps in the defaults; none when the
     // value is missing or not a list of texts.
     static QStringList recentFoldersIn(const UserDefaults& defaults);
+    // The store's bookmarks in their order, each with the theme icon of its symbol.
+    static QList<Bookmark> bookmarksIn(const BookmarkManager& store);
 
     // Every entry in source order: the commands with the store's keys, the
     // plug-in commands and bookmarks, the first 10 recent folders and the

@@ -1,6 +1,8 @@
 #include "Quillmast/model/tags/FinderTags.h"
 
+#include "Quillmast/model/tags/TagDiscovery.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/tags/FinderTagColors.h"
 
@@ -59,6 +61,40 @@ std::optional<int> FinderTags::colorIndex(const QString& name)
     if (seen && *seen >= 1 && *seen <= 7)
         return seen;
     return std::nullopt;
+}
+
+QStringList FinderTags::favoriteTagNames()
+{
+    return {};
+}
+
+void FinderTags::discoverTagsIfNeeded()
+{
+    TagDiscovery::shared().discoverTagsIfNeeded();
+}
+
+QStringList FinderTags::sidebarTags(int maxExtra)
+{
+    return sidebarTags(maxExtra, favoriteTagNames(), TagDiscovery::shared().discoveredTags(),
+                       FinderTagColors::knownNames());
+}
+
+QStringList FinderTags::sidebarTags(int maxExtra, const QStringList& favorites, const QStringList& discovered,
+                                    const QStringList& known)
+{
+    QStringList base = favorites;
+    if (base.isEmpty()) {
+        for (const StandardTag& tag : standardTags())
+            base.append(tag.name);
+    }
+    QStringList extra;
+    for (const QString& name : discovered + known) {
+        if (!base.contains(name) && !extra.contains(name))
+            extra.append(name);
+    }
+    std::sort(extra.begin(), extra.end(),
+              [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
+    return base + extra.mid(0, std::max(maxExtra, 0));
 }
 
 QStringList FinderTags::read(const QString& path)

@@ -35,6 +35,18 @@ public:
     // seen for the name; nothing for a tag without a colour.
     static std::optional<int> colorIndex(const QString& name);
 
+    // The user's favourite tags: this desktop keeps none, so the sidebar
+    // starts from the colour tags.
+    static QStringList favoriteTagNames();
+    // Starts the one discovery of the tag names in use (TagDiscovery::shared()).
+    static void discoverTagsIfNeeded();
+    // The sidebar's tags: the favourites, or the colour tags when there are
+    // none, then up to maxExtra other names, discovered or known by colour,
+    // sorted as people sort names.
+    static QStringList sidebarTags(int maxExtra);
+    static QStringList sidebarTags(int maxExtra, const QStringList& favorites, const QStringList& discovered,
+                                   const QStringList& known);
+
     // A file's tag names as they are now; none when it has no tags or the
     // attribute cannot be read.
     static QStringList read(const QString& path);

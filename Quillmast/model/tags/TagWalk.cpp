@@ -165,9 +165,11 @@ void TagWalk::visit(const QString& path)
     }
 }
 
-bool TagWalk::carriesTag(const QString& path) const
+bool TagWalk::carriesTag(const QString& path)
 {
     const QList<FileItem::TagEntry> entries = FileItem::readTagEntries(path);
+    for (const FileItem::TagEntry& entry : entries)
+        m_seenNames.insert(entry.name);
     return std::any_of(entries.cbegin(), entries.cend(),
                        [this](const FileItem::TagEntry& entry) { return matchKey(entry.name) == m_key; });
 }

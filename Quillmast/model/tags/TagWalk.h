@@ -4,6 +4,7 @@
 #include "TessalCore/runtime/Clock.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,9 @@ public:
     // the walk ends or stopped is set.
     Slice walkFor(std::chrono::milliseconds length, const std::atomic_bool& stopped);
 
+    // Every tag name read on the items walked so far, matching or not.
+    const QSet<QString>& seenTagNames() const { return m_seenNames; }
+
     // What a tag name is compared by: without case and without diacritics,
     // so "Résumé" finds items tagged "resume".
     static QString matchKey(const QString& tagName);
@@ -66,7 +70,7 @@ private:
     bool enterNextRoot();
     void enter(const QString& path, int depth);
     void visit(const QString& path);
-    bool carriesTag(const QString& path) const;
+    bool carriesTag(const QString& path);
     void sortResults();
     static std::optional<Frame> readFolder(const QString& path, int depth);
 
@@ -76,6 +80,7 @@ private:
     QStringList m_pendingRoots;
     std::vector<Frame> m_stack;
     QList<FileItem> m_results;
+    QSet<QString> m_seenNames;
     bool m_grown = false;
     bool m_done = false;
 };

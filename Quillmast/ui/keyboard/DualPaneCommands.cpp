@@ -147,8 +147,7 @@ void DualPaneCommands::open(ItemOpening opening, const FileItem& item, PaneManag
     m_openers.value(opening)(item, pane);
 }
 
-// No bookmarks exist yet, so no shortcut names one.
-bool DualPaneCommands::navigateToBookmark(const QString&)
+bool DualPaneCommands::navigateToBookmark(const QString& shortcut)
 {
-    return false;
+    return m_navigateToBookmark && m_navigateToBookmark(shortcut);
 }

@@ -49,9 +49,15 @@ public:
     // leave such items alone.
     void setOpener(ItemOpening opening, Opener open) { m_openers.insert(opening, std::move(open)); }
     void setFileOpener(Opener open) { setOpener(ItemOpening::openWithDefaultApp, std::move(open)); }
+    // What opens the bookmark of a shortcut; until one is given, no shortcut names one.
+    void setBookmarkNavigator(std::function<bool(const QString& shortcut)> navigate)
+    {
+        m_navigateToBookmark = std::move(navigate);
+    }
 
 private:
     DualPaneViewController& m_view;
     const FileOperationUndoManager* m_undo;
     QHash<ItemOpening, Opener> m_openers;
+    std::function<bool(const QString&)> m_navigateToBookmark;
 };

@@ -12,6 +12,7 @@
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/support/SecretServicePeer.h"
+#include "tests/support/SshdPeer.h"
 
 #include <QDir>
 #include <QThreadPool>
@@ -357,6 +358,204 @@ TEST_F(PaneConnectorSavedTest, ASavedMatchThatFailsShowsTheFailure)
     ASSERT_EQ(m_prompter.asked().size(), 1);
     EXPECT_EQ(m_prompter.asked()[0].informativeText, QStringLiteral("Connection failed: refused"));
     EXPECT_TRUE(m_dialogs.isEmpty());
+}
+
+// --- saved connections chosen in the sidebar ---
+
+TEST_F(PaneConnectorTest, SettingsWithoutARecordBuildEachKindsConnection)
+{
+    using Settings = PaneConnector::ConnectionSettings;
+    struct Case
+    {
+        const char* type;
+        Settings config;
+        // host, port, username, privateKeyPath, region, bucket, endpoint ("-" for none)
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"sftp",
+         {{"host", "box"}, {"port", "0"}, {"username", "ann"}, {"privateKeyPath", "/k"}},
+         {"box", "22", "ann", "/k", "-", "-", "-"}},
+        {"sftp",
+         {{"host", "box"}, {"port", "+2222"}, {"region", "ignored"}},
+         {"box", "2222", "", "-", "-", "-", "-"}},
+        {"ftp",
+         {{"host", "f"}, {"port", "x1"}, {"privateKeyPath", "tls"}},
+         {"f", "21", "anonymous", "tls", "-", "-", "-"}},
+        {"ftp", {{"host", "f"}, {"port", "-3"}, {"username", "bob"}}, {"f", "21", "bob", "-", "-", "-", "-"}},
+        {"webdav",
+         {{"host", "d"}, {"port", "443"}, {"privateKeyPath", "digest"}, {"endpoint", "http://x"}},
+         {"d", "443", "", "digest", "-", "-", "-"}},
+        {"s3",
+         {{"username", "AK"}, {"region", "eu-west-1"}, {"bucket", "b"}, {"endpoint", "http://s3"}},
+         {"", "0", "AK", "-", "eu-west-1", "b", "http://s3"}},
+        {"smb",
+         {{"host", "nas"}, {"bucket", "share"}, {"privateKeyPath", "WORK"}, {"region", "vers=3"}},
+         {"nas", "0", "", "WORK", "-", "share", "-"}},
+        {"afp", {{"host", "mac"}, {"bucket", "vol"}}, {"mac", "0", "", "-", "-", "vol", "-"}},
+        {"nfs",
+         {{"host", "n"}, {"bucket", "/export"}, {"region", "4"}, {"endpoint", "ro"}},
+         {"n", "0", "", "-", "4", "/export", "ro"}},
+        {"rackspace", {{"username", "r"}, {"bucket", "c"}}, {"", "0", "r", "-", "-", "c", "-"}},
+        {"dropbox", {{"username", "acct"}, {"bucket", "ignored"}}, {"", "0", "acct", "-", "-", "-", "-"}},
+    };
+    const auto text = [](const std::optional<QString>& value) { return value.value_or(QStringLiteral("-")); };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.type);
+        const std::optional<StoredCredential> built = PaneConnector::settingsRecord(
+            QString::fromLatin1(row.type), row.config, QStringLiteral("pw"), QStringLiteral("nick"));
+        ASSERT_TRUE(built);
+        EXPECT_EQ(StoredCredential::toRaw(built->type), QString::fromLatin1(row.type));
+        EXPECT_EQ((QStringList{built->host, QString::number(built->port), built->username,
+                               text(built->privateKeyPath), text(built->region), text(built->bucket),
+                               text(built->endpoint)}),
+                  row.expected);
+        EXPECT_EQ(built->password, QStringLiteral("pw"));
+        EXPECT_EQ(built->nickname,
+                  built->type == Type::sftp ? std::optional<QString>(QStringLiteral("nick")) : std::nullopt);
+    }
+    EXPECT_FALSE(PaneConnector::settingsRecord(QStringLiteral("gopher"), {}, std::nullopt, std::nullopt));
+}
+
+TEST_F(PaneConnectorTest, SettingsWithoutARecordOpenAtTheRootWithoutAConnection)
+{
+    QCoro::waitFor(connector().connectWithConfig(QStringLiteral("sftp"),
+                                                 {{QStringLiteral("host"), QStringLiteral("box")}},
+                                                 std::nullopt, std::nullopt, std::nullopt));
+
+    ASSERT_EQ(m_built.size(), 1);
+    EXPECT_EQ(m_built[0].host, QStringLiteral("box"));
+    EXPECT_EQ(m_built[0].port, 22);
+    EXPECT_EQ(m_built[0].password, std::nullopt);
+    EXPECT_EQ(left().provider(), m_nextProvider);
+    EXPECT_EQ(left().currentPath(), QStringLiteral("/"));
+    EXPECT_EQ(left().activeCredential(), std::nullopt);
+}
+
+TEST_F(PaneConnectorTest, AnUnknownKindOrAFailedConnectionLeavesThePanesAlone)
+{
+    const ProviderRef before = left().provider();
+    QCoro::waitFor(
+        connector().connectWithConfig(QStringLiteral("gopher"), {}, std::nullopt, std::nullopt, record()));
+    EXPECT_TRUE(m_built.isEmpty());
+
+    m_nextProvider = std::make_shared<ServerFake>(QStringList{}, true);
+    m_prompter.expect(QStringLiteral("Connection Failed"), AlertAnswer::button(0));
+    QCoro::waitFor(connector().connectWithConfig(QStringLiteral("ftp"),
+                                                 {{QStringLiteral("host"), QStringLiteral("f")}},
+                                                 std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    EXPECT_EQ(m_prompter.asked()[0].informativeText, QStringLiteral("Connection failed: refused"));
+    EXPECT_EQ(left().provider(), before);
+}
+
+TEST_F(PaneConnectorSavedTest, ASavedConnectionOpensFromItsRecordWhateverItsKind)
+{
+    const StoredCredential saved
+        = std::async(std::launch::async, [&] {
+              return m_connections.saveWebDAVCredential(
+                  QStringLiteral("dav"), QStringLiteral("dav.example"), 8443, QStringLiteral("ann"),
+                  QStringLiteral("dav-pw"), false, QStringLiteral("https://dav.example:8443/remote.php/dav"));
+          }).get();
+    const PaneConnector::ConnectionSettings settings{{QStringLiteral("id"), saved.idText()},
+                                                     {QStringLiteral("host"), QStringLiteral("dav.example")},
+                                                     {QStringLiteral("port"), QStringLiteral("8443")}};
+
+    QCoro::waitFor(connector().openSavedConnection(QStringLiteral("webdav"), settings));
+
+    ASSERT_EQ(m_built.size(), 1);
+    EXPECT_EQ(m_built[0].id, saved.id);
+    EXPECT_EQ(m_built[0].password, QStringLiteral("dav-pw"));
+    EXPECT_EQ(m_built[0].endpoint, QStringLiteral("https://dav.example:8443/remote.php/dav"));
+    EXPECT_EQ(left().provider(), m_nextProvider);
+    EXPECT_EQ(left().activeCredential()->id, saved.id);
+
+    // A connection deleted from the keychain connects with the settings alone.
+    m_built.clear();
+    PaneConnector::ConnectionSettings unknown = settings;
+    unknown[QStringLiteral("id")] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QCoro::waitFor(connector().openSavedConnection(QStringLiteral("webdav"), unknown));
+    ASSERT_EQ(m_built.size(), 1);
+    EXPECT_EQ(m_built[0].password, std::nullopt);
+    EXPECT_EQ(m_built[0].endpoint, std::nullopt);
+    EXPECT_EQ(left().activeCredential(), std::nullopt);
+}
+
+// --- the same against a real SFTP server ---
+
+class SFTPServerSidebarConnectionTest : public PaneConnectorSavedTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!peer().isRunning())
+            QM_PEER_DID_NOT_START(peer().failure());
+        PaneConnectorSavedTest::SetUp();
+        m_sftpTools.leadingOptions = peer().clientOptions();
+    }
+
+    static test::SshdPeer& peer() { return test::SshdPeer::shared(); }
+
+    PaneConnector& realConnector()
+    {
+        PaneConnectorServices services;
+        services.connections = &m_connections;
+        services.prompter = &m_prompter;
+        services.makeProvider = [this](const StoredCredential& credential) -> ProviderRef {
+            SFTPConnectionConfig config;
+            config.host = credential.host;
+            config.port = credential.port;
+            config.username = credential.username;
+            config.password = credential.password;
+            return std::make_shared<SFTPProvider>(config, QStringLiteral("~"), m_sftpTools, &m_defaults);
+        };
+        m_real = std::make_unique<PaneConnector>(*m_panes, std::move(services));
+        return *m_real;
+    }
+
+    PaneConnector::ConnectionSettings settings(const QString& id) const
+    {
+        return {{QStringLiteral("id"), id},
+                {QStringLiteral("host"), peer().host()},
+                {QStringLiteral("port"), QString::number(peer().port())},
+                {QStringLiteral("username"), QStringLiteral("qmpass")}};
+    }
+
+    SSHTools m_sftpTools;
+    std::unique_ptr<PaneConnector> m_real;
+};
+
+TEST_F(SFTPServerSidebarConnectionTest, ASavedConnectionLogsInWithItsPasswordAtItsStartFolder)
+{
+    const QString home = peer().homeOf(QStringLiteral("qmpass"));
+    QDir().mkpath(home + QStringLiteral("/site"));
+    const StoredCredential saved
+        = std::async(std::launch::async, [&] {
+              return m_connections.saveSFTPCredential(
+                  QStringLiteral("peer"), peer().host(), peer().port(), QStringLiteral("qmpass"),
+                  test::SshdPeer::password(), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                  std::nullopt, std::nullopt, home + QStringLiteral("/site"));
+          }).get();
+
+    QCoro::waitFor(realConnector().openSavedConnection(QStringLiteral("sftp"), settings(saved.idText())));
+
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+    EXPECT_EQ(left().currentPath(), home + QStringLiteral("/site"));
+    ASSERT_TRUE(left().activeCredential());
+    EXPECT_EQ(left().activeCredential()->id, saved.id);
+}
+
+TEST_F(SFTPServerSidebarConnectionTest, WithoutARecordThereIsNoPasswordAndTheFailureIsShown)
+{
+    m_prompter.expect(QStringLiteral("Connection Failed"), AlertAnswer::button(0));
+    const ProviderRef before = left().provider();
+
+    QCoro::waitFor(realConnector().openSavedConnection(
+        QStringLiteral("sftp"), settings(QUuid::createUuid().toString(QUuid::WithoutBraces))));
+
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    EXPECT_FALSE(m_prompter.asked()[0].informativeText.isEmpty());
+    EXPECT_EQ(left().provider(), before);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/window/MainWindow.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/window/SplitLayout.h"
 #include "Quillmast/model/window/StatusBarTexts.h"
 #include "Quillmast/ui/pane/FileTableView.h"
@@ -234,15 +235,16 @@ TEST_F(MainWindowTest, DividersStayWithinTheirLimits)
     EXPECT_EQ(m_defaults.doubleValue(SplitLayout::sidebarWidthKey), dragged);
 }
 
-TEST_F(MainWindowTest, PanelsWithoutAViewTakeNoRoom)
+TEST_F(MainWindowTest, HiddenPanelsTakeNoRoom)
 {
     m_defaults.set(SplitLayout::sidebarWidthKey, 260.0);
+    m_defaults.set(QStringLiteral("sidebarVisible"), false);
     auto window = openWindow();
     DualPaneViewController& body = window->dualPaneController();
     EXPECT_FALSE(body.isSidebarVisible());
     EXPECT_EQ(body.mainSplitView()->sizes().value(0), 0);
     EXPECT_EQ(body.panesSplitView()->width(), body.mainSplitView()->width());
-    EXPECT_FALSE(window->toolbarAction("Sidebar")->isEnabled());
+    EXPECT_TRUE(window->toolbarAction("Sidebar")->isEnabled());
 }
 
 TEST_F(MainWindowTest, TheViewModeControlActsOnTheActivePane)
@@ -259,7 +261,7 @@ TEST_F(MainWindowTest, TheViewModeControlActsOnTheActivePane)
     body.toggleActivePane();
     EXPECT_EQ(window->selectedViewMode(), ViewMode::icon);
 
-    EXPECT_FALSE(window->toolbarAction("Sidebar")->isEnabled());
+    EXPECT_TRUE(window->toolbarAction("Sidebar")->isEnabled());
     EXPECT_TRUE(window->toolbarAction("Search")->isEnabled());
 }
 
@@ -330,6 +332,26 @@ TEST_F(MainWindowTest, TheFrameIsRememberedAcrossRuns)
     }
     auto window = std::make_unique<MainWindow>(windowServices());
     EXPECT_EQ(window->size(), QSize(900, 640));
+}
+
+TEST_F(MainWindowTest, CtrlDBookmarksTheActiveFolderAndCtrlOneOpensHome)
+{
+    auto window = openWindow();
+    DualPaneViewController& body = window->dualPaneController();
+    const QString folder = m_home.path() + QStringLiteral("/b");
+    QCoro::waitFor(body.leftPaneManager().navigate(folder));
+    QWidget* table = body.leftPaneController().tableView();
+
+    QTest::keyClick(table, Qt::Key_D, Qt::ControlModifier);
+    const std::optional<Bookmark> home = BookmarkManager::shared().bookmark(QStringLiteral("1"));
+    const QList<Bookmark>& bookmarks = BookmarkManager::shared().bookmarks();
+    ASSERT_FALSE(bookmarks.isEmpty());
+    EXPECT_EQ(bookmarks.back().path, folder);
+    EXPECT_EQ(bookmarks.back().name, QStringLiteral("b"));
+
+    ASSERT_TRUE(home);
+    QTest::keyClick(table, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return body.leftPaneManager().currentPath() == home->path; }));
 }
 
 TEST_F(MainWindowTest, AScreenshotOfTheWindowIsWritten)

@@ -9,6 +9,8 @@
 #include "tests/Quillmast/opening/RecordingDesktopOpener.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace test {
 
@@ -28,6 +30,11 @@ MainWindowServices PaneFixture::windowServices(ThemeManager& themes, ActivityMan
     static RecordingDesktopOpener desktop;
     services.desktop = &desktop;
     services.tempRoot = [this] { return m_dir.path(); };
+    // The sidebar lists the home folder's own folders and no store of the process.
+    SidebarSources sidebar;
+    sidebar.homePath = QDir::homePath();
+    sidebar.exists = [](const QString& path) { return QFileInfo::exists(path); };
+    services.sidebarSources = sidebar;
     return services;
 }
 

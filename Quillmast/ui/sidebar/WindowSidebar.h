@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Quillmast/model/sidebar/SidebarRouter.h"
+#include "Quillmast/model/sidebar/SidebarSources.h"
+
+#include <QObject>
+
+class CommandRegistry;
+class DualPaneViewController;
+class KeyboardShortcutSettings;
+class NotificationCenter;
+class SidebarConfiguration;
+class SidebarModel;
+class SidebarView;
+class UserDefaults;
+
+struct WindowSidebarServices
+{
+    UserDefaults* defaults = nullptr;
+    // The default center when null.
+    NotificationCenter* notifications = nullptr;
+    // The shared store when null.
+    KeyboardShortcutSettings* shortcuts = nullptr;
+    // The shared configuration when null.
+    SidebarConfiguration* configuration = nullptr;
+    // The application's stores when empty.
+    std::optional<SidebarSources> sources;
+    SidebarRouterServices routing;
+};
+
+// A main window's sidebar: its item model over the stores, the view in the
+// window's sidebar place, the routing of a chosen row to the panes, the
+// recent folders the panes visit, and the commands that show, hide and
+// focus it.
+class WindowSidebar : public QObject
+{
+    Q_OBJECT
+
+public:
+    WindowSidebar(DualPaneViewController& view, WindowSidebarServices services, QObject* parent = nullptr);
+
+    // Toggle Sidebar and Focus Sidebar.
+    void registerOn(CommandRegistry& registry);
+
+    SidebarModel& model() const { return *m_model; }
+    SidebarView& view() const { return *m_view; }
+    SidebarRouter& router() const { return *m_router; }
+
+private:
+    DualPaneViewController& m_body;
+    SidebarModel* m_model;
+    SidebarRouter* m_router;
+    SidebarView* m_view;
+};
