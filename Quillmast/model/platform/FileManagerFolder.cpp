@@ -33,7 +33,11 @@ void openWithFolderApplication(const QString& path)
 
 void showFolderInFileManager(const QString& path)
 {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
+    showFolderInFileManager(path, QDBusConnection::sessionBus());
+}
+
+void showFolderInFileManager(const QString& path, const QDBusConnection& bus)
+{
     if (!bus.isConnected()) {
         openWithFolderApplication(path);
         return;

@@ -41,9 +41,9 @@ std::optional<ManagedObjects> managedObjects()
 {
     if (!QDBusConnection::systemBus().isConnected())
         return std::nullopt;
-    const QDBusMessage reply = call(QStringLiteral("/org/freedesktop/UDisks2"),
-                                    QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                    QStringLiteral("GetManagedObjects"));
+    const QDBusMessage reply
+        = call(QStringLiteral("/org/freedesktop/UDisks2"),
+               QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     const auto argument = reply.arguments().constFirst().value<QDBusArgument>();
@@ -96,7 +96,8 @@ QString objectPathOf(const QVariant& value)
     return value.value<QDBusObjectPath>().path();
 }
 
-UDisks2Volume volumeOf(const QString& blockObject, const Interfaces& interfaces, const ManagedObjects& objects)
+UDisks2Volume volumeOf(const QString& blockObject, const Interfaces& interfaces,
+                       const ManagedObjects& objects)
 {
     const QVariantMap block = interfaces.value(kBlock);
     UDisks2Volume volume;
@@ -156,7 +157,8 @@ std::optional<QString> UDisks2Volumes::eject(const QString& mountPoint)
     if (!volumes->contains(mountPoint))
         return QStringLiteral("%1 is not a drive the disk service (UDisks2) manages.").arg(mountPoint);
     const UDisks2Volume volume = volumes->value(mountPoint);
-    const QDBusMessage unmounted = call(volume.blockObject, kFilesystem, QStringLiteral("Unmount"), {kNoOptions});
+    const QDBusMessage unmounted
+        = call(volume.blockObject, kFilesystem, QStringLiteral("Unmount"), {kNoOptions});
     if (unmounted.type() != QDBusMessage::ReplyMessage)
         return errorText(unmounted);
     if (volume.driveObject.isEmpty())
@@ -170,9 +172,9 @@ std::optional<QString> UDisks2Volumes::eject(const QString& mountPoint)
         return std::nullopt;
     const QDBusMessage done = call(volume.driveObject, kDrive, method, {kNoOptions});
     if (done.type() != QDBusMessage::ReplyMessage) {
-        DiagnosticLog::shared().log(QStringLiteral("sidebar"), QStringLiteral("%1 of %2 after unmounting %3 failed: %4")
-                                                                    .arg(method, volume.driveObject, mountPoint,
-                                                                         errorText(done)));
+        DiagnosticLog::shared().log(QStringLiteral("sidebar"),
+                                    QStringLiteral("%1 of %2 after unmounting %3 failed: %4")
+                                        .arg(method, volume.driveObject, mountPoint, errorText(done)));
     }
     return std::nullopt;
 }

@@ -62,7 +62,9 @@ bool holdsVisibleEntry(const QString& folder)
 
 std::optional<FileSystemSpace> statFileSystem(const QString& path)
 {
-    struct statvfs info {};
+    struct statvfs info
+    {
+    };
     if (::statvfs(PathCodec::encode(path).constData(), &info) != 0)
         return std::nullopt;
     const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
@@ -93,7 +95,8 @@ DeviceScanEnvironment DeviceScanEnvironment::system()
 DeviceScanResult DeviceScan::scan(const QSet<QString>& hidden, const DeviceScanEnvironment& environment)
 {
     const QStringList roots = environment.mountRoots ? environment.mountRoots() : QStringList();
-    const MountTable mounts = MountTable::parse(environment.mountInfo ? environment.mountInfo() : QByteArray());
+    const MountTable mounts
+        = MountTable::parse(environment.mountInfo ? environment.mountInfo() : QByteArray());
     const auto udisks = environment.udisks ? environment.udisks() : std::nullopt;
     auto volumeAt = [&udisks](const QString& mountPoint) -> std::optional<UDisks2Volume> {
         if (!udisks || !udisks->contains(mountPoint))
@@ -102,7 +105,8 @@ DeviceScanResult DeviceScan::scan(const QSet<QString>& hidden, const DeviceScanE
     };
 
     DeviceScanResult result;
-    QList<SidebarItemType::Device> volumes{{kRoot, QStringLiteral("File System"), driveIcon(volumeAt(kRoot))}};
+    QList<SidebarItemType::Device> volumes{
+        {kRoot, QStringLiteral("File System"), driveIcon(volumeAt(kRoot))}};
     QSet<QString> seen{kRoot};
     for (const MountEntry& entry : mounts.entries()) {
         const QString& mountPoint = entry.mountPoint;
@@ -124,7 +128,8 @@ DeviceScanResult DeviceScan::scan(const QSet<QString>& hidden, const DeviceScanE
 
     const QString& trash = environment.trashPath;
     if (!trash.isEmpty() && LocalFileInfo::isFolder(trash) && !hidden.contains(trash)) {
-        const QString icon = holdsVisibleEntry(trash) ? QStringLiteral("user-trash-full") : QStringLiteral("user-trash");
+        const QString icon
+            = holdsVisibleEntry(trash) ? QStringLiteral("user-trash-full") : QStringLiteral("user-trash");
         result.items.append({trash, QStringLiteral("Trash"), icon});
     }
 
@@ -147,7 +152,7 @@ std::optional<QString> DeviceScan::volumeFreeSpaceString(const QString& path, co
     if (bytes < 1)
         return std::nullopt;
     return formatByteCount(qint64(std::min<quint64>(bytes, quint64(std::numeric_limits<qint64>::max()))))
-           + QStringLiteral(" free");
+        + QStringLiteral(" free");
 }
 
 bool DeviceScan::isEjectableVolume(const QString& path, const QStringList& mountRoots,
@@ -167,14 +172,30 @@ bool DeviceScan::isPseudoFileSystem(const QString& type)
 {
     // autofs stands in for an automount until the real file system stacks on it.
     static const QSet<QString> pseudo{
-        QStringLiteral("autofs"),     QStringLiteral("proc"),       QStringLiteral("sysfs"),
-        QStringLiteral("devtmpfs"),   QStringLiteral("devpts"),     QStringLiteral("cgroup"),
-        QStringLiteral("cgroup2"),    QStringLiteral("securityfs"), QStringLiteral("debugfs"),
-        QStringLiteral("tracefs"),    QStringLiteral("configfs"),   QStringLiteral("fusectl"),
-        QStringLiteral("mqueue"),     QStringLiteral("hugetlbfs"),  QStringLiteral("pstore"),
-        QStringLiteral("bpf"),        QStringLiteral("binfmt_misc"), QStringLiteral("efivarfs"),
-        QStringLiteral("rpc_pipefs"), QStringLiteral("nsfs"),       QStringLiteral("ramfs"),
-        QStringLiteral("selinuxfs"),  QStringLiteral("nfsd"),       QStringLiteral("fuse.portal"),
+        QStringLiteral("autofs"),
+        QStringLiteral("proc"),
+        QStringLiteral("sysfs"),
+        QStringLiteral("devtmpfs"),
+        QStringLiteral("devpts"),
+        QStringLiteral("cgroup"),
+        QStringLiteral("cgroup2"),
+        QStringLiteral("securityfs"),
+        QStringLiteral("debugfs"),
+        QStringLiteral("tracefs"),
+        QStringLiteral("configfs"),
+        QStringLiteral("fusectl"),
+        QStringLiteral("mqueue"),
+        QStringLiteral("hugetlbfs"),
+        QStringLiteral("pstore"),
+        QStringLiteral("bpf"),
+        QStringLiteral("binfmt_misc"),
+        QStringLiteral("efivarfs"),
+        QStringLiteral("rpc_pipefs"),
+        QStringLiteral("nsfs"),
+        QStringLiteral("ramfs"),
+        QStringLiteral("selinuxfs"),
+        QStringLiteral("nfsd"),
+        QStringLiteral("fuse.portal"),
         QStringLiteral("fuse.gvfsd-fuse"),
     };
     return pseudo.contains(type);

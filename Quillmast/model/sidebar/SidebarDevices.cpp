@@ -24,8 +24,7 @@ std::optional<QString> listingFailure(const QString& path)
     if (!dir)
         return QString::fromLocal8Bit(std::strerror(errno));
     errno = 0;
-    while (::readdir(dir)) {
-    }
+    while (::readdir(dir)) { }
     const int error = errno;
     ::closedir(dir);
     if (error != 0)
@@ -63,14 +62,13 @@ SidebarDevices::SidebarDevices(Services services, QObject* parent)
     if (!m_services.scan) {
         DeviceScanEnvironment environment = DeviceScanEnvironment::system();
         environment.trashPath = m_trashPath;
-        m_services.scan = [environment](const QSet<QString>& hidden) {
-            return DeviceScan::scan(hidden, environment);
-        };
+        m_services.scan
+            = [environment](const QSet<QString>& hidden) { return DeviceScan::scan(hidden, environment); };
     }
     if (!m_services.eject)
         m_services.eject = &UDisks2Volumes::eject;
     if (!m_services.openInFileManager)
-        m_services.openInFileManager = &showFolderInFileManager;
+        m_services.openInFileManager = [](const QString& path) { showFolderInFileManager(path); };
     m_trashTimer.setSingleShot(true);
     m_trashTimer.setInterval(trashReloadDelayMs);
     connect(&m_trashTimer, &QTimer::timeout, this, &SidebarDevices::reloadDevicesInBackground);

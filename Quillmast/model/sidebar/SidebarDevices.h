@@ -26,7 +26,8 @@ class UserPrompter;
 // Every scan runs on the I/O pool (the first one too: a hung network mount
 // must not freeze the start) and only the newest scan's result is applied.
 // Rescans follow mount changes (POLLPRI on /proc/self/mountinfo), the
-// application becoming active (volumesChanged()), hiding and showing
+// application becoming active (the window calls volumesChanged() on
+// QGuiApplication::applicationStateChanged to active), hiding and showing
 // devices, and changes in the Trash, which are gathered for 0.3 s so a burst
 // of trashings costs one scan.
 //
@@ -117,7 +118,8 @@ private:
     void saveHiddenDevices();
     void watchMounts();
     void watchTrash();
-    QCoro::Task<> runScan(quint64 generation, QSet<QString> hidden, std::shared_ptr<std::atomic_bool> cancelled);
+    QCoro::Task<> runScan(quint64 generation, QSet<QString> hidden,
+                          std::shared_ptr<std::atomic_bool> cancelled);
 
     Services m_services;
     QString m_trashPath;

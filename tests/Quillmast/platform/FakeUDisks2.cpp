@@ -7,11 +7,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QDir>
-#include <QFile>
 #include <QMap>
-#include <QProcess>
-
-#include <csignal>
 
 using FakeInterfaces = QMap<QString, QVariantMap>;
 using FakeManagedObjects = QMap<QDBusObjectPath, FakeInterfaces>;
@@ -43,36 +39,19 @@ PrivateSystemBus& PrivateSystemBus::shared()
 }
 
 PrivateSystemBus::PrivateSystemBus()
-    : m_folder(QDir::tempPath() + QStringLiteral("/qm-system-bus-") + QString::number(QCoreApplication::applicationPid()))
+    : m_folder(QDir::tempPath() + QStringLiteral("/qm-system-bus-")
+               + QString::number(QCoreApplication::applicationPid()))
 {
     QDir().mkpath(m_folder);
-    QFile config(m_folder + QStringLiteral("/bus.conf"));
-    config.open(QIODevice::WriteOnly);
-    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                 "<busconfig><type>system</type><listen>unix:dir="
-                 + PathCodec::encode(m_folder)
-                 + "</listen><auth>EXTERNAL</auth>"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/><allow user=\"*\"/></policy></busconfig>\n");
-    config.close();
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                 QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
-                                                 QStringLiteral("--print-pid=1")});
-    daemon.waitForFinished(30000);
-    const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    if (lines.size() != 2)
-        return;
-    m_address = lines.at(0);
-    m_pid = lines.at(1).toLongLong();
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
+    m_bus = std::make_unique<PrivateDBus>(m_folder, QStringLiteral("system"));
+    m_address = m_bus->address();
+    if (!m_address.isEmpty())
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
 }
 
 PrivateSystemBus::~PrivateSystemBus()
 {
-    if (m_pid > 0)
-        ::kill(pid_t(m_pid), SIGTERM);
+    m_bus.reset();
     QDir(m_folder).removeRecursively();
 }
 
@@ -92,8 +71,8 @@ public:
         calls.append(message.member() + QLatin1Char(' ') + message.path());
         for (const Disk& disk : std::as_const(disks)) {
             if (disk.name == name && disk.failingMethod == message.member()) {
-                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
-                                                         disk.failure));
+                connection.send(message.createErrorReply(
+                    QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), disk.failure));
                 return true;
             }
         }
@@ -105,11 +84,12 @@ public:
     {
         FakeManagedObjects objects;
         for (const Disk& disk : disks) {
-            QVariantMap block{{QStringLiteral("IdLabel"), disk.label},
-                              {QStringLiteral("HintIconName"), disk.iconName},
-                              {QStringLiteral("HintSymbolicIconName"), QString()},
-                              {QStringLiteral("HintSystem"), disk.hintSystem},
-                              {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(drivePath(disk.name)))}};
+            QVariantMap block{
+                {QStringLiteral("IdLabel"), disk.label},
+                {QStringLiteral("HintIconName"), disk.iconName},
+                {QStringLiteral("HintSymbolicIconName"), QString()},
+                {QStringLiteral("HintSystem"), disk.hintSystem},
+                {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(drivePath(disk.name)))}};
             QList<QByteArray> mountPoints;
             if (!disk.mountPoint.isEmpty())
                 mountPoints.append(disk.mountPoint + '\0');
@@ -122,7 +102,8 @@ public:
                               {QStringLiteral("MediaRemovable"), disk.mediaRemovable},
                               {QStringLiteral("Ejectable"), disk.ejectable},
                               {QStringLiteral("CanPowerOff"), disk.canPowerOff}};
-            objects.insert(QDBusObjectPath(drivePath(disk.name)), {{kPrefix + QStringLiteral("Drive"), drive}});
+            objects.insert(QDBusObjectPath(drivePath(disk.name)),
+                           {{kPrefix + QStringLiteral("Drive"), drive}});
         }
         return objects;
     }
@@ -144,8 +125,8 @@ FakeUDisks2::FakeUDisks2()
         return;
     m_connection = QDBusConnection::connectToBus(address, QStringLiteral("fake-udisks2"));
     m_running = m_connection.isConnected()
-                && m_connection.registerVirtualObject(kRoot, m_service.get(), QDBusConnection::SubPath)
-                && m_connection.registerService(QStringLiteral("org.freedesktop.UDisks2"));
+        && m_connection.registerVirtualObject(kRoot, m_service.get(), QDBusConnection::SubPath)
+        && m_connection.registerService(QStringLiteral("org.freedesktop.UDisks2"));
 }
 
 FakeUDisks2::~FakeUDisks2()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/Quillmast/platform/PrivateDBus.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QMutex>
@@ -27,8 +29,8 @@ private:
     PrivateSystemBus();
 
     QString m_folder;
+    std::unique_ptr<PrivateDBus> m_bus;
     QString m_address;
-    qint64 m_pid = 0;
 };
 
 // org.freedesktop.UDisks2 on the private system bus: block objects with a

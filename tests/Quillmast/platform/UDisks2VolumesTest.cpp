@@ -14,8 +14,7 @@ namespace {
 constexpr int kWaitMs = 20000;
 
 // The calls block on the bus, as on the I/O pool; the fake answers meanwhile.
-template <typename F>
-auto offTheGuiThread(F work)
+template <typename F> auto offTheGuiThread(F work)
 {
     QFuture<std::invoke_result_t<F>> future = QtConcurrent::run(std::move(work));
     EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, kWaitMs));
@@ -25,15 +24,22 @@ auto offTheGuiThread(F work)
 class UDisks2VolumesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_udisks.isRunning()) << "the private bus with the fake UDisks2 did not start"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_udisks.isRunning()) << "the private bus with the fake UDisks2 did not start";
+    }
 
     test::FakeUDisks2 m_udisks;
 };
 
 TEST_F(UDisks2VolumesTest, ReadsEveryMountedFileSystemWithItsDrive)
 {
-    test::FakeUDisks2::Disk stick{.name = "sdb1", .mountPoint = "/run/media/me/STICK", .label = "STICK",
-                                  .iconName = "media-flash", .removable = true, .canPowerOff = true};
+    test::FakeUDisks2::Disk stick{.name = "sdb1",
+                                  .mountPoint = "/run/media/me/STICK",
+                                  .label = "STICK",
+                                  .iconName = "media-flash",
+                                  .removable = true,
+                                  .canPowerOff = true};
     test::FakeUDisks2::Disk odd{.name = "sdc1", .mountPoint = "/mnt/caf\xE9", .hintSystem = true};
     test::FakeUDisks2::Disk unmounted{.name = "sdd1"};
     for (const auto& disk : {stick, odd, unmounted})
@@ -70,18 +76,34 @@ TEST_F(UDisks2VolumesTest, EjectUnmountsThenEjectsOrPowersOff)
     const QString block = "/org/freedesktop/UDisks2/block_devices/";
     const QString drive = "/org/freedesktop/UDisks2/drives/";
     const QList<Case> cases{
-        {"an ejectable drive", {.name = "a", .mountPoint = "/media/a", .ejectable = true, .canPowerOff = true},
-         {"Unmount " + block + "a", "Eject " + drive + "a"}, std::nullopt},
-        {"only power off offered", {.name = "b", .mountPoint = "/media/b", .canPowerOff = true},
-         {"Unmount " + block + "b", "PowerOff " + drive + "b"}, std::nullopt},
-        {"neither offered", {.name = "c", .mountPoint = "/media/c"}, {"Unmount " + block + "c"}, std::nullopt},
+        {"an ejectable drive",
+         {.name = "a", .mountPoint = "/media/a", .ejectable = true, .canPowerOff = true},
+         {"Unmount " + block + "a", "Eject " + drive + "a"},
+         std::nullopt},
+        {"only power off offered",
+         {.name = "b", .mountPoint = "/media/b", .canPowerOff = true},
+         {"Unmount " + block + "b", "PowerOff " + drive + "b"},
+         std::nullopt},
+        {"neither offered",
+         {.name = "c", .mountPoint = "/media/c"},
+         {"Unmount " + block + "c"},
+         std::nullopt},
         {"a busy file system",
-         {.name = "d", .mountPoint = "/media/d", .ejectable = true, .failingMethod = "Unmount",
+         {.name = "d",
+          .mountPoint = "/media/d",
+          .ejectable = true,
+          .failingMethod = "Unmount",
           .failure = "Error unmounting /dev/sdd1: target is busy"},
-         {"Unmount " + block + "d"}, "Error unmounting /dev/sdd1: target is busy"},
+         {"Unmount " + block + "d"},
+         "Error unmounting /dev/sdd1: target is busy"},
         {"a failure after the unmount is only logged",
-         {.name = "e", .mountPoint = "/media/e", .ejectable = true, .failingMethod = "Eject", .failure = "no tray"},
-         {"Unmount " + block + "e", "Eject " + drive + "e"}, std::nullopt},
+         {.name = "e",
+          .mountPoint = "/media/e",
+          .ejectable = true,
+          .failingMethod = "Eject",
+          .failure = "no tray"},
+         {"Unmount " + block + "e", "Eject " + drive + "e"},
+         std::nullopt},
     };
     for (const Case& c : cases)
         m_udisks.addDisk(c.disk);
@@ -122,7 +144,8 @@ TEST_F(UDisks2VolumesTest, TheScanReadsWhichRowsAreEjectableFromTheService)
     environment.mountRoots = [] { return QStringList{"/mnt"}; };
     environment.udisks = &UDisks2Volumes::mounted;
 
-    const DeviceScanResult result = offTheGuiThread([environment] { return DeviceScan::scan({}, environment); });
+    const DeviceScanResult result
+        = offTheGuiThread([environment] { return DeviceScan::scan({}, environment); });
 
     EXPECT_EQ(result.items.size(), 5);
     EXPECT_EQ(result.ejectable, (QSet<QString>{"/mnt/cdrom", "/mnt/usb", "/mnt/share"}));

@@ -10,7 +10,7 @@ namespace {
 QByteArray line(int id, const QByteArray& mountPoint, const QByteArray& type, const QByteArray& source)
 {
     return QByteArray::number(id) + " 1 8:" + QByteArray::number(id) + " / " + mountPoint
-           + " rw,relatime shared:1 - " + type + " " + source + " rw\n";
+        + " rw,relatime shared:1 - " + type + " " + source + " rw\n";
 }
 
 struct Fixture
@@ -62,18 +62,18 @@ TEST(DeviceScanTest, ListsTheRootThenMountsBelowTheRootsInTableOrderThenTheTrash
 {
     Fixture f;
     f.mountInfo = line(1, "/", "ext4", "/dev/sda1") + line(2, "/proc", "proc", "proc")
-                  + line(3, f.under(f.mnt, "backup"), "ext4", "/dev/sdc1")
-                  + line(4, "/home", "ext4", "/dev/sda2")
-                  + line(5, f.under(f.media, "My\\040Disk"), "vfat", "/dev/sdb1")
-                  + line(6, f.under(f.media, "auto"), "autofs", "systemd-1")
-                  + line(7, f.under(f.media, "auto"), "ext4", "/dev/sdd1")
-                  + line(8, f.under(f.media, "proc"), "proc", "proc");
+        + line(3, f.under(f.mnt, "backup"), "ext4", "/dev/sdc1") + line(4, "/home", "ext4", "/dev/sda2")
+        + line(5, f.under(f.media, "My\\040Disk"), "vfat", "/dev/sdb1")
+        + line(6, f.under(f.media, "auto"), "autofs", "systemd-1")
+        + line(7, f.under(f.media, "auto"), "ext4", "/dev/sdd1")
+        + line(8, f.under(f.media, "proc"), "proc", "proc");
 
     const DeviceScanResult result = DeviceScan::scan({}, f.environment());
 
     // The escaped blank is a blank; the pseudo file systems, the mounts
     // outside the roots and the automount's placeholder are left out.
-    EXPECT_EQ(pathsOf(result), (QStringList{"/", f.mnt + "/backup", f.media + "/My Disk", f.media + "/auto", f.trash}));
+    EXPECT_EQ(pathsOf(result),
+              (QStringList{"/", f.mnt + "/backup", f.media + "/My Disk", f.media + "/auto", f.trash}));
     EXPECT_EQ(rowOf(result, "/")->name, "File System");
     EXPECT_EQ(rowOf(result, f.media + "/My Disk")->name, "My Disk");
     EXPECT_EQ(rowOf(result, f.trash)->name, "Trash");
@@ -83,8 +83,8 @@ TEST(DeviceScanTest, NamesAndIconsComeFromTheDiskServiceWhereItKnowsTheVolume)
 {
     Fixture f;
     f.mountInfo = line(1, "/", "ext4", "/dev/sda1") + line(2, f.under(f.media, "sdb1"), "vfat", "/dev/sdb1")
-                  + line(3, f.under(f.media, "stick"), "vfat", "/dev/sdc1")
-                  + line(4, f.under(f.mnt, "data"), "ext4", "/dev/sdd1");
+        + line(3, f.under(f.media, "stick"), "vfat", "/dev/sdc1")
+        + line(4, f.under(f.mnt, "data"), "ext4", "/dev/sdd1");
     UDisks2Volume labelled;
     labelled.label = "Holidays";
     labelled.iconName = "media-flash";
@@ -106,7 +106,7 @@ TEST(DeviceScanTest, HiddenPathsAreLeftOutByTheirExactText)
 {
     Fixture f;
     f.mountInfo = line(1, "/", "ext4", "/dev/sda1") + line(2, f.under(f.media, "a"), "ext4", "/dev/sdb1")
-                  + line(3, f.under(f.media, "b"), "ext4", "/dev/sdc1");
+        + line(3, f.under(f.media, "b"), "ext4", "/dev/sdc1");
 
     const DeviceScanResult result
         = DeviceScan::scan({f.media + "/a", f.media + "/b/", f.trash, "/nowhere"}, f.environment());
@@ -130,12 +130,14 @@ TEST(DeviceScanTest, FreeSpaceNotes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        f.mountInfo = line(1, "/", "ext4", "/dev/sda1") + line(2, f.under(f.media, "disk"), "ext4", "/dev/sdb1");
+        f.mountInfo
+            = line(1, "/", "ext4", "/dev/sda1") + line(2, f.under(f.media, "disk"), "ext4", "/dev/sdb1");
         f.spaces = {{"/", c.space}, {f.media + "/disk", c.space}, {f.trash, c.space}};
 
         const DeviceScanResult result = DeviceScan::scan({}, f.environment());
 
-        EXPECT_EQ(result.freeSpace.contains("/") ? std::optional(result.freeSpace.value("/")) : std::nullopt, c.note);
+        EXPECT_EQ(result.freeSpace.contains("/") ? std::optional(result.freeSpace.value("/")) : std::nullopt,
+                  c.note);
         EXPECT_EQ(result.freeSpace.value(f.media + "/disk"), c.note.value_or(QString()));
         // The Trash is a folder, not a volume.
         EXPECT_FALSE(result.freeSpace.contains(f.trash));
@@ -217,7 +219,7 @@ TEST(DeviceScanTest, TheScanMarksTheEjectableRows)
 {
     Fixture f;
     f.mountInfo = line(1, "/", "ext4", "/dev/sda1") + line(2, f.under(f.media, "stick"), "vfat", "/dev/sdb1")
-                  + line(3, f.under(f.mnt, "data"), "ext4", "/dev/sdc1");
+        + line(3, f.under(f.mnt, "data"), "ext4", "/dev/sdc1");
     UDisks2Volume system;
     system.hintSystem = true;
     f.udisks = QHash<QString, UDisks2Volume>{{f.mnt + "/data", system}};

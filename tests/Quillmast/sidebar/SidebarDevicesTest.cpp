@@ -2,11 +2,14 @@
 
 #include "TessalCore/local/InotifyWatcher.h"
 #include "TessalCore/platform/UserDefaults.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TmpfsVolume.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,7 +30,7 @@ protected:
         SidebarDevices::Services services{*m_defaults, m_prompter};
         services.watcher = &m_watcher;
         services.trashPath = m_trash;
-        services.mountInfoPath.clear();
+        services.mountInfoPath = m_mountInfoPath;
         services.scan = m_scan ? m_scan : [environment = environment()](const QSet<QString>& hidden) {
             return DeviceScan::scan(hidden, environment);
         };
@@ -48,7 +51,7 @@ protected:
         DeviceScanEnvironment environment;
         environment.mountInfo = [media = m_media] {
             return QByteArray("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 8:17 / ") + media.toUtf8()
-                   + "/stick rw - vfat /dev/sdb1 rw\n";
+                + "/stick rw - vfat /dev/sdb1 rw\n";
         };
         environment.mountRoots = [media = m_media] { return QStringList{media}; };
         environment.trashPath = m_trash;
@@ -76,10 +79,12 @@ protected:
     test::TempDir m_dir;
     QString m_trash = m_dir.mkdir(QStringLiteral("data/Trash/files"));
     QString m_media = m_dir.mkdir(QStringLiteral("media/me"));
-    std::unique_ptr<UserDefaults> m_defaults = std::make_unique<UserDefaults>(m_dir(QStringLiteral("defaults.json")));
+    std::unique_ptr<UserDefaults> m_defaults
+        = std::make_unique<UserDefaults>(m_dir(QStringLiteral("defaults.json")));
     test::ScriptedPrompter m_prompter;
     InotifyWatcher m_watcher;
     std::function<DeviceScanResult(const QSet<QString>&)> m_scan;
+    QString m_mountInfoPath;
     std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
     int m_scheduled = 0;
     std::function<void()> m_pending;
@@ -109,23 +114,21 @@ TEST_F(SidebarDevicesTest, TheFirstFillRunsOffTheGuiThread)
 
 TEST_F(SidebarDevicesTest, ANewerRescanWinsOverAnOlderOneStillRunning)
 {
-    auto finished = std::make_shared<std::atomic_int>(0);
-    auto calls = std::make_shared<std::atomic_int>(0);
-    m_scan = [gate = m_gate, finished, calls](const QSet<QString>&) {
-        const bool first = calls->fetch_add(1) == 0;
-        if (first)
+    // The first scan hides nothing and hangs until released; the newer one,
+    // after a device was hidden, ends at once.
+    m_scan = [gate = m_gate](const QSet<QString>& hidden) {
+        if (hidden.isEmpty())
             gate->acquire();
-        ++*finished;
-        return rowsNamed(first ? QStringLiteral("old") : QStringLiteral("new"));
+        return rowsNamed(hidden.isEmpty() ? QStringLiteral("old") : QStringLiteral("new"));
     };
     auto devices = make();
     QSignalSpy changed(devices.get(), &SidebarDevices::devicesChanged);
 
-    devices->volumesChanged();
+    devices->hideDevice(QStringLiteral("/mnt/gone"));
     waitLoaded(*devices);
     m_gate->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished->load() == 2; }, kWaitMs));
-    QCoreApplication::processEvents();
+    // Once the pool is idle the older scan's end is queued; handling it must change nothing.
+    ASSERT_TRUE(ioPool()->waitForDone(kWaitMs));
     QCoreApplication::processEvents();
 
     EXPECT_EQ(devices->items().first().name, "new");
@@ -141,7 +144,7 @@ TEST_F(SidebarDevicesTest, HiddenDevicesStayHiddenAcrossARestartUntilShowAll)
 
     QSignalSpy changed(devices.get(), &SidebarDevices::devicesChanged);
     devices->hideDevice(stick);
-    ASSERT_TRUE(changed.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, kWaitMs));
     EXPECT_EQ(paths(*devices), (QStringList{"/", m_trash}));
     EXPECT_EQ(m_defaults->value(SidebarDevices::hiddenDevicesKey), QVariantList{stick});
 
@@ -155,7 +158,7 @@ TEST_F(SidebarDevicesTest, HiddenDevicesStayHiddenAcrossARestartUntilShowAll)
 
     QSignalSpy shown(devices.get(), &SidebarDevices::devicesChanged);
     devices->showAllDevices();
-    ASSERT_TRUE(shown.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, kWaitMs));
     EXPECT_EQ(paths(*devices), (QStringList{"/", stick, m_trash}));
     EXPECT_EQ(m_defaults->typeOf(SidebarDevices::hiddenDevicesKey), UserDefaults::StoredType::array);
     EXPECT_EQ(m_defaults->value(SidebarDevices::hiddenDevicesKey), QVariantList());
@@ -163,7 +166,8 @@ TEST_F(SidebarDevicesTest, HiddenDevicesStayHiddenAcrossARestartUntilShowAll)
 
 TEST_F(SidebarDevicesTest, AStoredValueThatIsNotAListOfTextsHidesNothing)
 {
-    for (const QVariant& stored : {QVariant(QStringLiteral("/mnt")), QVariant(QVariantList{QStringLiteral("/a"), 3})}) {
+    for (const QVariant& stored :
+         {QVariant(QStringLiteral("/mnt")), QVariant(QVariantList{QStringLiteral("/a"), 3})}) {
         m_defaults->set(SidebarDevices::hiddenDevicesKey, stored);
         auto devices = make();
         EXPECT_TRUE(devices->hiddenDevicePaths().isEmpty());
@@ -202,10 +206,35 @@ TEST_F(SidebarDevicesTest, TenTrashingsCauseOneRescanThatFillsTheTrashIcon)
     QSignalSpy changed(devices.get(), &SidebarDevices::devicesChanged);
     ASSERT_TRUE(m_pending);
     m_pending();
-    ASSERT_TRUE(changed.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, kWaitMs));
     EXPECT_EQ(devices->scansStarted(), 2);
     EXPECT_EQ(devices->items().last().path, m_trash);
     EXPECT_EQ(devices->items().last().icon, "user-trash-full");
+}
+
+TEST_F(SidebarDevicesTest, MountingAndUnmountingBelowAMountRootRescans)
+{
+    m_mountInfoPath = QStringLiteral("/proc/self/mountinfo");
+    DeviceScanEnvironment system = DeviceScanEnvironment::system();
+    DeviceScanEnvironment real = environment();
+    real.mountInfo = system.mountInfo;
+    real.space = system.space;
+    m_scan = [real](const QSet<QString>& hidden) { return DeviceScan::scan(hidden, real); };
+    auto devices = make();
+    waitLoaded(*devices);
+    ASSERT_EQ(paths(*devices), (QStringList{"/", m_trash}));
+
+    auto volume = std::make_unique<test::TmpfsVolume>(m_media, 1 << 20);
+    if (!volume->isUsable())
+        return;
+    const QString mounted = volume->path();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paths(*devices).contains(mounted); }, kWaitMs));
+    EXPECT_EQ(paths(*devices), (QStringList{"/", mounted, m_trash}));
+    EXPECT_TRUE(devices->isEjectableVolume(mounted));
+    EXPECT_TRUE(devices->freeSpace().value(mounted).endsWith(" free"));
+
+    volume.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paths(*devices).contains(mounted); }, kWaitMs));
 }
 
 TEST_F(SidebarDevicesTest, EjectingReportsTheVolumeOrExplainsTheFailure)
