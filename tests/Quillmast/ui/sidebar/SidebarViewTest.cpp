@@ -52,6 +52,7 @@ protected:
             SidebarDeviceRows rows;
             rows.devices = {{QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")},
                             {QStringLiteral("/media/usb"), QStringLiteral("USB"), QStringLiteral("externaldrive")}};
+            rows.ejectable = {QStringLiteral("/media/usb")};
             return rows;
         };
         m_sources.bookmarks = [] {
@@ -59,6 +60,7 @@ protected:
                                                     {QStringLiteral("/srv/b"), QStringLiteral("b")}};
         };
         m_sources.tagNames = [] { return QStringList{QStringLiteral("Red"), QStringLiteral("Blue")}; };
+        m_sources.eject = [this](const QString& path) { m_ejected.append(path); };
         open();
     }
 
@@ -106,6 +108,7 @@ protected:
     std::unique_ptr<SidebarModel> m_model;
     std::unique_ptr<SidebarView> m_view;
     int m_exits = 0;
+    QStringList m_ejected;
 };
 
 TEST_F(SidebarViewTest, TheMovingKeysStopOnRowsOnlyWithoutWrappingAndOpenNothing)
@@ -186,6 +189,21 @@ TEST_F(SidebarViewTest, AClickOpensARowOnceAndADoubleClickOpensItAgain)
     QTest::mouseClick(outline().viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(outline().viewport(), Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(m_recorder.calls, (QStringList{"/srv/a", "/srv/a"}));
+}
+
+TEST_F(SidebarViewTest, TheEjectButtonEjectsItsVolumeWithoutOpeningTheRow)
+{
+    const QModelIndex usb = rowIndex(S::devices, 1);
+    const QRect button = SidebarRowDelegate::ejectButtonRect(outline().visualRect(usb));
+    QTest::mouseClick(outline().viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    EXPECT_EQ(m_ejected, QStringList{"/media/usb"});
+    EXPECT_TRUE(m_recorder.calls.isEmpty());
+    EXPECT_TRUE(selected().isEmpty());
+    // The same place on a device without the button opens the row.
+    const QRect same = SidebarRowDelegate::ejectButtonRect(outline().visualRect(rowIndex(S::devices, 0)));
+    QTest::mouseClick(outline().viewport(), Qt::LeftButton, Qt::NoModifier, same.center());
+    EXPECT_EQ(m_ejected.size(), 1);
+    EXPECT_EQ(m_recorder.calls, QStringList{"/"});
 }
 
 TEST_F(SidebarViewTest, FocusingSeedsTheFirstRowOnlyWhenNoneIsSelected)
