@@ -9,10 +9,10 @@
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
-#include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -68,8 +68,10 @@ bool namesInOrder(const QString& a, const QString& b)
                 ++endA;
             while (endB < b.size() && b.at(endB).isDigit())
                 ++endB;
-            const QString digitsA = a.mid(i, endA - i).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
-            const QString digitsB = b.mid(j, endB - j).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
+            const QString digitsA
+                = a.mid(i, endA - i).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
+            const QString digitsB
+                = b.mid(j, endB - j).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
             if (digitsA.size() != digitsB.size())
                 return digitsA.size() < digitsB.size();
             if (const int order = digitsA.compare(digitsB); order != 0)
@@ -95,8 +97,8 @@ const SidebarItemType::Device* deviceOf(const SidebarItem& item)
 
 }  // namespace
 
-SidebarModel::SidebarModel(SidebarSources sources, SidebarConfiguration& configuration, UserDefaults& defaults,
-                           NotificationCenter& notifications, QObject* parent)
+SidebarModel::SidebarModel(SidebarSources sources, SidebarConfiguration& configuration,
+                           UserDefaults& defaults, NotificationCenter& notifications, QObject* parent)
     : QAbstractItemModel(parent)
     , m_sources(std::move(sources))
     , m_configuration(configuration)
@@ -190,8 +192,9 @@ QCoro::Task<> SidebarModel::readConnectionsInBackground(quint64 generation)
 
 void SidebarModel::observe()
 {
-    m_notifications.addObserver(this, FinderTags::didChangeNotification, nullptr,
-                                [this](const Notification&) { reloadSection(SidebarSection::tags, tagRows()); });
+    m_notifications.addObserver(
+        this, FinderTags::didChangeNotification, nullptr,
+        [this](const Notification&) { reloadSection(SidebarSection::tags, tagRows()); });
     m_notifications.addObserver(this, bookmarksDidChange, nullptr, [this](const Notification&) {
         reloadSection(SidebarSection::bookmarks, bookmarkRows());
     });
@@ -247,7 +250,8 @@ SidebarModel::Rows SidebarModel::deviceRows()
 SidebarModel::Rows SidebarModel::bookmarkRows() const
 {
     Rows rows;
-    const QList<SidebarItemType::Bookmark> stored = m_sources.bookmarks ? m_sources.bookmarks() : QList<SidebarItemType::Bookmark>();
+    const QList<SidebarItemType::Bookmark> stored
+        = m_sources.bookmarks ? m_sources.bookmarks() : QList<SidebarItemType::Bookmark>();
     for (const SidebarItemType::Bookmark& bookmark : stored)
         rows.append(std::make_shared<SidebarItem>(bookmark));
     if (!stored.isEmpty())
@@ -397,8 +401,11 @@ void SidebarModel::handleItemSelection(const SidebarItem* item)
     std::visit(
         [this, &delegate](const auto& type) {
             using T = std::decay_t<decltype(type)>;
-            if constexpr (std::is_same_v<T, SidebarItemType::Device> || std::is_same_v<T, SidebarItemType::Bookmark>
-                          || std::is_same_v<T, SidebarItemType::RecentFolder>) {
+            if constexpr (
+                std::is_same_v<
+                    T,
+                    SidebarItemType::
+                        Device> || std::is_same_v<T, SidebarItemType::Bookmark> || std::is_same_v<T, SidebarItemType::RecentFolder>) {
                 delegate.didSelectPath(type.path);
             } else if constexpr (std::is_same_v<T, SidebarItemType::Tag>) {
                 delegate.didSelectTag(type.name);
@@ -520,7 +527,8 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
                 const bool collapsed = m_collapsedGroups.contains(type.title);
                 switch (role) {
                 case Qt::DisplayRole: return type.title;
-                case iconNameRole: return collapsed ? QStringLiteral("folder") : QStringLiteral("folder.fill");
+                case iconNameRole:
+                    return collapsed ? QStringLiteral("folder") : QStringLiteral("folder.fill");
                 case Qt::ToolTipRole:
                     return collapsed ? QStringLiteral("Click to show this group's connections")
                                      : QStringLiteral("Click to hide this group's connections");
@@ -536,8 +544,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
                 case isEjectableRole: return m_devices.ejectable.contains(type.path);
                 default: return {};
                 }
-            } else if constexpr (std::is_same_v<T, SidebarItemType::Bookmark>
-                                 || std::is_same_v<T, SidebarItemType::RecentFolder>) {
+            } else if constexpr (
+                std::is_same_v<
+                    T, SidebarItemType::Bookmark> || std::is_same_v<T, SidebarItemType::RecentFolder>) {
                 switch (role) {
                 case Qt::DisplayRole: return type.name;
                 case pathRole: return type.path;

@@ -16,7 +16,8 @@ SidebarRouter::SidebarRouter(DualPaneController& panes, SidebarRouterServices se
 void SidebarRouter::didSelectPath(const QString& path)
 {
     // After the sidebar's call has returned.
-    QMetaObject::invokeMethod(this, [this, path] { showFolder(path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, path] { showFolder(path); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> SidebarRouter::showFolder(QString path)
@@ -37,7 +38,8 @@ void SidebarRouter::didSelectTag(const QString& name)
     m_panes.activePaneManager().searchByTag(name);
 }
 
-void SidebarRouter::didSelectConnection(const QString& kind, const QString&, const QMap<QString, QString>& config)
+void SidebarRouter::didSelectConnection(const QString& kind, const QString&,
+                                        const QMap<QString, QString>& config)
 {
     connectSaved(kind, config);
 }
@@ -71,9 +73,11 @@ void SidebarRouter::didEjectVolume(const QString& path)
 {
     // A plain prefix test, as the volume's folder names every path on it.
     if (m_panes.activePaneManager().currentPath().startsWith(path))
-        QMetaObject::invokeMethod(this, [this] { sendHome(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { sendHome(true); }, Qt::QueuedConnection);
     if (m_panes.inactivePaneManager().currentPath().startsWith(path))
-        QMetaObject::invokeMethod(this, [this] { sendHome(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { sendHome(false); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> SidebarRouter::sendHome(bool activePane)

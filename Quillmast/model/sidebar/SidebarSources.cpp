@@ -18,7 +18,8 @@ QStringList userFolders(const QString& home)
 {
     QStringList folders;
     for (const QStandardPaths::StandardLocation location :
-         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation}) {
+         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+          QStandardPaths::DownloadLocation}) {
         const QString folder = QStandardPaths::writableLocation(location);
         if (!folder.isEmpty() && QDir::cleanPath(folder) != QDir::cleanPath(home))
             folders.append(folder);

@@ -17,9 +17,10 @@ public:
     virtual void didSelectTag(const QString& name) = 0;
     // kind is the connection's raw kind ("sftp"); config never holds a password.
     virtual void didSelectConnection(const QString& kind, const QString& name,
-                                     const QMap<QString, QString>& config) = 0;
+                                     const QMap<QString, QString>& config)
+        = 0;
     // A volume was unmounted and ejected.
     virtual void didEjectVolume(const QString& path) = 0;
     // A saved search that is still stored.
-    virtual void didSelectSavedSearch(const SavedSearch&) {}
+    virtual void didSelectSavedSearch(const SavedSearch&) { }
 };

@@ -10,7 +10,8 @@
 #include <QScopedValueRollback>
 #include <QToolTip>
 
-SidebarOutlineView::SidebarOutlineView(SidebarModel& model, KeyboardShortcutSettings& shortcuts, QWidget* parent)
+SidebarOutlineView::SidebarOutlineView(SidebarModel& model, KeyboardShortcutSettings& shortcuts,
+                                       QWidget* parent)
     : QTreeView(parent)
     , m_model(model)
     , m_shortcuts(shortcuts)
@@ -112,9 +113,10 @@ void SidebarOutlineView::keyPressEvent(QKeyEvent* event)
     const QScopedValueRollback quiet(m_quietSelection, true);
     const SidebarKeyAction action = SidebarKeyRules::action(
         m_shortcuts, CustomKeyboardShortcut::fromQtKey(event->key(), event->modifiers()));
-    const QList<QModelIndex> rows = action == SidebarKeyAction::jumpToTop || action == SidebarKeyAction::jumpToBottom
-                                        ? visibleRows()
-                                        : QList<QModelIndex>();
+    const QList<QModelIndex> rows
+        = action == SidebarKeyAction::jumpToTop || action == SidebarKeyAction::jumpToBottom
+        ? visibleRows()
+        : QList<QModelIndex>();
     switch (action) {
     case SidebarKeyAction::moveDown: moveSelection(1); break;
     case SidebarKeyAction::moveUp: moveSelection(-1); break;
@@ -155,7 +157,8 @@ bool SidebarOutlineView::viewportEvent(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());
         if (isOnEjectButton(index, help->pos())) {
-            QToolTip::showText(help->globalPos(), QStringLiteral("Eject ") + index.data().toString(), viewport());
+            QToolTip::showText(help->globalPos(), QStringLiteral("Eject ") + index.data().toString(),
+                               viewport());
             return true;
         }
     }

@@ -85,7 +85,8 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     return size;
 }
 
-void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const
 {
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
@@ -123,7 +124,8 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     int right = cell.right() - kTrailing;
     const QString label = index.data(SidebarModel::colorLabelRole).toString();
     if (const std::optional<ConnectionColorLabel> colorLabel = connection_color_label::fromRaw(label)) {
-        const QRect dot(cell.right() - 6 - kDotSize, cell.center().y() - kDotSize / 2 + 1, kDotSize, kDotSize);
+        const QRect dot(cell.right() - 6 - kDotSize, cell.center().y() - kDotSize / 2 + 1, kDotSize,
+                        kDotSize);
         painter->drawPixmap(dot.topLeft(), ConnectionColorDot::image(*colorLabel, kDotSize));
         right = dot.left() - kTrailing;
     }

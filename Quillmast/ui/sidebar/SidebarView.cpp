@@ -53,7 +53,8 @@ QColor SidebarView::sidebarBackground(const Theme& theme)
 {
     const QColor background = theme.backgroundColor().toRgb();
     const auto blend = [](int channel) { return int(std::lround(channel * 0.95)); };
-    return QColor(blend(background.red()), blend(background.green()), blend(background.blue()), background.alpha());
+    return QColor(blend(background.red()), blend(background.green()), blend(background.blue()),
+                  background.alpha());
 }
 
 void SidebarView::applyTheme(const Theme& theme)

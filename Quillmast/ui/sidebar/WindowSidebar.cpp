@@ -6,10 +6,10 @@
 #include "Quillmast/model/sidebar/SidebarConfiguration.h"
 #include "Quillmast/model/sidebar/SidebarDevices.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
+#include "Quillmast/model/tags/FinderTags.h"
 #include "Quillmast/ui/pane/TagDots.h"
 #include "Quillmast/ui/sidebar/SidebarView.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
-#include "Quillmast/model/tags/FinderTags.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
@@ -44,7 +44,8 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
     KeyboardShortcutSettings& shortcuts
         = services.shortcuts ? *services.shortcuts : KeyboardShortcutSettings::shared();
     if (!services.routing.makeLocalProvider)
-        services.routing.makeLocalProvider = [] { return std::make_shared<LocalProvider>(QStringLiteral("/")); };
+        services.routing.makeLocalProvider
+            = [] { return std::make_shared<LocalProvider>(QStringLiteral("/")); };
     SidebarSources sources = withDefaults(std::move(services.sources));
     if (!sources.devices && services.prompter)
         watchDevices(sources, *services.defaults, *services.prompter);
@@ -55,10 +56,11 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
         connect(m_devices, &SidebarDevices::devicesChanged, m_model, &SidebarModel::reloadDevices);
         connect(m_devices, &SidebarDevices::pathChosen, m_router, &SidebarRouter::didSelectPath);
         connect(m_devices, &SidebarDevices::volumeEjected, m_router, &SidebarRouter::didEjectVolume);
-        connect(qApp, &QGuiApplication::applicationStateChanged, m_devices, [devices = m_devices](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                devices->volumesChanged();
-        });
+        connect(qApp, &QGuiApplication::applicationStateChanged, m_devices,
+                [devices = m_devices](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        devices->volumesChanged();
+                });
     }
     m_view = new SidebarView(*m_model, shortcuts);
     view.setSidebar(m_view);

@@ -23,12 +23,17 @@ class RecordingDelegate : public QObject, public SidebarViewDelegate
 public:
     void didSelectPath(const QString& path) override { calls.append(QStringLiteral("path ") + path); }
     void didSelectTag(const QString& name) override { calls.append(QStringLiteral("tag ") + name); }
-    void didSelectConnection(const QString& kind, const QString& name, const QMap<QString, QString>& config) override
+    void didSelectConnection(const QString& kind, const QString& name,
+                             const QMap<QString, QString>& config) override
     {
-        calls.append(QStringLiteral("connection %1 %2 %3").arg(kind, name, config.value(QStringLiteral("id"))));
+        calls.append(
+            QStringLiteral("connection %1 %2 %3").arg(kind, name, config.value(QStringLiteral("id"))));
     }
     void didEjectVolume(const QString& path) override { calls.append(QStringLiteral("eject ") + path); }
-    void didSelectSavedSearch(const SavedSearch& search) override { calls.append(QStringLiteral("search ") + search.name); }
+    void didSelectSavedSearch(const SavedSearch& search) override
+    {
+        calls.append(QStringLiteral("search ") + search.name);
+    }
 
     QStringList calls;
 };
@@ -60,8 +65,9 @@ protected:
         m_sources.trashPath = m_dir(QStringLiteral("home/.local/share/Trash/files"));
         m_sources.devices = [this] {
             SidebarDeviceRows rows;
-            rows.devices = {{QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")},
-                            {m_sources.trashPath, QStringLiteral("Trash"), QStringLiteral("trash")}};
+            rows.devices
+                = {{QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")},
+                   {m_sources.trashPath, QStringLiteral("Trash"), QStringLiteral("trash")}};
             rows.freeSpace.insert(QStringLiteral("/"), QStringLiteral("12.3 GB free"));
             return rows;
         };
@@ -117,8 +123,9 @@ TEST_F(SidebarModelTest, AnEmptyBookmarkStoreShowsTheStartingFoldersThatExistUnt
     const QString home = m_sources.homePath;
     m_existing = {home, home + QStringLiteral("/Documents"), home + QStringLiteral("/Downloads")};
     load();
-    EXPECT_EQ(ids(S::bookmarks), (QStringList{"bookmark-" + home, "bookmark-" + home + "/Documents",
-                                              "bookmark-" + home + "/Downloads"}));
+    EXPECT_EQ(ids(S::bookmarks),
+              (QStringList{"bookmark-" + home, "bookmark-" + home + "/Documents",
+                           "bookmark-" + home + "/Downloads"}));
     EXPECT_EQ(m_model->data(m_model->index(0, 0, m_model->indexOf(S::bookmarks))).toString(), "Home");
 
     m_bookmarks = {{QStringLiteral("/srv/music"), QStringLiteral("Music")}};
@@ -266,7 +273,9 @@ TEST_F(SidebarModelTest, EachRowTypeReachesItsDelegateOperation)
         {S::recentFolders, "recent-/data/r", {"path /data/r"}},
         {S::tags, "tag-Projects", {"tag Projects"}},
         {S::connections, "connection-webdav-Team", {"connection webdav Team " + saved.idText()}},
-        {S::savedSearches, "saved-search-" + search.id.toString(QUuid::WithoutBraces).toUpper(), {"search Logs"}},
+        {S::savedSearches,
+         "saved-search-" + search.id.toString(QUuid::WithoutBraces).toUpper(),
+         {"search Logs"}},
         {S::devices, "device-" + m_sources.trashPath, {}},
     };
     for (const auto& item : cases) {
@@ -299,7 +308,8 @@ TEST_F(SidebarModelTest, AChoiceWithoutItsDelegateDoesNothing)
 
 TEST_F(SidebarModelTest, RowsCarryWhatTheirViewsShow)
 {
-    StoredCredential grouped = connection(StoredCredential::CredentialType::rackspace, QStringLiteral("rs"), 1);
+    StoredCredential grouped
+        = connection(StoredCredential::CredentialType::rackspace, QStringLiteral("rs"), 1);
     grouped.group = QStringLiteral("Cloud");
     grouped.note = QStringLiteral("primary");
     grouped.colorLabel = QStringLiteral("red");
@@ -351,7 +361,8 @@ TEST_F(SidebarModelTest, AConfigurationChangeRedisplaysTheSectionsWithoutReading
 
 TEST_F(SidebarModelTest, CollapsedSectionsAreRememberedByTitle)
 {
-    m_defaults.set(SidebarModel::collapsedSectionsKey, QVariantList{QStringLiteral("Tags"), QStringLiteral("tags")});
+    m_defaults.set(SidebarModel::collapsedSectionsKey,
+                   QVariantList{QStringLiteral("Tags"), QStringLiteral("tags")});
     load();
     EXPECT_EQ(m_model->collapsedSections(), QSet<S>{S::tags});
     m_model->setSectionExpanded(S::devices, false);

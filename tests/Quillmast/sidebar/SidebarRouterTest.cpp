@@ -114,13 +114,13 @@ TEST_F(SidebarRouterTest, AFolderGoesToThePaneActiveWhenTheWorkRuns)
 
 TEST_F(SidebarRouterTest, AConnectionPassesTheSavedRecordOnlyWhenItsIdFindsOne)
 {
-    StoredCredential saved(StoredCredential::CredentialType::sftp, QStringLiteral("web"), QStringLiteral("h"), 22,
-                           QStringLiteral("me"));
+    StoredCredential saved(StoredCredential::CredentialType::sftp, QStringLiteral("web"), QStringLiteral("h"),
+                           22, QStringLiteral("me"));
     saved.password = QString();
     saved.nickname = QStringLiteral("Web");
     m_saved = {saved};
-    const StoredCredential deleted(StoredCredential::CredentialType::sftp, QStringLiteral("old"), QStringLiteral("h"),
-                                   22, QStringLiteral("me"));
+    const StoredCredential deleted(StoredCredential::CredentialType::sftp, QStringLiteral("old"),
+                                   QStringLiteral("h"), 22, QStringLiteral("me"));
     const struct
     {
         const char* name;
@@ -173,8 +173,9 @@ TEST_F(SidebarRouterTest, AnEjectedVolumeSendsThePanesOnItHomeByAPlainPrefixTest
         m_router.didEjectVolume(folder("Volumes/Data"));
         const QString home = m_home.path();
         waitFor([&] {
-            return (left().currentPath() == home) == item.leftHome && (right().currentPath() == home) == item.rightHome
-                && !left().isLoading() && !right().isLoading();
+            return (left().currentPath() == home) == item.leftHome
+                && (right().currentPath() == home) == item.rightHome && !left().isLoading()
+                && !right().isLoading();
         });
         QCoreApplication::processEvents();
         EXPECT_EQ(left().currentPath() == home, item.leftHome) << item.name;

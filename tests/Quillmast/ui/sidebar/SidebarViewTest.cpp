@@ -36,7 +36,7 @@ public:
     {
         calls.append(QStringLiteral("connection ") + name);
     }
-    void didEjectVolume(const QString&) override {}
+    void didEjectVolume(const QString&) override { }
 
     QStringList calls;
 };
@@ -50,8 +50,9 @@ protected:
     {
         m_sources.devices = [] {
             SidebarDeviceRows rows;
-            rows.devices = {{QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")},
-                            {QStringLiteral("/media/usb"), QStringLiteral("USB"), QStringLiteral("externaldrive")}};
+            rows.devices
+                = {{QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")},
+                   {QStringLiteral("/media/usb"), QStringLiteral("USB"), QStringLiteral("externaldrive")}};
             rows.ejectable = {QStringLiteral("/media/usb")};
             return rows;
         };

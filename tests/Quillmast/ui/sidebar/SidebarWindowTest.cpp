@@ -35,9 +35,10 @@ protected:
         services.sidebarSources->startingFolders = {m_home.path() + QStringLiteral("/Documents")};
         services.sidebarSources->devices = [this] {
             SidebarDeviceRows rows;
-            rows.devices = {{QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")},
-                            {m_home.path() + QStringLiteral("/.local/share/Trash/files"), QStringLiteral("Trash"),
-                             QStringLiteral("trash")}};
+            rows.devices
+                = {{QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")},
+                   {m_home.path() + QStringLiteral("/.local/share/Trash/files"), QStringLiteral("Trash"),
+                    QStringLiteral("trash")}};
             return rows;
         };
         auto window = std::make_unique<MainWindow>(services);
@@ -48,7 +49,8 @@ protected:
     static QWidget* slot(MainWindow& window) { return window.dualPaneController().sidebarSlot(); }
     static QAction* sidebarButton(MainWindow& window)
     {
-        return window.findChild<QToolBar*>(QStringLiteral("MainToolbar"))->findChild<QAction*>(QStringLiteral("Sidebar"));
+        return window.findChild<QToolBar*>(QStringLiteral("MainToolbar"))
+            ->findChild<QAction*>(QStringLiteral("Sidebar"));
     }
 
     test::ScopedHome m_home;
