@@ -6,13 +6,17 @@
 #include "Quillmast/model/platform/FileManagerFolder.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/InotifyWatcher.h"
+#include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
+
+#include <QDir>
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +34,17 @@ std::optional<QString> listingFailure(const QString& path)
     if (error != 0)
         return QString::fromLocal8Bit(std::strerror(error));
     return std::nullopt;
+}
+
+// A new user has no Trash until the first trashing; made now, the row and
+// its watch are there from the start. The folders are the user's alone, as
+// the desktops make them.
+void makeHomeTrash(const QString& filesFolder)
+{
+    const QString trash = LocalPath::parent(filesFolder);
+    QDir().mkpath(LocalPath::parent(trash));
+    for (const QString& folder : {trash, filesFolder, trash + QStringLiteral("/info")})
+        ::mkdir(PathCodec::encode(folder).constData(), 0700);
 }
 
 Alert couldNotEject(const QString& reason)
@@ -75,8 +90,7 @@ SidebarDevices::SidebarDevices(Services services, QObject* parent)
 
     loadHiddenDevices();
     watchMounts();
-    watchTrash();
-    reloadDevicesInBackground();
+    start(m_services.trashPath.isEmpty());
 }
 
 SidebarDevices::~SidebarDevices()
@@ -168,6 +182,19 @@ QCoro::Task<> SidebarDevices::openTrash(QString path)
     const AlertAnswer answer = co_await asked;
     if (self && answer.response == Alert::firstButtonResponse)
         m_services.openInFileManager(path);
+}
+
+QCoro::Task<> SidebarDevices::start(bool homeTrash)
+{
+    if (homeTrash) {
+        QPointer<SidebarDevices> self(this);
+        auto made = onIoPool([trash = m_trashPath] { makeHomeTrash(trash); });
+        co_await made;
+        if (!self)
+            co_return;
+    }
+    watchTrash();
+    reloadDevicesInBackground();
 }
 
 void SidebarDevices::loadHiddenDevices()

@@ -50,7 +50,8 @@ public:
         InotifyWatcher* watcher = nullptr;
         // The scan run on the I/O pool; DeviceScan over the real system when empty.
         std::function<DeviceScanResult(const QSet<QString>& hidden)> scan;
-        // The Trash folder; AppPaths::trashFilesDir() when empty.
+        // The Trash folder; AppPaths::trashFilesDir() when empty, made
+        // (with its Trash) on the I/O pool when missing.
         QString trashPath;
         // The file whose POLLPRI tells of mount changes; none watched when empty.
         QString mountInfoPath = QStringLiteral("/proc/self/mountinfo");
@@ -114,6 +115,7 @@ Q_SIGNALS:
     void volumeEjected(const QString& path);
 
 private:
+    QCoro::Task<> start(bool homeTrash);
     void loadHiddenDevices();
     void saveHiddenDevices();
     void watchMounts();
