@@ -95,8 +95,6 @@ SidebarDevices::SidebarDevices(Services services, QObject* parent)
 
 SidebarDevices::~SidebarDevices()
 {
-    if (m_cancelScan)
-        *m_cancelScan = true;
     if (m_trashSubscription != 0)
         m_watcher->unsubscribe(m_trashSubscription);
     if (m_mountNotifier) {
@@ -127,11 +125,9 @@ void SidebarDevices::showAllDevices()
 
 void SidebarDevices::reloadDevicesInBackground()
 {
-    if (m_cancelScan)
-        *m_cancelScan = true;
-    m_cancelScan = std::make_shared<std::atomic_bool>(false);
+    // A newer generation makes the result of a scan still running stale.
     ++m_scansStarted;
-    runScan(++m_generation, m_hidden, m_cancelScan);
+    runScan(++m_generation, m_hidden);
 }
 
 void SidebarDevices::volumesChanged()
@@ -241,14 +237,13 @@ void SidebarDevices::watchTrash()
     });
 }
 
-QCoro::Task<> SidebarDevices::runScan(quint64 generation, QSet<QString> hidden,
-                                      std::shared_ptr<std::atomic_bool> cancelled)
+QCoro::Task<> SidebarDevices::runScan(quint64 generation, QSet<QString> hidden)
 {
     QPointer<SidebarDevices> self(this);
     auto scan = m_services.scan;
     auto task = onIoPool([scan, hidden] { return scan(hidden); });
     DeviceScanResult result = co_await task;
-    if (!self || *cancelled || generation != m_generation)
+    if (!self || generation != m_generation)
         co_return;
     m_result = std::move(result);
     m_loaded = true;
