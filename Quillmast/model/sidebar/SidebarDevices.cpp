@@ -6,13 +6,17 @@
 #include "Quillmast/model/platform/FileManagerFolder.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/InotifyWatcher.h"
+#include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
+
+#include <QDir>
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +34,17 @@ std::optional<QString> listingFailure(const QString& path)
     if (error != 0)
         return QString::fromLocal8Bit(std::strerror(error));
     return std::nullopt;
+}
+
+// A new user has no Trash until the first trashing; made now, the row and
+// its watch are there from the start. The folders are the user's alone, as
+// the desktops make them.
+void makeHomeTrash(const QString& filesFolder)
+{
+    const QString trash = LocalPath::parent(filesFolder);
+    QDir().mkpath(LocalPath::parent(trash));
+    for (const QString& folder : {trash, filesFolder, trash + QStringLiteral("/info")})
+        ::mkdir(PathCodec::encode(folder).constData(), 0700);
 }
 
 Alert couldNotEject(const QString& reason)
@@ -75,14 +90,11 @@ SidebarDevices::SidebarDevices(Services services, QObject* parent)
 
     loadHiddenDevices();
     watchMounts();
-    watchTrash();
-    reloadDevicesInBackground();
+    start(m_services.trashPath.isEmpty());
 }
 
 SidebarDevices::~SidebarDevices()
 {
-    if (m_cancelScan)
-        *m_cancelScan = true;
     if (m_trashSubscription != 0)
         m_watcher->unsubscribe(m_trashSubscription);
     if (m_mountNotifier) {
@@ -113,11 +125,9 @@ void SidebarDevices::showAllDevices()
 
 void SidebarDevices::reloadDevicesInBackground()
 {
-    if (m_cancelScan)
-        *m_cancelScan = true;
-    m_cancelScan = std::make_shared<std::atomic_bool>(false);
+    // A newer generation makes the result of a scan still running stale.
     ++m_scansStarted;
-    runScan(++m_generation, m_hidden, m_cancelScan);
+    runScan(++m_generation, m_hidden);
 }
 
 void SidebarDevices::volumesChanged()
@@ -170,6 +180,19 @@ QCoro::Task<> SidebarDevices::openTrash(QString path)
         m_services.openInFileManager(path);
 }
 
+QCoro::Task<> SidebarDevices::start(bool homeTrash)
+{
+    if (homeTrash) {
+        QPointer<SidebarDevices> self(this);
+        auto made = onIoPool([trash = m_trashPath] { makeHomeTrash(trash); });
+        co_await made;
+        if (!self)
+            co_return;
+    }
+    watchTrash();
+    reloadDevicesInBackground();
+}
+
 void SidebarDevices::loadHiddenDevices()
 {
     const QVariant stored = m_services.defaults.value(hiddenDevicesKey);
@@ -214,14 +237,13 @@ void SidebarDevices::watchTrash()
     });
 }
 
-QCoro::Task<> SidebarDevices::runScan(quint64 generation, QSet<QString> hidden,
-                                      std::shared_ptr<std::atomic_bool> cancelled)
+QCoro::Task<> SidebarDevices::runScan(quint64 generation, QSet<QString> hidden)
 {
     QPointer<SidebarDevices> self(this);
     auto scan = m_services.scan;
     auto task = onIoPool([scan, hidden] { return scan(hidden); });
     DeviceScanResult result = co_await task;
-    if (!self || *cancelled || generation != m_generation)
+    if (!self || generation != m_generation)
         co_return;
     m_result = std::move(result);
     m_loaded = true;

@@ -8,7 +8,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,7 +49,8 @@ public:
         InotifyWatcher* watcher = nullptr;
         // The scan run on the I/O pool; DeviceScan over the real system when empty.
         std::function<DeviceScanResult(const QSet<QString>& hidden)> scan;
-        // The Trash folder; AppPaths::trashFilesDir() when empty.
+        // The Trash folder; AppPaths::trashFilesDir() when empty, made
+        // (with its Trash) on the I/O pool when missing.
         QString trashPath;
         // The file whose POLLPRI tells of mount changes; none watched when empty.
         QString mountInfoPath = QStringLiteral("/proc/self/mountinfo");
@@ -85,7 +85,7 @@ public:
     // Hides nothing any more, saves an empty list and rescans.
     void showAllDevices();
 
-    // Scans on the I/O pool; a scan still running is cancelled and its result dropped.
+    // Scans on the I/O pool; a scan still running has its result dropped.
     void reloadDevicesInBackground();
     // A mount changed or the application became active.
     void volumesChanged();
@@ -114,12 +114,12 @@ Q_SIGNALS:
     void volumeEjected(const QString& path);
 
 private:
+    QCoro::Task<> start(bool homeTrash);
     void loadHiddenDevices();
     void saveHiddenDevices();
     void watchMounts();
     void watchTrash();
-    QCoro::Task<> runScan(quint64 generation, QSet<QString> hidden,
-                          std::shared_ptr<std::atomic_bool> cancelled);
+    QCoro::Task<> runScan(quint64 generation, QSet<QString> hidden);
 
     Services m_services;
     QString m_trashPath;
@@ -128,7 +128,6 @@ private:
     bool m_loaded = false;
     quint64 m_generation = 0;
     int m_scansStarted = 0;
-    std::shared_ptr<std::atomic_bool> m_cancelScan;
     std::unique_ptr<QSocketNotifier> m_mountNotifier;
     InotifyWatcher* m_watcher = nullptr;
     quint64 m_trashSubscription = 0;

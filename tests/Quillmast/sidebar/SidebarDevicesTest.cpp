@@ -1,6 +1,9 @@
 #include "Quillmast/model/sidebar/SidebarDevices.h"
 
 #include "TessalCore/local/InotifyWatcher.h"
+#include "TessalCore/local/LocalFileInfo.h"
+#include "TessalCore/local/LocalPath.h"
+#include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
@@ -9,8 +12,8 @@
 
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,31 @@ TEST_F(SidebarDevicesTest, TheFirstFillRunsOffTheGuiThread)
     waitLoaded(*devices);
     EXPECT_EQ(paths(*devices), QStringList{"/"});
     EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(SidebarDevicesTest, ANewUserGetsAnEmptyTrashRowAndItsWatch)
+{
+    test::ScopedHome home;
+    const QString trash = AppPaths::trashFilesDir();
+    ASSERT_FALSE(LocalFileInfo::exists(trash));
+    m_trash.clear();
+    DeviceScanEnvironment environment = this->environment();
+    environment.trashPath = trash;
+    m_scan = [environment](const QSet<QString>& hidden) { return DeviceScan::scan(hidden, environment); };
+    auto devices = make();
+    waitLoaded(*devices);
+
+    EXPECT_EQ(devices->trashPath(), trash);
+    EXPECT_EQ(devices->items().last().path, trash);
+    EXPECT_EQ(devices->items().last().icon, "user-trash");
+    for (const QString& folder : {LocalPath::parent(trash), trash, LocalPath::parent(trash) + "/info"}) {
+        ASSERT_TRUE(LocalFileInfo::isFolder(folder)) << folder.toStdString();
+        EXPECT_EQ(LocalFileInfo::status(folder)->permissions, 0700u);
+    }
+
+    m_dir.file(QStringLiteral("first.txt"));
+    ASSERT_TRUE(QFile::rename(m_dir(QStringLiteral("first.txt")), trash + "/first.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(m_pending); }, kWaitMs));
 }
 
 TEST_F(SidebarDevicesTest, ANewerRescanWinsOverAnOlderOneStillRunning)
