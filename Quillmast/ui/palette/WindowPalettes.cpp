@@ -85,19 +85,42 @@ WindowPalettes::~WindowPalettes() = default;
 void WindowPalettes::showFullSearch()
 {
     PaneManager& pane = m_view.activePaneManager();
-    const QPointer<WindowPalettes> self(this);
-    auto onNavigate = [self](const QString& path) {
+    openFullSearch([&] {
+        return FullSearchManager::showSearch(pane.currentPath(),
+                                             pane.isLocalProvider() ? nullptr : pane.provider(), m_view.window(),
+                                             resultReveal(), resultsToOtherPane(), *m_services.defaults);
+    });
+}
+
+void WindowPalettes::showSavedSearch(const SavedSearch& search)
+{
+    const QString folder = m_view.activePaneManager().currentPath();
+    openFullSearch([&] {
+        return FullSearchManager::runSavedSearch(search, folder, m_view.window(), resultReveal(),
+                                                 resultsToOtherPane(), *m_services.defaults);
+    });
+}
+
+FullSearchWindow::ResultSelected WindowPalettes::resultReveal()
+{
+    return [self = QPointer<WindowPalettes>(this)](const QString& path) {
         if (self)
             self->m_actions->revealPath(path);
     };
-    auto onSend = [self](const QList<FileItem>& items) {
+}
+
+FullSearchWindow::SendResults WindowPalettes::resultsToOtherPane()
+{
+    return [self = QPointer<WindowPalettes>(this)](const QList<FileItem>& items) {
         if (self)
             self->m_view.inactivePaneManager().loadVirtualResults(
                 QStringLiteral("Search results \u00b7 %1 items").arg(items.size()), items);
     };
-    FullSearchWindow* window
-        = FullSearchManager::showSearch(pane.currentPath(), pane.isLocalProvider() ? nullptr : pane.provider(),
-                                        m_view.window(), std::move(onNavigate), std::move(onSend), *m_services.defaults);
+}
+
+void WindowPalettes::openFullSearch(const std::function<FullSearchWindow*()>& open)
+{
+    FullSearchWindow* window = open();
     if (m_services.moveSearchHit)
         window->resultActions().setMoveItem(m_services.moveSearchHit);
     if (m_services.searchHitOpener)

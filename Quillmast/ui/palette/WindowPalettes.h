@@ -46,6 +46,8 @@ struct WindowPalettesServices
 // (fullSearch). Each kind has one window at a time in the whole
 // application: opening one closes the one before. What a palette reports
 // acts on the window's pane active at that moment.
+struct SavedSearch;
+
 class WindowPalettes : public QObject
 {
     Q_OBJECT
@@ -59,6 +61,8 @@ public:
     void showQuickSearch();
     // Search Files on the active pane's folder, local or on its server.
     void showFullSearch();
+    // Opens Full Search for the active pane's folder on the local disk and runs the saved search.
+    void showSavedSearch(const SavedSearch& search);
     // Opens the sheet built from the bindings of now, or closes it when shown.
     void toggleShortcuts();
 
@@ -68,6 +72,10 @@ public:
     static KeyboardShortcutsPanel* shortcutsPanel();
 
 private:
+    FullSearchWindow::ResultSelected resultReveal();
+    FullSearchWindow::SendResults resultsToOtherPane();
+    void openFullSearch(const std::function<FullSearchWindow*()>& open);
+
     DualPaneViewController& m_view;
     WindowPalettesServices m_services;
     std::unique_ptr<PaletteActions> m_actions;

@@ -12,6 +12,7 @@
 #include "Quillmast/ui/preview/PreviewPanel.h"
 #include "Quillmast/ui/retro/PhosphorGlowView.h"
 #include "Quillmast/ui/retro/RetroEffectsContainerView.h"
+#include "Quillmast/ui/sidebar/SidebarView.h"
 #include "Quillmast/ui/terminal/TerminalPanelController.h"
 #include "Quillmast/ui/terminal/TerminalResizeHandle.h"
 #include "Quillmast/ui/terminal/TerminalViewController.h"
@@ -627,13 +628,113 @@ void DualPaneViewController::resetTerminalFontSize()
 
 void DualPaneViewController::setSidebarView(QWidget* view)
 {
-    auto* layout = new QVBoxLayout(m_sidebarSlot);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = qobject_cast<QVBoxLayout*>(m_sidebarSlot->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(m_sidebarSlot);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    if (m_sidebarContent && m_sidebarContent != view) {
+        if (m_sidebarContent == m_sidebar)
+            m_sidebar = nullptr;
+        m_sidebarContent->deleteLater();
+        layout->removeWidget(m_sidebarContent);
+    }
+    m_sidebarContent = view;
     layout->addWidget(view);
     m_hasSidebarView = true;
     m_sidebarSlot->setVisible(m_isSidebarVisible);
     m_hasSetInitialSidebarPosition = false;
     placeSidebarDivider();
+}
+
+void DualPaneViewController::setSidebar(SidebarView* sidebar)
+{
+    setSidebarView(sidebar);
+    m_sidebar = sidebar;
+    sidebar->onExitKeyboardFocus = [self = QPointer(this)] {
+        if (self)
+            self->activePaneController().restoreFocusToFileView();
+    };
+    updateSidebarVisibility();
+}
+
+void DualPaneViewController::setSidebarVisibleFlag(bool visible)
+{
+    m_isSidebarVisible = visible;
+    m_defaults.set(sidebarVisibleKey, visible);
+}
+
+void DualPaneViewController::moveSidebarDivider(int width)
+{
+    const int total = m_mainSplit->width();
+    const QList<int> sizes = m_mainSplit->sizes();
+    const int preview = sizes.value(2);
+    m_lastMainSplitWidth = total;
+    m_mainSplit->setSizes({width, std::max(0, total - width - preview), preview});
+}
+
+void DualPaneViewController::showSidebar()
+{
+    if (m_isSidebarVisible || m_viewServices.themes->currentTheme()->supportsRetroEffects())
+        return;
+    setSidebarVisibleFlag(true);
+    m_sidebarSlot->setVisible(m_hasSidebarView);
+    moveSidebarDivider(int(std::lround(SplitLayout::sidebarShowWidth(m_defaults))));
+    layout()->activate();
+}
+
+void DualPaneViewController::hideSidebar()
+{
+    if (!m_isSidebarVisible)
+        return;
+    if (m_sidebarSlot->isVisible() && m_sidebarSlot->width() > 50)
+        m_defaults.set(SplitLayout::sidebarWidthKey, double(m_sidebarSlot->width()));
+    setSidebarVisibleFlag(false);
+    m_sidebarSlot->hide();
+    layout()->activate();
+    if (contains(m_sidebarSlot, QApplication::focusWidget()) || !QApplication::focusWidget())
+        activePaneController().restoreFocusToFileView();
+}
+
+void DualPaneViewController::toggleSidebar()
+{
+    if (m_isSidebarVisible)
+        hideSidebar();
+    else
+        showSidebar();
+}
+
+void DualPaneViewController::focusSidebar()
+{
+    if (!m_isSidebarVisible)
+        showSidebar();
+    if (m_sidebar && m_sidebarSlot->isVisible())
+        m_sidebar->focusOutline();
+}
+
+void DualPaneViewController::updateSidebarVisibility()
+{
+    const std::shared_ptr<const Theme> theme = m_viewServices.themes->currentTheme();
+    const std::optional<bool> stored = m_defaults.boolValue(sidebarVisibleKey);
+    if (theme->supportsRetroEffects()) {
+        if (m_sidebarSlot->isVisible() && m_sidebarSlot->width() > 50)
+            m_defaults.set(SplitLayout::sidebarWidthKey, double(m_sidebarSlot->width()));
+        m_sidebarSlot->hide();
+        setSidebarVisibleFlag(false);
+        // The user's choice outlives the retro theme.
+        m_defaults.set(sidebarVisibleKey, stored.value_or(true));
+    } else if (stored.value_or(true)) {
+        setSidebarVisibleFlag(true);
+        m_sidebarSlot->setVisible(m_hasSidebarView);
+        if (m_mainSplit->width() > 0)
+            moveSidebarDivider(int(std::lround(SplitLayout::sidebarShowWidth(m_defaults))));
+    } else {
+        setSidebarVisibleFlag(false);
+        m_sidebarSlot->hide();
+    }
+    if (m_sidebar)
+        m_sidebar->applyTheme(*theme);
+    layout()->activate();
 }
 
 QWidget* DualPaneViewController::sidebarSlot() const
@@ -672,9 +773,14 @@ void DualPaneViewController::updateKeyboardFocusHighlight()
     const double width = ListViewSettings(m_defaults).activePaneBorderWidth();
     const QString frame = QStringLiteral("QFrame#%1 { border: %2px solid %3; }");
     const QColor color = keyboardFocusHighlightColor();
-    m_sidebarSlot->setStyleSheet(area == KeyboardFocusArea::sidebar
-                                     ? frame.arg(m_sidebarSlot->objectName()).arg(width).arg(color.name())
-                                     : QString());
+    if (m_sidebar) {
+        m_sidebar->setKeyboardFocusHighlight(
+            area == KeyboardFocusArea::sidebar ? std::optional<QColor>(color) : std::nullopt, width);
+    } else {
+        m_sidebarSlot->setStyleSheet(area == KeyboardFocusArea::sidebar
+                                         ? frame.arg(m_sidebarSlot->objectName()).arg(width).arg(color.name())
+                                         : QString());
+    }
     if (isTerminalVisible()) {
         terminalPanel().setKeyboardFocusHighlight(
             area == KeyboardFocusArea::terminal ? std::optional<QColor>(color) : std::nullopt, width);
@@ -701,6 +807,7 @@ void DualPaneViewController::themeDidChange()
     updateViewModeForTheme(*theme);
     updateKeyboardFocusHighlight();
     updatePreviewVisibility();
+    updateSidebarVisibility();
     if (m_previewPanel)
         m_previewPanel->applyTheme(*theme);
 }

@@ -17,6 +17,7 @@ class PreviewPanel;
 class QFrame;
 class QSplitter;
 class RetroEffectsContainerView;
+class SidebarView;
 class StatusBarView;
 class TerminalPanelController;
 class TerminalPaneSync;
@@ -77,7 +78,22 @@ public:
     // The sidebar takes room only once its view is placed, and then only
     // while the user wants it shown.
     bool isSidebarVisible() const { return m_isSidebarVisible && m_hasSidebarView; }
+    // Puts a view in the sidebar's place, replacing the one there.
     void setSidebarView(QWidget* view);
+    // The window's sidebar: Escape or Tab in it gives the keyboard back to
+    // the active pane; retro themes hide it.
+    void setSidebar(SidebarView* sidebar);
+    SidebarView* sidebar() const { return m_sidebar; }
+    // Shows the sidebar at its remembered width (at least 150); nothing
+    // under a retro theme. Both remember the choice across a restart.
+    void showSidebar();
+    void hideSidebar();
+    void toggleSidebar();
+    // Shows the sidebar when hidden and gives it the keyboard.
+    void focusSidebar();
+    // Under a retro theme the sidebar hides and the user's choice is kept
+    // for later; otherwise the stored choice shows or hides it.
+    void updateSidebarVisibility();
     bool isTerminalVisible() const { return m_isTerminalVisible; }
     // The terminal below the panes, made on first use.
     TerminalPanelController& terminalPanel();
@@ -145,6 +161,8 @@ private:
     void applySplitOrientation(SplitOrientation orientation);
     void centrePanes();
     void placeSidebarDivider();
+    void setSidebarVisibleFlag(bool visible);
+    void moveSidebarDivider(int width);
     void onMainSplitterMoved(int index);
     void refreshKeyboardFocusArea();
     void updateKeyboardFocusHighlight();
@@ -192,6 +210,8 @@ private:
 
     bool m_isSidebarVisible = true;
     bool m_hasSidebarView = false;
+    QPointer<QWidget> m_sidebarContent;
+    SidebarView* m_sidebar = nullptr;
     bool m_hasSetInitialDividerPosition = false;
     bool m_hasSetInitialSidebarPosition = false;
     int m_lastMainSplitWidth = 0;

@@ -49,6 +49,10 @@
 #include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/sidebar/WindowSidebar.h"
+#include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/connect/PaneConnector.h"
+#include "Quillmast/model/search/SavedSearch.h"
 #include "Quillmast/ui/theme/CobaltSounds.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -254,6 +258,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         connecting.defaults = &m_defaults;
     m_connections = new ConnectionLaunchers(*m_dualPane, std::move(connecting), this);
     m_connections->registerOn(*m_commands);
+    buildSidebar();
     (new ViewerCommands(*m_dualPane, {{m_services.desktop, m_services.prompter, m_services.tempRoot, this}},
                         this))
         ->registerOn(*m_commands);
@@ -380,6 +385,34 @@ std::function<void(const QString&)> MainWindow::revealOrDefault() const
     if (m_services.reveal)
         return m_services.reveal;
     return [](const QString& path) { revealInDesktop(path); };
+}
+
+void MainWindow::buildSidebar()
+{
+    WindowSidebarServices services;
+    services.defaults = &m_defaults;
+    services.notifications = m_services.panes.notifications;
+    services.shortcuts = m_services.shortcuts;
+    services.sources = m_services.sidebarSources;
+    services.prompter = m_services.prompter;
+    services.routing.connectWithConfig
+        = [connector = QPointer(&m_connections->connector())](
+              const QString& kind, const QMap<QString, QString>& config, std::optional<QString> password,
+              std::optional<QString> nickname, std::optional<StoredCredential> credential) {
+              if (connector)
+                  connector->connectWithConfig(kind, config, std::move(password), std::move(nickname),
+                                               std::move(credential));
+          };
+    KeychainConnectionStore* store = m_services.panes.connections;
+    services.routing.loadCredential = [store](const QUuid& id) {
+        return (store ? *store : KeychainConnectionStore::shared()).loadCredential(id);
+    };
+    services.routing.runSavedSearch = [palettes = QPointer(m_palettes)](const SavedSearch& search) {
+        if (palettes)
+            palettes->showSavedSearch(search);
+    };
+    m_sidebar = new WindowSidebar(*m_dualPane, std::move(services), this);
+    m_sidebar->registerOn(*m_commands);
 }
 
 void MainWindow::buildDropstackPanel()
@@ -528,10 +561,9 @@ void MainWindow::buildToolbar()
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toolbar->setMovable(false);
 
-    // The sidebar and preview open from here once they exist.
-    addButton(m_toolbar, QStringLiteral("Sidebar"), QStringLiteral("Toggle sidebar (Ctrl+Alt+S)"),
-              {QStringLiteral("view-sidebar"), QStyle::SP_FileDialogInfoView})
-        ->setEnabled(false);
+    connect(addButton(m_toolbar, QStringLiteral("Sidebar"), QStringLiteral("Toggle sidebar (Ctrl+Alt+S)"),
+                      {QStringLiteral("view-sidebar"), QStyle::SP_FileDialogInfoView}),
+            &QAction::triggered, this, [this] { m_commands->run(CommandId::toggleSidebar); });
     addFlexibleSpace(m_toolbar);
     connect(addButton(m_toolbar, QStringLiteral("Back"), QStringLiteral("Navigate back or forward"),
                       {QStringLiteral("go-previous"), QStyle::SP_ArrowBack}),

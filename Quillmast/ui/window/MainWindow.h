@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/sidebar/SidebarSources.h"
 #include "Quillmast/model/pane/ViewMode.h"
 #include "Quillmast/model/window/QuitCheck.h"
 #include "Quillmast/ui/connect/ConnectionDialogServices.h"
@@ -42,6 +43,7 @@ class TypedSequence;
 class UserPrompter;
 class WindowFrameAutosave;
 class WindowPalettes;
+class WindowSidebar;
 class WindowCommands;
 struct WindowContext;
 struct WindowWidgets;
@@ -93,6 +95,8 @@ struct MainWindowServices
     OperationSounds* sounds = nullptr;
     // The plug-ins whose commands and menu items the window offers; none when null.
     PluginManager* plugins = nullptr;
+    // What the sidebar lists; the application's stores when empty.
+    std::optional<SidebarSources> sidebarSources;
 
     static MainWindowServices shared();
 };
@@ -119,6 +123,7 @@ public:
     MainViewKeyboard& keyboard() const { return *m_keyboard; }
     // Quick Open, Quick Search and the keyboard cheat sheet.
     WindowPalettes& palettes() const { return *m_palettes; }
+    WindowSidebar& sidebar() const { return *m_sidebar; }
     // Every file command of the window, made from its context.
     WindowCommands& windowCommands() const { return *m_windowCommands; }
     // New folder, rename and delete, asking through the window's prompter.
@@ -176,6 +181,7 @@ private:
     WindowWidgets commandWidgets();
     std::function<void(const QString&)> revealOrDefault() const;
     void buildDropstackPanel();
+    void buildSidebar();
     void backForwardClicked(bool back);
     bool anotherMainWindowIsVisible() const;
     QCoro::Task<bool> passQuitCheck();
@@ -189,6 +195,7 @@ private:
     CommandRegistry* m_commands;
     MainViewKeyboard* m_keyboard = nullptr;
     WindowPalettes* m_palettes = nullptr;
+    WindowSidebar* m_sidebar = nullptr;
     std::unique_ptr<UserPrompter> m_ownPrompter;
     std::unique_ptr<ProgressPresenter> m_ownProgress;
     std::unique_ptr<PermissionsPrompter> m_ownPermissions;

@@ -304,10 +304,12 @@ TEST_F(MainWindowKeyboardTest, HoldingF1ShowsWhereEachKeyTakesTheKeyboard)
     EXPECT_TRUE(hints.isShowPending());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hints.badges().isEmpty(); }));
     const QList<FocusHintBadge*> badges = hints.badges();
-    ASSERT_EQ(badges.size(), 2);  // no sidebar and no terminal yet
+    ASSERT_EQ(badges.size(), 3);  // the panes and the sidebar; no terminal shown
     EXPECT_EQ(badges[0]->parentWidget(), &body().leftPaneController());
     EXPECT_EQ(badges[1]->parentWidget(), &body().rightPaneController());
-    for (FocusHintBadge* badge : badges) {
+    EXPECT_EQ(badges[2]->parentWidget(), body().sidebarSlot());
+    EXPECT_EQ(badges[2]->shortcut(), "Ctrl+0");
+    for (FocusHintBadge* badge : badges.mid(0, 2)) {
         EXPECT_EQ(badge->shortcut(), "Tab");
         EXPECT_EQ(badge->caption(), "Switch Pane");
         const QPoint offset = badge->geometry().center() - badge->parentWidget()->rect().center();
@@ -315,7 +317,7 @@ TEST_F(MainWindowKeyboardTest, HoldingF1ShowsWhereEachKeyTakesTheKeyboard)
     }
     // Key repeats while F1 is held add nothing.
     QTest::keyPress(leftList(), Qt::Key_F1);
-    EXPECT_EQ(hints.badges().size(), 2);
+    EXPECT_EQ(hints.badges().size(), 3);
 
     QTest::keyRelease(leftList(), Qt::Key_F1);
     EXPECT_TRUE(hints.badges().isEmpty());

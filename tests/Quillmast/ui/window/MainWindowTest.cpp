@@ -235,15 +235,16 @@ TEST_F(MainWindowTest, DividersStayWithinTheirLimits)
     EXPECT_EQ(m_defaults.doubleValue(SplitLayout::sidebarWidthKey), dragged);
 }
 
-TEST_F(MainWindowTest, PanelsWithoutAViewTakeNoRoom)
+TEST_F(MainWindowTest, HiddenPanelsTakeNoRoom)
 {
     m_defaults.set(SplitLayout::sidebarWidthKey, 260.0);
+    m_defaults.set(QStringLiteral("sidebarVisible"), false);
     auto window = openWindow();
     DualPaneViewController& body = window->dualPaneController();
     EXPECT_FALSE(body.isSidebarVisible());
     EXPECT_EQ(body.mainSplitView()->sizes().value(0), 0);
     EXPECT_EQ(body.panesSplitView()->width(), body.mainSplitView()->width());
-    EXPECT_FALSE(window->toolbarAction("Sidebar")->isEnabled());
+    EXPECT_TRUE(window->toolbarAction("Sidebar")->isEnabled());
 }
 
 TEST_F(MainWindowTest, TheViewModeControlActsOnTheActivePane)
@@ -260,7 +261,7 @@ TEST_F(MainWindowTest, TheViewModeControlActsOnTheActivePane)
     body.toggleActivePane();
     EXPECT_EQ(window->selectedViewMode(), ViewMode::icon);
 
-    EXPECT_FALSE(window->toolbarAction("Sidebar")->isEnabled());
+    EXPECT_TRUE(window->toolbarAction("Sidebar")->isEnabled());
     EXPECT_TRUE(window->toolbarAction("Search")->isEnabled());
 }
 

@@ -9,6 +9,8 @@
 #include "tests/Quillmast/opening/RecordingDesktopOpener.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace test {
 
@@ -28,6 +30,13 @@ MainWindowServices PaneFixture::windowServices(ThemeManager& themes, ActivityMan
     static RecordingDesktopOpener desktop;
     services.desktop = &desktop;
     services.tempRoot = [this] { return m_dir.path(); };
+    // The sidebar lists the home folder's own folders, no store of the process
+    // and no drive of the machine.
+    SidebarSources sidebar;
+    sidebar.homePath = QDir::homePath();
+    sidebar.exists = [](const QString& path) { return QFileInfo::exists(path); };
+    sidebar.devices = [] { return SidebarDeviceRows(); };
+    services.sidebarSources = sidebar;
     return services;
 }
 

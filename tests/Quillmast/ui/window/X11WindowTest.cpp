@@ -179,14 +179,15 @@ TEST_P(X11FocusHintsTest, HoldingF1ShowsTheHintsAndNotTheShortcutSheet)
     RepeatCounter counter;
 
     xdotool({QStringLiteral("keydown"), QStringLiteral("F1")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hints.badges().size() == 2; }));
+    // One on each pane and one on the sidebar.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hints.badges().size() == 3; }));
     if (c.autoRepeat) {
         // The server repeats the held key; the repeats add nothing.
         ASSERT_TRUE(QTest::qWaitFor([&] { return counter.repeats() >= 2; }));
         // A busy X client may see a repeat's release before the press that
         // pairs it, and take it for a real release: the hints then come back
         // with the next press.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return hints.badges().size() == 2; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hints.badges().size() == 3; }));
     }
     EXPECT_EQ(WindowPalettes::shortcutsPanel(), nullptr);
 

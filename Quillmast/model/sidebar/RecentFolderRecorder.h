@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class PaneManager;
+
+// Tells of each local folder a pane shows after a navigation that listed
+// it: a refresh, a failed listing, a server, an archive or a virtual
+// listing records nothing.
+class RecentFolderRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    RecentFolderRecorder(PaneManager& pane, std::function<void(const QString& folder)> record,
+                         QObject* parent = nullptr);
+
+private:
+    void onLoadingChanged();
+
+    PaneManager& m_pane;
+    std::function<void(const QString&)> m_record;
+    bool m_pathChanged = false;
+};

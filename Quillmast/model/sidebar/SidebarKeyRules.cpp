@@ -1,0 +1,50 @@
+#include "Quillmast/model/sidebar/SidebarKeyRules.h"
+
+#include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
+#include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+
+namespace {
+
+constexpr quint16 kReturn = 36;
+constexpr quint16 kKeypadEnter = 76;
+constexpr quint16 kJ = 38;
+constexpr quint16 kK = 40;
+constexpr quint16 kTab = 48;
+constexpr quint16 kEscape = 53;
+
+}  // namespace
+
+namespace SidebarKeyRules {
+
+SidebarKeyAction action(const KeyboardShortcutSettings& shortcuts,
+                        const std::optional<CustomKeyboardShortcut>& pressed)
+{
+    if (!pressed)
+        return SidebarKeyAction::standard;
+    const std::pair<KeyboardAction, SidebarKeyAction> bound[] = {
+        {KeyboardAction::moveDown, SidebarKeyAction::moveDown},
+        {KeyboardAction::moveUp, SidebarKeyAction::moveUp},
+        {KeyboardAction::jumpToTop, SidebarKeyAction::jumpToTop},
+        {KeyboardAction::jumpToBottom, SidebarKeyAction::jumpToBottom},
+        {KeyboardAction::clearFilter, SidebarKeyAction::exitFocus},
+    };
+    for (const auto& [keyboardAction, sidebarAction] : bound) {
+        if (shortcuts.matches(*pressed, keyboardAction))
+            return sidebarAction;
+    }
+    const ModifierFlags held = pressed->modifiers;
+    if (held.contains(ModifierFlags::command) || held.contains(ModifierFlags::option)
+        || held.contains(ModifierFlags::control))
+        return SidebarKeyAction::standard;
+    switch (pressed->keyCode) {
+    case kReturn:
+    case kKeypadEnter: return SidebarKeyAction::activateRow;
+    case kJ: return SidebarKeyAction::moveDown;
+    case kK: return SidebarKeyAction::moveUp;
+    case kTab:
+    case kEscape: return SidebarKeyAction::exitFocus;
+    default: return SidebarKeyAction::standard;
+    }
+}
+
+}  // namespace SidebarKeyRules

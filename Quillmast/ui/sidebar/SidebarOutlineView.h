@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QTreeView>
+
+#include <functional>
+
+class KeyboardShortcutSettings;
+class SidebarModel;
+
+// The sidebar's outline. Its keys follow the user's shortcuts of moving,
+// jumping and clearing the filter, then J, K, Return, Tab and Escape.
+// Selections made with the keys never open a row; a click on a row does,
+// and Return opens the selected one. Section headings are passed over by
+// the moving keys and are not selectable with the mouse.
+class SidebarOutlineView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    SidebarOutlineView(SidebarModel& model, KeyboardShortcutSettings& shortcuts, QWidget* parent = nullptr);
+
+    // Asked to open the row (Return, Enter, a click, a double click).
+    std::function<void(const QModelIndex& row)> onActivateRow;
+    // Asked to give the keyboard back (Escape, Tab, the clear-filter key).
+    std::function<void()> onExitFocus;
+
+    // Selects the next (+1) or previous (-1) item row alone; no wrapping.
+    void moveSelection(int step);
+    // Selects the first item row without opening it, when nothing is selected.
+    void seedSelection();
+    // The visible rows from the top, headings and rows alike.
+    QList<QModelIndex> visibleRows() const;
+
+protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    void selectAlone(const QModelIndex& index);
+    bool isItemRow(const QModelIndex& index) const;
+    bool isOnEjectButton(const QModelIndex& index, const QPoint& point) const;
+    void expandOpenSections();
+
+    SidebarModel& m_model;
+    KeyboardShortcutSettings& m_shortcuts;
+    // Set while a key is handled or the sidebar selects by itself: such
+    // selections open nothing.
+    bool m_quietSelection = false;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Quillmast/model/sidebar/SidebarRouter.h"
+#include "Quillmast/model/sidebar/SidebarSources.h"
+
+#include <QObject>
+
+class CommandRegistry;
+class DualPaneViewController;
+class KeyboardShortcutSettings;
+class NotificationCenter;
+class SidebarConfiguration;
+class SidebarDevices;
+class SidebarModel;
+class UserPrompter;
+class SidebarView;
+class UserDefaults;
+
+struct WindowSidebarServices
+{
+    UserDefaults* defaults = nullptr;
+    // The default center when null.
+    NotificationCenter* notifications = nullptr;
+    // The shared store when null.
+    KeyboardShortcutSettings* shortcuts = nullptr;
+    // The shared configuration when null.
+    SidebarConfiguration* configuration = nullptr;
+    // Where the Devices section explains a failed eject or an unreadable Trash.
+    UserPrompter* prompter = nullptr;
+    // The application's stores and this computer's drives when empty.
+    std::optional<SidebarSources> sources;
+    SidebarRouterServices routing;
+};
+
+// A main window's sidebar: its item model over the stores, the view in the
+// window's sidebar place, the routing of a chosen row to the panes, the
+// recent folders the panes visit, and the commands that show, hide and
+// focus it.
+class WindowSidebar : public QObject
+{
+    Q_OBJECT
+
+public:
+    WindowSidebar(DualPaneViewController& view, WindowSidebarServices services, QObject* parent = nullptr);
+
+    // Toggle Sidebar and Focus Sidebar.
+    void registerOn(CommandRegistry& registry);
+
+    SidebarModel& model() const { return *m_model; }
+    SidebarView& view() const { return *m_view; }
+    SidebarRouter& router() const { return *m_router; }
+    // The drives and the Trash; null when the sources brought their own.
+    SidebarDevices* devices() const { return m_devices; }
+
+private:
+    void watchDevices(SidebarSources& sources, UserDefaults& defaults, UserPrompter& prompter);
+
+    DualPaneViewController& m_body;
+    SidebarDevices* m_devices = nullptr;
+    SidebarModel* m_model;
+    SidebarRouter* m_router;
+    SidebarView* m_view;
+};
