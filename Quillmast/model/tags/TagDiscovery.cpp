@@ -60,7 +60,9 @@ void TagDiscovery::discoverTagsIfNeeded()
         if (self)
             self->finishDiscovery();
     });
-    gather(std::move(walk));
+    // From the event loop, so the first slice never comes back inside this
+    // call, however fast the pool is.
+    QTimer::singleShot(0, this, [this, walk = std::move(walk)]() mutable { gather(std::move(walk)); });
 }
 
 void TagDiscovery::finishDiscovery()
