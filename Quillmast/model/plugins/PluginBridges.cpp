@@ -9,6 +9,7 @@
 #include "Quillmast/model/plugins/PluginDefaultsBridge.h"
 #include "Quillmast/model/plugins/PluginFileBridge.h"
 #include "Quillmast/model/plugins/PluginHttpBridge.h"
+#include "Quillmast/model/plugins/PluginProvidersBridge.h"
 #include "Quillmast/model/plugins/PluginSecretsBridge.h"
 #include "Quillmast/model/plugins/PluginShellBridge.h"
 #include "Quillmast/model/plugins/PluginUiBridge.h"
@@ -162,6 +163,7 @@ void PluginBridges::inject()
     ContextMenuBridge::install(*this, ctx, subObject("contextMenu"));
     PluginHttpBridge::install(*this, ctx, subObject("http"));
     PluginShellBridge::install(*this, ctx, subObject("shell"));
+    PluginProvidersBridge::install(*this, ctx, subObject("providers"));
     EventsBridge::install(*this, ctx, subObject("events"));
     CommandsBridge::install(*this, ctx, subObject("commands"));
 }

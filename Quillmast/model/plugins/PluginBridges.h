@@ -72,6 +72,9 @@ public:
     // Delivers to receiver() from any thread; closed when the bridges go.
     const std::shared_ptr<CompletionMailbox>& mailbox() const { return m_mailbox; }
     const QSet<QString>& registeredSchemes() const { return m_registeredSchemes; }
+    // Lower-case schemes this plug-in holds in the provider registry.
+    void addRegisteredScheme(const QString& scheme) { m_registeredSchemes.insert(scheme); }
+    bool removeRegisteredScheme(const QString& scheme) { return m_registeredSchemes.remove(scheme); }
     UserDefaults& defaults() const { return *m_services.defaults; }
     Keychain& keychain() const { return *m_services.keychain; }
     ClipboardAccess* clipboard() const { return m_services.clipboard; }

@@ -3,9 +3,13 @@
 #include "Quillmast/model/plugins/CompletionMailbox.h"
 #include "Quillmast/model/plugins/PluginFileAccess.h"
 #include "Quillmast/model/plugins/PluginFileError.h"
+#include "Quillmast/model/plugins/PluginNative.h"
 #include "Quillmast/model/plugins/PluginPathPolicy.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
 #include "Quillmast/model/plugins/ScriptValues.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -21,6 +25,25 @@ ValueMaker undefinedValue()
 ValueMaker textValue(const QString& text)
 {
     return [text](JSContextRef ctx) { return ScriptValues::text(ctx, text); };
+}
+
+ValueMaker mapValue(const QVariantMap& map)
+{
+    const QString json = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+    return [json](JSContextRef ctx) -> JSValueRef {
+        const ScriptValues::String text(json);
+        return JSValueMakeFromJSONString(ctx, text.get());
+    };
+}
+
+// The restricted roots a walk from start passes over: all but those start
+// was let into (removable media under /run).
+QStringList rootsToSkip(const QString& start)
+{
+    QStringList roots = PluginPathPolicy::restrictedRoots();
+    const QString lower = start.toLower();
+    roots.removeIf([&](const QString& root) { return lower == root || lower.startsWith(root + QLatin1Char('/')); });
+    return roots;
 }
 
 ValueMaker statValue(const PluginFileAccess::Status& status)
@@ -144,7 +167,37 @@ void PluginFileBridge::install(JSContextRef ctx, JSObjectRef fs)
         return undefinedValue();
     });
 
+    addPromiseFunction(ctx, fs, "du", Permission::fileSystemRead, false, [](const QString& path) {
+        return mapValue(PluginNative::diskUsage(path, rootsToSkip(path)));
+    });
+    addPromiseFunction(ctx, fs, "metadata", Permission::fileSystemRead, false,
+                       [](const QString& path) { return mapValue(PluginNative::metadata(path)); });
+
     std::weak_ptr<PluginBridges> weak = m_bridges;
+    ScriptValues::set(ctx, fs, "hash",
+                      ScriptValues::function(ctx, [this, weak](JSContextRef context, JSObjectRef, size_t count,
+                                                               const JSValueRef arguments[], JSValueRef* exception) -> JSValueRef {
+                          const auto self = weak.lock();
+                          if (!self)
+                              return nullptr;
+                          if (!self->holds(Permission::fileSystemRead))
+                              return self->createRejectedPromise(context, QStringLiteral("Permission denied: fileSystem.read"));
+                          const QString path = count > 0 ? self->context()->text(arguments[0]).value_or(QString()) : QString();
+                          QString algorithm = QStringLiteral("sha256");
+                          if (count > 1 && JSValueIsString(context, arguments[1]))
+                              algorithm = self->context()->text(arguments[1]).value_or(QString()).toLower();
+                          if (self->context()->throwIfStopped(context, exception))
+                              return nullptr;
+                          if (!PluginPathPolicy::allowedPluginPath(path, false))
+                              return self->createRejectedPromise(context, kAccessDenied);
+                          if (!PluginNative::hashAlgorithms().contains(algorithm))
+                              return self->createRejectedPromise(
+                                  context, QStringLiteral("Unsupported algorithm ") + algorithm
+                                      + QStringLiteral(" (use sha256, sha1, md5, sha384 or sha512)"));
+                          return submit(*self, context, path, false, [algorithm](const QString& canonical) {
+                              return textValue(PluginNative::hash(canonical, algorithm));
+                          });
+                      }));
     ScriptValues::set(ctx, fs, "write",
                       ScriptValues::function(ctx, [this, weak](JSContextRef context, JSObjectRef, size_t count,
                                                                const JSValueRef arguments[], JSValueRef* exception) -> JSValueRef {

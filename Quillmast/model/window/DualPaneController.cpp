@@ -7,6 +7,7 @@
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
+#include "Quillmast/model/plugins/PluginOpenProvider.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -30,6 +31,8 @@ DualPaneController::DualPaneController(const PaneServices& services, QObject* pa
                                 [this](const Notification& n) { onPaneCursorDidChange(n); });
     m_notifications.addObserver(this, paneDidReceiveClick, nullptr,
                                 [this](const Notification& n) { onPaneClick(n); });
+    m_notifications.addObserver(this, PluginOpenProvider::notificationName, nullptr,
+                                [this](const Notification& n) { onPluginOpenProvider(n); });
     m_notifications.addObserver(this, splitOrientationChanged, nullptr,
                                 [this](const Notification&) { restoreSplitOrientation(); });
     m_notifications.addObserver(this, sortDirectoriesFirstChanged, nullptr,
@@ -205,4 +208,12 @@ QCoro::Task<> DualPaneController::syncPanes()
     }
     auto navigating = target.navigate(source.currentPath());
     co_await navigating;
+}
+
+void DualPaneController::onPluginOpenProvider(const Notification& notification)
+{
+    const auto request = PluginOpenProvider::read(notification.userInfo);
+    if (!request || (answersPluginOpen && !answersPluginOpen()))
+        return;
+    activePaneManager().switchProvider(request->provider, request->path, std::nullopt, true);
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class NotificationCenter;
@@ -87,6 +88,11 @@ public:
     // Both panes, left first, take the folder placement the defaults now hold.
     void handleSortDirectoriesFirstChanged();
 
+    // --- plug-in file systems ---
+    // Whether this window answers a plug-in's request to open its file
+    // system in the active pane; every window does until one says otherwise.
+    std::function<bool()> answersPluginOpen;
+
     // --- status bar ---
     StatusBarValues statusBarValues() const { return StatusBarValues::of(activePaneManager()); }
 
@@ -126,6 +132,7 @@ private:
     void onPaneStateDidChange(const Notification& notification);
     void onPaneCursorDidChange(const Notification& notification);
     void onPaneClick(const Notification& notification);
+    void onPluginOpenProvider(const Notification& notification);
     void flushStatusBarUpdate();
 
     UserDefaults& m_defaults;

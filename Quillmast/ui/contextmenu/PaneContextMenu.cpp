@@ -15,6 +15,7 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/paneview/IconCollectionView.h"
 #include "Quillmast/ui/paneview/RetroColumnView.h"
+#include "TessalCore/core/PluginFileSystemAbility.h"
 
 #include <QShortcut>
 
@@ -120,6 +121,11 @@ QMenu* PaneContextMenu::build(int row, QWidget* parent)
     if (m_services.plugins && state.isLocal() && !state.inArchive) {
         state.items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
         state.pluginItems = m_services.plugins->getContextMenuItems(state.items);
+    } else if (const PluginFileSystemAbility* plugin = pluginFileSystemAbility(pane.provider().get());
+               m_services.plugins && plugin) {
+        // A plug-in's file system offers that plug-in's items only.
+        state.items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
+        state.pluginItems = m_services.plugins->getContextMenuItems(state.items, plugin->pluginId());
     }
     const QPointer<CommandRegistry> commands = m_services.commands;
     const QList<ContextMenuRow> rows = ContextMenuPlan::rows(

@@ -29,11 +29,6 @@ namespace {
 // own modifier flags leave out.
 constexpr quint32 x11LockMask = 0x2;
 
-QWidget* emptyPage()
-{
-    return new QWidget;
-}
-
 void layOut(QWidget* widget)
 {
     if (QLayout* layout = widget->layout()) {
@@ -127,13 +122,17 @@ void SettingsWindow::buildTabs()
     tools.prompter = m_services.prompter;
     tools.notifications = general.notifications;
     m_externalToolsPage = new ExternalToolsSettingsPage(std::move(tools));
+    PluginsSettingsServices plugins = m_services.plugins;
+    plugins.defaults = m_services.defaults;
+    plugins.prompter = m_services.prompter;
+    m_pluginsPage = new PluginsSettingsPage(std::move(plugins));
     addPage(m_generalPage, QStringLiteral("general"), QStringLiteral("General"));
     addPage(m_transfersPage, QStringLiteral("transfers"), QStringLiteral("Transfers"));
     addPage(m_appearancePage, QStringLiteral("appearance"), QStringLiteral("Appearance"));
     addPage(m_sidebarPage, QStringLiteral("sidebar"), QStringLiteral("Sidebar"));
     addPage(m_retroEffectsPage, QStringLiteral("retro"), QStringLiteral("Retro Effects"));
     addPage(m_shortcutsPage, QStringLiteral("shortcuts"), QStringLiteral("Keyboard Shortcuts"));
-    addPage(emptyPage(), QStringLiteral("plugins"), QStringLiteral("Plugins"));
+    addPage(m_pluginsPage, QStringLiteral("plugins"), QStringLiteral("Plugins"));
     addPage(m_externalToolsPage, QStringLiteral("tools"), QStringLiteral("External Tools"));
 }
 

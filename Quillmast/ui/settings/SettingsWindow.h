@@ -3,6 +3,7 @@
 #include "Quillmast/ui/settings/ExternalToolsSettingsPage.h"
 #include "Quillmast/ui/settings/AppearanceSettingsPage.h"
 #include "Quillmast/ui/settings/GeneralSettingsPage.h"
+#include "Quillmast/ui/settings/PluginsSettingsPage.h"
 #include "Quillmast/ui/settings/SettingsSearchEntry.h"
 #include "Quillmast/ui/settings/SettingsSearchFlash.h"
 
@@ -48,6 +49,8 @@ struct SettingsWindowServices
     ExternalToolsPageServices tools;
     // What the Appearance tab works with beyond the themes, defaults, prompter, center and schedule above.
     AppearanceSettingsServices appearance;
+    // What the Plugins tab works with beyond the defaults and prompter above.
+    PluginsSettingsServices plugins;
     // Runs work after a delay while context lives; a single-shot timer
     // unless a test steps the time itself.
     std::function<void(std::chrono::milliseconds, QObject* context, std::function<void()>)> schedule;
@@ -91,6 +94,7 @@ public:
     RetroEffectsSettingsPage* retroEffectsPage() const { return m_retroEffectsPage; }
     ExternalToolsSettingsPage* externalToolsPage() const { return m_externalToolsPage; }
     AppearanceSettingsPage* appearancePage() const { return m_appearancePage; }
+    PluginsSettingsPage* pluginsPage() const { return m_pluginsPage; }
     // The flash of the last revealed setting, while it is up.
     SettingsSearchFlash* flash() const { return m_flash; }
 
@@ -139,6 +143,7 @@ private:
     KeyboardShortcutsPage* m_shortcutsPage = nullptr;
     RetroEffectsSettingsPage* m_retroEffectsPage = nullptr;
     ExternalToolsSettingsPage* m_externalToolsPage = nullptr;
+    PluginsSettingsPage* m_pluginsPage = nullptr;
     QPointer<SettingsSearchFlash> m_flash;
 
     std::optional<QList<std::shared_ptr<SettingsSearchEntry>>> m_searchIndex;

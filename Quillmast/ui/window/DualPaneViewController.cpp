@@ -88,6 +88,8 @@ DualPaneViewController::DualPaneViewController(const PaneServices& paneServices,
     buildTour();
     updateRetroEffects();
     observePreviewSources();
+    // A plug-in's file system opens in the window in front, or in every window when none is.
+    m_controller->answersPluginOpen = [this] { return window()->isActiveWindow() || !QApplication::activeWindow(); };
 }
 
 DualPaneViewController::~DualPaneViewController() = default;

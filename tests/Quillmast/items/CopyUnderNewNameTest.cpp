@@ -1,6 +1,7 @@
 #include "Quillmast/model/items/CopyUnderNewName.h"
 
 #include "Quillmast/model/plugins/JSPluginProvider.h"
+#include "Quillmast/model/plugins/ScriptGuard.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "tests/Quillmast/batch/FileStates.h"
 #include "tests/Quillmast/commands/BatchToolsFixture.h"
@@ -102,7 +103,9 @@ TEST_F(CopyUnderNewNameTest, ReplacingAnItemWithItselfLeavesItAlone)
 
 TEST_F(CopyUnderNewNameTest, AMoveOutOfAReadOnlyPaneIsRefusedBeforeAnyQuestion)
 {
-    QCoro::waitFor(pane().switchProvider(std::make_shared<JSPluginProvider>(), "/", std::nullopt, false));
+    const auto guard = ScriptGuard::create();
+    const auto provider = std::make_shared<JSPluginProvider>("demo", "Demo", "test.demo", guard, guard->evaluate("({})"));
+    QCoro::waitFor(pane().switchProvider(provider, "/", std::nullopt, false));
     m_prompter.expect("", AlertAnswer::button(0));
     run(CommandId::moveToPaneAs, [] { return true; });
     EXPECT_TRUE(m_prompter.asked().first().title.endsWith(" is read-only"));

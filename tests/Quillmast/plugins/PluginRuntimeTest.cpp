@@ -79,7 +79,7 @@ TEST(PluginFrameTest, WatchAloneInstallsNoFileFunctionsAndWriteInstallsThemAll)
     bed.activate("test.watch");
     bed.activate("test.write");
     EXPECT_TRUE(bed.waitForResult("test.watch").value("fs").toArray().isEmpty());
-    EXPECT_EQ(bed.waitForResult("test.write").value("fs").toArray().size(), 10);
+    EXPECT_EQ(bed.waitForResult("test.write").value("fs").toArray().size(), 13);
 }
 
 TEST(PluginFrameTest, ConsoleWritesOneLineOfTheFirstArgumentWithControlsEscaped)
@@ -146,7 +146,7 @@ TEST(PluginFilesTest, APluginLackingAPermissionIsToldSoAtEveryCall)
     const QJsonObject r = bed.waitForResult("test.bare");
     const std::string out = testing::internal::GetCapturedStdout();
     const QJsonObject calls = r.value("calls").toObject();
-    for (const char* name : {"fs.read", "fs.readText", "fs.stat", "fs.ls", "fs.exists"}) {
+    for (const char* name : {"fs.read", "fs.readText", "fs.stat", "fs.ls", "fs.exists", "fs.hash", "fs.du", "fs.metadata"}) {
         EXPECT_EQ(calls.value(name).toObject().value("rejected").toString(), "Permission denied: fileSystem.read") << name;
         EXPECT_TRUE(calls.value(name).toObject().value("isText").toBool()) << name;
     }

@@ -14,7 +14,7 @@ async function call(path) {
 }
 
 async function run() {
-    const all = ["fs.read", "fs.readText", "fs.write", "fs.stat", "fs.ls", "fs.exists", "fs.mkdir", "fs.watch", "fs.unwatch",
+    const all = ["fs.read", "fs.readText", "fs.write", "fs.stat", "fs.ls", "fs.exists", "fs.mkdir", "fs.watch", "fs.unwatch", "fs.hash", "fs.du", "fs.metadata",
         "ui.notify", "ui.showReport", "ui.showTable", "ui.showQuickPick", "ui.showInputBox", "ui.confirm", "clipboard.read", "http.get", "http.fetch", "http.post", "shell.exec", "statusBar.create", "settings.get", "providers.register",
         "contextMenu.register"];
     for (const path of all)
