@@ -5,6 +5,8 @@
 #include "TessalCore/http/HttpBufferSink.h"
 #include "TessalCore/http/HttpClient.h"
 #include "TessalCore/http/HttpRequest.h"
+#include "TessalCore/http/NetworkError.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
 
 #include <QScopeGuard>
 
@@ -69,7 +71,16 @@ HttpResponse CloudDriveSession::send(Request request, HttpBodySink& sink) const
         std::lock_guard lock(m_mutex);
         m_running.erase(http.abort);
     });
-    return m_http.send(http, sink);
+    try {
+        return m_http.send(http, sink);
+    } catch (const NetworkError& error) {
+        // The transfer's cancel aborted the request under way: that is a
+        // cancel, whichever request it happened to meet.
+        const std::shared_ptr<TransferCancellationToken> token = TransferCancellationToken::current();
+        if (error.code() == NetworkError::Code::cancelled && token && token->isCancelled())
+            throw TessalError::operationCancelled();
+        throw;
+    }
 }
 
 CloudDriveSession::Reply CloudDriveSession::fetch(Request request) const

@@ -142,7 +142,7 @@ constexpr std::array<Row, kCommandCount> kRows{{
     {CommandId::undo, "undo", "Undo", "File Operations", "undo:", "", bindable, 61},
     {CommandId::redo, "redo", "Redo", "File Operations", "redo:", "", bindable, 62},
     {CommandId::bookmarks, "bookmarks", "Show Bookmarks", "Other", "", "", bindable, 63},
-    {CommandId::addBookmark, "add_bookmark", "Add Bookmark", "Other", "", "", bindable, 64},
+    {CommandId::addBookmark, "add_bookmark", "Add Bookmark", "Other", "addBookmark", "", bindable, 64},
     {CommandId::focusSidebar, "focus_sidebar", "Focus Sidebar", "Other", "focusSidebar", "", bindable, 54},
     {CommandId::help, "help", "Keyboard Shortcuts Help", "Other", "showKeyboardShortcuts", "Help", bindable,
      73},

@@ -272,6 +272,9 @@ T askAndWait(const std::shared_ptr<JSPluginProvider::Core>& core, const char* op
              std::chrono::milliseconds bound, const std::function<bool()>& cancelled,
              const std::function<std::shared_ptr<Handling>(const std::shared_ptr<Settlement<T>>&)>& makeHandling)
 {
+    // The handler runs on the GUI thread: waiting there would hold it for the whole bound.
+    if (QThread::currentThread() == core->receiver->thread())
+        throw pluginError(QStringLiteral("A plugin's file system cannot be read on the GUI thread (%1)").arg(path));
     auto settlement = std::make_shared<Settlement<T>>();
     const std::shared_ptr<Handling> handling = makeHandling(settlement);
     handling->failed = [settlement](std::exception_ptr error) { settlement->fail(std::move(error)); };

@@ -271,6 +271,19 @@ TEST_F(PluginFileSystemTest, OpenPostsTheProviderAndPathAndUnregisteringLeavesHe
     EXPECT_EQ(offGui([this] { return demo->read("/readme.txt"); }), "hello world");
 }
 
+TEST_F(PluginFileSystemTest, ACallOnTheGuiThreadFailsAtOnceInsteadOfHoldingItForTheBound)
+{
+    ASSERT_TRUE(demo);
+    try {
+        demo->read("/readme.txt");
+        ADD_FAILURE() << "read on the GUI thread answered";
+    } catch (const TessalError& error) {
+        EXPECT_EQ(error.errorDescription(),
+                  "A plugin's file system cannot be read on the GUI thread (/readme.txt)");
+    }
+    EXPECT_EQ(offGui([this] { return demo->read("/readme.txt"); }), "hello world");
+}
+
 TEST_F(PluginFileSystemTest, ASchemeHeldByAnotherPluginIsNotAvailable)
 {
     bed.install("other", PluginTestBed::manifest("test.other", {"providers"}), R"(
