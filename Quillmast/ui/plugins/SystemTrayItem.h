@@ -3,10 +3,9 @@
 #include "Quillmast/model/plugins/StatusAreaItem.h"
 
 #include <QPointer>
+#include <QSystemTrayIcon>
 
 #include <functional>
-
-class QSystemTrayIcon;
 
 // A plug-in's status-area item as a QSystemTrayIcon: the named theme icon,
 // else one drawn from the title's first letters; the title as its tool tip.
@@ -21,6 +20,8 @@ public:
 
     void setTitle(const QString& title) override;
     void setIconName(const QString& name) override;
+    // What the desktop shows; null once the item is gone.
+    QSystemTrayIcon* trayIcon() const { return m_icon; }
 
 private:
     void redraw();
