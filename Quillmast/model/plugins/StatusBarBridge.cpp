@@ -11,7 +11,8 @@ namespace {
 
 QString newItemId()
 {
-    return QStringLiteral("statusbar_") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+    return QStringLiteral("statusbar_")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
 }
 
 }  // namespace
@@ -39,8 +40,8 @@ void StatusBarBridge::install(PluginBridges& bridges, JSContextRef ctx, JSObject
                             return ScriptValues::text(context, self.statusBarBridge().create(title, icon));
                         });
     bridges.addFunction(ctx, statusBar, "update",
-                        [options](PluginBridges& self, JSContextRef, size_t count, const JSValueRef arguments[],
-                                  JSValueRef*) -> JSValueRef {
+                        [options](PluginBridges& self, JSContextRef, size_t count,
+                                  const JSValueRef arguments[], JSValueRef*) -> JSValueRef {
                             const auto id = self.argumentText(count, arguments, 0);
                             if (!id || !self.statusBarBridge().hasItem(*id))
                                 return nullptr;
@@ -56,8 +57,8 @@ void StatusBarBridge::install(PluginBridges& bridges, JSContextRef ctx, JSObject
                             return nullptr;
                         });
     bridges.addFunction(ctx, statusBar, "onClick",
-                        [](PluginBridges& self, JSContextRef context, size_t count, const JSValueRef arguments[],
-                           JSValueRef*) -> JSValueRef {
+                        [](PluginBridges& self, JSContextRef context, size_t count,
+                           const JSValueRef arguments[], JSValueRef*) -> JSValueRef {
                             if (const auto id = self.argumentText(count, arguments, 0))
                                 self.statusBarBridge().setClickHandler(
                                     *id, count > 1 ? arguments[1] : JSValueMakeUndefined(context));

@@ -90,7 +90,8 @@ protected:
         bed.discover();
         bed.approve("test.statusbar", {"statusBar"});
         bed.activate("test.statusbar");
-        ASSERT_EQ(bed.state("test.statusbar"), PluginState::active) << bed.errors.value("test.statusbar").join("\n").toStdString();
+        ASSERT_EQ(bed.state("test.statusbar"), PluginState::active)
+            << bed.errors.value("test.statusbar").join("\n").toStdString();
         bridges = bed.manager->bridges("test.statusbar");
         ASSERT_TRUE(bridges);
         ids = QJsonDocument::fromJson(evaluate("JSON.stringify(items)").toUtf8()).object();
@@ -118,7 +119,8 @@ TEST_F(PluginStatusBarTest, EveryItemShowsItsTitleAndOnlyAnIconTheThemeHas)
     const QRegularExpression idPattern(QStringLiteral("^statusbar_[0-9A-F]{8}$"));
     QSet<QString> distinct;
     for (const QString& item : kItems) {
-        EXPECT_TRUE(idPattern.match(id(item)).hasMatch()) << item.toStdString() << " " << id(item).toStdString();
+        EXPECT_TRUE(idPattern.match(id(item)).hasMatch())
+            << item.toStdString() << " " << id(item).toStdString();
         distinct.insert(id(item));
     }
     EXPECT_EQ(distinct.size(), kItems.size());
@@ -129,12 +131,9 @@ TEST_F(PluginStatusBarTest, EveryItemShowsItsTitleAndOnlyAnIconTheThemeHas)
         const char* title;
         const char* iconName;
     } rows[] = {
-        {"blank", "", ""},
-        {"none", "", ""},
-        {"iconOnly", "", "folder"},
-        {"both", "Build Status", "folder"},
-        {"unknownIcon", "Sync", ""},
-        {"nullOptions", "", ""},
+        {"blank", "", ""},           {"none", "", ""},
+        {"iconOnly", "", "folder"},  {"both", "Build Status", "folder"},
+        {"unknownIcon", "Sync", ""}, {"nullOptions", "", ""},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(icon(row.item).title, row.title) << row.item;
