@@ -15,6 +15,7 @@
 #include "Quillmast/model/plugins/PluginUiBridge.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
 #include "Quillmast/model/plugins/ScriptValues.h"
+#include "Quillmast/model/plugins/StatusBarBridge.h"
 #include "TessalCore/core/ProviderRegistry.h"
 #include "TessalCore/platform/UserDefaults.h"
 
@@ -115,6 +116,7 @@ PluginBridges::PluginBridges(std::shared_ptr<ScriptGuard> context, LoadedPlugin 
     , m_contextMenuBridge(std::make_unique<ContextMenuBridge>(m_context))
     , m_eventsBridge(std::make_unique<EventsBridge>(m_context))
     , m_commandsBridge(std::make_unique<CommandsBridge>(m_context))
+    , m_statusBarBridge(std::make_unique<StatusBarBridge>(m_context, services.statusArea))
 {
     if (!m_services.defaults)
         m_services.defaults = &UserDefaults::standard();
@@ -163,6 +165,7 @@ void PluginBridges::inject()
     ContextMenuBridge::install(*this, ctx, subObject("contextMenu"));
     PluginHttpBridge::install(*this, ctx, subObject("http"));
     PluginShellBridge::install(*this, ctx, subObject("shell"));
+    StatusBarBridge::install(*this, ctx, subObject("statusBar"));
     PluginProvidersBridge::install(*this, ctx, subObject("providers"));
     EventsBridge::install(*this, ctx, subObject("events"));
     CommandsBridge::install(*this, ctx, subObject("commands"));
@@ -257,6 +260,7 @@ void PluginBridges::cleanup()
 {
     if (m_fileBridge)
         m_fileBridge->endWatches();
+    m_statusBarBridge->clear();
     for (const QString& scheme : std::as_const(m_registeredSchemes))
         ProviderRegistry::shared().unregister(scheme);
     m_registeredSchemes.clear();

@@ -23,6 +23,8 @@ class Keychain;
 class PluginFileBridge;
 class PluginWindows;
 class ScriptGuard;
+class StatusArea;
+class StatusBarBridge;
 class UserDefaults;
 class UserPrompter;
 
@@ -55,6 +57,8 @@ public:
         PluginWindows* windows = nullptr;
         // Where HTTP requests go; the plug-ins' own client when null.
         HttpClient* http = nullptr;
+        // Where status-bar items show; they are kept unseen when null.
+        StatusArea* statusArea = nullptr;
     };
 
     static std::shared_ptr<PluginBridges> create(std::shared_ptr<ScriptGuard> context, LoadedPlugin plugin,
@@ -86,10 +90,12 @@ public:
     ContextMenuBridge& contextMenuBridge() const { return *m_contextMenuBridge; }
     EventsBridge& eventsBridge() const { return *m_eventsBridge; }
     CommandsBridge& commandsBridge() const { return *m_commandsBridge; }
+    StatusBarBridge& statusBarBridge() const { return *m_statusBarBridge; }
 
     // Builds "quill" and "console" in the context, before any plug-in code runs.
     void inject();
-    // Ends the watches and unregisters the schemes; a second call finds nothing.
+    // Ends the watches, takes the status-bar items away and unregisters the
+    // schemes; a second call finds nothing.
     void cleanup();
     // Writes the line telling a plug-in to declare permission in its manifest.
     void permissionDenied(const QString& permission) const;
@@ -138,5 +144,6 @@ private:
     std::unique_ptr<ContextMenuBridge> m_contextMenuBridge;
     std::unique_ptr<EventsBridge> m_eventsBridge;
     std::unique_ptr<CommandsBridge> m_commandsBridge;
+    std::unique_ptr<StatusBarBridge> m_statusBarBridge;
     QSet<QString> m_registeredSchemes;
 };

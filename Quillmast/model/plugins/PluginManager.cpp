@@ -280,7 +280,7 @@ void PluginManager::startScript(const QString& id)
     const auto bridges = PluginBridges::create(guard, record, record.manifest.permissionSet(),
                                                {&m_defaults, &m_keychain, m_clipboard,
                                                 [self] { return self ? self->m_prompter : nullptr; },
-                                                m_windows, m_httpClient});
+                                                m_windows, m_httpClient, m_statusArea});
     bridges->inject();
     m_bridges.insert(id, bridges);
 

@@ -27,6 +27,7 @@ class ScriptGuard;
 struct OpaqueJSValue;
 class PluginBridges;
 class PluginWindows;
+class StatusArea;
 class UserDefaults;
 class UserPrompter;
 
@@ -69,6 +70,9 @@ public:
     void setClipboard(ClipboardAccess* clipboard) { m_clipboard = clipboard; }
     // Where plug-ins' notices and result windows show; until one is set they show nothing.
     void setWindows(PluginWindows* windows) { m_windows = windows; }
+    // Where plug-ins' status-bar items show, for plug-ins activated from then
+    // on; until one is set their items are kept unseen.
+    void setStatusArea(StatusArea* area) { m_statusArea = area; }
 
     const QHash<QString, LoadedPlugin>& plugins() const { return m_plugins; }
     std::optional<LoadedPlugin> plugin(const QString& id) const;
@@ -133,6 +137,7 @@ private:
     UserPrompter* m_prompter = nullptr;
     ClipboardAccess* m_clipboard = nullptr;
     PluginWindows* m_windows = nullptr;
+    StatusArea* m_statusArea = nullptr;
     QString m_pluginsDirectory;
     ScriptLimits m_limits;
     HttpClient* m_httpClient = nullptr;

@@ -22,6 +22,7 @@
 #include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/plugins/PluginWindowsHost.h"
+#include "Quillmast/ui/plugins/SystemTrayStatusArea.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/hotkey/X11HotKeyGrabber.h"
@@ -276,8 +277,10 @@ void AppDelegate::activateEnabledPlugins()
     PluginManager* manager = m_pluginManager ? m_pluginManager : &PluginManager::shared();
     static SystemClipboard pluginClipboard;
     static PluginWindowsHost pluginWindows;
+    static SystemTrayStatusArea pluginStatusArea;
     manager->setClipboard(&pluginClipboard);
     manager->setWindows(&pluginWindows);
+    manager->setStatusArea(&pluginStatusArea);
     if (MainWindow* window = m_mainWindowController) {
         manager->setPrompter(&window->prompter());
         // A closed window's prompter is gone; approvals wait for the next window.

@@ -250,6 +250,7 @@ TEST_F(PluginFileSystemTest, OpenPostsTheProviderAndPathAndUnregisteringLeavesHe
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(evaluate("quill.providers.register({ scheme: 's3', name: 'x', handlers: {} })"), "false");
+    EXPECT_EQ(evaluate("quill.providers.register({ scheme: 'file', name: 'x', handlers: {} })"), "false");
     EXPECT_EQ(evaluate("quill.providers.register({ scheme: 'FILE', name: 'x', handlers: {} })"), "false");
     EXPECT_EQ(evaluate("quill.providers.register({ scheme: '9fs', name: 'x', handlers: {} })"), "false");
     EXPECT_EQ(evaluate("quill.providers.register({ scheme: 'a_b', name: 'x', handlers: {} })"), "false");

@@ -157,7 +157,7 @@ TEST(PluginFilesTest, APluginLackingAPermissionIsToldSoAtEveryCall)
          {"clipboard.read", "http.get", "http.fetch", "http.post", "shell.exec", "statusBar.create",
           "settings.get", "providers.register", "contextMenu.register"})
         EXPECT_TRUE(calls.value(name).toObject().value("threw").toString().startsWith("TypeError")) << name;
-    for (const char* name : {"contextMenu", "clipboard", "http", "shell", "settings"})
+    for (const char* name : {"contextMenu", "clipboard", "http", "shell", "settings", "statusBar", "providers"})
         EXPECT_EQ(r.value("keys").toObject().value(name).toArray(), QJsonArray()) << name;
     for (const char* name : {"ui.notify", "ui.showReport", "ui.showTable"})
         EXPECT_EQ(calls.value(name).toObject().value("returned").toString(), "undefined") << name;
