@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -150,10 +151,41 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// Waits for a future and resumes from the awaiting thread's event loop even
+// when the future has already finished, so work that was quicker than its
+// caller never resumes the coroutine inside the call that started it.
+class EventLoopResume
+{
+public:
+    explicit EventLoopResume(QFuture<void> future)
+        : m_future(std::move(future))
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        // A watcher given a finished future reports it through the event loop.
+        auto* watcher = new QFutureWatcher<void>;
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, awaiting] {
+            watcher->deleteLater();
+            awaiting.resume();
+        });
+        watcher->setFuture(m_future);
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    QFuture<void> m_future;
+};
+
 }  // namespace async_detail
 
 // Runs work on the shared I/O pool and resumes the awaiting coroutine on its
-// own thread with work's result; whatever work throws is rethrown there.
+// own thread, always through its event loop, with work's result; whatever
+// work throws is rethrown there.
 template <typename F>
 auto onIoPool(F work) -> QCoro::Task<std::invoke_result_t<F&>>
 {
@@ -161,7 +193,7 @@ auto onIoPool(F work) -> QCoro::Task<std::invoke_result_t<F&>>
     auto outcome = std::make_shared<async_detail::Outcome<Result>>();
     // Named, not a temporary in the co_await: see the note at the top.
     auto capture = [outcome, work = std::move(work)]() mutable { outcome->capture(work); };
-    const QFuture<void> done = QtConcurrent::run(ioPool(), std::move(capture));
+    async_detail::EventLoopResume done(QtConcurrent::run(ioPool(), std::move(capture)));
     co_await done;
     co_return outcome->take();
 }

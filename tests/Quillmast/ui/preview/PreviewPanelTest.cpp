@@ -523,7 +523,9 @@ TEST_F(PreviewWindowTest, CloseButtonHidesThePreview)
 
 TEST_F(PreviewWindowTest, CursorRunsPreviewOnceItRests)
 {
-    test::ManualPauses pauses;
+    // Ending a pause moves the clock on, so a live relisting of the home folder
+    // (written to by the window's stores) waits once instead of without end.
+    test::ManualPauses pauses(&m_clock);
     m_pause = pauses.pause();
     auto window = openWindow();
     DualPaneViewController& body = window->dualPaneController();
