@@ -1,5 +1,6 @@
 #include "Quillmast/model/sidebar/SidebarConfiguration.h"
 
+#include "Quillmast/model/sidebar/StoredTexts.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
@@ -82,7 +83,7 @@ void SidebarConfiguration::resetToDefaults()
 void SidebarConfiguration::load()
 {
     m_sectionOrder.clear();
-    if (const std::optional<QStringList> stored = storedTexts(orderKey)) {
+    if (const std::optional<QStringList> stored = storedTexts(m_defaults, orderKey)) {
         for (const QString& text : *stored) {
             if (const std::optional<SidebarSection> section = sidebarSectionFromRaw(text))
                 m_sectionOrder.append(*section);
@@ -93,25 +94,12 @@ void SidebarConfiguration::load()
             m_sectionOrder.append(section);
     }
     m_hiddenSections.clear();
-    if (const std::optional<QStringList> stored = storedTexts(hiddenKey)) {
+    if (const std::optional<QStringList> stored = storedTexts(m_defaults, hiddenKey)) {
         for (const QString& text : *stored) {
             if (const std::optional<SidebarSection> section = sidebarSectionFromRaw(text))
                 m_hiddenSections.insert(*section);
         }
     }
-}
-
-std::optional<QStringList> SidebarConfiguration::storedTexts(const QString& key) const
-{
-    if (m_defaults.typeOf(key) != UserDefaults::StoredType::array)
-        return std::nullopt;
-    QStringList texts;
-    for (const QVariant& element : m_defaults.value(key).toList()) {
-        if (element.typeId() != QMetaType::QString)
-            return std::nullopt;
-        texts.append(element.toString());
-    }
-    return texts;
 }
 
 void SidebarConfiguration::save()

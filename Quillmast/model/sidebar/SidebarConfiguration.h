@@ -58,7 +58,6 @@ public:
 private:
     void load();
     void save();
-    std::optional<QStringList> storedTexts(const QString& key) const;
 
     UserDefaults& m_defaults;
     NotificationCenter& m_center;

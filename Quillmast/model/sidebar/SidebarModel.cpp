@@ -5,6 +5,7 @@
 #include "Quillmast/model/sidebar/SidebarConfiguration.h"
 #include "Quillmast/model/sidebar/SidebarIcons.h"
 #include "Quillmast/model/sidebar/SidebarViewDelegate.h"
+#include "Quillmast/model/sidebar/StoredTexts.h"
 #include "Quillmast/model/tags/FinderTags.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
@@ -119,31 +120,18 @@ void SidebarModel::setDelegate(SidebarViewDelegate* delegate, QObject* owner)
 
 // --- loading ---
 
-std::optional<QStringList> SidebarModel::storedTexts(const QString& key) const
-{
-    if (m_defaults.typeOf(key) != UserDefaults::StoredType::array)
-        return std::nullopt;
-    QStringList texts;
-    for (const QVariant& element : m_defaults.value(key).toList()) {
-        if (element.typeId() != QMetaType::QString)
-            return std::nullopt;
-        texts.append(element.toString());
-    }
-    return texts;
-}
-
 void SidebarModel::loadData()
 {
-    if (const std::optional<QStringList> titles = storedTexts(collapsedSectionsKey)) {
+    if (const std::optional<QStringList> titles = storedTexts(m_defaults, collapsedSectionsKey)) {
         m_collapsedSections.clear();
         for (const QString& title : *titles) {
             if (const std::optional<SidebarSection> section = sidebarSectionFromRaw(title))
                 m_collapsedSections.insert(*section);
         }
     }
-    const QStringList groups = storedTexts(collapsedGroupsKey).value_or(QStringList());
+    const QStringList groups = storedTexts(m_defaults, collapsedGroupsKey).value_or(QStringList());
     m_collapsedGroups = QSet<QString>(groups.begin(), groups.end());
-    m_recentFolders = storedTexts(recentFoldersKey).value_or(QStringList());
+    m_recentFolders = storedTexts(m_defaults, recentFoldersKey).value_or(QStringList());
 
     m_sectionItems.insert(SidebarSection::devices, deviceRows());
     m_sectionItems.insert(SidebarSection::bookmarks, bookmarkRows());

@@ -120,7 +120,6 @@ private:
     Rows savedSearchRows() const;
     Rows deviceRows();
     void setRecentFolders(QStringList folders);
-    std::optional<QStringList> storedTexts(const QString& key) const;
 
     SidebarSources m_sources;
     SidebarConfiguration& m_configuration;
