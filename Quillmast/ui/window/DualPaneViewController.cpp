@@ -675,6 +675,13 @@ void DualPaneViewController::moveSidebarDivider(int width)
     m_mainSplit->setSizes({width, std::max(0, total - width - preview), preview});
 }
 
+// A sidebar squeezed to 50 or less is about to vanish: its width is not worth keeping.
+void DualPaneViewController::rememberSidebarWidth()
+{
+    if (m_sidebarSlot->isVisible() && m_sidebarSlot->width() > 50)
+        m_defaults.set(SplitLayout::sidebarWidthKey, double(m_sidebarSlot->width()));
+}
+
 void DualPaneViewController::showSidebar()
 {
     if (m_isSidebarVisible || m_viewServices.themes->currentTheme()->supportsRetroEffects())
@@ -689,8 +696,7 @@ void DualPaneViewController::hideSidebar()
 {
     if (!m_isSidebarVisible)
         return;
-    if (m_sidebarSlot->isVisible() && m_sidebarSlot->width() > 50)
-        m_defaults.set(SplitLayout::sidebarWidthKey, double(m_sidebarSlot->width()));
+    rememberSidebarWidth();
     setSidebarVisibleFlag(false);
     m_sidebarSlot->hide();
     layout()->activate();
@@ -719,8 +725,7 @@ void DualPaneViewController::updateSidebarVisibility()
     const std::shared_ptr<const Theme> theme = m_viewServices.themes->currentTheme();
     const std::optional<bool> stored = m_defaults.boolValue(sidebarVisibleKey);
     if (theme->supportsRetroEffects()) {
-        if (m_sidebarSlot->isVisible() && m_sidebarSlot->width() > 50)
-            m_defaults.set(SplitLayout::sidebarWidthKey, double(m_sidebarSlot->width()));
+        rememberSidebarWidth();
         m_sidebarSlot->hide();
         setSidebarVisibleFlag(false);
         // The user's choice outlives the retro theme.

@@ -163,6 +163,7 @@ private:
     void placeSidebarDivider();
     void setSidebarVisibleFlag(bool visible);
     void moveSidebarDivider(int width);
+    void rememberSidebarWidth();
     void onMainSplitterMoved(int index);
     void refreshKeyboardFocusArea();
     void updateKeyboardFocusHighlight();
