@@ -266,6 +266,17 @@ struct JSPluginProvider::Core
 
 namespace {
 
+// A handling whose rejections fail the settlement with the plug-in's message.
+template <typename T>
+std::shared_ptr<Handling> failingWithPluginErrors(const std::shared_ptr<Settlement<T>>& settlement)
+{
+    auto handling = std::make_shared<Handling>();
+    handling->rejected = [settlement](const QString& message) {
+        settlement->fail(std::make_exception_ptr(pluginError(message)));
+    };
+    return handling;
+}
+
 // Runs the question on the GUI thread and waits for its settlement here.
 template <typename T>
 T askAndWait(const std::shared_ptr<JSPluginProvider::Core>& core, const char* operation, const QString& path,
@@ -323,11 +334,8 @@ AsyncStream<FileItem> JSPluginProvider::ls(const QString& path, bool)
         const Items items = askAndWait<Items>(
             core, "ls", path, bound, [&out] { return out.isCancelled() || currentTransferCancelled(); },
             [](const std::shared_ptr<Settlement<Items>>& settlement) {
-                auto handling = std::make_shared<Handling>();
+                auto handling = failingWithPluginErrors(settlement);
                 handling->noHandler = [settlement] { settlement->fulfil({}); };
-                handling->rejected = [settlement](const QString& message) {
-                    settlement->fail(std::make_exception_ptr(pluginError(message)));
-                };
                 handling->answer = [settlement](JSContextRef ctx, JSValueRef answer, bool) {
                     if (!JSValueIsArray(ctx, answer)) {
                         settlement->fulfil({});
@@ -390,14 +398,11 @@ QByteArray JSPluginProvider::read(const QString& path)
     return askAndWait<QByteArray>(
         m_core, "read", path, m_answerBound, currentTransferCancelled,
         [path](const std::shared_ptr<Settlement<QByteArray>>& settlement) {
-            auto handling = std::make_shared<Handling>();
+            auto handling = failingWithPluginErrors(settlement);
             const auto notFound = [settlement, path] {
                 settlement->fail(std::make_exception_ptr(TessalError::notFound(path)));
             };
             handling->noHandler = notFound;
-            handling->rejected = [settlement](const QString& message) {
-                settlement->fail(std::make_exception_ptr(pluginError(message)));
-            };
             handling->answer = [settlement, notFound](JSContextRef ctx, JSValueRef answer, bool settledPromise) {
                 if (!settledPromise) {
                     const auto text = textOf(ctx, answer);
@@ -427,14 +432,11 @@ FileItem JSPluginProvider::stat(const QString& path)
 {
     return askAndWait<FileItem>(m_core, "stat", path, m_answerBound, currentTransferCancelled,
                                 [path](const std::shared_ptr<Settlement<FileItem>>& settlement) {
-                                    auto handling = std::make_shared<Handling>();
+                                    auto handling = failingWithPluginErrors(settlement);
                                     const auto notFound = [settlement, path] {
                                         settlement->fail(std::make_exception_ptr(TessalError::notFound(path)));
                                     };
                                     handling->noHandler = notFound;
-                                    handling->rejected = [settlement](const QString& message) {
-                                        settlement->fail(std::make_exception_ptr(pluginError(message)));
-                                    };
                                     handling->answer = [settlement, notFound](JSContextRef ctx, JSValueRef answer, bool) {
                                         if (auto item = entryOf(ctx, answer))
                                             settlement->fulfil(std::move(*item));
