@@ -22,6 +22,8 @@
 #include "Quillmast/ui/theme/ThemeFonts.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/tour/TourOverlay.h"
+#include "Quillmast/ui/window/MainSplit.h"
+#include "Quillmast/ui/window/SidebarPanel.h"
 #include "Quillmast/ui/window/StatusBarView.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -39,7 +41,6 @@
 
 namespace {
 
-const QString sidebarVisibleKey = QStringLiteral("sidebarVisible");
 const QString terminalVisibleKey = QStringLiteral("terminalVisible");
 const QString previewVisibleKey = QStringLiteral("previewVisible");
 // The cursor rests this long before the preview follows it.
@@ -124,7 +125,7 @@ void DualPaneViewController::buildTour()
             [this](TourAnchor anchor) -> QWidget* {
                 switch (anchor) {
                 case TourAnchor::panes: return m_panesSplit;
-                case TourAnchor::sidebar: return m_sidebarSlot;
+                case TourAnchor::sidebar: return m_sidebarPanel->slot();
                 case TourAnchor::preview: return m_previewSlot;
                 case TourAnchor::functionKeyBar: return m_functionKeySlot;
                 case TourAnchor::none: break;
@@ -148,14 +149,11 @@ TourOverlay* DualPaneViewController::tourOverlay() const
 
 void DualPaneViewController::buildPanels()
 {
-    const std::optional<bool> storedSidebar = m_defaults.boolValue(sidebarVisibleKey);
-    m_isSidebarVisible = storedSidebar.value_or(true);
-    m_defaults.set(sidebarVisibleKey, m_isSidebarVisible);
-
-    m_sidebarSlot = makeSlot(QStringLiteral("sidebarSlot"), this);
-    m_sidebarSlot->setMinimumWidth(int(SplitLayout::minimumSidebarWidth));
-    m_sidebarSlot->setMaximumWidth(int(SplitLayout::maximumSidebarWidth));
-    m_sidebarSlot->hide();
+    MainSplit::Shown shown{[this] { return isSidebarVisible(); }, [this] { return m_isPreviewVisible; }};
+    m_mainSplit = new MainSplit(m_defaults, std::move(shown), this);
+    SidebarPanel::Services sidebar{&m_defaults, m_viewServices.themes, m_mainSplit,
+                                   [this] { activePaneController().restoreFocusToFileView(); }};
+    m_sidebarPanel = new SidebarPanel(std::move(sidebar), this);
     m_previewSlot = makeSlot(QStringLiteral("previewSlot"), this);
     m_previewSlot->setMinimumWidth(int(SplitLayout::minimumPreviewWidth));
     m_previewSlot->hide();
@@ -172,22 +170,7 @@ void DualPaneViewController::buildPanels()
     for (int index = 0; index < m_panesSplit->count(); ++index)
         m_panesSplit->setCollapsible(index, SplitLayout::canCollapse(SplitLayout::panesSplitId, index, 2));
     m_panesSplit->installEventFilter(this);
-
-    m_mainSplit = new QSplitter(Qt::Horizontal, this);
-    m_mainSplit->setObjectName(SplitLayout::mainSplitId);
-    m_mainSplit->setHandleWidth(1);
-    m_mainSplit->addWidget(m_sidebarSlot);
-    m_mainSplit->addWidget(m_panesSplit);
-    m_mainSplit->addWidget(m_previewSlot);
-    for (int index = 0; index < m_mainSplit->count(); ++index)
-        m_mainSplit->setCollapsible(index, SplitLayout::canCollapse(SplitLayout::mainSplitId, index, 3));
-    // A wider window widens the panes; the sidebar keeps its width.
-    m_mainSplit->setStretchFactor(0, 0);
-    m_mainSplit->setStretchFactor(1, 1);
-    m_mainSplit->setStretchFactor(2, 0);
-    m_mainSplit->installEventFilter(this);
-    connect(m_mainSplit, &QSplitter::splitterMoved, this,
-            [this](int, int index) { onMainSplitterMoved(index); });
+    m_mainSplit->addPanels(m_sidebarPanel->slot(), m_panesSplit, m_previewSlot);
 }
 
 void DualPaneViewController::buildLayout()
@@ -195,7 +178,7 @@ void DualPaneViewController::buildLayout()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_mainSplit, 1);
+    layout->addWidget(m_mainSplit->view(), 1);
     layout->addWidget(m_terminalSlot);
     layout->addWidget(m_statusBar);
     layout->addWidget(m_functionKeySlot);
@@ -304,44 +287,12 @@ void DualPaneViewController::centrePanes()
     m_panesSplit->setSizes({half, half});
 }
 
-void DualPaneViewController::placeSidebarDivider()
-{
-    const int width = m_mainSplit->width();
-    if (width <= 0 || !isSidebarVisible())
-        return;
-    if (m_hasSetInitialSidebarPosition && width == m_lastMainSplitWidth)
-        return;
-    m_hasSetInitialSidebarPosition = true;
-    m_lastMainSplitWidth = width;
-    const int sidebar = int(std::lround(SplitLayout::sidebarWidth(m_defaults)));
-    QList<int> sizes = m_mainSplit->sizes();
-    const int preview = sizes.value(2);
-    m_mainSplit->setSizes({sidebar, std::max(0, width - sidebar - preview), preview});
-}
-
-void DualPaneViewController::onMainSplitterMoved(int index)
-{
-    const QList<int> sizes = m_mainSplit->sizes();
-    // The preview has a width of its own whether or not the sidebar was placed.
-    if (index == 2 && m_isPreviewVisible && sizes.value(2) > 0) {
-        m_defaults.set(SplitLayout::previewWidthKey, double(sizes.value(2)));
-        return;
-    }
-    // Only a drag moves a divider here; window resizes and placements do not.
-    if (!m_hasSetInitialSidebarPosition || m_mainSplit->width() != m_lastMainSplitWidth)
-        return;
-    if (index == 1 && isSidebarVisible() && sizes.value(0) > 0)
-        m_defaults.set(SplitLayout::sidebarWidthKey, double(sizes.value(0)));
-}
-
 bool DualPaneViewController::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
         if (watched == m_panesSplit && !m_hasSetInitialDividerPosition && m_panesSplit->width() > 0) {
             m_hasSetInitialDividerPosition = true;
             centrePanes();
-        } else if (watched == m_mainSplit) {
-            placeSidebarDivider();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -434,12 +385,7 @@ void DualPaneViewController::showPreview()
     m_defaults.set(previewVisibleKey, true);
     PreviewPanel& panel = previewPanel();
     m_previewSlot->show();
-    const int width = m_mainSplit->width();
-    const int preview = int(std::lround(SplitLayout::previewWidth(m_defaults)));
-    const QList<int> sizes = m_mainSplit->sizes();
-    const int sidebar = sizes.value(0);
-    m_lastMainSplitWidth = width;
-    m_mainSplit->setSizes({sidebar, std::max(0, width - sidebar - preview), preview});
+    m_mainSplit->placePreview(int(std::lround(SplitLayout::previewWidth(m_defaults))));
     panel.refreshAppearance();
     updatePreviewForCurrentSelection();
 }
@@ -628,125 +574,9 @@ void DualPaneViewController::resetTerminalFontSize()
 
 // --- keyboard focus ---
 
-void DualPaneViewController::setSidebarView(QWidget* view)
-{
-    auto* layout = qobject_cast<QVBoxLayout*>(m_sidebarSlot->layout());
-    if (!layout) {
-        layout = new QVBoxLayout(m_sidebarSlot);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    if (m_sidebarContent && m_sidebarContent != view) {
-        if (m_sidebarContent == m_sidebar)
-            m_sidebar = nullptr;
-        m_sidebarContent->deleteLater();
-        layout->removeWidget(m_sidebarContent);
-    }
-    m_sidebarContent = view;
-    layout->addWidget(view);
-    m_hasSidebarView = true;
-    m_sidebarSlot->setVisible(m_isSidebarVisible);
-    m_hasSetInitialSidebarPosition = false;
-    placeSidebarDivider();
-}
-
-void DualPaneViewController::setSidebar(SidebarView* sidebar)
-{
-    setSidebarView(sidebar);
-    m_sidebar = sidebar;
-    sidebar->onExitKeyboardFocus = [self = QPointer(this)] {
-        if (self)
-            self->activePaneController().restoreFocusToFileView();
-    };
-    updateSidebarVisibility();
-}
-
-void DualPaneViewController::setSidebarVisibleFlag(bool visible)
-{
-    m_isSidebarVisible = visible;
-    m_defaults.set(sidebarVisibleKey, visible);
-}
-
-void DualPaneViewController::moveSidebarDivider(int width)
-{
-    const int total = m_mainSplit->width();
-    const QList<int> sizes = m_mainSplit->sizes();
-    const int preview = sizes.value(2);
-    m_lastMainSplitWidth = total;
-    m_mainSplit->setSizes({width, std::max(0, total - width - preview), preview});
-}
-
-// A sidebar squeezed to 50 or less is about to vanish: its width is not worth keeping.
-void DualPaneViewController::rememberSidebarWidth()
-{
-    if (m_sidebarSlot->isVisible() && m_sidebarSlot->width() > 50)
-        m_defaults.set(SplitLayout::sidebarWidthKey, double(m_sidebarSlot->width()));
-}
-
-void DualPaneViewController::showSidebar()
-{
-    if (m_isSidebarVisible || m_viewServices.themes->currentTheme()->supportsRetroEffects())
-        return;
-    setSidebarVisibleFlag(true);
-    m_sidebarSlot->setVisible(m_hasSidebarView);
-    moveSidebarDivider(int(std::lround(SplitLayout::sidebarShowWidth(m_defaults))));
-    layout()->activate();
-}
-
-void DualPaneViewController::hideSidebar()
-{
-    if (!m_isSidebarVisible)
-        return;
-    rememberSidebarWidth();
-    setSidebarVisibleFlag(false);
-    m_sidebarSlot->hide();
-    layout()->activate();
-    if (contains(m_sidebarSlot, QApplication::focusWidget()) || !QApplication::focusWidget())
-        activePaneController().restoreFocusToFileView();
-}
-
-void DualPaneViewController::toggleSidebar()
-{
-    if (m_isSidebarVisible)
-        hideSidebar();
-    else
-        showSidebar();
-}
-
-void DualPaneViewController::focusSidebar()
-{
-    if (!m_isSidebarVisible)
-        showSidebar();
-    if (m_sidebar && m_sidebarSlot->isVisible())
-        m_sidebar->focusOutline();
-}
-
-void DualPaneViewController::updateSidebarVisibility()
-{
-    const std::shared_ptr<const Theme> theme = m_viewServices.themes->currentTheme();
-    const std::optional<bool> stored = m_defaults.boolValue(sidebarVisibleKey);
-    if (theme->supportsRetroEffects()) {
-        rememberSidebarWidth();
-        m_sidebarSlot->hide();
-        setSidebarVisibleFlag(false);
-        // The user's choice outlives the retro theme.
-        m_defaults.set(sidebarVisibleKey, stored.value_or(true));
-    } else if (stored.value_or(true)) {
-        setSidebarVisibleFlag(true);
-        m_sidebarSlot->setVisible(m_hasSidebarView);
-        if (m_mainSplit->width() > 0)
-            moveSidebarDivider(int(std::lround(SplitLayout::sidebarShowWidth(m_defaults))));
-    } else {
-        setSidebarVisibleFlag(false);
-        m_sidebarSlot->hide();
-    }
-    if (m_sidebar)
-        m_sidebar->applyTheme(*theme);
-    layout()->activate();
-}
-
 QWidget* DualPaneViewController::sidebarSlot() const
 {
-    return m_sidebarSlot;
+    return m_sidebarPanel->slot();
 }
 
 QWidget* DualPaneViewController::previewSlot() const
@@ -768,7 +598,7 @@ void DualPaneViewController::refreshKeyboardFocusArea()
 {
     m_focusRefreshQueued = false;
     QWidget* focus = QApplication::focusWidget();
-    m_controller->refreshKeyboardFocusArea(contains(m_sidebarSlot, focus), contains(m_terminalSlot, focus),
+    m_controller->refreshKeyboardFocusArea(contains(sidebarSlot(), focus), contains(m_terminalSlot, focus),
                                            isTerminalVisible());
 }
 
@@ -780,13 +610,14 @@ void DualPaneViewController::updateKeyboardFocusHighlight()
     const double width = ListViewSettings(m_defaults).activePaneBorderWidth();
     const QString frame = QStringLiteral("QFrame#%1 { border: %2px solid %3; }");
     const QColor color = keyboardFocusHighlightColor();
-    if (m_sidebar) {
-        m_sidebar->setKeyboardFocusHighlight(
+    if (SidebarView* sidebarView = sidebar()) {
+        sidebarView->setKeyboardFocusHighlight(
             area == KeyboardFocusArea::sidebar ? std::optional<QColor>(color) : std::nullopt, width);
     } else {
-        m_sidebarSlot->setStyleSheet(area == KeyboardFocusArea::sidebar
-                                         ? frame.arg(m_sidebarSlot->objectName()).arg(width).arg(color.name())
-                                         : QString());
+        QWidget* slot = sidebarSlot();
+        slot->setStyleSheet(area == KeyboardFocusArea::sidebar
+                                ? frame.arg(slot->objectName()).arg(width).arg(color.name())
+                                : QString());
     }
     if (isTerminalVisible()) {
         terminalPanel().setKeyboardFocusHighlight(
@@ -845,7 +676,7 @@ void DualPaneViewController::applyTheme(const Theme& theme)
     // The dividers are one pixel wide: they draw only their background.
     QPalette dividers = palette();
     dividers.setColor(QPalette::Window, theme.borderColor());
-    for (QSplitter* split : {m_mainSplit, m_panesSplit}) {
+    for (QSplitter* split : {m_mainSplit->view(), m_panesSplit}) {
         for (int index = 0; index < split->count(); ++index) {
             split->handle(index)->setAutoFillBackground(true);
             split->handle(index)->setPalette(dividers);

@@ -4,6 +4,8 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/pane/PaneViewServices.h"
+#include "Quillmast/ui/window/MainSplit.h"
+#include "Quillmast/ui/window/SidebarPanel.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QPointer>
@@ -71,29 +73,29 @@ public:
     // --- arrangement ---
     SplitOrientation splitOrientation() const { return m_controller->splitOrientation(); }
     void toggleSplitOrientation() { m_controller->toggleSplitOrientation(); }
-    QSplitter* mainSplitView() const { return m_mainSplit; }
+    QSplitter* mainSplitView() const { return m_mainSplit->view(); }
     QSplitter* panesSplitView() const { return m_panesSplit; }
 
     // --- panels ---
     // The sidebar takes room only once its view is placed, and then only
     // while the user wants it shown.
-    bool isSidebarVisible() const { return m_isSidebarVisible && m_hasSidebarView; }
+    bool isSidebarVisible() const { return m_sidebarPanel->isVisible(); }
     // Puts a view in the sidebar's place, replacing the one there.
-    void setSidebarView(QWidget* view);
+    void setSidebarView(QWidget* view) { m_sidebarPanel->setView(view); }
     // The window's sidebar: Escape or Tab in it gives the keyboard back to
     // the active pane; retro themes hide it.
-    void setSidebar(SidebarView* sidebar);
-    SidebarView* sidebar() const { return m_sidebar; }
+    void setSidebar(SidebarView* sidebar) { m_sidebarPanel->setSidebar(sidebar); }
+    SidebarView* sidebar() const { return m_sidebarPanel->sidebar(); }
     // Shows the sidebar at its remembered width (at least 150); nothing
     // under a retro theme. Both remember the choice across a restart.
-    void showSidebar();
-    void hideSidebar();
-    void toggleSidebar();
+    void showSidebar() { m_sidebarPanel->show(); }
+    void hideSidebar() { m_sidebarPanel->hide(); }
+    void toggleSidebar() { m_sidebarPanel->toggle(); }
     // Shows the sidebar when hidden and gives it the keyboard.
-    void focusSidebar();
+    void focusSidebar() { m_sidebarPanel->focus(); }
     // Under a retro theme the sidebar hides and the user's choice is kept
     // for later; otherwise the stored choice shows or hides it.
-    void updateSidebarVisibility();
+    void updateSidebarVisibility() { m_sidebarPanel->updateVisibility(); }
     bool isTerminalVisible() const { return m_isTerminalVisible; }
     // The terminal below the panes, made on first use.
     TerminalPanelController& terminalPanel();
@@ -160,11 +162,6 @@ private:
     void onActivePaneSideAssigned(PaneSide side);
     void applySplitOrientation(SplitOrientation orientation);
     void centrePanes();
-    void placeSidebarDivider();
-    void setSidebarVisibleFlag(bool visible);
-    void moveSidebarDivider(int width);
-    void rememberSidebarWidth();
-    void onMainSplitterMoved(int index);
     void refreshKeyboardFocusArea();
     void updateKeyboardFocusHighlight();
     QColor keyboardFocusHighlightColor() const;
@@ -184,9 +181,9 @@ private:
     CursorFolderInfo* m_folderInfo;
     PaneViewController* m_leftPane = nullptr;
     PaneViewController* m_rightPane = nullptr;
-    QSplitter* m_mainSplit = nullptr;
+    MainSplit* m_mainSplit = nullptr;
+    SidebarPanel* m_sidebarPanel = nullptr;
     QSplitter* m_panesSplit = nullptr;
-    QFrame* m_sidebarSlot = nullptr;
     QFrame* m_previewSlot = nullptr;
     QFrame* m_terminalSlot = nullptr;
     TerminalPanelController* m_terminalPanel = nullptr;
@@ -209,12 +206,6 @@ private:
     Pause m_pause;
     NotificationToken m_previewCloseToken;
 
-    bool m_isSidebarVisible = true;
-    bool m_hasSidebarView = false;
-    QPointer<QWidget> m_sidebarContent;
-    SidebarView* m_sidebar = nullptr;
     bool m_hasSetInitialDividerPosition = false;
-    bool m_hasSetInitialSidebarPosition = false;
-    int m_lastMainSplitWidth = 0;
     bool m_focusRefreshQueued = false;
 };
