@@ -3,6 +3,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/search/SavedSearchManager.h"
 #include "Quillmast/model/sidebar/SidebarConfiguration.h"
+#include "Quillmast/model/sidebar/SidebarDragPayload.h"
 #include "Quillmast/model/sidebar/SidebarIcons.h"
 #include "Quillmast/model/sidebar/SidebarViewDelegate.h"
 #include "Quillmast/model/sidebar/StoredTexts.h"
@@ -363,6 +364,17 @@ void SidebarModel::addRecentFolder(const QString& path)
     setRecentFolders(std::move(folders));
 }
 
+void SidebarModel::moveRecentFolder(int from, int to)
+{
+    if (from < 0 || from >= m_recentFolders.size())
+        return;
+    QStringList folders = m_recentFolders;
+    const QString moved = folders.takeAt(from);
+    const qsizetype at = std::clamp<qsizetype>(from < to ? to - 1 : to, 0, folders.size());
+    folders.insert(at, moved);
+    setRecentFolders(std::move(folders));
+}
+
 void SidebarModel::reloadDevices()
 {
     reloadSection(SidebarSection::devices, deviceRows());
@@ -488,7 +500,9 @@ Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     // A section heading is selected only by the keys (Home, End).
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const SidebarItem* item = itemAt(index);
+    return item && SidebarDragPayload::canDrag(*item) ? flags | Qt::ItemIsDragEnabled : flags;
 }
 
 QVariant SidebarModel::data(const QModelIndex& index, int role) const
