@@ -206,12 +206,14 @@ void SidebarModel::reloadOutline()
 
 void SidebarModel::reloadSection(SidebarSection section, Rows rows)
 {
-    for (const auto& item : m_sectionItems.value(section))
-        m_sectionOf.remove(item.get());
     const QModelIndex parent = indexOf(section);
     const int before = int(m_sectionItems.value(section).size());
+    // The old rows stay findable until the views have dropped their indexes
+    // of them; a selected row would otherwise outlive its item.
     if (parent.isValid() && before > 0)
         beginRemoveRows(parent, 0, before - 1);
+    for (const auto& item : m_sectionItems.value(section))
+        m_sectionOf.remove(item.get());
     m_sectionItems.insert(section, {});
     if (parent.isValid() && before > 0)
         endRemoveRows();
