@@ -55,7 +55,8 @@ protected:
         };
     }
 
-    void open()
+    // names: the bookmarks the store holds.
+    void open(const QStringList& names = {"a", "b", "c"})
     {
         m_view.reset();
         m_model.reset();
@@ -65,8 +66,8 @@ protected:
                                     m_dir(QStringLiteral("r3"))});
         m_store = std::make_unique<BookmarkManager>(m_defaults, m_center, QList<Bookmark>{},
                                                     [](const QString&) { return true; });
-        for (const char* name : {"a", "b", "c"})
-            m_store->addBookmark(QString::fromLatin1(name), m_dir(QString::fromLatin1(name)));
+        for (const QString& name : names)
+            m_store->addBookmark(name, m_dir(name));
         m_model = std::make_unique<SidebarModel>(m_sources, m_configuration, m_defaults, m_center);
         m_view = std::make_unique<SidebarOutlineView>(*m_model, m_shortcuts);
         m_view->setDropRules(std::make_unique<SidebarDropRules>(*m_model, *m_store, nullptr));
@@ -234,6 +235,17 @@ TEST_F(SidebarOutlineDropTest, TheIndicatorShowsWhereTheDropWouldLand)
     QApplication::sendEvent(m_view->viewport(), &leave);
     EXPECT_TRUE(m_view->dropIndicator().isNull());
     EXPECT_EQ(names(S::bookmarks), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(SidebarOutlineDropTest, TheStartingRowsOfAnEmptyStoreDoNotReorder)
+{
+    m_sources.startingFolders = {m_dir.mkdir(QStringLiteral("home/Documents"))};
+    open({});
+    ASSERT_EQ(names(S::bookmarks), (QStringList{"Home", "Documents"}));
+    const std::unique_ptr<QMimeData> home = dragOf(S::bookmarks, 0);
+    EXPECT_EQ(drop(*home, rectOf(heading(S::bookmarks)).center()), Qt::MoveAction);
+    EXPECT_EQ(names(S::bookmarks), (QStringList{"Home", "Documents"}));
+    EXPECT_TRUE(m_store->bookmarks().isEmpty());
 }
 
 }  // namespace
