@@ -1,12 +1,11 @@
 #include "Quillmast/ui/sidebar/SidebarOutlineView.h"
 
+#include "Quillmast/model/clipboard/ClipboardCodec.h"
 #include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
+#include "Quillmast/model/sidebar/SidebarDragPayload.h"
 #include "Quillmast/model/sidebar/SidebarKeyRules.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
 #include "Quillmast/ui/sidebar/SidebarRowDelegate.h"
-
-#include "Quillmast/model/clipboard/ClipboardCodec.h"
-#include "Quillmast/model/sidebar/SidebarDragPayload.h"
 
 #include <QDrag>
 #include <QKeyEvent>
@@ -236,7 +235,7 @@ void SidebarOutlineView::startDrag(Qt::DropActions)
     const QRect row = visualRect(index);
     drag->setPixmap(viewport()->grab(row));
     drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - row.topLeft());
-    // Other applications may only copy; the drop here reorders by itself.
+    // Copy for other applications, Move inside: the drop reorders, the source removes nothing.
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
 }
 
