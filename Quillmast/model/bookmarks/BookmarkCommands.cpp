@@ -43,13 +43,18 @@ QCoro::Task<> BookmarkCommands::addBookmark(QString folder)
         m_store.addBookmark(nameFor(folder), folder);
         co_return;
     }
-    auto telling = m_prompter.ask(Alert::message(
+    auto telling = m_prompter.ask(cannotBookmarkAlert(folder, m_window));
+    co_await telling;
+}
+
+Alert BookmarkCommands::cannotBookmarkAlert(const QString& folder, QObject* window)
+{
+    return Alert::message(
         AlertStyle::warning, QStringLiteral("Cannot Bookmark This Folder"),
         QStringLiteral("The path of \u201c") + PathCodec::displayText(folder)
             + QStringLiteral(
                 "\u201d holds bytes that are not UTF-8 text, so it cannot be kept as a bookmark."),
-        m_window));
-    co_await telling;
+        window);
 }
 
 bool BookmarkCommands::navigateToBookmark(const QString& shortcut)

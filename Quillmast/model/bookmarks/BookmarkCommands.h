@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+struct Alert;
 class BookmarkManager;
 class DualPaneController;
 class ToolEntryPoints;
@@ -35,6 +36,8 @@ public:
     bool navigateToBookmark(const QString& shortcut);
 
     static QString nameFor(const QString& folder);
+    // What the user is told of a folder whose path is not UTF-8.
+    static Alert cannotBookmarkAlert(const QString& folder, QObject* window);
 
 private:
     BookmarkManager& m_store;

@@ -3,6 +3,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/search/SavedSearchManager.h"
 #include "Quillmast/model/sidebar/SidebarConfiguration.h"
+#include "Quillmast/model/sidebar/SidebarDragPayload.h"
 #include "Quillmast/model/sidebar/SidebarIcons.h"
 #include "Quillmast/model/sidebar/SidebarViewDelegate.h"
 #include "Quillmast/model/sidebar/StoredTexts.h"
@@ -205,12 +206,14 @@ void SidebarModel::reloadOutline()
 
 void SidebarModel::reloadSection(SidebarSection section, Rows rows)
 {
-    for (const auto& item : m_sectionItems.value(section))
-        m_sectionOf.remove(item.get());
     const QModelIndex parent = indexOf(section);
     const int before = int(m_sectionItems.value(section).size());
+    // The old rows stay findable until the views have dropped their indexes
+    // of them; a selected row would otherwise outlive its item.
     if (parent.isValid() && before > 0)
         beginRemoveRows(parent, 0, before - 1);
+    for (const auto& item : m_sectionItems.value(section))
+        m_sectionOf.remove(item.get());
     m_sectionItems.insert(section, {});
     if (parent.isValid() && before > 0)
         endRemoveRows();
@@ -363,6 +366,17 @@ void SidebarModel::addRecentFolder(const QString& path)
     setRecentFolders(std::move(folders));
 }
 
+void SidebarModel::moveRecentFolder(int from, int to)
+{
+    if (from < 0 || from >= m_recentFolders.size())
+        return;
+    QStringList folders = m_recentFolders;
+    const QString moved = folders.takeAt(from);
+    const qsizetype at = std::clamp<qsizetype>(from < to ? to - 1 : to, 0, folders.size());
+    folders.insert(at, moved);
+    setRecentFolders(std::move(folders));
+}
+
 void SidebarModel::reloadDevices()
 {
     reloadSection(SidebarSection::devices, deviceRows());
@@ -488,7 +502,9 @@ Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     // A section heading is selected only by the keys (Home, End).
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const SidebarItem* item = itemAt(index);
+    return item && SidebarDragPayload::canDrag(*item) ? flags | Qt::ItemIsDragEnabled : flags;
 }
 
 QVariant SidebarModel::data(const QModelIndex& index, int role) const

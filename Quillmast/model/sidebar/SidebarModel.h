@@ -88,6 +88,9 @@ public:
     // Records a visited folder: newest first, at most ten, never the home
     // folder or "/", exact texts compared.
     void addRecentFolder(const QString& path);
+    // Moves the folder at from before the one at to (as the list was before
+    // the move; the count for the end). Nothing for from outside the list.
+    void moveRecentFolder(int from, int to);
     const QHash<QString, QString>& deviceFreeSpace() const { return m_devices.freeSpace; }
     // Reads the Devices source again, as after a rescan.
     void reloadDevices();

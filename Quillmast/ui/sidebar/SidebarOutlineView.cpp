@@ -1,14 +1,21 @@
 #include "Quillmast/ui/sidebar/SidebarOutlineView.h"
 
+#include "Quillmast/model/clipboard/ClipboardCodec.h"
 #include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
+#include "Quillmast/model/sidebar/SidebarDragPayload.h"
 #include "Quillmast/model/sidebar/SidebarKeyRules.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
 #include "Quillmast/ui/sidebar/SidebarRowDelegate.h"
 
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QToolTip>
+
+#include <algorithm>
 
 SidebarOutlineView::SidebarOutlineView(SidebarModel& model, KeyboardShortcutSettings& shortcuts,
                                        QWidget* parent)
@@ -26,6 +33,9 @@ SidebarOutlineView::SidebarOutlineView(SidebarModel& model, KeyboardShortcutSett
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformRowHeights(true);
     setModel(&m_model);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    // The rules move the drop target, which Qt's own indicator cannot show.
+    setDropIndicatorShown(false);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (const std::optional<SidebarSection> section = m_model.sectionAt(index))
             m_model.setSectionExpanded(*section, true);
@@ -36,6 +46,13 @@ SidebarOutlineView::SidebarOutlineView(SidebarModel& model, KeyboardShortcutSett
     });
     connect(&m_model, &SidebarModel::outlineReloaded, this, &SidebarOutlineView::expandOpenSections);
     expandOpenSections();
+}
+
+SidebarOutlineView::~SidebarOutlineView() = default;
+
+void SidebarOutlineView::setDropRules(std::unique_ptr<SidebarDropRules> rules)
+{
+    m_dropRules = std::move(rules);
 }
 
 // The sidebar never collapses a section itself; after a reload it opens
@@ -202,4 +219,125 @@ void SidebarOutlineView::selectionChanged(const QItemSelection& selected, const 
         return;
     if (onActivateRow)
         onActivateRow(selected.indexes().first());
+}
+
+// --- drag and drop ---
+
+void SidebarOutlineView::startDrag(Qt::DropActions)
+{
+    const QModelIndex index = currentIndex();
+    const SidebarItem* item = m_model.itemAt(index);
+    QMimeData* data = item ? SidebarDragPayload::mimeDataFor(*item) : nullptr;
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QRect row = visualRect(index);
+    drag->setPixmap(viewport()->grab(row));
+    drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - row.topLeft());
+    // Copy for other applications, Move inside: the drop reorders, the source removes nothing.
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+}
+
+SidebarDropTarget SidebarOutlineView::proposedDropTarget(const QPoint& point) const
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return {};
+    if (const std::optional<SidebarSection> section = m_model.sectionAt(index))
+        return {section, nullptr, -1};
+    const std::optional<SidebarSection> section = m_model.sectionAt(index.parent());
+    const QRect rect = visualRect(index);
+    // The edges of a row mean between rows, as in Qt's own views.
+    const int margin = std::clamp(int(rect.height() / 5.5), 2, 12);
+    if (point.y() - rect.top() < margin)
+        return {section, nullptr, index.row()};
+    if (rect.bottom() - point.y() < margin)
+        return {section, nullptr, index.row() + 1};
+    return {section, m_model.itemAt(index), -1};
+}
+
+SidebarDropAnswer SidebarOutlineView::answerDrag(QDropEvent* event) const
+{
+    if (!m_dropRules || !event->mimeData())
+        return {};
+    return m_dropRules->validateDrop(*event->mimeData(), proposedDropTarget(event->position().toPoint()));
+}
+
+QRect SidebarOutlineView::indicatorRect(const SidebarDropTarget& target) const
+{
+    if (!target.section)
+        return {};
+    const QModelIndex section = m_model.indexOf(*target.section);
+    const int count = m_model.rowCount(section);
+    if (target.childIndex < 0 || count == 0 || !isExpanded(section))
+        return visualRect(section);
+    const auto line = [this](int y) { return QRect(0, y - 1, viewport()->width(), 2); };
+    if (target.childIndex < count)
+        return line(visualRect(m_model.index(target.childIndex, 0, section)).top());
+    return line(visualRect(m_model.index(count - 1, 0, section)).bottom() + 1);
+}
+
+void SidebarOutlineView::setDropIndicator(const QRect& rect)
+{
+    if (rect == m_dropIndicator)
+        return;
+    m_dropIndicator = rect;
+    viewport()->update();
+}
+
+void SidebarOutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+    // Ignoring the entry would withhold the moves to a place that takes the drag.
+    const QMimeData* data = event->mimeData();
+    if (m_dropRules && data
+        && (data->hasFormat(SidebarDragPayload::mimeType) || data->hasFormat(ClipboardCodec::uriListType)))
+        event->accept();
+}
+
+void SidebarOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const SidebarDropAnswer answer = answerDrag(event);
+    if (answer.operation == Qt::IgnoreAction) {
+        setDropIndicator({});
+        event->ignore();
+        return;
+    }
+    setDropIndicator(indicatorRect(answer.target));
+    event->setDropAction(answer.operation);
+    event->accept();
+}
+
+void SidebarOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropIndicator({});
+    event->accept();
+}
+
+void SidebarOutlineView::dropEvent(QDropEvent* event)
+{
+    setDropIndicator({});
+    const SidebarDropAnswer answer = answerDrag(event);
+    if (answer.operation == Qt::IgnoreAction || !m_dropRules->acceptDrop(*event->mimeData(), answer.target)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(answer.operation);
+    event->accept();
+}
+
+void SidebarOutlineView::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    if (m_dropIndicator.isNull())
+        return;
+    QPainter painter(viewport());
+    const QColor color = palette().color(QPalette::Highlight);
+    if (m_dropIndicator.height() <= 2) {
+        painter.fillRect(m_dropIndicator, color);
+        return;
+    }
+    painter.setPen(QPen(color, 2));
+    painter.drawRoundedRect(QRectF(m_dropIndicator).adjusted(1, 1, -1, -1), 4, 4);
 }

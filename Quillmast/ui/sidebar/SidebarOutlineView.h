@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Quillmast/model/sidebar/SidebarDropRules.h"
+
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 
 class KeyboardShortcutSettings;
 class SidebarModel;
@@ -11,13 +14,23 @@ class SidebarModel;
 // jumping and clearing the filter, then J, K, Return, Tab and Escape.
 // Selections made with the keys never open a row; a click on a row does,
 // and Return opens the selected one. Section headings are passed over by
-// the moving keys and are not selectable with the mouse.
+// the moving keys and are not selectable with the mouse. Bookmark and
+// recent-folder rows can be dragged; drops follow the drop rules, and the
+// line or box drawn shows where a drop would land.
 class SidebarOutlineView : public QTreeView
 {
     Q_OBJECT
 
 public:
     SidebarOutlineView(SidebarModel& model, KeyboardShortcutSettings& shortcuts, QWidget* parent = nullptr);
+    ~SidebarOutlineView() override;
+
+    // Without rules the outline takes no drop.
+    void setDropRules(std::unique_ptr<SidebarDropRules> rules);
+    // Where a drop at a point of the viewport would go before the rules move it.
+    SidebarDropTarget proposedDropTarget(const QPoint& point) const;
+    // The viewport's rectangle of the drop indicator; empty when none shows.
+    QRect dropIndicator() const { return m_dropIndicator; }
 
     // Asked to open the row (Return, Enter, a click, a double click).
     std::function<void(const QModelIndex& row)> onActivateRow;
@@ -38,16 +51,27 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void selectAlone(const QModelIndex& index);
     bool isItemRow(const QModelIndex& index) const;
     bool isOnEjectButton(const QModelIndex& index, const QPoint& point) const;
     void expandOpenSections();
+    SidebarDropAnswer answerDrag(QDropEvent* event) const;
+    QRect indicatorRect(const SidebarDropTarget& target) const;
+    void setDropIndicator(const QRect& rect);
 
     SidebarModel& m_model;
     KeyboardShortcutSettings& m_shortcuts;
     // Set while a key is handled or the sidebar selects by itself: such
     // selections open nothing.
     bool m_quietSelection = false;
+    std::unique_ptr<SidebarDropRules> m_dropRules;
+    QRect m_dropIndicator;
 };

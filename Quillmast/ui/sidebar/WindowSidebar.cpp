@@ -1,5 +1,6 @@
 #include "Quillmast/ui/sidebar/WindowSidebar.h"
 
+#include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/sidebar/RecentFolderRecorder.h"
@@ -8,6 +9,7 @@
 #include "Quillmast/model/sidebar/SidebarModel.h"
 #include "Quillmast/model/tags/FinderTags.h"
 #include "Quillmast/ui/pane/TagDots.h"
+#include "Quillmast/ui/sidebar/SidebarOutlineView.h"
 #include "Quillmast/ui/sidebar/SidebarView.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/local/LocalProvider.h"
@@ -63,6 +65,9 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
                 });
     }
     m_view = new SidebarView(*m_model, shortcuts);
+    m_view->outline().setDropRules(std::make_unique<SidebarDropRules>(
+        *m_model, services.bookmarks ? *services.bookmarks : BookmarkManager::shared(), services.prompter,
+        QPointer<QObject>(&view)));
     view.setSidebar(m_view);
     const QPointer<SidebarModel> model(m_model);
     for (PaneManager* pane : {&view.leftPaneManager(), &view.rightPaneManager()}) {

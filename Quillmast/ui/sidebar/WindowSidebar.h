@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+class BookmarkManager;
 class CommandRegistry;
 class DualPaneViewController;
 class KeyboardShortcutSettings;
@@ -25,6 +26,8 @@ struct WindowSidebarServices
     KeyboardShortcutSettings* shortcuts = nullptr;
     // The shared configuration when null.
     SidebarConfiguration* configuration = nullptr;
+    // Where dropped folders become bookmarks and dragged ones move; the shared store when null.
+    BookmarkManager* bookmarks = nullptr;
     // Where the Devices section explains a failed eject or an unreadable Trash.
     UserPrompter* prompter = nullptr;
     // The application's stores and this computer's drives when empty.

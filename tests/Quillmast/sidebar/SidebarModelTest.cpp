@@ -376,3 +376,42 @@ TEST_F(SidebarModelTest, CollapsedSectionsAreRememberedByTitle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SidebarModelTest, AReloadedSectionLeavesNoIndexOfItsOldRows)
+{
+    m_bookmarks
+        = {{QStringLiteral("/srv/a"), QStringLiteral("a")}, {QStringLiteral("/srv/b"), QStringLiteral("b")}};
+    load();
+    const QPersistentModelIndex kept(m_model->index(1, 0, m_model->indexOf(S::bookmarks)));
+    const QPersistentModelIndex heading(m_model->indexOf(S::recentFolders));
+    ASSERT_TRUE(kept.isValid());
+    m_bookmarks.removeFirst();
+    m_center.post(SidebarModel::bookmarksDidChange);
+    EXPECT_FALSE(kept.isValid());
+    EXPECT_EQ(heading, m_model->indexOf(S::recentFolders));
+}
+
+TEST_F(SidebarModelTest, MovingARecentFolderStoresTheNewOrder)
+{
+    m_defaults.set(SidebarModel::recentFoldersKey, QVariantList{"/srv/1", "/srv/2", "/srv/3"});
+    load();
+    const struct
+    {
+        int from;
+        int to;
+        QStringList order;
+    } cases[] = {
+        {0, 3, {"/srv/2", "/srv/3", "/srv/1"}}, {2, 0, {"/srv/1", "/srv/2", "/srv/3"}},
+        {1, 1, {"/srv/1", "/srv/2", "/srv/3"}}, {0, 9, {"/srv/2", "/srv/3", "/srv/1"}},
+        {3, 0, {"/srv/2", "/srv/3", "/srv/1"}}, {-1, 0, {"/srv/2", "/srv/3", "/srv/1"}},
+    };
+    for (const auto& c : cases) {
+        m_model->moveRecentFolder(c.from, c.to);
+        EXPECT_EQ(m_model->recentFolders(), c.order) << c.from << " to " << c.to;
+        EXPECT_EQ(m_defaults.value(SidebarModel::recentFoldersKey).toStringList(), c.order);
+    }
+}
+
+}  // namespace
