@@ -230,6 +230,8 @@ TEST_F(WorkspacePanelTest, OpenClosesThePanelThenRestoresBothPanes)
          [](WorkspacePanelController& p) {
              QWidget* viewport = p.tableView()->viewport();
              const QPoint centre = p.tableView()->visualRect(p.tableView()->model()->index(0, 0)).center();
+             // A view opens only the row that the press of the double click hit.
+             QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centre);
              QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, centre);
          }},
     };
@@ -244,7 +246,7 @@ TEST_F(WorkspacePanelTest, OpenClosesThePanelThenRestoresBothPanes)
 
         row.open(*panel);
 
-        EXPECT_TRUE(!panel || !panel->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel || !panel->isVisible(); }, 5000));
         EXPECT_TRUE(QTest::qWaitFor(
             [this] {
                 return left().currentPath() == m_dir(QStringLiteral("one"))
