@@ -23,7 +23,8 @@ bool WorkspaceManager::canStore(const WorkspacePane& pane)
     return !PathCodec::hasEscapedBytes(pane.path);
 }
 
-void WorkspaceManager::addWorkspace(const QString& name, const WorkspacePane& left, const WorkspacePane& right)
+void WorkspaceManager::addWorkspace(const QString& name, const WorkspacePane& left,
+                                    const WorkspacePane& right)
 {
     if (!canStore(left) || !canStore(right) || PathCodec::hasEscapedBytes(name))
         return;
@@ -106,6 +107,7 @@ void WorkspaceManager::saveWorkspaces()
         m_store.set(unreadableKey, *m_unreadable);
         m_unreadable.reset();
     }
-    m_store.set(storageKey,
-                StoredSearchJson::encodeArray(std::vector<Workspace>(m_workspaces.begin(), m_workspaces.end())));
+    m_store.set(
+        storageKey,
+        StoredSearchJson::encodeArray(std::vector<Workspace>(m_workspaces.begin(), m_workspaces.end())));
 }

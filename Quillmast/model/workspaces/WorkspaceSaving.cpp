@@ -17,8 +17,9 @@ WorkspacePane paneOf(const PaneManager& pane)
 
 }  // namespace
 
-WorkspaceSaving::WorkspaceSaving(DualPaneController& panes, WorkspaceManager& store, NotificationCenter& center,
-                                 UserPrompter& prompter, QObject* window, QObject* parent)
+WorkspaceSaving::WorkspaceSaving(DualPaneController& panes, WorkspaceManager& store,
+                                 NotificationCenter& center, UserPrompter& prompter, QObject* window,
+                                 QObject* parent)
     : QObject(parent)
     , m_panes(panes)
     , m_store(store)
@@ -47,10 +48,10 @@ void WorkspaceSaving::onSaveRequested(const Notification& notification)
 
 QCoro::Task<> WorkspaceSaving::refuse(QString path)
 {
-    auto telling = m_prompter.ask(Alert::message(
-        AlertStyle::warning, QStringLiteral("Workspace Not Saved"),
-        QStringLiteral("The folder ") + DisplayName::quoted(path)
-            + QStringLiteral(" has a name that is not UTF-8, which a workspace cannot store."),
-        m_window));
+    auto telling = m_prompter.ask(
+        Alert::message(AlertStyle::warning, QStringLiteral("Workspace Not Saved"),
+                       QStringLiteral("The folder ") + DisplayName::quoted(path)
+                           + QStringLiteral(" has a name that is not UTF-8, which a workspace cannot store."),
+                       m_window));
     co_await telling;
 }

@@ -44,7 +44,8 @@ WorkspacePanelController::WorkspacePanelController(Services services, OnSelected
     setupUI();
     applyTheme();
     reloadTable();
-    connect(&m_services.themes, &ThemeManager::themeDidChange, this, &WorkspacePanelController::themeDidChange);
+    connect(&m_services.themes, &ThemeManager::themeDidChange, this,
+            &WorkspacePanelController::themeDidChange);
 }
 
 void WorkspacePanelController::setupUI()
@@ -113,7 +114,10 @@ void WorkspacePanelController::reloadTable()
     m_table->setRowCount(int(workspaces.size()));
     for (int row = 0; row < workspaces.size(); ++row) {
         m_table->setItem(row, 0, new QTableWidgetItem);
-        m_table->setCellWidget(row, 0, new WorkspaceRowView(workspaces[row], *theme));
+        auto* view = new WorkspaceRowView(workspaces[row], *theme);
+        m_table->setCellWidget(row, 0, view);
+        // Taller where the theme's fonts need more than the usual height.
+        m_table->setRowHeight(row, qMax(kRowHeight, view->sizeHint().height()));
     }
     if (selected >= 0 && selected < workspaces.size())
         m_table->selectRow(selected);

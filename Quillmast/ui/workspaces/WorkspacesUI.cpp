@@ -18,7 +18,8 @@ WorkspacesUI::WorkspacesUI(DualPaneController& panes, WorkspacePanelController::
 
 void WorkspacesUI::addOpenersTo(ToolEntryPoints& entries)
 {
-    entries.setOpener(CommandId::showWorkspaces, [this](const ToolRequest&, ToolReporter) { showWorkspaces(); });
+    entries.setOpener(CommandId::showWorkspaces,
+                      [this](const ToolRequest&, ToolReporter) { showWorkspaces(); });
 }
 
 void WorkspacesUI::showWorkspaces()

@@ -57,7 +57,10 @@ protected:
 
     void store(const QVariant& value) { m_defaults.set(WorkspaceManager::storageKey, value); }
 
-    QByteArray storedBytes() const { return m_defaults.data(WorkspaceManager::storageKey).value_or(QByteArray()); }
+    QByteArray storedBytes() const
+    {
+        return m_defaults.data(WorkspaceManager::storageKey).value_or(QByteArray());
+    }
 
     QJsonArray stored() const { return QJsonDocument::fromJson(storedBytes()).array(); }
 
@@ -127,7 +130,10 @@ TEST_F(WorkspaceManagerTest, TheStoredListLoadsOnlyWhenEveryWorkspaceDecodes)
         {"left without right uses the older paths", arrayOf({leftOnlyWithOlderPaths}), {"Mixed"}, {"/srv/a"}},
         {"null shortcut", arrayOf({nullShortcut}), {"Both"}, {"/x"}},
         {"lower-case id", arrayOf({lowerCaseId}), {"Lower"}, {"/srv/a"}},
-        {"left without right nor older paths", arrayOf({olderForm(kIdB, QStringLiteral("Good")), leftOnly}), {}, {}},
+        {"left without right nor older paths",
+         arrayOf({olderForm(kIdB, QStringLiteral("Good")), leftOnly}),
+         {},
+         {}},
         {"older form without createdAt", arrayOf({noDate}), {}, {}},
         {"shortcut not a text", arrayOf({numberShortcut}), {}, {}},
         {"connection not an object", arrayOf({badConnection}), {}, {}},
@@ -263,8 +269,8 @@ TEST_F(WorkspaceManagerTest, TheFirstWorkspaceWithTheShortcutIsFound)
     first.insert(QStringLiteral("shortcut"), QStringLiteral("1"));
     QJsonObject second = olderForm(kIdB, QStringLiteral("Second"));
     second.insert(QStringLiteral("shortcut"), QStringLiteral("1"));
-    store(arrayOf({olderForm(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("None")), first,
-                   second}));
+    store(arrayOf({olderForm(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("None")),
+                   first, second}));
     const auto manager = make();
 
     ASSERT_TRUE(manager->workspace(QStringLiteral("1")));
@@ -283,10 +289,12 @@ TEST_F(WorkspaceManagerTest, ChangesWithoutATargetWriteAsThePartsSay)
     };
     const QList<Case> cases{
         {"update of an unknown id",
-         [](WorkspaceManager& m) { m.updateWorkspace(QUuid::createUuid(), QStringLiteral("n"), {}, {}); }, false},
+         [](WorkspaceManager& m) { m.updateWorkspace(QUuid::createUuid(), QStringLiteral("n"), {}, {}); },
+         false},
         {"remove at -1", [](WorkspaceManager& m) { m.removeWorkspace(-1); }, false},
         {"remove at the count", [](WorkspaceManager& m) { m.removeWorkspace(1); }, false},
-        {"remove of an unknown id", [](WorkspaceManager& m) { m.removeWorkspace(QUuid::createUuid()); }, true},
+        {"remove of an unknown id", [](WorkspaceManager& m) { m.removeWorkspace(QUuid::createUuid()); },
+         true},
         {"shortcut for an unknown id",
          [](WorkspaceManager& m) { m.assignShortcut(QStringLiteral("1"), QUuid::createUuid()); }, true},
     };
@@ -341,8 +349,10 @@ TEST_F(WorkspaceManagerTest, APathThatIsNotUtf8IsNeverStored)
     ASSERT_FALSE(WorkspaceManager::canStore(WorkspacePane::make(odd)));
     const QByteArray before = storedBytes();
 
-    manager->addWorkspace(QStringLiteral("Odd"), WorkspacePane::make(QStringLiteral("/l")), WorkspacePane::make(odd));
-    manager->updateWorkspace(manager->workspaces()[0].id, std::nullopt, WorkspacePane::make(odd), std::nullopt);
+    manager->addWorkspace(QStringLiteral("Odd"), WorkspacePane::make(QStringLiteral("/l")),
+                          WorkspacePane::make(odd));
+    manager->updateWorkspace(manager->workspaces()[0].id, std::nullopt, WorkspacePane::make(odd),
+                             std::nullopt);
 
     EXPECT_EQ(names(*manager), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(manager->workspaces()[0].leftPath(), QStringLiteral("/l"));

@@ -159,8 +159,9 @@ TEST_F(WorkspacePanelTest, SaveCurrentStoresBothPanesUnderTheTrimmedName)
     EXPECT_EQ(saved.leftPath(), m_dir(QStringLiteral("one")));
     EXPECT_EQ(saved.rightPath(), m_dir(QStringLiteral("two")));
     EXPECT_FALSE(saved.left.connection);
-    EXPECT_EQ(rowView(*panel, 0)->detailText(), QStringLiteral("Left: %1\nRight: %2")
-                                                    .arg(m_dir(QStringLiteral("one")), m_dir(QStringLiteral("two"))));
+    EXPECT_EQ(rowView(*panel, 0)->detailText(),
+              QStringLiteral("Left: %1\nRight: %2")
+                  .arg(m_dir(QStringLiteral("one")), m_dir(QStringLiteral("two"))));
 }
 
 TEST_F(WorkspacePanelTest, ARequestWithoutATextNameIsIgnored)
@@ -224,7 +225,8 @@ TEST_F(WorkspacePanelTest, OpenClosesThePanelThenRestoresBothPanes)
         std::function<void(WorkspacePanelController&)> open;
     };
     const QList<Case> cases{
-        {"Open button", [](WorkspacePanelController& p) { QTest::mouseClick(p.openButton(), Qt::LeftButton); }},
+        {"Open button",
+         [](WorkspacePanelController& p) { QTest::mouseClick(p.openButton(), Qt::LeftButton); }},
         {"Return", [](WorkspacePanelController& p) { QTest::keyClick(p.tableView(), Qt::Key_Return); }},
         {"double click",
          [](WorkspacePanelController& p) {
