@@ -42,6 +42,8 @@
 #include "Quillmast/model/bookmarks/BookmarkCommands.h"
 #include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/ui/bookmarks/BookmarksUI.h"
+#include "Quillmast/ui/workspaces/WorkspacesUI.h"
+#include "Quillmast/model/workspaces/WorkspaceManager.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
@@ -222,6 +224,13 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         = new BookmarkCommands(BookmarkManager::shared(), panes, *m_services.prompter, this, this);
     bookmarks->addOpenersTo(*m_toolEntries);
     (new BookmarksUI(BookmarkManager::shared(), *bookmarks, this, this))->addOpenersTo(*m_toolEntries);
+    (new WorkspacesUI(panes,
+                      {m_services.workspaces ? *m_services.workspaces : WorkspaceManager::shared(),
+                       *m_services.paneViews.themes, *m_services.prompter,
+                       m_services.panes.notifications ? *m_services.panes.notifications
+                                                      : NotificationCenter::defaultCenter()},
+                      [this] { return m_connections ? &m_connections->connector() : nullptr; }, this, this))
+        ->addOpenersTo(*m_toolEntries);
     m_keyboard->body().setBookmarkNavigator(
         [bookmarks](const QString& shortcut) { return bookmarks->navigateToBookmark(shortcut); });
     m_toolEntries->registerOn(*m_commands);

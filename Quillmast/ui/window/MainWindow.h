@@ -32,6 +32,7 @@ class OpeningCommands;
 class OperationSounds;
 class PaneFileTools;
 class ToolEntryPoints;
+class WorkspaceManager;
 class ToolWindows;
 class PasteAndDrop;
 class PermissionsPrompter;
@@ -97,6 +98,8 @@ struct MainWindowServices
     PluginManager* plugins = nullptr;
     // What the sidebar lists; the application's stores when empty.
     std::optional<SidebarSources> sidebarSources;
+    // The saved workspaces; the application's store when null.
+    WorkspaceManager* workspaces = nullptr;
 
     static MainWindowServices shared();
 };

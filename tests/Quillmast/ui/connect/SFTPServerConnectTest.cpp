@@ -6,6 +6,7 @@
 #include "Quillmast/model/connect/PaneConnector.h"
 #include "Quillmast/model/connect/Workspace.h"
 #include "Quillmast/model/pane/SavedConnectionProviders.h"
+#include "Quillmast/model/workspaces/WorkspaceManager.h"
 #include "Quillmast/ui/connect/ConnectionDialogForm.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
@@ -15,6 +16,8 @@
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
+#include "Quillmast/ui/workspaces/WorkspacePanelController.h"
+#include "Quillmast/ui/workspaces/WorkspacesUI.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
@@ -29,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QThreadPool>
 
@@ -68,6 +72,7 @@ protected:
         };
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
         services.prompter = &m_prompter;
+        services.workspaces = &m_workspaces;
         services.connectionDialogs.sshConfigPath = m_dir(QStringLiteral("ssh_config"));
         services.connectionDialogs.makeSFTPProvider = sftp;
         m_window = std::make_unique<MainWindow>(std::move(services));
@@ -138,6 +143,7 @@ protected:
 
     ActivityManager m_activities{m_clock};
     test::ScriptedPrompter m_prompter;
+    WorkspaceManager m_workspaces{m_defaults};
     std::unique_ptr<MainWindow> m_window;
     QString m_folder;
 };
@@ -209,6 +215,74 @@ TEST_F(SFTPServerConnectTest, RestoringAWorkspaceReconnectsTheSavedConnectionAtI
 
     ASSERT_TRUE(showsServerFolder(m_folder + QStringLiteral("/sub"))) << left().errorMessage().toStdString();
     EXPECT_EQ(left().activeCredential()->id, record.id);
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+// Opens Window > Workspaces... and the workspace of the row.
+static void openWorkspaceRow(MainWindow& window, int row)
+{
+    ASSERT_TRUE(window.commands().run(CommandId::showWorkspaces));
+    WorkspacePanelController* panel = window.findChild<WorkspacesUI*>()->workspacePanelController();
+    ASSERT_TRUE(panel);
+    panel->tableView()->selectRow(row);
+    panel->openWorkspace();
+}
+
+TEST_F(SFTPServerConnectTest, AWorkspaceSavedOnTheServerKeepsNoPasswordAndReconnectsWhenOpened)
+{
+    connectThroughTheDialog();
+    const QString sub = m_folder + QStringLiteral("/sub");
+    QCoro::waitFor(left().navigate(sub));
+    ASSERT_TRUE(showsServerFolder(sub));
+    const QUuid savedId = left().activeCredential()->id;
+    ASSERT_TRUE(m_window->commands().run(CommandId::showWorkspaces));
+    WorkspacePanelController* panel = m_window->findChild<WorkspacesUI*>()->workspacePanelController();
+    ASSERT_TRUE(panel);
+    m_prompter.expect(QStringLiteral("Save Workspace"), AlertAnswer::button(0, false, QStringLiteral("Srv")));
+    QCoro::waitFor(panel->saveCurrentWorkspace());
+
+    const QByteArray stored = m_defaults.data(WorkspaceManager::storageKey).value_or(QByteArray());
+    ASSERT_EQ(m_workspaces.workspaces().size(), 1);
+    EXPECT_TRUE(stored.contains("\"connection\""));
+    EXPECT_FALSE(stored.contains("\"password\""));
+    EXPECT_FALSE(stored.contains(test::SshdPeer::password().toUtf8()));
+    EXPECT_FALSE(m_workspaces.workspaces()[0].left.connection->password);
+
+    EXPECT_TRUE(m_window->commands().run(CommandId::disconnectServer));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return typeOf(left().provider()) == typeid(LocalProvider); }, 5000));
+    openWorkspaceRow(*m_window, 0);
+
+    ASSERT_TRUE(showsServerFolder(sub)) << left().errorMessage().toStdString();
+    EXPECT_EQ(left().activeCredential()->id, savedId);
+    EXPECT_EQ(m_prompter.asked().size(), 1);
+}
+
+TEST_F(SFTPServerConnectTest, AWorkspaceWhoseServerPathIsRootStaysAtTheStartFolder)
+{
+    const StoredCredential record
+        = std::async(std::launch::async, [this] {
+              return m_connections.saveSFTPCredential(
+                  QStringLiteral("peer"), test::SshdPeer::shared().host(), test::SshdPeer::shared().port(),
+                  QStringLiteral("qmpass"), test::SshdPeer::password(), std::nullopt, std::nullopt,
+                  std::nullopt, std::nullopt, std::nullopt, std::nullopt, m_folder);
+          }).get();
+    const QString local = m_dir(QStringLiteral("here"));
+    ASSERT_TRUE(QDir().mkpath(local));
+    m_workspaces.addWorkspace(QStringLiteral("Root"), WorkspacePane::make(local),
+                              WorkspacePane::make(QStringLiteral("/"), record));
+
+    openWorkspaceRow(*m_window, 0);
+
+    PaneManager& right = m_window->dualPaneController().rightPaneManager();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return typeOf(right.provider()) == typeid(SFTPProvider) && right.currentPath() == m_folder
+                && !right.isLoading();
+        },
+        20000))
+        << right.currentPath().toStdString() << " " << right.errorMessage().toStdString();
+    EXPECT_EQ(left().currentPath(), local);
+    EXPECT_EQ(right.activeCredential()->id, record.id);
     EXPECT_TRUE(m_prompter.asked().isEmpty());
 }
 

@@ -173,7 +173,7 @@ TEST_F(MainMenuTest, MenusValidateAsTheyOpenAndItemsAgainAsTheyFire)
     EXPECT_EQ(pane.groupBy(), GroupBy::kind);
 
     // A missing subsystem's item is disabled at any time.
-    EXPECT_FALSE(m_menu.action("Workspaces...")->isEnabled());
+    EXPECT_FALSE(m_menu.action("Tip of the Day")->isEnabled());
 }
 
 TEST_F(MainMenuTest, CommandsActOnTheMainWindowInFrontAndNeverOnAClosedOne)
@@ -291,14 +291,14 @@ TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
         return action->isEnabled();
     };
     for (const char* title :
-         {"Workspaces...", "Tip of the Day", "Create Archive…"})
+         {"Tip of the Day", "Create Archive…"})
         EXPECT_FALSE(enabled(title)) << title;
     for (const char* title :
          {"New Tab", "Toggle Terminal", "Go to Path...", "Refresh", "Toggle Hidden Files", "Sync Browsing",
           "Back", "Home", "Increase List Text Size", "Check for Updates...", "Quick Open...", "Keyboard Shortcuts",
           "Preferences...", "Connect to SFTP Server...", "Connect to FTP Server...", "Folder Sync...",
           "Connect to WebDAV...", "Connect to AFP Share...", "Connect to Rackspace...", "Connect to SMB Share...",
-          "Connect to NFS Export...", "View"})
+          "Connect to NFS Export...", "View", "Workspaces..."})
         EXPECT_TRUE(enabled(title)) << title;
 }
 
