@@ -12,9 +12,10 @@ bool isValidUnicode(const QString& text)
 
 std::optional<QByteArray> base64(const QJsonValue& value)
 {
-    if (!value.isString())
+    const QString text = value.toString();
+    if (!value.isString() || text.size() % 4 != 0)
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;

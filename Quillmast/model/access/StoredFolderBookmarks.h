@@ -17,7 +17,7 @@ public:
 
     static QByteArray encode(const Entries& entries);
     // None unless the value is such an object and every member value is
-    // valid Base64; a name that is not valid Unicode fails it too, since it
+    // Base64 with its padding; a name that is not valid Unicode fails it too, since it
     // could never be written back.
     static std::optional<Entries> decode(const QByteArray& stored);
 };
