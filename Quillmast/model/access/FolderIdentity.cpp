@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <ostream>
 #include <sys/stat.h>
 
 namespace {
@@ -76,4 +77,10 @@ std::optional<FolderIdentity> FolderIdentity::fromBookmarkData(const QByteArray&
     if (!text.startsWith(QLatin1Char('/')) || text.contains(QChar(0)) || !isValidUnicode(text))
         return std::nullopt;
     return FolderIdentity{text, *device, *inode};
+}
+
+void PrintTo(const FolderIdentity& identity, std::ostream* os)
+{
+    *os << "FolderIdentity{\"" << PathCodec::escapedText(identity.path).toStdString() << "\", device "
+        << identity.device << ", inode " << identity.inode << "}";
 }

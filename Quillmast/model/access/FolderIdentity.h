@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <iosfwd>
 #include <optional>
 
 // What identifies a folder the user picked: its path as given and the device
@@ -26,3 +27,6 @@ struct FolderIdentity
 
     bool operator==(const FolderIdentity&) const = default;
 };
+
+// Lets gtest print identities in failures.
+void PrintTo(const FolderIdentity& identity, std::ostream* os);

@@ -88,7 +88,7 @@ std::optional<QString> SecurityScopedBookmarkManager::startAccessing(const QStri
     } catch (const PlatformException& error) {
         write(QStringLiteral("Failed to resolve bookmark for ") + path + QStringLiteral(": ")
               + error.error().message);
-        dropEntry(path);
+        dropEntry(path, *data);
         return std::nullopt;
     }
     if (resolved.stale)
@@ -116,7 +116,9 @@ bool SecurityScopedBookmarkManager::hasBookmark(const QString& path) const
 
 void SecurityScopedBookmarkManager::removeBookmark(const QString& path)
 {
-    dropEntry(path);
+    const QMutexLocker lock(&m_mutex);
+    m_storedBookmarks.remove(keyOf(path));
+    saveBookmarks();
 }
 
 QStringList SecurityScopedBookmarkManager::allBookmarkedPaths() const
@@ -187,10 +189,13 @@ std::optional<QByteArray> SecurityScopedBookmarkManager::storedData(const QStrin
     return found->data;
 }
 
-void SecurityScopedBookmarkManager::dropEntry(const QString& path)
+void SecurityScopedBookmarkManager::dropEntry(const QString& path, const QByteArray& failedData)
 {
     const QMutexLocker lock(&m_mutex);
-    m_storedBookmarks.remove(keyOf(path));
+    // A folder bookmarked afresh while the old data was being resolved stays.
+    const auto found = m_storedBookmarks.find(keyOf(path));
+    if (found != m_storedBookmarks.end() && found->data == failedData)
+        m_storedBookmarks.erase(found);
     saveBookmarks();
 }
 

@@ -76,7 +76,8 @@ private:
     void loadBookmarks();
     void saveBookmarks();
     std::optional<QByteArray> storedData(const QString& path) const;
-    void dropEntry(const QString& path);
+    // Removes the entry unless its data changed since it failed to resolve.
+    void dropEntry(const QString& path, const QByteArray& failedData);
     void refresh(const QString& path, const QString& resolved);
     void write(const QString& line) const;
 

@@ -15,8 +15,8 @@ std::optional<QByteArray> base64(const QJsonValue& value)
     const QString text = value.toString();
     if (!value.isString() || text.size() % 4 != 0)
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return decoded.decoded;
