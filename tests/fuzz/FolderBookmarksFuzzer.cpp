@@ -26,8 +26,8 @@ void bookmarkData(const QByteArray& bytes)
     const auto identity = FolderIdentity::fromBookmarkData(bytes);
     if (!identity)
         return;
-    if (!identity->path.startsWith(QLatin1Char('/')) || identity->path.contains(QChar(0)) || identity->device < 0
-        || identity->inode < 0)
+    if (!identity->path.startsWith(QLatin1Char('/')) || identity->path.contains(QChar(0))
+        || identity->device < 0 || identity->inode < 0)
         std::abort();
     if (FolderIdentity::fromBookmarkData(identity->bookmarkData()) != identity)
         std::abort();

@@ -136,7 +136,8 @@ void AppDelegate::restoreFolderAccess()
 
 SecurityScopedBookmarkManager& AppDelegate::folderAccess() const
 {
-    return m_menuServices.folderAccess ? *m_menuServices.folderAccess : SecurityScopedBookmarkManager::shared();
+    return m_menuServices.folderAccess ? *m_menuServices.folderAccess
+                                       : SecurityScopedBookmarkManager::shared();
 }
 
 void AppDelegate::configureMountManager()

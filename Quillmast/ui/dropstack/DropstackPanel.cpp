@@ -162,7 +162,8 @@ QCoro::Task<> DropstackPanel::chooseDestination(FileOperationType operation)
     if (!self || !destination)
         co_return;
     if (operation == FileOperationType::copy)
-        (m_folderAccess ? *m_folderAccess : SecurityScopedBookmarkManager::shared()).createBookmark(*destination);
+        (m_folderAccess ? *m_folderAccess : SecurityScopedBookmarkManager::shared())
+            .createBookmark(*destination);
     if (m_onAction)
         m_onAction(operation, paths, *destination);
 }

@@ -558,7 +558,8 @@ TEST_F(AppDelegateMountTest, QuittingUnmountsTheShareItMountedAndLeavesTheAdopte
 TEST_F(AppDelegateTest, TheLaunchRestoresFolderAccessAndQuittingStopsIt)
 {
     QStringList lines;
-    SecurityScopedBookmarkManager folderAccess(m_defaults, [&lines](const QString& line) { lines.append(line); });
+    SecurityScopedBookmarkManager folderAccess(m_defaults,
+                                               [&lines](const QString& line) { lines.append(line); });
     ASSERT_TRUE(folderAccess.createBookmark(folder("a")));
     ASSERT_TRUE(folderAccess.createBookmark(folder("b")));
     // Gone from home, but kept elsewhere: a folder the launch makes at home
@@ -575,7 +576,8 @@ TEST_F(AppDelegateTest, TheLaunchRestoresFolderAccessAndQuittingStopsIt)
     ioPool()->waitForDone();
     EXPECT_EQ(folderAccess.accessedURLs(), QSet<QString>{folder("a")});
     EXPECT_EQ(folderAccess.allBookmarkedPaths(), QStringList{folder("a")});
-    EXPECT_EQ(lines, QStringList{"Failed to resolve bookmark for " + folder("b") + ": No such file or directory"});
+    EXPECT_EQ(lines,
+              QStringList{"Failed to resolve bookmark for " + folder("b") + ": No such file or directory"});
 
     QMetaObject::invokeMethod(qApp, "aboutToQuit");
 
