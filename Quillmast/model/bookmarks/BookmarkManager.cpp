@@ -1,5 +1,6 @@
 #include "Quillmast/model/bookmarks/BookmarkManager.h"
 
+#include "Quillmast/model/access/SecurityScopedBookmarkManager.h"
 #include "Quillmast/model/search/StoredSearchJson.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/AppPaths.h"
@@ -32,8 +33,12 @@ BookmarkManager::BookmarkManager(UserDefaults& store, NotificationCenter& center
 
 BookmarkManager& BookmarkManager::shared()
 {
-    static BookmarkManager* manager = new BookmarkManager(
-        UserDefaults::standard(), NotificationCenter::defaultCenter(), defaultBookmarks(), folderExists);
+    static BookmarkManager* manager = [] {
+        auto* made = new BookmarkManager(UserDefaults::standard(), NotificationCenter::defaultCenter(),
+                                         defaultBookmarks(), folderExists);
+        made->setFolderAccess(&SecurityScopedBookmarkManager::shared());
+        return made;
+    }();
     return *manager;
 }
 
@@ -74,6 +79,8 @@ void BookmarkManager::addBookmark(const QString& name, const QString& path,
         return;
     m_bookmarks.append(Bookmark::make(name, path, icon));
     saveBookmarks();
+    if (m_folderAccess)
+        m_folderAccess->createBookmark(path);
 }
 
 void BookmarkManager::removeBookmark(int index)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class NotificationCenter;
+class SecurityScopedBookmarkManager;
 class UserDefaults;
 
 // The user's bookmarks in the order shown everywhere, kept as compact JSON
@@ -46,6 +47,10 @@ public:
     // xdg-user-dirs, and one that is the home folder itself is left out.
     static QList<Bookmark> defaultBookmarks();
 
+    // Remembers the folder of every bookmark added from now on; none until
+    // set, the shared manager for the shared bookmarks.
+    void setFolderAccess(SecurityScopedBookmarkManager* folderAccess) { m_folderAccess = folderAccess; }
+
     // False for a text that cannot be stored (not UTF-8).
     static bool canStore(const QString& text);
 
@@ -81,4 +86,5 @@ private:
     QList<Bookmark> m_bookmarks;
     // The stored value that did not decode, until a save keeps it aside.
     std::optional<QVariant> m_unreadable;
+    SecurityScopedBookmarkManager* m_folderAccess = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "Quillmast/ui/theme/ApplicationPalette.h"
 
+#include "Quillmast/model/access/SecurityScopedBookmarkManager.h"
 #include "Quillmast/model/app/AppLog.h"
 #include "Quillmast/model/app/LaunchRequest.h"
 #include "Quillmast/model/app/LocalFolderOpening.h"
@@ -126,7 +127,17 @@ void AppDelegate::startBackgroundCleanup()
 void AppDelegate::restoreFolderAccess()
 {
     step(QStringLiteral("folderAccess"));
-    // Nothing yet: there are no folder bookmarks to reopen.
+    SecurityScopedBookmarkManager& folderAccess = this->folderAccess();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [&folderAccess] { folderAccess.stopAccessingAll(); });
+    // Off the launch path: each folder is looked up on the disk, and a moved
+    // one by reading its parent folder.
+    ioPool()->start([&folderAccess] { folderAccess.restoreAllAccess(); });
+}
+
+SecurityScopedBookmarkManager& AppDelegate::folderAccess() const
+{
+    return m_menuServices.folderAccess ? *m_menuServices.folderAccess
+                                       : SecurityScopedBookmarkManager::shared();
 }
 
 void AppDelegate::configureMountManager()

@@ -16,6 +16,7 @@
 class GlobalHotKey;
 class ModalWindowCloser;
 class PluginManager;
+class SecurityScopedBookmarkManager;
 class TipOfTheDayWindow;
 class MountManager;
 struct LaunchRequest;
@@ -107,6 +108,7 @@ private:
     void activateEnabledPlugins();
     void step(const QString& name) { m_launchSteps.append(name); }
 
+    SecurityScopedBookmarkManager& folderAccess() const;
     MainWindow* makeMainWindow();
     void openNewMainWindow();
     static void bringForward(MainWindow* window);

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/dropstack/DropstackPanel.h"
 
+#include "Quillmast/model/access/SecurityScopedBookmarkManager.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/clipboard/ClipboardCodec.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"
@@ -158,7 +159,12 @@ QCoro::Task<> DropstackPanel::chooseDestination(FileOperationType operation)
     request.parentWindow = this;
     auto choosing = m_prompter.chooseFolder(request);
     const std::optional<QString> destination = co_await choosing;
-    if (self && destination && m_onAction)
+    if (!self || !destination)
+        co_return;
+    if (operation == FileOperationType::copy)
+        (m_folderAccess ? *m_folderAccess : SecurityScopedBookmarkManager::shared())
+            .createBookmark(*destination);
+    if (m_onAction)
         m_onAction(operation, paths, *destination);
 }
 

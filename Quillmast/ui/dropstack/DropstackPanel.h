@@ -13,6 +13,7 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class SecurityScopedBookmarkManager;
 class UserPrompter;
 
 // The small floating panel of the drop stack: its items with their folders,
@@ -52,6 +53,9 @@ public:
     // The first path of the stack; nothing on an empty stack.
     void revealFirst();
 
+    // Remembers the folders chosen to copy to; the application's shared
+    // manager until set.
+    void setFolderAccess(SecurityScopedBookmarkManager* folderAccess) { m_folderAccess = folderAccess; }
     // Asks for the folder and hands the paths on; nothing on an empty stack.
     QCoro::Task<> chooseDestination(FileOperationType operation);
 
@@ -75,4 +79,5 @@ private:
     QPushButton* m_clearButton;
     QAction* m_revealAction;
     std::function<void(const QString& localPath)> m_reveal;
+    SecurityScopedBookmarkManager* m_folderAccess = nullptr;
 };

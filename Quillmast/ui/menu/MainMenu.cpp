@@ -1,5 +1,6 @@
 #include "Quillmast/ui/menu/MainMenu.h"
 
+#include "Quillmast/model/access/SecurityScopedBookmarkManager.h"
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
@@ -500,6 +501,8 @@ void MainMenu::openFolder()
     // The window in front when the folder is chosen receives it; the one
     // that was in front when the dialog opened may have gone meanwhile.
     QObject::connect(dialog, &FolderChooser::folderChosen, this, [this](const QString& folder) {
+        (m_services.folderAccess ? *m_services.folderAccess : SecurityScopedBookmarkManager::shared())
+            .createBookmark(folder);
         if (MainWindow* target = targetWindow())
             openLocalFolder(target->dualPaneController().activePaneManager(), folder);
     });

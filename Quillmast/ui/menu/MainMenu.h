@@ -17,6 +17,7 @@ class KeyboardShortcutSettings;
 class MainWindow;
 class NotificationCenter;
 class SettingsWindow;
+class SecurityScopedBookmarkManager;
 class SidebarConfiguration;
 class QAction;
 class QMenu;
@@ -48,6 +49,9 @@ struct MainMenuServices
     // The sidebar's sections; when null, a configuration of the menu's own
     // over the defaults and notification center above.
     SidebarConfiguration* sidebar = nullptr;
+    // Remembers the folders Open Folder... opens; the application's shared
+    // manager when null.
+    SecurityScopedBookmarkManager* folderAccess = nullptr;
 
     // The application's shared instances.
     static MainMenuServices shared();

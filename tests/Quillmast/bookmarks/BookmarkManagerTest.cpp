@@ -1,5 +1,6 @@
 #include "Quillmast/model/bookmarks/BookmarkManager.h"
 
+#include "Quillmast/model/access/SecurityScopedBookmarkManager.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/platform/XdgUserDirs.h"
@@ -132,6 +133,24 @@ TEST_F(BookmarkManagerTest, SeedsTheDefaultFoldersThatExistOnFirstStart)
         EXPECT_EQ(stored().size(), row.names.size());
         EXPECT_EQ(m_posts, 1);
     }
+}
+
+TEST_F(BookmarkManagerTest, EveryAddedBookmarkRemembersItsFolder)
+{
+    const QString folder = m_dir.mkdir(QStringLiteral("work"));
+    const QString other = m_dir.mkdir(QStringLiteral("other"));
+    SecurityScopedBookmarkManager folderAccess(m_defaults, [](const QString&) {});
+    const auto manager = make();
+    manager->addBookmark(QStringLiteral("Other"), other);
+    manager->setFolderAccess(&folderAccess);
+
+    manager->addBookmark(QStringLiteral("Work"), folder);
+    EXPECT_EQ(folderAccess.allBookmarkedPaths(), QStringList{folder});
+
+    // Only an added row counts: a second row for the path is not added.
+    folderAccess.removeBookmark(folder);
+    manager->addBookmark(QStringLiteral("Work again"), folder);
+    EXPECT_TRUE(folderAccess.allBookmarkedPaths().isEmpty());
 }
 
 TEST_F(BookmarkManagerTest, DefaultFoldersFollowTheUserDirsFile)

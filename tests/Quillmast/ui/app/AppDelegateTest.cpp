@@ -1,5 +1,6 @@
 #include "Quillmast/ui/app/AppDelegate.h"
 
+#include "Quillmast/model/access/SecurityScopedBookmarkManager.h"
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/app/InstanceServer.h"
 #include "Quillmast/model/app/SingleInstance.h"
@@ -550,6 +551,38 @@ TEST_F(AppDelegateMountTest, QuittingUnmountsTheShareItMountedAndLeavesTheAdopte
     EXPECT_EQ(unmountsRun(), QStringList{mounted.last()});
     EXPECT_TRUE(mounted.last().contains(QStringLiteral("nas/media"))) << mounted.last().toStdString();
     EXPECT_TRUE(m_manager->allMounts().isEmpty());
+}
+
+// --- folder access ---
+
+TEST_F(AppDelegateTest, TheLaunchRestoresFolderAccessAndQuittingStopsIt)
+{
+    QStringList lines;
+    SecurityScopedBookmarkManager folderAccess(m_defaults,
+                                               [&lines](const QString& line) { lines.append(line); });
+    ASSERT_TRUE(folderAccess.createBookmark(folder("a")));
+    ASSERT_TRUE(folderAccess.createBookmark(folder("b")));
+    // Gone from home, but kept elsewhere: a folder the launch makes at home
+    // cannot take over its inode number.
+    const test::TempDir elsewhere;
+    ASSERT_TRUE(QDir().rename(folder("b"), elsewhere("b")));
+    MainMenuServices services = menuServices();
+    services.folderAccess = &folderAccess;
+    AppDelegate delegate(windowServices(), services);
+
+    delegate.applicationDidFinishLaunching();
+
+    ASSERT_TRUE(eventually([&] { return !folderAccess.accessedURLs().isEmpty(); }));
+    ioPool()->waitForDone();
+    EXPECT_EQ(folderAccess.accessedURLs(), QSet<QString>{folder("a")});
+    EXPECT_EQ(folderAccess.allBookmarkedPaths(), QStringList{folder("a")});
+    EXPECT_EQ(lines,
+              QStringList{"Failed to resolve bookmark for " + folder("b") + ": No such file or directory"});
+
+    QMetaObject::invokeMethod(qApp, "aboutToQuit");
+
+    EXPECT_TRUE(folderAccess.accessedURLs().isEmpty());
+    EXPECT_TRUE(folderAccess.hasBookmark(folder("a")));
 }
 
 // --- the keychain labels ---

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/menu/MainMenu.h"
 
+#include "Quillmast/model/access/SecurityScopedBookmarkManager.h"
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/CommandTable.h"
@@ -44,6 +45,7 @@ protected:
         services.shortcuts = &m_shortcuts;
         services.themes = &m_themes;
         services.prompter = &m_prompter;
+        services.folderAccess = &m_folderAccess;
         return services;
     }
 
@@ -83,6 +85,9 @@ protected:
     }
 
     test::ScriptedPrompter m_prompter;
+    QStringList m_folderAccessLines;
+    SecurityScopedBookmarkManager m_folderAccess{
+        m_defaults, [this](const QString& line) { m_folderAccessLines.append(line); }};
     MainMenu m_menu{menuServices()};
 };
 
@@ -456,24 +461,46 @@ TEST_F(MainMenuTest, DebugOverlayItemSwitchesTheOverlayAndItsSetting)
     EXPECT_EQ(visibleWindowTitled("Debug Overlay"), nullptr);
 }
 
+// Chooses the folder in Open Folder...'s dialog; answers whether the active pane went there.
+bool openFolderThroughTheMenu(MainMenu& menu, MainWindow& window, const QString& chosen)
+{
+    menu.action("Open Folder...")->trigger();
+    auto* dialog = window.findChild<FolderChooser*>();
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog)
+        return false;
+    EXPECT_TRUE(dialog->isVisible());
+    PaneManager& pane = window.dualPaneController().activePaneManager();
+    QSignalSpy moved(&pane, &PaneManager::currentPathChanged);
+    QSignalSpy shown(dialog, &FolderChooser::folderShown);
+    dialog->showFolder(chosen);
+    if (shown.isEmpty() && !shown.wait())
+        return false;
+    QTest::keyClick(dialog->findChild<QListWidget*>(), Qt::Key_Return, Qt::ControlModifier);
+    if (moved.isEmpty() && !moved.wait())
+        return false;
+    return PathCodec::encode(pane.currentPath()) == PathCodec::encode(chosen);
+}
+
 TEST_F(MainMenuTest, OpenFolderAsksWithoutANestedLoopAndOpensTheChosenFolderInTheActivePane)
 {
     auto window = openWindow();
     const QString chosen = m_dir.mkdir(QStringLiteral("chosen ") + PathCodec::decode("\xe9t\xe9"));
-    m_menu.action("Open Folder...")->trigger();
 
-    auto* dialog = window->findChild<FolderChooser*>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isVisible());
-    PaneManager& pane = window->dualPaneController().activePaneManager();
-    QSignalSpy moved(&pane, &PaneManager::currentPathChanged);
-    QSignalSpy shown(dialog, &FolderChooser::folderShown);
-    dialog->showFolder(chosen);
-    ASSERT_TRUE(!shown.isEmpty() || shown.wait());
-    QTest::keyClick(dialog->findChild<QListWidget*>(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(openFolderThroughTheMenu(m_menu, *window, chosen));
+    // JSON text cannot hold the name, so the folder is not remembered.
+    EXPECT_TRUE(m_folderAccess.allBookmarkedPaths().isEmpty());
+    EXPECT_EQ(m_folderAccessLines.size(), 1);
+}
 
-    ASSERT_TRUE(!moved.isEmpty() || moved.wait());
-    EXPECT_EQ(PathCodec::encode(pane.currentPath()), PathCodec::encode(chosen));
+TEST_F(MainMenuTest, OpenFolderRemembersTheChosenFolder)
+{
+    auto window = openWindow();
+    const QString chosen = m_dir.mkdir(QStringLiteral("chosen"));
+
+    EXPECT_TRUE(openFolderThroughTheMenu(m_menu, *window, chosen));
+    EXPECT_EQ(m_folderAccess.allBookmarkedPaths(), QStringList{chosen});
+    EXPECT_TRUE(m_folderAccess.accessedURLs().isEmpty());
 }
 
 }  // namespace
