@@ -17,15 +17,14 @@ class ConnectionDetailsEditor
 public:
     virtual ~ConnectionDetailsEditor() = default;
 
-    virtual QCoro::Task<std::optional<ConnectionExtras>> edit(StoredCredential connection, QStringList groupNames,
-                                                              QPointer<QObject> parentWindow)
-        = 0;
+    virtual QCoro::Task<std::optional<ConnectionExtras>>
+    edit(StoredCredential connection, QStringList groupNames, QPointer<QObject> parentWindow) = 0;
 
     // "Details for “nickname”", the name when there is no nickname.
     static QString titleFor(const StoredCredential& connection)
     {
         const QString nickname = connection.nickname.value_or(QString());
         return QStringLiteral("Details for \u201c") + (nickname.isEmpty() ? connection.name : nickname)
-               + QStringLiteral("\u201d");
+            + QStringLiteral("\u201d");
     }
 };

@@ -151,7 +151,8 @@ QCoro::Task<> SidebarActions::renameGroup(QString name)
     if (!self)
         co_return;
     auto asking = GroupNamePrompt::ask(m_services.prompter, QStringLiteral("Rename Group"),
-                                       QStringLiteral("Enter a new name for \u201c") + name + QStringLiteral("\u201d."),
+                                       QStringLiteral("Enter a new name for \u201c") + name
+                                           + QStringLiteral("\u201d."),
                                        name, names, m_services.parentWindow);
     const std::optional<QString> renamed = co_await asking;
     if (!self || !renamed || *renamed == name)
@@ -183,14 +184,14 @@ QCoro::Task<> SidebarActions::regroup(QString from, std::optional<QString> to)
 
 QCoro::Task<> SidebarActions::moveToGroup(QVariant payload)
 {
-    const QStringList pair = payload.typeId() == QMetaType::QStringList ? payload.toStringList() : QStringList();
+    const QStringList pair
+        = payload.typeId() == QMetaType::QStringList ? payload.toStringList() : QStringList();
     const std::optional<QUuid> id = pair.size() == 2 ? connectionId(pair.at(0)) : std::nullopt;
     if (!id)
         co_return;
     const QPointer<SidebarActions> self(this);
-    auto filing = onIoPool([store = connections(), id = *id, group = pair.at(1)] {
-        store->setGroup(group, id);
-    });
+    auto filing
+        = onIoPool([store = connections(), id = *id, group = pair.at(1)] { store->setGroup(group, id); });
     try {
         co_await filing;
     } catch (const std::exception&) {
@@ -225,26 +226,25 @@ QCoro::Task<> SidebarActions::editDetails(QVariant payload)
     if (!id)
         co_return;
     const QPointer<SidebarActions> self(this);
-    auto reading = onIoPool([store = connections()] {
-        return std::pair(store->loadAllCredentials(), store->allGroupNames());
-    });
+    auto reading = onIoPool(
+        [store = connections()] { return std::pair(store->loadAllCredentials(), store->allGroupNames()); });
     std::pair<QList<StoredCredential>, QStringList> stored;
     try {
         stored = co_await reading;
     } catch (const std::exception&) {
         co_return;
     }
-    const auto found = std::find_if(stored.first.cbegin(), stored.first.cend(),
-                                    [&id](const StoredCredential& connection) { return connection.id == *id; });
+    const auto found
+        = std::find_if(stored.first.cbegin(), stored.first.cend(),
+                       [&id](const StoredCredential& connection) { return connection.id == *id; });
     if (!self || found == stored.first.cend())
         co_return;
     auto editing = m_services.detailsEditor.edit(*found, stored.second, m_services.parentWindow);
     const std::optional<ConnectionExtras> extras = co_await editing;
     if (!self || !extras)
         co_return;
-    auto saving = onIoPool([store = connections(), extras = *extras, id = *id] {
-        store->updateExtras(extras, id);
-    });
+    auto saving
+        = onIoPool([store = connections(), extras = *extras, id = *id] { store->updateExtras(extras, id); });
     try {
         co_await saving;
     } catch (const std::exception&) {

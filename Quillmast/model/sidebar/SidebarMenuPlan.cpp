@@ -34,7 +34,8 @@ QList<SidebarMenuEntry> SidebarMenuPlan::forSection(SidebarSection section) cons
 {
     const QString title = toRaw(section);
     QList<SidebarMenuEntry> menu{
-        item(QStringLiteral("Hide \u201c") + title + QStringLiteral("\u201d Section"), Action::hideSection, title)};
+        item(QStringLiteral("Hide \u201c") + title + QStringLiteral("\u201d Section"), Action::hideSection,
+             title)};
     const QList<SidebarSection> visible = m_state.configuration.visibleSections();
     const qsizetype index = visible.indexOf(section);
     if (index > 0)
@@ -49,8 +50,10 @@ QList<SidebarMenuEntry> SidebarMenuPlan::forSection(SidebarSection section) cons
     if (!show.submenu.isEmpty())
         menu << SidebarMenuEntry::separator() << show;
     if (section == SidebarSection::devices && !m_state.hiddenDevicePaths.isEmpty())
-        menu << SidebarMenuEntry::separator() << item(QStringLiteral("Show All Devices"), Action::showAllDevices);
-    menu << SidebarMenuEntry::separator() << item(QStringLiteral("Customize Sidebar\u2026"), Action::customizeSidebar);
+        menu << SidebarMenuEntry::separator()
+             << item(QStringLiteral("Show All Devices"), Action::showAllDevices);
+    menu << SidebarMenuEntry::separator()
+         << item(QStringLiteral("Customize Sidebar\u2026"), Action::customizeSidebar);
     return menu;
 }
 
@@ -103,12 +106,13 @@ QList<SidebarMenuEntry> SidebarMenuPlan::forConnection(const std::shared_ptr<con
     if (connection.config.contains(idKey)) {
         const QString id = connection.config.value(idKey);
         const std::optional<QString> group = connection.config.contains(groupKey)
-                                                 ? std::optional(connection.config.value(groupKey))
-                                                 : std::nullopt;
+            ? std::optional(connection.config.value(groupKey))
+            : std::nullopt;
         menu << item(QStringLiteral("Edit Details\u2026"), Action::editConnectionDetails, id)
              << moveToGroup(id, group);
     }
-    const QVariant id = connection.config.contains(idKey) ? QVariant(connection.config.value(idKey)) : QVariant();
+    const QVariant id
+        = connection.config.contains(idKey) ? QVariant(connection.config.value(idKey)) : QVariant();
     menu << item(QStringLiteral("Remove"), Action::removeConnection, id);
     return menu;
 }
@@ -117,7 +121,8 @@ SidebarMenuEntry SidebarMenuPlan::moveToGroup(const QString& connectionId,
                                               const std::optional<QString>& currentGroup) const
 {
     SidebarMenuEntry menu = item(QStringLiteral("Move to Group"), Action::none);
-    SidebarMenuEntry none = item(QStringLiteral("No Group"), Action::moveToGroup, QStringList{connectionId, {}});
+    SidebarMenuEntry none
+        = item(QStringLiteral("No Group"), Action::moveToGroup, QStringList{connectionId, {}});
     none.checked = !currentGroup || currentGroup->isEmpty();
     menu.submenu.append(none);
     if (!m_state.groupNames.isEmpty())

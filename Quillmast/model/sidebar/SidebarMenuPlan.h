@@ -33,11 +33,13 @@ public:
     // Recent folders and tags have no items.
     QList<SidebarMenuEntry> forRow(const std::shared_ptr<const SidebarItem>& row) const;
     // "Move to Group" with its submenu for a connection.
-    SidebarMenuEntry moveToGroup(const QString& connectionId, const std::optional<QString>& currentGroup) const;
+    SidebarMenuEntry moveToGroup(const QString& connectionId,
+                                 const std::optional<QString>& currentGroup) const;
 
 private:
     QList<SidebarMenuEntry> forConnection(const std::shared_ptr<const SidebarItem>& row) const;
-    QList<SidebarMenuEntry> forDevice(const std::shared_ptr<const SidebarItem>& row, const QString& path) const;
+    QList<SidebarMenuEntry> forDevice(const std::shared_ptr<const SidebarItem>& row,
+                                      const QString& path) const;
 
     State m_state;
 };

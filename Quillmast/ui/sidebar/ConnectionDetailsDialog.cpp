@@ -39,8 +39,8 @@ ConnectionDetailsDialog::ConnectionDetailsDialog(const StoredCredential& connect
     m_extras->load(connection);
     m_extras->layout()->activate();
     const int fitting = m_extras->grid()->sizeHint().height();
-    m_extras->setFixedSize(blockWidth, fitting > 0 ? fitting
-                                                   : m_extras->grid()->rowCount() * ConnectionExtrasView::rowHeight);
+    m_extras->setFixedSize(
+        blockWidth, fitting > 0 ? fitting : m_extras->grid()->rowCount() * ConnectionExtrasView::rowHeight);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -10,8 +10,9 @@ ConnectionDetailsPrompter& ConnectionDetailsPrompter::shared()
     return prompter;
 }
 
-QCoro::Task<std::optional<ConnectionExtras>>
-ConnectionDetailsPrompter::edit(StoredCredential connection, QStringList groupNames, QPointer<QObject> parentWindow)
+QCoro::Task<std::optional<ConnectionExtras>> ConnectionDetailsPrompter::edit(StoredCredential connection,
+                                                                             QStringList groupNames,
+                                                                             QPointer<QObject> parentWindow)
 {
     QWidget* window = WidgetPrompter::windowOf(parentWindow);
     auto* dialog = new ConnectionDetailsDialog(connection, groupNames, window);

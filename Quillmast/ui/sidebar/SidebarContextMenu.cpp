@@ -1,6 +1,7 @@
 #include "Quillmast/ui/sidebar/SidebarContextMenu.h"
 
-SidebarContextMenu::SidebarContextMenu(const QList<SidebarMenuEntry>& entries, OnChoose onChoose, QWidget* parent)
+SidebarContextMenu::SidebarContextMenu(const QList<SidebarMenuEntry>& entries, OnChoose onChoose,
+                                       QWidget* parent)
     : QMenu(parent)
 {
     fill(*this, entries, onChoose);

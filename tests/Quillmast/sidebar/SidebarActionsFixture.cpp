@@ -53,7 +53,8 @@ SidebarActionsFixture::SidebarActionsFixture()
                         {m_sources.trashPath, QStringLiteral("Trash"), QStringLiteral("trash")}};
         return rows;
     };
-    m_sources.openTrash = [this](const QString& path) { m_calls.append(QStringLiteral("open trash ") + path); };
+    m_sources.openTrash
+        = [this](const QString& path) { m_calls.append(QStringLiteral("open trash ") + path); };
 }
 
 SidebarModel& SidebarActionsFixture::load()

@@ -91,17 +91,17 @@ TEST_F(SidebarActionsTest, OpenConnectAndRunDoWhatChoosingTheRowDoes)
 {
     m_bookmarks.addBookmark(QStringLiteral("Music"), QStringLiteral("/srv/music"));
     m_searches.add(SavedSearch{QUuid::createUuid(), QStringLiteral("Logs"), {}, {}});
-    StoredCredential web(StoredCredential::CredentialType::sftp, QStringLiteral("web"), QStringLiteral("h"), 22,
-                         QStringLiteral("me"));
+    StoredCredential web(StoredCredential::CredentialType::sftp, QStringLiteral("web"), QStringLiteral("h"),
+                         22, QStringLiteral("me"));
     m_connections = {web};
     load();
     perform(entry(rowIndex(S::bookmarks, QStringLiteral("bookmark-/srv/music")), QStringLiteral("Open")));
     perform(entry(rowIndex(S::devices, QStringLiteral("device-/")), QStringLiteral("Open")));
     perform(entry(m_model->index(0, 0, sectionIndex(S::savedSearches)), QStringLiteral("Run")));
     perform(entry(m_model->index(0, 0, sectionIndex(S::connections)), QStringLiteral("Connect")));
-    EXPECT_EQ(m_delegate.calls,
-              (QStringList{"path /srv/music", "path /", "search Logs", "connection web"}));
-    perform(entry(rowIndex(S::devices, QStringLiteral("device-") + m_sources.trashPath), QStringLiteral("Open")));
+    EXPECT_EQ(m_delegate.calls, (QStringList{"path /srv/music", "path /", "search Logs", "connection web"}));
+    perform(
+        entry(rowIndex(S::devices, QStringLiteral("device-") + m_sources.trashPath), QStringLiteral("Open")));
     EXPECT_EQ(m_calls, QStringList{QStringLiteral("open trash ") + m_sources.trashPath});
 }
 
@@ -123,9 +123,11 @@ TEST_F(SidebarActionsTest, RemovingABookmarkOrSavedSearchAsksNothingAndTheSectio
     const QUuid logs = QUuid::createUuid();
     m_searches.add(SavedSearch{logs, QStringLiteral("Logs"), {}, {}});
     load();
-    perform(entry(rowIndex(S::bookmarks, QStringLiteral("bookmark-/srv/music")), QStringLiteral("Remove Bookmark")));
+    perform(entry(rowIndex(S::bookmarks, QStringLiteral("bookmark-/srv/music")),
+                  QStringLiteral("Remove Bookmark")));
     EXPECT_EQ(ids(S::bookmarks), QStringList{"bookmark-/srv/films"});
-    perform(entry(m_model->index(0, 0, sectionIndex(S::savedSearches)), QStringLiteral("Remove Saved Search")));
+    perform(
+        entry(m_model->index(0, 0, sectionIndex(S::savedSearches)), QStringLiteral("Remove Saved Search")));
     EXPECT_TRUE(m_searches.searches().empty());
     EXPECT_TRUE(ids(S::savedSearches).isEmpty());
     EXPECT_TRUE(m_prompter.asked().isEmpty());
@@ -154,15 +156,16 @@ TEST_F(SidebarActionsTest, DeviceItemsHideShowAllAndEmptyTheTrash)
 
 TEST_F(SidebarActionsTest, TogglingAGroupStoresTheCollapsedNamesSorted)
 {
-    StoredCredential web(StoredCredential::CredentialType::sftp, QStringLiteral("web"), QStringLiteral("h"), 22,
-                         QStringLiteral("me"));
+    StoredCredential web(StoredCredential::CredentialType::sftp, QStringLiteral("web"), QStringLiteral("h"),
+                         22, QStringLiteral("me"));
     web.group = QStringLiteral("Work");
     m_connections = {web};
     m_defaults.set(SidebarModel::collapsedGroupsKey, QVariantList{"zeta", "Alpha"});
     load();
     const QModelIndex work = m_model->index(0, 0, sectionIndex(S::connections));
     perform(entry(work, QStringLiteral("Hide Connections")));
-    EXPECT_EQ(m_defaults.value(SidebarModel::collapsedGroupsKey), QVariant(QVariantList{"Alpha", "Work", "zeta"}));
+    EXPECT_EQ(m_defaults.value(SidebarModel::collapsedGroupsKey),
+              QVariant(QVariantList{"Alpha", "Work", "zeta"}));
     EXPECT_EQ(ids(S::connections).size(), 1);
     perform(entry(m_model->index(0, 0, sectionIndex(S::connections)), QStringLiteral("Show Connections")));
     EXPECT_EQ(m_defaults.value(SidebarModel::collapsedGroupsKey), QVariant(QVariantList{"Alpha", "zeta"}));

@@ -55,7 +55,8 @@ protected:
     QMap<QString, QString> storedGroups() const
     {
         QMap<QString, QString> groups;
-        for (const StoredCredential& connection : offGuiThread([this] { return m_keychainStore.loadAllCredentials(); }))
+        for (const StoredCredential& connection :
+             offGuiThread([this] { return m_keychainStore.loadAllCredentials(); }))
             groups.insert(connection.name, connection.group.value_or(QString()));
         return groups;
     }
@@ -105,7 +106,8 @@ TEST_F(SidebarGroupsTest, RenamingACollapsedGroupKeepsItCollapsedUnderTheTrimmed
     m_defaults.set(SidebarModel::collapsedGroupsKey, QVariantList{"Work"});
     load();
     expectRows({"#Home", "c", "#Work"});
-    m_prompter.expect(QStringLiteral("Rename Group"), AlertAnswer::button(0, false, QStringLiteral("  Office \n")));
+    m_prompter.expect(QStringLiteral("Rename Group"),
+                      AlertAnswer::button(0, false, QStringLiteral("  Office \n")));
     perform(entry(rowTitled(QStringLiteral("Work")), QStringLiteral("Rename Group\u2026")));
 
     ASSERT_EQ(m_prompter.asked().size(), 1);
@@ -214,7 +216,8 @@ TEST_F(SidebarGroupsTest, EditDetailsSavesTheExtrasOnSaveOnly)
     extras.baseURL = QStringLiteral("https://web.example/");
     m_editor.answers.enqueue(extras);
     perform(entry(rowTitled(QStringLiteral("a")), QStringLiteral("Edit Details\u2026")));
-    const QList<StoredCredential> stored = offGuiThread([this] { return m_keychainStore.loadAllCredentials(); });
+    const QList<StoredCredential> stored
+        = offGuiThread([this] { return m_keychainStore.loadAllCredentials(); });
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().group, QStringLiteral("Team"));
     EXPECT_EQ(stored.first().note, QStringLiteral("the web server"));
@@ -235,7 +238,8 @@ TEST_F(SidebarGroupsTest, RemoveAsksFirstAndDeletesTheConnectionWithItsPassword)
     EXPECT_EQ(storedGroups().keys(), (QStringList{"a", "b"}));
     const Alert& asked = m_prompter.asked().first();
     EXPECT_EQ(asked.style, AlertStyle::warning);
-    EXPECT_EQ(asked.informativeText, QStringLiteral("This will remove the saved connection from your Keychain."));
+    EXPECT_EQ(asked.informativeText,
+              QStringLiteral("This will remove the saved connection from your Keychain."));
     EXPECT_EQ(asked.buttonTitles(), (QStringList{"Remove", "Cancel"}));
 
     perform(entry(rowTitled(QStringLiteral("a")), QStringLiteral("Remove")));

@@ -89,17 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
                      f.m_defaults.set(SidebarConfiguration::hiddenKey, QVariantList{"Devices", "Tags"});
                  },
                  [](auto& f) { return section(f, S::bookmarks); },
-                 {"Hide \u201cBookmarks\u201d Section", "Move Section Down", "---", "Show Section>[Tags|Devices]",
-                  "---", customize}},
+                 {"Hide \u201cBookmarks\u201d Section", "Move Section Down", "---",
+                  "Show Section>[Tags|Devices]", "---", customize}},
         MenuCase{"DevicesWithAHiddenDeviceOffersShowAll",
                  [](auto& f) { f.m_hiddenDevices = {"/media/stick"}; },
                  [](auto& f) { return section(f, S::devices); },
                  {"Hide \u201cDevices\u201d Section", "Move Section Down", "---", "Show All Devices", "---",
                   customize}},
-        MenuCase{"OnlyDevicesOffersShowAll",
-                 [](auto& f) { f.m_hiddenDevices = {"/media/stick"}; },
-                 [](auto& f) { return section(f, S::bookmarks); },
-                 {"Hide \u201cBookmarks\u201d Section", "Move Section Up", "Move Section Down", "---", customize}},
+        MenuCase{
+            "OnlyDevicesOffersShowAll",
+            [](auto& f) { f.m_hiddenDevices = {"/media/stick"}; },
+            [](auto& f) { return section(f, S::bookmarks); },
+            {"Hide \u201cBookmarks\u201d Section", "Move Section Up", "Move Section Down", "---", customize}},
         MenuCase{"TrashRow",
                  {},
                  [](auto& f) { return f.rowIndex(S::devices, "device-" + f.m_sources.trashPath); },
@@ -113,14 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto& f) { return f.rowIndex(S::bookmarks, "bookmark-/srv/music"); },
                  {"Open", "---", "Remove Bookmark"}},
         MenuCase{"SavedSearch",
-                 [](auto& f) { f.m_searches.add(SavedSearch{QUuid::createUuid(), "Logs", {}, {}}); },
+                 [](auto& f) {
+                     f.m_searches.add(SavedSearch{QUuid::createUuid(), "Logs", {}, {}});
+                 },
                  [](auto& f) { return f.m_model->index(0, 0, f.sectionIndex(S::savedSearches)); },
                  {"Run", "---", "Remove Saved Search"}},
         MenuCase{"ConnectionWithNoGroupAnywhere",
                  [](auto& f) { f.m_connections = {connection("web", std::nullopt)}; },
                  [](auto& f) { return f.m_model->index(0, 0, f.sectionIndex(S::connections)); },
-                 {"Connect", "---", "Edit Details\u2026", "Move to Group>[\u2713No Group|---|New Group\u2026]",
-                  "Remove"}},
+                 {"Connect", "---", "Edit Details\u2026",
+                  "Move to Group>[\u2713No Group|---|New Group\u2026]", "Remove"}},
         MenuCase{"ConnectionInAGroupChecksIt",
                  [](auto& f) {
                      f.m_connections = {connection("web", QStringLiteral("Work")),
@@ -156,10 +159,12 @@ TEST_F(SidebarMenuPayloadTest, ItemsCarryWhatTheirActionsRead)
     load();
     EXPECT_EQ(entry(sectionIndex(S::tags), QStringLiteral("Hide \u201cTags\u201d Section")).payload,
               QVariant(QStringLiteral("Tags")));
-    EXPECT_EQ(entry(rowIndex(S::bookmarks, QStringLiteral("bookmark-/srv/music")), QStringLiteral("Remove Bookmark"))
+    EXPECT_EQ(entry(rowIndex(S::bookmarks, QStringLiteral("bookmark-/srv/music")),
+                    QStringLiteral("Remove Bookmark"))
                   .payload,
               QVariant(QStringLiteral("/srv/music")));
-    EXPECT_EQ(entry(rowIndex(S::devices, QStringLiteral("device-/")), QStringLiteral("Remove from Sidebar")).payload,
+    EXPECT_EQ(entry(rowIndex(S::devices, QStringLiteral("device-/")), QStringLiteral("Remove from Sidebar"))
+                  .payload,
               QVariant(QStringLiteral("/")));
     const QModelIndex webRow = m_model->index(2, 0, sectionIndex(S::connections));
     ASSERT_EQ(webRow.data().toString(), QStringLiteral("web"));
@@ -168,7 +173,8 @@ TEST_F(SidebarMenuPayloadTest, ItemsCarryWhatTheirActionsRead)
     EXPECT_EQ(entry(webRow, QStringLiteral("New Group\u2026")).payload, QVariant(web.idText()));
     EXPECT_EQ(entry(webRow, QStringLiteral("Remove")).payload, QVariant(web.idText()));
     const SidebarMenuEntry empty
-        = entry(rowIndex(S::devices, QStringLiteral("device-") + m_sources.trashPath), QStringLiteral("Empty Trash\u2026"));
+        = entry(rowIndex(S::devices, QStringLiteral("device-") + m_sources.trashPath),
+                QStringLiteral("Empty Trash\u2026"));
     EXPECT_EQ(empty.shortcut, QStringLiteral("Ctrl+Shift+Backspace"));
     EXPECT_EQ(entry(webRow, QStringLiteral("Connect")).row.get(), m_model->itemAt(webRow));
 }

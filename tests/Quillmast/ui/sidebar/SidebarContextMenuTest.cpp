@@ -46,7 +46,8 @@ public:
 class NoDetails : public ConnectionDetailsEditor
 {
 public:
-    QCoro::Task<std::optional<ConnectionExtras>> edit(StoredCredential, QStringList, QPointer<QObject>) override
+    QCoro::Task<std::optional<ConnectionExtras>> edit(StoredCredential, QStringList,
+                                                      QPointer<QObject>) override
     {
         co_return std::nullopt;
     }
@@ -98,11 +99,11 @@ TEST(SidebarContextMenuTest, ShowsEntriesAsPlannedAndReportsTheChosenOne)
     SidebarMenuEntry empty = item(QStringLiteral("Empty Trash\u2026"), SidebarMenuAction::emptyTrash);
     empty.shortcut = QStringLiteral("Ctrl+Shift+Backspace");
     QList<SidebarMenuEntry> chosen;
-    SidebarContextMenu menu({item(QStringLiteral("Open"), SidebarMenuAction::connect), SidebarMenuEntry::separator(),
-                             empty, group},
+    SidebarContextMenu menu({item(QStringLiteral("Open"), SidebarMenuAction::connect),
+                             SidebarMenuEntry::separator(), empty, group},
                             [&chosen](const SidebarMenuEntry& entry) { chosen.append(entry); });
-    EXPECT_EQ(titles(menu), (QStringList{"Open", "---", "Empty Trash\u2026",
-                                         "Move to Group>[\u2713No Group|---|R&&D]"}));
+    EXPECT_EQ(titles(menu),
+              (QStringList{"Open", "---", "Empty Trash\u2026", "Move to Group>[\u2713No Group|---|R&&D]"}));
     EXPECT_EQ(actionTitled(menu, QStringLiteral("Empty Trash\u2026"))->shortcut(),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace));
     actionTitled(menu, QStringLiteral("R&&D"))->trigger();
@@ -118,7 +119,8 @@ protected:
     {
         m_sources.devices = [] {
             SidebarDeviceRows rows;
-            rows.devices = {{QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")}};
+            rows.devices
+                = {{QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")}};
             return rows;
         };
         m_sources.bookmarks = [] {
@@ -228,8 +230,8 @@ TEST(GroupNamePromptDialogTest, OffersAnEditableList260WideThatCompletesTheGroup
 
 TEST(ConnectionDetailsDialogTest, ShowsTheConnectionAndSaveGivesTheEnteredExtras)
 {
-    StoredCredential web(StoredCredential::CredentialType::sftp, QStringLiteral("web"), QStringLiteral("h.example"),
-                         22, QStringLiteral("me"));
+    StoredCredential web(StoredCredential::CredentialType::sftp, QStringLiteral("web"),
+                         QStringLiteral("h.example"), 22, QStringLiteral("me"));
     web.nickname = QStringLiteral("Web <b>server</b>");
     web.group = QStringLiteral("Work");
     auto* parent = new QWidget;
@@ -237,7 +239,8 @@ TEST(ConnectionDetailsDialogTest, ShowsTheConnectionAndSaveGivesTheEnteredExtras
     ConnectionDetailsPrompter prompter;
     auto editing = prompter.edit(web, {QStringLiteral("Home"), QStringLiteral("Work")}, parent);
     ConnectionDetailsDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = parent->findChild<ConnectionDetailsDialog*>()); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (dialog = parent->findChild<ConnectionDetailsDialog*>()); }, 5000));
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Details for \u201cWeb <b>server</b>\u201d"));
     EXPECT_EQ(dialog->extrasView().width(), ConnectionDetailsDialog::blockWidth);
@@ -252,7 +255,8 @@ TEST(ConnectionDetailsDialogTest, ShowsTheConnectionAndSaveGivesTheEnteredExtras
     ASSERT_TRUE(QTest::qWaitFor([&] { return !parent->findChild<ConnectionDetailsDialog*>(); }, 5000));
 
     auto cancelling = prompter.edit(web, {}, parent);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = parent->findChild<ConnectionDetailsDialog*>()); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (dialog = parent->findChild<ConnectionDetailsDialog*>()); }, 5000));
     dialog->cancelButton().click();
     EXPECT_FALSE(QCoro::waitFor(std::move(cancelling)));
     delete parent;
