@@ -8,8 +8,8 @@
 #include "Quillmast/model/sidebar/SidebarDevices.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
 #include "Quillmast/model/tags/FinderTags.h"
-#include "Quillmast/ui/pane/TagDots.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/pane/TagDots.h"
 #include "Quillmast/ui/sidebar/ConnectionDetailsPrompter.h"
 #include "Quillmast/ui/sidebar/SidebarView.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -121,7 +121,8 @@ void WindowSidebar::makeActions(WindowSidebarServices& services, SidebarConfigur
     actions.savedSearches = savedSearches;
     actions.parentWindow = m_view;
     const QPointer<SidebarDevices> devices(m_devices);
-    actions.hiddenDevicePaths = [devices] { return devices ? devices->hiddenDevicePaths() : QSet<QString>(); };
+    actions.hiddenDevicePaths
+        = [devices] { return devices ? devices->hiddenDevicePaths() : QSet<QString>(); };
     actions.hideDevice = [devices](const QString& path) {
         if (devices)
             devices->hideDevice(path);
