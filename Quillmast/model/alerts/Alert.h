@@ -40,6 +40,10 @@ struct AlertTextField
     // Earlier entries, newest first, offered in a drop-down list that also
     // completes what is typed; a plain field when empty.
     QStringList history;
+    // Offers the drop-down list even when history is empty.
+    bool dropDown = false;
+    // The field's width; a default minimum when none.
+    std::optional<int> width;
     // Masked as it is typed, for a password; never offered history.
     bool secret = false;
     QString placeholder;

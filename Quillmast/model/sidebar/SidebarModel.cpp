@@ -8,6 +8,7 @@
 #include "Quillmast/model/sidebar/SidebarViewDelegate.h"
 #include "Quillmast/model/sidebar/StoredTexts.h"
 #include "Quillmast/model/tags/FinderTags.h"
+#include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
@@ -341,10 +342,41 @@ void SidebarModel::toggleConnectionGroup(const QString& group)
 {
     if (!m_collapsedGroups.remove(group))
         m_collapsedGroups.insert(group);
+    storeCollapsedGroups();
+    reloadSection(SidebarSection::connections, connectionRows());
+}
+
+void SidebarModel::renameCollapsedGroup(const QString& from, const QString& to)
+{
+    if (!m_collapsedGroups.remove(from))
+        return;
+    m_collapsedGroups.insert(to);
+    storeCollapsedGroups();
+}
+
+void SidebarModel::expandGroupUnstored(const QString& group)
+{
+    m_collapsedGroups.remove(group);
+}
+
+void SidebarModel::storeCollapsedGroups()
+{
     QStringList groups(m_collapsedGroups.begin(), m_collapsedGroups.end());
     groups.sort();
     m_defaults.set(collapsedGroupsKey, QVariant(groups).toList());
-    reloadSection(SidebarSection::connections, connectionRows());
+}
+
+QStringList SidebarModel::connectionGroupNames() const
+{
+    QStringList names;
+    for (const StoredCredential& credential : m_connections) {
+        const QString name = trimmed(credential.group);
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
+    return names;
 }
 
 void SidebarModel::setRecentFolders(QStringList folders)
@@ -495,6 +527,19 @@ std::optional<SidebarSection> SidebarModel::sectionAt(const QModelIndex& index) 
 const SidebarItem* SidebarModel::itemAt(const QModelIndex& index) const
 {
     return index.isValid() ? static_cast<const SidebarItem*>(index.internalPointer()) : nullptr;
+}
+
+std::shared_ptr<const SidebarItem> SidebarModel::sharedItemAt(const QModelIndex& index) const
+{
+    const SidebarItem* item = itemAt(index);
+    const auto section = item ? m_sectionOf.constFind(item) : m_sectionOf.cend();
+    if (section == m_sectionOf.cend())
+        return nullptr;
+    for (const auto& row : m_sectionItems.value(*section)) {
+        if (row.get() == item)
+            return row;
+    }
+    return nullptr;
 }
 
 Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const

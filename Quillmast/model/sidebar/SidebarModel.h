@@ -73,6 +73,8 @@ public:
     const QList<SidebarSection>& visibleSections() const { return m_visibleSections; }
     std::optional<SidebarSection> sectionAt(const QModelIndex& index) const;
     const SidebarItem* itemAt(const QModelIndex& index) const;
+    // The row at index, kept alive for an action that runs after a reload.
+    std::shared_ptr<const SidebarItem> sharedItemAt(const QModelIndex& index) const;
     QModelIndex indexOf(SidebarSection section) const;
     // The rows of a section, hidden sections included.
     QList<const SidebarItem*> rows(SidebarSection section) const;
@@ -84,6 +86,16 @@ public:
     void setSectionExpanded(SidebarSection section, bool expanded);
     const QSet<QString>& collapsedConnectionGroups() const { return m_collapsedGroups; }
     void toggleConnectionGroup(const QString& group);
+    // A collapsed group stays collapsed under its new name, stored at once;
+    // an expanded one changes nothing.
+    void renameCollapsedGroup(const QString& from, const QString& to);
+    // Shows the group's connections; remembered in memory only, until the
+    // collapsed set is next stored.
+    void expandGroupUnstored(const QString& group);
+    // The distinct trimmed groups of the connections read last, in natural order.
+    QStringList connectionGroupNames() const;
+    // Reads the saved connections again and rebuilds the Connections rows.
+    void reloadConnections();
     const QStringList& recentFolders() const { return m_recentFolders; }
     // Records a visited folder: newest first, at most ten, never the home
     // folder or "/", exact texts compared.
@@ -94,6 +106,8 @@ public:
     const QHash<QString, QString>& deviceFreeSpace() const { return m_devices.freeSpace; }
     // Reads the Devices source again, as after a rescan.
     void reloadDevices();
+    // The user's Trash folder, whose row opens itself.
+    const QString& trashPath() const { return m_sources.trashPath; }
 
     // Opens the row: a path, tag, connection or saved search goes to the
     // delegate; a group header toggles its group; the Trash opens itself.
@@ -118,7 +132,7 @@ private:
     Rows recentFolderRows() const;
     Rows tagRows() const;
     Rows connectionRows() const;
-    void reloadConnections();
+    void storeCollapsedGroups();
     QCoro::Task<> readConnectionsInBackground(quint64 generation);
     Rows savedSearchRows() const;
     Rows deviceRows();

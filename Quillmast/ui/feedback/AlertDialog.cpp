@@ -67,13 +67,16 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
     } else if (!alert.informativeText.isEmpty()) {
         texts->addWidget(plainLabel(alert.informativeText, this));
     }
-    if (alert.textField && !alert.textField->history.isEmpty()) {
+    if (alert.textField && (alert.textField->dropDown || !alert.textField->history.isEmpty())) {
         auto* choices = new QComboBox(this);
         choices->setEditable(true);
         choices->setInsertPolicy(QComboBox::NoInsert);
         choices->addItems(alert.textField->history);
         choices->setEditText(alert.textField->initialText);
-        choices->setMinimumWidth(300);
+        if (alert.textField->width)
+            choices->setFixedWidth(*alert.textField->width);
+        else
+            choices->setMinimumWidth(300);
         m_nameField = choices->lineEdit();
         texts->addWidget(choices);
     } else if (alert.textField) {

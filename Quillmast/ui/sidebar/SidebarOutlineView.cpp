@@ -184,6 +184,11 @@ bool SidebarOutlineView::viewportEvent(QEvent* event)
 
 void SidebarOutlineView::mousePressEvent(QMouseEvent* event)
 {
+    // A right click asks for the row's menu; selecting the row would open it.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     const QModelIndex index = indexAt(event->position().toPoint());
     if (isOnEjectButton(index, event->position().toPoint())) {
         if (event->button() == Qt::LeftButton)

@@ -1,6 +1,8 @@
 #include "Quillmast/ui/sidebar/SidebarView.h"
 
+#include "Quillmast/model/sidebar/SidebarActions.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
+#include "Quillmast/ui/sidebar/SidebarContextMenu.h"
 #include "Quillmast/ui/sidebar/SidebarOutlineView.h"
 #include "Quillmast/ui/sidebar/SidebarRowDelegate.h"
 #include "Quillmast/ui/theme/ApplicationPalette.h"
@@ -33,6 +35,40 @@ SidebarView::SidebarView(SidebarModel& model, KeyboardShortcutSettings& shortcut
         if (self && self->onExitKeyboardFocus)
             self->onExitKeyboardFocus();
     };
+}
+
+void SidebarView::setActions(SidebarActions* actions)
+{
+    m_actions = actions;
+    m_outline->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_outline, &QWidget::customContextMenuRequested, this, &SidebarView::showContextMenu,
+            Qt::UniqueConnection);
+}
+
+SidebarContextMenu* SidebarView::contextMenuAt(const QPoint& point)
+{
+    if (!m_actions)
+        return nullptr;
+    const QList<SidebarMenuEntry> entries = m_actions->menuFor(m_outline->indexAt(point));
+    if (entries.isEmpty())
+        return nullptr;
+    const QPointer<SidebarActions> actions = m_actions;
+    return new SidebarContextMenu(
+        entries,
+        [actions](const SidebarMenuEntry& entry) {
+            if (actions)
+                actions->perform(entry);
+        },
+        this);
+}
+
+void SidebarView::showContextMenu(const QPoint& point)
+{
+    SidebarContextMenu* menu = contextMenuAt(point);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_outline->viewport()->mapToGlobal(point));
 }
 
 void SidebarView::focusOutline()

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class KeyboardShortcutSettings;
+class SidebarActions;
+class SidebarContextMenu;
 class SidebarModel;
 class SidebarOutlineView;
 class Theme;
@@ -37,6 +40,12 @@ public:
     void applyTheme(const Theme& theme);
     std::optional<QColor> keyboardFocusColor() const { return m_focusColor; }
 
+    // Gives the outline its context menu: a right click builds the menu of
+    // the heading or row under the pointer afresh; none on empty space.
+    void setActions(SidebarActions* actions);
+    // The menu for the point of the outline's viewport, not shown; null when it has no items.
+    SidebarContextMenu* contextMenuAt(const QPoint& point);
+
     // The theme's background blended 5 % towards black.
     static QColor sidebarBackground(const Theme& theme);
 
@@ -45,9 +54,11 @@ protected:
 
 private:
     void updateFrame();
+    void showContextMenu(const QPoint& point);
 
     SidebarModel& m_model;
     SidebarOutlineView* m_outline;
+    QPointer<SidebarActions> m_actions;
     std::optional<QColor> m_focusColor;
     double m_focusWidth = 0;
     QColor m_background;

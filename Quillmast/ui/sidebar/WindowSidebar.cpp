@@ -4,11 +4,14 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/sidebar/RecentFolderRecorder.h"
+#include "Quillmast/model/sidebar/SidebarActions.h"
 #include "Quillmast/model/sidebar/SidebarConfiguration.h"
 #include "Quillmast/model/sidebar/SidebarDevices.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
 #include "Quillmast/model/tags/FinderTags.h"
+#include "Quillmast/ui/feedback/WidgetPrompter.h"
 #include "Quillmast/ui/pane/TagDots.h"
+#include "Quillmast/ui/sidebar/ConnectionDetailsPrompter.h"
 #include "Quillmast/ui/sidebar/SidebarOutlineView.h"
 #include "Quillmast/ui/sidebar/SidebarView.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -51,6 +54,7 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
     SidebarSources sources = withDefaults(std::move(services.sources));
     if (!sources.devices && services.prompter)
         watchDevices(sources, *services.defaults, *services.prompter);
+    SavedSearchManager* const savedSearches = sources.savedSearches;
     m_model = new SidebarModel(std::move(sources), configuration, *services.defaults, notifications, this);
     m_router = new SidebarRouter(view.controller(), std::move(services.routing), this);
     m_model->setDelegate(m_router, m_router);
@@ -69,6 +73,7 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
         *m_model, services.bookmarks ? *services.bookmarks : BookmarkManager::shared(), services.prompter,
         QPointer<QObject>(&view)));
     view.setSidebar(m_view);
+    makeActions(services, configuration, notifications, savedSearches);
     const QPointer<SidebarModel> model(m_model);
     for (PaneManager* pane : {&view.leftPaneManager(), &view.rightPaneManager()}) {
         new RecentFolderRecorder(
@@ -109,8 +114,39 @@ void WindowSidebar::watchDevices(SidebarSources& sources, UserDefaults& defaults
     };
 }
 
+void WindowSidebar::makeActions(WindowSidebarServices& services, SidebarConfiguration& configuration,
+                                NotificationCenter& notifications, SavedSearchManager* savedSearches)
+{
+    UserPrompter& prompter = services.prompter ? *services.prompter : WidgetPrompter::shared();
+    ConnectionDetailsEditor& editor
+        = services.detailsEditor ? *services.detailsEditor : ConnectionDetailsPrompter::shared();
+    SidebarActionServices actions{configuration, notifications, prompter, editor};
+    actions.connections = services.connectionStore;
+    actions.bookmarks = services.bookmarks;
+    actions.savedSearches = savedSearches;
+    actions.parentWindow = m_view;
+    const QPointer<SidebarDevices> devices(m_devices);
+    actions.hiddenDevicePaths
+        = [devices] { return devices ? devices->hiddenDevicePaths() : QSet<QString>(); };
+    actions.hideDevice = [devices](const QString& path) {
+        if (devices)
+            devices->hideDevice(path);
+    };
+    actions.showAllDevices = [devices] {
+        if (devices)
+            devices->showAllDevices();
+    };
+    actions.emptyTrash = [this] {
+        if (m_registry)
+            m_registry->run(CommandId::emptyTrash);
+    };
+    m_actions = new SidebarActions(*m_model, std::move(actions), this);
+    m_view->setActions(m_actions);
+}
+
 void WindowSidebar::registerOn(CommandRegistry& registry)
 {
+    m_registry = &registry;
     registry.add(CommandId::toggleSidebar, [this](const CommandContext&) { m_body.toggleSidebar(); });
     registry.add(CommandId::focusSidebar, [this](const CommandContext&) { m_body.focusSidebar(); });
 }

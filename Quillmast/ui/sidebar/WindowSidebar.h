@@ -4,9 +4,13 @@
 #include "Quillmast/model/sidebar/SidebarSources.h"
 
 #include <QObject>
+#include <QPointer>
 
 class BookmarkManager;
 class CommandRegistry;
+class ConnectionDetailsEditor;
+class KeychainConnectionStore;
+class SidebarActions;
 class DualPaneViewController;
 class KeyboardShortcutSettings;
 class NotificationCenter;
@@ -33,6 +37,10 @@ struct WindowSidebarServices
     // The application's stores and this computer's drives when empty.
     std::optional<SidebarSources> sources;
     SidebarRouterServices routing;
+    // The context menu's stores and its details dialog; the shared ones when null.
+    KeychainConnectionStore* connectionStore = nullptr;
+    BookmarkManager* bookmarks = nullptr;
+    ConnectionDetailsEditor* detailsEditor = nullptr;
 };
 
 // A main window's sidebar: its item model over the stores, the view in the
@@ -46,21 +54,27 @@ class WindowSidebar : public QObject
 public:
     WindowSidebar(DualPaneViewController& view, WindowSidebarServices services, QObject* parent = nullptr);
 
-    // Toggle Sidebar and Focus Sidebar.
+    // Toggle Sidebar and Focus Sidebar; the context menu's Empty Trash runs
+    // the registry's command.
     void registerOn(CommandRegistry& registry);
 
     SidebarModel& model() const { return *m_model; }
     SidebarView& view() const { return *m_view; }
     SidebarRouter& router() const { return *m_router; }
+    SidebarActions& actions() const { return *m_actions; }
     // The drives and the Trash; null when the sources brought their own.
     SidebarDevices* devices() const { return m_devices; }
 
 private:
     void watchDevices(SidebarSources& sources, UserDefaults& defaults, UserPrompter& prompter);
+    void makeActions(WindowSidebarServices& services, SidebarConfiguration& configuration,
+                     NotificationCenter& notifications, SavedSearchManager* savedSearches);
 
     DualPaneViewController& m_body;
     SidebarDevices* m_devices = nullptr;
     SidebarModel* m_model;
     SidebarRouter* m_router;
     SidebarView* m_view;
+    SidebarActions* m_actions = nullptr;
+    QPointer<CommandRegistry> m_registry;
 };

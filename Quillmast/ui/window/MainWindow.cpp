@@ -404,6 +404,7 @@ void MainWindow::buildSidebar()
     services.shortcuts = m_services.shortcuts;
     services.sources = m_services.sidebarSources;
     services.prompter = m_services.prompter;
+    services.connectionStore = m_services.panes.connections;
     services.routing.connectWithConfig
         = [connector = QPointer(&m_connections->connector())](
               const QString& kind, const QMap<QString, QString>& config, std::optional<QString> password,

@@ -9,13 +9,18 @@
 #include "Quillmast/model/mounts/MountManager.h"
 #include "Quillmast/model/platform/Keychain.h"
 #include "Quillmast/model/plugins/PluginManager.h"
-#include "tests/Quillmast/alerts/ScriptedPrompter.h"
+#include "Quillmast/model/sidebar/SidebarActions.h"
+#include "Quillmast/model/sidebar/SidebarModel.h"
+#include "Quillmast/ui/menu/MainMenu.h"
+#include "Quillmast/ui/settings/SettingsWindow.h"
+#include "Quillmast/ui/sidebar/WindowSidebar.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/mount/MountManagerBridge.h"
 #include "TessalCore/mount/SMBProvider.h"
 #include "TessalCore/runtime/IoPool.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/mounts/FakeGio.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
@@ -677,6 +682,27 @@ TEST_F(AppDelegateKeychainTest, AKeyringThatFailsDoesNotHoldUpTheLaunchAndALater
     launchAndSettle();
     EXPECT_EQ(m_defaults.boolValue(labelledKey), true);
     EXPECT_EQ(labels().value(saved.idText()), QStringLiteral("Quillmast: ann@one.example:22"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppDelegateTest, CustomizeSidebarInAHeadingsMenuOpensSettingsOnTheSidebarTab)
+{
+    auto delegate = launchedDelegate();
+    MainWindow& window = *delegate->mainWindowController();
+    SidebarModel& model = window.sidebar().model();
+    const QModelIndex heading = model.index(0, 0);
+    ASSERT_TRUE(model.sectionAt(heading));
+    const QList<SidebarMenuEntry> menu = window.sidebar().actions().menuFor(heading);
+    ASSERT_FALSE(menu.isEmpty());
+    EXPECT_EQ(menu.last().title, QStringLiteral("Customize Sidebar\u2026"));
+    QCoro::waitFor(window.sidebar().actions().perform(menu.last()));
+    SettingsWindow* settings = delegate->mainMenu()->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->currentTabIdentifier(), QStringLiteral("sidebar"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/sidebar/SidebarActions.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
 #include "Quillmast/model/window/SplitLayout.h"
 #include "Quillmast/ui/pane/FileTableView.h"
@@ -149,6 +150,36 @@ TEST_F(SidebarWindowTest, DownAndReturnOpenTheChosenFolderInTheActivePane)
     // Shown after a navigation, it is a recent folder now.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !body.rightPaneManager().isLoading(); }, 10000));
     EXPECT_EQ(m_defaults.value(SidebarModel::recentFoldersKey).toStringList(), QStringList{documents});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SidebarWindowTest, TheTrashRowsEmptyTrashRunsTheWindowsEmptyTrashCommand)
+{
+    MainWindowServices services = windowServices(m_themes, m_activities);
+    const QString trash = m_home.path() + QStringLiteral("/.local/share/Trash/files");
+    services.sidebarSources->trashPath = trash;
+    services.sidebarSources->devices = [trash] {
+        SidebarDeviceRows rows;
+        rows.devices = {{trash, QStringLiteral("Trash"), QStringLiteral("trash")}};
+        return rows;
+    };
+    MainWindow window(services);
+    int emptied = 0;
+    window.commands().add(CommandId::emptyTrash, [&emptied](const CommandContext&) { ++emptied; });
+    SidebarModel& model = window.sidebar().model();
+    const QModelIndex row = model.index(0, 0, model.indexOf(SidebarSection::devices));
+    ASSERT_EQ(row.data(SidebarModel::pathRole).toString(), trash);
+    const QList<SidebarMenuEntry> menu = window.sidebar().actions().menuFor(row);
+    const auto empty = std::find_if(menu.cbegin(), menu.cend(), [](const SidebarMenuEntry& entry) {
+        return entry.title == QStringLiteral("Empty Trash\u2026");
+    });
+    ASSERT_NE(empty, menu.cend());
+    QCoro::waitFor(window.sidebar().actions().perform(*empty));
+    EXPECT_EQ(emptied, 1);
+    EXPECT_EQ(window.sidebar().view().outline().contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 }  // namespace
