@@ -24,6 +24,7 @@
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/plugins/PluginWindowsHost.h"
 #include "Quillmast/ui/plugins/SystemTrayStatusArea.h"
+#include "Quillmast/model/sidebar/SidebarActions.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/hotkey/X11HotKeyGrabber.h"
@@ -220,7 +221,7 @@ void AppDelegate::installCloseModalMonitor()
 void AppDelegate::observeSidebarSettingsRequests()
 {
     step(QStringLiteral("sidebarSettingsObserver"));
-    m_menuServices.notifications->addObserver(this, SettingsWindow::openSidebarSettings, nullptr,
+    m_menuServices.notifications->addObserver(this, SidebarActions::openSidebarSettings, nullptr,
                                               [this](const Notification&) {
                                                   m_mainMenu->showSettings(QStringLiteral("sidebar"));
                                               });

@@ -69,8 +69,6 @@ class SettingsWindow : public QWidget
 
 public:
     static constexpr std::chrono::milliseconds flashDuration{1300};
-    // Posted by the sidebar to bring the window forward on its Sidebar tab.
-    static inline const QString openSidebarSettings = QStringLiteral("Quillmast.OpenSidebarSettings");
 
     explicit SettingsWindow(SettingsWindowServices services, QWidget* parent = nullptr);
     ~SettingsWindow() override;

@@ -30,7 +30,8 @@ struct WindowSidebarServices
     KeyboardShortcutSettings* shortcuts = nullptr;
     // The shared configuration when null.
     SidebarConfiguration* configuration = nullptr;
-    // Where dropped folders become bookmarks and dragged ones move; the shared store when null.
+    // Where dropped folders become bookmarks, dragged ones move and the menu
+    // removes them; the shared store when null.
     BookmarkManager* bookmarks = nullptr;
     // Where the Devices section explains a failed eject or an unreadable Trash.
     UserPrompter* prompter = nullptr;
@@ -39,7 +40,6 @@ struct WindowSidebarServices
     SidebarRouterServices routing;
     // The context menu's stores and its details dialog; the shared ones when null.
     KeychainConnectionStore* connectionStore = nullptr;
-    BookmarkManager* bookmarks = nullptr;
     ConnectionDetailsEditor* detailsEditor = nullptr;
 };
 
