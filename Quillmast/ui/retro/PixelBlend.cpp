@@ -1,5 +1,7 @@
 #include "Quillmast/ui/retro/PixelBlend.h"
 
+#include "Quillmast/ui/retro/ChannelTable.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -255,6 +258,70 @@ struct RunLayer
     }
 };
 
+// The stack with its top layers, those that treat each component on its
+// own and stay the same along a row, looked up from a table for each kind of
+// row: the scanlines give two, the rows with a line and those without.
+class RowTables
+{
+public:
+    // Nothing when tables would not help.
+    static std::optional<RowTables> make(const QList<RunLayer>& layers)
+    {
+        using Kind = PixelBlend::Layer::Kind;
+        if (!ChannelTable::available())
+            return std::nullopt;
+        qsizetype first = layers.size();
+        int lines = 0;
+        while (first > 0 && layers[first - 1].kind != Kind::image && lines + (layers[first - 1].kind == Kind::rows) < 2)
+            lines += layers[--first].kind == Kind::rows;
+        if (first == layers.size())
+            return std::nullopt;
+        return RowTables(layers.first(first), layers.sliced(first));
+    }
+
+    void blend(quint32* pixels, int count, int x, int y)
+    {
+        for (const RunLayer& layer : m_below)
+            layer.apply(pixels, count, x, y);
+        table(y).apply(pixels, count);
+    }
+
+private:
+    RowTables(QList<RunLayer> below, QList<RunLayer> top)
+        : m_below(std::move(below))
+        , m_top(std::move(top))
+    {
+    }
+
+    // The line of the row, the one thing that differs between rows.
+    quint32 line(int y) const
+    {
+        for (const RunLayer& layer : m_top) {
+            if (layer.kind == PixelBlend::Layer::Kind::rows && y < layer.image->height())
+                return *reinterpret_cast<const quint32*>(layer.image->constScanLine(y));
+        }
+        return 0;
+    }
+
+    const ChannelTable& table(int y)
+    {
+        const quint32 key = line(y);
+        for (const auto& [line, table] : m_tables) {
+            if (line == key)
+                return table;
+        }
+        m_tables.emplace_back(key, ChannelTable([this, y](quint32* pixels, int count) {
+                                  for (const RunLayer& layer : m_top)
+                                      layer.apply(pixels, count, 0, y);
+                              }));
+        return m_tables.back().second;
+    }
+
+    QList<RunLayer> m_below;
+    QList<RunLayer> m_top;
+    std::vector<std::pair<quint32, ChannelTable>> m_tables;
+};
+
 bool isPlainImage(const QImage* image)
 {
     return image && image->format() == QImage::Format_ARGB32_Premultiplied
@@ -313,8 +380,13 @@ void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers)
     if (layers.isEmpty())
         return;
     const std::optional<QList<RunLayer>> prepared = runLayers(painter, layers);
+    std::optional<RowTables> tables = prepared ? RowTables::make(*prepared) : std::nullopt;
     const bool done
-        = prepared && forEachRun(painter, area, [&prepared](quint32* pixels, int count, int x, int y) {
+        = prepared && forEachRun(painter, area, [&prepared, &tables](quint32* pixels, int count, int x, int y) {
+              if (tables) {
+                  tables->blend(pixels, count, x, y);
+                  return;
+              }
               for (int start = 0; start < count; start += kBlockPixels) {
                   const int block = std::min(kBlockPixels, count - start);
                   for (const RunLayer& layer : *prepared)
