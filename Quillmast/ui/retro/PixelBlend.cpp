@@ -228,6 +228,19 @@ bool isSourceOver(const QPainter& painter)
 // block in the processor's first-level cache that the layer below left it in.
 constexpr int kBlockPixels = 512;
 
+// Source over of black at each of the alphas, the premultiplied black
+// pixels made a block at a time where the processor's cache holds them.
+void shadeRow(quint32* pixels, int count, const uchar* alphas)
+{
+    quint32 black[kBlockPixels];
+    for (int start = 0; start < count; start += kBlockPixels) {
+        const int block = std::min(kBlockPixels, count - start);
+        for (int i = 0; i < block; ++i)
+            black[i] = quint32(alphas[start + i]) << 24;
+        sourceOverRow(pixels + start, block, black, 1);
+    }
+}
+
 // A layer ready to be applied to blocks of pixels.
 struct RunLayer
 {
@@ -245,6 +258,10 @@ struct RunLayer
             if (y < image->height() && x < image->width())
                 sourceOverRow(pixels, std::min(count, image->width() - x),
                               reinterpret_cast<const quint32*>(image->constScanLine(y)) + x, 1);
+            return;
+        case Kind::shade:
+            if (y < image->height() && x < image->width())
+                shadeRow(pixels, std::min(count, image->width() - x), image->constScanLine(y) + x);
             return;
         case Kind::rows:
             if (y < image->height()) {
@@ -270,9 +287,13 @@ public:
         using Kind = PixelBlend::Layer::Kind;
         if (!ChannelTable::available())
             return std::nullopt;
+        // Images differ along a row; one line layer at most tells rows apart.
+        const auto alongRows = [](const RunLayer& layer) {
+            return layer.kind != Kind::image && layer.kind != Kind::shade;
+        };
         qsizetype first = layers.size();
         int lines = 0;
-        while (first > 0 && layers[first - 1].kind != Kind::image && lines + (layers[first - 1].kind == Kind::rows) < 2)
+        while (first > 0 && alongRows(layers[first - 1]) && lines + (layers[first - 1].kind == Kind::rows) < 2)
             lines += layers[--first].kind == Kind::rows;
         if (first == layers.size())
             return std::nullopt;
@@ -322,10 +343,9 @@ private:
     std::vector<std::pair<quint32, ChannelTable>> m_tables;
 };
 
-bool isPlainImage(const QImage* image)
+bool isPlainImage(const QImage* image, QImage::Format format)
 {
-    return image && image->format() == QImage::Format_ARGB32_Premultiplied
-        && image->devicePixelRatio() == 1.0;
+    return image && image->format() == format && image->devicePixelRatio() == 1.0;
 }
 
 // The layers as the blocks take them; nothing when some layer needs the painter.
@@ -336,7 +356,8 @@ std::optional<QList<RunLayer>> runLayers(const QPainter& painter, const QList<Pi
         using Kind = PixelBlend::Layer::Kind;
         const bool withImage = layer.kind == Kind::image || layer.kind == Kind::rows;
         if ((layer.kind != Kind::screen && !isSourceOver(painter))
-            || (withImage && !isPlainImage(layer.image)))
+            || (withImage && !isPlainImage(layer.image, QImage::Format_ARGB32_Premultiplied))
+            || (layer.kind == Kind::shade && !isPlainImage(layer.image, QImage::Format_Alpha8)))
             return std::nullopt;
         // The colour as the raster engine blends it.
         prepared.append({layer.kind, qPremultiply(layer.color.rgba64()).toArgb32(), layer.image});
@@ -356,11 +377,14 @@ void paintLayer(QPainter& painter, const QRect& area, const PixelBlend::Layer& l
         painter.restore();
         return;
     case Kind::image:
+    case Kind::shade:
     case Kind::rows: {
         painter.save();
         painter.setClipRect(area, Qt::IntersectClip);
         if (layer.kind == Kind::image)
             painter.drawImage(QPoint(0, 0), *layer.image);
+        else if (layer.kind == Kind::shade)
+            painter.drawImage(QPoint(0, 0), layer.image->convertToFormat(QImage::Format_ARGB32_Premultiplied));
         else
             painter.drawImage(
                 QRectF(area.left(), 0, area.width(), layer.image->deviceIndependentSize().height()),
