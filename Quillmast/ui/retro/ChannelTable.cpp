@@ -13,7 +13,7 @@ namespace {
 // it did.
 #if defined(QM_CHANNELTABLE_VBMI)
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int lookUpWide(quint32* pixels, int count,
-                                                                        const quint8 (*values)[256])
+                                                                      const quint8 (*values)[256])
 {
     __m512i quarters[4][4];
     for (int component = 0; component < 4; ++component) {
@@ -21,8 +21,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int lookUpWide(quint32* p
             quarters[component][quarter] = _mm512_load_si512(values[component] + quarter * 64);
     }
     // Bytes lie in memory as blue, green, red, alpha.
-    const __mmask64 components[4] = {0x1111111111111111ull, 0x2222222222222222ull, 0x4444444444444444ull,
-                                     0x8888888888888888ull};
+    const __mmask64 components[4]
+        = {0x1111111111111111ull, 0x2222222222222222ull, 0x4444444444444444ull, 0x8888888888888888ull};
     int i = 0;
     for (; i + 16 <= count; i += 16) {
         auto* at = reinterpret_cast<__m512i*>(pixels + i);
@@ -77,6 +77,6 @@ void ChannelTable::apply(quint32* pixels, int count) const
     for (; i < count; ++i) {
         const quint32 pixel = pixels[i];
         pixels[i] = quint32(m_values[0][pixel & 0xff]) | quint32(m_values[1][(pixel >> 8) & 0xff]) << 8
-                  | quint32(m_values[2][(pixel >> 16) & 0xff]) << 16 | quint32(m_values[3][pixel >> 24]) << 24;
+            | quint32(m_values[2][(pixel >> 16) & 0xff]) << 16 | quint32(m_values[3][pixel >> 24]) << 24;
     }
 }

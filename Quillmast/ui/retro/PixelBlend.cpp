@@ -288,12 +288,12 @@ public:
         if (!ChannelTable::available())
             return std::nullopt;
         // Images differ along a row; one line layer at most tells rows apart.
-        const auto alongRows = [](const RunLayer& layer) {
-            return layer.kind != Kind::image && layer.kind != Kind::shade;
-        };
+        const auto alongRows
+            = [](const RunLayer& layer) { return layer.kind != Kind::image && layer.kind != Kind::shade; };
         qsizetype first = layers.size();
         int lines = 0;
-        while (first > 0 && alongRows(layers[first - 1]) && lines + (layers[first - 1].kind == Kind::rows) < 2)
+        while (first > 0 && alongRows(layers[first - 1])
+               && lines + (layers[first - 1].kind == Kind::rows) < 2)
             lines += layers[--first].kind == Kind::rows;
         if (first == layers.size())
             return std::nullopt;
@@ -384,7 +384,8 @@ void paintLayer(QPainter& painter, const QRect& area, const PixelBlend::Layer& l
         if (layer.kind == Kind::image)
             painter.drawImage(QPoint(0, 0), *layer.image);
         else if (layer.kind == Kind::shade)
-            painter.drawImage(QPoint(0, 0), layer.image->convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            painter.drawImage(QPoint(0, 0),
+                              layer.image->convertToFormat(QImage::Format_ARGB32_Premultiplied));
         else
             painter.drawImage(
                 QRectF(area.left(), 0, area.width(), layer.image->deviceIndependentSize().height()),
@@ -405,18 +406,18 @@ void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers)
         return;
     const std::optional<QList<RunLayer>> prepared = runLayers(painter, layers);
     std::optional<RowTables> tables = prepared ? RowTables::make(*prepared) : std::nullopt;
-    const bool done
-        = prepared && forEachRun(painter, area, [&prepared, &tables](quint32* pixels, int count, int x, int y) {
-              if (tables) {
-                  tables->blend(pixels, count, x, y);
-                  return;
-              }
-              for (int start = 0; start < count; start += kBlockPixels) {
-                  const int block = std::min(kBlockPixels, count - start);
-                  for (const RunLayer& layer : *prepared)
-                      layer.apply(pixels + start, block, x + start, y);
-              }
-          });
+    const bool done = prepared
+        && forEachRun(painter, area, [&prepared, &tables](quint32* pixels, int count, int x, int y) {
+                          if (tables) {
+                              tables->blend(pixels, count, x, y);
+                              return;
+                          }
+                          for (int start = 0; start < count; start += kBlockPixels) {
+                              const int block = std::min(kBlockPixels, count - start);
+                              for (const RunLayer& layer : *prepared)
+                                  layer.apply(pixels + start, block, x + start, y);
+                          }
+                      });
     if (done)
         return;
     for (const Layer& layer : layers)

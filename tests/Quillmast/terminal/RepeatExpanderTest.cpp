@@ -35,7 +35,10 @@ TEST(RepeatExpanderTest, ARepeatBecomesTheLastCharacterWrittenOut)
         {"z\x1b[2;7b", "zzz"},
         {QByteArray("z\x1b[2\0\rb", 7), QByteArray("z\0\rzz", 5)},
         {"\x1b[?2b", "\x1b[?2b"},
-        {QByteArray("z\x1b\0[1\x7f" "b", 7), QByteArray("z\0\x7fz", 4)},
+        {QByteArray("z\x1b\0[1\x7f"
+                    "b",
+                    7),
+         QByteArray("z\0\x7fz", 4)},
         {"z\x1b\xb3\xff[2b", "zzz"},
         {"\x1b[\x1b[9bz", "z"},
         // Held bytes past what a sequence keeps are left out.
@@ -53,7 +56,8 @@ TEST(RepeatExpanderTest, ARepeatBecomesTheLastCharacterWrittenOut)
 
 TEST(RepeatExpanderTest, OutputWithoutARepeatPassesAsOneRunOfItself)
 {
-    const QByteArray input = "line 1 \x1b[32mgreen\x1b[0m text\r\n\x1b]0;title\x07\x1b" "7\xe2\x94\x80\x1b[2;5H\n";
+    const QByteArray input = "line 1 \x1b[32mgreen\x1b[0m text\r\n\x1b]0;title\x07\x1b"
+                             "7\xe2\x94\x80\x1b[2;5H\n";
     RepeatExpander expander;
     QList<QByteArrayView> runs;
     expander.filter(input, [&runs](QByteArrayView run) { runs.append(run); });
