@@ -12,6 +12,12 @@ void CsiArgumentLimit::filter(QByteArrayView bytes, const std::function<void(QBy
 {
     qsizetype runStart = 0;
     for (qsizetype index = 0; index < bytes.size(); ++index) {
+        // Plain output holds nothing to leave out: on to the next ESC.
+        if (m_state == State::ground) {
+            index = bytes.indexOf(kEsc, index);
+            if (index < 0)
+                break;
+        }
         if (keeps(bytes[index]))
             continue;
         if (index > runStart)

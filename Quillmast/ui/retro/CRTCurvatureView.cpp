@@ -38,8 +38,12 @@ void CRTCurvatureView::updateFilter()
     gradient.setColorAt(1, rim);
     // Beyond half the radius the rim keeps its full darkness.
     gradient.setSpread(QGradient::PadSpread);
-    QPainter painter(&m_rim);
-    painter.fillRect(rect(), gradient);
+    {
+        QPainter painter(&m_rim);
+        painter.fillRect(rect(), gradient);
+    }
+    // Black throughout: its alphas say it all.
+    m_rim.convertTo(QImage::Format_Alpha8);
 }
 
 void CRTCurvatureView::resizeEvent(QResizeEvent* event)
@@ -52,5 +56,5 @@ QList<PixelBlend::Layer> CRTCurvatureView::blendLayers() const
 {
     if (m_rim.isNull())
         return {};
-    return {{PixelBlend::Layer::Kind::image, QColor(), &m_rim}};
+    return {{PixelBlend::Layer::Kind::shade, QColor(), &m_rim}};
 }

@@ -39,6 +39,6 @@ private:
     QPointF m_center;
     double m_radius = 0;
     double m_scale = 0;
-    // The rim, drawn once per size and intensity.
+    // The rim, drawn once per size and intensity, as the alphas of its black.
     QImage m_rim;
 };

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/retro/PixelBlend.h"
 
+#include "Quillmast/ui/retro/ChannelTable.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -225,6 +228,19 @@ bool isSourceOver(const QPainter& painter)
 // block in the processor's first-level cache that the layer below left it in.
 constexpr int kBlockPixels = 512;
 
+// Source over of black at each of the alphas, the premultiplied black
+// pixels made a block at a time where the processor's cache holds them.
+void shadeRow(quint32* pixels, int count, const uchar* alphas)
+{
+    quint32 black[kBlockPixels];
+    for (int start = 0; start < count; start += kBlockPixels) {
+        const int block = std::min(kBlockPixels, count - start);
+        for (int i = 0; i < block; ++i)
+            black[i] = quint32(alphas[start + i]) << 24;
+        sourceOverRow(pixels + start, block, black, 1);
+    }
+}
+
 // A layer ready to be applied to blocks of pixels.
 struct RunLayer
 {
@@ -243,6 +259,10 @@ struct RunLayer
                 sourceOverRow(pixels, std::min(count, image->width() - x),
                               reinterpret_cast<const quint32*>(image->constScanLine(y)) + x, 1);
             return;
+        case Kind::shade:
+            if (y < image->height() && x < image->width())
+                shadeRow(pixels, std::min(count, image->width() - x), image->constScanLine(y) + x);
+            return;
         case Kind::rows:
             if (y < image->height()) {
                 const quint32 line = *reinterpret_cast<const quint32*>(image->constScanLine(y));
@@ -255,10 +275,77 @@ struct RunLayer
     }
 };
 
-bool isPlainImage(const QImage* image)
+// The stack with its top layers, those that treat each component on its
+// own and stay the same along a row, looked up from a table for each kind of
+// row: the scanlines give two, the rows with a line and those without.
+class RowTables
 {
-    return image && image->format() == QImage::Format_ARGB32_Premultiplied
-        && image->devicePixelRatio() == 1.0;
+public:
+    // Nothing when tables would not help.
+    static std::optional<RowTables> make(const QList<RunLayer>& layers)
+    {
+        using Kind = PixelBlend::Layer::Kind;
+        if (!ChannelTable::available())
+            return std::nullopt;
+        // Images differ along a row; one line layer at most tells rows apart.
+        const auto alongRows
+            = [](const RunLayer& layer) { return layer.kind != Kind::image && layer.kind != Kind::shade; };
+        qsizetype first = layers.size();
+        int lines = 0;
+        while (first > 0 && alongRows(layers[first - 1])
+               && lines + (layers[first - 1].kind == Kind::rows) < 2)
+            lines += layers[--first].kind == Kind::rows;
+        if (first == layers.size())
+            return std::nullopt;
+        return RowTables(layers.first(first), layers.sliced(first));
+    }
+
+    void blend(quint32* pixels, int count, int x, int y)
+    {
+        for (const RunLayer& layer : m_below)
+            layer.apply(pixels, count, x, y);
+        table(y).apply(pixels, count);
+    }
+
+private:
+    RowTables(QList<RunLayer> below, QList<RunLayer> top)
+        : m_below(std::move(below))
+        , m_top(std::move(top))
+    {
+    }
+
+    // The line of the row, the one thing that differs between rows.
+    quint32 line(int y) const
+    {
+        for (const RunLayer& layer : m_top) {
+            if (layer.kind == PixelBlend::Layer::Kind::rows && y < layer.image->height())
+                return *reinterpret_cast<const quint32*>(layer.image->constScanLine(y));
+        }
+        return 0;
+    }
+
+    const ChannelTable& table(int y)
+    {
+        const quint32 key = line(y);
+        for (const auto& [line, table] : m_tables) {
+            if (line == key)
+                return table;
+        }
+        m_tables.emplace_back(key, ChannelTable([this, y](quint32* pixels, int count) {
+                                  for (const RunLayer& layer : m_top)
+                                      layer.apply(pixels, count, 0, y);
+                              }));
+        return m_tables.back().second;
+    }
+
+    QList<RunLayer> m_below;
+    QList<RunLayer> m_top;
+    std::vector<std::pair<quint32, ChannelTable>> m_tables;
+};
+
+bool isPlainImage(const QImage* image, QImage::Format format)
+{
+    return image && image->format() == format && image->devicePixelRatio() == 1.0;
 }
 
 // The layers as the blocks take them; nothing when some layer needs the painter.
@@ -269,7 +356,8 @@ std::optional<QList<RunLayer>> runLayers(const QPainter& painter, const QList<Pi
         using Kind = PixelBlend::Layer::Kind;
         const bool withImage = layer.kind == Kind::image || layer.kind == Kind::rows;
         if ((layer.kind != Kind::screen && !isSourceOver(painter))
-            || (withImage && !isPlainImage(layer.image)))
+            || (withImage && !isPlainImage(layer.image, QImage::Format_ARGB32_Premultiplied))
+            || (layer.kind == Kind::shade && !isPlainImage(layer.image, QImage::Format_Alpha8)))
             return std::nullopt;
         // The colour as the raster engine blends it.
         prepared.append({layer.kind, qPremultiply(layer.color.rgba64()).toArgb32(), layer.image});
@@ -289,11 +377,15 @@ void paintLayer(QPainter& painter, const QRect& area, const PixelBlend::Layer& l
         painter.restore();
         return;
     case Kind::image:
+    case Kind::shade:
     case Kind::rows: {
         painter.save();
         painter.setClipRect(area, Qt::IntersectClip);
         if (layer.kind == Kind::image)
             painter.drawImage(QPoint(0, 0), *layer.image);
+        else if (layer.kind == Kind::shade)
+            painter.drawImage(QPoint(0, 0),
+                              layer.image->convertToFormat(QImage::Format_ARGB32_Premultiplied));
         else
             painter.drawImage(
                 QRectF(area.left(), 0, area.width(), layer.image->deviceIndependentSize().height()),
@@ -313,14 +405,19 @@ void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers)
     if (layers.isEmpty())
         return;
     const std::optional<QList<RunLayer>> prepared = runLayers(painter, layers);
-    const bool done
-        = prepared && forEachRun(painter, area, [&prepared](quint32* pixels, int count, int x, int y) {
-              for (int start = 0; start < count; start += kBlockPixels) {
-                  const int block = std::min(kBlockPixels, count - start);
-                  for (const RunLayer& layer : *prepared)
-                      layer.apply(pixels + start, block, x + start, y);
-              }
-          });
+    std::optional<RowTables> tables = prepared ? RowTables::make(*prepared) : std::nullopt;
+    const bool done = prepared
+        && forEachRun(painter, area, [&prepared, &tables](quint32* pixels, int count, int x, int y) {
+                          if (tables) {
+                              tables->blend(pixels, count, x, y);
+                              return;
+                          }
+                          for (int start = 0; start < count; start += kBlockPixels) {
+                              const int block = std::min(kBlockPixels, count - start);
+                              for (const RunLayer& layer : *prepared)
+                                  layer.apply(pixels + start, block, x + start, y);
+                          }
+                      });
     if (done)
         return;
     for (const Layer& layer : layers)

@@ -27,6 +27,10 @@ struct Layer
         // drawImage(QPoint(0, 0), *image) inside area, in the painter's
         // composition mode.
         image,
+        // drawImage(QPoint(0, 0), black) inside area, in the painter's
+        // composition mode, black being black at the alpha of each pixel of
+        // *image, an Format_Alpha8 image: a quarter of the pixels to read.
+        shade,
         // Each row y of area filled with the pixel (0, y) of *image, in the
         // painter's composition mode: lines across the whole width.
         rows,

@@ -125,6 +125,20 @@ BlendCase image(
             [picture](QPainter& p) { p.drawImage(QPoint(0, 0), picture); }};
 }
 
+// Black at the alphas of an Alpha8 image, against the black image drawn.
+BlendCase shade(
+    const char* name, QImage::Format format, Paint prepare = [](QPainter&) {})
+{
+    const QImage alphas = layer().convertToFormat(QImage::Format_Alpha8);
+    return {name, format, std::move(prepare),
+            [alphas](QPainter& p) {
+                PixelBlend::blend(p, alphas.rect(), {{PixelBlend::Layer::Kind::shade, QColor(), &alphas}});
+            },
+            [alphas](QPainter& p) {
+                p.drawImage(QPoint(0, 0), alphas.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            }};
+}
+
 const auto translated = [](QPainter& p) { p.translate(7, 4); };
 const auto clipped = [](QPainter& p) { p.setClipRect(20, 10, 40, 30); };
 const auto scaled = [](QPainter& p) { p.scale(0.5, 0.5); };
@@ -154,7 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         image("layer, translated", QImage::Format_RGB32, layer(), translated),
         image("layer, clipped", QImage::Format_RGB32, layer(), clipped),
         image("layer, multiplying", QImage::Format_RGB32, layer(), multiplying),
-        image("unpremultiplied layer", QImage::Format_RGB32, layer(QImage::Format_ARGB32))),
+        image("unpremultiplied layer", QImage::Format_RGB32, layer(QImage::Format_ARGB32)),
+        shade("shade on RGB32", QImage::Format_RGB32),
+        shade("shade on premultiplied", QImage::Format_ARGB32_Premultiplied),
+        shade("shade, translated", QImage::Format_RGB32, translated),
+        shade("shade, clipped", QImage::Format_RGB32, clipped)),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // Lines one pixel a row: every third row dark, the others clear.
@@ -205,6 +223,42 @@ TEST_P(Stack, GivesExactlyThePixelsOfItsLayersPaintedOneAfterAnother)
         using Kind = PixelBlend::Layer::Kind;
         PixelBlend::blend(painter, c.area,
                           {{Kind::image, QColor(), &picture},
+                           {Kind::screen, amber},
+                           {Kind::rows, QColor(), &rows},
+                           {Kind::fill, dark}});
+    }
+    EXPECT_EQ(firstDifference(actual, expected), "") << c.name;
+}
+
+TEST_P(Stack, WithAShadeBeneathGivesThePixelsOfItsLayersPaintedOneAfterAnother)
+{
+    const StackCase& c = GetParam();
+    const QImage alphas = layer().convertToFormat(QImage::Format_Alpha8);
+    const QImage rows = everyThirdRow();
+    const QColor dark = withAlpha(Qt::black, 0.03f);
+    QImage expected = everyValue(c.format);
+    {
+        QPainter painter(&expected);
+        c.prepare(painter);
+        painter.save();
+        painter.setClipRect(c.area, Qt::IntersectClip);
+        painter.drawImage(QPoint(0, 0), alphas.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        painter.restore();
+        painter.setCompositionMode(QPainter::CompositionMode_Screen);
+        painter.fillRect(c.area, amber);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (int y = c.area.top(); y <= std::min(c.area.bottom(), rows.height() - 1); ++y)
+            painter.fillRect(QRect(c.area.left(), y, c.area.width(), 1),
+                             QColor::fromRgba(qUnpremultiply(rows.pixel(0, y))));
+        painter.fillRect(c.area, dark);
+    }
+    QImage actual = everyValue(c.format);
+    {
+        QPainter painter(&actual);
+        c.prepare(painter);
+        using Kind = PixelBlend::Layer::Kind;
+        PixelBlend::blend(painter, c.area,
+                          {{Kind::shade, QColor(), &alphas},
                            {Kind::screen, amber},
                            {Kind::rows, QColor(), &rows},
                            {Kind::fill, dark}});
