@@ -72,6 +72,10 @@ KbdInteractiveAuthentication no
 PermitRootLogin no
 AllowUsers qmpass qmkey qmsftp qmjump qmlock qmcopy
 Subsystem sftp internal-sftp
+# The suite's tests log in side by side; the default (10 pending logins,
+# then a random 30% turned away) resets some of them before the key exchange.
+MaxStartups 200
+MaxSessions 100
 Match User qmkey,qmsftp,qmjump
   PasswordAuthentication no
 Match User qmsftp

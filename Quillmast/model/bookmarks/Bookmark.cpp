@@ -2,22 +2,6 @@
 
 #include "Quillmast/model/search/StoredSearchJson.h"
 
-namespace {
-
-// Missing and null read as absent; any other non-text makes the record unreadable.
-bool readOptionalString(const QJsonObject& object, const char* key, std::optional<QString>& into)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    into = value.toString();
-    return true;
-}
-
-}  // namespace
-
 Bookmark Bookmark::make(QString name, QString path, std::optional<QString> icon,
                         std::optional<QString> shortcut)
 {

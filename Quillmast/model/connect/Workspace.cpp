@@ -8,18 +8,6 @@ namespace {
 
 constexpr auto kDates = StoredCredential::DateForm::referenceSeconds;
 
-// Missing and null read as absent; any other non-text makes the record unreadable.
-bool readOptionalString(const QJsonObject& object, const char* key, std::optional<QString>& into)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    into = value.toString();
-    return true;
-}
-
 std::optional<WorkspacePane> readPane(const QJsonValue& value)
 {
     return value.isObject() ? WorkspacePane::fromJson(value.toObject()) : std::nullopt;

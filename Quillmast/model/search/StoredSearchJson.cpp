@@ -54,6 +54,17 @@ std::optional<QString> readString(const QJsonObject& object, const char* key)
     return value.toString();
 }
 
+bool readOptionalString(const QJsonObject& object, const char* key, std::optional<QString>& into)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return true;
+    if (!value.isString())
+        return false;
+    into = value.toString();
+    return true;
+}
+
 std::optional<bool> readBool(const QJsonObject& object, const char* key)
 {
     const QJsonValue value = object.value(QLatin1String(key));

@@ -23,6 +23,8 @@ std::optional<QUuid> readUuid(const QJsonObject& object, const char* key);
 double toStored(const QDateTime& date);
 std::optional<QDateTime> readDate(const QJsonObject& object, const char* key);
 std::optional<QString> readString(const QJsonObject& object, const char* key);
+// Missing and null leave `into` absent; false for any other non-text value.
+bool readOptionalString(const QJsonObject& object, const char* key, std::optional<QString>& into);
 std::optional<bool> readBool(const QJsonObject& object, const char* key);
 // A whole number that fits 64 bits.
 std::optional<qint64> readInteger(const QJsonObject& object, const char* key);

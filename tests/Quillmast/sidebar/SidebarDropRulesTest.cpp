@@ -9,6 +9,7 @@
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
+#include "tests/Quillmast/sidebar/SidebarDropSources.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
@@ -31,25 +32,7 @@ class SidebarDropRulesTest : public ::testing::Test
 protected:
     SidebarDropRulesTest()
     {
-        m_sources.homePath = m_dir.mkdir(QStringLiteral("home"));
-        m_sources.exists = [](const QString&) { return true; };
-        m_sources.bookmarks = [this] {
-            QList<SidebarItemType::Bookmark> rows;
-            for (const Bookmark& bookmark : m_store->bookmarks())
-                rows.append({bookmark.path, bookmark.name});
-            return rows;
-        };
-        m_sources.devices = [] {
-            SidebarDeviceRows rows;
-            rows.devices
-                = {{QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")}};
-            return rows;
-        };
-        m_sources.connections = [] {
-            return QList<StoredCredential>{
-                StoredCredential(StoredCredential::CredentialType::sftp, QStringLiteral("box"),
-                                 QStringLiteral("host.example"), 22, QStringLiteral("me"))};
-        };
+        m_sources = test::sidebarDropSources(m_dir.mkdir(QStringLiteral("home")), m_store);
         m_defaults.set(
             SidebarModel::recentFoldersKey,
             QVariantList{path(QStringLiteral("r1")), path(QStringLiteral("r2")), path(QStringLiteral("r3"))});

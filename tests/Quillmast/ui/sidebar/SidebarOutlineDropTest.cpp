@@ -8,6 +8,7 @@
 #include "Quillmast/model/sidebar/SidebarModel.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
+#include "tests/Quillmast/sidebar/SidebarDropSources.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
@@ -34,25 +35,7 @@ class SidebarOutlineDropTest : public ::testing::Test
 protected:
     SidebarOutlineDropTest()
     {
-        m_sources.homePath = m_dir.mkdir(QStringLiteral("home"));
-        m_sources.exists = [](const QString&) { return true; };
-        m_sources.bookmarks = [this] {
-            QList<SidebarItemType::Bookmark> rows;
-            for (const Bookmark& bookmark : m_store->bookmarks())
-                rows.append({bookmark.path, bookmark.name});
-            return rows;
-        };
-        m_sources.devices = [] {
-            SidebarDeviceRows rows;
-            rows.devices
-                = {{QStringLiteral("/"), QStringLiteral("File System"), QStringLiteral("internaldrive")}};
-            return rows;
-        };
-        m_sources.connections = [] {
-            return QList<StoredCredential>{
-                StoredCredential(StoredCredential::CredentialType::sftp, QStringLiteral("box"),
-                                 QStringLiteral("host.example"), 22, QStringLiteral("me"))};
-        };
+        m_sources = test::sidebarDropSources(m_dir.mkdir(QStringLiteral("home")), m_store);
     }
 
     // names: the bookmarks the store holds.
