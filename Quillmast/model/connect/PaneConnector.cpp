@@ -401,7 +401,7 @@ PaneConnector::ProviderRef PaneConnector::makeProvider(const StoredCredential& c
                                    : PaneManager::makeProvider(credential);
 }
 
-PaneConnector::ProviderRef PaneConnector::localDisk() const
+PaneConnector::ProviderRef PaneConnector::localDisk()
 {
     return std::make_shared<LocalProvider>(QStringLiteral("/"));
 }

@@ -117,8 +117,9 @@ public:
                                                 ProviderRef provider);
 
 private:
-    QCoro::Task<> openPairedLocalFolder(std::optional<StoredCredential> credential,
-                                        QPointer<PaneManager> pane);
+    // Static: it runs on after a connection opened, when this connector may be gone.
+    static QCoro::Task<> openPairedLocalFolder(std::optional<StoredCredential> credential,
+                                               QPointer<PaneManager> pane);
     QCoro::Task<bool> connectFromCredential(StoredCredential credential, QPointer<PaneManager> pane);
     QCoro::Task<> openSavedMatch(StoredCredential credential, ServerAddress address);
     QCoro::Task<> connectNew(ProviderRef provider, ServerAddress address);
@@ -128,7 +129,7 @@ private:
     QCoro::Task<StoredCredential> storedVersionOf(StoredCredential credential);
     QString sftpUser(const ServerAddress& address) const;
     QCoro::Task<> showFailure(const QString& info);
-    ProviderRef localDisk() const;
+    static ProviderRef localDisk();
 
     DualPaneController& m_panes;
     PaneConnectorServices m_services;

@@ -173,13 +173,15 @@ JSValueRef fetch(PluginBridges& self, JSContextRef ctx, size_t count, const JSVa
         return self.createRejectedPromise(ctx, *refusal);
     const HttpRequest request = std::get<HttpRequest>(std::move(made));
     const std::shared_ptr<CompletionMailbox> mailbox = self.mailbox();
-    HttpClient* client = self.httpClient() ? self.httpClient() : &pluginClient();
+    HttpClient* client = self.httpClient();
     return self.createAsyncPromise(
         ctx, [request, mailbox, client](PluginBridges::Settle resolve, PluginBridges::Settle reject) {
             // The settles move on to the GUI thread: they must be dropped there.
             PluginWorkPool::pool().start([request, mailbox, client, resolve = std::move(resolve),
                                           reject = std::move(reject)]() mutable {
-                const Outcome outcome = perform(*client, request);
+                // The shared client reads the system's certificates when it is
+                // made: here, not inside the script's run on the GUI thread.
+                const Outcome outcome = perform(client ? *client : pluginClient(), request);
                 mailbox->post([outcome, resolve = std::move(resolve), reject = std::move(reject)] {
                     if (outcome.fulfilled)
                         resolve([outcome](JSContextRef context) { return responseObject(context, outcome); });

@@ -104,6 +104,9 @@ QCoro::Task<> TagDiscovery::gather(std::shared_ptr<TagWalk> walk)
 {
     QPointer<TagDiscovery> self(this);
     const std::shared_ptr<std::atomic_bool> stopped = m_stopped;
+    // The timer may have ended the discovery before its first slice.
+    if (*stopped)
+        co_return;
     for (;;) {
         auto walking = onIoPool([walk, stopped] {
             const TagWalk::Slice slice = walk->walkFor(kSlice, *stopped);

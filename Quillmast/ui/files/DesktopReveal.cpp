@@ -3,6 +3,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -39,7 +40,8 @@ void revealInDesktop(const QString& localPath, const QDBusConnection& bus)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{fileUri(localPath)} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    // The application holds the watcher: one still waiting at quit goes with it.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [localPath](QDBusPendingCallWatcher* done) {
         if (done->isError())
             openFolder(localPath);

@@ -49,7 +49,12 @@ ColumnBrowserView::ColumnBrowserView(PaneManager& pane, QWidget* parent)
     });
 }
 
-ColumnBrowserView::~ColumnBrowserView() = default;
+// The syncs still waiting end while this view is whole.
+ColumnBrowserView::~ColumnBrowserView()
+{
+    ++m_syncGeneration;
+    m_tree->endWaitingLoads();
+}
 
 void ColumnBrowserView::rebuild()
 {

@@ -174,10 +174,12 @@ void PreviewPanel::refreshAppearance()
         applyTheme(*m_services.themes->currentTheme());
 }
 
-void PreviewPanel::applyTheme(const Theme& theme)
+void PreviewPanel::applyTheme(const Theme& given)
 {
     m_applyingTheme = true;
-    m_theme = std::make_shared<Theme>(theme);
+    // The given theme may be the one m_theme holds: read only the new copy.
+    m_theme = std::make_shared<Theme>(given);
+    const Theme& theme = *m_theme;
     QPalette panel = palette();
     panel.setColor(QPalette::Window, theme.backgroundColor());
     setPalette(panel);

@@ -45,6 +45,13 @@ TagTokenField::TagTokenField(QWidget* parent)
             [this] { QMetaObject::invokeMethod(this, &TagTokenField::finishTyped, Qt::QueuedConnection); });
 }
 
+// QWidget's destructor takes the focus from the typing field after this
+// class and its owner's are gone; its editingFinished would reach both.
+TagTokenField::~TagTokenField()
+{
+    m_editor->disconnect(this);
+}
+
 void TagTokenField::setTokens(const QStringList& tokens)
 {
     m_tokens.clear();

@@ -22,6 +22,8 @@ public:
     using Completions = std::function<QStringList(const QString& typed)>;
 
     explicit TagTokenField(QWidget* parent = nullptr);
+    // The typing field, losing the focus as it goes, finishes no editing.
+    ~TagTokenField() override;
 
     void setTokens(const QStringList& tokens);
     // The finished tokens, then the text being typed when there is any.

@@ -156,6 +156,11 @@ TagColorButton* TagsEditorWindow::colorButton(const QString& tagName) const
     return nullptr;
 }
 
+TagsEditorWindow::~TagsEditorWindow()
+{
+    m_tokens->disconnect(this);
+}
+
 QStringList TagsEditorWindow::currentTokens() const
 {
     return TagEditSession::currentTokens(m_tokens->items());

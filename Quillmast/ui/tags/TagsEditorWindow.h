@@ -31,6 +31,9 @@ public:
     using Apply = std::function<void(const QStringList& paths, FinderTags::Transform transform)>;
 
     TagsEditorWindow(QStringList paths, Apply apply, QWidget* parent = nullptr);
+    // QDialog's destructor hides the window, and the field losing the focus
+    // would ask this window, already gone, to refresh.
+    ~TagsEditorWindow() override;
 
     TagTokenField* tokenField() const { return m_tokens; }
     // Red, Orange, Yellow, Green, Blue, Purple, Gray.

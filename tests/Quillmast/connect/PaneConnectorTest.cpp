@@ -145,6 +145,20 @@ TEST_F(PaneConnectorTest, AConnectedProviderOpensAtItsInitialPathWithItsLocalFol
     EXPECT_EQ(right().currentPath(), AppPaths::homeDir() + QStringLiteral("/site"));
 }
 
+TEST_F(PaneConnectorTest, AConnectionWhoseConnectorGoesMidwayStillOpensItsLocalFolderBeside)
+{
+    StoredCredential credential = record();
+    credential.localPath = QStringLiteral("~/site");
+    QDir().mkpath(AppPaths::homeDir() + QStringLiteral("/site"));
+
+    QCoro::Task<> opening = connector().openRemoteConnection(m_nextProvider, credential);
+    m_connector.reset();
+    QCoro::waitFor(std::move(opening));
+
+    EXPECT_EQ(left().provider(), m_nextProvider);
+    EXPECT_EQ(right().currentPath(), AppPaths::homeDir() + QStringLiteral("/site"));
+}
+
 TEST_F(PaneConnectorTest, AnInitialPathMissingOnTheServerOpensAtTheRootAndAFileIsNoLocalFolder)
 {
     StoredCredential credential = record();

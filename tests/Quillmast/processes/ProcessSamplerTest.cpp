@@ -317,7 +317,8 @@ CpuReading readCpu(BusyChild& child, ProcessSampler& sampler)
     reading.first = find(sampler.sample(), child.pid())->cpuUsage;
     const quint64 wanted = before + quint64(::sysconf(_SC_CLK_TCK));
     EXPECT_TRUE(QTest::qWaitFor([&] { return cpuTicks(child.pid()) >= wanted; }, 60000));
-    const ProcessItem* item = find(sampler.sample(), child.pid());
+    const QList<ProcessItem> second = sampler.sample();
+    const ProcessItem* item = find(second, child.pid());
     const quint64 after = cpuTicks(child.pid());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     reading.second = item ? item->cpuUsage : -1;

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +55,21 @@ TEST(SidebarTagsTest, StartsFromTheFavouritesOrTheColoursThenAddsSortedNames)
     EXPECT_TRUE(FinderTags::favoriteTagNames().isEmpty());
 }
 
+// Counts the walk's readings of the time, wherever they happen.
+class CountingClock : public ManualClock
+{
+public:
+    TimePoint now() const override
+    {
+        ++m_reads;
+        return ManualClock::now();
+    }
+    int reads() const { return m_reads; }
+
+private:
+    mutable std::atomic_int m_reads{0};
+};
+
 class TagDiscoveryTest : public ::testing::Test
 {
 protected:
@@ -74,7 +91,7 @@ protected:
     }
 
     test::TempDir m_dir;
-    ManualClock m_clock;
+    CountingClock m_clock;
     NotificationCenter m_center;
     NotificationToken m_observer;
     int m_posts = 0;
@@ -123,9 +140,12 @@ TEST_F(TagDiscoveryTest, TheTimerEndsTheDiscoveryWithWhatWasReadSoFar)
     EXPECT_TRUE(discovery.discoveredTags().isEmpty());
     // The set stayed empty, so nothing is announced.
     EXPECT_EQ(m_posts, 0);
-    // The walk's slice arriving afterwards changes nothing.
+    // The walk, which would have started from the event loop, never does.
+    const int readsWhenEnded = m_clock.reads();
+    QCoreApplication::processEvents();
     ioPool()->waitForDone();
     QCoreApplication::processEvents();
+    EXPECT_EQ(m_clock.reads(), readsWhenEnded);
     EXPECT_EQ(finished.size(), 1);
     EXPECT_TRUE(discovery.discoveredTags().isEmpty());
     EXPECT_EQ(m_posts, 0);

@@ -3,9 +3,11 @@
 #include "TessalCore/core/PathCodec.h"
 #include "tests/support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
@@ -93,6 +95,8 @@ TEST(DesktopRevealTest, ShowItemsGetsTheFileUriOfTheExactBytes)
     ASSERT_EQ(arguments.size(), 2);
     EXPECT_EQ(arguments.at(0).toStringList(), QStringList{"file:///srv/My%20Files/caf%E9%231.txt"});
     EXPECT_EQ(arguments.at(1).toString(), QString());
+    // The reply reaches the application, which lets go of the call.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !qApp->findChild<QDBusPendingCallWatcher*>(); }, 10000));
     server.unregisterObject("/org/freedesktop/FileManager1");
     QDBusConnection::disconnectFromBus("file-manager");
     QDBusConnection::disconnectFromBus("application");

@@ -18,6 +18,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -420,6 +421,18 @@ TEST_F(PreviewPanelTest, OpaqueAndTranslucentThemes)
                       theme->headerBackgroundColor());
         }
     }
+}
+
+// The text view takes the colours of the theme the panel already holds.
+TEST_F(PreviewPanelTest, ATextPreviewTakesTheThemesColours)
+{
+    ASSERT_TRUE(m_themes.setTheme(QStringLiteral("modern")));
+    m_panel->applyTheme(*m_themes.currentTheme());
+    showLocal(write("plain.txt", "hello\n"));
+    ASSERT_TRUE(waitFor(PreviewPanel::Shown::text));
+    const QPalette text = m_panel->textView()->palette();
+    EXPECT_EQ(text.color(QPalette::Base), m_themes.currentTheme()->backgroundColor());
+    EXPECT_EQ(text.color(QPalette::Text), m_themes.currentTheme()->foregroundColor());
 }
 
 // --- the panel in the main window ---

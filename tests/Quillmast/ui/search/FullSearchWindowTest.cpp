@@ -112,6 +112,8 @@ TEST_F(FullSearchWindowTest, ControlEFlipsRegexAndSearchesOnlyWithText)
     QTest::keyClick(m_window, Qt::Key_Slash, Qt::ControlModifier);
     EXPECT_TRUE(m_window->caseSensitiveBox()->isChecked());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window->searchEngine().currentQuery().isEmpty(); }, 10000));
+    // The search it started ends before the window goes.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window->searchEngine().isSearching(); }, 30000));
 }
 
 }  // namespace
