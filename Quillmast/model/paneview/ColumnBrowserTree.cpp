@@ -4,7 +4,6 @@
 #include "TessalCore/local/LocalProvider.h"
 
 #include <QCollator>
-#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 
@@ -34,21 +33,7 @@ ColumnBrowserTree::ColumnBrowserTree(QObject* parent)
 {
 }
 
-ColumnBrowserTree::~ColumnBrowserTree()
-{
-    endWaitingLoads();
-}
-
-// A load waits for a signal of this tree, which reaches it from the event
-// loop: a tree that goes could no longer be heard, and its loads would wait
-// for ever.
-void ColumnBrowserTree::endWaitingLoads()
-{
-    ++m_generation;
-    m_reading.clear();
-    Q_EMIT loadsMayEnd();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-}
+ColumnBrowserTree::~ColumnBrowserTree() = default;
 
 void ColumnBrowserTree::rebuild(bool showHidden)
 {
@@ -78,7 +63,7 @@ QCoro::Task<> ColumnBrowserTree::load(QString folder)
     const quint64 generation = m_generation;
     request(folder);
     while (self && generation == m_generation && !m_children.contains(folder)) {
-        auto loaded = qCoro(this, &ColumnBrowserTree::loadsMayEnd);
+        auto loaded = qCoro(this, &ColumnBrowserTree::childrenLoaded);
         co_await loaded;
     }
 }
@@ -97,7 +82,6 @@ QCoro::Task<> ColumnBrowserTree::read(QString folder)
     m_reading.remove(folder);
     m_children.insert(folder, std::move(children));
     Q_EMIT childrenLoaded(folder);
-    Q_EMIT loadsMayEnd();
 }
 
 QStringList ColumnBrowserTree::folderChain(const QString& path)

@@ -36,12 +36,8 @@ public:
     const QList<FileItem>* children(const QString& folder) const;
     // Starts reading folder unless it is read or being read.
     void request(const QString& folder);
-    // Completes once folder's children are known (or a rebuild or the
-    // tree's end came first).
+    // Completes once folder's children are known (or a rebuild came first).
     QCoro::Task<> load(QString folder);
-    // Ends every waiting load now, for an owner about to go; reads still
-    // running are dropped. The destructor does it too.
-    void endWaitingLoads();
 
     // "/", "/a", "/a/b" for "/a/b": the folders of the columns down to path.
     static QStringList folderChain(const QString& path);
@@ -51,8 +47,6 @@ public:
 Q_SIGNALS:
     // folder's children are known.
     void childrenLoaded(const QString& folder);
-    // A folder's children are known, or the tree goes: waiting loads look again.
-    void loadsMayEnd();
 
 private:
     QCoro::Task<> read(QString folder);

@@ -49,12 +49,7 @@ ColumnBrowserView::ColumnBrowserView(PaneManager& pane, QWidget* parent)
     });
 }
 
-// The syncs still waiting end while this view is whole.
-ColumnBrowserView::~ColumnBrowserView()
-{
-    ++m_syncGeneration;
-    m_tree->endWaitingLoads();
-}
+ColumnBrowserView::~ColumnBrowserView() = default;
 
 void ColumnBrowserView::rebuild()
 {

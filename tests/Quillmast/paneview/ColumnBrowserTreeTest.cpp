@@ -1,9 +1,5 @@
 #include "Quillmast/model/paneview/ColumnBrowserTree.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "tests/support/TempDir.h"
-
-#include <QCoreApplication>
-#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
@@ -70,19 +66,6 @@ TEST_F(ColumnBrowserTreeTest, AFolderThatCannotBeReadHasNoChildren)
     EXPECT_TRUE(childrenOf(m_dir.path() + QStringLiteral("/missing")).isEmpty());
     EXPECT_NE(m_tree.children(m_dir.path() + QStringLiteral("/missing")), nullptr) << "read, and empty";
     EXPECT_TRUE(childrenOf(m_dir.file(QStringLiteral("plain"))).isEmpty());
-}
-
-TEST(ColumnBrowserTreeEndTest, ALoadStillWaitingWhenTheTreeGoesEnds)
-{
-    test::TempDir dir;
-    auto tree = std::make_unique<ColumnBrowserTree>();
-    QCoro::Task<> loading = tree->load(dir.path());
-    ASSERT_FALSE(loading.isReady()) << "the folder is read on a worker";
-    tree.reset();
-    EXPECT_TRUE(loading.isReady());
-    // The dropped read comes back to nothing.
-    ioPool()->waitForDone();
-    QCoreApplication::processEvents();
 }
 
 TEST(ColumnBrowserTreeChainTest, NamesTheFoldersOfEveryColumn)
