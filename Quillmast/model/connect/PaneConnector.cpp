@@ -118,6 +118,7 @@ QCoro::Task<> PaneConnector::openPairedLocalFolder(std::optional<StoredCredentia
 
 QCoro::Task<> PaneConnector::openSavedConnection(QString type, ConnectionSettings config)
 {
+    QPointer<PaneConnector> self(this);
     std::optional<StoredCredential> record;
     const QUuid id = QUuid::fromString(config.value(QStringLiteral("id")));
     if (KeychainConnectionStore* store = m_services.connections; store && !id.isNull()) {
@@ -128,6 +129,8 @@ QCoro::Task<> PaneConnector::openSavedConnection(QString type, ConnectionSetting
             // An unreadable keychain leaves the settings to connect with.
         }
     }
+    if (!self)
+        co_return;
     if (record)
         co_await connectWithConfig(type, config, record->password, record->nickname, record);
     else
@@ -188,6 +191,7 @@ QCoro::Task<> PaneConnector::connectWithConfig(QString type, ConnectionSettings 
                                                std::optional<QString> nickname,
                                                std::optional<StoredCredential> credential)
 {
+    QPointer<PaneConnector> self(this);
     QPointer<PaneManager> active = &m_panes.activePaneManager();
     QPointer<PaneManager> other = &m_panes.inactivePaneManager();
     // A saved connection opens from its record, as saved tabs do: the
@@ -198,7 +202,8 @@ QCoro::Task<> PaneConnector::connectWithConfig(QString type, ConnectionSettings 
         co_return;
     const ProviderRef provider = makeProvider(*recipe);
     if (const auto failure = co_await ConnectionSession::connectProvider(provider, recipe->host)) {
-        co_await showFailure(failure->message);
+        if (self)
+            co_await showFailure(failure->message);
         co_return;
     }
     const QString folder = co_await remoteStartPath(credential, provider);
@@ -221,6 +226,7 @@ bool PaneConnector::provider(const TessalProvider& provider, const ServerAddress
 
 QCoro::Task<> PaneConnector::openServerAddress(ServerAddress address)
 {
+    QPointer<PaneConnector> self(this);
     QPointer<PaneManager> active = &m_panes.activePaneManager();
     if (provider(*active->provider(), address)) {
         co_await active->navigate(address.path);
@@ -236,6 +242,8 @@ QCoro::Task<> PaneConnector::openServerAddress(ServerAddress address)
         } catch (const std::exception&) {
             // Without a keychain there are no saved connections to match.
         }
+        if (!self)
+            co_return;
         matches.removeIf([&](const StoredCredential& saved) { return !savedMatch(saved, address); });
         std::stable_sort(
             matches.begin(), matches.end(),
@@ -281,13 +289,17 @@ QString PaneConnector::sftpUser(const ServerAddress& address) const
 
 QCoro::Task<> PaneConnector::openSavedMatch(StoredCredential credential, ServerAddress address)
 {
+    QPointer<PaneConnector> self(this);
     QPointer<PaneManager> active = &m_panes.activePaneManager();
     QPointer<PaneManager> other = &m_panes.inactivePaneManager();
     // The listed record, without its password, is still worth a try.
     credential = co_await storedVersionOf(std::move(credential));
+    if (!self)
+        co_return;
     const ProviderRef provider = makeProvider(credential);
     if (const auto failure = co_await ConnectionSession::connectProvider(provider, credential.host)) {
-        co_await showFailure(failure->message);
+        if (self)
+            co_await showFailure(failure->message);
         co_return;
     }
     QString folder = address.path;
@@ -301,10 +313,11 @@ QCoro::Task<> PaneConnector::openSavedMatch(StoredCredential credential, ServerA
 
 QCoro::Task<> PaneConnector::connectNew(ProviderRef provider, ServerAddress address)
 {
+    QPointer<PaneConnector> self(this);
     QPointer<PaneManager> active = &m_panes.activePaneManager();
     if (co_await ConnectionSession::connectProvider(provider, address.host)) {
         // A new server usually wants a password or a key: the dialog offers both.
-        if (m_services.showConnectionDialog)
+        if (self && m_services.showConnectionDialog)
             m_services.showConnectionDialog(address);
         co_return;
     }
@@ -339,9 +352,10 @@ QCoro::Task<> PaneConnector::disconnectActivePane()
 
 QCoro::Task<> PaneConnector::restoreWorkspace(Workspace workspace)
 {
+    QPointer<PaneConnector> self(this);
     QPointer<PaneManager> right = &m_panes.rightPaneManager();
     co_await restorePane(m_panes.leftPaneManager(), workspace.left);
-    if (right)
+    if (self && right)
         co_await restorePane(*right, workspace.right);
 }
 
@@ -363,11 +377,15 @@ QCoro::Task<> PaneConnector::restorePane(PaneManager& target, WorkspacePane loca
 QCoro::Task<bool> PaneConnector::connectFromCredential(StoredCredential credential,
                                                        QPointer<PaneManager> pane)
 {
+    QPointer<PaneConnector> self(this);
     // A connection deleted since the workspace was saved still tries its snapshot.
     const StoredCredential record = co_await storedVersionOf(std::move(credential));
+    if (!self)
+        co_return false;
     const ProviderRef provider = makeProvider(record);
     if (const auto failure = co_await ConnectionSession::connectProvider(provider, record.host)) {
-        co_await showFailure(QStringLiteral("Could not restore ") + record.displayString()
+        if (self)
+            co_await showFailure(QStringLiteral("Could not restore ") + record.displayString()
                              + QStringLiteral(": ") + failure->message);
         co_return false;
     }

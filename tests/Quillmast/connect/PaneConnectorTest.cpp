@@ -159,6 +159,32 @@ TEST_F(PaneConnectorTest, AConnectionWhoseConnectorGoesMidwayStillOpensItsLocalF
     EXPECT_EQ(right().currentPath(), AppPaths::homeDir() + QStringLiteral("/site"));
 }
 
+// A window closed while its connection is tried takes its connector along:
+// the failure that comes later tells no one and reaches nothing of it.
+TEST_F(PaneConnectorTest, AConnectorGoneBeforeItsConnectionFailsShowsNothing)
+{
+    m_nextProvider = std::make_shared<ServerFake>(QStringList{}, true);
+    const std::vector<std::function<QCoro::Task<>(PaneConnector&)>> attempts = {
+        [this](PaneConnector& connector) {
+            return connector.restoreWorkspace({{QStringLiteral("/srv"), record()}, {QStringLiteral("/"), std::nullopt}});
+        },
+        [](PaneConnector& connector) {
+            return connector.connectWithConfig(QStringLiteral("ftp"), {{QStringLiteral("host"), QStringLiteral("f")}},
+                                               std::nullopt, std::nullopt, std::nullopt);
+        },
+        [](PaneConnector& connector) { return connector.openServerAddress(address(QStringLiteral("sftp://ann@box/srv"))); },
+    };
+    const ProviderRef before = left().provider();
+    for (const auto& attempt : attempts) {
+        QCoro::Task<> trying = attempt(connector());
+        m_connector.reset();
+        QCoro::waitFor(std::move(trying));
+    }
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+    EXPECT_TRUE(m_dialogs.isEmpty());
+    EXPECT_EQ(left().provider(), before);
+}
+
 TEST_F(PaneConnectorTest, AnInitialPathMissingOnTheServerOpensAtTheRootAndAFileIsNoLocalFolder)
 {
     StoredCredential credential = record();
