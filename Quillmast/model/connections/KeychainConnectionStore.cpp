@@ -317,8 +317,13 @@ void KeychainConnectionStore::setGroup(const std::optional<QString>& group, cons
 
 QStringList KeychainConnectionStore::allGroupNames() const
 {
+    return groupNames(loadAllCredentials());
+}
+
+QStringList KeychainConnectionStore::groupNames(const QList<StoredCredential>& credentials)
+{
     QStringList names;
-    for (const StoredCredential& credential : loadAllCredentials()) {
+    for (const StoredCredential& credential : credentials) {
         const QString name = credential.group.value_or(QString()).trimmed();
         if (!name.isEmpty() && !names.contains(name))
             names.append(name);

@@ -59,6 +59,8 @@ public:
     void setGroup(const std::optional<QString>& group, const QUuid& id);
     // The distinct group names in use, in natural order.
     QStringList allGroupNames() const;
+    // The distinct non-empty trimmed groups of these connections, in natural order.
+    static QStringList groupNames(const QList<StoredCredential>& credentials);
 
     // The per-kind saves: each makes a new record, stores its secret first,
     // then appends the record to the list, and returns it with its password.

@@ -1,6 +1,7 @@
 #include "Quillmast/model/sidebar/SidebarModel.h"
 
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/search/SavedSearchManager.h"
 #include "Quillmast/model/sidebar/SidebarConfiguration.h"
 #include "Quillmast/model/sidebar/SidebarDragPayload.h"
@@ -8,7 +9,6 @@
 #include "Quillmast/model/sidebar/SidebarViewDelegate.h"
 #include "Quillmast/model/sidebar/StoredTexts.h"
 #include "Quillmast/model/tags/FinderTags.h"
-#include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
@@ -368,15 +368,7 @@ void SidebarModel::storeCollapsedGroups()
 
 QStringList SidebarModel::connectionGroupNames() const
 {
-    QStringList names;
-    for (const StoredCredential& credential : m_connections) {
-        const QString name = trimmed(credential.group);
-        if (!name.isEmpty() && !names.contains(name))
-            names.append(name);
-    }
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
-    return names;
+    return KeychainConnectionStore::groupNames(m_connections);
 }
 
 void SidebarModel::setRecentFolders(QStringList folders)
