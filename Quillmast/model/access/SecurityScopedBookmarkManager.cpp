@@ -161,7 +161,7 @@ void SecurityScopedBookmarkManager::loadBookmarks()
     const std::optional<StoredFolderBookmarks::Entries> entries
         = stored ? StoredFolderBookmarks::decode(*stored) : std::nullopt;
     if (!entries) {
-        m_unreadable = m_defaults.value(storageKey);
+        m_unreadable.remember(m_defaults, storageKey);
         return;
     }
     for (auto entry = entries->begin(); entry != entries->end(); ++entry)
@@ -170,10 +170,7 @@ void SecurityScopedBookmarkManager::loadBookmarks()
 
 void SecurityScopedBookmarkManager::saveBookmarks()
 {
-    if (m_unreadable) {
-        m_defaults.set(unreadableKey, *m_unreadable);
-        m_unreadable.reset();
-    }
+    m_unreadable.keepAside(m_defaults, unreadableKey);
     StoredFolderBookmarks::Entries entries;
     for (const Entry& entry : std::as_const(m_storedBookmarks))
         entries.insert(entry.path, entry.data);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillmast/model/settings/UnreadableStoredValue.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
@@ -88,5 +90,5 @@ private:
     // By the path's canonical composition (NFC).
     QHash<QString, Entry> m_storedBookmarks;
     // The stored value that did not decode, until a save keeps it aside.
-    std::optional<QVariant> m_unreadable;
+    UnreadableStoredValue m_unreadable;
 };

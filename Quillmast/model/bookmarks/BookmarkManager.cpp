@@ -137,7 +137,7 @@ void BookmarkManager::load()
     if (decoded)
         m_bookmarks = QList<Bookmark>(decoded->begin(), decoded->end());
     else
-        m_unreadable = m_store.value(storageKey);
+        m_unreadable.remember(m_store, storageKey);
 }
 
 void BookmarkManager::addDefaultBookmarksIfEmpty(const QList<Bookmark>& defaults, const FolderExists& exists)
@@ -153,10 +153,7 @@ void BookmarkManager::addDefaultBookmarksIfEmpty(const QList<Bookmark>& defaults
 
 void BookmarkManager::saveBookmarks()
 {
-    if (m_unreadable) {
-        m_store.set(unreadableKey, *m_unreadable);
-        m_unreadable.reset();
-    }
+    m_unreadable.keepAside(m_store, unreadableKey);
     m_store.set(storageKey,
                 StoredSearchJson::encodeArray(std::vector<Bookmark>(m_bookmarks.begin(), m_bookmarks.end())));
     m_center.post(didChangeNotification);

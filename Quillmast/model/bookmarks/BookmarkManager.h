@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/bookmarks/Bookmark.h"
+#include "Quillmast/model/settings/UnreadableStoredValue.h"
 
 #include <QList>
 #include <QObject>
@@ -85,6 +86,6 @@ private:
     NotificationCenter& m_center;
     QList<Bookmark> m_bookmarks;
     // The stored value that did not decode, until a save keeps it aside.
-    std::optional<QVariant> m_unreadable;
+    UnreadableStoredValue m_unreadable;
     SecurityScopedBookmarkManager* m_folderAccess = nullptr;
 };

@@ -74,15 +74,12 @@ void SavedSearchManager::load()
     if (decoded)
         m_searches = std::move(*decoded);
     else
-        m_unreadable = m_defaults.value(kStorageKey);
+        m_unreadable.remember(m_defaults, kStorageKey);
 }
 
 void SavedSearchManager::persist()
 {
-    if (m_unreadable) {
-        m_defaults.set(kUnreadableKey, *m_unreadable);
-        m_unreadable.reset();
-    }
+    m_unreadable.keepAside(m_defaults, kUnreadableKey);
     m_defaults.set(kStorageKey, StoredSearchJson::encodeArray(m_searches));
     Q_EMIT savedSearchesDidChange();
 }

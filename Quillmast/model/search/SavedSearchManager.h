@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/search/SavedSearch.h"
+#include "Quillmast/model/settings/UnreadableStoredValue.h"
 
 #include <QObject>
 
@@ -44,5 +45,5 @@ private:
     UserDefaults& m_defaults;
     std::vector<SavedSearch> m_searches;
     // The stored value that did not decode, until a save keeps it aside.
-    std::optional<QVariant> m_unreadable;
+    UnreadableStoredValue m_unreadable;
 };

@@ -98,15 +98,12 @@ void WorkspaceManager::loadWorkspaces()
     if (decoded)
         m_workspaces = QList<Workspace>(decoded->begin(), decoded->end());
     else
-        m_unreadable = m_store.value(storageKey);
+        m_unreadable.remember(m_store, storageKey);
 }
 
 void WorkspaceManager::saveWorkspaces()
 {
-    if (m_unreadable) {
-        m_store.set(unreadableKey, *m_unreadable);
-        m_unreadable.reset();
-    }
+    m_unreadable.keepAside(m_store, unreadableKey);
     m_store.set(
         storageKey,
         StoredSearchJson::encodeArray(std::vector<Workspace>(m_workspaces.begin(), m_workspaces.end())));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/connect/Workspace.h"
+#include "Quillmast/model/settings/UnreadableStoredValue.h"
 
 #include <QList>
 #include <QVariant>
@@ -61,5 +62,5 @@ private:
     UserDefaults& m_store;
     QList<Workspace> m_workspaces;
     // The stored value that did not decode, until a save keeps it aside.
-    std::optional<QVariant> m_unreadable;
+    UnreadableStoredValue m_unreadable;
 };
