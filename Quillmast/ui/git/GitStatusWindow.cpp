@@ -179,7 +179,9 @@ QCoro::Task<> GitStatusWindow::refresh()
 void GitStatusWindow::fitToStrip()
 {
     // Never narrower than the strip: a narrower window cuts the branch, the
-    // upstream note and the buttons' titles.
+    // upstream note and the buttons' titles. A label whose text changed while
+    // it was hidden leaves the strip's cached hint behind its own.
+    m_strip->invalidate();
     const int needed = std::max(400, m_strip->sizeHint().width());
     const int growth = needed - width();
     setMinimumSize(needed, 300);
