@@ -4,7 +4,6 @@
 #include "TessalCore/local/LocalProvider.h"
 
 #include <QCollator>
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 
 #include <algorithm>
@@ -53,19 +52,6 @@ void ColumnBrowserTree::request(const QString& folder)
 {
     if (!m_children.contains(folder) && !m_reading.contains(folder))
         read(folder);
-}
-
-QCoro::Task<> ColumnBrowserTree::load(QString folder)
-{
-    if (m_children.contains(folder))
-        co_return;
-    QPointer<ColumnBrowserTree> self(this);
-    const quint64 generation = m_generation;
-    request(folder);
-    while (self && generation == m_generation && !m_children.contains(folder)) {
-        auto loaded = qCoro(this, &ColumnBrowserTree::childrenLoaded);
-        co_await loaded;
-    }
 }
 
 QCoro::Task<> ColumnBrowserTree::read(QString folder)

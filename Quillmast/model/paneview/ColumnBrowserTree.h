@@ -34,10 +34,9 @@ public:
 
     // The children of folder once read; null while unread.
     const QList<FileItem>* children(const QString& folder) const;
-    // Starts reading folder unless it is read or being read.
+    // Starts reading folder unless it is read or being read; childrenLoaded
+    // tells when it is known (unless a rebuild comes first).
     void request(const QString& folder);
-    // Completes once folder's children are known (or a rebuild came first).
-    QCoro::Task<> load(QString folder);
 
     // "/", "/a", "/a/b" for "/a/b": the folders of the columns down to path.
     static QStringList folderChain(const QString& path);

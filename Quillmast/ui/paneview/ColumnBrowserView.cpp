@@ -41,6 +41,10 @@ ColumnBrowserView::ColumnBrowserView(PaneManager& pane, QWidget* parent)
     style->setParent(this);
     setStyle(style);
     setModel(m_model);
+    connect(m_tree, &ColumnBrowserTree::childrenLoaded, this, [this](const QString& folder) {
+        if (!m_foldersToSync.isEmpty() && m_foldersToSync.first() == folder)
+            continueSync();
+    });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         itemClicked(index.data(ColumnBrowserModel::PathRole).toString());
     });
@@ -48,8 +52,6 @@ ColumnBrowserView::ColumnBrowserView(PaneManager& pane, QWidget* parent)
         itemDoubleClicked(index.data(ColumnBrowserModel::PathRole).toString());
     });
 }
-
-ColumnBrowserView::~ColumnBrowserView() = default;
 
 void ColumnBrowserView::rebuild()
 {
@@ -70,23 +72,32 @@ void ColumnBrowserView::reloadIfNeeded()
     syncToCurrentPath();
 }
 
-QCoro::Task<> ColumnBrowserView::syncToCurrentPath()
+// The sync follows the tree's signal rather than awaiting it, so a view that
+// goes mid-sync leaves no suspended wait behind.
+void ColumnBrowserView::syncToCurrentPath()
 {
-    QPointer<ColumnBrowserView> self(this);
-    const quint64 generation = ++m_syncGeneration;
     const QString path = m_pane.currentPath();
     m_syncedPath = path;
-    // Each column's folder is read before the browser can select in it.
-    for (const QString& folder : ColumnBrowserTree::folderChain(path)) {
-        auto loading = m_tree->load(folder);
-        co_await loading;
-        if (!self || generation != m_syncGeneration)
-            co_return;
+    m_syncTarget = path;
+    m_foldersToSync = ColumnBrowserTree::folderChain(path);
+    continueSync();
+}
+
+// Each column's folder is read before the browser can select in it.
+void ColumnBrowserView::continueSync()
+{
+    while (!m_foldersToSync.isEmpty()) {
+        const QString folder = m_foldersToSync.first();
+        if (!m_tree->children(folder)) {
+            m_tree->request(folder);
+            return;
+        }
+        m_foldersToSync.removeFirst();
         m_model->fetchMore(m_model->indexOf(folder));
     }
     {
         const QScopedValueRollback<bool> suppress(m_suppressAction, true);
-        setCurrentIndex(m_model->indexOf(path));
+        setCurrentIndex(m_model->indexOf(m_syncTarget));
     }
     if (m_pane.columnBrowserSelection())
         m_pane.setColumnBrowserSelection(std::nullopt);

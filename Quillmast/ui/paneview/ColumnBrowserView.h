@@ -25,7 +25,6 @@ class ColumnBrowserView : public QColumnView
 
 public:
     explicit ColumnBrowserView(PaneManager& pane, QWidget* parent = nullptr);
-    ~ColumnBrowserView() override;
 
     ColumnBrowserModel* browserModel() const { return m_model; }
     // The pane folder the browser was last brought to, or is moving to.
@@ -52,7 +51,8 @@ Q_SIGNALS:
     void synced();
 
 private:
-    QCoro::Task<> syncToCurrentPath();
+    void syncToCurrentPath();
+    void continueSync();
     QCoro::Task<> moveToParentAndSelect(FileItem item);
     void selectLeafInPane(const QString& path);
     std::optional<FileItem> itemAt(const QString& path) const;
@@ -63,5 +63,8 @@ private:
     bool m_showedHidden = false;
     std::optional<QString> m_syncedPath;
     bool m_suppressAction = false;
-    quint64 m_syncGeneration = 0;
+    // The folder the sync under way goes to, and the folders still to read
+    // on the way there, "/" first.
+    QString m_syncTarget;
+    QStringList m_foldersToSync;
 };

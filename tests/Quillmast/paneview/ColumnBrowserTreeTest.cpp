@@ -1,7 +1,7 @@
 #include "Quillmast/model/paneview/ColumnBrowserTree.h"
 #include "tests/support/TempDir.h"
 
-#include <QCoro/QCoroTask>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,7 +21,14 @@ class ColumnBrowserTreeTest : public ::testing::Test
 protected:
     QStringList childrenOf(const QString& folder)
     {
-        QCoro::waitFor(m_tree.load(folder));
+        QSignalSpy loaded(&m_tree, &ColumnBrowserTree::childrenLoaded);
+        m_tree.request(folder);
+        while (!m_tree.children(folder)) {
+            if (!loaded.wait(60000)) {
+                ADD_FAILURE() << "never read: " << qPrintable(folder);
+                break;
+            }
+        }
         return namesOf(m_tree.children(folder));
     }
 

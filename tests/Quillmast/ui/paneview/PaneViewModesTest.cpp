@@ -4,6 +4,7 @@
 #include "Quillmast/ui/paneview/ColumnBrowserView.h"
 #include "Quillmast/ui/paneview/IconCollectionView.h"
 #include "Quillmast/ui/paneview/RetroColumnView.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/ui/PaneViewFixture.h"
 
@@ -334,6 +335,24 @@ TEST_F(ColumnBrowserModeTest, ScrollsByWholeColumnsSoNoneIsCutAtTheLeft)
     for (const int width : m_browser->columnWidths())
         edges.append(edges.last() + width);
     EXPECT_TRUE(edges.contains(offset)) << offset << " is inside a column";
+}
+
+// The sync follows the tree's signal: a browser gone mid-sync leaves no load
+// waiting (a sanitizer build reports any frame left suspended).
+TEST_F(ColumnBrowserModeTest, ABrowserThatGoesWhileItsFoldersLoadLeavesNothingWaiting)
+{
+    auto browser = std::make_unique<ColumnBrowserView>(*m_pane);
+    QSignalSpy synced(browser.get(), &ColumnBrowserView::synced);
+    browser->rebuild();
+    ASSERT_EQ(synced.count(), 0) << "the folders are read on a worker";
+    browser.reset();
+    ioPool()->waitForDone();
+    QCoreApplication::processEvents();
+
+    ColumnBrowserView again(*m_pane);
+    QSignalSpy syncedAgain(&again, &ColumnBrowserView::synced);
+    again.rebuild();
+    EXPECT_TRUE(syncedAgain.wait(60000));
 }
 
 TEST_F(PaneViewModesTest, AServerPaneShowsTheListForTheColumnBrowser)
