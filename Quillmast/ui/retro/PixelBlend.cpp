@@ -1,5 +1,6 @@
 #include "Quillmast/ui/retro/PixelBlend.h"
 
+#include "Quillmast/ui/retro/BlendWorkers.h"
 #include "Quillmast/ui/retro/ChannelTable.h"
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -197,26 +199,60 @@ QImage* directTarget(QPainter& painter)
     return thirtyTwoBit && image->isDetached() ? image : nullptr;
 }
 
-// Calls run(pixels, count, x, y) for each run of the painter's own pixels
-// inside area, x and y being the painter's coordinates of the run's first
-// pixel; false, calling nothing, when the painter is not one to write to.
-template <typename Run> bool forEachRun(QPainter& painter, const QRect& area, Run&& run)
+// A row of the painter's own pixels: count of them from pixels on, the
+// first at (x, y) in the painter's coordinates.
+struct PixelRun
+{
+    quint32* pixels;
+    int count;
+    int x;
+    int y;
+};
+
+// The runs of the painter's own pixels inside area; nothing when the
+// painter is not one to write to.
+std::optional<std::vector<PixelRun>> runsOf(QPainter& painter, const QRect& area)
 {
     QImage* image = directTarget(painter);
     if (!image)
-        return false;
+        return std::nullopt;
     const QTransform transform = painter.deviceTransform();
     const QPoint offset(int(transform.dx()), int(transform.dy()));
     QRegion region = QRegion(area.translated(offset)) & QRegion(image->rect());
     const QRegion systemClip = painter.paintEngine()->systemClip();
     if (!systemClip.isEmpty())
         region &= systemClip;
+    std::vector<PixelRun> runs;
     for (const QRect& rect : region) {
         for (int y = rect.top(); y <= rect.bottom(); ++y)
-            run(reinterpret_cast<quint32*>(image->scanLine(y)) + rect.left(), rect.width(),
-                rect.left() - offset.x(), y - offset.y());
+            runs.push_back({reinterpret_cast<quint32*>(image->scanLine(y)) + rect.left(), rect.width(),
+                            rect.left() - offset.x(), y - offset.y()});
     }
-    return true;
+    return runs;
+}
+
+// Fewer pixels than this are not worth a worker's wake-up.
+constexpr qsizetype kLeastPixelsPerPart = 32 * 1024;
+
+// The runs cut into parts of about the same number of pixels, as many as
+// the workers take and the pixels are worth.
+std::vector<std::span<const PixelRun>> cutIntoParts(const std::vector<PixelRun>& runs)
+{
+    qsizetype pixels = 0;
+    for (const PixelRun& run : runs)
+        pixels += run.count;
+    const qsizetype parts = std::clamp<qsizetype>(pixels / kLeastPixelsPerPart, 1, BlendWorkers::parts());
+    std::vector<std::span<const PixelRun>> cut;
+    qsizetype done = 0;
+    auto start = runs.begin();
+    for (auto at = runs.begin(); at != runs.end(); ++at) {
+        done += at->count;
+        if (done * parts >= pixels * qsizetype(cut.size() + 1)) {
+            cut.emplace_back(start, at + 1);
+            start = at + 1;
+        }
+    }
+    return cut;
 }
 
 bool isSourceOver(const QPainter& painter)
@@ -396,6 +432,24 @@ void paintLayer(QPainter& painter, const QRect& area, const PixelBlend::Layer& l
     }
 }
 
+// The layers laid over each run, all of them over a block of pixels while
+// it is in the first-level cache.
+void blendRuns(std::span<const PixelRun> runs, const QList<RunLayer>& layers)
+{
+    std::optional<RowTables> tables = RowTables::make(layers);
+    for (const PixelRun& run : runs) {
+        if (tables) {
+            tables->blend(run.pixels, run.count, run.x, run.y);
+            continue;
+        }
+        for (int start = 0; start < run.count; start += kBlockPixels) {
+            const int block = std::min(kBlockPixels, run.count - start);
+            for (const RunLayer& layer : layers)
+                layer.apply(run.pixels + start, block, run.x + start, run.y);
+        }
+    }
+}
+
 }  // namespace
 
 namespace PixelBlend {
@@ -405,23 +459,15 @@ void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers)
     if (layers.isEmpty())
         return;
     const std::optional<QList<RunLayer>> prepared = runLayers(painter, layers);
-    std::optional<RowTables> tables = prepared ? RowTables::make(*prepared) : std::nullopt;
-    const bool done = prepared
-        && forEachRun(painter, area, [&prepared, &tables](quint32* pixels, int count, int x, int y) {
-                          if (tables) {
-                              tables->blend(pixels, count, x, y);
-                              return;
-                          }
-                          for (int start = 0; start < count; start += kBlockPixels) {
-                              const int block = std::min(kBlockPixels, count - start);
-                              for (const RunLayer& layer : *prepared)
-                                  layer.apply(pixels + start, block, x + start, y);
-                          }
-                      });
-    if (done)
+    const std::optional<std::vector<PixelRun>> runs = prepared ? runsOf(painter, area) : std::nullopt;
+    if (!runs) {
+        for (const Layer& layer : layers)
+            paintLayer(painter, area, layer);
         return;
-    for (const Layer& layer : layers)
-        paintLayer(painter, area, layer);
+    }
+    const std::vector<std::span<const PixelRun>> parts = cutIntoParts(*runs);
+    if (!parts.empty())
+        BlendWorkers::run(int(parts.size()), [&parts, &prepared](int index) { blendRuns(parts[index], *prepared); });
 }
 
 void fillScreen(QPainter& painter, const QRect& area, const QColor& color)

@@ -10,10 +10,12 @@ class QRect;
 // The CRT overlay's blends, each giving exactly the pixels of the QPainter
 // call it stands for. Every frame of a scrolling list repaints the whole
 // overlay, and Qt composes a screen-mode fill one pixel at a time in plain
-// code and hands each large blend to its thread pool, which costs more than
-// the blend on a busy machine. On a 32-bit image without clipping, scaling
-// or opacity these work on the painter's pixels themselves, four at a time
-// where the processor can; elsewhere they call the painter.
+// code and hands each large blend to its thread pool in pieces of 64 rows,
+// whose wake-ups cost more than the blend on a busy machine. On a 32-bit
+// image without clipping, scaling or opacity these work on the painter's
+// pixels themselves, four at a time where the processor can, a large area
+// cut into a few parts for the overlay's own threads; elsewhere they call
+// the painter.
 namespace PixelBlend {
 
 // One layer of a stack laid over the painter's pixels.

@@ -13,13 +13,14 @@ namespace {
 
 // Every value of every channel somewhere; translucent pixels on formats
 // that keep alpha.
-QImage everyValue(QImage::Format format)
+QImage everyValue(QImage::Format format, QSize size = QSize(256, 64))
 {
-    QImage image(256, 64, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const int alpha = format == QImage::Format_ARGB32_Premultiplied ? 255 - (y * 4 % 256) : 255;
-            image.setPixel(x, y, qPremultiply(qRgba(x, (x * 7 + y) % 256, (255 - x + y * 3) % 256, alpha)));
+            const int u = x % 256;
+            image.setPixel(x, y, qPremultiply(qRgba(u, (u * 7 + y) % 256, (511 - u + y * 3) % 256, alpha)));
         }
     }
     return image.convertToFormat(format);
@@ -190,6 +191,7 @@ struct StackCase
     QImage::Format format;
     QRect area;
     Paint prepare;
+    QSize canvas{256, 64};
 };
 
 class Stack : public ::testing::TestWithParam<StackCase>
@@ -202,7 +204,7 @@ TEST_P(Stack, GivesExactlyThePixelsOfItsLayersPaintedOneAfterAnother)
     const QImage picture = layer();
     const QImage rows = everyThirdRow();
     const QColor dark = withAlpha(Qt::black, 0.03f);
-    QImage expected = everyValue(c.format);
+    QImage expected = everyValue(c.format, c.canvas);
     {
         QPainter painter(&expected);
         c.prepare(painter);
@@ -216,7 +218,7 @@ TEST_P(Stack, GivesExactlyThePixelsOfItsLayersPaintedOneAfterAnother)
                              QColor::fromRgba(qUnpremultiply(rows.pixel(0, y))));
         painter.fillRect(c.area, dark);
     }
-    QImage actual = everyValue(c.format);
+    QImage actual = everyValue(c.format, c.canvas);
     {
         QPainter painter(&actual);
         c.prepare(painter);
@@ -236,7 +238,7 @@ TEST_P(Stack, WithAShadeBeneathGivesThePixelsOfItsLayersPaintedOneAfterAnother)
     const QImage alphas = layer().convertToFormat(QImage::Format_Alpha8);
     const QImage rows = everyThirdRow();
     const QColor dark = withAlpha(Qt::black, 0.03f);
-    QImage expected = everyValue(c.format);
+    QImage expected = everyValue(c.format, c.canvas);
     {
         QPainter painter(&expected);
         c.prepare(painter);
@@ -252,7 +254,7 @@ TEST_P(Stack, WithAShadeBeneathGivesThePixelsOfItsLayersPaintedOneAfterAnother)
                              QColor::fromRgba(qUnpremultiply(rows.pixel(0, y))));
         painter.fillRect(c.area, dark);
     }
-    QImage actual = everyValue(c.format);
+    QImage actual = everyValue(c.format, c.canvas);
     {
         QPainter painter(&actual);
         c.prepare(painter);
@@ -276,7 +278,13 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"odd area", QImage::Format_RGB32, QRect(3, 1, 245, 60), [](QPainter&) {}},
         StackCase{"translated", QImage::Format_RGB32, QRect(0, 0, 240, 50), translated},
         StackCase{"clipped", QImage::Format_RGB32, QRect(0, 0, 240, 50), clipped},
-        StackCase{"24-bit image", QImage::Format_RGB888, QRect(0, 0, 240, 50), [](QPainter&) {}}),
+        StackCase{"24-bit image", QImage::Format_RGB888, QRect(0, 0, 240, 50), [](QPainter&) {}},
+        // Enough pixels to be cut into parts for several threads, at rows
+        // that do not fall on a line of the scanlines.
+        StackCase{"a window's worth", QImage::Format_RGB32, QRect(0, 0, 1000, 301), [](QPainter&) {},
+                  QSize(1000, 301)},
+        StackCase{"a window's worth, premultiplied", QImage::Format_ARGB32_Premultiplied,
+                  QRect(7, 5, 900, 290), [](QPainter&) {}, QSize(1000, 301)}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Blend, AGlowLayerInsideAWindowLightensOnlyItsOwnArea)
