@@ -19,12 +19,12 @@
 #endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define QM_PIXELBLEND_AVX2 1
+#define QM_PIXELBLEND_X86 1
 #endif
 
 namespace {
 
-#if defined(QM_PIXELBLEND_AVX2)
+#if defined(QM_PIXELBLEND_X86)
 // Eight pixels at a time where the processor has AVX2 (the build targets
 // processors without it); the same arithmetic as the four-pixel loops below,
 // which finish what is left.
@@ -83,6 +83,41 @@ QM_AVX2 int sourceOverWide(quint32* pixels, int count, const quint32* source, in
     }
     return i;
 }
+
+// Sixteen pixels at a time where the processor has AVX-512: the rim's shade
+// is the costliest layer, one alpha for each pixel.
+const bool hasAvx512 = __builtin_cpu_supports("avx512bw");
+
+// Source over of black at each of the alphas on the first pixels, sixteen
+// at a time, with sourceOverRow's arithmetic; how many it did.
+#define QM_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+QM_AVX512 inline __m512i multiplyWidest(__m512i x, __m512i factor)
+{
+    const __m512i product = _mm512_mullo_epi16(x, factor);
+    return _mm512_srli_epi16(
+        _mm512_add_epi16(_mm512_add_epi16(product, _mm512_srli_epi16(product, 8)), _mm512_set1_epi16(0x80)), 8);
+}
+
+QM_AVX512 int shadeWidest(quint32* pixels, int count, const uchar* alphas)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i full = _mm512_set1_epi32(255);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i alpha
+            = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alphas + i)));
+        // 255 - alpha in every byte of its pixel, to pair with the pixel's bytes.
+        const __m512i inverse = _mm512_mullo_epi32(_mm512_sub_epi32(full, alpha), _mm512_set1_epi32(0x01010101));
+        auto* at = reinterpret_cast<__m512i*>(pixels + i);
+        const __m512i d = _mm512_loadu_si512(at);
+        const __m512i kept = _mm512_packus_epi16(
+            multiplyWidest(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(inverse, zero)),
+            multiplyWidest(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(inverse, zero)));
+        _mm512_storeu_si512(at, _mm512_add_epi32(kept, _mm512_slli_epi32(alpha, 24)));
+    }
+    return i;
+}
 #endif
 
 // Qt's own rounding of x / 255 for x up to 255 * 255.
@@ -96,7 +131,7 @@ inline quint32 divideBy255(quint32 x)
 void screenRow(quint32* pixels, int count, quint32 source)
 {
     int i = 0;
-#if defined(QM_PIXELBLEND_AVX2)
+#if defined(QM_PIXELBLEND_X86)
     if (hasAvx2)
         i = screenWide(pixels, count, source);
 #endif
@@ -146,7 +181,7 @@ inline quint32 multiplyBytes(quint32 x, quint32 a)
 void sourceOverRow(quint32* pixels, int count, const quint32* source, int sourceStep)
 {
     int i = 0;
-#if defined(QM_PIXELBLEND_AVX2)
+#if defined(QM_PIXELBLEND_X86)
     if (hasAvx2)
         i = sourceOverWide(pixels, count, source, sourceStep);
 #endif
@@ -268,6 +303,14 @@ constexpr int kBlockPixels = 512;
 // pixels made a block at a time where the processor's cache holds them.
 void shadeRow(quint32* pixels, int count, const uchar* alphas)
 {
+    int done = 0;
+#if defined(QM_PIXELBLEND_X86)
+    if (hasAvx512)
+        done = shadeWidest(pixels, count, alphas);
+#endif
+    pixels += done;
+    alphas += done;
+    count -= done;
     quint32 black[kBlockPixels];
     for (int start = 0; start < count; start += kBlockPixels) {
         const int block = std::min(kBlockPixels, count - start);
