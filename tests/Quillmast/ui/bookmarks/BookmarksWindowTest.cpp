@@ -33,8 +33,11 @@ protected:
                                           [this](const Notification&) { ++m_posts; });
     }
 
+    // A window opened before goes first: closed, it would wait for an event
+    // loop to delete it and meanwhile outlive the store.
     BookmarksWindow& open(const QString& currentPath = QStringLiteral("/home/u/Music"))
     {
+        delete m_window.data();
         m_window = new BookmarksWindow(
             m_store, currentPath,
             [this](const QString& path, bool otherPane) {
