@@ -1,5 +1,7 @@
 #include "Quillmast/model/plugins/ActivationEvent.h"
 
+#include <QStringList>
+
 namespace {
 
 QString lastComponent(const QString& path)

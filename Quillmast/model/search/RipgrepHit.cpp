@@ -4,6 +4,7 @@
 #include "TessalCore/core/PathCodec.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/terminal/TerminalCell.h"
 
+#include <cstddef>
 #include <vector>
 
 // The cells of one screen, the main or the alternate one, held row by row
