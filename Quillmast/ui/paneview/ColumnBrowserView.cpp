@@ -110,6 +110,10 @@ void ColumnBrowserView::continueSync()
 void ColumnBrowserView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     QColumnView::scrollTo(index, hint);
+    // The stock view finishes a change of folder (the new folder's column
+    // shown, the selection handed to its parent's column) when its slide
+    // ends or when it need not scroll; a scroll without a slide skips it.
+    QMetaObject::invokeMethod(this, "_q_changeCurrentColumn");
     QScrollBar* bar = horizontalScrollBar();
     int edge = 0;
     for (const int width : columnWidths()) {

@@ -337,6 +337,32 @@ TEST_F(ColumnBrowserModeTest, ScrollsByWholeColumnsSoNoneIsCutAtTheLeft)
     EXPECT_TRUE(edges.contains(offset)) << offset << " is inside a column";
 }
 
+// Where the folder chain is wider than the pane, the view scrolls to the
+// folder; the folder's own column shows its items and the folder is the
+// row selected in its parent's column.
+TEST_F(ColumnBrowserModeTest, AfterAScrollTheFoldersColumnShowsAndItsRowIsSelected)
+{
+    m_view->resize(430, 400);
+    const QString deeper = m_folder.path() + QStringLiteral("/sub/deeper");
+    QCoro::waitFor(m_pane->navigate(deeper));
+    ASSERT_TRUE(waitForBrowserAt(deeper));
+    QCoreApplication::processEvents();
+
+    const QModelIndex current = m_browser->currentIndex();
+    QAbstractItemView* own = nullptr;
+    QAbstractItemView* parent = nullptr;
+    for (QAbstractItemView* column : m_browser->findChildren<QAbstractItemView*>()) {
+        if (column->rootIndex() == current)
+            own = column;
+        else if (column->rootIndex() == current.parent())
+            parent = column;
+    }
+    ASSERT_TRUE(own && parent);
+    EXPECT_TRUE(own->isVisible()) << "the column of leaf.txt";
+    EXPECT_EQ(own->model()->rowCount(own->rootIndex()), 1);
+    EXPECT_TRUE(parent->selectionModel()->isSelected(current));
+}
+
 // The sync follows the tree's signal: a browser gone mid-sync leaves no load
 // waiting (a sanitizer build reports any frame left suspended).
 TEST_F(ColumnBrowserModeTest, ABrowserThatGoesWhileItsFoldersLoadLeavesNothingWaiting)
