@@ -79,10 +79,9 @@ void readKeyword(QByteArrayView piece, Fields& fields)
 QString normalize(const QString& name)
 {
     QStringView text(name);
-    while (text.startsWith(QLatin1String("./")))
-        text = text.sliced(2);
-    while (text.startsWith(QLatin1Char('/')))
-        text = text.sliced(1);
+    // In any order: "/./a" names "a" as "./a" does.
+    while (text.startsWith(QLatin1String("./")) || text.startsWith(QLatin1Char('/')))
+        text = text.sliced(text.startsWith(QLatin1Char('/')) ? 1 : 2);
     while (text.endsWith(QLatin1Char('/')))
         text.chop(1);
     return text == QLatin1String(".") ? QString() : text.toString();

@@ -59,7 +59,7 @@ TEST(TarListing, DecodesNamesToTheirExactBytes)
     EXPECT_EQ(TarListing::decodeListed("a\\q\\"), QByteArray("a\\q\\"));
     const QHash<QString, QString> stored = TarListing::parseStoredNames("./dir/file\n/abs\na#b\n\n./\n");
     EXPECT_EQ(stored, (QHash<QString, QString>{{"dir/file", "./dir/file"}, {"abs", "/abs"}, {"a#b", "a#b"}}));
-    for (const auto& [name, key] : {std::pair{"/./a", "./a"}, {"a//b", "a//b"}, {".", ""}, {"./x/", "x"}})
+    for (const auto& [name, key] : {std::pair{"/./a", "a"}, {".//./b/", "b"}, {"a//b", "a//b"}, {".", ""}, {"/.", ""}, {"./x/", "x"}})
         EXPECT_EQ(TarListing::normalize(QString::fromLatin1(name)), QString::fromLatin1(key)) << name;
 }
 
