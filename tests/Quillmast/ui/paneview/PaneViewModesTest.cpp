@@ -267,6 +267,18 @@ protected:
         });
     }
 
+    // The pane in "sub/deeper", its folder chain wider than the pane.
+    bool browseDeeperInANarrowPane()
+    {
+        m_view->resize(430, 400);
+        const QString deeper = m_folder.path() + QStringLiteral("/sub/deeper");
+        QCoro::waitFor(m_pane->navigate(deeper));
+        if (!waitForBrowserAt(deeper))
+            return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+
     ColumnBrowserView* m_browser = nullptr;
 };
 
@@ -323,11 +335,7 @@ TEST_F(ColumnBrowserModeTest, ADoubleClickOnAFolderEntersIt)
 
 TEST_F(ColumnBrowserModeTest, ScrollsByWholeColumnsSoNoneIsCutAtTheLeft)
 {
-    m_view->resize(430, 400);
-    const QString deeper = m_folder.path() + QStringLiteral("/sub/deeper");
-    QCoro::waitFor(m_pane->navigate(deeper));
-    ASSERT_TRUE(waitForBrowserAt(deeper));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(browseDeeperInANarrowPane());
 
     const int offset = m_browser->horizontalScrollBar()->value();
     EXPECT_GT(offset, 0) << "the folder chain is wider than the pane";
@@ -342,11 +350,7 @@ TEST_F(ColumnBrowserModeTest, ScrollsByWholeColumnsSoNoneIsCutAtTheLeft)
 // row selected in its parent's column.
 TEST_F(ColumnBrowserModeTest, AfterAScrollTheFoldersColumnShowsAndItsRowIsSelected)
 {
-    m_view->resize(430, 400);
-    const QString deeper = m_folder.path() + QStringLiteral("/sub/deeper");
-    QCoro::waitFor(m_pane->navigate(deeper));
-    ASSERT_TRUE(waitForBrowserAt(deeper));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(browseDeeperInANarrowPane());
 
     const QModelIndex current = m_browser->currentIndex();
     QAbstractItemView* own = nullptr;
