@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const QByteArray message = assembler.takeMessage();
             if (message.size() != stated)
                 std::abort();
-            QCborValue::fromCbor(message).toMap().value(QStringLiteral("reply")).toArray();
+            if (const std::optional<QCborMap> map = AdminWire::decode(message))
+                map->value(QStringLiteral("reply")).toArray();
             stated = -1;
         }
     }

@@ -67,4 +67,18 @@ TEST(HelperWireCopyTest, TheApplicationReassemblesWhatTheHelperFrames)
     EXPECT_EQ(assembler.add(QByteArray("\xff\xff\xff\xff", 4)), AdminMessageAssembler::State::broken);
 }
 
+TEST(HelperWireCopyTest, TheApplicationReadsOnlyAWholeMap)
+{
+    const QByteArray reply = HelperMessages::reply(7, {true});
+    const std::optional<QCborMap> read = AdminWire::decode(reply);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->value(QStringLiteral("reply")).toArray(), QCborArray{true});
+    // A map whose first key is a tagged array cut short: Qt's decoder left a
+    // value behind that crashed when read (found by fuzzing).
+    const QByteArray cutShort = QByteArray::fromHex("a2d7969bf5e57265706c7982f5f6");
+    for (const QByteArray& message :
+         {cutShort, reply + '\0', QCborValue(QCborArray{1}).toCbor(), QByteArray(), QByteArray("\xa1", 1)})
+        EXPECT_FALSE(AdminWire::decode(message)) << message.toHex().constData();
+}
+
 }  // namespace

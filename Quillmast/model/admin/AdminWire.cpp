@@ -3,6 +3,7 @@
 #include "Quillmast/model/admin/HelperConstants.h"
 
 #include <QCborMap>
+#include <QCborStreamReader>
 #include <QtEndian>
 
 QList<QByteArray> AdminWire::records(const QByteArray& message)
@@ -44,6 +45,15 @@ QByteArray AdminWire::refusal(const QCborValue& id, const QString& why, const QS
 QByteArray AdminWire::hello(const QByteArray& token)
 {
     return QCborMap{{QStringLiteral("token"), token}}.toCborValue().toCbor();
+}
+
+std::optional<QCborMap> AdminWire::decode(const QByteArray& message)
+{
+    QCborStreamReader reader(message);
+    const QCborValue value = QCborValue::fromCbor(reader);
+    if (reader.lastError() != QCborError::NoError || reader.currentOffset() != message.size() || !value.isMap())
+        return std::nullopt;
+    return value.toMap();
 }
 
 AdminMessageAssembler::State AdminMessageAssembler::add(const QByteArray& record)

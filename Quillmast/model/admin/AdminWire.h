@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QCborArray>
+#include <QCborMap>
 #include <QCborValue>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // The application's side of the helper's wire, byte for byte the helper's
 // own: CBOR maps carried as records of at most 64 KiB, the first beginning
@@ -21,6 +24,10 @@ QByteArray reply(const QCborValue& id, const QCborArray& values);
 // why: "denied", "dismissed" or "invalid".
 QByteArray refusal(const QCborValue& id, const QString& why, const QString& message);
 QByteArray hello(const QByteArray& token);
+// A whole message as one CBOR map; nothing for anything else (bytes that do
+// not decode, bytes after the value, a value that is no map), whose parts
+// must not be read: Qt's decoder can leave a broken value behind.
+std::optional<QCborMap> decode(const QByteArray& message);
 
 }  // namespace AdminWire
 

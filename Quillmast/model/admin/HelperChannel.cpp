@@ -138,7 +138,12 @@ void HelperChannel::readRecords()
 
 void HelperChannel::take(const QByteArray& message)
 {
-    const QCborMap map = QCborValue::fromCbor(message).toMap();
+    const std::optional<QCborMap> decoded = AdminWire::decode(message);
+    if (!decoded) {
+        closeDown();
+        return;
+    }
+    const QCborMap& map = *decoded;
     if (m_token.isEmpty()) {
         m_token = map.value(QStringLiteral("token")).toByteArray();
         if (m_token.size() != HelperConstants::tokenSize) {
