@@ -56,7 +56,8 @@ std::optional<RipgrepHit> RipgrepHit::parse(QByteArrayView path, QByteArrayView 
     const qint64 number = fields[1].toLongLong(&isNumber);
     if (isNumber)
         hit.line = number;
-    const QString text = fields.mid(2).join(QLatin1Char(':')).trimmed();
+    // A path cut at its ":" leaves its rest, line breaks and all, in the text.
+    const QString text = firstLine(fields.mid(2).join(QLatin1Char(':'))).trimmed();
     if (!text.isEmpty())
         hit.context = firstCharacters(text, kContextCharacters);
     return hit;

@@ -13,7 +13,8 @@ struct RipgrepHit
 {
     QString path;
     std::optional<qint64> line;
-    // The text trimmed and cut to 80 characters; none when it is blank.
+    // The text up to its first line break, trimmed and cut to 80
+    // characters; none when it is blank.
     std::optional<QString> context;
 
     // None when the line holds fewer than three fields.

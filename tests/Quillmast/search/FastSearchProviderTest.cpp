@@ -223,6 +223,7 @@ TEST(RipgrepHitTest, LinesSplitAsPathNumberAndText)
         {"/t/a.txt", "12", std::nullopt, std::nullopt, std::nullopt},
         {"/t/c:olon/b.txt", "1:needle", "/t/c", std::nullopt, "1:needle"},
         {"/t/new\nline.txt", "2:text\r", "/t/new\nline.txt", 2, "text"},
+        {"/t/a:1:x \r\n/t/b", "2:y", "/t/a", 1, "x"},
         {"/t/cr.txt", "2:one\rtwo", "/t/cr.txt", 2, "one"},
         {"/t/caf\xe9.txt", "1:caf\xe9", PathCodec::decode("/t/caf\xe9.txt"), 1, QStringLiteral("caf\u00e9")},
     };
