@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/terminal/C1ControlFilter.h"
 #include "Quillmast/model/terminal/CsiArgumentLimit.h"
 #include "Quillmast/model/terminal/OscScanner.h"
 #include "Quillmast/model/terminal/RepeatExpander.h"
@@ -103,6 +104,7 @@ private:
     VTerm* m_vterm = nullptr;
     VTermState* m_state = nullptr;
     Callbacks m_callbacks;
+    C1ControlFilter m_c1Controls;
     RepeatExpander m_repeats;
     CsiArgumentLimit m_csiLimit;
     OscScanner m_scanner;
