@@ -11,7 +11,8 @@ QString fromRow(int row)
 
 std::optional<int> rowFrom(const QString& text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    // Anchored at the very end: "$" would also take a text ending in a line break.
+    static const QRegularExpression decimal(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     if (!decimal.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;

@@ -229,7 +229,7 @@ TEST_F(BookmarksWindowTest, ARowDraggedToAGapMovesThereAndOtherDropsAreRefused)
 
     // Onto a row, or a text that is no row number, is refused.
     EXPECT_FALSE(model->canDropMimeData(dragged.get(), Qt::MoveAction, -1, -1, model->index(2, 0)));
-    for (const char* text : {"Documents", "", "1.5", " 1"}) {
+    for (const char* text : {"Documents", "", "1.5", " 1", "2\n"}) {
         QMimeData other;
         other.setText(QString::fromUtf8(text));
         EXPECT_FALSE(model->dropMimeData(&other, Qt::CopyAction, 2, 0, {})) << text;
