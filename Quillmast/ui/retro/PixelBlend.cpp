@@ -88,8 +88,6 @@ QM_AVX2 int sourceOverWide(quint32* pixels, int count, const quint32* source, in
 // is the costliest layer, one alpha for each pixel.
 const bool hasAvx512 = __builtin_cpu_supports("avx512bw");
 
-// Source over of black at each of the alphas on the first pixels, sixteen
-// at a time, with sourceOverRow's arithmetic; how many it did.
 #define QM_AVX512 __attribute__((target("avx512f,avx512bw")))
 
 QM_AVX512 inline __m512i multiplyWidest(__m512i x, __m512i factor)
@@ -99,6 +97,8 @@ QM_AVX512 inline __m512i multiplyWidest(__m512i x, __m512i factor)
         _mm512_add_epi16(_mm512_add_epi16(product, _mm512_srli_epi16(product, 8)), _mm512_set1_epi16(0x80)), 8);
 }
 
+// Source over of black at each of the alphas on the first pixels, sixteen
+// at a time, with sourceOverRow's arithmetic; how many it did.
 QM_AVX512 int shadeWidest(quint32* pixels, int count, const uchar* alphas)
 {
     const __m512i zero = _mm512_setzero_si512();
