@@ -206,54 +206,49 @@ void TerminalEmulator::resize(int rows, int columns)
     columns = std::max(1, columns);
     if (rows == m_rows && columns == m_columns)
         return;
+    const bool shrinks = rows < m_rows || columns < m_columns;
     vterm_set_size(m_vterm, rows, columns);
-    keepCursorOnScreen();
+    if (shrinks)
+        fitStateToScreen();
     m_changed = true;
     notifyChanged();
 }
 
 // A shorter screen hands its top rows to the scrollback and libvterm moves
 // the cursor up with them, past the top when it sat on one of them; output
-// would then be written before the first row. It goes to the top row instead.
-// libvterm does not report a cursor a resize moved, so it is read back.
-void TerminalEmulator::keepCursorOnScreen()
+// would then be written before the first row. libvterm 0.1 also keeps the
+// top and left margins of a scroll region as they were, and scrolling a
+// region that now starts past the screen's edge moves memory by a negative
+// length. So, as xterm does, the margins go back to the whole screen, which
+// homes the cursor, and the cursor returns to its nearest cell. libvterm
+// does not report a cursor a resize moved, so it is read back first.
+void TerminalEmulator::fitStateToScreen()
 {
     VTermPos position;
     vterm_state_get_cursorpos(m_state, &position);
-    if (position.row < 0) {
-        const QByteArray home = "\x1b[1;" + QByteArray::number(position.col + 1) + 'H';
-        vterm_input_write(m_vterm, home.constData(), size_t(home.size()));
-        vterm_state_get_cursorpos(m_state, &position);
-    }
-    m_cursor = {std::clamp(position.row, 0, m_rows - 1), std::clamp(position.col, 0, m_columns)};
+    m_cursor = {std::clamp(position.row, 0, m_rows - 1), std::clamp(position.col, 0, m_columns - 1)};
+    const QByteArray reset = "\x1b[r\x1b[s\x1b[" + QByteArray::number(m_cursor.row + 1) + ';'
+                           + QByteArray::number(m_cursor.column + 1) + 'H';
+    vterm_input_write(m_vterm, reset.constData(), size_t(reset.size()));
 }
 
 // libvterm 0.1 restores a cursor saved with ESC 7 as it was saved, so one
 // saved before the screen shrank comes back below or right of the screen,
 // where output would be lost and line feeds would not scroll. The bytes are
-// handed over in runs that end after each ESC 8, and a cursor off the
+// handed over in runs that end after each restore, and a cursor off the
 // screen is then moved onto its nearest cell. A restore by mode 1048 or
 // 1049 is clamped by libvterm itself, which then reports no move, so the
 // cursor is read back after every run.
 void TerminalEmulator::writeToParser(QByteArrayView bytes)
 {
-    static const QByteArrayView restore("\x1b" "8");
     qsizetype start = 0;
-    qsizetype end = m_endedWithEscape && bytes.startsWith('8') ? 1 : -1;
-    for (;;) {
-        if (end < 0) {
-            const qsizetype found = bytes.indexOf(restore, start);
-            if (found < 0)
-                break;
-            end = found + restore.size();
-        }
+    for (qsizetype end = m_restores.nextRestoreEnd(bytes, 0); end >= 0;
+         end = m_restores.nextRestoreEnd(bytes, end)) {
         vterm_input_write(m_vterm, bytes.data() + start, size_t(end - start));
         keepRestoredCursorOnScreen();
-        start = std::exchange(end, -1);
+        start = end;
     }
     vterm_input_write(m_vterm, bytes.data() + start, size_t(bytes.size() - start));
-    if (!bytes.isEmpty())
-        m_endedWithEscape = bytes.back() == '\x1b';
     VTermPos position;
     vterm_state_get_cursorpos(m_state, &position);
     if (m_cursor != Position{position.row, position.col}) {

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/terminal/C1ControlFilter.h"
 #include "Quillmast/model/terminal/CsiArgumentLimit.h"
+#include "Quillmast/model/terminal/CursorRestoreFinder.h"
 #include "Quillmast/model/terminal/OscScanner.h"
 #include "Quillmast/model/terminal/RepeatExpander.h"
 #include "Quillmast/model/terminal/TerminalCell.h"
@@ -89,7 +90,7 @@ private:
     bool scrollRect(int top, int bottom, int left, int right, int downward, int rightward);
     void erase(int top, int bottom, int left, int right);
     void setPenAttribute(int attribute, const void* value);
-    void keepCursorOnScreen();
+    void fitStateToScreen();
     void writeToParser(QByteArrayView bytes);
     void keepRestoredCursorOnScreen();
     void setProperty(int property, const void* value);
@@ -107,6 +108,7 @@ private:
     C1ControlFilter m_c1Controls;
     RepeatExpander m_repeats;
     CsiArgumentLimit m_csiLimit;
+    CursorRestoreFinder m_restores;
     OscScanner m_scanner;
     TerminalScreenBuffer m_main;
     TerminalScreenBuffer m_alternate;
@@ -119,8 +121,6 @@ private:
     bool m_cursorVisible = true;
     bool m_alternateScreen = false;
     bool m_changed = false;
-    // The last byte handed to libvterm was ESC: a leading "8" restores.
-    bool m_endedWithEscape = false;
     // libvterm's mode: click, drag or move reports.
     int m_mouseMode = 0;
     bool m_x10Mouse = false;

@@ -319,14 +319,41 @@ TEST_F(TerminalEmulatorTest, ShrinkingAFullScreenKeepsTheCursorOnIt)
     EXPECT_EQ(m_emulator.cursor(), (TerminalEmulator::Position{0, 1}));
 }
 
+// A scroll region set for a larger screen that starts past a smaller one's
+// edge becomes the whole screen again, as in xterm: libvterm scrolled it by
+// a negative number of rows or columns, which corrupted memory (found by
+// fuzzing).
+TEST(TerminalMarginsTest, MarginsPastASmallerScreenGoBackToTheWholeScreen)
+{
+    const struct
+    {
+        QByteArray margins;
+        QByteArray scroll;
+    } cases[] = {
+        {"\x1b[9r", "\x1b[2S"},
+        {"\x1b[9;12r", "\n\n"},
+        {"\x1b[?6h\x1b[9r", "\x1b[2S"},
+        {"\x1b[?69h\x1b[30;40s", "\x1b[2S"},
+        {"\x1b[?69h\x1b[30;40s\x1b[9r", "\n\n"},
+    };
+    for (const auto& c : cases) {
+        TerminalEmulator emulator(12, 40);
+        emulator.feed(c.margins);
+        emulator.resize(7, 23);
+        emulator.feed("\x1b[7;1Hlast" + c.scroll);
+        EXPECT_EQ(emulator.text({4, 0}, {4, 22}), "last") << c.margins.constData();
+        EXPECT_EQ(emulator.cursor().row, 6) << c.margins.constData();
+    }
+}
+
 } // namespace
 
 namespace {
 
 struct SavedCursorCase
 {
-    const char* save;
-    const char* restore;
+    QByteArray save;
+    QByteArray restore;
 };
 
 class SavedCursorTest : public ::testing::TestWithParam<SavedCursorCase>
@@ -342,9 +369,9 @@ protected:
 // output shows and line feeds scroll.
 TEST_P(SavedCursorTest, CursorSavedBeforeTheScreenShrinksIsRestoredOntoIt)
 {
-    m_emulator.feed(QByteArray("\x1b[12;35H") + GetParam().save);
+    m_emulator.feed("\x1b[12;35H" + GetParam().save);
     m_emulator.resize(7, 23);
-    m_emulator.feed(QByteArray(GetParam().restore) + "x");
+    m_emulator.feed(GetParam().restore + "x");
     EXPECT_EQ(m_emulator.cell(6, 22).chars[0], U'x');
     EXPECT_EQ(m_emulator.cursor().row, 6);
     m_emulator.feed("\r\nz");
@@ -356,7 +383,13 @@ TEST_P(SavedCursorTest, CursorSavedBeforeTheScreenShrinksIsRestoredOntoIt)
 INSTANTIATE_TEST_SUITE_P(SaveAndRestoreForms, SavedCursorTest,
                          ::testing::Values(SavedCursorCase{"\x1b" "7", "\x1b" "8"},
                                            SavedCursorCase{"\x1b[?1048h", "\x1b[?1048l"},
-                                           SavedCursorCase{"\x1b[?1049h", "\x1b[?1049l"}));
+                                           SavedCursorCase{"\x1b[?1049h", "\x1b[?1049l"},
+                                           // libvterm runs controls met inside an escape
+                                           // sequence and skips NUL and DEL there.
+                                           SavedCursorCase{"\x1b" "7", "\x1b\r8"},
+                                           SavedCursorCase{"\x1b" "7", QByteArray("\x1b\0\x7f\x07" "8", 5)},
+                                           SavedCursorCase{"\x1b" "7", "\x1b[1\x1b\x1b\r8"},
+                                           SavedCursorCase{"\x1b" "7", "\x1b\x05\xff\x9e" "8"}));
 
 TEST_F(SavedCursorTest, RestoreSplitAcrossReadsIsStillBounded)
 {
@@ -365,6 +398,13 @@ TEST_F(SavedCursorTest, RestoreSplitAcrossReadsIsStillBounded)
     m_emulator.feed("\x1b");
     m_emulator.feed("8x");
     EXPECT_EQ(m_emulator.cell(6, 22).chars[0], U'x');
+    m_emulator.resize(12, 40);
+    m_emulator.feed("\x1b[12;35H\x1b" "7");
+    m_emulator.resize(7, 23);
+    m_emulator.feed("\x1b\r");
+    m_emulator.feed("\x7f");
+    m_emulator.feed("8y");
+    EXPECT_EQ(m_emulator.cell(6, 22).chars[0], U'y');
 }
 
 TEST(SavedCursorFuzzInputTest, RestoreAfterShrinkStaysOnScreen)
