@@ -152,7 +152,7 @@ TerminalEmulator::TerminalEmulator(int rows, int columns, Callbacks callbacks)
     , m_scanner(OscScanner::Sink{
           [this](QByteArrayView bytes) {
               noteX10Mouse(bytes);
-              m_c1Controls.filter(bytes, [this](QByteArrayView shown) {
+              m_utf8.filter(bytes, [this](QByteArrayView shown) {
                   m_repeats.filter(shown, [this](QByteArrayView expanded) {
                       m_csiLimit.filter(expanded, [this](QByteArrayView kept) { writeToParser(kept); });
                   });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Quillmast/model/terminal/C1ControlFilter.h"
 #include "Quillmast/model/terminal/CsiArgumentLimit.h"
 #include "Quillmast/model/terminal/CursorRestoreFinder.h"
 #include "Quillmast/model/terminal/OscScanner.h"
@@ -8,6 +7,7 @@
 #include "Quillmast/model/terminal/TerminalCell.h"
 #include "Quillmast/model/terminal/TerminalScreenBuffer.h"
 #include "Quillmast/model/terminal/TerminalScrollback.h"
+#include "Quillmast/model/terminal/Utf8Sanitizer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -105,7 +105,7 @@ private:
     VTerm* m_vterm = nullptr;
     VTermState* m_state = nullptr;
     Callbacks m_callbacks;
-    C1ControlFilter m_c1Controls;
+    Utf8Sanitizer m_utf8;
     RepeatExpander m_repeats;
     CsiArgumentLimit m_csiLimit;
     CursorRestoreFinder m_restores;

@@ -293,7 +293,10 @@ TEST_F(TerminalSessionTest, StoppedSessionStartsOnACommandAndDropsIt)
     EXPECT_FALSE(session->isRunning());
     session->sendCommand("echo never");
     EXPECT_TRUE(session->isRunning());
-    ASSERT_TRUE(runMarked(*session, "ONLY"));
+    // The report hook ends in "clear": a line typed before it is sent
+    // could run first and be wiped from the screen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_reports.isEmpty(); }, kWait));
+    ASSERT_TRUE(runMarked(*session, "ONLY")) << screenText(*session).toStdString();
     EXPECT_FALSE(screenText(*session).contains("never"));
 }
 
