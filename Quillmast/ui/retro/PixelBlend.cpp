@@ -266,17 +266,20 @@ std::optional<std::vector<PixelRun>> runsOf(QPainter& painter, const QRect& area
     return runs;
 }
 
-// Fewer pixels than this are not worth a worker's wake-up.
+// Fewer pixels than this are not worth a part of their own.
 constexpr qsizetype kLeastPixelsPerPart = 32 * 1024;
+// Parts for each thread: threads that start late still find some.
+constexpr qsizetype kPartsPerThread = 4;
 
 // The runs cut into parts of about the same number of pixels, as many as
-// the workers take and the pixels are worth.
+// the threads share well and the pixels are worth.
 std::vector<std::span<const PixelRun>> cutIntoParts(const std::vector<PixelRun>& runs)
 {
     qsizetype pixels = 0;
     for (const PixelRun& run : runs)
         pixels += run.count;
-    const qsizetype parts = std::clamp<qsizetype>(pixels / kLeastPixelsPerPart, 1, BlendWorkers::parts());
+    const qsizetype parts
+        = std::clamp<qsizetype>(pixels / kLeastPixelsPerPart, 1, BlendWorkers::threads() * kPartsPerThread);
     std::vector<std::span<const PixelRun>> cut;
     qsizetype done = 0;
     auto start = runs.begin();
@@ -360,8 +363,9 @@ struct RunLayer
 class RowTables
 {
 public:
-    // Nothing when tables would not help.
-    static std::optional<RowTables> make(const QList<RunLayer>& layers)
+    // Nothing when tables would not help. The tables for every row of the
+    // runs are made here, so threads can share them.
+    static std::optional<RowTables> make(const QList<RunLayer>& layers, const std::vector<PixelRun>& runs)
     {
         using Kind = PixelBlend::Layer::Kind;
         if (!ChannelTable::available())
@@ -376,14 +380,17 @@ public:
             lines += layers[--first].kind == Kind::rows;
         if (first == layers.size())
             return std::nullopt;
-        return RowTables(layers.first(first), layers.sliced(first));
+        RowTables tables(layers.first(first), layers.sliced(first));
+        for (const PixelRun& run : runs)
+            tables.addTable(run.y);
+        return tables;
     }
 
-    void blend(quint32* pixels, int count, int x, int y)
+    void blend(quint32* pixels, int count, int x, int y) const
     {
         for (const RunLayer& layer : m_below)
             layer.apply(pixels, count, x, y);
-        table(y).apply(pixels, count);
+        table(y)->apply(pixels, count);
     }
 
 private:
@@ -403,18 +410,24 @@ private:
         return 0;
     }
 
-    const ChannelTable& table(int y)
+    const ChannelTable* table(int y) const
     {
         const quint32 key = line(y);
         for (const auto& [line, table] : m_tables) {
             if (line == key)
-                return table;
+                return &table;
         }
-        m_tables.emplace_back(key, ChannelTable([this, y](quint32* pixels, int count) {
+        return nullptr;
+    }
+
+    void addTable(int y)
+    {
+        if (table(y))
+            return;
+        m_tables.emplace_back(line(y), ChannelTable([this, y](quint32* pixels, int count) {
                                   for (const RunLayer& layer : m_top)
                                       layer.apply(pixels, count, 0, y);
                               }));
-        return m_tables.back().second;
     }
 
     QList<RunLayer> m_below;
@@ -477,9 +490,8 @@ void paintLayer(QPainter& painter, const QRect& area, const PixelBlend::Layer& l
 
 // The layers laid over each run, all of them over a block of pixels while
 // it is in the first-level cache.
-void blendRuns(std::span<const PixelRun> runs, const QList<RunLayer>& layers)
+void blendRuns(std::span<const PixelRun> runs, const QList<RunLayer>& layers, const std::optional<RowTables>& tables)
 {
-    std::optional<RowTables> tables = RowTables::make(layers);
     for (const PixelRun& run : runs) {
         if (tables) {
             tables->blend(run.pixels, run.count, run.x, run.y);
@@ -508,9 +520,10 @@ void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers)
             paintLayer(painter, area, layer);
         return;
     }
+    const std::optional<RowTables> tables = RowTables::make(*prepared, *runs);
     const std::vector<std::span<const PixelRun>> parts = cutIntoParts(*runs);
-    if (!parts.empty())
-        BlendWorkers::run(int(parts.size()), [&parts, &prepared](int index) { blendRuns(parts[index], *prepared); });
+    BlendWorkers::run(int(parts.size()),
+                      [&parts, &prepared, &tables](int index) { blendRuns(parts[index], *prepared, tables); });
 }
 
 void fillScreen(QPainter& painter, const QRect& area, const QColor& color)
