@@ -226,9 +226,13 @@ TEST_F(TerminalSessionTest, MissingFolderLeavesTheShellInOurFolder)
     session->startTerminal(m_home("missing"));
     const qint64 pid = session->processId();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cmdlineOf(pid).startsWith("bash"); }, kWait));
-    EXPECT_EQ(cwdOf(pid), QFileInfo(QDir::currentPath()).canonicalFilePath());
+    // Until the shell reports, the session holds the folder it was asked for.
     EXPECT_EQ(session->currentDirectory(), m_home("missing"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cmdlineOf(pid).startsWith("bash"); }, kWait));
+    const QString ours = QFileInfo(QDir::currentPath()).canonicalFilePath();
+    EXPECT_EQ(cwdOf(pid), ours);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_reports.isEmpty(); }, kWait));
+    EXPECT_EQ(QFileInfo(session->currentDirectory()).canonicalFilePath(), ours);
 }
 
 TEST_F(TerminalSessionTest, ExitStartsANewShellHalfASecondLaterInTheStartFolder)
