@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -25,9 +26,10 @@
 namespace {
 
 #if defined(QM_PIXELBLEND_X86)
-// Eight pixels at a time where the processor has AVX2 (the build targets
-// processors without it); the same arithmetic as the four-pixel loops below,
-// which finish what is left.
+// Where the processor has AVX2 (the build targets processors without it)
+// the whole stack is laid over eight pixels at a time in one pass (stackWide
+// below), with the arithmetic of the four-pixel loops, which finish what is
+// left.
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
 
 #define QM_AVX2 __attribute__((target("avx2")))
@@ -40,50 +42,6 @@ QM_AVX2 inline __m256i multiplyWide(__m256i x, __m256i alpha)
         8);
 }
 
-// Screen mode on the first pixels, eight at a time; how many it did.
-QM_AVX2 int screenWide(quint32* pixels, int count, quint32 source)
-{
-    const auto inverse = [source](int shift) { return short(255 - ((source >> shift) & 0xff)); };
-    const __m256i inverseSource = _mm256_setr_epi16(
-        inverse(0), inverse(8), inverse(16), inverse(24), inverse(0), inverse(8), inverse(16), inverse(24),
-        inverse(0), inverse(8), inverse(16), inverse(24), inverse(0), inverse(8), inverse(16), inverse(24));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i ones = _mm256_set1_epi8(char(0xff));
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        auto* at = reinterpret_cast<__m256i*>(pixels + i);
-        const __m256i inverted = _mm256_xor_si256(_mm256_loadu_si256(at), ones);
-        // Unpacking and packing both work within each half, so the bytes keep their places.
-        const __m256i products
-            = _mm256_packus_epi16(multiplyWide(_mm256_unpacklo_epi8(inverted, zero), inverseSource),
-                                  multiplyWide(_mm256_unpackhi_epi8(inverted, zero), inverseSource));
-        _mm256_storeu_si256(at, _mm256_xor_si256(products, ones));
-    }
-    return i;
-}
-
-// Source over on the first pixels, eight at a time; how many it did.
-QM_AVX2 int sourceOverWide(quint32* pixels, int count, const quint32* source, int sourceStep)
-{
-    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
-    const __m256i full = _mm256_set1_epi32(255);
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i s = sourceStep ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i))
-                                     : _mm256_set1_epi32(int(*source));
-        if (_mm256_testz_si256(s, s))
-            continue;
-        auto* at = reinterpret_cast<__m256i*>(pixels + i);
-        const __m256i d = _mm256_loadu_si256(at);
-        const __m256i inverse = _mm256_sub_epi32(full, _mm256_srli_epi32(s, 24));
-        const __m256i alpha = _mm256_or_si256(inverse, _mm256_slli_epi32(inverse, 16));
-        const __m256i rb = multiplyWide(_mm256_and_si256(d, lowBytes), alpha);
-        const __m256i ag = _mm256_slli_epi16(multiplyWide(_mm256_srli_epi16(d, 8), alpha), 8);
-        _mm256_storeu_si256(at, _mm256_add_epi8(s, _mm256_or_si256(rb, ag)));
-    }
-    return i;
-}
-
 // Sixteen pixels at a time where the processor has AVX-512: the rim's shade
 // is the costliest layer, one alpha for each pixel.
 const bool hasAvx512 = __builtin_cpu_supports("avx512bw");
@@ -94,7 +52,8 @@ QM_AVX512 inline __m512i multiplyWidest(__m512i x, __m512i factor)
 {
     const __m512i product = _mm512_mullo_epi16(x, factor);
     return _mm512_srli_epi16(
-        _mm512_add_epi16(_mm512_add_epi16(product, _mm512_srli_epi16(product, 8)), _mm512_set1_epi16(0x80)), 8);
+        _mm512_add_epi16(_mm512_add_epi16(product, _mm512_srli_epi16(product, 8)), _mm512_set1_epi16(0x80)),
+        8);
 }
 
 // Source over of black at each of the alphas on the first pixels, sixteen
@@ -108,7 +67,8 @@ QM_AVX512 int shadeWidest(quint32* pixels, int count, const uchar* alphas)
         const __m512i alpha
             = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alphas + i)));
         // 255 - alpha in every byte of its pixel, to pair with the pixel's bytes.
-        const __m512i inverse = _mm512_mullo_epi32(_mm512_sub_epi32(full, alpha), _mm512_set1_epi32(0x01010101));
+        const __m512i inverse
+            = _mm512_mullo_epi32(_mm512_sub_epi32(full, alpha), _mm512_set1_epi32(0x01010101));
         auto* at = reinterpret_cast<__m512i*>(pixels + i);
         const __m512i d = _mm512_loadu_si512(at);
         const __m512i kept = _mm512_packus_epi16(
@@ -131,10 +91,6 @@ inline quint32 divideBy255(quint32 x)
 void screenRow(quint32* pixels, int count, quint32 source)
 {
     int i = 0;
-#if defined(QM_PIXELBLEND_X86)
-    if (hasAvx2)
-        i = screenWide(pixels, count, source);
-#endif
 #if defined(__SSE2__)
     const auto inverse = [source](int shift) { return short(255 - ((source >> shift) & 0xff)); };
     // Bytes lie in memory as blue, green, red, alpha.
@@ -181,10 +137,6 @@ inline quint32 multiplyBytes(quint32 x, quint32 a)
 void sourceOverRow(quint32* pixels, int count, const quint32* source, int sourceStep)
 {
     int i = 0;
-#if defined(QM_PIXELBLEND_X86)
-    if (hasAvx2)
-        i = sourceOverWide(pixels, count, source, sourceStep);
-#endif
 #if defined(__SSE2__)
     const __m128i lowBytes = _mm_set1_epi16(0x00ff);
     const __m128i half = _mm_set1_epi16(0x80);
@@ -330,32 +282,244 @@ struct RunLayer
     quint32 source = 0;
     const QImage* image = nullptr;
 
-    void apply(quint32* pixels, int count, int x, int y) const
+    // The pixels [first, second) of the count from (x, y) on that the layer
+    // changes: an image covers only its own rectangle, a clear row of lines
+    // changes none.
+    std::pair<int, int> reach(int count, int x, int y) const
     {
         using Kind = PixelBlend::Layer::Kind;
         switch (kind) {
+        case Kind::fill:
+        case Kind::screen: return {0, count};
+        case Kind::image:
+        case Kind::shade: {
+            if (y < 0 || y >= image->height())
+                return {0, 0};
+            const int first = std::clamp(-x, 0, count);
+            return {first, std::clamp(image->width() - x, first, count)};
+        }
+        case Kind::rows: return {0, y >= 0 && y < image->height() && line(y) != 0 ? count : 0};
+        }
+        return {0, 0};
+    }
+
+    void apply(quint32* pixels, int count, int x, int y) const
+    {
+        using Kind = PixelBlend::Layer::Kind;
+        const auto [first, end] = reach(count, x, y);
+        if (first == end)
+            return;
+        pixels += first;
+        count = end - first;
+        x += first;
+        switch (kind) {
         case Kind::fill: sourceOverRow(pixels, count, &source, 0); return;
         case Kind::screen: screenRow(pixels, count, source); return;
-        case Kind::image:
-            if (y < image->height() && x < image->width())
-                sourceOverRow(pixels, std::min(count, image->width() - x),
-                              reinterpret_cast<const quint32*>(image->constScanLine(y)) + x, 1);
-            return;
-        case Kind::shade:
-            if (y < image->height() && x < image->width())
-                shadeRow(pixels, std::min(count, image->width() - x), image->constScanLine(y) + x);
-            return;
-        case Kind::rows:
-            if (y < image->height()) {
-                const quint32 line = *reinterpret_cast<const quint32*>(image->constScanLine(y));
-                // Clear rows, half of the scanlines', leave the pixels alone.
-                if (line != 0)
-                    sourceOverRow(pixels, count, &line, 0);
-            }
+        case Kind::image: sourceOverRow(pixels, count, imagePixels(x, y), 1); return;
+        case Kind::shade: shadeRow(pixels, count, image->constScanLine(y) + x); return;
+        case Kind::rows: {
+            const quint32 source = line(y);
+            sourceOverRow(pixels, count, &source, 0);
             return;
         }
+        }
+    }
+
+    // The line a rows layer lays across row y.
+    quint32 line(int y) const { return *reinterpret_cast<const quint32*>(image->constScanLine(y)); }
+    const quint32* imagePixels(int x, int y) const
+    {
+        return reinterpret_cast<const quint32*>(image->constScanLine(y)) + x;
     }
 };
+
+#if defined(QM_PIXELBLEND_X86)
+// The components of eight pixels as 16-bit values: those of pixels 0, 1, 4
+// and 5 in low, of 2, 3, 6 and 7 in high, as unpacking within each half of
+// a register leaves them.
+struct WidePixels
+{
+    __m256i low;
+    __m256i high;
+};
+
+QM_AVX2 inline WidePixels widen(__m256i pixels)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    return {_mm256_unpacklo_epi8(pixels, zero), _mm256_unpackhi_epi8(pixels, zero)};
+}
+
+// s + x * inverse / 255 on each component, wrapping past 255 as the byte
+// additions of the loops above do.
+QM_AVX2 inline __m256i overWide(__m256i x, __m256i source, __m256i inverse)
+{
+    return _mm256_and_si256(_mm256_add_epi16(source, multiplyWide(x, inverse)), _mm256_set1_epi16(0xff));
+}
+
+// 255 - (255 - x) * inverse / 255 on each component.
+QM_AVX2 inline __m256i screenWide16(__m256i x, __m256i inverse)
+{
+    const __m256i ones = _mm256_set1_epi16(0xff);
+    return _mm256_xor_si256(multiplyWide(_mm256_xor_si256(x, ones), inverse), ones);
+}
+
+// The alphas of two pixels of both halves, first and second of the low
+// half and four further on in the high one, each repeated for the four
+// components of its pixel.
+QM_AVX2 inline __m256i pickAlphas(__m256i alphas, char first, char second)
+{
+    const char z = char(0x80);
+    const char a = first;
+    const char b = second;
+    const char c = char(first + 4);
+    const char d = char(second + 4);
+    return _mm256_shuffle_epi8(alphas,
+                               _mm256_setr_epi8(a, z, a, z, a, z, a, z, b, z, b, z, b, z, b, z, c, z, c, z, c,
+                                                z, c, z, d, z, d, z, d, z, d, z));
+}
+
+// Eight alphas laid out as widen lays out their pixels' components.
+QM_AVX2 inline WidePixels spreadAlphas(const uchar* alphas)
+{
+    const __m256i both
+        = _mm256_broadcastsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alphas)));
+    return {pickAlphas(both, 0, 1), pickAlphas(both, 2, 3)};
+}
+
+// 255 minus the alpha of each pixel, in each of its components.
+QM_AVX2 inline __m256i inverseAlphas(__m256i components)
+{
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(components, 0xff), 0xff);
+    return _mm256_sub_epi16(_mm256_set1_epi16(0xff), alpha);
+}
+
+// One layer as the wide loop lays it over a part of a run.
+struct WideLayer
+{
+    PixelBlend::Layer::Kind kind;
+    // fill, rows: the colour's components; screen: 255 minus them.
+    __m256i source;
+    // fill, rows: 255 minus the colour's alpha in every component.
+    __m256i inverse;
+    // shade: the alphas from the part's first pixel on; image: its pixels.
+    const void* along = nullptr;
+};
+
+QM_AVX2 __m256i componentsOf(quint32 pixel)
+{
+    return _mm256_unpacklo_epi8(_mm256_set1_epi32(int(pixel)), _mm256_setzero_si256());
+}
+
+QM_AVX2 WideLayer wideLayer(const RunLayer& layer, int x, int y)
+{
+    using Kind = PixelBlend::Layer::Kind;
+    switch (layer.kind) {
+    case Kind::fill:
+    case Kind::rows: {
+        const quint32 source = layer.kind == Kind::fill ? layer.source : layer.line(y);
+        return {layer.kind, componentsOf(source), _mm256_set1_epi16(short(255 - (source >> 24)))};
+    }
+    case Kind::screen: return {layer.kind, componentsOf(~layer.source), {}};
+    case Kind::image: return {layer.kind, {}, {}, layer.imagePixels(x, y)};
+    case Kind::shade: return {layer.kind, {}, {}, layer.image->constScanLine(y) + x};
+    }
+    return {};
+}
+
+// The layer over groups of eight pixels, group k from pixel at + 8 k on. The
+// groups are independent of each other, so the processor works on all of
+// them at once instead of waiting for each step of one.
+template <int groups> QM_AVX2 inline void applyWide(const WideLayer& layer, WidePixels (&x)[groups], int at)
+{
+    using Kind = PixelBlend::Layer::Kind;
+    const __m256i full = _mm256_set1_epi16(0xff);
+    switch (layer.kind) {
+    case Kind::fill:
+    case Kind::rows:
+        for (WidePixels& group : x)
+            group = {overWide(group.low, layer.source, layer.inverse),
+                     overWide(group.high, layer.source, layer.inverse)};
+        return;
+    case Kind::screen:
+        for (WidePixels& group : x)
+            group = {screenWide16(group.low, layer.source), screenWide16(group.high, layer.source)};
+        return;
+    case Kind::shade: {
+        const __m256i alphaOnly = _mm256_set1_epi64x(qint64(0x00ff) << 48);
+        for (int k = 0; k < groups; ++k) {
+            const WidePixels a = spreadAlphas(static_cast<const uchar*>(layer.along) + at + 8 * k);
+            x[k] = {overWide(x[k].low, _mm256_and_si256(a.low, alphaOnly), _mm256_sub_epi16(full, a.low)),
+                    overWide(x[k].high, _mm256_and_si256(a.high, alphaOnly), _mm256_sub_epi16(full, a.high))};
+        }
+        return;
+    }
+    case Kind::image:
+        for (int k = 0; k < groups; ++k) {
+            const WidePixels s = widen(_mm256_loadu_si256(
+                reinterpret_cast<const __m256i*>(static_cast<const quint32*>(layer.along) + at + 8 * k)));
+            x[k] = {overWide(x[k].low, s.low, inverseAlphas(s.low)),
+                    overWide(x[k].high, s.high, inverseAlphas(s.high))};
+        }
+        return;
+    }
+}
+
+// The layers over groups of eight pixels from pixels + at on.
+template <int groups>
+QM_AVX2 inline void stackGroups(quint32* pixels, int at, std::span<const WideLayer> layers)
+{
+    auto* first = reinterpret_cast<__m256i*>(pixels + at);
+    WidePixels x[groups];
+    for (int k = 0; k < groups; ++k)
+        x[k] = widen(_mm256_loadu_si256(first + k));
+    for (const WideLayer& layer : layers)
+        applyWide(layer, x, at);
+    for (int k = 0; k < groups; ++k)
+        _mm256_storeu_si256(first + k, _mm256_packus_epi16(x[k].low, x[k].high));
+}
+
+// The layers over the first pixels, eight at a time, each pixel's components
+// kept as 16-bit values from the first layer to the last with each layer's
+// own rounding; how many it did.
+QM_AVX2 int stackWide(quint32* pixels, int count, std::span<const WideLayer> layers)
+{
+    constexpr int kGroups = 4;
+    int i = 0;
+    for (; i + 8 * kGroups <= count; i += 8 * kGroups)
+        stackGroups<kGroups>(pixels, i, layers);
+    for (; i + 8 <= count; i += 8)
+        stackGroups<1>(pixels, i, layers);
+    return i;
+}
+
+// The most layers the wide loop takes.
+constexpr qsizetype kMostWideLayers = 8;
+
+// The layers over a run: the wide loop takes each part along which the same
+// layers apply, the layers one after another the few pixels left.
+QM_AVX2 void blendRunWide(quint32* pixels, int count, int x, int y, const QList<RunLayer>& layers)
+{
+    for (int start = 0; start < count;) {
+        WideLayer active[kMostWideLayers];
+        int used = 0;
+        int end = count;
+        for (const RunLayer& layer : layers) {
+            const auto [first, last] = layer.reach(count, x, y);
+            if (first <= start && start < last)
+                active[used++] = wideLayer(layer, x + start, y);
+            for (const int edge : {first, last}) {
+                if (edge > start)
+                    end = std::min(end, edge);
+            }
+        }
+        const int done = start + stackWide(pixels + start, end - start, std::span(active, size_t(used)));
+        // Layers that do not reach this part leave its pixels alone here too.
+        for (const RunLayer& layer : layers)
+            layer.apply(pixels + done, end - done, x + done, y);
+        start = end;
+    }
+}
+#endif
 
 // The stack with its top layers, those that treat each component on its
 // own and stay the same along a row, looked up from a table for each kind of
@@ -490,13 +654,23 @@ void paintLayer(QPainter& painter, const QRect& area, const PixelBlend::Layer& l
 
 // The layers laid over each run, all of them over a block of pixels while
 // it is in the first-level cache.
-void blendRuns(std::span<const PixelRun> runs, const QList<RunLayer>& layers, const std::optional<RowTables>& tables)
+void blendRuns(std::span<const PixelRun> runs, const QList<RunLayer>& layers,
+               const std::optional<RowTables>& tables)
 {
+#if defined(QM_PIXELBLEND_X86)
+    const bool wide = !tables && hasAvx2 && layers.size() <= kMostWideLayers;
+#endif
     for (const PixelRun& run : runs) {
         if (tables) {
             tables->blend(run.pixels, run.count, run.x, run.y);
             continue;
         }
+#if defined(QM_PIXELBLEND_X86)
+        if (wide) {
+            blendRunWide(run.pixels, run.count, run.x, run.y, layers);
+            continue;
+        }
+#endif
         for (int start = 0; start < run.count; start += kBlockPixels) {
             const int block = std::min(kBlockPixels, run.count - start);
             for (const RunLayer& layer : layers)
@@ -522,8 +696,9 @@ void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers)
     }
     const std::optional<RowTables> tables = RowTables::make(*prepared, *runs);
     const std::vector<std::span<const PixelRun>> parts = cutIntoParts(*runs);
-    BlendWorkers::run(int(parts.size()),
-                      [&parts, &prepared, &tables](int index) { blendRuns(parts[index], *prepared, tables); });
+    BlendWorkers::run(int(parts.size()), [&parts, &prepared, &tables](int index) {
+        blendRuns(parts[index], *prepared, tables);
+    });
 }
 
 void fillScreen(QPainter& painter, const QRect& area, const QColor& color)

@@ -13,9 +13,9 @@ class QRect;
 // code and hands each large blend to its thread pool in pieces of 64 rows,
 // whose wake-ups cost more than the blend on a busy machine. On a 32-bit
 // image without clipping, scaling or opacity these work on the painter's
-// pixels themselves, four at a time where the processor can, a large area
-// cut into a few parts for the overlay's own threads; elsewhere they call
-// the painter.
+// pixels themselves, the whole stack over eight pixels at a time in one pass
+// where the processor can, a large area cut into a few parts for the
+// overlay's own threads; elsewhere they call the painter.
 namespace PixelBlend {
 
 // One layer of a stack laid over the painter's pixels.

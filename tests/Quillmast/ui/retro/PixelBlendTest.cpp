@@ -213,7 +213,7 @@ TEST_P(Stack, GivesExactlyThePixelsOfItsLayersPaintedOneAfterAnother)
         painter.setCompositionMode(QPainter::CompositionMode_Screen);
         painter.fillRect(c.area, amber);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        for (int y = c.area.top(); y <= std::min(c.area.bottom(), rows.height() - 1); ++y)
+        for (int y = std::max(c.area.top(), 0); y <= std::min(c.area.bottom(), rows.height() - 1); ++y)
             painter.fillRect(QRect(c.area.left(), y, c.area.width(), 1),
                              QColor::fromRgba(qUnpremultiply(rows.pixel(0, y))));
         painter.fillRect(c.area, dark);
@@ -249,7 +249,7 @@ TEST_P(Stack, WithAShadeBeneathGivesThePixelsOfItsLayersPaintedOneAfterAnother)
         painter.setCompositionMode(QPainter::CompositionMode_Screen);
         painter.fillRect(c.area, amber);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        for (int y = c.area.top(); y <= std::min(c.area.bottom(), rows.height() - 1); ++y)
+        for (int y = std::max(c.area.top(), 0); y <= std::min(c.area.bottom(), rows.height() - 1); ++y)
             painter.fillRect(QRect(c.area.left(), y, c.area.width(), 1),
                              QColor::fromRgba(qUnpremultiply(rows.pixel(0, y))));
         painter.fillRect(c.area, dark);
@@ -277,6 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Runs whose length leaves a few pixels after the widest steps.
         StackCase{"odd area", QImage::Format_RGB32, QRect(3, 1, 245, 60), [](QPainter&) {}},
         StackCase{"translated", QImage::Format_RGB32, QRect(0, 0, 240, 50), translated},
+        // The layers' pictures start at the origin: nothing of them lies above or left of it.
+        StackCase{"reaching above and left of the origin", QImage::Format_RGB32, QRect(-5, -3, 200, 40),
+                  translated},
         StackCase{"clipped", QImage::Format_RGB32, QRect(0, 0, 240, 50), clipped},
         StackCase{"24-bit image", QImage::Format_RGB888, QRect(0, 0, 240, 50), [](QPainter&) {}},
         // Enough pixels to be cut into parts for several threads, at rows
