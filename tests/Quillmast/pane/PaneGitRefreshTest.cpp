@@ -3,11 +3,13 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/process/ProcessRunner.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -213,8 +215,10 @@ TEST_F(PaneGitRefreshTest, ASnapshotArrivingAfterThePaneWentIsDropped)
     QCoro::waitFor(shown->refresh());
     shown.reset();
     gate.release(2);
-    // Queued behind the pane's request, so that one has answered before this one does.
     EXPECT_TRUE(QCoro::waitFor(gatedService.snapshotLater(m_root)));
+    // The two requests run on the I/O pool in either order: the pane's may
+    // still be under way, and the service must outlive it.
+    ioPool()->waitForDone();
     QCoreApplication::processEvents();
 }
 
