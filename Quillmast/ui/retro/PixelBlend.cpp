@@ -499,14 +499,17 @@ constexpr qsizetype kMostWideLayers = 8;
 // layers apply, the layers one after another the few pixels left.
 QM_AVX2 void blendRunWide(quint32* pixels, int count, int x, int y, const QList<RunLayer>& layers)
 {
+    std::pair<int, int> reaches[kMostWideLayers];
+    for (qsizetype i = 0; i < layers.size(); ++i)
+        reaches[i] = layers[i].reach(count, x, y);
     for (int start = 0; start < count;) {
         WideLayer active[kMostWideLayers];
         int used = 0;
         int end = count;
-        for (const RunLayer& layer : layers) {
-            const auto [first, last] = layer.reach(count, x, y);
+        for (qsizetype i = 0; i < layers.size(); ++i) {
+            const auto [first, last] = reaches[i];
             if (first <= start && start < last)
-                active[used++] = wideLayer(layer, x + start, y);
+                active[used++] = wideLayer(layers[i], x + start, y);
             for (const int edge : {first, last}) {
                 if (edge > start)
                     end = std::min(end, edge);
