@@ -134,9 +134,24 @@ QString CloudFolderShortcuts::serviceName(Service service)
     return {};
 }
 
+// Where to get what findFolder looks for: no vendor client exists here for
+// OneDrive or Google Drive, so the second sentence names Debian's OneDrive
+// client and the GVfs route of GNOME Online Accounts instead.
+QString CloudFolderShortcuts::howToGet(Service service)
+{
+    switch (service) {
+    case Service::googleDrive:
+        return QStringLiteral("Add your Google account in the desktop's Online Accounts settings.");
+    case Service::dropbox:
+        return QStringLiteral("Install Dropbox from https://www.dropbox.com/install-linux");
+    case Service::oneDrive: return QStringLiteral("Install OneDrive from the Debian package onedrive.");
+    }
+    return {};
+}
+
 Alert CloudFolderShortcuts::notAvailableAlert(Service service)
 {
     const QString name = serviceName(service);
     return Alert::message(AlertStyle::informational, name + QStringLiteral(" Not Available"),
-                          name + QStringLiteral(" is not installed or not signed in."));
+                          name + QStringLiteral(" is not installed or not signed in. ") + howToGet(service));
 }

@@ -36,6 +36,8 @@ public:
     // for Google Drive), or none. Blocking: reads the folders.
     static std::optional<QString> findFolder(Service service, const QString& home, const QString& runtimeDir);
     static QString serviceName(Service service);
+    // The alert's second sentence: where this desktop gets the folder.
+    static QString howToGet(Service service);
     // Application-modal, as it tells of the application, not of a window.
     static Alert notAvailableAlert(Service service);
 

@@ -135,7 +135,7 @@ TEST(CloudFolderLookup, TheAlertNamesTheServiceAndOffersOK)
         const QString name = CloudFolderShortcuts::serviceName(service);
         EXPECT_EQ(alert.style, AlertStyle::informational);
         EXPECT_EQ(alert.title, name + " Not Available");
-        EXPECT_EQ(alert.informativeText, name + " is not installed or not signed in.");
+        EXPECT_TRUE(alert.informativeText.startsWith(name + " is not installed or not signed in. "));
         EXPECT_EQ(alert.buttonTitles(), QStringList{"OK"});
         EXPECT_EQ(alert.parentWindow, nullptr) << "application-modal";
     }
@@ -177,5 +177,76 @@ TEST_F(CloudFolderShortcutsTest, AMissingFolderSaysTheServiceIsNotAvailable)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_prompter.isDone(); }));
     EXPECT_EQ(m_window->activePaneManager().currentPath(), before);
 }
+
+struct CommandCase
+{
+    const char* name;
+    CommandId command;
+    // Made below the home folder; none for the service's folder absent.
+    QString folder;
+    // The alert's title and both its sentences when the folder is absent.
+    QString title;
+    QString message;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CloudFolderCommandTest : public CloudFolderShortcutsTest,
+                               public ::testing::WithParamInterface<CommandCase>
+{
+};
+
+TEST_P(CloudFolderCommandTest, OpensTheFolderOrSaysWhereToGetIt)
+{
+    const CommandCase& c = GetParam();
+    if (!c.folder.isEmpty())
+        make(m_home.path(), {c.folder + "/"});
+    const QString before = m_window->activePaneManager().currentPath();
+    if (c.folder.isEmpty())
+        m_prompter.expect(c.title, AlertAnswer::button(0));
+    ASSERT_TRUE(m_registry.run(c.command));
+    if (!c.folder.isEmpty()) {
+        const QString folder = m_home.path() + QLatin1Char('/') + c.folder;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->activePaneManager().currentPath() == folder; }));
+        EXPECT_TRUE(m_prompter.asked().isEmpty());
+        return;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_prompter.isDone(); }));
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    const Alert& alert = m_prompter.asked().first();
+    EXPECT_EQ(alert.title, c.title);
+    EXPECT_EQ(alert.informativeText, c.message);
+    EXPECT_EQ(m_window->activePaneManager().currentPath(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, CloudFolderCommandTest,
+    ::testing::Values(
+        CommandCase{"GoogleDrive_present", CommandId::goGoogleDrive, "google-drive", {}, {}},
+        CommandCase{
+            "GoogleDrive_absent",
+            CommandId::goGoogleDrive,
+            {},
+            "Google Drive Not Available",
+            "Google Drive is not installed or not signed in. Add your Google account in the desktop's "
+            "Online Accounts settings."},
+        CommandCase{"Dropbox_present", CommandId::goDropbox, "Dropbox", {}, {}},
+        CommandCase{"Dropbox_absent",
+                    CommandId::goDropbox,
+                    {},
+                    "Dropbox Not Available",
+                    "Dropbox is not installed or not signed in. Install Dropbox from "
+                    "https://www.dropbox.com/install-linux"},
+        CommandCase{"OneDrive_present", CommandId::goOneDrive, "OneDrive", {}, {}},
+        CommandCase{"OneDrive_absent",
+                    CommandId::goOneDrive,
+                    {},
+                    "OneDrive Not Available",
+                    "OneDrive is not installed or not signed in. Install OneDrive from the Debian package "
+                    "onedrive."}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
