@@ -68,6 +68,11 @@ QString UploadError::errorDescription() const
         return QStringLiteral(
             "There's no diagnostic log to send yet. Reproduce the problem first (e.g. try the "
             "file move that fails), then send the log.");
+    case Case::noService:
+        return QStringLiteral(
+                   "No log service is set. Put its https address under \"diagnosticUploadURL\" (and "
+                   "its token under \"diagnosticUploadToken\") in ")
+            + settingsFile + QStringLiteral(" while Quillmast is closed, or attach the log to a bug report.");
     case Case::prepareFailed: return QStringLiteral("Couldn't prepare the log data.");
     case Case::noResponse:
         return QStringLiteral("No response from the server. Check your network connection and try again.");
@@ -108,11 +113,17 @@ QCoro::Task<UploadOutcome> DiagnosticUploader::upload(QString note, QString cont
     const QString token = m_services.defaults->string(uploadTokenKey).value_or(QString());
     HttpClient* http = m_services.http ? m_services.http : &HttpClient::shared();
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The defaults file is rewritten from memory, so an edit made while the
+    // application runs would be lost: hence "while Quillmast is closed".
+    const UploadError noService{UploadError::Case::noService, 0, std::nullopt,
+                                m_services.defaults->filePath()};
 
     auto exchange = onIoPool([=]() -> UploadOutcome {
         const std::optional<QString> logs = prepareLog(logPath, home, includeNames);
         if (!logs)
             return failure(UploadError::Case::noLog);
+        if (endpoint.isEmpty())
+            return UploadOutcome::failure(noService.errorDescription());
         const std::optional<QUrl> url = endpointOf(endpoint);
         if (!url)
             return failure(UploadError::Case::prepareFailed);

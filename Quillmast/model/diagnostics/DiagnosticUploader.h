@@ -29,12 +29,14 @@ void PrintTo(const UploadOutcome& outcome, std::ostream* os);
 // Why an upload failed, with the text the user reads.
 struct UploadError
 {
-    enum class Case { noLog, prepareFailed, noResponse, server };
+    enum class Case { noLog, noService, prepareFailed, noResponse, server };
 
     Case kind;
     int status = 0;
     // The server's answer, trimmed and cut to 500 characters; none when blank.
     std::optional<QString> body;
+    // Where the user sets the log service, for noService.
+    QString settingsFile;
 
     QString errorDescription() const;
 };

@@ -163,10 +163,20 @@ protected:
     QString m_log;
 };
 
+TEST_F(DiagnosticUploadFixture, WithoutAnEndpointTheUserIsToldWhereToSetOne)
+{
+    const UploadOutcome unset = UploadOutcome::failure(
+        "No log service is set. Put its https address under \"diagnosticUploadURL\" (and its token under "
+        "\"diagnosticUploadToken\") in "
+        + m_defaults.filePath() + " while Quillmast is closed, or attach the log to a bug report.");
+    EXPECT_EQ(upload(), unset) << "absent";
+    m_defaults.set(DiagnosticUploader::uploadURLKey, QString());
+    EXPECT_EQ(upload(), unset) << "empty";
+}
+
 TEST_F(DiagnosticUploadFixture, WithoutAnHttpsEndpointNothingCanBePrepared)
 {
     const UploadOutcome cannot = UploadOutcome::failure("Couldn't prepare the log data.");
-    EXPECT_EQ(upload(), cannot) << "no endpoint set";
     m_defaults.set(DiagnosticUploader::uploadURLKey, QStringLiteral("http://127.0.0.1:9/quillmast-logs"));
     EXPECT_EQ(upload(), cannot) << "plain HTTP";
     m_defaults.set(DiagnosticUploader::uploadURLKey, QStringLiteral("not a url at all"));

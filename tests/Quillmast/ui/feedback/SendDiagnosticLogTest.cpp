@@ -3,9 +3,11 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/ui/feedback/SendDiagnosticLogDialog.h"
+#include "TessalCore/http/HttpClient.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/ui/ShownWindow.h"
+#include "tests/support/HttpPeer.h"
 #include "tests/support/TempDir.h"
 
 #include <QCheckBox>
@@ -189,7 +191,7 @@ TEST_F(SendDiagnosticLogTest, WithoutAnEndpointSendSaysSoAndTheLogIsShown)
     ASSERT_TRUE(dialog);
     dialog->sendButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_prompter.isDone(); }));
-    EXPECT_EQ(m_prompter.asked().first().informativeText, "Couldn't prepare the log data.");
+    EXPECT_TRUE(m_prompter.asked().first().informativeText.startsWith("No log service is set."));
     EXPECT_EQ(m_prompter.asked().first().parentWindow, &m_window);
     EXPECT_EQ(m_revealed, QStringList{log});
     EXPECT_TRUE(m_opened.isEmpty());
@@ -221,5 +223,88 @@ TEST_F(SendDiagnosticLogTest, OKJustClosesTheFailure)
     EXPECT_TRUE(m_revealed.isEmpty());
     EXPECT_TRUE(m_opened.isEmpty());
 }
+
+struct EndpointCase
+{
+    const char* name;
+    // Set as the endpoint when present; "peer:" and a query names the tests' Apache.
+    std::optional<QString> endpoint;
+    // The result's text, where "SETTINGS" stands for the settings file.
+    QString message;
+    bool failed;
+};
+
+void PrintTo(const EndpointCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Send with each kind of endpoint, over the tests' Apache and its CA, the
+// user asking to see the log after a failure.
+class HttpPeerDiagnosticLogSendTest : public ::testing::TestWithParam<EndpointCase>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_peer.isRunning()) << m_peer.failure().toStdString(); }
+
+    test::HttpPeer& m_peer = test::HttpPeer::shared();
+    HttpClient m_trusting{HttpClient::Configuration{m_peer.caCertificate()}};
+    test::TempDir m_folder;
+    UserDefaults m_defaults{m_folder(QStringLiteral("config/quillmast/defaults.json"))};
+    test::ScriptedPrompter m_prompter;
+    QWidget m_window;
+    QStringList m_revealed;
+    QStringList m_opened;
+};
+
+TEST_P(HttpPeerDiagnosticLogSendTest, TellsWhatBecameOfTheSend)
+{
+    const EndpointCase& c = GetParam();
+    const QString log = m_folder.file(QStringLiteral("state/logs/diagnostic.log"), "a line\n");
+    if (c.endpoint) {
+        const QString peer = QStringLiteral("peer:");
+        m_defaults.set(
+            DiagnosticUploader::uploadURLKey,
+            c.endpoint->startsWith(peer)
+                ? m_peer.https(QStringLiteral("/cgi/answer?") + c.endpoint->mid(peer.size())).toString()
+                : *c.endpoint);
+    }
+    const DiagnosticUploader uploader({&m_defaults, &m_trusting, log, QStringLiteral("/home/tester")});
+    DiagnosticLogSending sending(uploader,
+                                 {&m_prompter, [this](const QString& path) { m_revealed.append(path); },
+                                  [this](const QString& path) { m_opened.append(path); }, log, &m_window});
+    if (c.failed)
+        m_prompter.expect("Couldn't Send Diagnostic Log", AlertAnswer::button(1));
+    else
+        m_prompter.expect("Diagnostic Log Sent", AlertAnswer::button(0));
+    QCoro::waitFor(sending.send(QString(), QString(), false));
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    QString message = c.message;
+    message.replace(QStringLiteral("SETTINGS"), m_defaults.filePath());
+    EXPECT_EQ(m_prompter.asked().first().informativeText, message);
+    EXPECT_EQ(m_revealed, c.failed ? QStringList{log} : QStringList());
+    EXPECT_TRUE(m_opened.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endpoints, HttpPeerDiagnosticLogSendTest,
+    ::testing::Values(
+        EndpointCase{
+            "Absent", std::nullopt,
+            "No log service is set. Put its https address under \"diagnosticUploadURL\" (and its "
+            "token under \"diagnosticUploadToken\") in SETTINGS while Quillmast is closed, or attach "
+            "the log to a bug report.",
+            true},
+        EndpointCase{
+            "Empty", QString(),
+            "No log service is set. Put its https address under \"diagnosticUploadURL\" (and its "
+            "token under \"diagnosticUploadToken\") in SETTINGS while Quillmast is closed, or attach "
+            "the log to a bug report.",
+            true},
+        EndpointCase{"NotAUrl", QStringLiteral("not a url"), "Couldn't prepare the log data.", true},
+        EndpointCase{"ServiceAnswers", QStringLiteral("peer:status=201"),
+                     "Thanks! Your diagnostic log was sent to the developer.", false},
+        EndpointCase{"ServiceFails", QStringLiteral("peer:status=501"), "The server returned HTTP 501.",
+                     true}),
+    [](const ::testing::TestParamInfo<EndpointCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
