@@ -4,6 +4,7 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/foldersync/FolderSyncSession.h"
 #include "Quillmast/model/foldersync/SyncletManager.h"
+#include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
@@ -226,12 +227,15 @@ void FolderSyncWindow::fillTable()
     const std::shared_ptr<const Theme> theme = ThemeManager::shared().currentTheme();
     const QFont font = theme ? sized(theme->font(), 12) : QFont();
     const std::vector<SyncItem>& rows = m_session->filteredItems();
+    FileItem folder;
+    folder.setDirectory(true);
+    const QIcon folderIcon = ListIcons::icon(folder, theme ? theme->directoryColor() : QColor());
     m_table->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const SyncItem& row = rows[size_t(r)];
         const QString texts[] = {
             statusSymbol(int(row.status)),
-            (row.isDirectory ? QStringLiteral("📁 ") : QString()) + row.relativePath,
+            row.relativePath,
             sizeText(row.leftItem),
             sizeText(row.rightItem),
             dateText(row.leftItem),
@@ -247,6 +251,10 @@ void FolderSyncWindow::fillTable()
                 cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_table->setItem(r, column, cell);
         }
+        // The pane's folder icon rather than a folder emoji, which the
+        // fonts here may lack.
+        if (row.isDirectory)
+            m_table->item(r, nameColumn)->setIcon(folderIcon);
         QTableWidgetItem* status = m_table->item(r, statusColumn);
         status->setTextAlignment(Qt::AlignCenter);
         status->setForeground(statusColor(row.status));

@@ -136,7 +136,7 @@ TEST_F(FolderSyncWindowTest, OpeningComparesAndShowsEachRowsSymbolsAndAction)
     openSync();
     EXPECT_EQ(m_sync->statusLabel()->text(), "6 items compared, 5 differences found");
     EXPECT_EQ(rows(),
-              (QStringList{"≠|diff|1 byte|2 bytes|date|date|Skip", "→|📁 folder|||date||→ Copy",
+              (QStringList{"≠|diff|1 byte|2 bytes|date|date|Skip", "→|folder|||date||→ Copy",
                            "→|folder/inside|1 byte||date||→ Copy", "→|newer|3 bytes|3 bytes|date|date|→ Copy",
                            "←|theirs||1 byte||date|← Copy"}));
     EXPECT_TRUE(m_sync->syncButton()->isEnabled());
@@ -145,6 +145,23 @@ TEST_F(FolderSyncWindowTest, OpeningComparesAndShowsEachRowsSymbolsAndAction)
     EXPECT_TRUE(rows().contains("=|same|1 byte|1 byte|date|date|Skip"));
     m_sync->filterButtons()[0]->click();
     EXPECT_EQ(rows().size(), 5);
+}
+
+TEST_F(FolderSyncWindowTest, AFolderRowShowsTheFolderIconBeforeItsPathInGlyphsItsFontHas)
+{
+    write(m_left + "/deep/inside", "1", 0);
+    openSync();
+    QTableWidget* table = m_sync->table();
+    ASSERT_EQ(table->rowCount(), 2);
+    const QTableWidgetItem* folder = table->item(0, 1);
+    const QTableWidgetItem* file = table->item(1, 1);
+    ASSERT_EQ(folder->text(), "deep");
+    EXPECT_FALSE(folder->icon().pixmap(16, 16).isNull());
+    EXPECT_EQ(file->text(), "deep/inside");
+    EXPECT_TRUE(file->icon().isNull());
+    const QFontMetrics metrics(folder->font());
+    for (const char32_t character : folder->text().toUcs4())
+        EXPECT_TRUE(metrics.inFontUcs4(character)) << "U+" << std::hex << unsigned(character);
 }
 
 TEST_F(FolderSyncWindowTest, SynchronizeWritesExactlyTheShownRowsThatAreNotSkip)
