@@ -3,19 +3,23 @@
 #include "Quillmast/model/settings/SettingsSearchText.h"
 #include "Quillmast/ui/settings/KeyboardShortcutsPage.h"
 #include "Quillmast/ui/settings/RetroEffectsSettingsPage.h"
+#include "Quillmast/ui/settings/SearchResultRowDelegate.h"
 #include "Quillmast/ui/settings/SettingsSearchField.h"
 #include "Quillmast/ui/settings/SettingsSearchFlash.h"
 #include "Quillmast/ui/settings/SettingsSearchIndex.h"
 #include "Quillmast/ui/settings/SidebarSettingsPage.h"
 #include "Quillmast/ui/settings/TransfersSettingsPage.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/window/ScreenPlacement.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
@@ -62,9 +66,10 @@ SettingsWindow::SettingsWindow(SettingsWindowServices services, QWidget* parent)
     , m_emptyLabel(new QLabel)
 {
     if (!m_services.schedule) {
-        m_services.schedule = [](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-            QTimer::singleShot(delay, context, std::move(work));
-        };
+        m_services.schedule
+            = [](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+                  QTimer::singleShot(delay, context, std::move(work));
+              };
     }
     setWindowTitle(QStringLiteral("Settings"));
     setFixedSize(870, 550);
@@ -147,6 +152,7 @@ void SettingsWindow::buildResultsView()
 {
     m_results->setSelectionMode(QAbstractItemView::SingleSelection);
     m_results->setUniformItemSizes(true);
+    m_results->setItemDelegate(new SearchResultRowDelegate(m_results));
     m_results->hide();
     m_results->installEventFilter(this);
     connect(m_results, &QListWidget::itemClicked, this,
@@ -179,6 +185,36 @@ void SettingsWindow::show(const QString& tabIdentifier)
     selectTab(tabIdentifier);
 }
 
+void SettingsWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        placeOnScreen();
+    QWidget::setVisible(visible);
+}
+
+// Window managers place a window without a stated position where they
+// like (under the pointer, in a corner), so the window states its own
+// every time it shows: centred at first, then where the user left it, kept
+// inside the screen it is on, its frame included.
+void SettingsWindow::placeOnScreen()
+{
+    QScreen* screen = m_placed ? QGuiApplication::screenAt(geometry().center()) : nullptr;
+    if (!screen) {
+        // The window it was opened from is the active one: the menu or key that opened it was there.
+        const QWidget* opener = QApplication::activeWindow();
+        screen = opener && opener != this ? opener->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        setGeometry(ScreenPlacement::centred(size(), screen->availableGeometry()));
+        m_placed = true;
+    }
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    setGeometry(ScreenPlacement::keptInside(client, margins, screen->availableGeometry()));
+}
+
 void SettingsWindow::selectTab(const QString& identifier)
 {
     showResults(false);
@@ -201,7 +237,8 @@ void SettingsWindow::showResults(bool shown)
 bool SettingsWindow::isFindKey(const QKeyEvent& event)
 {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    return event.key() == Qt::Key_F && modifiers == Qt::ControlModifier && !(event.nativeModifiers() & x11LockMask);
+    return event.key() == Qt::Key_F && modifiers == Qt::ControlModifier
+        && !(event.nativeModifiers() & x11LockMask);
 }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event)
@@ -239,9 +276,7 @@ bool SettingsWindow::handleSearchFieldKey(QKeyEvent* event)
         return true;
     }
     switch (event->key()) {
-    case Qt::Key_Escape:
-        handleSettingsEscape();
-        return true;
+    case Qt::Key_Escape: handleSettingsEscape(); return true;
     case Qt::Key_Down: {
         const std::optional<int> first = firstSelectableSearchRow();
         if (!isShowingResults() || !first)
@@ -260,8 +295,7 @@ bool SettingsWindow::handleSearchFieldKey(QKeyEvent* event)
             revealSearchResult(selected.isEmpty() ? *first : m_results->row(selected.first()));
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -388,8 +422,9 @@ void SettingsWindow::fillResults()
             const SettingsSearchEntry& entry = *row.entry;
             QString title = entry.label;
             if (entry.isTable)
-                title = row.matchCount == 1 ? QStringLiteral("1 matching entry")
-                                            : QString::number(row.matchCount) + QStringLiteral(" matching entries");
+                title = row.matchCount == 1
+                    ? QStringLiteral("1 matching entry")
+                    : QString::number(row.matchCount) + QStringLiteral(" matching entries");
             item->setText(entry.section.isEmpty() ? title : entry.section + QStringLiteral(" ▸ ") + title);
             const QString help = entry.help.join(QLatin1Char('\n'));
             if (!help.isEmpty())
@@ -441,8 +476,8 @@ void SettingsWindow::highlightRevealedEntry(const std::shared_ptr<SettingsSearch
         for (int row = 0; row < rows.size(); ++row) {
             if (SettingsSearchText::containsAll(rows.at(row), tableWords)) {
                 const QModelIndex index = table->model()->index(row, 0, table->rootIndex());
-                table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect
-                                                           | QItemSelectionModel::Rows);
+                table->selectionModel()->select(
+                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 table->scrollTo(index);
                 break;
             }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quillmast/ui/settings/ExternalToolsSettingsPage.h"
 #include "Quillmast/ui/settings/AppearanceSettingsPage.h"
+#include "Quillmast/ui/settings/ExternalToolsSettingsPage.h"
 #include "Quillmast/ui/settings/GeneralSettingsPage.h"
 #include "Quillmast/ui/settings/PluginsSettingsPage.h"
 #include "Quillmast/ui/settings/SettingsSearchEntry.h"
@@ -62,7 +62,8 @@ struct SettingsWindowServices
 // focuses it and makes it flash. Ctrl+F (Ctrl alone) focuses the search
 // and runs it again; Escape clears a search, or closes the window when
 // there is none. Closing only hides it: its tabs, positions and search
-// text survive until it shows again.
+// text survive until it shows again. It first shows centred on the screen
+// of the window it was opened from, and every time inside the screen.
 class SettingsWindow : public QWidget
 {
     Q_OBJECT
@@ -110,6 +111,9 @@ public:
     // Ctrl with no Shift, Alt or Super, and Caps Lock off, with F.
     static bool isFindKey(const QKeyEvent& event);
 
+    // Places the window before it shows: see placeOnScreen.
+    void setVisible(bool visible) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,6 +122,7 @@ private:
     void buildTabs();
     QWidget* buildToolbar();
     void buildResultsView();
+    void placeOnScreen();
     void onFind();
     void settingsSearchChanged();
     bool handleSearchFieldKey(QKeyEvent* event);
@@ -126,7 +131,8 @@ private:
     void showResults(bool shown);
     void fillResults();
     QStringList tableRowTexts(QAbstractItemView* table) const;
-    void highlightRevealedEntry(const std::shared_ptr<SettingsSearchEntry>& entry, const QStringList& tableWords);
+    void highlightRevealedEntry(const std::shared_ptr<SettingsSearchEntry>& entry,
+                                const QStringList& tableWords);
     void flashSearchTarget(QWidget* target);
 
     SettingsWindowServices m_services;
@@ -147,4 +153,5 @@ private:
     std::optional<QList<std::shared_ptr<SettingsSearchEntry>>> m_searchIndex;
     QList<SettingsSearchRow> m_searchRows;
     QString m_lastSearchQuery;
+    bool m_placed = false;
 };

@@ -110,8 +110,8 @@ TEST_F(SettingsWindowTest, EightTabsInOrder)
     EXPECT_EQ(window->size(), QSize(870, 550));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     const QList<QPair<QString, QString>> expected{
-        {"general", "General"}, {"transfers", "Transfers"},     {"appearance", "Appearance"},
-        {"sidebar", "Sidebar"}, {"retro", "Retro Effects"},     {"shortcuts", "Keyboard Shortcuts"},
+        {"general", "General"}, {"transfers", "Transfers"},  {"appearance", "Appearance"},
+        {"sidebar", "Sidebar"}, {"retro", "Retro Effects"},  {"shortcuts", "Keyboard Shortcuts"},
         {"plugins", "Plugins"}, {"tools", "External Tools"},
     };
     ASSERT_EQ(window->tabs()->count(), expected.size());
@@ -230,8 +230,9 @@ TEST_F(SettingsWindowTest, FindsSettingsByTheirTexts)
         search(c.query);
         EXPECT_TRUE(m_window->isShowingResults());
         const QStringList texts = resultTexts();
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.endsWith(c.expected); }))
-            << texts.join(" | ").toStdString();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
+            return t.endsWith(c.expected);
+        })) << texts.join(" | ").toStdString();
         ASSERT_FALSE(m_window->searchRows().isEmpty());
         EXPECT_TRUE(m_window->searchRows().first().isPage());
     }
@@ -314,6 +315,24 @@ TEST_F(SettingsWindowTest, KeyboardCopyCountsActionsAndFiltersTheTab)
     EXPECT_EQ(m_window->shortcutsPage()->shortcutsSearchField()->text(), "copy");
     EXPECT_EQ(m_window->shortcutsPage()->filteredActions().size(), expected);
     EXPECT_EQ(m_window->searchField()->text(), "keyboard copy");
+}
+
+TEST_F(SettingsWindowTest, SearchRowsAre22PixelsOrTheirFontsLineWhenTaller)
+{
+    search("copy");
+    QListWidget* results = m_window->resultsTable();
+    ASSERT_GT(results->count(), 2);
+    for (int row = 0; row < results->count(); ++row)
+        EXPECT_GE(results->visualItemRect(results->item(row)).height(), 22) << row;
+
+    QFont large = results->font();
+    large.setPixelSize(40);
+    results->setFont(large);
+    search("");
+    search("copy");
+    ASSERT_GT(QFontMetrics(large).height(), 22);
+    for (int row = 0; row < results->count(); ++row)
+        EXPECT_GE(results->visualItemRect(results->item(row)).height(), QFontMetrics(large).height()) << row;
 }
 
 TEST_F(SettingsWindowTest, ReturnRevealsTheFirstMatchAndDownSelectsIt)

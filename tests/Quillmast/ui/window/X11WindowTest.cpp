@@ -8,6 +8,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/ui/app/AppDelegate.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
+#include "Quillmast/ui/menu/MainMenu.h"
 #include "Quillmast/ui/palette/KeyboardShortcutsPanel.h"
 #include "Quillmast/ui/palette/QuickSearchPanel.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
@@ -15,6 +16,7 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/paneview/IconCollectionView.h"
 #include "Quillmast/ui/paneview/IconGridModel.h"
+#include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -257,6 +259,38 @@ TEST_F(X11WindowTest, EscapeClosesQuickSearchFromItsCheckBox)
 
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(QTest::qWaitFor([] { return WindowPalettes::quickSearchPanel() == nullptr; }));
+}
+
+TEST_F(X11WindowTest, SettingsOpensCentredInsideTheScreenWhereverTheWindowWent)
+{
+    const QRect area = window()->screen()->availableGeometry();
+    const QList<QPoint> mainWindowSpots{
+        area.topLeft(),
+        area.bottomRight() - QPoint(window()->frameGeometry().width(), window()->frameGeometry().height()),
+        QPoint(area.left(), area.bottom() - window()->frameGeometry().height() / 2)};
+    for (const QPoint& spot : mainWindowSpots) {
+        key(QStringLiteral("ctrl+comma"));
+        ASSERT_TRUE(QTest::qWaitFor([this] {
+            const SettingsWindow* settings = m_delegate->mainMenu()->settingsWindow();
+            return settings && settings->isActiveWindow();
+        }));
+        const SettingsWindow& settings = *m_delegate->mainMenu()->settingsWindow();
+        // The window manager reports the frame it drew after the window maps.
+        const auto centre = [&] { return settings.geometry().center() - area.center(); };
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return settings.frameGeometry() != settings.geometry() && area.contains(settings.frameGeometry())
+                && centre().manhattanLength() <= 2;
+        })) << "frame "
+            << settings.frameGeometry().x() << "," << settings.frameGeometry().y() << " "
+            << settings.frameGeometry().width() << "x" << settings.frameGeometry().height()
+            << ", off centre by " << centre().x() << "," << centre().y();
+
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.isVisible(); }));
+        window()->move(spot);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window()->frameGeometry().topLeft() == spot; }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
 }
 
 }  // namespace
