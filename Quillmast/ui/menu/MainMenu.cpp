@@ -11,6 +11,7 @@
 #include "Quillmast/model/keyboard/dispatch/ResponderActions.h"
 #include "Quillmast/model/menu/MenuKeyEquivalents.h"
 #include "Quillmast/model/panecommands/ListAppearanceCommands.h"
+#include "Quillmast/model/sidebar/SidebarConfiguration.h"
 #include "Quillmast/model/tools/HelpCommands.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
@@ -21,7 +22,6 @@
 #include "Quillmast/ui/menu/DesktopMenu.h"
 #include "Quillmast/ui/menu/TextEditing.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
-#include "Quillmast/model/sidebar/SidebarConfiguration.h"
 #include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
@@ -536,7 +536,8 @@ void MainMenu::showSettings(const QString& tabIdentifier)
 {
     if (!m_settings) {
         if (!m_services.sidebar) {
-            m_ownSidebar = std::make_unique<SidebarConfiguration>(*m_services.defaults, *m_services.notifications);
+            m_ownSidebar
+                = std::make_unique<SidebarConfiguration>(*m_services.defaults, *m_services.notifications);
             m_services.sidebar = m_ownSidebar.get();
         }
         SettingsWindowServices services;
@@ -545,6 +546,7 @@ void MainMenu::showSettings(const QString& tabIdentifier)
         services.sidebar = m_services.sidebar;
         services.prompter = m_services.prompter ? m_services.prompter : &WidgetPrompter::shared();
         services.notifications = m_services.notifications;
+        services.themes = m_services.themes;
         m_settings = new SettingsWindow(std::move(services));
     }
     if (tabIdentifier.isEmpty()) {

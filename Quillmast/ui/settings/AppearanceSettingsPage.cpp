@@ -27,8 +27,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
@@ -104,9 +104,15 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppearanceSettingsServices servic
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
+    // The theme also changes from the menus and keys while the page is up.
+    m_services.notifications->addObserver(this, ThemeManager::themeDidChangeNotification, nullptr,
+                                          [this](const Notification&) { refreshThemePopup(); });
 }
 
-AppearanceSettingsPage::~AppearanceSettingsPage() = default;
+AppearanceSettingsPage::~AppearanceSettingsPage()
+{
+    m_services.notifications->removeObservers(this);
+}
 
 QComboBox* AppearanceSettingsPage::themePopup() const
 {
@@ -252,9 +258,10 @@ void AppearanceSettingsPage::addPaneRows(QVBoxLayout* page)
 void AppearanceSettingsPage::addListRows(QVBoxLayout* page)
 {
     UserDefaults& defaults = *m_services.defaults;
-    m_fontPopup = fontfamilypopup::make(fontfamilypopup::listFamilies(), ListViewSettings::listFontFamilyKey,
-                                        defaults.string(ListViewSettings::listFontFamilyKey).value_or(fontfamilypopup::systemFamily),
-                                        m_services.isFamilyInstalled);
+    m_fontPopup = fontfamilypopup::make(
+        fontfamilypopup::listFamilies(), ListViewSettings::listFontFamilyKey,
+        defaults.string(ListViewSettings::listFontFamilyKey).value_or(fontfamilypopup::systemFamily),
+        m_services.isFamilyInstalled);
     connect(m_fontPopup, &QComboBox::activated, this, &AppearanceSettingsPage::fontFamilyChanged);
     row(page, QStringLiteral("Font:"), m_fontPopup);
 

@@ -2,18 +2,23 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/ui/menu/MainMenu.h"
+#include "Quillmast/ui/settings/AppearanceSettingsPage.h"
 #include "Quillmast/ui/settings/KeyboardShortcutsPage.h"
 #include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/settings/TransfersSettingsPage.h"
+#include "Quillmast/ui/theme/Theme.h"
+#include "Quillmast/ui/theme/ThemeEditorWindow.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/MainWindow.h"
+#include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QKeyEvent>
-#include <QTableWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -30,9 +35,11 @@ protected:
         services.notifications = &m_center;
         services.shortcuts = &m_shortcuts;
         services.themes = &m_themes;
+        services.prompter = &m_prompter;
         return services;
     }
 
+    test::ScriptedPrompter m_prompter;
     KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
     ThemeManager m_themes{m_defaults, m_center};
     ActivityManager m_activities{m_clock};
@@ -67,6 +74,47 @@ TEST_F(PreferencesCommandTest, ClosingHidesTheSameWindowAndTheSidebarRequestOpen
     EXPECT_EQ(window->currentTabIdentifier(), "shortcuts");
     m_menu.showSettings("sidebar");
     EXPECT_EQ(window->currentTabIdentifier(), "sidebar");
+}
+
+TEST_F(PreferencesCommandTest, TheThemePopupFollowsThemesChosenInTheMenusAndPlusCopiesTheOneShown)
+{
+    m_menu.showSettings("appearance");
+    AppearanceSettingsPage* page = m_menu.settingsWindow()->appearancePage();
+    QComboBox* popup = page->themePopup();
+    EXPECT_EQ(popup->currentData().toString(), m_themes.currentTheme()->id());
+
+    m_menu.trigger(m_menu.action("Next Theme"));
+    const QString next = m_themes.currentTheme()->id();
+    ASSERT_NE(next, "modern");
+    EXPECT_EQ(popup->currentData().toString(), next);
+    EXPECT_EQ(popup->currentText(), m_themes.currentTheme()->name());
+
+    m_menu.trigger(m_menu.action("Paper"));
+    ASSERT_EQ(m_themes.currentTheme()->id(), "paper");
+    EXPECT_EQ(popup->currentText(), "Paper");
+
+    m_prompter.expect("New Custom Theme", AlertAnswer::button(0, false, "Paper Copy"));
+    page->findChild<QPushButton*>("+")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_themes.currentTheme()->name() == "Paper Copy"; }));
+    const auto builtIn = [this](const QString& id) {
+        for (const std::shared_ptr<const Theme>& theme : m_themes.availableThemes()) {
+            if (theme->id() == id)
+                return theme;
+        }
+        return std::shared_ptr<const Theme>();
+    };
+    const std::shared_ptr<const Theme> paper = builtIn("paper");
+    ASSERT_NE(paper->backgroundColor(), builtIn("modern")->backgroundColor());
+    // A copy keeps its colours as 8-bit codes, converted as they look.
+    const QColor copied = m_themes.currentTheme()->backgroundColor();
+    const QColor shown = paper->backgroundColor();
+    EXPECT_LE(std::abs(copied.red() - shown.red()) + std::abs(copied.green() - shown.green())
+                  + std::abs(copied.blue() - shown.blue()),
+              3)
+        << copied.name().toStdString() << " from " << shown.name().toStdString();
+    EXPECT_EQ(popup->currentText(), "Paper Copy");
+    if (page->themeEditor())
+        page->themeEditor()->close();
 }
 
 TEST_F(PreferencesCommandTest, ARecordedKeyShowsInTheMenuAtOnce)
