@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/admin/AdminModeManager.h"
 #include "Quillmast/model/commands/CommandTable.h"
+#include "Quillmast/ui/theme/ColorCodes.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeFonts.h"
@@ -23,14 +24,47 @@ QString colorCode(const QColor& color)
     return color.name(QColor::HexArgb);
 }
 
-// Disabled keys keep their layout and fade to this much of their colour.
+// Disabled keys keep their layout and fade to this much of their colour,
+// as far as it leaves them readable.
 constexpr double disabledOpacity = 0.4;
+// The usual thresholds for text, and for disabled text still meant to be read.
+constexpr double enabledContrast = 4.5;
+constexpr double disabledContrast = 3.0;
 
-QColor faded(QColor color, bool enabled)
+// weight of a, the rest of b; both opaque.
+QColor mixed(const QColor& a, const QColor& b, double weight)
 {
-    if (!enabled)
-        color.setAlphaF(float(color.alphaF() * disabledOpacity));
-    return color;
+    return QColor::fromRgbF(float(a.redF() * weight + b.redF() * (1 - weight)),
+                            float(a.greenF() * weight + b.greenF() * (1 - weight)),
+                            float(a.blueF() * weight + b.blueF() * (1 - weight)));
+}
+
+QColor over(const QColor& top, const QColor& under)
+{
+    return mixed(top.toRgb(), under.toRgb(), top.alphaF());
+}
+
+// A block drawn on the bar, faded into it when its key is disabled.
+QColor blockColor(const QColor& block, const QColor& bar, bool enabled)
+{
+    const QColor drawn = over(block, bar);
+    return enabled ? drawn : mixed(drawn, bar.toRgb(), disabledOpacity);
+}
+
+// Text on under: the theme's colour made readable; when disabled, faded
+// towards under but never below disabledContrast against it.
+QColor textColor(const QColor& color, const QColor& under, bool enabled)
+{
+    const QColor full = ColorCodes::readable(over(color, under), under, enabledContrast);
+    if (enabled)
+        return full;
+    constexpr int steps = 6;
+    for (int step = 0; step < steps; ++step) {
+        const QColor faded = mixed(full, under, disabledOpacity + (1 - disabledOpacity) * step / steps);
+        if (ColorCodes::contrastRatio(faded, under) >= disabledContrast)
+            return faded;
+    }
+    return full;
 }
 
 QString span(const QString& text, const QColor& color, const std::optional<QColor>& background = {})
@@ -181,8 +215,9 @@ QString FunctionKeyBar::fittingLabel(int index, const Theme& theme) const
 void FunctionKeyBar::followAdminMode(NotificationCenter& center, const AdminModeManager& manager)
 {
     setAdminModeOn(manager.alwaysUseAdminForSession());
-    center.addObserver(this, AdminModeManager::adminModeDidChangeNotification, nullptr,
-                       [this, &manager](const Notification&) { setAdminModeOn(manager.alwaysUseAdminForSession()); });
+    center.addObserver(
+        this, AdminModeManager::adminModeDidChangeNotification, nullptr,
+        [this, &manager](const Notification&) { setAdminModeOn(manager.alwaysUseAdminForSession()); });
 }
 
 void FunctionKeyBar::setAdminModeOn(bool on)
@@ -201,18 +236,20 @@ QString FunctionKeyBar::titleText(const Entry& entry, const QString& label, cons
                                   bool enabled) const
 {
     const std::optional<QColor> labelBackground = theme.functionKeyLabelBackground();
+    const QColor bar = theme.functionKeyBarBackground().value_or(theme.statusBarBackground());
     QString key = entry.key;
     if (labelBackground && key.startsWith(QLatin1Char('F')))
         key.remove(0, 1);
     const QString keyRun
-        = QStringLiteral("<b>%1</b>").arg(span(key, faded(theme.functionKeyColor(), enabled)));
+        = QStringLiteral("<b>%1</b>").arg(span(key, textColor(theme.functionKeyColor(), bar, enabled)));
     if (label.isEmpty())
         return keyRun;
     if (!labelBackground)
-        return keyRun + span(QLatin1Char(' ') + label, faded(theme.statusBarForeground(), enabled));
+        return keyRun + span(QLatin1Char(' ') + label, textColor(theme.statusBarForeground(), bar, enabled));
+    const QColor block = blockColor(*labelBackground, bar, enabled);
     return keyRun
         + span(QLatin1Char(' ') + label + QLatin1Char(' '),
-               faded(theme.functionKeyLabelForeground(), enabled), faded(*labelBackground, enabled));
+               textColor(theme.functionKeyLabelForeground(), block, enabled), block);
 }
 
 void FunctionKeyBar::applyTheme()

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 
 #include "Quillmast/ui/theme/BuiltInThemes.h"
+#include "Quillmast/ui/theme/ColorCodes.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -10,6 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -32,6 +34,13 @@ QString plain(const QString& html)
     QTextDocument document;
     document.setHtml(html);
     return document.toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
+}
+
+// The colour of a title's first run, its key.
+QColor keyColor(const QString& title)
+{
+    static const QRegularExpression color(QStringLiteral("color:(#[0-9a-f]{8})"));
+    return QColor(color.match(title).captured(1));
 }
 
 class FunctionKeyBarTest : public ::testing::Test
@@ -78,10 +87,11 @@ TEST_F(FunctionKeyBarTest, ADisabledKeyLooksDimmedUntilItsCommandReturns)
     const QString disabled = m_bar.buttonTitle(4);
     EXPECT_EQ(plain(disabled), "F5 Copy");
     EXPECT_NE(disabled, enabled);
-    const QColor key = m_themes.currentTheme()->functionKeyColor();
-    QColor faint = key;
-    faint.setAlphaF(key.alphaF() * 0.4f);
-    EXPECT_TRUE(disabled.contains(faint.name(QColor::HexArgb))) << disabled.toStdString();
+    // Its key fades towards the bar.
+    const QColor bar = m_bar.palette().color(QPalette::Window);
+    EXPECT_LT(ColorCodes::contrastRatio(keyColor(disabled), bar),
+              ColorCodes::contrastRatio(keyColor(enabled), bar))
+        << disabled.toStdString();
 
     m_bar.setCommandEnabled(FunctionKey::f5Copy, true);
     EXPECT_EQ(m_bar.buttonTitle(4), enabled);
@@ -148,5 +158,69 @@ TEST_F(FunctionKeyBarTest, TheAdminMarkerShowsOnlyInAdministratorMode)
     EXPECT_EQ(m_bar.buttons().last()->geometry().right(), lastButtonEnd);
     EXPECT_LE(lastButtonEnd, m_bar.width() - 66);
 }
+
+struct ContrastCase
+{
+    const char* theme;
+    bool enabled;
+    double minimum;
+};
+
+void PrintTo(const ContrastCase& c, std::ostream* os)
+{
+    *os << c.theme << (c.enabled ? " enabled" : " disabled");
+}
+
+QColor over(const QColor& top, const QColor& under)
+{
+    const double alpha = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * alpha + under.redF() * (1 - alpha)),
+                            float(top.greenF() * alpha + under.greenF() * (1 - alpha)),
+                            float(top.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+class FunctionKeyContrastTest : public FunctionKeyBarTest, public ::testing::WithParamInterface<ContrastCase>
+{
+};
+
+// Each run of a key's title, its text colour composited over its block,
+// and the block over the bar, as the bar draws them.
+TEST_P(FunctionKeyContrastTest, EveryKeysLabelStandsOutFromWhatLiesUnderIt)
+{
+    const ContrastCase& c = GetParam();
+    m_themes.setCurrentTheme(BuiltInThemes::make(QString::fromUtf8(c.theme)));
+    for (const FunctionKeyBar::Entry& entry : FunctionKeyBar::functionKeys())
+        m_bar.setCommandEnabled(entry.command, c.enabled);
+    const QColor bar = over(m_bar.palette().color(QPalette::Window), Qt::black);
+    static const QRegularExpression run(QStringLiteral(
+        "<span style=\"color:(#[0-9a-f]{8});(?:background-color:(#[0-9a-f]{8});)?\">([^<]*)</span>"));
+    for (int index = 0; index < 10; ++index) {
+        const QString title = m_bar.buttonTitle(index);
+        int runs = 0;
+        for (const QRegularExpressionMatch& match : run.globalMatch(title)) {
+            ++runs;
+            const QColor block = match.captured(2).isEmpty() ? bar : over(QColor(match.captured(2)), bar);
+            const QColor text = over(QColor(match.captured(1)), block);
+            EXPECT_GE(ColorCodes::contrastRatio(text, block), c.minimum)
+                << plain(match.captured(3)).toStdString() << " of " << plain(title).toStdString() << ": "
+                << text.name().toStdString() << " on " << block.name().toStdString();
+        }
+        EXPECT_EQ(runs, 2) << title.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltInThemes, FunctionKeyContrastTest,
+                         ::testing::Values(ContrastCase{"modern", true, 4.5},
+                                           ContrastCase{"modern", false, 3}, ContrastCase{"paper", true, 4.5},
+                                           ContrastCase{"paper", false, 3}, ContrastCase{"bridge", true, 4.5},
+                                           ContrastCase{"bridge", false, 3},
+                                           ContrastCase{"cobalt-commander", true, 4.5},
+                                           ContrastCase{"cobalt-commander", false, 3},
+                                           ContrastCase{"nightjar-commander", true, 4.5},
+                                           ContrastCase{"nightjar-commander", false, 3}),
+                         [](const ::testing::TestParamInfo<ContrastCase>& info) {
+                             return QString::fromUtf8(info.param.theme).remove(QLatin1Char('-')).toStdString()
+                                 + (info.param.enabled ? "_enabled" : "_disabled");
+                         });
 
 }  // namespace
