@@ -96,6 +96,20 @@ std::optional<double> degrees(const Exiv2::ExifData& exif, const char* key)
     return value;
 }
 
+// Dots per inch only where the file states a length: its resolution unit
+// is inches (2, and EXIF's default when the tag is absent) or centimetres
+// (3); unit 1 makes the resolution a bare aspect ratio.
+std::optional<double> dotsPerInch(const Exiv2::ExifData& exif)
+{
+    const std::optional<double> resolution = number(exif, "Exif.Image.XResolution");
+    const std::optional<double> unit = number(exif, "Exif.Image.ResolutionUnit");
+    if (!resolution || !unit || *unit == 2)
+        return resolution;
+    if (*unit == 3)
+        return *resolution * 2.54;
+    return std::nullopt;
+}
+
 ImageMetadata fromExif(const Exiv2::ExifData& exif)
 {
     ImageMetadata metadata;
@@ -113,7 +127,7 @@ ImageMetadata fromExif(const Exiv2::ExifData& exif)
     metadata.exposureTime = number(exif, "Exif.Photo.ExposureTime");
     if (const Exiv2::Exifdatum* iso = find(exif, "Exif.Photo.ISOSpeedRatings"); iso && isNumber(*iso))
         metadata.iso = qint64(iso->toLong(0));
-    metadata.dpi = number(exif, "Exif.Image.XResolution");
+    metadata.dpi = dotsPerInch(exif);
     const std::optional<double> latitude = degrees(exif, "Exif.GPSInfo.GPSLatitude");
     const std::optional<double> longitude = degrees(exif, "Exif.GPSInfo.GPSLongitude");
     if (latitude && longitude) {

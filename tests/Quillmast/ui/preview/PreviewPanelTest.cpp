@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTest>
 #include <QThreadPool>
@@ -211,6 +212,61 @@ TEST_F(PreviewPanelTest, NarrowPictureAndPositionWithoutExif)
     EXPECT_EQ(m_panel->imageView()->width(), width);
     EXPECT_EQ(m_panel->imageView()->height(), width / 2);
 }
+
+struct ResolutionCase
+{
+    const char* name;
+    // Numerator and denominator of the horizontal resolution.
+    std::pair<int, int> resolution;
+    // The EXIF resolution unit; none for no such tag.
+    std::optional<int> unit;
+    // The row shown; none for no "DPI:" row.
+    std::optional<QString> row;
+};
+
+void PrintTo(const ResolutionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PreviewResolutionTest : public PreviewPanelTest, public ::testing::WithParamInterface<ResolutionCase>
+{
+};
+
+TEST_P(PreviewResolutionTest, ADpiRowOnlyFromAResolutionInALengthUnit)
+{
+    const ResolutionCase& c = GetParam();
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    const QString path = QDir(m_home.path()).filePath("scan.jpg");
+    ASSERT_TRUE(image.save(path, "JPEG"));
+    {
+        auto file = Exiv2::ImageFactory::open(path.toStdString());
+        file->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.XResolution"] = Exiv2::URational(c.resolution.first, c.resolution.second);
+        exif["Exif.Image.YResolution"] = Exiv2::URational(c.resolution.first, c.resolution.second);
+        if (c.unit)
+            exif["Exif.Image.ResolutionUnit"] = uint16_t(*c.unit);
+        file->setExifData(exif);
+        file->writeMetadata();
+    }
+    showLocal(path);
+    ASSERT_TRUE(waitFor(PreviewPanel::Shown::image));
+    // The row that follows the resolution's.
+    ASSERT_TRUE(waitForEntry("Transparency:\tNo"));
+    const QStringList entries = m_panel->infoEntries();
+    const QStringList rows = entries.filter(QRegularExpression("^DPI:"));
+    EXPECT_EQ(rows, c.row ? QStringList{*c.row} : QStringList()) << entries.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, PreviewResolutionTest,
+    ::testing::Values(ResolutionCase{"Inches", {300, 1}, 2, "DPI:\t300"},
+                      ResolutionCase{"Centimetres", {11811, 100}, 3, "DPI:\t300"},
+                      ResolutionCase{"AspectRatioOnly", {1, 1}, 1, std::nullopt},
+                      ResolutionCase{"NoUnitMeansInches", {72, 1}, std::nullopt, "DPI:\t72"}),
+    [](const ::testing::TestParamInfo<ResolutionCase>& info) { return std::string(info.param.name); });
 
 TEST(PreviewImageTest, WidthAndThumbnailBounds)
 {
