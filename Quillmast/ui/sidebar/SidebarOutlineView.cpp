@@ -16,6 +16,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 SidebarOutlineView::SidebarOutlineView(SidebarModel& model, KeyboardShortcutSettings& shortcuts,
                                        QWidget* parent)
@@ -45,6 +46,7 @@ SidebarOutlineView::SidebarOutlineView(SidebarModel& model, KeyboardShortcutSett
             m_model.setSectionExpanded(*section, false);
     });
     connect(&m_model, &SidebarModel::outlineReloaded, this, &SidebarOutlineView::expandOpenSections);
+    connect(&m_model, &SidebarModel::sectionReloaded, this, &SidebarOutlineView::reselectAfterReload);
     expandOpenSections();
 }
 
@@ -107,6 +109,42 @@ void SidebarOutlineView::seedSelection()
         if (isItemRow(row)) {
             const QScopedValueRollback quiet(m_quietSelection, true);
             selectAlone(row);
+            return;
+        }
+    }
+}
+
+// Qt moves the current index of a removed row to a neighbour, or to the
+// parent when the whole section goes, and selects it there: a reload would
+// leave a heading selected. The selection is cleared first instead, and
+// taken up again by the item once the section is back.
+void SidebarOutlineView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    const auto removed = [&](const QModelIndex& index) {
+        return index.isValid() && index.parent() == parent && index.row() >= start && index.row() <= end;
+    };
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    const QModelIndex selectedRow = selected.isEmpty() ? QModelIndex() : selected.first();
+    if (removed(selectedRow) || removed(currentIndex())) {
+        if (const SidebarItem* item = removed(selectedRow) ? m_model.itemAt(selectedRow) : nullptr)
+            m_reloadingSelection = item->id();
+        const QScopedValueRollback quiet(m_quietSelection, true);
+        selectionModel()->clear();
+    }
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void SidebarOutlineView::reselectAfterReload(SidebarSection section)
+{
+    const std::optional<QString> id = std::exchange(m_reloadingSelection, std::nullopt);
+    if (!id)
+        return;
+    const QModelIndex parent = m_model.indexOf(section);
+    for (int row = 0; row < m_model.rowCount(parent); ++row) {
+        const QModelIndex index = m_model.index(row, 0, parent);
+        if (const SidebarItem* item = m_model.itemAt(index); item && item->id() == *id) {
+            const QScopedValueRollback quiet(m_quietSelection, true);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
             return;
         }
     }

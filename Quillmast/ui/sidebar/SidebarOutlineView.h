@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class KeyboardShortcutSettings;
 class SidebarModel;
@@ -16,7 +17,9 @@ class SidebarModel;
 // and Return opens the selected one. Section headings are passed over by
 // the moving keys and are not selectable with the mouse. Bookmark and
 // recent-folder rows can be dragged; drops follow the drop rules, and the
-// line or box drawn shows where a drop would land.
+// line or box drawn shows where a drop would land. A section that reloads
+// under the selected row keeps that item selected if it is still listed,
+// else leaves nothing selected.
 class SidebarOutlineView : public QTreeView
 {
     Q_OBJECT
@@ -57,6 +60,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
     void selectAlone(const QModelIndex& index);
@@ -66,6 +70,7 @@ private:
     SidebarDropAnswer answerDrag(QDropEvent* event) const;
     QRect indicatorRect(const SidebarDropTarget& target) const;
     void setDropIndicator(const QRect& rect);
+    void reselectAfterReload(SidebarSection section);
 
     SidebarModel& m_model;
     KeyboardShortcutSettings& m_shortcuts;
@@ -74,4 +79,6 @@ private:
     bool m_quietSelection = false;
     std::unique_ptr<SidebarDropRules> m_dropRules;
     QRect m_dropIndicator;
+    // The id of the selected item while its section reloads.
+    std::optional<QString> m_reloadingSelection;
 };

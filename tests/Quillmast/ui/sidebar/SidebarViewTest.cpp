@@ -277,4 +277,97 @@ TEST(SidebarRowDelegateTest, RowsSitWhereTheirKindPutsThemAndTagsShowTheirColour
     EXPECT_EQ(filled.pixelColor(0, 0).alpha(), 0);
 }
 
+enum class Reload { recentReorder, deviceMounted, deviceGone, bookmarkAdded };
+
+struct ReloadCase
+{
+    const char* name;
+    Reload reload;
+    // The row clicked before the reload, and the one selected after it (none for empty).
+    QString clicked;
+    QString expected;
+};
+
+void PrintTo(const ReloadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The sidebar above whose devices, bookmarks and recent folders change.
+class SidebarReloadTest : public SidebarViewTest, public ::testing::WithParamInterface<ReloadCase>
+{
+protected:
+    SidebarReloadTest()
+    {
+        m_sources.devices = [this] { return m_devices; };
+        m_sources.bookmarks = [this] { return m_bookmarks; };
+        m_devices.devices = {{"/", "File System", "internaldrive"}, {"/media/usb", "USB", "externaldrive"}};
+        m_bookmarks = {{"/srv/a", "a"}, {"/srv/b", "b"}};
+        open();
+        for (const char* folder : {"/srv/x", "/srv/y", "/srv/z"})
+            m_model->addRecentFolder(QString::fromUtf8(folder));
+    }
+
+    QModelIndex rowWithId(const QString& id)
+    {
+        for (const QModelIndex& row : outline().visibleRows()) {
+            if (row.data(SidebarModel::idRole).toString() == id
+                && !row.data(SidebarModel::isSectionRole).toBool())
+                return row;
+        }
+        return {};
+    }
+
+    void reload(Reload kind)
+    {
+        switch (kind) {
+        case Reload::recentReorder: m_model->addRecentFolder("/srv/x"); break;
+        case Reload::deviceMounted:
+            m_devices.devices.prepend({"/media/disk", "Disk", "externaldrive"});
+            m_model->reloadDevices();
+            break;
+        case Reload::deviceGone:
+            m_devices.devices.removeLast();
+            m_model->reloadDevices();
+            break;
+        case Reload::bookmarkAdded:
+            m_bookmarks.prepend({"/srv/c", "c"});
+            m_center.post(SidebarModel::bookmarksDidChange);
+            break;
+        }
+    }
+
+    SidebarDeviceRows m_devices;
+    QList<SidebarItemType::Bookmark> m_bookmarks;
+};
+
+TEST_P(SidebarReloadTest, TheSelectionStaysWithItsItemOrGoesNeverToAHeading)
+{
+    const ReloadCase& c = GetParam();
+    const QModelIndex clicked = rowWithId(c.clicked);
+    ASSERT_TRUE(clicked.isValid()) << c.clicked.toStdString();
+    click(clicked);
+    ASSERT_EQ(selected(), c.clicked);
+    const qsizetype opened = m_recorder.calls.size();
+
+    reload(c.reload);
+    QCoreApplication::processEvents();
+    const QModelIndexList rows = outline().selectionModel()->selectedIndexes();
+    for (const QModelIndex& row : rows)
+        EXPECT_FALSE(row.data(SidebarModel::isSectionRole).toBool()) << selected().toStdString();
+    EXPECT_EQ(selected(), c.expected);
+    if (!c.expected.isEmpty())
+        EXPECT_EQ(outline().currentIndex(), rowWithId(c.expected));
+    EXPECT_EQ(m_recorder.calls.size(), opened) << "a reload opens nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, SidebarReloadTest,
+    ::testing::Values(
+        ReloadCase{"RecentFoldersReordered", Reload::recentReorder, "recent-/srv/x", "recent-/srv/x"},
+        ReloadCase{"DeviceMounted", Reload::deviceMounted, "device-/media/usb", "device-/media/usb"},
+        ReloadCase{"SelectedDeviceGone", Reload::deviceGone, "device-/media/usb", ""},
+        ReloadCase{"BookmarkAdded", Reload::bookmarkAdded, "bookmark-/srv/b", "bookmark-/srv/b"}),
+    [](const ::testing::TestParamInfo<ReloadCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
