@@ -192,7 +192,10 @@ bool DeviceScan::isPseudoFileSystem(const QString& type)
         QStringLiteral("efivarfs"),
         QStringLiteral("rpc_pipefs"),
         QStringLiteral("nsfs"),
+        // Memory, not a volume: nothing on it outlives the mount, and an
+        // eject button would only throw it away.
         QStringLiteral("ramfs"),
+        QStringLiteral("tmpfs"),
         QStringLiteral("selinuxfs"),
         QStringLiteral("nfsd"),
         QStringLiteral("fuse.portal"),

@@ -49,7 +49,7 @@ struct DeviceScanEnvironment
 };
 
 // Builds the Devices rows: "/" ("File System"), then every mount at or below
-// a mount root in mountinfo order (pseudo file systems and a second mount on
+// a mount root in mountinfo order (pseudo and memory file systems and a second mount on
 // one point left out), named by the file system's label, else the mount
 // point's last component; then the Trash, whose icon is the full one as soon
 // as one name in it does not begin with "." (the listing stops there).
@@ -72,6 +72,6 @@ public:
     static bool isEjectableVolume(const QString& path, const QStringList& mountRoots,
                                   const std::optional<UDisks2Volume>& volume);
 
-    // Whether a mount of this file-system type is kernel plumbing, not a volume.
+    // Whether a mount of this file-system type is kernel plumbing or memory, not a volume.
     static bool isPseudoFileSystem(const QString& type);
 };

@@ -79,6 +79,34 @@ TEST(DeviceScanTest, ListsTheRootThenMountsBelowTheRootsInTableOrderThenTheTrash
     EXPECT_EQ(rowOf(result, f.trash)->name, "Trash");
 }
 
+struct FileSystemCase
+{
+    const char* type;
+    bool listed;
+};
+
+class DeviceScanFileSystemTest : public ::testing::TestWithParam<FileSystemCase>
+{
+};
+
+TEST_P(DeviceScanFileSystemTest, OnlyVolumesBelowTheRootsGetARow)
+{
+    Fixture f;
+    f.mountInfo
+        = line(1, "/", "ext4", "/dev/sda1") + line(2, f.under(f.mnt, "scratch"), GetParam().type, "none");
+    const DeviceScanResult result = DeviceScan::scan({}, f.environment());
+    EXPECT_EQ(pathsOf(result).contains(f.mnt + "/scratch"), GetParam().listed);
+    EXPECT_EQ(result.ejectable.contains(f.mnt + "/scratch"), GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DeviceScanFileSystemTest,
+                         ::testing::Values(FileSystemCase{"tmpfs", false}, FileSystemCase{"ramfs", false},
+                                           FileSystemCase{"proc", false}, FileSystemCase{"ext4", true},
+                                           FileSystemCase{"fuse.sshfs", true}),
+                         [](const ::testing::TestParamInfo<FileSystemCase>& info) {
+                             return QString::fromUtf8(info.param.type).remove(QLatin1Char('.')).toStdString();
+                         });
+
 TEST(DeviceScanTest, NamesAndIconsComeFromTheDiskServiceWhereItKnowsTheVolume)
 {
     Fixture f;

@@ -1,5 +1,6 @@
 #include "Quillmast/model/sidebar/SidebarDevices.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/InotifyWatcher.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
@@ -8,8 +9,8 @@
 #include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TmpfsVolume.h"
 
+#include <QDir>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,8 +19,59 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 namespace {
+
+// An overlay of empty folders mounted at folder + "/overlay": a volume the
+// sidebar lists (it hides memory file systems such as a tmpfs). Mounting
+// needs root: without it the test fails in CI and is skipped elsewhere.
+class OverlayVolume
+{
+public:
+    OverlayVolume(test::TempDir& scratch, const QString& folder)
+        : m_mountPoint(folder + QStringLiteral("/overlay"))
+    {
+        QDir().mkpath(m_mountPoint);
+        const QByteArray options = "lowerdir=" + PathCodec::encode(scratch.mkdir(QStringLiteral("lower")))
+            + ",upperdir=" + PathCodec::encode(scratch.mkdir(QStringLiteral("upper")))
+            + ",workdir=" + PathCodec::encode(scratch.mkdir(QStringLiteral("work")));
+        if (::mount("overlay", PathCodec::encode(m_mountPoint).constData(), "overlay", MS_NOSUID | MS_NODEV,
+                    options.constData())
+            != 0) {
+            m_failure = QStringLiteral("cannot mount an overlay (it needs root): ")
+                + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_mounted = true;
+    }
+    ~OverlayVolume()
+    {
+        if (m_mounted)
+            ::umount2(PathCodec::encode(m_mountPoint).constData(), MNT_DETACH);
+    }
+    OverlayVolume(const OverlayVolume&) = delete;
+    OverlayVolume& operator=(const OverlayVolume&) = delete;
+
+    QString path() const { return m_mountPoint; }
+    bool isUsable() const
+    {
+        if (m_mounted)
+            return true;
+        if (qEnvironmentVariableIsSet("CI"))
+            ADD_FAILURE() << m_failure.toStdString();
+        else
+            [this] { GTEST_SKIP() << m_failure.toStdString(); }();
+        return false;
+    }
+
+private:
+    QString m_mountPoint;
+    QString m_failure;
+    bool m_mounted = false;
+};
 
 constexpr int kWaitMs = 20000;
 
@@ -252,7 +304,8 @@ TEST_F(SidebarDevicesTest, MountingAndUnmountingBelowAMountRootRescans)
     waitLoaded(*devices);
     ASSERT_EQ(paths(*devices), (QStringList{"/", m_trash}));
 
-    auto volume = std::make_unique<test::TmpfsVolume>(m_media, 1 << 20);
+    test::TempDir scratch;
+    auto volume = std::make_unique<OverlayVolume>(scratch, m_media);
     if (!volume->isUsable())
         return;
     const QString mounted = volume->path();
