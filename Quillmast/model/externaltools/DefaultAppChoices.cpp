@@ -61,10 +61,14 @@ AppChoiceList DefaultAppChoices::terminals(const UserDefaults& defaults, const Q
     for (const ExternalTerminalApp app : ExternalTerminalApps::allCases()) {
         if (app == ExternalTerminalApp::other)
             continue;
-        const bool installed = ExternalTerminalApps::appURL(app, defaults, searchPath).has_value();
-        list.items.append({ExternalTerminalApps::displayName(app)
-                               + (installed ? QString() : QStringLiteral(" (not installed)")),
-                           toRaw(app)});
+        QString title = ExternalTerminalApps::displayName(app);
+        const std::optional<QString> program = ExternalTerminalApps::programName(app, defaults, searchPath);
+        if (!program)
+            title += QStringLiteral(" (not installed)");
+        // The desktop's terminal is whichever is found first: say which.
+        else if (app == ExternalTerminalApp::terminal)
+            title += QStringLiteral(" (") + PathCodec::displayText(*program) + QLatin1Char(')');
+        list.items.append({title, toRaw(app)});
     }
     if (const std::optional<QString> custom = ExternalTerminalApps::customAppPath(defaults))
         list.items.append({shownName(*custom), toRaw(ExternalTerminalApp::other)});

@@ -45,9 +45,10 @@ public:
     static AppChoiceList editors(const QList<DesktopApplication>& installed,
                                  const std::optional<QString>& stored,
                                  const std::function<bool(const QString&)>& exists);
-    // Terminal, iTerm, Warp and Ghostty, each " (not installed)" when it is
-    // not; the custom program or entry when one is set; a separator and
-    // "Choose Other App…". Blocking: looks the programs up in searchPath.
+    // Terminal with the program it runs ("Terminal (konsole)"), Warp and
+    // Ghostty, each " (not installed)" when it is not; the custom program or
+    // entry when one is set; a separator and "Choose Other App…". Blocking:
+    // looks the programs up in searchPath.
     static AppChoiceList terminals(const UserDefaults& defaults, const QString& searchPath);
     // The five compare choices by their raw values.
     static AppChoiceList compareTools(const UserDefaults& defaults);

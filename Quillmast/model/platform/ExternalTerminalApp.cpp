@@ -2,10 +2,14 @@
 
 #include "Quillmast/model/appremover/DesktopEntry.h"
 #include "Quillmast/model/platform/ExternalTerminal.h"
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/platform/UserDefaults.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -30,7 +34,6 @@ const QList<Row>& rows()
           QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"), QStringLiteral("tilix"),
           QStringLiteral("kitty"), QStringLiteral("alacritty"), QStringLiteral("foot"),
           QStringLiteral("xterm")}},
-        {ExternalTerminalApp::iterm, "iterm", "iTerm", {}},
         {ExternalTerminalApp::warp, "warp", "Warp", {QStringLiteral("warp-terminal")}},
         {ExternalTerminalApp::ghostty, "ghostty", "Ghostty", {QStringLiteral("ghostty")}},
         {ExternalTerminalApp::other, "other", "Other", {}},
@@ -117,6 +120,19 @@ std::optional<QString> ExternalTerminalApps::appURL(ExternalTerminalApp app, con
             return found;
     }
     return std::nullopt;
+}
+
+std::optional<QString> ExternalTerminalApps::programName(ExternalTerminalApp app,
+                                                         const UserDefaults& defaults,
+                                                         const QString& searchPath)
+{
+    const std::optional<QString> found = appURL(app, defaults, searchPath);
+    if (!found || isDesktopEntryFile(*found))
+        return std::nullopt;
+    char* target = ::realpath(PathCodec::encode(*found).constData(), nullptr);
+    const QString resolved = target ? PathCodec::decode(QByteArray(target)) : *found;
+    std::free(target);
+    return PathComponents::last(resolved);
 }
 
 std::optional<QString> ExternalTerminalApps::entryProgram(const QString& path, const QString& searchPath)

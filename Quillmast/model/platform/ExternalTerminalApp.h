@@ -8,9 +8,11 @@
 class UserDefaults;
 
 // The terminal choices, stored by raw value under "externalTerminalApp":
-// the desktop's own terminal, the Linux programs of Warp and Ghostty, iTerm
-// (never installed here), and another program or desktop entry the user chose.
-enum class ExternalTerminalApp { terminal, iterm, warp, ghostty, other };
+// the desktop's own terminal, the Linux programs of Warp and Ghostty, and
+// another program or desktop entry the user chose. iTerm has no Linux
+// build: a stored "iterm" names no choice, so it reads as the desktop's
+// terminal and stays stored until the user chooses another.
+enum class ExternalTerminalApp { terminal, warp, ghostty, other };
 
 QString toRaw(ExternalTerminalApp app);
 std::optional<ExternalTerminalApp> externalTerminalAppFromRaw(const QString& raw);
@@ -19,7 +21,7 @@ class ExternalTerminalApps
 {
 public:
     static QList<ExternalTerminalApp> allCases();
-    // "Terminal", "iTerm", "Warp", "Ghostty", "Other".
+    // "Terminal", "Warp", "Ghostty", "Other".
     static QString displayName(ExternalTerminalApp app);
 
     // The stored choice; absent or unknown reads as terminal.
@@ -34,6 +36,11 @@ public:
     // absolute folders of searchPath (PATH's form).
     static std::optional<QString> appURL(ExternalTerminalApp app, const UserDefaults& defaults,
                                          const QString& searchPath);
+    // The name of the program that app runs here, links followed (Debian's
+    // x-terminal-emulator names the one it stands for); none when it is not
+    // installed or is a desktop entry. Blocking.
+    static std::optional<QString> programName(ExternalTerminalApp app, const UserDefaults& defaults,
+                                              const QString& searchPath);
     // The program a desktop entry at path runs, looked up in searchPath when
     // it is a bare name; none when it names none that can run. Blocking.
     static std::optional<QString> entryProgram(const QString& path, const QString& searchPath);

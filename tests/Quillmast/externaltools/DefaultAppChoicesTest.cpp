@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 namespace {
@@ -117,13 +119,12 @@ TEST_F(DefaultAppChoicesTest, TerminalsSayWhichAreNotInstalledAndShowTheCustomOn
     AppChoiceList list = DefaultAppChoices::terminals(m_defaults, bin);
     EXPECT_EQ(
         titlesOf(list),
-        (QStringList{QStringLiteral("Terminal (not installed)"), QStringLiteral("iTerm (not installed)"),
-                     QStringLiteral("Warp (not installed)"), QStringLiteral("Ghostty"), QStringLiteral("---"),
-                     DefaultAppChoices::chooseTitle}));
+        (QStringList{QStringLiteral("Terminal (not installed)"), QStringLiteral("Warp (not installed)"),
+                     QStringLiteral("Ghostty"), QStringLiteral("---"), DefaultAppChoices::chooseTitle}));
     EXPECT_EQ(list.selected, 0);
 
     m_defaults.set(ExternalTerminal::choiceKey, QStringLiteral("ghostty"));
-    EXPECT_EQ(DefaultAppChoices::terminals(m_defaults, bin).selected, 3);
+    EXPECT_EQ(DefaultAppChoices::terminals(m_defaults, bin).selected, 2);
 
     // "other" without a custom path selects the first row.
     m_defaults.set(ExternalTerminal::choiceKey, QStringLiteral("other"));
@@ -131,8 +132,20 @@ TEST_F(DefaultAppChoicesTest, TerminalsSayWhichAreNotInstalledAndShowTheCustomOn
     m_defaults.set(ExternalTerminal::customAppPathKey,
                    QStringLiteral("/usr/share/applications/foot.desktop"));
     list = DefaultAppChoices::terminals(m_defaults, bin);
-    EXPECT_EQ(list.items.at(4), (AppChoice{QStringLiteral("foot"), QStringLiteral("other")}));
-    EXPECT_EQ(list.selected, 4);
+    EXPECT_EQ(list.items.at(3), (AppChoice{QStringLiteral("foot"), QStringLiteral("other")}));
+    EXPECT_EQ(list.selected, 3);
+}
+
+TEST_F(DefaultAppChoicesTest, TerminalNamesTheProgramItRunsThroughTheDesktopsLink)
+{
+    const QString konsole = program(QStringLiteral("konsole"));
+    const QString bin = m_dir(QStringLiteral("bin"));
+    EXPECT_EQ(DefaultAppChoices::terminals(m_defaults, bin).items.first().title, "Terminal (konsole)");
+    ASSERT_EQ(::symlink(PathCodec::encode(konsole).constData(),
+                        PathCodec::encode(bin + QStringLiteral("/x-terminal-emulator")).constData()),
+              0);
+    program(QStringLiteral("xterm"));
+    EXPECT_EQ(DefaultAppChoices::terminals(m_defaults, bin).items.first().title, "Terminal (konsole)");
 }
 
 TEST_F(DefaultAppChoicesTest, CompareToolsSelectTheStoredOneAndReadTheUnknownAsBuiltIn)

@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"customProgram", "other", {"xterm"}, true, "custom"},
         ChoiceCase{"customMissingIsNotReplaced", "other", {"xterm"}, false, ""},
         ChoiceCase{"unknownChoiceReadsAsTheDesktops", "hyper", {"konsole"}, false, "konsole"},
-        ChoiceCase{"itermIsNeverInstalled", "iterm", {"konsole"}, false, ""},
+        ChoiceCase{"itermReadsAsTheDesktops", "iterm", {"konsole"}, false, "konsole"},
         ChoiceCase{"warpsLinuxProgram", "warp", {"xterm", "warp-terminal"}, false, "warp-terminal"},
         ChoiceCase{"ghosttyMissing", "ghostty", {"xterm"}, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });

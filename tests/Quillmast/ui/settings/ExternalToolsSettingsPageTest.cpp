@@ -371,14 +371,31 @@ TEST_F(ExternalToolsSettingsPageTest, TheTerminalPopUpMarksTerminalsThatAreNotIn
     m_defaults.set(ExternalTerminal::choiceKey, QStringLiteral("ghostty"));
     const auto page = build();
     EXPECT_EQ(titles(page->terminalPopup()),
-              (QStringList{"Terminal (not installed)", "iTerm (not installed)", "Warp (not installed)",
-                           "Ghostty", "", "Choose Other App…"}));
+              (QStringList{"Terminal (not installed)", "Warp (not installed)", "Ghostty", "",
+                           "Choose Other App…"}));
     EXPECT_EQ(page->terminalPopup()->currentText(), "Ghostty");
 
     // Not installed can still be chosen.
-    page->terminalPopup()->setCurrentIndex(2);
+    page->terminalPopup()->setCurrentIndex(1);
     QCoro::waitFor(page->terminalAppChanged());
     EXPECT_EQ(m_defaults.string(ExternalTerminal::choiceKey), "warp");
+}
+
+TEST_F(ExternalToolsSettingsPageTest, TheTerminalPopUpOffersTheTerminalsHereAndReadsAStoredITermAsTheDesktops)
+{
+    const QString konsole = program(QStringLiteral("bin/konsole"));
+    program(QStringLiteral("bin/warp-terminal"));
+    program(QStringLiteral("bin/ghostty"));
+    const QString entry = m_dir.file(QStringLiteral("apps/wez.desktop"),
+                                     "[Desktop Entry]\nType=Application\nName=WezTerm\nExec=/bin/sh\n");
+    m_defaults.set(ExternalTerminal::customAppPathKey, entry);
+    m_defaults.set(ExternalTerminal::choiceKey, QStringLiteral("iterm"));
+    const auto page = build();
+    EXPECT_EQ(titles(page->terminalPopup()),
+              (QStringList{"Terminal (konsole)", "Warp", "Ghostty", "WezTerm", "", "Choose Other App…"}));
+    EXPECT_EQ(page->terminalPopup()->currentText(), "Terminal (konsole)");
+    EXPECT_EQ(ExternalTerminal::program(m_defaults, m_dir(QStringLiteral("bin"))), konsole);
+    EXPECT_EQ(m_defaults.string(ExternalTerminal::choiceKey), "iterm") << "stays stored";
 }
 
 TEST_F(ExternalToolsSettingsPageTest, ChooseOtherTerminalCancelledChangesNothingAndChosenSelectsIt)
