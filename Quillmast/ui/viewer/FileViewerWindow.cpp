@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/preview/PreviewPool.h"
 #include "Quillmast/model/viewer/BinarySniffer.h"
 #include "Quillmast/model/viewer/HexRows.h"
 #include "Quillmast/model/viewer/LaterDeleted.h"
@@ -163,7 +163,7 @@ QCoro::Task<> FileViewerWindow::openFile(QString path)
     std::optional<QString> failure;
     qint64 size = 0;
     try {
-        auto statting = onIoPool([path] {
+        auto statting = onPreviewPool([path] {
             struct stat status = {};
             if (::stat(PathCodec::encode(path).constData(), &status) != 0)
                 throw TessalError::unknown(PlatformError::fromErrno(errno, path));
@@ -188,7 +188,7 @@ QCoro::Task<> FileViewerWindow::openFile(QString path)
     std::optional<Opened> opened;
     if (!failure) {
         try {
-            auto opening = onIoPool([path] {
+            auto opening = onPreviewPool([path] {
                 Opened result{PagedFile::openCache(path), {}};
                 result.head = result.cache->read(0, BinarySniffer::sampleSize);
                 return result;
@@ -303,7 +303,7 @@ QCoro::Task<> FileViewerWindow::displayText(quint64 generation)
         // The pages in view show at once; a worker checks that the rest decodes.
         showRows(laterDeleted<ViewerRows>(new PagedTextRows(file, encoding, m_filePath, m_head)));
         const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
-        auto checking = onIoPool([file, encoding, cancel] {
+        auto checking = onPreviewPool([file, encoding, cancel] {
             return PagedTextRows::decodesWhole(*file->cache(), encoding, *cancel);
         });
         const bool decodes = co_await checking;
@@ -314,7 +314,7 @@ QCoro::Task<> FileViewerWindow::displayText(quint64 generation)
     m_content->setCurrentWidget(m_rowView);
     m_rowView->setRows(nullptr);
     const QString name = m_filePath;
-    auto building = onIoPool([file, encoding, name] {
+    auto building = onPreviewPool([file, encoding, name] {
         const QByteArray bytes = file->cache()->read(0, file->size());
         return WholeTextRows::build(bytes, encoding, name);
     });
@@ -363,7 +363,7 @@ QCoro::Task<> FileViewerWindow::search(std::shared_ptr<ViewerRows> rows, QString
                                        std::shared_ptr<std::atomic_bool> cancel)
 {
     QPointer<FileViewerWindow> self(this);
-    auto finding = onIoPool([rows, needle, cancel] { return rows->find(needle, *cancel); });
+    auto finding = onPreviewPool([rows, needle, cancel] { return rows->find(needle, *cancel); });
     std::optional<ViewerHit> hit;
     try {
         hit = co_await finding;

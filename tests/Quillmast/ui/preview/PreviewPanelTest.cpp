@@ -1,5 +1,6 @@
 #include "Quillmast/ui/preview/PreviewPanel.h"
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/preview/PreviewPool.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/ui/preview/PreviewImage.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -295,12 +296,12 @@ TEST_F(PreviewPanelTest, AFolderCountedAfterTheCursorMovedOnAddsNothing)
     home.mkpath("first");
     home.mkpath("second/inner");
     {
-        test::HeldIoPool held;
+        test::HeldIoPool held(previewPool());
         showLocal(home.filePath("first"));
         showLocal(home.filePath("second"));
     }
     ASSERT_TRUE(waitForEntry("Contents:\t1 items (1 total)"));
-    ioPool()->waitForDone();
+    previewPool()->waitForDone();
     QCoreApplication::processEvents();
     const QStringList entries = m_panel->infoEntries();
     EXPECT_EQ(entries.count("GENERAL"), 1);
