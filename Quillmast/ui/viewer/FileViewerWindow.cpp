@@ -98,12 +98,15 @@ void FileViewerWindow::buildLayout()
         segment->setCheckable(true);
         segment->setFixedWidth(70);
         segment->setChecked(index == 0);
+        segment->setFocusPolicy(Qt::StrongFocus);
         m_modes->addButton(segment, index);
         top->addWidget(segment);
     }
     top->addSpacing(20);
     m_encodings->addItems(ViewerEncodings::displayNames());
     m_encodings->setFixedWidth(140);
+    // By click or Tab only: a key meant for the text must never choose an encoding.
+    m_encodings->setFocusPolicy(Qt::StrongFocus);
     top->addWidget(m_encodings);
     top->addStretch();
     m_search->setPlaceholderText(QStringLiteral("Search..."));
@@ -144,6 +147,11 @@ void FileViewerWindow::present()
     show();
     raise();
     activateWindow();
+    // The keys of each show scroll the content, whatever had focus before.
+    if (m_mode == FileViewerMode::preview)
+        m_preview->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        m_rowView->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void FileViewerWindow::cancelWork()
