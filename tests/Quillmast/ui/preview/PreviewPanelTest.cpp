@@ -8,6 +8,7 @@
 #include "Quillmast/ui/viewer/QuickLookView.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
+#include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/ManualPauses.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
@@ -617,6 +618,28 @@ TEST_F(PreviewPanelTest, AFifoNamedAsAFilmShowsItsInformationNotAPlayer)
     showLocal(path);
     ASSERT_TRUE(waitForEntry("Kind:\tpipe"));
     EXPECT_EQ(m_panel->playerView(), nullptr);
+}
+
+TEST_F(PreviewPanelTest, SixtyRestsOnFifosHoldNoThreadAndAFolderStillLists)
+{
+    test::TempDir dir;
+    QStringList fifos;
+    // The last rest is on the text file, which shows its information.
+    for (const char* name : {"pipe.bin", "pipe.pdf", "pipe.png", "pipe", "pipe.txt"})
+        fifos.append(dir.fifo(QString::fromLatin1(name)));
+    const QString folder = dir.mkdir(QStringLiteral("many"));
+    for (int index = 0; index < 1000; ++index)
+        dir.file(QStringLiteral("many/f%1").arg(index));
+
+    for (int rest = 0; rest < 60; ++rest)
+        showLocal(fifos[rest % fifos.size()]);
+    ASSERT_TRUE(waitForEntry("Kind:\tpipe"));
+    EXPECT_TRUE(previewPool()->waitForDone(kWait));
+
+    auto pane = makePane(std::make_shared<LocalProvider>(QStringLiteral("/")), folder);
+    QCoro::waitFor(pane->refresh());
+    EXPECT_GE(rowOf(*pane, QStringLiteral("f0")), 0);
+    EXPECT_GE(rowOf(*pane, QStringLiteral("f999")), 0);
 }
 
 }  // namespace
