@@ -2,6 +2,9 @@
 
 #include <QThreadPool>
 
+#include <cstdio>
+#include <cstdlib>
+
 QThreadPool* previewPool()
 {
     static QThreadPool* pool = [] {
@@ -14,4 +17,12 @@ QThreadPool* previewPool()
         return threads;
     }();
     return pool;
+}
+
+void settlePreviewPoolBeforeExit(int code, std::chrono::milliseconds grace)
+{
+    if (previewPool()->waitForDone(int(grace.count())))
+        return;
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

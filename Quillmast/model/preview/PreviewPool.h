@@ -2,12 +2,20 @@
 
 #include "Quillmast/model/async/Background.h"
 
+#include <chrono>
+
 class QThreadPool;
 
 // The few threads the preview panel, Quick Look and the file viewer read a
 // user's files on. A read of a file on a hung mount may never return; here
 // it holds none of the I/O pool's threads, which listings wait on.
 QThreadPool* previewPool();
+
+// Before main returns, once the I/O pool has settled: waits for the reads
+// under way, and ends the process with code at once, without the static
+// destructors, when one is still running after the grace time (see
+// settleIoPoolBeforeExit).
+void settlePreviewPoolBeforeExit(int code, std::chrono::milliseconds grace);
 
 // Runs work on the preview pool and resumes the awaiting coroutine on its
 // own thread, through its event loop, with the result; whatever work throws
