@@ -2,6 +2,7 @@
 #include "Quillmast/model/app/LaunchRequest.h"
 #include "Quillmast/model/app/SingleInstance.h"
 #include "Quillmast/model/memory/MallocArenas.h"
+#include "Quillmast/model/preview/PreviewPool.h"
 #include "Quillmast/ui/app/AppDelegate.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/AppPaths.h"
@@ -52,5 +53,6 @@ int main(int argc, char** argv)
     const int code = app.exec();
     // A listing or Git look-up under way may take a moment to notice.
     settleIoPoolBeforeExit(code, std::chrono::seconds(2));
+    settlePreviewPoolBeforeExit(code, std::chrono::seconds(2));
     return code;
 }

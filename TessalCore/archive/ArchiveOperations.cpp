@@ -99,6 +99,26 @@ QStringList copiedSideBySide(const QStringList& paths, const QString& folder)
     return copies;
 }
 
+bool isSpecialFile(mode_t mode)
+{
+    return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode);
+}
+
+// A selected FIFO would hold the tool for ever and a device would never
+// end; so would a selected link to one, which zip follows. What lies inside
+// selected folders is left to the tools.
+void refuseSpecialFiles(const QList<FileItem>& items)
+{
+    for (const FileItem& item : items) {
+        const QByteArray path = PathCodec::encode(item.path());
+        struct stat own;
+        struct stat target;
+        if ((::lstat(path.constData(), &own) == 0 && isSpecialFile(own.st_mode))
+            || (::stat(path.constData(), &target) == 0 && isSpecialFile(target.st_mode)))
+            throw ArchiveError::creationFailed(TessalError::notAFile(item.path()).errorDescription());
+    }
+}
+
 void throwIfCancelled(const ArchiveToolRun& run)
 {
     if (run.cancelled)
@@ -214,6 +234,7 @@ void ArchiveOperations::create(const QList<FileItem>& items, const QString& fina
                                const FallbackReason& fallback, const ArchiveProgressCallback& progress,
                                const ArchiveCreationOptions& options) const
 {
+    refuseSpecialFiles(items);
     PartialArchive partial(absolute(finalPath));
     QStringList paths;
     for (const FileItem& item : items)

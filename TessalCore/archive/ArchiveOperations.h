@@ -46,8 +46,10 @@ public:
     // replaced only once the tool has succeeded, and not at all where the
     // options keep what exists.
     // Throws ArchiveError (noFilesSelected, toolNotAvailable, creationFailed,
-    // with the exit status where the tool failed) or TessalError for failures
-    // of the file system, naming the path.
+    // with the exit status where the tool failed, or with "Not a file: " +
+    // path for an item that is or leads to a FIFO, socket or device, before
+    // any tool runs) or TessalError for failures of the file system, naming
+    // the path.
     void createZip(const QList<FileItem>& items, const QString& destination, std::optional<int> level,
                    const ArchiveProgressCallback& progress = {},
                    const ArchiveCreationOptions& options = {}) const;

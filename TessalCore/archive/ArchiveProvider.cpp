@@ -1,11 +1,9 @@
 #include "TessalCore/archive/ArchiveProvider.h"
 
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/platform/AppPaths.h"
-
-#include <sys/stat.h>
 
 ArchiveProvider::ArchiveProvider(QString providerID, QString displayName, QString archivePath,
                                  std::optional<QString> password)
@@ -68,9 +66,8 @@ AsyncStream<FileSystemEvent> ArchiveProvider::watch(const QString&)
 
 void ArchiveProvider::requireArchiveFile() const
 {
-    struct stat status;
-    if (::lstat(PathCodec::encode(m_archivePath).constData(), &status) != 0)
-        throw TessalError::notFound(m_archivePath);
+    // The tools would wait for ever on a FIFO or read a device without end.
+    RegularFileReader::open(m_archivePath);
 }
 
 QString ArchiveProvider::absoluteArchivePath() const

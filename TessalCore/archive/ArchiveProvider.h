@@ -42,7 +42,9 @@ protected:
                     std::optional<QString> password);
 
     void markEncrypted() { m_isEncrypted = true; }
-    // Throws notFound with the archive's path when no item is there.
+    // Throws what RegularFileReader::open throws for the archive's path:
+    // notFound when nothing is there, notAFile for a folder, FIFO, socket
+    // or device.
     void requireArchiveFile() const;
     // The archive's path as an absolute one, which no tool reads as an option.
     QString absoluteArchivePath() const;

@@ -6,12 +6,11 @@
 #include "TessalCore/archive/MemberStream.h"
 #include "TessalCore/archive/SevenZipCodecs.h"
 #include "TessalCore/archive/SevenZipListing.h"
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/process/ProcessRequest.h"
 
-#include <QFile>
+#include <unistd.h>
 
 #include <mutex>
 #include <typeinfo>
@@ -27,8 +26,13 @@ bool mentionsPassword(const QString& text)
 
 bool isRarFile(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("Rar!");
+    try {
+        const FileDescriptor file = RegularFileReader::open(path);
+        char magic[4];
+        return ::read(file.get(), magic, sizeof magic) == sizeof magic && QByteArrayView(magic, 4) == "Rar!";
+    } catch (const TessalError&) {
+        return false;
+    }
 }
 
 QByteArray passwordLine(const QString& password)

@@ -1,13 +1,11 @@
 #include "TessalCore/http/HttpFileRangeBody.h"
 
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <openssl/evp.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,15 +25,8 @@ HttpFileRangeBody::HttpFileRangeBody(const QString& path, qint64 offset, qint64 
     : m_path(path)
     , m_offset(offset)
 {
-    m_fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        throw TessalError::notFound(path);
-    struct stat info = {};
-    if (::fstat(m_fd, &info) != 0) {
-        const int error = errno;
-        ::close(m_fd);
-        throwReadFailure(path, error);
-    }
+    struct stat info;
+    m_fd = RegularFileReader::open(path, info).release();
     m_length = std::clamp<qint64>(qint64(info.st_size) - offset, 0, length);
 }
 

@@ -12,8 +12,8 @@
 class HttpFileRangeBody : public HttpBodySource
 {
 public:
-    // Throws TessalError::notFound(path) when the file cannot be opened for
-    // reading, and the file system's error when its length cannot be read.
+    // Throws what RegularFileReader::open throws: notFound(path) for a
+    // missing file, notAFile(path) for a folder, FIFO, socket or device.
     HttpFileRangeBody(const QString& path, qint64 offset, qint64 length);
     ~HttpFileRangeBody() override;
     HttpFileRangeBody(const HttpFileRangeBody&) = delete;

@@ -5,6 +5,7 @@
 #include "TessalCore/local/CopySession.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalMetadata.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/local/WrittenFile.h"
 #include "TessalCore/platform/PlatformError.h"
 
@@ -32,16 +33,8 @@ void LocalFileCopier::copyFile(const QString& source, const QString& destination
 {
     if (m_session.isCancelled())
         throw TessalError::operationCancelled();
-    // Non-blocking, so a FIFO put in a file's place cannot hold the open.
-    const FileDescriptor input(
-        ::open(PathCodec::encode(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (input.get() < 0)
-        throw TessalError::notFound(source);
     struct stat status;
-    if (::fstat(input.get(), &status) != 0)
-        throw TessalError::notFound(source);
-    if (!S_ISREG(status.st_mode))
-        throw TessalError::notAFile(source);
+    const FileDescriptor input = RegularFileReader::open(source, status);
     WrittenFile output(::open(PathCodec::encode(destination).constData(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (output.get() < 0)

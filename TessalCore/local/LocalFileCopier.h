@@ -13,10 +13,11 @@ public:
 
     // The stream copy of a regular file (a link to one is followed), with
     // its metadata. Creates or empties destination, never following a link
-    // there. Throws TessalError: notFound(source) when source cannot be
-    // opened, notAFile(source) when it is not a regular file (a FIFO, a
-    // socket or a device would block or never end), permissionDenied
-    // (destination) when destination cannot be opened for writing,
+    // there. Throws TessalError: notFound(source) when source is missing,
+    // permissionDenied(source) when it may not be read, notAFile(source)
+    // when it is not a regular file (a FIFO, a socket or a device would
+    // block or never end), permissionDenied(destination) when destination
+    // cannot be opened for writing,
     // operationCancelled, and unknown for a failed read, write or close.
     // A partly written destination stays for the caller to judge.
     void copyFile(const QString& source, const QString& destination) const;

@@ -15,8 +15,9 @@ namespace {
 // Files that report no size (those of /proc, say) still have content.
 constexpr qsizetype kMinimumCapacity = 64 * 1024;
 
-// The open regular file, with its status.
-FileDescriptor openRegular(const QString& path, struct stat& status)
+}  // namespace
+
+FileDescriptor RegularFileReader::open(const QString& path, struct stat& status)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     FileDescriptor file(
@@ -27,15 +28,21 @@ FileDescriptor openRegular(const QString& path, struct stat& status)
         throw LocalErrorMapper::lookupError(errno, path);
     if (!S_ISREG(status.st_mode))
         throw TessalError::notAFile(path);
+    // Some network and FUSE file systems pass the flag on to their servers.
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     return file;
 }
 
-}  // namespace
+FileDescriptor RegularFileReader::open(const QString& path)
+{
+    struct stat status;
+    return open(path, status);
+}
 
 void RegularFileReader::readInPieces(const QString& path, const ByteStream::Sink& sink)
 {
     struct stat status;
-    const FileDescriptor file = openRegular(path, status);
+    const FileDescriptor file = open(path, status);
     QByteArray piece;
     for (;;) {
         piece.resize(ByteStream::chunkBytes);
@@ -54,7 +61,7 @@ void RegularFileReader::readInPieces(const QString& path, const ByteStream::Sink
 ByteStream::Source RegularFileReader::openSource(const QString& path)
 {
     struct stat status;
-    auto file = std::make_shared<FileDescriptor>(openRegular(path, status));
+    auto file = std::make_shared<FileDescriptor>(open(path, status));
     return [file, path]() -> QByteArray {
         QByteArray piece(ByteStream::chunkBytes, Qt::Uninitialized);
         for (;;) {
@@ -72,7 +79,7 @@ ByteStream::Source RegularFileReader::openSource(const QString& path)
 QByteArray RegularFileReader::read(const QString& path)
 {
     struct stat status;
-    const FileDescriptor file = openRegular(path, status);
+    const FileDescriptor file = open(path, status);
 
     // One byte more than the size, so the read that finds the end needs no growth.
     const qsizetype capacity = status.st_size > 0 ? qsizetype(status.st_size) + 1 : kMinimumCapacity;

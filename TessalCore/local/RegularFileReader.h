@@ -4,12 +4,21 @@
 #include <QString>
 
 #include "TessalCore/core/ByteStream.h"
+#include "TessalCore/local/FileDescriptor.h"
+
+#include <sys/stat.h>
 
 // Reads whole regular files. Anything else is refused before a read could
 // block (a FIFO without a writer) or never end (a device such as /dev/zero).
 class RegularFileReader
 {
 public:
+    // The one way content of a user's file is opened: the file path leads
+    // to, opened for reading without waiting (a FIFO has no writer to wait
+    // for), with its status from the open descriptor. Throws what read
+    // throws; the descriptor reads as any blocking one would.
+    static FileDescriptor open(const QString& path, struct stat& status);
+    static FileDescriptor open(const QString& path);
     // Throws TessalError naming path: notFound when it is missing,
     // permissionDenied when it may not be read, notAFile for a folder, FIFO,
     // socket or device, unknown for any other failure.

@@ -7,6 +7,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalRename.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/sftp/SFTPBatchTransfer.h"
 #include "TessalCore/sftp/SFTPRefusedFolder.h"
@@ -103,6 +104,14 @@ void SFTPProvider::send(const QString& localPath, const QString& remotePath, boo
 {
     if (!token)
         token = TransferCancellationToken::current();
+    // sftp's put would wait on a FIFO for ever and read a device without end;
+    // a missing file fails as the tools tell it.
+    try {
+        RegularFileReader::open(localPath);
+    } catch (const TessalError& error) {
+        if (error.kind() == TessalError::Kind::notAFile)
+            throw;
+    }
     if (m_shellExecWorks) {
         const CommandResult result
             = pipeUpload(remotePath, std::nullopt, localPath, overwrite, progress, token);

@@ -3,6 +3,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/sftp/SSHQuoting.h"
 #include "TessalCore/sftp/SSHToolRun.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
@@ -172,10 +173,15 @@ CommandResult SSHPipe::receive(SSHToolRun run, const QString& localPath, std::op
 
 CommandResult SSHPipe::send(SSHToolRun run, const QString& localPath, const Progress& progress)
 {
-    const FileDescriptor file(::open(PathCodec::encode(localPath).constData(), O_RDONLY | O_CLOEXEC));
     struct stat status;
-    if (!file.isValid() || ::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode))
+    FileDescriptor file;
+    try {
+        file = RegularFileReader::open(localPath, status);
+    } catch (const TessalError& error) {
+        if (error.kind() == TessalError::Kind::notAFile)
+            return failure(error.errorDescription());
         return failure(QStringLiteral("Cannot open local file: ") + localPath);
+    }
 
     const qint64 size = status.st_size;
     const qint64 cap = capNow();

@@ -16,11 +16,16 @@ struct HeldIoPool::Gate
 };
 
 HeldIoPool::HeldIoPool()
+    : HeldIoPool(ioPool())
+{
+}
+
+HeldIoPool::HeldIoPool(QThreadPool* pool)
     : m_gate(std::make_shared<Gate>())
 {
-    m_gate->threads = ioPool()->maxThreadCount();
+    m_gate->threads = pool->maxThreadCount();
     for (int i = 0; i < m_gate->threads; ++i) {
-        ioPool()->start([gate = m_gate] {
+        pool->start([gate = m_gate] {
             gate->holding.release();
             gate->opened.acquire();
         });

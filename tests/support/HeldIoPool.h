@@ -2,6 +2,8 @@
 
 #include <memory>
 
+class QThreadPool;
+
 namespace test {
 
 // Occupies every thread of the shared I/O pool until released, so a test sees
@@ -12,6 +14,8 @@ class HeldIoPool
 public:
     // Returns once every thread of the pool is held.
     HeldIoPool();
+    // The same for another pool (the preview pool, say).
+    explicit HeldIoPool(QThreadPool* pool);
     ~HeldIoPool();
 
     HeldIoPool(const HeldIoPool&) = delete;

@@ -190,6 +190,11 @@ DiffFile DiffEngine::readFile(const QString& path)
         file.problem = LocalText::tooLargeProblem(path);
         return file;
     }
+    if (read.notAFile) {
+        DiffFile file = unsaveable(QStringLiteral("could not be read"));
+        file.problem = read.problem;
+        return file;
+    }
     if (!read.problem.isEmpty())
         return unsaveable(QStringLiteral("could not be read"));
     DiffFile file = decode(read.bytes);

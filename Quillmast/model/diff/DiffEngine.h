@@ -20,8 +20,9 @@ public:
     static constexpr qint64 maxTableCells = 4'000'000;
 
     // Never fails: a file that can't be read or decoded comes back empty,
-    // with the reason in its format's note; a file over LocalText::maxBytes
-    // is not read and says so in problem.
+    // with the reason in its format's note; a file over LocalText::maxBytes,
+    // and a path that leads to no regular file ("Not a file: " + path), is
+    // not read and says so in problem.
     static DiffFile readFile(const QString& path);
     // The bytes as one side: strict UTF-8, else UTF-16 after a byte-order
     // mark, else Windows-1252 for bytes without control characters.

@@ -15,6 +15,7 @@ struct DiffFile
     DiffFileFormat format;
     // What the file was when read; none when it could not be read.
     std::optional<DiffFileStamp> stamp;
-    // Why the file is not compared at all (it is too large); empty when it is.
+    // Why the file is not compared at all (too large, or no regular file);
+    // empty when it is.
     QString problem;
 };

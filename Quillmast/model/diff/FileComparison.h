@@ -13,7 +13,8 @@ struct FileComparison
     DiffResult result;
     std::optional<DiffFileStamp> leftStamp;
     std::optional<DiffFileStamp> rightStamp;
-    // Why the files are not compared (one is too large); empty when they are.
+    // Why the files are not compared (one is too large, or no regular file);
+    // empty when they are.
     QString problem;
 
     // Blocks: call it off the GUI thread.

@@ -18,4 +18,6 @@ struct LocalBytes
     bool unopened = false;
     // The file is larger than the cap.
     bool tooLarge = false;
+    // The path leads to a folder, FIFO, socket or device (problem names it).
+    bool notAFile = false;
 };

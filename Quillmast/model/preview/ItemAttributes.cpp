@@ -1,6 +1,7 @@
 #include "Quillmast/model/preview/ItemAttributes.h"
 
 #include "Quillmast/model/columns/AccountNames.h"
+#include "Quillmast/model/preview/SpecialFileType.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/ExtendedAttributes.h"
 #include "TessalCore/platform/PlatformException.h"
@@ -57,6 +58,8 @@ ItemAttributes ItemAttributes::read(const QString& path)
     attributes.isAlias = attributes.isSymlink;
     if (attributes.isSymlink)
         attributes.symlinkTarget = linkTarget(encoded);
+    attributes.specialType
+        = attributes.isSymlink ? SpecialFileType::of(path) : SpecialFileType::ofMode(info.st_mode);
     try {
         attributes.xattrs = ExtendedAttributes(path, ExtendedAttributes::Links::follow).names();
     } catch (const PlatformException&) {

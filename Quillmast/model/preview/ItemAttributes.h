@@ -29,6 +29,9 @@ struct ItemAttributes
     bool extensionHidden = false;
     // User attribute names without their namespace, following a link.
     QStringList xattrs;
+    // What the path leads to, links followed, when it is a FIFO, a socket
+    // or a device (SpecialFileType); empty otherwise.
+    QString specialType;
 
     // Blocking; never fails.
     static ItemAttributes read(const QString& path);

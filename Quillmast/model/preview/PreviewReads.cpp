@@ -1,8 +1,10 @@
 #include "Quillmast/model/preview/PreviewReads.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/platform/PlatformException.h"
 
 #include <cerrno>
@@ -23,9 +25,11 @@ QString systemError(int number)
 PreviewReads::Head PreviewReads::head(const QString& path, qint64 size)
 {
     Head head;
-    const FileDescriptor file(::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC));
-    if (!file.isValid()) {
-        head.error = systemError(errno);
+    FileDescriptor file;
+    try {
+        file = RegularFileReader::open(path);
+    } catch (const TessalError& error) {
+        head.error = error.errorDescription();
         return head;
     }
     head.bytes.resize(size);

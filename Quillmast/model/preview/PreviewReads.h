@@ -8,7 +8,7 @@
 #include <optional>
 
 // The bounded reads of local items behind the preview. Blocking: they run
-// on the I/O pool.
+// on the preview pool.
 class PreviewReads
 {
 public:
@@ -16,7 +16,8 @@ public:
     {
         // What was read before the end of the file, the limit or a failure.
         QByteArray bytes;
-        // The system's description of a failed open or read.
+        // Why the open or a read failed: "Not a file: " + path for anything
+        // but a regular file, the system's description of a failed read.
         std::optional<QString> error;
     };
 

@@ -1,10 +1,11 @@
 #include "Quillmast/model/search/IgnoreRules.h"
 
 #include "Quillmast/model/search/LineBreaks.h"
+#include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/RegularFileReader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -70,10 +71,12 @@ std::optional<QString> IgnoreRules::findRepoRoot(const QString& from)
 
 std::vector<IgnoreRules::Rule> IgnoreRules::parseFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return parse(RegularFileReader::read(path));
+    } catch (const TessalError&) {
+        // An ignore file that cannot be read ignores nothing.
         return {};
-    return parse(file.readAll());
+    }
 }
 
 std::vector<IgnoreRules::Rule> IgnoreRules::parse(const QByteArray& contents)

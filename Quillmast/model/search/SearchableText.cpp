@@ -2,14 +2,13 @@
 
 #include "Quillmast/model/search/OfficeDocumentText.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/process/ProcessRunner.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,13 +25,13 @@ QString extensionOf(const QString& fileName)
 // At most limit bytes of a regular file; none for anything else.
 std::optional<QByteArray> readRegular(const QString& path, qint64 limit)
 {
-    const FileDescriptor file(
-        ::open(PathCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat status
-    {
-    };
-    if (!file.isValid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    struct stat status;
+    FileDescriptor file;
+    try {
+        file = RegularFileReader::open(path, status);
+    } catch (const TessalError&) {
         return std::nullopt;
+    }
     QByteArray bytes(qsizetype(std::min<qint64>(limit, status.st_size)), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes.size()) {

@@ -6,6 +6,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalRename.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/platform/PlatformException.h"
 
 #include <QDir>
@@ -28,16 +29,16 @@ constexpr qint64 maxManifestSize = 16 * 1024 * 1024;
 }
 
 // Closes the descriptor it holds when it goes.
-class FileDescriptor
+class HeldDescriptor
 {
 public:
-    explicit FileDescriptor(int fd = -1)
+    explicit HeldDescriptor(int fd = -1)
         : m_fd(fd)
     {
     }
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~HeldDescriptor() { reset(); }
+    HeldDescriptor(const HeldDescriptor&) = delete;
+    HeldDescriptor& operator=(const HeldDescriptor&) = delete;
 
     int get() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
@@ -132,23 +133,14 @@ int createReplacing(const QString& path)
     return fd;
 }
 
-// Opens a file for reading without blocking on a FIFO or a device, and only
-// when it is a regular file: anything else could block or never end.
+// Only a regular file is read: anything else could block or never end.
 int openRegularForReading(const QString& path)
 {
-    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat status
-    {
-    };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
+    try {
+        return RegularFileReader::open(path).release();
+    } catch (const TessalError&) {
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
 }
 
 // The manifest goes in by one rename of a complete temporary, so a reader
@@ -159,7 +151,7 @@ void writeManifest(const QString& path, const QByteArray& text)
     const QFileInfo target(path);
     const QString temporary
         = joined(target.path(), QLatin1Char('.') + target.fileName() + QStringLiteral(".qm-") + randomTag());
-    FileDescriptor fd(::open(PathCodec::encode(temporary).constData(),
+    HeldDescriptor fd(::open(PathCodec::encode(temporary).constData(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.isOpen())
         throwErrno(temporary);
@@ -177,7 +169,7 @@ void writeManifest(const QString& path, const QByteArray& text)
 std::optional<SplitManifest> readManifest(const QString& baseName, const QString& dir)
 {
     const QString path = joined(dir, baseName + QStringLiteral(".sha256"));
-    FileDescriptor fd(openRegularForReading(path));
+    HeldDescriptor fd(openRegularForReading(path));
     if (!fd.isOpen())
         return std::nullopt;
     QByteArray bytes;
@@ -247,7 +239,7 @@ QStringList SplitCombineIO::partPaths(const QString& baseName, const QString& di
 qint64 SplitCombineIO::performSplitIO(const QString& sourcePath, qint64 partSizeBytes,
                                       const Progress& progress, const IsCancelled& isCancelled)
 {
-    FileDescriptor source(openRegularForReading(sourcePath));
+    HeldDescriptor source(openRegularForReading(sourcePath));
     if (!source.isOpen())
         throw SplitCombineError::cannotOpen(sourcePath);
     const QFileInfo info(sourcePath);
@@ -265,7 +257,7 @@ qint64 SplitCombineIO::performSplitIO(const QString& sourcePath, qint64 partSize
         for (qint64 number = 1;; ++number) {
             const QString name = partName(baseName, number);
             const QString path = joined(dir, name);
-            FileDescriptor part(createReplacing(path));
+            HeldDescriptor part(createReplacing(path));
             created.append(path);
             lastNumber = number;
             ContentDigest digest;
@@ -332,7 +324,7 @@ SplitCombineIO::CombineResult SplitCombineIO::performCombineIO(const QString& ba
         throw SplitCombineError::noParts(baseName);
     const QString temporary
         = joined(dir, QLatin1Char('.') + baseName + QStringLiteral(".qm-combine-") + randomTag());
-    FileDescriptor output(::open(PathCodec::encode(temporary).constData(),
+    HeldDescriptor output(::open(PathCodec::encode(temporary).constData(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!output.isOpen())
         throw SplitCombineError::cannotOpen(temporary);
@@ -342,7 +334,7 @@ SplitCombineIO::CombineResult SplitCombineIO::performCombineIO(const QString& ba
         QByteArray buffer(int(chunkSize), Qt::Uninitialized);
         qint64 done = 0;
         for (const CombinePart& part : parts) {
-            FileDescriptor input(openRegularForReading(part.path));
+            HeldDescriptor input(openRegularForReading(part.path));
             if (!input.isOpen())
                 throw SplitCombineError::cannotOpen(part.path);
             ContentDigest digest;

@@ -1,32 +1,19 @@
 #include "Quillmast/model/viewer/PageCache.h"
 
-#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 PageCache::PageCache(const QString& path, int maxPages)
     : m_path(path)
     , m_maxPages(std::max(1, maxPages))
 {
-    m_fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        throw TessalError::unknown(PlatformError::fromErrno(errno, path));
-    struct stat status = {};
-    if (fstat(m_fd, &status) != 0) {
-        const int error = errno;
-        ::close(m_fd);
-        throw TessalError::unknown(PlatformError::fromErrno(error, path));
-    }
-    if (S_ISDIR(status.st_mode)) {
-        ::close(m_fd);
-        throw TessalError::notAFile(path);
-    }
+    struct stat status;
+    m_fd = RegularFileReader::open(path, status).release();
     m_size = status.st_size;
 }
 

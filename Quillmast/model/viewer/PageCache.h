@@ -17,7 +17,8 @@ class PageCache
 public:
     static constexpr qint64 pageSize = 64 * 1024;
 
-    // Opens path for reading; throws TessalError naming the path.
+    // Opens the regular file path leads to; throws TessalError naming the
+    // path (notAFile for a folder, FIFO, socket or device).
     PageCache(const QString& path, int maxPages);
     ~PageCache();
     PageCache(const PageCache&) = delete;

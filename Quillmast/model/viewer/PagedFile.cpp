@@ -1,8 +1,8 @@
 #include "Quillmast/model/viewer/PagedFile.h"
 
+#include "Quillmast/model/preview/PreviewPool.h"
 #include "Quillmast/model/viewer/PageCache.h"
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/runtime/IoPool.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -63,7 +63,7 @@ void PagedFile::fetch(qint64 page)
     m_fetching.insert(page);
     QPointer<PagedFile> self(this);
     std::shared_ptr<PageCache> cache = m_cache;
-    ioPool()->start([self, cache, page] {
+    previewPool()->start([self, cache, page] {
         QString failure;
         try {
             cache->page(page);

@@ -10,7 +10,7 @@ class PageCache;
 
 // A file the viewer shows, read page by page through a bounded PageCache.
 // The GUI thread asks for the bytes it is about to draw: kept pages answer
-// at once, missing ones are read on the I/O pool and announced by
+// at once, missing ones are read on the preview pool and announced by
 // pagesArrived, so drawing never waits for the disk. GUI thread only; the
 // cache itself is shared with the workers that search and index the file.
 class PagedFile : public QObject
@@ -24,7 +24,7 @@ public:
     explicit PagedFile(std::shared_ptr<PageCache> cache, QObject* parent = nullptr);
     ~PagedFile() override;
 
-    // Opens path; blocking (the I/O pool's work), throws TessalError.
+    // Opens path; blocking (the preview pool's work), throws TessalError.
     static std::shared_ptr<PageCache> openCache(const QString& path, int maxPages = defaultMaxPages);
 
     const std::shared_ptr<PageCache>& cache() const { return m_cache; }

@@ -1,7 +1,9 @@
 #include "Quillmast/ui/paneview/FreedesktopThumbnailer.h"
 
 #include "Quillmast/model/paneview/ThumbnailKeys.h"
+#include "Quillmast/model/preview/RegularFileDevice.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/AppPaths.h"
 
 #include <QBuffer>
@@ -13,7 +15,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,27 +29,15 @@ struct SourceStamp
     qint64 size = 0;
 };
 
-// Opened by its exact bytes; the file owns the descriptor.
-bool openByBytes(const QString& path, QFile& file)
+// A FIFO or a device has no picture to read and must not hold a thread.
+bool openRegular(const QString& path, QFile& file, struct stat& status)
 {
-    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    try {
+        RegularFileDevice::open(file, path, status);
+        return true;
+    } catch (const TessalError&) {
         return false;
     }
-    return true;
-}
-
-std::optional<SourceStamp> stampOf(const QString& path)
-{
-    struct stat status
-    {
-    };
-    if (::stat(PathCodec::encode(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return SourceStamp{qint64(status.st_mtim.tv_sec), qint64(status.st_size)};
 }
 
 int flavourSize(int pixelSize)
@@ -67,7 +56,8 @@ QImage fitted(QImage image, int pixelSize)
 QImage storedThumbnail(const QString& thumbnailPath, const QString& uri, const SourceStamp& stamp)
 {
     QFile file;
-    if (!openByBytes(thumbnailPath, file))
+    struct stat status;
+    if (!openRegular(thumbnailPath, file, status))
         return {};
     const QByteArray png = file.readAll();
     if (!ThumbnailKeys::read(png).describe(uri, stamp.mtime, stamp.size))
@@ -75,11 +65,8 @@ QImage storedThumbnail(const QString& thumbnailPath, const QString& uri, const S
     return QImage::fromData(png, "png");
 }
 
-QImage scaledRead(const QString& path, int flavour)
+QImage scaledRead(QFile& file, int flavour)
 {
-    QFile file;
-    if (!openByBytes(path, file))
-        return {};
     QImageReader reader(&file);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
@@ -164,17 +151,19 @@ QString FreedesktopThumbnailer::thumbnailPath(const QString& path, int pixelSize
 
 QImage FreedesktopThumbnailer::thumbnail(const QString& path, int pixelSize) const
 {
-    const std::optional<SourceStamp> stamp = stampOf(path);
-    if (!stamp)
+    QFile source;
+    struct stat status;
+    if (!openRegular(path, source, status))
         return {};
+    const SourceStamp stamp{qint64(status.st_mtim.tv_sec), qint64(status.st_size)};
     const QString uri = uriOf(path);
     const QString stored = thumbnailPath(path, pixelSize);
-    QImage image = storedThumbnail(stored, uri, *stamp);
+    QImage image = storedThumbnail(stored, uri, stamp);
     if (image.isNull()) {
-        image = scaledRead(path, flavourSize(pixelSize));
+        image = scaledRead(source, flavourSize(pixelSize));
         if (image.isNull())
             return {};
-        store(stored, image, uri, *stamp);
+        store(stored, image, uri, stamp);
     }
     return fitted(std::move(image), pixelSize);
 }

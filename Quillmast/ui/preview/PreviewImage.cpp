@@ -1,8 +1,12 @@
 #include "Quillmast/ui/preview/PreviewImage.h"
 
 #include "Quillmast/model/preview/ImageMetadataReader.h"
+#include "Quillmast/model/preview/RegularFileDevice.h"
+#include "TessalCore/core/TessalError.h"
 
 #include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPixelFormat>
 
@@ -21,7 +25,13 @@ int PreviewImage::shownWidth(int contentWidth, int scrollBarRoom)
 
 std::optional<PreviewImage> PreviewImage::load(const QString& path, double maxPixels)
 {
-    QImageReader reader(path);
+    QFile file;
+    try {
+        RegularFileDevice::open(file, path);
+    } catch (const TessalError&) {
+        return std::nullopt;
+    }
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoTransform(true);
     PreviewImage loaded;
     const QSize full = reader.size();

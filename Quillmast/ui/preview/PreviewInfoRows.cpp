@@ -3,6 +3,7 @@
 #include "Quillmast/model/preview/ItemAttributes.h"
 #include "Quillmast/model/preview/PreviewBinaryTest.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
+#include "Quillmast/model/preview/SpecialFileType.h"
 #include "Quillmast/model/viewer/UniformTypes.h"
 #include "Quillmast/ui/preview/PreviewImage.h"
 #include "Quillmast/ui/preview/PreviewInfoColumn.h"
@@ -54,7 +55,10 @@ void file(PreviewInfoColumn& column, const FileItem& item, const ItemAttributes&
     const QString extension = PreviewBinaryTest::extension(item.name());
     column.addSection(QStringLiteral("General"));
     column.addRow(QStringLiteral("Name:"), item.name());
-    if (!extension.isEmpty()) {
+    // A FIFO, socket or device is told as what it is, whatever its name says.
+    if (!attributes.specialType.isEmpty()) {
+        column.addRow(QStringLiteral("Kind:"), SpecialFileType::kindText(attributes.specialType));
+    } else if (!extension.isEmpty()) {
         const QMimeType mime = QMimeDatabase().mimeTypeForName(UniformTypes::typeFor(item.name()));
         if (mime.isValid() && mime.name() != UniformTypes::defaultType)
             column.addRow(QStringLiteral("Kind:"), mime.comment().isEmpty() ? mime.name() : mime.comment());

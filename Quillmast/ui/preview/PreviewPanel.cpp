@@ -5,9 +5,11 @@
 #include "Quillmast/model/preview/HexDumpTones.h"
 #include "Quillmast/model/preview/ItemAttributes.h"
 #include "Quillmast/model/preview/PreviewBinaryTest.h"
+#include "Quillmast/model/preview/PreviewPool.h"
 #include "Quillmast/model/preview/PreviewReads.h"
 #include "Quillmast/model/preview/PreviewTextHead.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
+#include "Quillmast/model/preview/SpecialFileType.h"
 #include "Quillmast/model/viewer/UniformTypes.h"
 #include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/preview/PreviewImage.h"
@@ -376,7 +378,7 @@ void PreviewPanel::showDirectoryInfo(const FileItem& item)
     setContent(column, Shown::information);
     [](QPointer<PreviewPanel> self, QPointer<PreviewInfoColumn> column, FileItem item) -> QCoro::Task<> {
         const QString path = item.path();
-        auto counting = onIoPool([path] { return PreviewReads::countFolder(path); });
+        auto counting = onPreviewPool([path] { return PreviewReads::countFolder(path); });
         const PreviewReads::FolderCount count = co_await counting;
         if (!self || !column)
             co_return;
@@ -399,7 +401,7 @@ void PreviewPanel::showFileInfo(const FileItem& item)
     setContent(column, Shown::information);
     [](QPointer<PreviewPanel> self, QPointer<PreviewInfoColumn> column, FileItem item) -> QCoro::Task<> {
         const QString path = item.path();
-        auto reading = onIoPool([path] { return ItemAttributes::read(path); });
+        auto reading = onPreviewPool([path] { return ItemAttributes::read(path); });
         const ItemAttributes attributes = co_await reading;
         if (!self || !column || !self->m_currentItem || self->m_currentItem->path() != path)
             co_return;
@@ -422,14 +424,16 @@ void PreviewPanel::showRemoteItemInfo(const FileItem& item, const std::optional<
 void PreviewPanel::showFilePreview(const FileItem& item)
 {
     [](QPointer<PreviewPanel> self, FileItem item) -> QCoro::Task<> {
-        auto testing = onIoPool([item] { return PreviewBinaryTest::isBinary(item); });
-        const bool binary = co_await testing;
+        auto testing = onPreviewPool([item] {
+            return std::pair(PreviewBinaryTest::isBinary(item), !SpecialFileType::of(item.path()).isEmpty());
+        });
+        const auto [binary, special] = co_await testing;
         if (self && self->isStillShowing(item.path()))
-            self->choosePreview(item, binary);
+            self->choosePreview(item, binary, special);
     }(this, item);
 }
 
-void PreviewPanel::choosePreview(const FileItem& item, bool isBinary)
+void PreviewPanel::choosePreview(const FileItem& item, bool isBinary, bool special)
 {
     m_canShowHexView = isBinary;
     m_hexToggle->setVisible(isBinary);
@@ -441,8 +445,9 @@ void PreviewPanel::choosePreview(const FileItem& item, bool isBinary)
         : UniformTypes::typeFor(item.name());
     if (UniformTypes::isImage(type))
         return showImagePreview(item);
+    // The player would open a FIFO or a device itself, and wait on it.
     if (UniformTypes::isAudioVisual(type))
-        return showPlayer(item);
+        return special ? showFileInfo(item) : showPlayer(item);
     if (UniformTypes::isText(type))
         return showTextPreview(item);
     if (UniformTypes::isPdf(type))
@@ -456,7 +461,7 @@ void PreviewPanel::showTextPreview(const FileItem& item)
 {
     [](QPointer<PreviewPanel> self, FileItem item) -> QCoro::Task<> {
         const QString path = item.path();
-        auto reading = onIoPool([path] { return PreviewTextHead::read(path); });
+        auto reading = onPreviewPool([path] { return PreviewTextHead::read(path); });
         const std::optional<QString> text = co_await reading;
         if (!self || !self->isStillShowing(path))
             co_return;
@@ -484,7 +489,7 @@ void PreviewPanel::showHexPreview(const FileItem& item)
     setContent(view, Shown::hex);
     [](QPointer<PreviewPanel> self, QPointer<QPlainTextEdit> view, FileItem item) -> QCoro::Task<> {
         const QString path = item.path();
-        auto reading = onIoPool([path] { return PreviewReads::head(path, hexLimit); });
+        auto reading = onPreviewPool([path] { return PreviewReads::head(path, hexLimit); });
         const PreviewReads::Head read = co_await reading;
         if (!self || !view)
             co_return;
@@ -556,7 +561,7 @@ void PreviewPanel::showImagePreview(const FileItem& item)
 {
     [](QPointer<PreviewPanel> self, FileItem item, double bound) -> QCoro::Task<> {
         const QString path = item.path();
-        auto loading = onIoPool([path, bound] {
+        auto loading = onPreviewPool([path, bound] {
             return LoadedImage{PreviewImage::load(path, bound), ItemAttributes::read(path)};
         });
         const LoadedImage loaded = co_await loading;

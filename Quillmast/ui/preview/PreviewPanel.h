@@ -25,9 +25,10 @@ class TransferCancellationToken;
 
 // The side panel that shows the active pane's cursor item: a header with
 // the item's icon, a Hex toggle and a close button, and below it the item's
-// information or a preview of its content. Local files are read on the I/O
-// pool; items of any other provider through a bounded read of the pane's
-// provider. Every late result is dropped unless the same path is still on
+// information or a preview of its content. Local files are read on the
+// preview pool, regular files only: a FIFO, socket or device shows its
+// information; items of any other provider through a bounded read of the
+// pane's provider. Every late result is dropped unless the same path is still on
 // show and the content area is still empty.
 class PreviewPanel : public QWidget
 {
@@ -117,7 +118,8 @@ private:
     void showFileInfo(const FileItem& item);
     void showRemoteItemInfo(const FileItem& item, const std::optional<QString>& note);
     void showFilePreview(const FileItem& item);
-    void choosePreview(const FileItem& item, bool isBinary);
+    // special: the item leads to a FIFO, socket or device.
+    void choosePreview(const FileItem& item, bool isBinary, bool special);
     void showTextPreview(const FileItem& item);
     void showLoadedTextPreview(const QString& text);
     void showHexPreview(const FileItem& item);

@@ -11,7 +11,8 @@ class UserPrompter;
 
 // Keeps the application's one file viewer window: made on the first
 // request, then loaded anew by every later one and brought forward, also
-// when the file could not be opened. GUI thread only.
+// when the file could not be opened. Only the latest request shows: one
+// overtaken while its file was read brings nothing up. GUI thread only.
 class FileViewerManager : public QObject
 {
     Q_OBJECT
@@ -29,4 +30,5 @@ public:
 
 private:
     QPointer<FileViewerWindow> m_window;
+    quint64 m_request = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/preview/PreviewPool.h"
 #include "Quillmast/model/viewer/BinarySniffer.h"
 #include "Quillmast/model/viewer/HexRows.h"
 #include "Quillmast/model/viewer/LaterDeleted.h"
@@ -98,12 +98,15 @@ void FileViewerWindow::buildLayout()
         segment->setCheckable(true);
         segment->setFixedWidth(70);
         segment->setChecked(index == 0);
+        segment->setFocusPolicy(Qt::StrongFocus);
         m_modes->addButton(segment, index);
         top->addWidget(segment);
     }
     top->addSpacing(20);
     m_encodings->addItems(ViewerEncodings::displayNames());
     m_encodings->setFixedWidth(140);
+    // By click or Tab only: a key meant for the text must never choose an encoding.
+    m_encodings->setFocusPolicy(Qt::StrongFocus);
     top->addWidget(m_encodings);
     top->addStretch();
     m_search->setPlaceholderText(QStringLiteral("Search..."));
@@ -144,6 +147,11 @@ void FileViewerWindow::present()
     show();
     raise();
     activateWindow();
+    // The keys of each show scroll the content, whatever had focus before.
+    if (m_mode == FileViewerMode::preview)
+        m_preview->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        m_rowView->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void FileViewerWindow::cancelWork()
@@ -163,7 +171,7 @@ QCoro::Task<> FileViewerWindow::openFile(QString path)
     std::optional<QString> failure;
     qint64 size = 0;
     try {
-        auto statting = onIoPool([path] {
+        auto statting = onPreviewPool([path] {
             struct stat status = {};
             if (::stat(PathCodec::encode(path).constData(), &status) != 0)
                 throw TessalError::unknown(PlatformError::fromErrno(errno, path));
@@ -188,7 +196,7 @@ QCoro::Task<> FileViewerWindow::openFile(QString path)
     std::optional<Opened> opened;
     if (!failure) {
         try {
-            auto opening = onIoPool([path] {
+            auto opening = onPreviewPool([path] {
                 Opened result{PagedFile::openCache(path), {}};
                 result.head = result.cache->read(0, BinarySniffer::sampleSize);
                 return result;
@@ -303,7 +311,7 @@ QCoro::Task<> FileViewerWindow::displayText(quint64 generation)
         // The pages in view show at once; a worker checks that the rest decodes.
         showRows(laterDeleted<ViewerRows>(new PagedTextRows(file, encoding, m_filePath, m_head)));
         const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
-        auto checking = onIoPool([file, encoding, cancel] {
+        auto checking = onPreviewPool([file, encoding, cancel] {
             return PagedTextRows::decodesWhole(*file->cache(), encoding, *cancel);
         });
         const bool decodes = co_await checking;
@@ -314,7 +322,7 @@ QCoro::Task<> FileViewerWindow::displayText(quint64 generation)
     m_content->setCurrentWidget(m_rowView);
     m_rowView->setRows(nullptr);
     const QString name = m_filePath;
-    auto building = onIoPool([file, encoding, name] {
+    auto building = onPreviewPool([file, encoding, name] {
         const QByteArray bytes = file->cache()->read(0, file->size());
         return WholeTextRows::build(bytes, encoding, name);
     });
@@ -363,7 +371,7 @@ QCoro::Task<> FileViewerWindow::search(std::shared_ptr<ViewerRows> rows, QString
                                        std::shared_ptr<std::atomic_bool> cancel)
 {
     QPointer<FileViewerWindow> self(this);
-    auto finding = onIoPool([rows, needle, cancel] { return rows->find(needle, *cancel); });
+    auto finding = onPreviewPool([rows, needle, cancel] { return rows->find(needle, *cancel); });
     std::optional<ViewerHit> hit;
     try {
         hit = co_await finding;

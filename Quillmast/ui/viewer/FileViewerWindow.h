@@ -39,7 +39,8 @@ public:
     ~FileViewerWindow() override;
 
     QCoro::Task<> openFile(QString path);
-    // Brings the window forward, centred on the screen.
+    // Brings the window forward, centred on the screen, with the text view
+    // (or the preview) focused.
     void present();
 
     // Who asks the Large File question and tells failures: the window of

@@ -1,10 +1,14 @@
 #include "Quillmast/ui/viewer/QuickLookView.h"
 
-#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/preview/PreviewPool.h"
+#include "Quillmast/model/preview/RegularFileDevice.h"
+#include "Quillmast/model/preview/SpecialFileType.h"
 #include "Quillmast/model/viewer/UniformTypes.h"
 #include "Quillmast/ui/viewer/QuickLookMedia.h"
 #include "TessalCore/core/ByteCountFormatter.h"
+#include "TessalCore/core/TessalError.h"
 
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QImageReader>
@@ -29,38 +33,52 @@ struct Probe
     bool folder = false;
 };
 
-Probe probe(const QString& path)
+// The picture, PDF or text head of a regular file; a file that cannot be
+// read shows as information.
+void readContent(Probe& result, const QString& path, const QString& type)
 {
-    Probe result;
-    const QFileInfo info(path);
-    result.folder = info.isDir();
-    result.size = info.size();
-    const QString type = result.folder ? QStringLiteral("inode/directory") : UniformTypes::typeFor(path);
-    result.kind = QMimeDatabase().mimeTypeForName(type).comment();
-    if (result.folder || !info.isReadable())
-        return result;
+    QFile file;
+    try {
+        RegularFileDevice::open(file, path);
+    } catch (const TessalError&) {
+        return;
+    }
     if (UniformTypes::isImage(type)) {
-        QImageReader reader(path);
+        QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
         reader.setAutoTransform(true);
         result.image = reader.read();
         if (!result.image.isNull())
             result.shown = QuickLookView::Shown::image;
     } else if (UniformTypes::isPdf(type)) {
-        QFile file(path);
-        if (result.size <= QuickLookView::pdfSizeCap && file.open(QIODevice::ReadOnly)) {
+        if (result.size <= QuickLookView::pdfSizeCap) {
             result.pdf = file.readAll();
             result.shown = QuickLookView::Shown::pdf;
         }
     } else if (UniformTypes::isAudioVisual(type)) {
         result.shown = QuickLookView::Shown::media;
     } else if (UniformTypes::isText(type)) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            QStringDecoder decoder(QStringDecoder::Utf8);
-            result.text = decoder.decode(file.read(QuickLookView::textHead));
-            result.shown = QuickLookView::Shown::text;
-        }
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        result.text = decoder.decode(file.read(QuickLookView::textHead));
+        result.shown = QuickLookView::Shown::text;
     }
+}
+
+Probe probe(const QString& path)
+{
+    Probe result;
+    const QFileInfo info(path);
+    result.folder = info.isDir();
+    result.size = info.size();
+    // A FIFO, socket or device is named as what it is, and never opened.
+    const QString special = SpecialFileType::of(path);
+    if (!special.isEmpty()) {
+        result.kind = SpecialFileType::kindText(special);
+        return result;
+    }
+    const QString type = result.folder ? QStringLiteral("inode/directory") : UniformTypes::typeFor(path);
+    result.kind = QMimeDatabase().mimeTypeForName(type).comment();
+    if (!result.folder)
+        readContent(result, path, type);
     return result;
 }
 
@@ -124,7 +142,7 @@ void QuickLookView::load(QString path, quint64 generation)
 {
     QPointer<QuickLookView> self(this);
     [](QPointer<QuickLookView> self, QString path, quint64 generation) -> QCoro::Task<> {
-        auto probing = onIoPool([path] { return probe(path); });
+        auto probing = onPreviewPool([path] { return probe(path); });
         const Probe found = co_await probing;
         if (!self || self->m_generation != generation)
             co_return;

@@ -1,6 +1,6 @@
 #include "Quillmast/ui/viewer/ViewerRowView.h"
 
-#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/preview/PreviewPool.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 
 #include <QApplication>
@@ -227,7 +227,7 @@ void ViewerRowView::copySelection()
 QCoro::Task<> ViewerRowView::copy(std::shared_ptr<ViewerRows> rows, ViewerPosition from, ViewerPosition to)
 {
     QPointer<ViewerRowView> self(this);
-    auto reading = onIoPool([rows, from, to] { return rows->textBetween(from, to); });
+    auto reading = onPreviewPool([rows, from, to] { return rows->textBetween(from, to); });
     const QString text = co_await reading;
     if (!self)
         co_return;

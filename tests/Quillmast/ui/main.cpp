@@ -1,6 +1,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/X11Display.h"
 
+#include "Quillmast/model/preview/PreviewPool.h"
 #include "TessalCore/runtime/IoPool.h"
 
 #include <QApplication>
@@ -15,5 +16,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int result = test::runAllTests(argc, argv);
     settleIoPoolBeforeExit(result, std::chrono::seconds(30));
+    settlePreviewPoolBeforeExit(result, std::chrono::seconds(30));
     return result;
 }

@@ -4,6 +4,8 @@
 #include "TessalCore/transfer/TransferScope.h"
 #include "TessalCore/transfer/TransferThrottle.h"
 #include "tests/TessalCore/sftp/SFTPPeerSession.h"
+#include "tests/support/SpecialFiles.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -383,6 +385,22 @@ TEST_P(SFTPServerOperationsTest, FailedTransfersLeaveBothEndsAsTheyWere)
     EXPECT_EQ(contentOf(here), "local");
     EXPECT_EQ(leftovers(m_session.folder()), QStringList());
     EXPECT_EQ(leftovers(local.path()), QStringList());
+}
+
+TEST_P(SFTPServerOperationsTest, AFifoOrADeviceIsNotUploaded)
+{
+    test::TempDir local;
+    writeFile(at(QStringLiteral("remote")), "remote");
+    m_session.handOver();
+
+    for (const test::SpecialFile& special : test::specialFiles()) {
+        const QString path = special.make(local);
+        EXPECT_EQ(failureOf([&] { sftp().upload(path, at(QStringLiteral("remote")), {}); }),
+                  TessalError::notAFile(path))
+            << special.name;
+        EXPECT_EQ(contentOf(at(QStringLiteral("remote"))), "remote") << special.name;
+    }
+    EXPECT_EQ(leftovers(m_session.folder()), QStringList());
 }
 
 TEST_P(SFTPServerOperationsTest, UploadCancelledMidwayKeepsTheOldFile)

@@ -5,6 +5,7 @@
 #include "tests/TessalCore/webdav/WebDAVPeerSession.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/PeerRequired.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -262,6 +263,19 @@ TEST_F(HttpPeerWebDAV, TransfersAFileToTheLocalDiskAndBackUnchanged)
                                              at(QStringLiteral("back")), request);
               }),
               TessalError::alreadyExists(at(QStringLiteral("back"))));
+}
+
+TEST_F(HttpPeerWebDAV, AFifoOrADeviceIsNotUploaded)
+{
+    test::TempDir local;
+    for (const test::SpecialFile& special : test::specialFiles()) {
+        const QString path = special.make(local);
+        EXPECT_EQ(failureOf([&] { provider().uploadFromLocal(path, at(QStringLiteral("up")), {}); }),
+                  TessalError::notAFile(path))
+            << special.name;
+    }
+    struct stat info;
+    EXPECT_NE(::stat(m_session.diskPath(at(QStringLiteral("up"))).constData(), &info), 0);
 }
 
 TEST_F(HttpPeerWebDAV, SearchStopsAtItsLimitAndComparesAsAsked)

@@ -2,9 +2,11 @@
 #include "Quillmast/ui/paneview/FreedesktopThumbnailer.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -181,6 +183,24 @@ TEST_F(ThumbnailCacheTest, AFileThatIsNoPictureFailsOnceAndIsNotTriedAgain)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(m_cache.generationCount(), 1);
 }
+
+// A FIFO, socket or device gives no thumbnail, so the pane keeps its type
+// icon, and no worker waits on it.
+class ThumbnailSpecialFileTest : public ThumbnailCacheTest,
+                                 public ::testing::WithParamInterface<test::SpecialFile>
+{
+};
+
+TEST_P(ThumbnailSpecialFileTest, GivesNoThumbnail)
+{
+    const QString path = GetParam().make(m_pictures);
+    EXPECT_EQ(waitForThumbnail(path), std::nullopt);
+    EXPECT_TRUE(FreedesktopThumbnailer(m_root.path()).thumbnail(path, 128).isNull());
+    EXPECT_FALSE(QFileInfo::exists(FreedesktopThumbnailer(m_root.path()).thumbnailPath(path, 128)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ThumbnailSpecialFileTest, ::testing::ValuesIn(test::specialFiles()),
+                         test::specialFileName);
 
 TEST(FreedesktopThumbnailerTest, URIsAreEscapedAsTheDesktopEscapesThem)
 {

@@ -1,16 +1,20 @@
 #include "Quillmast/ui/preview/PreviewPanel.h"
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/preview/PreviewPool.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/ui/preview/PreviewImage.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/viewer/QuickLookView.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
+#include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/ManualPauses.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/support/FaultyMemoryProvider.h"
 #include "tests/support/HeldIoPool.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -351,12 +355,12 @@ TEST_F(PreviewPanelTest, AFolderCountedAfterTheCursorMovedOnAddsNothing)
     home.mkpath("first");
     home.mkpath("second/inner");
     {
-        test::HeldIoPool held;
+        test::HeldIoPool held(previewPool());
         showLocal(home.filePath("first"));
         showLocal(home.filePath("second"));
     }
     ASSERT_TRUE(waitForEntry("Contents:\t1 items (1 total)"));
-    ioPool()->waitForDone();
+    previewPool()->waitForDone();
     QCoreApplication::processEvents();
     const QStringList entries = m_panel->infoEntries();
     EXPECT_EQ(entries.count("GENERAL"), 1);
@@ -618,6 +622,80 @@ TEST_F(PreviewWindowTest, CursorRunsPreviewOnceItRests)
     ASSERT_TRUE(body.previewPanel().currentItem());
     EXPECT_EQ(body.previewPanel().currentItem()->name(), QStringLiteral("f09.txt"));
     EXPECT_EQ(pauses.pending().empty() ? 200 : pauses.pending().back().count(), 200);
+}
+
+TEST_F(PreviewPanelTest, LocalFilesShowWhileEveryIoThreadIsHeld)
+{
+    const QString text = write("notes.txt", "hello");
+    test::HeldIoPool held;
+    showLocal(text);
+    ASSERT_TRUE(waitFor(PreviewPanel::Shown::text));
+    EXPECT_EQ(m_panel->shownText(), QStringLiteral("hello"));
+}
+
+// A FIFO, socket or device shows the Part's failure views at once: the
+// information with a Kind row naming it, or the hex view's read error.
+class PreviewPanelSpecialFileTest : public PreviewPanelTest,
+                                    public ::testing::WithParamInterface<test::SpecialFile>
+{
+};
+
+TEST_P(PreviewPanelSpecialFileTest, ShowsWhatItIsWithoutReadingIt)
+{
+    test::TempDir dir;
+    const QString path = GetParam().make(dir);
+    const QString kind = QString::fromUtf8(GetParam().kindText);
+    const QString suffix = QFileInfo(path).suffix();
+
+    showLocal(path);
+
+    if (suffix == QLatin1String("bin")) {
+        ASSERT_TRUE(waitFor(PreviewPanel::Shown::hex));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_panel->shownText().isEmpty(); }, kWait));
+        EXPECT_EQ(m_panel->shownText(), QStringLiteral("Error reading file: Not a file: ") + path);
+    } else if (suffix == QLatin1String("pdf")) {
+        ASSERT_TRUE(waitFor(PreviewPanel::Shown::quickLook));
+        QuickLookView* view = m_panel->quickLookView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->shown() == QuickLookView::Shown::info; }, kWait));
+        EXPECT_EQ(view->infoLines().value(1), kind);
+    } else {
+        ASSERT_TRUE(waitForEntry("Kind:\t" + kind));
+        EXPECT_TRUE(m_panel->infoEntries().contains("Full Path:\t" + path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PreviewPanelSpecialFileTest, ::testing::ValuesIn(test::specialFiles()),
+                         test::specialFileName);
+
+TEST_F(PreviewPanelTest, AFifoNamedAsAFilmShowsItsInformationNotAPlayer)
+{
+    test::TempDir dir;
+    const QString path = dir.fifo(QStringLiteral("pipe.mp4"));
+    showLocal(path);
+    ASSERT_TRUE(waitForEntry("Kind:\tpipe"));
+    EXPECT_EQ(m_panel->playerView(), nullptr);
+}
+
+TEST_F(PreviewPanelTest, SixtyRestsOnFifosHoldNoThreadAndAFolderStillLists)
+{
+    test::TempDir dir;
+    QStringList fifos;
+    // The last rest is on the text file, which shows its information.
+    for (const char* name : {"pipe.bin", "pipe.pdf", "pipe.png", "pipe", "pipe.txt"})
+        fifos.append(dir.fifo(QString::fromLatin1(name)));
+    const QString folder = dir.mkdir(QStringLiteral("many"));
+    for (int index = 0; index < 1000; ++index)
+        dir.file(QStringLiteral("many/f%1").arg(index));
+
+    for (int rest = 0; rest < 60; ++rest)
+        showLocal(fifos[rest % fifos.size()]);
+    ASSERT_TRUE(waitForEntry("Kind:\tpipe"));
+    EXPECT_TRUE(previewPool()->waitForDone(kWait));
+
+    auto pane = makePane(std::make_shared<LocalProvider>(QStringLiteral("/")), folder);
+    QCoro::waitFor(pane->refresh());
+    EXPECT_GE(rowOf(*pane, QStringLiteral("f0")), 0);
+    EXPECT_GE(rowOf(*pane, QStringLiteral("f999")), 0);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include "Quillmast/model/viewer/QuickLookPreviewManager.h"
 #include "Quillmast/ui/viewer/QuickLookWindow.h"
 #include "TessalCore/core/ByteCountFormatter.h"
+#include "tests/support/HeldIoPool.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeDatabase>
@@ -99,15 +102,44 @@ TEST_F(QuickLookViewTest, OtherFilesAndFoldersShowNameKindAndSize)
 {
     showFile(m_dir.file(QStringLiteral("blob.zzqq"), "12345"));
     EXPECT_EQ(m_view.shown(), QuickLookView::Shown::info);
-    EXPECT_EQ(m_view.infoLines(), (QStringList{QStringLiteral("blob.zzqq"),
-                                               QMimeDatabase().mimeTypeForName(QStringLiteral("application/octet-stream")).comment(),
-                                               formatByteCount(5)}));
+    EXPECT_EQ(
+        m_view.infoLines(),
+        (QStringList{QStringLiteral("blob.zzqq"),
+                     QMimeDatabase().mimeTypeForName(QStringLiteral("application/octet-stream")).comment(),
+                     formatByteCount(5)}));
     showFile(m_dir.mkdir(QStringLiteral("folder")));
     EXPECT_EQ(m_view.shown(), QuickLookView::Shown::info);
     EXPECT_EQ(m_view.infoLines()[0], QStringLiteral("folder"));
     EXPECT_TRUE(m_view.infoLines()[2].isEmpty());
     m_view.setPath({});
     EXPECT_EQ(m_view.shown(), QuickLookView::Shown::nothing);
+}
+
+// Quick Look tells what a FIFO, socket or device is, without opening it.
+class QuickLookSpecialFileTest : public QuickLookViewTest,
+                                 public ::testing::WithParamInterface<test::SpecialFile>
+{
+};
+
+TEST_P(QuickLookSpecialFileTest, ShowsItsInformation)
+{
+    const QString path = GetParam().make(m_dir);
+    showFile(path);
+    EXPECT_EQ(m_view.shown(), QuickLookView::Shown::info);
+    EXPECT_EQ(m_view.infoLines().value(0), QFileInfo(path).fileName());
+    EXPECT_EQ(m_view.infoLines().value(1), QString::fromUtf8(GetParam().kindText));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, QuickLookSpecialFileTest, ::testing::ValuesIn(test::specialFiles()),
+                         test::specialFileName);
+
+TEST_F(QuickLookViewTest, ReadsWhileEveryIoThreadIsHeld)
+{
+    const QString path = m_dir.file(QStringLiteral("notes.txt"), "hello");
+    test::HeldIoPool held;
+    showFile(path);
+    EXPECT_EQ(m_view.shown(), QuickLookView::Shown::text);
+    EXPECT_EQ(m_view.text(), QStringLiteral("hello"));
 }
 
 // Records the keys that reach it, as a pane's view would take them.
