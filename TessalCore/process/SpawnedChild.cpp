@@ -3,6 +3,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalFileInfo.h"
+#include "TessalCore/process/ApplicationLifeline.h"
 #include "TessalCore/process/ProcessRequest.h"
 #include "TessalCore/transfer/ChildProcessHandle.h"
 #include "TessalCore/transfer/ProcessTree.h"
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -69,9 +71,13 @@ private:
     std::vector<char*> m_pointers;
 };
 
-CStringArray argumentVector(const ProcessRequest& request)
+// The guard runs the tool by its path as its child: GUARD PATH ARGV0 ARGUMENTS.
+CStringArray argumentVector(const ProcessRequest& request, const QByteArray& guardedPath)
 {
-    QByteArrayList strings{PathCodec::encode(request.program)};
+    QByteArrayList strings;
+    if (!guardedPath.isEmpty())
+        strings << PathCodec::encode(ApplicationLifeline::guardProgram()) << guardedPath;
+    strings.append(PathCodec::encode(request.program));
     for (const QString& argument : request.arguments)
         strings.append(PathCodec::encode(argument));
     return CStringArray(std::move(strings));
@@ -109,6 +115,46 @@ TessalError startFailure(int error, const QString& program)
     if (error == EACCES)
         return TessalError::permissionDenied(program);
     return TessalError::unknown(PlatformError::fromErrno(error, program));
+}
+
+int executableError(const QByteArray& path)
+{
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0)
+        return errno;
+    return S_ISREG(info.st_mode) && ::access(path.constData(), X_OK) == 0 ? 0 : EACCES;
+}
+
+// posix_spawnp's lookup, done here because the guard execs the tool by its
+// path, and a missing program must fail here as the spawn itself would.
+QByteArray resolveProgram(const QString& program)
+{
+    const QByteArray name = PathCodec::encode(program);
+    if (name.contains('/')) {
+        if (const int error = executableError(name))
+            throw startFailure(error, program);
+        return name;
+    }
+    const char* searchPath = ::getenv("PATH");
+    int error = ENOENT;
+    for (const QByteArray& folder : QByteArray(searchPath ? searchPath : "/bin:/usr/bin").split(':')) {
+        const QByteArray candidate = (folder.isEmpty() ? QByteArray(".") : folder) + '/' + name;
+        const int found = executableError(candidate);
+        if (found == 0)
+            return candidate;
+        if (found == EACCES)
+            error = EACCES;
+    }
+    throw startFailure(error, program);
+}
+
+// Every child runs under the guard, which ends it with this process, a
+// crash included. Empty: no guard is installed, the child is started directly.
+QByteArray guardedPath(const ProcessRequest& request)
+{
+    if (ApplicationLifeline::guardProgram().isEmpty() || ApplicationLifeline::readEnd() < 0)
+        return {};
+    return resolveProgram(request.program);
 }
 
 class SpawnAttributes
@@ -162,7 +208,7 @@ class SpawnFileActions
 {
 public:
     SpawnFileActions(int input, int output, int error, const QString& workingDirectory,
-                     const QByteArray& terminal)
+                     const QByteArray& terminal, int lifeline)
         : m_directory(PathCodec::encode(workingDirectory))
     {
         posix_spawn_file_actions_init(&m_actions);
@@ -178,8 +224,12 @@ public:
         posix_spawn_file_actions_adddup2(&m_actions, error, STDERR_FILENO);
         if (!m_directory.isEmpty())
             posix_spawn_file_actions_addchdir_np(&m_actions, m_directory.constData());
+        // The guard watches the lifeline as its descriptor 3.
+        int firstClosed = STDERR_FILENO + 1;
+        if (lifeline >= 0)
+            posix_spawn_file_actions_adddup2(&m_actions, lifeline, firstClosed++);
         // Descriptors that other threads opened without O_CLOEXEC stay ours.
-        posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
+        posix_spawn_file_actions_addclosefrom_np(&m_actions, firstClosed);
     }
     ~SpawnFileActions() { posix_spawn_file_actions_destroy(&m_actions); }
     SpawnFileActions(const SpawnFileActions&) = delete;
@@ -220,14 +270,18 @@ SpawnedChild::SpawnedChild(const ProcessRequest& request)
     }
     Pipe errorPipe = makePipe(program);
 
-    const CStringArray arguments = argumentVector(request);
+    const QByteArray toolPath = guardedPath(request);
+    const bool guarded = !toolPath.isEmpty();
+    const CStringArray arguments = argumentVector(request, toolPath);
     const CStringArray environment = environmentVector(request);
     const SpawnAttributes attributes;
-    const SpawnFileActions actions(inputPipe.read.get(), outputToFile ? request.outputFile : outputPipe.write.get(),
-                                   errorPipe.write.get(), request.workingDirectory, terminal.childSide);
-    const QByteArray path = PathCodec::encode(program);
+    const SpawnFileActions actions(inputPipe.read.get(),
+                                   outputToFile ? request.outputFile : outputPipe.write.get(),
+                                   errorPipe.write.get(), request.workingDirectory, terminal.childSide,
+                                   guarded ? ApplicationLifeline::readEnd() : -1);
+    const QByteArray path = PathCodec::encode(guarded ? ApplicationLifeline::guardProgram() : program);
     // A bare name is looked up in PATH, as a shell would; a path is taken as it is.
-    const auto spawn = program.contains(QLatin1Char('/')) ? ::posix_spawn : ::posix_spawnp;
+    const auto spawn = guarded || program.contains(QLatin1Char('/')) ? ::posix_spawn : ::posix_spawnp;
     const int failed = spawn(&m_pid, path.constData(), actions.get(), attributes.get(), arguments.get(),
                              environment.get());
     if (failed != 0)

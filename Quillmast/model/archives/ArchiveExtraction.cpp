@@ -1,5 +1,6 @@
 #include "Quillmast/model/archives/ArchiveExtraction.h"
 
+#include "Quillmast/model/activity/WorkJournal.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
@@ -181,16 +182,33 @@ BatchRequest unpackedRequest(const QList<FileItem>& unpacked, const QString& des
     return request;
 }
 
+// A killed run leaves its staging folder; the next start removes it.
+WorkRecord extractionRecord(const FileItem& archive, const QString& destination, const QString& staging)
+{
+    return WorkRecord{.operation = QStringLiteral("Extract"),
+                      .source = archive.name(),
+                      .destination = destination,
+                      .staging = staging};
+}
+
 }  // namespace
+
+WorkJournal& ArchiveExtraction::journal() const
+{
+    return m_services.journal ? *m_services.journal : WorkJournal::shared();
+}
 
 QCoro::Task<QString> ArchiveExtraction::extractLocally(FileItem archive, PaneManager& pane)
 {
     const QString destination = pane.currentPath();
+    // Declared before the staging folder, so the record ends only once the folder is gone.
+    std::optional<JournalledWork> journalled;
     std::shared_ptr<ExtractionStaging> staging;
     QList<FileItem> unpacked;
     std::exception_ptr failure;
     try {
         staging = std::make_shared<ExtractionStaging>(destination);
+        journalled.emplace(journal(), extractionRecord(archive, destination, staging->path()));
         auto unpacking = onIoPool([operations = m_services.operations, staging, archive] {
             unpack(*operations, archive.name(), archive.path(), staging->path());
             return topLevelItems(staging->path());
@@ -211,11 +229,14 @@ QCoro::Task<QString> ArchiveExtraction::extractLocally(FileItem archive, PaneMan
 QCoro::Task<QString> ArchiveExtraction::extractThroughLocalCopy(FileItem archive, PaneManager& pane)
 {
     const QString destination = pane.currentPath();
+    // Declared before the staging folder, so the record ends only once the folder is gone.
+    std::optional<JournalledWork> journalled;
     std::shared_ptr<ExtractionStaging> staging;
     QList<FileItem> unpacked;
     std::exception_ptr failure;
     try {
         staging = std::make_shared<ExtractionStaging>(AppPaths::tempRoot());
+        journalled.emplace(journal(), extractionRecord(archive, destination, staging->path()));
         auto unpacking
             = onIoPool([operations = m_services.operations, provider = pane.provider(), staging, archive] {
                   const QString copy

@@ -16,6 +16,7 @@ class DualPaneController;
 class PaneManager;
 class ServerArchiveCommands;
 class UserPrompter;
+class WorkJournal;
 
 struct ArchiveExtractionServices
 {
@@ -29,6 +30,8 @@ struct ArchiveExtractionServices
     const ArchiveOperations* operations = nullptr;
     // The system's beep, when everything reached the other pane.
     std::function<void()> beep;
+    // Where an unpacking keeps its staging folder while it runs; none: the shared journal.
+    WorkJournal* journal = nullptr;
 };
 
 // Unpacks whole archive files into the folder a pane shows: Extract
@@ -75,6 +78,7 @@ private:
     // "" when the archive went in, else its reason.
     QCoro::Task<QString> extractLocally(FileItem archive, PaneManager& pane);
     QCoro::Task<QString> extractThroughLocalCopy(FileItem archive, PaneManager& pane);
+    WorkJournal& journal() const;
 
     DualPaneController& m_panes;
     ArchiveExtractionServices m_services;

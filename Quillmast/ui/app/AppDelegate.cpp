@@ -15,6 +15,10 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/mounts/MountManager.h"
 #include "Quillmast/model/opening/KeptRemoteEdits.h"
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/activity/InterruptedWorkReport.h"
+#include "Quillmast/model/activity/OperationHistoryManager.h"
+#include "Quillmast/model/activity/WorkJournal.h"
 #include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
@@ -91,6 +95,7 @@ void AppDelegate::applicationDidFinishLaunching()
     installCloseModalMonitor();
     observeSidebarSettingsRequests();
     offerKeptRemoteEdits();
+    tellInterruptedWork();
     openPendingFolder();
     scheduleTipOfTheDay();
     activateEnabledPlugins();
@@ -260,6 +265,17 @@ void AppDelegate::offerKeptRemoteEdits()
         if (alive)
             alive->deleteLater();
     }(kept);
+}
+
+void AppDelegate::tellInterruptedWork()
+{
+    step(QStringLiteral("interruptedWork"));
+    MainWindow* window = m_mainWindowController;
+    auto report = std::make_shared<InterruptedWorkReport>(InterruptedWorkReport::Services{
+        window ? &window->prompter() : nullptr, window, &WorkJournal::shared(), &OperationHistoryManager::shared()});
+    // The journal's records of this run start once those of the last are taken.
+    [](std::shared_ptr<InterruptedWorkReport> report) -> QCoro::Task<> { co_await report->tell(); }(report);
+    WorkJournal::shared().follow(ActivityManager::shared());
 }
 
 void AppDelegate::scheduleTipOfTheDay()

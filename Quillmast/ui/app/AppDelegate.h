@@ -104,6 +104,7 @@ private:
     void observeSidebarSettingsRequests();
     void openPendingFolder();
     void offerKeptRemoteEdits();
+    void tellInterruptedWork();
     void scheduleTipOfTheDay();
     void activateEnabledPlugins();
     void step(const QString& name) { m_launchSteps.append(name); }

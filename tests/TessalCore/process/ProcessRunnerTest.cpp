@@ -343,10 +343,14 @@ TEST(ProcessRunner, StartsTheChildInItsOwnSessionWithDefaultSignals)
     const ProcessResult result = ProcessRunner::run(request);
     std::signal(SIGPIPE, previous);
 
+    // The session is the guard's, the tool's parent, which leads it and the
+    // tool's process group: none of this process.
     const QByteArray text = result.standardOutput;
     const QList<QByteArray> stat = text.mid(text.indexOf(')') + 2).split(' ');
-    const QByteArray pid = text.left(text.indexOf(' '));
-    EXPECT_EQ(stat.at(3), pid) << "session id";
+    const QByteArray parent = stat.at(1);
+    EXPECT_EQ(stat.at(3), parent) << "session id";
+    EXPECT_EQ(stat.at(2), parent) << "process group";
+    EXPECT_NE(stat.at(3).toInt(), ::getsid(0));
     const qsizetype ignored = text.indexOf("SigIgn:");
     ASSERT_GE(ignored, 0);
     const quint64 mask

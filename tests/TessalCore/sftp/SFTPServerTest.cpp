@@ -44,18 +44,28 @@ QString snapshotOf(const QString& folder)
     return snapshot;
 }
 
-// Pids of this process's direct children.
-QList<pid_t> childrenOfThisProcess()
+// Pids of the children of pid, over all its threads.
+QList<pid_t> childrenOf(const QString& pid)
 {
     QList<pid_t> children;
-    QDir tasks(QStringLiteral("/proc/self/task"));
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QByteArray& pid : readAll(tasks.filePath(task) + QStringLiteral("/children")).split(' ')) {
-            if (!pid.trimmed().isEmpty())
-                children.append(pid_t(pid.trimmed().toInt()));
+        for (const QByteArray& child :
+             readAll(tasks.filePath(task) + QStringLiteral("/children")).split(' ')) {
+            if (!child.trimmed().isEmpty())
+                children.append(pid_t(child.trimmed().toInt()));
         }
     }
     return children;
+}
+
+// Pids of the tools this process runs: the children of their guards.
+QList<pid_t> toolsOfThisProcess()
+{
+    QList<pid_t> tools;
+    for (const pid_t guard : childrenOf(QStringLiteral("self")))
+        tools += childrenOf(QString::number(guard));
+    return tools;
 }
 
 // Processes whose session is sid.
@@ -385,7 +395,7 @@ TEST_F(SFTPServerTest, PausedThenCancelledBatchLeavesNoProcess)
     });
     transferring.get_future().wait();
     pid_t session = -1;
-    for (pid_t child : childrenOfThisProcess()) {
+    for (pid_t child : toolsOfThisProcess()) {
         if (readAll(QStringLiteral("/proc/%1/comm").arg(child)).trimmed() == "sftp")
             session = ::getsid(child);
     }
