@@ -71,9 +71,9 @@ public:
 };
 
 const QStringList kStepsBeforeTips = {
-    "alertLetterKeys", "debugOverlay", "backgroundCleanup", "folderAccess",      "mountManager",
-    "mainWindow",      "mainMenu",     "globalHotKey",      "closeModalMonitor", "sidebarSettingsObserver",
-    "keptRemoteEdits"};
+    "alertLetterKeys", "debugOverlay",   "backgroundCleanup", "folderAccess",      "mountManager",
+    "mainWindow",      "mainMenu",       "globalHotKey",      "closeModalMonitor", "sidebarSettingsObserver",
+    "keptRemoteEdits", "interruptedWork"};
 
 // A delegate over private defaults, notifications and activities, in a
 // private home holding the folders "a" and "b" and the file "f.txt".
@@ -157,13 +157,16 @@ protected:
 TEST_F(AppDelegateTest, TheLaunchRunsAnEnabledPluginOnceItsPermissionsAreAllowed)
 {
     test::TempDir folders;
-    folders.file("Plugins/hello/manifest.json",
-                 R"({"name":"Hello","id":"test.hello","version":"1.0.0","main":"main.js","permissions":["fileSystem.read"]})");
-    folders.file("Plugins/hello/main.js", R"(exports.activate = (c) => { console.log("hello from " + c.pluginId); };)");
+    folders.file(
+        "Plugins/hello/manifest.json",
+        R"({"name":"Hello","id":"test.hello","version":"1.0.0","main":"main.js","permissions":["fileSystem.read"]})");
+    folders.file("Plugins/hello/main.js",
+                 R"(exports.activate = (c) => { console.log("hello from " + c.pluginId); };)");
     m_defaults.set(PluginManager::enabledPluginsKey, QStringList{"test.hello"});
     PluginManager plugins({&m_defaults, &m_unreachable, folders("Plugins"), {}});
     test::ScriptedPrompter prompter;
-    prompter.expect(QStringLiteral("Allow \u201CHello\u201D to run with these permissions?"), AlertAnswer::button(0));
+    prompter.expect(QStringLiteral("Allow \u201CHello\u201D to run with these permissions?"),
+                    AlertAnswer::button(0));
     MainWindowServices services = windowServices();
     services.prompter = &prompter;
     AppDelegate delegate(services, menuServices());
