@@ -25,6 +25,12 @@ namespace {
 // Changes that never rest are still written this many delays after the
 // first unwritten one: a crash in a long burst loses no more than that.
 constexpr int kLongestWaitInDelays = 5;
+// A failed write is tried again this many delays later, within the bounds
+// below: soon enough that the file follows once the disk has room, rarely
+// enough that a disk that stays full costs nothing.
+constexpr int kRetryInDelays = 25;
+constexpr std::chrono::milliseconds kShortestRetry{1000};
+constexpr std::chrono::milliseconds kLongestRetry{30000};
 
 QByteArray folderOf(const QByteArray& path)
 {
@@ -93,11 +99,12 @@ void removeStaleTemporaries(const QByteArray& target)
 }  // namespace
 
 CoalescingFileWriter::CoalescingFileWriter(QString filePath, std::chrono::milliseconds delay,
-                                           Contents contents, Replace replace)
+                                           Contents contents, Replace replace, Trouble trouble)
     : m_filePath(std::move(filePath))
     , m_delay(delay)
     , m_contents(std::move(contents))
     , m_replace(std::move(replace))
+    , m_trouble(std::move(trouble))
     , m_thread([this] { run(); })
 {
 }
@@ -131,9 +138,19 @@ void CoalescingFileWriter::flush()
     const quint64 goal = m_changes;
     if (m_writtenChanges >= goal)
         return;
-    m_flushGoal = std::max(m_flushGoal, goal);
+    m_flushWanted = true;
     m_wake.notify_all();
-    m_written.wait(lock, [this, goal] { return m_writtenChanges >= goal; });
+    // Writes run one after another: once more than these have ended, one
+    // of them began after this call.
+    const qint64 begunBefore = m_writeCount + (m_writing ? 1 : 0);
+    m_written.wait(lock, [this, goal, begunBefore] {
+        return m_writtenChanges >= goal || (m_writeCount > begunBefore && m_retryAt);
+    });
+}
+
+std::chrono::milliseconds CoalescingFileWriter::retryDelay() const
+{
+    return std::clamp(m_delay * kRetryInDelays, kShortestRetry, kLongestRetry);
 }
 
 qint64 CoalescingFileWriter::writeCount() const
@@ -154,41 +171,75 @@ void CoalescingFileWriter::run()
             continue;
         }
         if (!isDue(SteadyClock::now())) {
-            const auto due
-                = std::min(m_lastChange + m_delay, *m_firstUnwritten + kLongestWaitInDelays * m_delay);
-            m_wake.wait_until(lock, due);
+            m_wake.wait_until(lock, dueTime());
             continue;
         }
         // Changes marked from here on may miss this write's contents, so
         // they count as unwritten and get a write of their own.
         const quint64 covered = m_changes;
+        const bool last = m_stopping;
         m_firstUnwritten.reset();
+        m_flushWanted = false;
+        m_writing = true;
         lock.unlock();
-        write();
+        const std::optional<TessalError> failure = write();
+        noteOutcome(failure);
         lock.lock();
-        m_writtenChanges = covered;
+        m_writing = false;
+        if (failure) {
+            m_retryAt = SteadyClock::now() + retryDelay();
+        } else {
+            m_writtenChanges = covered;
+            m_retryAt.reset();
+        }
         ++m_writeCount;
         m_written.notify_all();
+        // At the end a failed write is not tried again.
+        if (failure && last)
+            return;
     }
 }
 
 bool CoalescingFileWriter::isDue(SteadyClock::time_point now) const
 {
-    return m_stopping || m_flushGoal > m_writtenChanges || now >= m_lastChange + m_delay
-        || now >= *m_firstUnwritten + kLongestWaitInDelays * m_delay;
+    return m_stopping || m_flushWanted || now >= dueTime();
 }
 
-void CoalescingFileWriter::write()
+CoalescingFileWriter::SteadyClock::time_point CoalescingFileWriter::dueTime() const
+{
+    if (m_retryAt)
+        return *m_retryAt;
+    return std::min(m_lastChange + m_delay, *m_firstUnwritten + kLongestWaitInDelays * m_delay);
+}
+
+std::optional<TessalError> CoalescingFileWriter::write()
 {
     try {
         m_replace(m_filePath, m_contents());
+        return std::nullopt;
     } catch (const TessalError& error) {
-        // The contents stay with their owner, and the next change tries the whole file again.
+        // The contents stay with their owner, and the next try writes the whole file again.
         qCWarning(lcFileWriter) << "cannot write" << error.errorDescription();
+        return error;
     }
 }
 
+// Only a change between writing and failing is told: one per run of failures.
+void CoalescingFileWriter::noteOutcome(const std::optional<TessalError>& failure)
+{
+    const bool wasFailing = std::exchange(m_failing, failure.has_value());
+    if (wasFailing != failure.has_value() && m_trouble)
+        m_trouble(failure);
+}
+
 void CoalescingFileWriter::replaceAtomically(const QString& filePath, const QByteArray& contents)
+{
+    if (const std::optional<PlatformError> failure = tryReplaceAtomically(filePath, contents))
+        throw LocalErrorMapper::writeError(int(failure->code), filePath);
+}
+
+std::optional<PlatformError> CoalescingFileWriter::tryReplaceAtomically(const QString& filePath,
+                                                                        const QByteArray& contents)
 {
     const QByteArray target = PathCodec::encode(filePath);
     const QByteArray folder = folderOf(target);
@@ -196,7 +247,7 @@ void CoalescingFileWriter::replaceAtomically(const QString& filePath, const QByt
     QByteArray temporary = target + kTemporaryTag + "XXXXXX";
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.isValid())
-        throw LocalErrorMapper::writeError(errno, filePath);
+        return PlatformError::fromErrno(errno, filePath);
     // mkostemp's mode is subject to the umask; the settings are the user's alone whatever it is.
     int error = ::fchmod(file.get(), 0600) == 0 ? writeAllDurably(file.get(), contents) : errno;
     if (error == 0 && ::close(file.release()) != 0)
@@ -206,7 +257,8 @@ void CoalescingFileWriter::replaceAtomically(const QString& filePath, const QByt
     if (error != 0) {
         file.reset();
         ::unlink(temporary.constData());
-        throw LocalErrorMapper::writeError(error, filePath);
+        return PlatformError::fromErrno(error, filePath);
     }
     syncFolder(folder);
+    return std::nullopt;
 }

@@ -104,6 +104,20 @@ std::optional<QByteArray> readFile(const QString& path)
     }
 }
 
+// The atomic replace, its failure in the system's own words ("No space
+// left on device"), which is what the user is told.
+void replaceInSystemWords(const QString& filePath, const QByteArray& contents)
+{
+    if (const std::optional<PlatformError> failure
+        = CoalescingFileWriter::tryReplaceAtomically(filePath, contents))
+        throw PlatformException(*failure);
+}
+
+QString reasonOf(const TessalError& error)
+{
+    return error.underlying() ? error.underlying()->message : error.errorDescription();
+}
+
 }  // namespace
 
 UserDefaults& UserDefaults::standard()
@@ -128,7 +142,7 @@ struct UserDefaults::OpenFiles
     }
 };
 
-UserDefaults::UserDefaults(QString filePath, std::chrono::milliseconds writeDelay)
+UserDefaults::UserDefaults(QString filePath, std::chrono::milliseconds writeDelay, FileReplace replace)
     : m_filePath(std::move(filePath))
 {
     OpenFiles& files = OpenFiles::shared();
@@ -136,8 +150,12 @@ UserDefaults::UserDefaults(QString filePath, std::chrono::milliseconds writeDela
     for (UserDefaults* other : files.objects.values(m_filePath))
         other->flush();
     load();
-    m_writer = std::make_unique<CoalescingFileWriter>(m_filePath, writeDelay,
-                                                      [this] { return encodedSnapshot(); });
+    m_writer = std::make_unique<CoalescingFileWriter>(
+        m_filePath, writeDelay, [this] { return encodedSnapshot(); },
+        replace ? std::move(replace) : replaceInSystemWords,
+        [this](const std::optional<TessalError>& failure) {
+            noteSaveFailure(failure ? std::optional<QString>(reasonOf(*failure)) : std::nullopt);
+        });
     files.objects.insert(m_filePath, this);
 }
 
@@ -250,6 +268,23 @@ qint64 UserDefaults::writeCount() const
     return m_writer->writeCount();
 }
 
+void UserDefaults::setSaveFailureHandler(SaveFailureHandler handler)
+{
+    QMutexLocker lock(&m_saveFailureMutex);
+    m_onSaveFailure = std::move(handler);
+    if (m_onSaveFailure && m_saveFailure)
+        m_onSaveFailure(*m_saveFailure);
+}
+
+// The handler is called under the lock, so one being removed never runs after.
+void UserDefaults::noteSaveFailure(std::optional<QString> reason)
+{
+    QMutexLocker lock(&m_saveFailureMutex);
+    m_saveFailure = std::move(reason);
+    if (m_onSaveFailure && m_saveFailure)
+        m_onSaveFailure(*m_saveFailure);
+}
+
 void UserDefaults::scheduleWrite()
 {
     if (m_mayWrite)
@@ -298,6 +333,7 @@ void UserDefaults::moveAside()
     }
     if (!failure) {
         qCWarning(lcDefaults) << "the settings file was damaged and is kept as" << aside;
+        m_setAsidePath = aside;
         return;
     }
     qCWarning(lcDefaults) << "the settings file is damaged and cannot be moved aside; it is left unchanged:"

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,11 +46,19 @@ public:
     // Never destroyed: the application flushes it as it quits.
     static UserDefaults& standard();
 
+    // Puts the file's new contents in place; throws TessalError, with the
+    // system's reason as its cause where there is one.
+    using FileReplace = std::function<void(const QString& filePath, const QByteArray& contents)>;
+    // Told the system's reason why the settings cannot be saved.
+    using SaveFailureHandler = std::function<void(const QString& reason)>;
+
     // Defaults kept in filePath, read once now; tests make their own. The
-    // file is written writeDelay after the last change. Another object of
-    // this process on the same file first writes what it holds unwritten,
-    // so this one reads it, as a restart would.
-    explicit UserDefaults(QString filePath, std::chrono::milliseconds writeDelay = defaultWriteDelay);
+    // file is written writeDelay after the last change, by replace (an
+    // atomic replace of the file when empty). Another object of this
+    // process on the same file first writes what it holds unwritten, so
+    // this one reads it, as a restart would.
+    explicit UserDefaults(QString filePath, std::chrono::milliseconds writeDelay = defaultWriteDelay,
+                          FileReplace replace = {});
     // Writes what is still unwritten.
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
@@ -87,6 +96,16 @@ public:
     // How many times the file was written, failed writes included.
     qint64 writeCount() const;
 
+    // The name the file was set aside as because it could not be read as
+    // settings; none when it was read, or there was none.
+    std::optional<QString> setAsidePath() const { return m_setAsidePath; }
+    // Calls handler when saving starts to fail, once per run of failed
+    // writes (a write that succeeds ends the run), on the writer's thread;
+    // while a run is under way, once at once. The handler must return soon
+    // and leave this object alone. An empty one stops the calls: once this
+    // returns, no call of the earlier handler runs.
+    void setSaveFailureHandler(SaveFailureHandler handler);
+
 private:
     struct OpenFiles;
 
@@ -94,12 +113,18 @@ private:
     void moveAside();
     void scheduleWrite();
     QByteArray encodedSnapshot() const;
+    void noteSaveFailure(std::optional<QString> reason);
 
     const QString m_filePath;
     mutable QMutex m_mutex;
     QVariantMap m_values;
     // False once the file could not be read or moved aside: writing would destroy it.
     bool m_mayWrite = true;
+    std::optional<QString> m_setAsidePath;
+    QMutex m_saveFailureMutex;
+    // The reason of the run of failed writes under way.
+    std::optional<QString> m_saveFailure;
+    SaveFailureHandler m_onSaveFailure;
     // Last, so it goes first and its final write still finds the values.
     std::unique_ptr<CoalescingFileWriter> m_writer;
 };

@@ -236,9 +236,11 @@ S3Client::ObjectHead S3Client::headObject(const QString& bucket, const QString& 
 QByteArray S3Client::getObject(const QString& bucket, const QString& key) const
 {
     Call call{"GET", bucket, key, {}, {}, {}, false, {}};
-    QByteArray body;
-    send(call, &body);
-    return body;
+    // The object's content, asked for whole, is not protocol text: only a
+    // refusal's body has a limit.
+    HttpBufferSink content(HttpBufferSink::unlimited);
+    send(call, nullptr, &content);
+    return content.take();
 }
 
 void S3Client::putObject(const QString& bucket, const QString& key, const QByteArray& body) const

@@ -7,6 +7,7 @@
 #include "TessalCore/http/HttpBufferSink.h"
 #include "TessalCore/http/HttpClient.h"
 #include "TessalCore/http/HttpFileRangeBody.h"
+#include "TessalCore/http/HttpReplyLimit.h"
 #include "TessalCore/http/HttpStreamBody.h"
 #include "TessalCore/local/StagedFileWriter.h"
 #include "TessalCore/runtime/IoPool.h"
@@ -14,6 +15,8 @@
 #include "TessalCore/webdav/WebDAVSession.h"
 #include "TessalCore/webdav/WebDAVStatus.h"
 #include "TessalCore/webdav/WebDAVXMLParser.h"
+
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -59,7 +62,8 @@ QString childPath(const QString& folder, const QString& name)
 }
 
 // Reads a 207 reply's body as it arrives, so the entries are ready when
-// its last byte is; the body of any other status is not read.
+// its last byte is; the body of any other status is not read, and ends
+// the request once it is longer than any refusal's.
 class MultistatusSink : public HttpBodySink
 {
 public:
@@ -72,12 +76,15 @@ public:
     {
         if (m_status == 207)
             m_parser.addData(QByteArray(data, size));
+        else if ((m_ignored += size) > HttpReplyLimit::keptBody)
+            throw HttpReplyLimit::exceeded();
     }
     std::vector<FileItem> entries() { return m_parser.finish(); }
 
 private:
     WebDAVXMLParser m_parser;
     int m_status = 0;
+    qsizetype m_ignored = 0;
 };
 
 std::vector<FileItem> propfind(WebDAVSession& session, const QString& path, int depth,
@@ -105,7 +112,8 @@ std::vector<FileItem> propfind(WebDAVSession& session, const QString& path, int 
 
 // The entries of a folder's depth-1 reply that are its children: not the
 // folder itself (the entry with its path, else the first), and only names
-// that can stand in one path component right below it.
+// that can stand in one path component right below it. A path the reply
+// names twice is one item, as its first entry says, like a look-up of it.
 std::vector<FileItem> childrenOf(std::vector<FileItem> entries, const QString& folder)
 {
     const QString target = trimmed(folder);
@@ -114,11 +122,13 @@ std::vector<FileItem> childrenOf(std::vector<FileItem> entries, const QString& f
     if (own == entries.end())
         own = entries.begin();
     std::vector<FileItem> children;
+    QSet<QString> seen;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it == own || !RemoteNames::isSafeComponent(it->name()))
             continue;
-        if (it->path() != childPath(target, it->name()))
+        if (it->path() != childPath(target, it->name()) || seen.contains(it->path()))
             continue;
+        seen.insert(it->path());
         children.push_back(std::move(*it));
     }
     return children;
@@ -367,7 +377,7 @@ void WebDAVProvider::rm(const QString& path, bool recursive)
 QByteArray WebDAVProvider::read(const QString& path)
 {
     const std::shared_ptr<WebDAVSession> server = connectedSession();
-    HttpBufferSink sink;
+    HttpBufferSink sink(HttpBufferSink::unlimited);
     judge(server->send({"GET", path}, sink), "GET", path);
     return sink.take();
 }

@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/HttpDate.h"
+#include "TessalCore/http/HttpReplyLimit.h"
 
 namespace {
 
@@ -78,8 +79,24 @@ void WebDAVXMLParser::addData(const QByteArray& piece)
 {
     if (m_ended || (m_xml.hasError() && !m_xml.isWaiting()))
         return;
+    countBytes(piece);
     m_xml.addData(piece);
     readAvailable();
+}
+
+// The reader keeps a token's bytes until the token ends, so a node that
+// never ends would hold the whole reply.
+void WebDAVXMLParser::countBytes(const QByteArray& piece)
+{
+    m_received += piece.size();
+    if (m_received > HttpReplyLimit::streamedMultistatus)
+        throw HttpReplyLimit::exceeded();
+    for (const char c : piece) {
+        if (c == '<' || c == '>')
+            m_run = 0;
+        else if (++m_run > HttpReplyLimit::xmlRun)
+            throw HttpReplyLimit::exceeded();
+    }
 }
 
 void WebDAVXMLParser::readAvailable()
@@ -102,6 +119,8 @@ void WebDAVXMLParser::readAvailable()
                 m_values.isCollection = true;
         } else if (token == QXmlStreamReader::Characters) {
             m_text += xml.text();
+            if (m_text.size() > HttpReplyLimit::xmlRun)
+                throw HttpReplyLimit::exceeded();
         } else if (token == QXmlStreamReader::EndElement) {
             endElement(xml.name());
         }

@@ -24,7 +24,10 @@ public:
     explicit WebDAVXMLParser(WebDAVAddress address, QDateTime now = QDateTime::currentDateTimeUtc());
 
     // Reads as far as the bytes so far reach. After an error, or after the
-    // root element has ended, further bytes are not read.
+    // root element has ended, further bytes are not read. Throws
+    // HttpReplyLimit::exceeded() once the reply passes
+    // HttpReplyLimit::streamedMultistatus, or a text node or a run of bytes
+    // without markup passes HttpReplyLimit::xmlRun.
     void addData(const QByteArray& piece);
     // The entries, once the whole reply is in. Throws TessalError::unknown
     // with the XML reader's message and line for a body that is not
@@ -50,6 +53,7 @@ private:
         std::optional<QDateTime> creationDate;
         bool isCollection = false;
     };
+    void countBytes(const QByteArray& piece);
     void readAvailable();
     void endElement(QStringView name);
     std::optional<FileItem> entryOf(const ResponseValues& values) const;
@@ -61,4 +65,7 @@ private:
     std::vector<FileItem> m_items;
     ResponseValues m_values;
     QString m_text;
+    qsizetype m_received = 0;
+    // The bytes since the last "<" or ">".
+    qsizetype m_run = 0;
 };

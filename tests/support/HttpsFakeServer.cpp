@@ -69,7 +69,8 @@ QByteArray HttpsFakeServer::control(const QByteArray& method, const QString& pat
     request.url = QUrl(origin() + path);
     request.url.setQuery(query);
     request.body = body;
-    HttpBufferSink sink;
+    // A test's own look at the fake's state, which may hold large files.
+    HttpBufferSink sink(HttpBufferSink::unlimited);
     m_client->send(request, sink);
     return sink.take();
 }

@@ -156,6 +156,12 @@ void PtyProcess::resize(int rows, int columns)
     ::ioctl(m_master, TIOCSWINSZ, &size);
 }
 
+bool PtyProcess::childHoldsForeground() const
+{
+    // The child leads a session of its own, so its group's id is its pid.
+    return m_master >= 0 && m_pid > 0 && ::tcgetpgrp(m_master) == m_pid;
+}
+
 void PtyProcess::onReadable()
 {
     char buffer[65536];

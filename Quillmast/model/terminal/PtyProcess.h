@@ -41,6 +41,9 @@ public:
     void start(const Launch& launch);
     bool isRunning() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
+    // Whether the terminal's foreground process group is the child's own
+    // as it is read now, rather than one of a program the child runs.
+    bool childHoldsForeground() const;
     void write(QByteArrayView bytes);
     void resize(int rows, int columns);
     // Closes the master (the child gets SIGHUP) and reaps the child off the

@@ -88,8 +88,8 @@ void TerminalSession::startLocalShell(const QString& folder)
     });
     m_shellHasIntegration = environment.hasZshIntegration;
     const QFileInfo info(folder);
-    launch(shell, QFileInfo(shell).fileName(), {QStringLiteral("-i"), QStringLiteral("-l")}, environment.entries,
-           info.isDir() ? folder : QString());
+    launch(shell, QFileInfo(shell).fileName(), {QStringLiteral("-i"), QStringLiteral("-l")},
+           environment.entries, info.isDir() ? folder : QString());
     const quint64 generation = m_generation;
     schedule(hookDelay, [this, generation] { configureShellOSC7(generation); });
 }
@@ -98,10 +98,11 @@ void TerminalSession::startSSHSession(const SFTPConnectionConfig& config)
 {
     const SFTPSession sftp(config, m_services.tools, *m_services.defaults, DiagnosticLog::shared());
     QStringList arguments = m_services.tools.leadingOptions;
-    arguments << TerminalLaunch::sshArguments(
-        config, sftp.hostKeyArgs(),
-        config.jumpHostArgs(sftp.hostKeyCheckingValue(), m_services.tools.ssh, m_services.tools.leadingOptions),
-        m_startDirectory);
+    arguments << TerminalLaunch::sshArguments(config, sftp.hostKeyArgs(),
+                                              config.jumpHostArgs(sftp.hostKeyCheckingValue(),
+                                                                  m_services.tools.ssh,
+                                                                  m_services.tools.leadingOptions),
+                                              m_startDirectory);
     m_shellHasIntegration = false;
     QStringList environment = TerminalLaunch::buildEnvironment({
                                                                    m_services.environment,
@@ -119,8 +120,8 @@ void TerminalSession::startSSHSession(const SFTPConnectionConfig& config)
             QStringList keyPaths;
             if (config.privateKeyPath && !config.privateKeyPath->isEmpty())
                 keyPaths << *config.privateKeyPath;
-            m_askpass = std::make_unique<AskpassFile>(m_services.tempFolder, *config.password, config.sshTarget(),
-                                                      keyPaths);
+            m_askpass = std::make_unique<AskpassFile>(m_services.tempFolder, *config.password,
+                                                      config.sshTarget(), keyPaths);
             for (const auto& [name, value] : m_askpass->environment(askpassProgram))
                 environment << name + QLatin1Char('=') + value;
         } catch (const TessalError&) {
@@ -141,13 +142,20 @@ void TerminalSession::launch(const QString& program, const QString& programName,
     const quint64 generation = ++m_generation;
     auto* process = new PtyProcess(this);
     m_process = process;
-    connect(process, &PtyProcess::dataReceived, this, [this](const QByteArray& bytes) { feed(bytes); });
+    connect(process, &PtyProcess::dataReceived, this, [this, process](const QByteArray& bytes) {
+        // A local shell's report counts only from the shell itself: a program
+        // it runs in the foreground may print any folder. The remote shell
+        // of an ssh session is out of sight, so its reports always count.
+        m_outputFromShell = m_mode.isSSH() || process->childHoldsForeground();
+        feed(bytes);
+        m_outputFromShell = true;
+    });
     connect(process, &PtyProcess::finished, this,
             [this, generation](std::optional<int> exitCode) { processDidTerminate(generation, exitCode); });
     m_shellIsIdle = true;
     try {
-        process->start({program, programName, arguments, environment, folder, m_emulator.rows(),
-                        m_emulator.columns()});
+        process->start(
+            {program, programName, arguments, environment, folder, m_emulator.rows(), m_emulator.columns()});
     } catch (const std::exception& error) {
         feed(QByteArray("\r\n") + error.what() + "\r\n");
         m_isTerminalRunning = false;
@@ -299,6 +307,8 @@ QString TerminalSession::reportedPath(const QByteArray& payload)
 
 void TerminalSession::onDirectoryReport(const QByteArray& payload)
 {
+    if (!m_outputFromShell)
+        return;
     m_shellIsIdle = true;
     const QString path = reportedPath(payload);
     Q_EMIT shellDirectoryReported(path);

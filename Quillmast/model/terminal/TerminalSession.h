@@ -70,7 +70,10 @@ public:
     // its direction is passed through.
     PathSyncEngine& pathSync() { return *m_pathSync; }
     PathSyncEngine::SyncDirection syncDirection() const { return m_pathSync->syncDirection(); }
-    void setSyncDirection(PathSyncEngine::SyncDirection direction) { m_pathSync->setSyncDirection(direction); }
+    void setSyncDirection(PathSyncEngine::SyncDirection direction)
+    {
+        m_pathSync->setSyncDirection(direction);
+    }
     TerminalHistory& history() { return m_history; }
     // The child's process id while one runs, else -1.
     qint64 processId() const;
@@ -136,4 +139,7 @@ private:
     bool m_shellIsIdle = true;
     bool m_suppressIdleTracking = false;
     bool m_shellHasIntegration = false;
+    // False while output read when a program other than the shell held the
+    // terminal goes through the emulator.
+    bool m_outputFromShell = true;
 };

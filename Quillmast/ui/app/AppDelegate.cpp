@@ -22,27 +22,28 @@
 #include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
-#include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/model/plugins/PluginManager.h"
-#include "Quillmast/ui/clipboard/SystemClipboard.h"
-#include "Quillmast/ui/plugins/PluginWindowsHost.h"
-#include "Quillmast/ui/plugins/SystemTrayStatusArea.h"
+#include "Quillmast/model/preview/RemotePreviewPlan.h"
+#include "Quillmast/model/settings/SettingsTroubleAlerts.h"
 #include "Quillmast/model/sidebar/SidebarActions.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
-#include "Quillmast/ui/hotkey/X11HotKeyGrabber.h"
+#include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
+#include "Quillmast/ui/hotkey/X11HotKeyGrabber.h"
+#include "Quillmast/ui/plugins/PluginWindowsHost.h"
+#include "Quillmast/ui/plugins/SystemTrayStatusArea.h"
 #include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/tips/TipOfTheDayWindow.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/mount/MountManagerBridge.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/IoPool.h"
+#include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 
 #include <QApplication>
@@ -95,6 +96,7 @@ void AppDelegate::applicationDidFinishLaunching()
     installCloseModalMonitor();
     observeSidebarSettingsRequests();
     offerKeptRemoteEdits();
+    tellSettingsTrouble();
     tellInterruptedWork();
     openPendingFolder();
     scheduleTipOfTheDay();
@@ -226,10 +228,9 @@ void AppDelegate::installCloseModalMonitor()
 void AppDelegate::observeSidebarSettingsRequests()
 {
     step(QStringLiteral("sidebarSettingsObserver"));
-    m_menuServices.notifications->addObserver(this, SidebarActions::openSidebarSettings, nullptr,
-                                              [this](const Notification&) {
-                                                  m_mainMenu->showSettings(QStringLiteral("sidebar"));
-                                              });
+    m_menuServices.notifications->addObserver(
+        this, SidebarActions::openSidebarSettings, nullptr,
+        [this](const Notification&) { m_mainMenu->showSettings(QStringLiteral("sidebar")); });
 }
 
 void AppDelegate::openPendingFolder()
@@ -276,6 +277,17 @@ void AppDelegate::tellInterruptedWork()
     // The journal's records of this run start once those of the last are taken.
     [](std::shared_ptr<InterruptedWorkReport> report) -> QCoro::Task<> { co_await report->tell(); }(report);
     WorkJournal::shared().follow(ActivityManager::shared());
+}
+
+void AppDelegate::tellSettingsTrouble()
+{
+    step(QStringLiteral("settingsTrouble"));
+    MainWindow* window = m_mainWindowController;
+    if (!window)
+        return;
+    // Goes with the window, whose prompter tells the trouble.
+    auto* alerts = new SettingsTroubleAlerts(m_defaults, window->prompter(), window, window);
+    alerts->start();
 }
 
 void AppDelegate::scheduleTipOfTheDay()

@@ -45,7 +45,8 @@ public:
     // The names of the launch steps that ran, in order. A conditional step
     // ("pendingFolder", "tipOfTheDay") appears only when it had work.
     // "keptRemoteEdits" looks for edits an earlier run did not send and
-    // offers them back without holding up the launch.
+    // offers them back without holding up the launch; "settingsTrouble"
+    // tells of a damaged settings file and of saves that fail.
     const QStringList& launchSteps() const { return m_launchSteps; }
 
     // --- state ---
@@ -104,6 +105,7 @@ private:
     void observeSidebarSettingsRequests();
     void openPendingFolder();
     void offerKeptRemoteEdits();
+    void tellSettingsTrouble();
     void tellInterruptedWork();
     void scheduleTipOfTheDay();
     void activateEnabledPlugins();

@@ -193,6 +193,49 @@ TEST_F(TerminalSessionTest, ShellAndPaneFollowEachOther)
     }
 }
 
+// Only the shell itself says where it is: a report printed by a program it
+// runs in the foreground moves nothing and leaves the shell busy.
+TEST_F(TerminalSessionTest, AReportFromARunningProgramChangesNothing)
+{
+    const QString base = QFileInfo(m_home.mkdir("shell")).canonicalFilePath();
+    const QString elsewhere = QFileInfo(m_home.mkdir("elsewhere")).canonicalFilePath();
+    const QString typedAt = QFileInfo(m_home.mkdir("typed")).canonicalFilePath();
+    QFile report(base + "/osc7.txt");
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write("\x1b]7;file://host" + elsewhere.toUtf8() + "\x1b\\PRINTED-BY-CAT\n");
+    report.close();
+
+    auto session = makeSession(shellPath("bash"));
+    QStringList paneMoves;
+    QObject::connect(session.get(), &TerminalSession::directoryChanged,
+                     [&](const QString& path) { paneMoves.append(path); });
+    session->startTerminal(base);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_reports.isEmpty(); }, kWait));
+    const qint64 pid = session->processId();
+    ASSERT_TRUE(runMarked(*session, "IDLE"));
+    m_reports.clear();
+
+    // cat prints the file, then waits on the terminal, still in the foreground.
+    session->sendToProcess("cat osc7.txt -\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screenText(*session).contains("PRINTED-BY-CAT"); }, kWait));
+    EXPECT_TRUE(m_reports.isEmpty());
+    EXPECT_TRUE(paneMoves.isEmpty());
+    EXPECT_EQ(session->currentDirectory(), base);
+    EXPECT_FALSE(session->shellIsIdle());
+    session->changeDirectory(typedAt);
+    session->sendToProcess("\x04");
+    ASSERT_TRUE(runMarked(*session, "BACK"));
+    EXPECT_EQ(cwdOf(pid), base);
+    EXPECT_TRUE(paneMoves.isEmpty());
+
+    // A builtin at the prompt is the shell's own word.
+    session->sendToProcess("printf '\\033]7;file://host%s\\033\\\\' '" + elsewhere.toUtf8() + "'\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneMoves.contains(elsewhere); }, kWait));
+    session->sendToProcess("cd -- '" + typedAt.toUtf8() + "'\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneMoves.contains(typedAt); }, kWait));
+    EXPECT_TRUE(session->shellIsIdle());
+}
+
 TEST_F(TerminalSessionTest, DashReportsNothing)
 {
     const QString dash = shellPath("dash");

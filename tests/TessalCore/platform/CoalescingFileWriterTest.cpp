@@ -31,7 +31,7 @@ public:
     {
         return [this](const QString& path, const QByteArray& contents) {
             std::lock_guard lock(m_mutex);
-            if (std::exchange(m_failNext, false))
+            if (std::exchange(m_failNext, false) || m_full)
                 throw TessalError::permissionDenied(path);
             m_writes.push_back(contents);
             m_wrote.notify_all();
@@ -53,12 +53,49 @@ public:
         std::lock_guard lock(m_mutex);
         m_failNext = true;
     }
+    // Every write fails while the disk is full.
+    void setFull(bool full)
+    {
+        std::lock_guard lock(m_mutex);
+        m_full = full;
+    }
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wrote;
     std::vector<QByteArray> m_writes;
     bool m_failNext = false;
+    bool m_full = false;
+};
+
+// What a writer told of its trouble: the failure's text, or "" for a write
+// that succeeded again.
+class TroubleLog
+{
+public:
+    CoalescingFileWriter::Trouble trouble()
+    {
+        return [this](const std::optional<TessalError>& failure) {
+            std::lock_guard lock(m_mutex);
+            m_told.push_back(failure ? failure->errorDescription() : QString());
+            m_changed.notify_all();
+        };
+    }
+    std::vector<QString> told() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_told;
+    }
+    bool waitFor(size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 60s, [&] { return m_told.size() >= count; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<QString> m_told;
 };
 
 class CoalescingFileWriterTest : public ::testing::Test
@@ -68,7 +105,7 @@ protected:
     {
         return std::make_unique<CoalescingFileWriter>(
             m_dir(QStringLiteral("file")), delay, [this] { return QByteArray::number(m_version.load()); },
-            m_disk.replace());
+            m_disk.replace(), m_trouble.trouble());
     }
     // A new version of the contents, and the writer told so.
     void change(CoalescingFileWriter& writer)
@@ -80,6 +117,7 @@ protected:
     test::TempDir m_dir;
     std::atomic<int> m_version{0};
     RecordingDisk m_disk;
+    TroubleLog m_trouble;
 };
 
 }  // namespace
@@ -139,6 +177,41 @@ TEST_F(CoalescingFileWriterTest, AFailedWriteReturnsFromFlushAndTheNextChangeWri
     change(*writer);
     writer->flush();
     EXPECT_EQ(m_disk.writes(), std::vector<QByteArray>{"2"});
+}
+
+TEST_F(CoalescingFileWriterTest, FailingWritesAreToldOncePerRunAndTriedAgainUntilTheFileIsWritten)
+{
+    auto writer = makeWriter(1ms);
+    m_disk.setFull(true);
+    change(*writer);
+    writer->flush();
+    change(*writer);
+    writer->flush();
+    const QString refused = TessalError::permissionDenied(m_dir(QStringLiteral("file"))).errorDescription();
+    EXPECT_EQ(m_trouble.told(), std::vector<QString>{refused});
+
+    // No further change: the changes kept reach the file by themselves.
+    m_disk.setFull(false);
+    ASSERT_TRUE(m_disk.waitForWrites(1));
+    EXPECT_EQ(m_disk.writes(), std::vector<QByteArray>{"2"});
+    ASSERT_TRUE(m_trouble.waitFor(2));
+    EXPECT_EQ(m_trouble.told(), (std::vector<QString>{refused, QString()}));
+
+    m_disk.setFull(true);
+    change(*writer);
+    writer->flush();
+    ASSERT_TRUE(m_trouble.waitFor(3));
+    EXPECT_EQ(m_trouble.told().back(), refused) << "a new run of failures is told again";
+}
+
+TEST_F(CoalescingFileWriterTest, TheEndTriesAFailingWriteOnceAndReturns)
+{
+    auto writer = makeWriter(kNever);
+    m_disk.setFull(true);
+    change(*writer);
+    writer.reset();
+    EXPECT_TRUE(m_disk.writes().empty());
+    EXPECT_EQ(m_trouble.told().size(), 1u);
 }
 
 TEST_F(CoalescingFileWriterTest, WritesFromManyThreadsNeverGoBack)

@@ -1,7 +1,9 @@
 #include "TessalCore/platform/UserDefaults.h"
 
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/platform/CoalescingFileWriter.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TmpfsVolume.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QCoreApplication>
@@ -15,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -248,10 +253,12 @@ TEST_P(UserDefaultsDamagedFile, IsKeptAsideAndReadsAsEmpty)
     {
         UserDefaults defaults(path);
         EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
+        EXPECT_EQ(defaults.setAsidePath(), path + QStringLiteral(".corrupt"));
         defaults.set(QStringLiteral("b"), 2);
     }
     EXPECT_EQ(readAll(path + QStringLiteral(".corrupt")), GetParam());
     const UserDefaults reloaded(path);
+    EXPECT_EQ(reloaded.setAsidePath(), std::nullopt);
     EXPECT_EQ(reloaded.integer(QStringLiteral("b")), 2);
     EXPECT_FALSE(reloaded.contains(QStringLiteral("a")));
 }
@@ -307,6 +314,138 @@ TEST(UserDefaults, AFailedWriteKeepsTheValueForThisRun)
     EXPECT_EQ(defaults.integer(QStringLiteral("k")), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/defaults.json")));
     ::chmod(PathCodec::encode(folder).constData(), 0700);
+}
+
+TEST(UserDefaults, AFileSetAsideIsNamedWithTheNumberItGot)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("defaults.json"), "first");
+    dir.file(QStringLiteral("defaults.json.corrupt"), "kept before");
+    EXPECT_EQ(UserDefaults(path).setAsidePath(), path + QStringLiteral(".corrupt-2"));
+    EXPECT_EQ(UserDefaults(dir(QStringLiteral("absent.json"))).setAsidePath(), std::nullopt);
+}
+
+namespace {
+
+// A disk that fills up and empties at the test's word; the writes it
+// lets through go to the real file.
+class FillingDisk
+{
+public:
+    UserDefaults::FileReplace replace()
+    {
+        return [this](const QString& path, const QByteArray& contents) {
+            std::unique_lock lock(m_mutex);
+            if (m_full)
+                throw PlatformException(PlatformError::fromErrno(ENOSPC, path));
+            lock.unlock();
+            CoalescingFileWriter::replaceAtomically(path, contents);
+            lock.lock();
+            ++m_writes;
+            m_wrote.notify_all();
+        };
+    }
+    void setFull(bool full)
+    {
+        std::lock_guard lock(m_mutex);
+        m_full = full;
+    }
+    bool waitForWrites(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_wrote.wait_for(lock, std::chrono::seconds(60), [&] { return m_writes >= count; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wrote;
+    bool m_full = false;
+    int m_writes = 0;
+};
+
+// The reasons a handler was told, from whichever thread.
+class ToldReasons
+{
+public:
+    UserDefaults::SaveFailureHandler handler()
+    {
+        return [this](const QString& reason) {
+            std::lock_guard lock(m_mutex);
+            m_reasons << reason;
+        };
+    }
+    QStringList reasons() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reasons;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_reasons;
+};
+
+}  // namespace
+
+TEST(UserDefaults, AFailingSaveIsToldOncePerRunAndItsChangesReachTheFileOnceThereIsRoom)
+{
+    test::TempDir dir;
+    const QString path = dir(QStringLiteral("defaults.json"));
+    FillingDisk disk;
+    ToldReasons told;
+    UserDefaults defaults(path, std::chrono::milliseconds(1), disk.replace());
+    defaults.setSaveFailureHandler(told.handler());
+    disk.setFull(true);
+    defaults.set(QStringLiteral("theme"), QStringLiteral("dark"));
+    defaults.flush();
+    defaults.set(QStringLiteral("theme"), QStringLiteral("light"));
+    defaults.flush();
+    EXPECT_EQ(told.reasons(), QStringList{QStringLiteral("No space left on device")});
+    EXPECT_EQ(defaults.string(QStringLiteral("theme")), QStringLiteral("light"));
+
+    // A handler set while saving fails hears of it at once.
+    ToldReasons late;
+    defaults.setSaveFailureHandler(late.handler());
+    EXPECT_EQ(late.reasons(), QStringList{QStringLiteral("No space left on device")});
+
+    disk.setFull(false);
+    ASSERT_TRUE(disk.waitForWrites(1)) << "tried again without a further change";
+    EXPECT_EQ(UserDefaults(path).string(QStringLiteral("theme")), QStringLiteral("light"));
+
+    disk.setFull(true);
+    defaults.set(QStringLiteral("theme"), QStringLiteral("retro"));
+    defaults.flush();
+    EXPECT_EQ(late.reasons().size(), 2) << "a new run of failures is told again";
+    defaults.setSaveFailureHandler({});
+    disk.setFull(false);
+}
+
+TEST(UserDefaults, AFullVolumeIsToldInTheSystemsWordsAndTheChangesAreSavedOnceThereIsRoom)
+{
+    test::TempDir dir;
+    test::TmpfsVolume volume(dir.path(), 64 * 1024);
+    if (!volume.isUsable())
+        return;
+    const QString path = volume.path() + QStringLiteral("/defaults.json");
+    const QString filler = volume.path() + QStringLiteral("/filler");
+    {
+        QFile fill(filler);
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size() && fill.flush()) { }
+    }
+    ToldReasons told;
+    UserDefaults defaults(path, std::chrono::hours(24));
+    defaults.setSaveFailureHandler(told.handler());
+    defaults.set(QStringLiteral("theme"), QStringLiteral("dark"));
+    defaults.flush();
+    EXPECT_EQ(told.reasons(), QStringList{QStringLiteral("No space left on device")});
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    ASSERT_TRUE(QFile::remove(filler));
+    defaults.flush();
+    EXPECT_EQ(UserDefaults(path).string(QStringLiteral("theme")), QStringLiteral("dark"));
+    defaults.setSaveFailureHandler({});
 }
 
 namespace {

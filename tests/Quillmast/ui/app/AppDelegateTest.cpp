@@ -11,6 +11,7 @@
 #include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/model/sidebar/SidebarActions.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
+#include "Quillmast/ui/feedback/AlertDialog.h"
 #include "Quillmast/ui/menu/MainMenu.h"
 #include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/sidebar/WindowSidebar.h"
@@ -24,11 +25,13 @@
 #include "tests/Quillmast/mounts/FakeGio.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
+#include "tests/Quillmast/ui/ShownWindow.h"
 #include "tests/support/SecretServicePeer.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
@@ -71,9 +74,9 @@ public:
 };
 
 const QStringList kStepsBeforeTips = {
-    "alertLetterKeys", "debugOverlay",   "backgroundCleanup", "folderAccess",      "mountManager",
-    "mainWindow",      "mainMenu",       "globalHotKey",      "closeModalMonitor", "sidebarSettingsObserver",
-    "keptRemoteEdits", "interruptedWork"};
+    "alertLetterKeys", "debugOverlay",    "backgroundCleanup", "folderAccess",      "mountManager",
+    "mainWindow",      "mainMenu",        "globalHotKey",      "closeModalMonitor", "sidebarSettingsObserver",
+    "keptRemoteEdits", "settingsTrouble", "interruptedWork"};
 
 // A delegate over private defaults, notifications and activities, in a
 // private home holding the folders "a" and "b" and the file "f.txt".
@@ -230,6 +233,29 @@ INSTANTIATE_TEST_SUITE_P(Tips, AppDelegateLaunchTest,
                                            TipsCase{"tipsOff", false, true, false},
                                            TipsCase{"tourNotSeen", true, false, false}),
                          [](const ::testing::TestParamInfo<TipsCase>& info) { return info.param.name; });
+
+// The window, once shown, tells the user of a settings file set aside.
+TEST_F(AppDelegateTest, ADamagedSettingsFileIsToldInTheWindowOnceItShows)
+{
+    test::TempDir dir;
+    const QString path = dir.file("defaults.json", "{\"theme\": {\"type\":");
+    UserDefaults damaged(path, std::chrono::hours(24));
+    MainWindowServices services = windowServices();
+    services.panes.defaults = &damaged;
+    AppDelegate delegate(services, menuServices());
+    delegate.applicationDidFinishLaunching();
+
+    AlertDialog* dialog = test::shownWindow<AlertDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), delegate.mainWindowController());
+    const QString told = "The settings file was damaged and is set aside as " + path
+        + ".corrupt. Settings start from their defaults.";
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(told)) << texts.join(" | ").toStdString();
+    dialog->reject();
+}
 
 // --- links and folders ---
 
