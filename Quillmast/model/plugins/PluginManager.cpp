@@ -380,6 +380,7 @@ void PluginManager::stopPlugin(const QString& id, const std::shared_ptr<ScriptGu
                                  + *stopped.error);
         if (onPluginError)
             onPluginError(stopped, *stopped.error);
+        Q_EMIT pluginStopped(id, why);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "Quillmast/model/pane/CanonicalPath.h"
 #include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
+#include "Quillmast/ui/plugins/PluginStopNotices.h"
 #include "Quillmast/ui/plugins/PluginWindowsHost.h"
 #include "Quillmast/ui/plugins/SystemTrayStatusArea.h"
 #include "Quillmast/model/sidebar/SidebarActions.h"
@@ -293,6 +294,7 @@ void AppDelegate::activateEnabledPlugins()
     manager->setClipboard(&pluginClipboard);
     manager->setWindows(&pluginWindows);
     manager->setStatusArea(&pluginStatusArea);
+    new PluginStopNotices(*manager);
     if (MainWindow* window = m_mainWindowController) {
         manager->setPrompter(&window->prompter());
         // A closed window's prompter is gone; approvals wait for the next window.
