@@ -38,7 +38,7 @@ protected:
             GTEST_SKIP() << "the helper runs as root";
         m_probe = m_probeDir(QStringLiteral("quillmast"));
         ::chmod(QFile::encodeName(m_probeDir.path()).constData(), 0755);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QM_HELPER_PROBE), m_probe));
+        ASSERT_TRUE(QFile::copy(probeProgram(), m_probe));
         const QString standIn = m_dir.file(QStringLiteral("pkcheck"),
                                            QStringLiteral("#!/bin/sh\necho asked >> '%1'\nexit 0\n")
                                                .arg(m_dir(QStringLiteral("asked")))
@@ -57,6 +57,9 @@ protected:
         // The tool binds 0644; systemd's unit asks for 0666.
         ::chmod(QFile::encodeName(m_socket).constData(), 0666);
     }
+    // The client built as the application is, position independent.
+    virtual QString probeProgram() const { return QStringLiteral(QM_HELPER_PROBE); }
+
     void TearDown() override
     {
         m_helper.kill();
@@ -208,6 +211,33 @@ TEST_F(HelperCaller, RefusesAProgramThatWritesARequestThenBecomesTheProbe)
     const QString record = QString::fromLatin1(HelperFraming::records(request).at(0).toHex());
     EXPECT_EQ(runAsNobody({python, QStringLiteral("-c"), script, m_socket, record, m_probe, m_target}),
               QStringLiteral("closed"));
+    EXPECT_FALSE(authoriserAsked());
+    EXPECT_FALSE(QFileInfo::exists(m_target));
+}
+
+// The same client built without PIE: its maps name addresses padded to
+// eight digits, which its map files do not.
+class HelperCallerWithoutPie : public HelperCaller
+{
+protected:
+    QString probeProgram() const override { return QStringLiteral(QM_HELPER_PROBE_NO_PIE); }
+};
+
+TEST_F(HelperCallerWithoutPie, ServesTheProbe)
+{
+    EXPECT_EQ(probe(QStringLiteral("served")), QStringLiteral("served"));
+    EXPECT_TRUE(authoriserAsked());
+    EXPECT_TRUE(QFileInfo(m_target).isDir());
+}
+
+TEST_F(HelperCallerWithoutPie, RefusesItWithALibraryNobodyOwnsNamingTheLibrary)
+{
+    const QString library = m_dir(QStringLiteral("libpreloaded.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/lib/x86_64-linux-gnu/libacl.so.1"), library));
+    ::chown(QFile::encodeName(library).constData(), 65534, 65534);
+    EXPECT_EQ(probe(QStringLiteral("served"), {QStringLiteral("LD_PRELOAD=") + library}),
+              QStringLiteral("closed"));
+    EXPECT_TRUE(helperLogs(QStringLiteral("runs code that others may change: ") + library));
     EXPECT_FALSE(authoriserAsked());
     EXPECT_FALSE(QFileInfo::exists(m_target));
 }
