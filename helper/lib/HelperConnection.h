@@ -1,9 +1,13 @@
 #pragma once
 
+#include "helper/lib/HelperAuthoriser.h"
 #include "helper/lib/HelperFraming.h"
 #include "helper/lib/HelperPeer.h"
 
-class HelperAuthoriser;
+#include <QCborArray>
+
+#include <optional>
+
 class HelperCallerCheck;
 struct HelperRequest;
 
@@ -25,6 +29,9 @@ private:
     // False when the connection is to close.
     bool handle(const QByteArray& message);
     bool answer(const HelperRequest& request);
+    // Journals the request's end, then sends the reply or the refusal.
+    bool reply(const HelperRequest& request, std::optional<HelperVerdict> verdict, const QCborArray& values);
+    bool refuse(const HelperRequest& request, HelperVerdict verdict);
 
     int m_fd;
     const HelperCallerCheck& m_check;
