@@ -4,9 +4,12 @@
 #include "helper/lib/HelperFraming.h"
 #include "helper/lib/HelperMessages.h"
 
+#include <QCborArray>
+#include <QCborValue>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -39,18 +42,31 @@ protected:
         m_probe = m_probeDir(QStringLiteral("quillmast"));
         ::chmod(QFile::encodeName(m_probeDir.path()).constData(), 0755);
         ASSERT_TRUE(QFile::copy(probeProgram(), m_probe));
-        const QString standIn = m_dir.file(QStringLiteral("pkcheck"),
-                                           QStringLiteral("#!/bin/sh\necho asked >> '%1'\nexit 0\n")
-                                               .arg(m_dir(QStringLiteral("asked")))
-                                               .toUtf8());
+        // It counts its questions; a file "deny" makes it say no, a file
+        // "swap" makes it put a link in place of the folder "box" first.
+        const QString standIn
+            = m_dir.file(QStringLiteral("pkcheck"),
+                         QStringLiteral("#!/bin/sh\ncd '%1'\necho asked >> asked\n"
+                                        "if [ -e swap ]; then mv box box.checked && ln -s decoy box; fi\n"
+                                        "if [ -e deny ]; then exit 1; fi\nexit 0\n")
+                             .arg(m_dir.path())
+                             .toUtf8());
         ::chmod(QFile::encodeName(standIn).constData(), 0755);
         m_socket = m_dir(QStringLiteral("helper.sock"));
         m_target = m_dir(QStringLiteral("made"));
         m_helper.setProcessChannelMode(QProcess::MergedChannels);
-        m_helper.start(QStringLiteral("systemd-socket-activate"),
-                       {QStringLiteral("--seqpacket"), QStringLiteral("-l"), m_socket,
-                        QStringLiteral(QM_HELPER_BINARY), QStringLiteral("--serve"),
-                        QStringLiteral("--client"), m_probe, QStringLiteral("--authoriser"), standIn});
+        const QStringList command = launcher()
+            + QStringList{QStringLiteral("systemd-socket-activate"),
+                          QStringLiteral("--seqpacket"),
+                          QStringLiteral("-l"),
+                          m_socket,
+                          QStringLiteral(QM_HELPER_BINARY),
+                          QStringLiteral("--serve"),
+                          QStringLiteral("--client"),
+                          m_probe,
+                          QStringLiteral("--authoriser"),
+                          standIn};
+        m_helper.start(command.first(), command.mid(1));
         while (!m_helper.readAll().contains("Listening on") && m_helper.waitForReadyRead(-1)) { }
         if (!QFileInfo::exists(m_socket))
             QM_PEER_DID_NOT_START(QStringLiteral("systemd-socket-activate did not listen"));
@@ -59,6 +75,8 @@ protected:
     }
     // The client built as the application is, position independent.
     virtual QString probeProgram() const { return QStringLiteral(QM_HELPER_PROBE); }
+    // What the helper's service is started through.
+    virtual QStringList launcher() const { return {}; }
 
     void TearDown() override
     {
@@ -96,6 +114,28 @@ protected:
         return m_log.contains(line.toUtf8());
     }
     bool authoriserAsked() const { return QFileInfo::exists(m_dir(QStringLiteral("asked"))); }
+    int authoriserQuestions() const
+    {
+        QFile asked(m_dir(QStringLiteral("asked")));
+        return asked.open(QIODevice::ReadOnly) ? int(asked.readAll().count('\n')) : 0;
+    }
+    // Sends one request as the probe; what became of it.
+    QString request(const QString& selector, const QCborArray& arguments)
+    {
+        return runAsNobody({m_probe, m_socket, QStringLiteral("request"), selector,
+                            QString::fromLatin1(QCborValue(arguments).toCbor().toHex())});
+    }
+    // The journal's lines of answered requests, once one holds `expected`.
+    QStringList journalLines(const QString& expected)
+    {
+        helperLogs(expected);
+        QStringList lines;
+        for (const QByteArray& line : m_log.split('\n')) {
+            if (line.startsWith("<4>") || line.startsWith("<5>"))
+                lines.append(QString::fromUtf8(line));
+        }
+        return lines;
+    }
 
     test::TempDir m_dir;
     test::TempDir m_probeDir;
@@ -240,6 +280,182 @@ TEST_F(HelperCallerWithoutPie, RefusesItWithALibraryNobodyOwnsNamingTheLibrary)
     EXPECT_TRUE(helperLogs(QStringLiteral("runs code that others may change: ") + library));
     EXPECT_FALSE(authoriserAsked());
     EXPECT_FALSE(QFileInfo::exists(m_target));
+}
+
+struct JournalCase
+{
+    const char* name;
+    QString selector;
+    // "@" stands for the test's folder in the paths.
+    QCborArray arguments;
+    bool deny;
+    int questions;
+    // The line after "pid N uid 65534 "; its text ends the probe's word when it failed.
+    QString line;
+    QString probeSays;
+};
+
+QCborValue withFolder(const QCborValue& value, const QString& folder)
+{
+    if (!value.isByteArray())
+        return value;
+    QByteArray bytes = value.toByteArray();
+    return bytes.replace('@', QFile::encodeName(folder));
+}
+
+// Each request the helper answers leaves one line for the journal, and
+// polkit is asked only about those that can run.
+class HelperJournal : public HelperCaller, public ::testing::WithParamInterface<JournalCase>
+{
+protected:
+    void SetUp() override
+    {
+        HelperCaller::SetUp();
+        if (IsSkipped())
+            return;
+        m_dir.file(QStringLiteral("secret.txt"), "SECRET CONTENT");
+        m_dir.file(QStringLiteral("owned"), "x");
+        m_dir.mkdir(QStringLiteral("tree/sub"));
+        m_dir.file(QStringLiteral("tree/sub/file"), "x");
+    }
+};
+
+TEST_P(HelperJournal, OneLinePerRequestAndPolkitOnlyForThoseThatCanRun)
+{
+    const JournalCase& c = GetParam();
+    if (c.deny)
+        m_dir.file(QStringLiteral("deny"), "");
+    QCborArray arguments;
+    for (const QCborValue& value : c.arguments)
+        arguments.append(withFolder(value, m_dir.path()));
+    const QString said = request(c.selector, arguments);
+    EXPECT_TRUE(said.startsWith(c.probeSays)) << c.name << ": " << said.toStdString();
+    QString expected = c.line;
+    expected.replace(QLatin1Char('@'), m_dir.path());
+    const QStringList lines = journalLines(expected);
+    ASSERT_EQ(lines.size(), 1) << c.name << "\n" << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^<[45]>pid [1-9][0-9]* uid 65534 "))
+                    .match(lines.first())
+                    .hasMatch())
+        << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().endsWith(expected)) << lines.first().toStdString() << "\nnot ending\n"
+                                                  << expected.toStdString();
+    EXPECT_FALSE(m_log.contains("SECRET CONTENT") || m_log.contains("WRITTEN CONTENT"));
+    EXPECT_EQ(authoriserQuestions(), c.questions) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, HelperJournal,
+    ::testing::Values(
+        JournalCase{"read",
+                    "readFileWithPath:reply:",
+                    {QByteArray("@/secret.txt")},
+                    false,
+                    1,
+                    "readFile path=\"@/secret.txt\"; polkit allowed; done",
+                    "served"},
+        JournalCase{"write",
+                    "writeFileWithPath:data:permissions:reply:",
+                    {QByteArray("@/written"), QByteArray("WRITTEN CONTENT"), 0644},
+                    false,
+                    1,
+                    "writeFile path=\"@/written\" data=15 bytes permissions=644; polkit allowed; done",
+                    "served"},
+        JournalCase{"chown",
+                    "chownWithPath:uid:gid:recursive:reply:",
+                    {QByteArray("@/owned"), 65534, 65534, false},
+                    false,
+                    1,
+                    "chown path=\"@/owned\" uid=65534 gid=65534 recursive=false; polkit allowed; done",
+                    "served"},
+        JournalCase{"chmodRecursive",
+                    "chmodWithPath:permissions:recursive:reply:",
+                    {QByteArray("@/tree"), 0700, true},
+                    false,
+                    1,
+                    "chmod path=\"@/tree\" permissions=700 recursive=true; polkit allowed; done",
+                    "served"},
+        JournalCase{"copy",
+                    "copyItemWithSource:destination:overwrite:reply:",
+                    {QByteArray("@/secret.txt"), QByteArray("@/copy.txt"), false},
+                    false,
+                    1,
+                    "copyItem source=\"@/secret.txt\" destination=\"@/copy.txt\" overwrite=false; polkit "
+                    "allowed; done",
+                    "served"},
+        JournalCase{"remove",
+                    "removeItemWithPath:recursive:reply:",
+                    {QByteArray("@/tree"), true},
+                    false,
+                    1,
+                    "removeItem path=\"@/tree\" recursive=true; polkit allowed; done",
+                    "served"},
+        JournalCase{"symlink",
+                    "createSymlinkWithSource:destination:reply:",
+                    {QByteArray("/etc/passwd"), QByteArray("@/link")},
+                    false,
+                    1,
+                    "createSymlink source=\"/etc/passwd\" destination=\"@/link\"; polkit allowed; done",
+                    "served"},
+        JournalCase{"denied",
+                    "createDirectoryWithPath:permissions:recursive:reply:",
+                    {QByteArray("@/denied"), 0, false},
+                    true,
+                    1,
+                    "createDirectory path=\"@/denied\" permissions=0 recursive=false; polkit denied; not run",
+                    "refused"},
+        JournalCase{"relativePath",
+                    "removeItemWithPath:recursive:reply:",
+                    {QByteArray("tree"), true},
+                    false,
+                    0,
+                    "removeItem path=\"tree\" recursive=true; polkit not asked; Invalid path: tree",
+                    "failed"},
+        JournalCase{
+            "dotDot",
+            "readFileWithPath:reply:",
+            {QByteArray("@/tree/../secret.txt")},
+            false,
+            0,
+            "readFile path=\"@/tree/../secret.txt\"; polkit not asked; Invalid path: @/tree/../secret.txt",
+            "failed"},
+        JournalCase{"readAFolder",
+                    "readFileWithPath:reply:",
+                    {QByteArray("@/tree")},
+                    false,
+                    0,
+                    "readFile path=\"@/tree\"; polkit not asked; @/tree: Is a directory",
+                    "failed"},
+        JournalCase{
+            "wrongArguments",
+            "removeItemWithPath:recursive:reply:",
+            {QByteArray("@/tree")},
+            false,
+            0,
+            "invalid request; polkit not asked; removeItemWithPath:recursive:reply: takes 2 arguments, not 1",
+            "refused"},
+        JournalCase{
+            "lineFeed",
+            "createDirectoryWithPath:permissions:recursive:reply:",
+            {QByteArray("@/a\nb\xff"), 0, false},
+            false,
+            1,
+            "createDirectory path=\"@/a\\nb\\xFF\" permissions=0 recursive=false; polkit allowed; done",
+            "served"}),
+    [](const ::testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HelperCaller, AFolderSwappedForALinkWhilePolkitAsksKeepsTheWorkOnTheCheckedFolder)
+{
+    m_dir.mkdir(QStringLiteral("box"));
+    m_dir.mkdir(QStringLiteral("decoy"));
+    m_dir.file(QStringLiteral("swap"), "");
+    const QByteArray made = QFile::encodeName(m_dir(QStringLiteral("box/made")));
+    EXPECT_EQ(
+        request(QStringLiteral("createDirectoryWithPath:permissions:recursive:reply:"), {made, 0, false}),
+        QStringLiteral("served"));
+    EXPECT_TRUE(QFileInfo(m_dir(QStringLiteral("box"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(m_dir(QStringLiteral("box.checked/made"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(m_dir(QStringLiteral("decoy/made"))));
 }
 
 }  // namespace
