@@ -6,6 +6,7 @@
 
 #include <QCborArray>
 #include <QCborValue>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -456,6 +459,94 @@ TEST_F(HelperCaller, AFolderSwappedForALinkWhilePolkitAsksKeepsTheWorkOnTheCheck
     EXPECT_TRUE(QFileInfo(m_dir(QStringLiteral("box"))).isSymLink());
     EXPECT_TRUE(QFileInfo(m_dir(QStringLiteral("box.checked/made"))).isDir());
     EXPECT_FALSE(QFileInfo::exists(m_dir(QStringLiteral("decoy/made"))));
+}
+
+constexpr int chainDepth = 3000;
+
+// A chain of folders "d", each holding a file "f", deeper than PATH_MAX
+// lets a path name: made and counted by descriptors.
+void makeChain(const QString& top)
+{
+    ASSERT_EQ(::mkdir(QFile::encodeName(top).constData(), 0755), 0);
+    int at = ::open(QFile::encodeName(top).constData(), O_PATH | O_DIRECTORY);
+    for (int level = 0; level < chainDepth; ++level) {
+        ASSERT_EQ(::mkdirat(at, "d", 0755), 0) << std::strerror(errno);
+        const int file = ::openat(at, "f", O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(file, 0);
+        ::close(file);
+        const int next = ::openat(at, "d", O_PATH | O_DIRECTORY);
+        ::close(at);
+        at = next;
+    }
+    ::close(at);
+}
+
+// The levels of the chain at top that hold their folder and file.
+int chainLevels(const QString& top)
+{
+    int levels = 0;
+    int at = ::open(QFile::encodeName(top).constData(), O_PATH | O_DIRECTORY);
+    while (at >= 0) {
+        struct stat status
+        {
+        };
+        const int next = ::openat(at, "d", O_PATH | O_DIRECTORY);
+        if (next < 0 || ::fstatat(at, "f", &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            ::close(next);
+            break;
+        }
+        ::close(at);
+        at = next;
+        ++levels;
+    }
+    ::close(at);
+    return levels;
+}
+
+// The helper under systemd's default descriptor limits, which it cannot raise.
+class HelperCallerUnderLowLimit : public HelperCaller
+{
+protected:
+    QStringList launcher() const override
+    {
+        return {QStringLiteral("prlimit"), QStringLiteral("--nofile=1024:1024"), QStringLiteral("--")};
+    }
+};
+
+TEST_F(HelperCallerUnderLowLimit, ATreeTooDeepToHoldIsRefusedWholeAndNothingChanges)
+{
+    const QString chain = m_dir(QStringLiteral("chain"));
+    makeChain(chain);
+    const QString copy = m_dir(QStringLiteral("copy"));
+    EXPECT_EQ(runAsNobody({m_probe, m_socket, QStringLiteral("remove"), chain}),
+              QStringLiteral("failed ") + chain
+                  + QStringLiteral(" is nested too deeply: nothing was removed"));
+    EXPECT_EQ(runAsNobody({m_probe, m_socket, QStringLiteral("copy"), chain, copy}),
+              QStringLiteral("failed ") + chain
+                  + QStringLiteral(" is nested too deeply: nothing was copied"));
+    EXPECT_EQ(chainLevels(chain), chainDepth);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(QDir(m_dir.path())
+                  .entryList({QStringLiteral(".quillmast-helper-*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(authoriserQuestions(), 0);
+}
+
+TEST_F(HelperCaller, ADeepTreeIsCopiedAndRemovedWholeWithTheRaisedLimit)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max < rlim_t(4 * chainDepth))
+        GTEST_SKIP() << "the hard descriptor limit " << limit.rlim_max << " cannot hold a copy " << chainDepth
+                     << " levels deep";
+    const QString chain = m_dir(QStringLiteral("chain"));
+    makeChain(chain);
+    const QString copy = m_dir(QStringLiteral("copy"));
+    EXPECT_EQ(runAsNobody({m_probe, m_socket, QStringLiteral("copy"), chain, copy}),
+              QStringLiteral("served"));
+    EXPECT_EQ(chainLevels(copy), chainDepth);
+    EXPECT_EQ(runAsNobody({m_probe, m_socket, QStringLiteral("remove"), chain}), QStringLiteral("served"));
+    EXPECT_FALSE(QFileInfo::exists(chain));
 }
 
 }  // namespace
