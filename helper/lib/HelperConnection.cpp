@@ -18,20 +18,6 @@
 
 namespace {
 
-// The argument names of a selector: "chownWithPath:uid:gid:recursive:reply:"
-// gives path, uid, gid, recursive.
-QStringList argumentNames(const QString& selector)
-{
-    QStringList names = selector.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    names.removeLast();
-    if (!names.isEmpty()) {
-        QString first = names.first().mid(names.first().indexOf(QStringLiteral("With")) + 4);
-        first[0] = first.at(0).toLower();
-        names.first() = first;
-    }
-    return names;
-}
-
 QString detailText(const QCborValue& value, HelperArgumentKind kind)
 {
     switch (kind) {
@@ -53,7 +39,7 @@ QList<QPair<QString, QString>> detailsOf(const HelperRequest& request)
 {
     const HelperOperation& operation = HelperProtocol::operation(request.op);
     QList<QPair<QString, QString>> details{{QStringLiteral("operation"), operation.selector}};
-    const QStringList names = argumentNames(operation.selector);
+    const QStringList names = HelperProtocol::argumentNames(operation.selector);
     for (qsizetype i = 0; i < operation.arguments.size(); ++i) {
         const HelperArgumentKind kind = operation.arguments.at(i);
         const QCborValue value = request.arguments.at(i);

@@ -15,7 +15,8 @@ struct HelperRequest;
 // The peer is checked at accept and with every record; it then gets a
 // random token that each request must carry back, so that a process that
 // took the client's place under the same pid (by exec) cannot send in its
-// name. A failed check closes the connection unanswered.
+// name. A failed check closes the connection unanswered. Each request's
+// paths are checked before polkit is asked, and its end is journalled.
 class HelperConnection
 {
 public:

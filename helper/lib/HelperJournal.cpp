@@ -38,18 +38,6 @@ QString methodName(const QString& selector)
     return selector.left(with > 0 ? with : selector.indexOf(QLatin1Char(':')));
 }
 
-QStringList argumentNames(const QString& selector)
-{
-    QStringList names = selector.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    names.removeLast();
-    if (!names.isEmpty()) {
-        QString first = names.first().mid(names.first().indexOf(QStringLiteral("With")) + 4);
-        first[0] = first.at(0).toLower();
-        names.first() = first;
-    }
-    return names;
-}
-
 QString argumentText(const QCborValue& value, HelperArgumentKind kind)
 {
     switch (kind) {
@@ -73,7 +61,7 @@ QString caller(pid_t pid, uid_t uid)
 QString requestText(const HelperRequest& request)
 {
     const HelperOperation& operation = HelperProtocol::operation(request.op);
-    const QStringList names = argumentNames(operation.selector);
+    const QStringList names = HelperProtocol::argumentNames(operation.selector);
     QString text = methodName(operation.selector);
     for (qsizetype i = 0; i < operation.arguments.size(); ++i)
         text += QLatin1Char(' ') + names.value(i) + QLatin1Char('=')
