@@ -40,6 +40,7 @@ protected:
     PluginStopNoticesTest()
         : bed(shortLimit())
     {
+        PluginToast::dismiss();
         QJsonObject runaway = PluginTestBed::manifest("test.runaway");
         runaway["name"] = "Runaway";
         bed.install("runaway", runaway, R"(quill.commands.register("spin", () => { while (true) {} });)");
