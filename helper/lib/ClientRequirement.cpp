@@ -25,6 +25,21 @@ qint64 tracerOf(pid_t pid)
     return -1;
 }
 
+// The name map_files gives a mapping: its addresses in hexadecimal without
+// the leading zeros maps pads them with (a program that is not PIE maps at
+// "00400000"); empty for a range that does not read as two addresses.
+QByteArray mapFileName(const QByteArray& range)
+{
+    const QList<QByteArray> ends = range.split('-');
+    bool startRead = false;
+    bool endRead = false;
+    const qulonglong start = ends.value(0).toULongLong(&startRead, 16);
+    const qulonglong end = ends.value(1).toULongLong(&endRead, 16);
+    if (ends.size() != 2 || !startRead || !endRead)
+        return {};
+    return QByteArray::number(start, 16) + '-' + QByteArray::number(end, 16);
+}
+
 bool othersMayChange(const struct stat& status)
 {
     return status.st_uid != 0 || (status.st_mode & (S_IWGRP | S_IWOTH));
@@ -79,13 +94,15 @@ QString ClientRequirement::mappedCodeRefusal(pid_t pid) const
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 6 || !fields.at(1).contains('x') || !fields.at(5).startsWith('/'))
             continue;
-        struct stat file
+        const QString file = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        const QByteArray name = mapFileName(fields.at(0));
+        struct stat status
         {
         };
-        const QByteArray mapped = procFile(pid, "map_files/") + fields.at(0);
-        if (stat(mapped.constData(), &file) != 0 || othersMayChange(file))
-            return QStringLiteral("runs code that others may change: %1")
-                .arg(QString::fromLocal8Bit(line.mid(line.indexOf('/'))));
+        if (name.isEmpty() || stat(procFile(pid, "map_files/").append(name).constData(), &status) != 0)
+            return QStringLiteral("has no readable mapping: %1").arg(file);
+        if (othersMayChange(status))
+            return QStringLiteral("runs code that others may change: %1").arg(file);
     }
     return {};
 }

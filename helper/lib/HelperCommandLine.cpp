@@ -6,6 +6,8 @@
 #include "helper/lib/HelperInstaller.h"
 #include "helper/lib/HelperService.h"
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString usage = QStringLiteral("usage: quillmast-helper --version\n"
@@ -17,8 +19,20 @@ HelperCommandLine failed(int exitCode, const QString& why)
     return {exitCode, {}, why + QLatin1Char('\n')};
 }
 
+// A tree is walked with a descriptor per level; systemd's soft limit of
+// 1024 would refuse trees the hard limit can hold.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 HelperCommandLine serve(const QString& client, const QString& authoriser)
 {
+    raiseDescriptorLimit();
     auto requirement = std::make_shared<ClientRequirement>(client);
     if (!requirement->isRecorded())
         return failed(1, QStringLiteral("The client is not an executable file: %1").arg(client));

@@ -3,6 +3,7 @@
 #include "helper/lib/HelperAuthoriser.h"
 #include "helper/lib/HelperCallerCheck.h"
 #include "helper/lib/HelperConstants.h"
+#include "helper/lib/HelperJournal.h"
 #include "helper/lib/HelperLog.h"
 #include "helper/lib/HelperMessages.h"
 #include "helper/lib/HelperOperations.h"
@@ -16,20 +17,6 @@
 #include <sys/socket.h>
 
 namespace {
-
-// The argument names of a selector: "chownWithPath:uid:gid:recursive:reply:"
-// gives path, uid, gid, recursive.
-QStringList argumentNames(const QString& selector)
-{
-    QStringList names = selector.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    names.removeLast();
-    if (!names.isEmpty()) {
-        QString first = names.first().mid(names.first().indexOf(QStringLiteral("With")) + 4);
-        first[0] = first.at(0).toLower();
-        names.first() = first;
-    }
-    return names;
-}
 
 QString detailText(const QCborValue& value, HelperArgumentKind kind)
 {
@@ -52,7 +39,7 @@ QList<QPair<QString, QString>> detailsOf(const HelperRequest& request)
 {
     const HelperOperation& operation = HelperProtocol::operation(request.op);
     QList<QPair<QString, QString>> details{{QStringLiteral("operation"), operation.selector}};
-    const QStringList names = argumentNames(operation.selector);
+    const QStringList names = HelperProtocol::argumentNames(operation.selector);
     for (qsizetype i = 0; i < operation.arguments.size(); ++i) {
         const HelperArgumentKind kind = operation.arguments.at(i);
         const QCborValue value = request.arguments.at(i);
@@ -141,6 +128,7 @@ bool HelperConnection::handle(const QByteArray& message)
         return false;
     }
     if (!read.request) {
+        HelperLog::write(HelperJournal::invalidLine(m_peer.pid, m_peer.uid, read.invalid));
         return HelperSocket::send(
             m_fd, HelperMessages::refusal(read.id, HelperMessages::Refusal::invalid, read.invalid));
     }
@@ -149,24 +137,44 @@ bool HelperConnection::handle(const QByteArray& message)
 
 bool HelperConnection::answer(const HelperRequest& request)
 {
+    // The paths are opened and checked first: polkit is asked only about
+    // requests that can run, and the work uses what was checked.
+    HelperPreparedRequest prepared = HelperOperations::prepare(request);
+    if (prepared.reply)
+        return reply(request, std::nullopt, *prepared.reply);
+    std::optional<HelperVerdict> verdict;
     if (HelperProtocol::needsAuthorisation(request.op)) {
         const HelperAuthorisationRequest asked{m_peer.pid, m_peer.startTime(), m_peer.uid,
                                                detailsOf(request)};
-        switch (m_authoriser.authorise(asked, m_fd)) {
-        case HelperVerdict::allowed: break;
-        case HelperVerdict::clientGone: return false;
-        case HelperVerdict::denied:
-            return HelperSocket::send(m_fd,
-                                      HelperMessages::refusal(request.id, HelperMessages::Refusal::denied,
-                                                              QStringLiteral("Authorization failed")));
-        case HelperVerdict::dismissed:
-            return HelperSocket::send(m_fd,
-                                      HelperMessages::refusal(request.id, HelperMessages::Refusal::dismissed,
-                                                              QStringLiteral("Authorization dismissed")));
-        }
+        verdict = m_authoriser.authorise(asked, m_fd);
+        if (*verdict != HelperVerdict::allowed)
+            return refuse(request, *verdict);
     }
     const int fd = m_fd;
-    const QCborArray values
-        = HelperOperations::perform(request, [fd] { return HelperSocket::hasHungUp(fd); });
+    return reply(request, verdict, prepared.work([fd] { return HelperSocket::hasHungUp(fd); }));
+}
+
+bool HelperConnection::reply(const HelperRequest& request, std::optional<HelperVerdict> verdict,
+                             const QCborArray& values)
+{
+    HelperLog::write(HelperJournal::requestLine(m_peer.pid, m_peer.uid, request, verdict, values));
     return HelperSocket::send(m_fd, HelperMessages::reply(request.id, values));
+}
+
+bool HelperConnection::refuse(const HelperRequest& request, HelperVerdict verdict)
+{
+    HelperLog::write(HelperJournal::refusedLine(m_peer.pid, m_peer.uid, request, verdict));
+    switch (verdict) {
+    case HelperVerdict::denied:
+        return HelperSocket::send(m_fd,
+                                  HelperMessages::refusal(request.id, HelperMessages::Refusal::denied,
+                                                          QStringLiteral("Authorization failed")));
+    case HelperVerdict::dismissed:
+        return HelperSocket::send(m_fd,
+                                  HelperMessages::refusal(request.id, HelperMessages::Refusal::dismissed,
+                                                          QStringLiteral("Authorization dismissed")));
+    case HelperVerdict::allowed:
+    case HelperVerdict::clientGone: break;
+    }
+    return false;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "helper/lib/HelperAuthoriser.h"
 #include "helper/lib/HelperFraming.h"
 #include "helper/lib/HelperPeer.h"
 
-class HelperAuthoriser;
+#include <QCborArray>
+
+#include <optional>
+
 class HelperCallerCheck;
 struct HelperRequest;
 
@@ -11,7 +15,8 @@ struct HelperRequest;
 // The peer is checked at accept and with every record; it then gets a
 // random token that each request must carry back, so that a process that
 // took the client's place under the same pid (by exec) cannot send in its
-// name. A failed check closes the connection unanswered.
+// name. A failed check closes the connection unanswered. Each request's
+// paths are checked before polkit is asked, and its end is journalled.
 class HelperConnection
 {
 public:
@@ -25,6 +30,9 @@ private:
     // False when the connection is to close.
     bool handle(const QByteArray& message);
     bool answer(const HelperRequest& request);
+    // Journals the request's end, then sends the reply or the refusal.
+    bool reply(const HelperRequest& request, std::optional<HelperVerdict> verdict, const QCborArray& values);
+    bool refuse(const HelperRequest& request, HelperVerdict verdict);
 
     int m_fd;
     const HelperCallerCheck& m_check;

@@ -86,7 +86,8 @@ QString HelperInstaller::serviceUnit(const QString& clientPath)
                           "Requires=%1\n"
                           "\n"
                           "[Service]\n"
-                          "ExecStart=%2 --serve --client %3\n")
+                          "ExecStart=%2 --serve --client %3\n"
+                          "SyslogFacility=authpriv\n")
         .arg(socketUnitName, unitWord(helperPath), unitWord(clientPath));
 }
 

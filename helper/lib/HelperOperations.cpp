@@ -89,20 +89,39 @@ QCborArray getStatus()
     return {status};
 }
 
-QCborArray changeOwner(const QByteArray& rawPath, uid_t uid, gid_t gid, bool recursive)
+using Prepared = HelperPreparedRequest;
+using Cancelled = HelperTree::Cancelled;
+
+Prepared ready(const QCborArray& reply)
 {
-    const HelperPath path = HelperPath::open(rawPath);
-    if (const auto refused = precheck(path, notFound))
-        return *refused;
-    if (recursive) {
+    return {reply, {}};
+}
+
+Prepared runs(std::function<QCborArray()> work)
+{
+    return {std::nullopt, [work = std::move(work)](const Cancelled&) { return work(); }};
+}
+
+Prepared changeOwner(const QByteArray& rawPath, uid_t uid, gid_t gid, bool recursive)
+{
+    auto path = std::make_shared<HelperPath>(HelperPath::open(rawPath));
+    if (const auto refused = precheck(*path, notFound))
+        return ready(*refused);
+    if (!recursive) {
+        return runs([path, uid, gid] {
+            if (fchownat(path->parent.get(), path->name.constData(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0)
+                return HelperReplies::failed(systemText(errno));
+            return HelperReplies::done();
+        });
+    }
+    if (!HelperTree::fitsDescriptors(path->parent.get(), path->name, HelperTree::changeDescriptorsPerLevel))
+        return ready(HelperReplies::failed(HelperOperations::tooDeep(path->path, QStringLiteral("changed"))));
+    return runs([path, uid, gid] {
         return linesReply(
-            HelperTree::change(path.parent.get(), path.name, path.path, [&](int fd, const struct stat&) {
+            HelperTree::change(path->parent.get(), path->name, path->path, [&](int fd, const struct stat&) {
                 return fchownat(fd, "", uid, gid, AT_EMPTY_PATH) == 0 ? 0 : errno;
             }));
-    }
-    if (fchownat(path.parent.get(), path.name.constData(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0)
-        return HelperReplies::failed(systemText(errno));
-    return HelperReplies::done();
+    });
 }
 
 int changeMode(int fd, const struct stat& status, mode_t mode)
@@ -113,34 +132,46 @@ int changeMode(int fd, const struct stat& status, mode_t mode)
     return chmod(HelperPaths::procPath(fd).constData(), mode) == 0 ? 0 : errno;
 }
 
-QCborArray changeMode(const QByteArray& rawPath, mode_t mode, bool recursive)
+Prepared changeMode(const QByteArray& rawPath, mode_t mode, bool recursive)
 {
-    const HelperPath path = HelperPath::open(rawPath);
-    if (const auto refused = precheck(path, notFound))
-        return *refused;
-    const OpenItem item = openItem(path);
-    if (recursive && item.error)
-        return linesReply({path.failure(item.error)});
-    if (recursive) {
-        return linesReply(HelperTree::change(
-            path.parent.get(), path.name, path.path,
-            [&](int fd, const struct stat& status) { return changeMode(fd, status, mode); }));
+    auto path = std::make_shared<HelperPath>(HelperPath::open(rawPath));
+    if (const auto refused = precheck(*path, notFound))
+        return ready(*refused);
+    auto item = std::make_shared<OpenItem>(openItem(*path));
+    if (!recursive) {
+        if (item->error)
+            return ready(HelperReplies::failed(systemText(item->error)));
+        return runs([item, mode] {
+            if (chmod(item->procPath().constData(), mode) != 0)
+                return HelperReplies::failed(systemText(errno));
+            return HelperReplies::done();
+        });
     }
-    if (item.error || chmod(item.procPath().constData(), mode) != 0)
-        return HelperReplies::failed(systemText(item.error ? item.error : errno));
-    return HelperReplies::done();
+    if (item->error)
+        return ready(linesReply({path->failure(item->error)}));
+    if (!HelperTree::fitsDescriptors(path->parent.get(), path->name, HelperTree::changeDescriptorsPerLevel))
+        return ready(HelperReplies::failed(HelperOperations::tooDeep(path->path, QStringLiteral("changed"))));
+    return runs([path, mode] {
+        return linesReply(HelperTree::change(
+            path->parent.get(), path->name, path->path,
+            [&](int fd, const struct stat& status) { return changeMode(fd, status, mode); }));
+    });
 }
 
-QCborArray removeItem(const QByteArray& rawPath)
+Prepared removeItem(const QByteArray& rawPath)
 {
-    const HelperPath path = HelperPath::open(rawPath);
-    if (const auto refused = precheck(path, notFound))
-        return *refused;
-    const QByteArray mountPoint = HelperTree::findMountPoint(path.parent.get(), path.name, path.path);
+    auto path = std::make_shared<HelperPath>(HelperPath::open(rawPath));
+    if (const auto refused = precheck(*path, notFound))
+        return ready(*refused);
+    const QByteArray mountPoint = HelperTree::findMountPoint(path->parent.get(), path->name, path->path);
     if (!mountPoint.isEmpty())
-        return HelperReplies::failed(HelperPaths::failure(mountPoint, EBUSY));
-    const QString failure = HelperTree::remove(path.parent.get(), path.name, path.path);
-    return failure.isEmpty() ? HelperReplies::done() : HelperReplies::failed(failure);
+        return ready(HelperReplies::failed(HelperPaths::failure(mountPoint, EBUSY)));
+    if (!HelperTree::fitsDescriptors(path->parent.get(), path->name, HelperTree::removeDescriptorsPerLevel))
+        return ready(HelperReplies::failed(HelperOperations::tooDeep(path->path, QStringLiteral("removed"))));
+    return runs([path] {
+        const QString failure = HelperTree::remove(path->parent.get(), path->name, path->path);
+        return failure.isEmpty() ? HelperReplies::done() : HelperReplies::failed(failure);
+    });
 }
 
 // Makes one folder; an existing folder counts when `existingIsFine`.
@@ -167,17 +198,10 @@ int makeFolder(const HelperPath& path, mode_t permissions, bool existingIsFine)
     return 0;
 }
 
-QCborArray createDirectory(const QByteArray& rawPath, mode_t permissions, bool recursive)
+// Makes the folders of a path one after the other, each opened afresh once
+// the one above it exists; an existing folder at the end counts as made.
+QCborArray makeFolders(const QByteArray& rawPath, mode_t permissions)
 {
-    const HelperPath path = HelperPath::open(rawPath);
-    if (const auto refused = precheck(path, {}); refused && (!recursive || path.error != ENOENT))
-        return *refused;
-    if (!recursive) {
-        const int error = makeFolder(path, permissions, false);
-        return error ? HelperReplies::failed(path.failure(error)) : HelperReplies::done();
-    }
-    // Each folder is opened afresh once the one above it exists; an existing
-    // folder at the end counts as made, as with intermediate folders.
     for (qsizetype slash = rawPath.indexOf('/', 1);; slash = rawPath.indexOf('/', slash + 1)) {
         const HelperPath folder = HelperPath::open(slash > 0 ? rawPath.left(slash) : rawPath);
         if (!folder.refusal.isEmpty())
@@ -189,40 +213,40 @@ QCborArray createDirectory(const QByteArray& rawPath, mode_t permissions, bool r
     }
 }
 
-QCborArray createSymlink(const QByteArray& target, const QByteArray& rawPath)
+Prepared createDirectory(const QByteArray& rawPath, mode_t permissions, bool recursive)
 {
-    const HelperPath path = HelperPath::open(rawPath);
-    if (const auto refused = precheck(path, {}))
-        return *refused;
-    if (target.isEmpty() || target.contains('\0'))
-        return HelperReplies::failed(path.failure(EINVAL));
-    if (symlinkat(target.constData(), path.parent.get(), path.name.constData()) != 0)
-        return HelperReplies::failed(path.failure(errno));
-    return HelperReplies::done();
+    auto path = std::make_shared<HelperPath>(HelperPath::open(rawPath));
+    if (const auto refused = precheck(*path, {}); refused && (!recursive || path->error != ENOENT))
+        return ready(*refused);
+    if (recursive && !path->isOpen())
+        return runs([rawPath, permissions] { return makeFolders(rawPath, permissions); });
+    return runs([path, permissions, recursive] {
+        const int error = makeFolder(*path, permissions, recursive);
+        return error ? HelperReplies::failed(path->failure(error)) : HelperReplies::done();
+    });
 }
 
-QCborArray readFile(const QByteArray& rawPath)
+Prepared createSymlink(const QByteArray& target, const QByteArray& rawPath)
 {
-    const HelperPath path = HelperPath::open(rawPath);
-    if (const auto refused = precheck(path, notFound))
-        return HelperReplies::noValue(refused->at(1).toString());
-    const OpenItem item = openItem(path);
-    if (item.error)
-        return HelperReplies::noValue(path.failure(item.error));
-    if (S_ISDIR(item.status.st_mode))
-        return HelperReplies::noValue(path.failure(EISDIR));
-    if (!S_ISREG(item.status.st_mode))
-        return HelperReplies::noValue(QStringLiteral("Only files can be read: ") + path.text());
-    if (item.status.st_size > HelperOperations::maxReadSize)
-        return HelperReplies::noValue(QStringLiteral("File too large for the helper: ") + path.text());
-    const UniqueFd file(open(item.procPath().constData(), O_RDONLY | O_CLOEXEC));
-    if (!file.isValid())
-        return HelperReplies::noValue(path.failure(errno));
+    auto path = std::make_shared<HelperPath>(HelperPath::open(rawPath));
+    if (const auto refused = precheck(*path, {}))
+        return ready(*refused);
+    if (target.isEmpty() || target.contains('\0'))
+        return ready(HelperReplies::failed(path->failure(EINVAL)));
+    return runs([path, target] {
+        if (symlinkat(target.constData(), path->parent.get(), path->name.constData()) != 0)
+            return HelperReplies::failed(path->failure(errno));
+        return HelperReplies::done();
+    });
+}
+
+QCborArray readAll(int fd, const QString& pathText, const HelperPath& path)
+{
     // One byte past the limit tells a file that grew since the look.
     QByteArray content(HelperOperations::maxReadSize + 1, Qt::Uninitialized);
     qsizetype size = 0;
     while (size < content.size()) {
-        const ssize_t got = read(file.get(), content.data() + size, content.size() - size);
+        const ssize_t got = read(fd, content.data() + size, content.size() - size);
         if (got < 0)
             return HelperReplies::noValue(path.failure(errno));
         if (got == 0)
@@ -230,9 +254,30 @@ QCborArray readFile(const QByteArray& rawPath)
         size += got;
     }
     if (size > HelperOperations::maxReadSize)
-        return HelperReplies::noValue(QStringLiteral("File too large for the helper: ") + path.text());
+        return HelperReplies::noValue(QStringLiteral("File too large for the helper: ") + pathText);
     content.truncate(size);
     return HelperReplies::value(content);
+}
+
+Prepared readFile(const QByteArray& rawPath)
+{
+    auto path = std::make_shared<HelperPath>(HelperPath::open(rawPath));
+    if (const auto refused = precheck(*path, notFound))
+        return ready(HelperReplies::noValue(refused->at(1).toString()));
+    const OpenItem item = openItem(*path);
+    if (item.error)
+        return ready(HelperReplies::noValue(path->failure(item.error)));
+    if (S_ISDIR(item.status.st_mode))
+        return ready(HelperReplies::noValue(path->failure(EISDIR)));
+    if (!S_ISREG(item.status.st_mode))
+        return ready(HelperReplies::noValue(QStringLiteral("Only files can be read: ") + path->text()));
+    if (item.status.st_size > HelperOperations::maxReadSize)
+        return ready(
+            HelperReplies::noValue(QStringLiteral("File too large for the helper: ") + path->text()));
+    auto file = std::make_shared<UniqueFd>(open(item.procPath().constData(), O_RDONLY | O_CLOEXEC));
+    if (!file->isValid())
+        return ready(HelperReplies::noValue(path->failure(errno)));
+    return runs([path, file] { return readAll(file->get(), path->text(), *path); });
 }
 
 int writeAll(int fd, const QByteArray& data)
@@ -246,11 +291,10 @@ int writeAll(int fd, const QByteArray& data)
     return 0;
 }
 
-// The file to write: the existing one, never a link or a special file, or
-// a new one made in its folder.
-UniqueFd openForWriting(const HelperPath& path, QString& failure)
+// The file to write: the existing one, opened when the work runs (its
+// content stays until then), or a new one made in its folder.
+UniqueFd openForWriting(const HelperPath& path, const OpenItem& item, QString& failure)
 {
-    const OpenItem item = openItem(path);
     if (item.error == ENOENT) {
         UniqueFd created(openat(path.parent.get(), path.name.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -258,46 +302,45 @@ UniqueFd openForWriting(const HelperPath& path, QString& failure)
             failure = path.failure(errno);
         return created;
     }
-    if (item.error || S_ISDIR(item.status.st_mode)) {
-        failure = path.failure(item.error ? item.error : EISDIR);
-        return {};
-    }
-    if (!S_ISREG(item.status.st_mode)) {
-        failure = QStringLiteral("Only files can be written: ") + path.text();
-        return {};
-    }
     UniqueFd file(open(item.procPath().constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (!file.isValid())
         failure = path.failure(errno);
     return file;
 }
 
-QCborArray writeFile(const QByteArray& rawPath, const QByteArray& data, mode_t permissions)
+Prepared writeFile(const QByteArray& rawPath, const QByteArray& data, mode_t permissions)
 {
-    const HelperPath path = HelperPath::open(rawPath);
-    if (const auto refused = precheck(path, {}))
-        return *refused;
-    QString failure;
-    const UniqueFd file = openForWriting(path, failure);
-    if (!file.isValid())
-        return HelperReplies::failed(failure);
-    if (const int error = writeAll(file.get(), data))
-        return HelperReplies::failed(path.failure(error));
-    if (permissions && fchmod(file.get(), permissions) != 0)
-        return HelperReplies::failed(path.failure(errno));
-    return HelperReplies::done();
+    auto path = std::make_shared<HelperPath>(HelperPath::open(rawPath));
+    if (const auto refused = precheck(*path, {}))
+        return ready(*refused);
+    auto item = std::make_shared<OpenItem>(openItem(*path));
+    if ((item->error && item->error != ENOENT) || (!item->error && S_ISDIR(item->status.st_mode)))
+        return ready(HelperReplies::failed(path->failure(item->error ? item->error : EISDIR)));
+    if (!item->error && !S_ISREG(item->status.st_mode))
+        return ready(HelperReplies::failed(QStringLiteral("Only files can be written: ") + path->text()));
+    return runs([path, item, data, permissions] {
+        QString failure;
+        const UniqueFd file = openForWriting(*path, *item, failure);
+        if (!file.isValid())
+            return HelperReplies::failed(failure);
+        if (const int error = writeAll(file.get(), data))
+            return HelperReplies::failed(path->failure(error));
+        if (permissions && fchmod(file.get(), permissions) != 0)
+            return HelperReplies::failed(path->failure(errno));
+        return HelperReplies::done();
+    });
 }
 
 // The item whose attributes or ACL are read or changed, opened without
 // following it; `failure` tells why it could not be.
-OpenItem openForMetadata(const QByteArray& rawPath, QString& failure)
+std::shared_ptr<OpenItem> openForMetadata(const QByteArray& rawPath, QString& failure)
 {
     const HelperPath path = HelperPath::open(rawPath);
-    OpenItem item = openItem(path);
+    auto item = std::make_shared<OpenItem>(openItem(path));
     if (!path.refusal.isEmpty())
         failure = path.refusal;
-    else if (item.error)
-        failure = systemText(item.error);
+    else if (item->error)
+        failure = systemText(item->error);
     return item;
 }
 
@@ -306,86 +349,98 @@ QByteArray attributeName(const QString& name)
     return "user." + name.toUtf8();
 }
 
-QCborArray getAttribute(const QByteArray& rawPath, const QString& name)
+Prepared getAttribute(const QByteArray& rawPath, const QString& name)
 {
     QString failure;
-    const OpenItem item = openForMetadata(rawPath, failure);
+    const auto item = openForMetadata(rawPath, failure);
     if (!failure.isEmpty())
-        return HelperReplies::noValue(failure);
-    const QByteArray file = item.procPath();
-    const QByteArray key = attributeName(name);
-    const ssize_t size = getxattr(file.constData(), key.constData(), nullptr, 0);
-    if (size < 0)
-        return HelperReplies::noValue(systemText(errno));
-    QByteArray value(size, '\0');
-    const ssize_t read = getxattr(file.constData(), key.constData(), value.data(), value.size());
-    if (read < 0)
-        return HelperReplies::noValue(systemText(errno));
-    value.truncate(read);
-    return HelperReplies::value(value);
+        return ready(HelperReplies::noValue(failure));
+    return runs([item, name] {
+        const QByteArray file = item->procPath();
+        const QByteArray key = attributeName(name);
+        const ssize_t size = getxattr(file.constData(), key.constData(), nullptr, 0);
+        if (size < 0)
+            return HelperReplies::noValue(systemText(errno));
+        QByteArray value(size, '\0');
+        const ssize_t read = getxattr(file.constData(), key.constData(), value.data(), value.size());
+        if (read < 0)
+            return HelperReplies::noValue(systemText(errno));
+        value.truncate(read);
+        return HelperReplies::value(value);
+    });
 }
 
 // Sets (or with no value removes) a user attribute of the item itself.
-QCborArray changeAttribute(const QByteArray& rawPath, const QString& name,
-                           const std::optional<QByteArray>& value)
+Prepared changeAttribute(const QByteArray& rawPath, const QString& name,
+                         const std::optional<QByteArray>& value)
 {
     QString failure;
-    const OpenItem item = openForMetadata(rawPath, failure);
+    const auto item = openForMetadata(rawPath, failure);
     if (!failure.isEmpty())
-        return HelperReplies::failed(failure);
-    const QByteArray file = item.procPath();
-    const QByteArray key = attributeName(name);
-    const int result = value
-        ? setxattr(file.constData(), key.constData(), value->constData(), value->size(), 0)
-        : removexattr(file.constData(), key.constData());
-    return result == 0 ? HelperReplies::done() : HelperReplies::failed(systemText(errno));
+        return ready(HelperReplies::failed(failure));
+    return runs([item, name, value] {
+        const QByteArray file = item->procPath();
+        const QByteArray key = attributeName(name);
+        const int result = value
+            ? setxattr(file.constData(), key.constData(), value->constData(), value->size(), 0)
+            : removexattr(file.constData(), key.constData());
+        return result == 0 ? HelperReplies::done() : HelperReplies::failed(systemText(errno));
+    });
 }
 
-QCborArray getACL(const QByteArray& rawPath)
+Prepared getACL(const QByteArray& rawPath)
 {
     QString failure;
-    const OpenItem item = openForMetadata(rawPath, failure);
+    const auto item = openForMetadata(rawPath, failure);
     if (!failure.isEmpty())
-        return HelperReplies::noValue(failure);
-    const acl_t acl = acl_get_file(item.procPath().constData(), ACL_TYPE_ACCESS);
-    if (!acl)
-        return HelperReplies::noValue(systemText(errno));
-    char* text = acl_to_text(acl, nullptr);
-    const QCborArray reply = text ? HelperReplies::value(QString::fromUtf8(text))
-                                  : HelperReplies::noValue(QStringLiteral("Failed to convert ACL to text"));
-    acl_free(text);
-    acl_free(acl);
-    return reply;
+        return ready(HelperReplies::noValue(failure));
+    return runs([item] {
+        const acl_t acl = acl_get_file(item->procPath().constData(), ACL_TYPE_ACCESS);
+        if (!acl)
+            return HelperReplies::noValue(systemText(errno));
+        char* text = acl_to_text(acl, nullptr);
+        const QCborArray reply = text
+            ? HelperReplies::value(QString::fromUtf8(text))
+            : HelperReplies::noValue(QStringLiteral("Failed to convert ACL to text"));
+        acl_free(text);
+        acl_free(acl);
+        return reply;
+    });
 }
 
-QCborArray setACL(const QByteArray& rawPath, const QString& aclText)
+Prepared setACL(const QByteArray& rawPath, const QString& aclText)
 {
-    const acl_t acl = acl_from_text(aclText.toUtf8().constData());
+    const std::shared_ptr<void> acl(acl_from_text(aclText.toUtf8().constData()), acl_free);
     if (!acl)
-        return HelperReplies::failed(QStringLiteral("Invalid ACL string"));
+        return ready(HelperReplies::failed(QStringLiteral("Invalid ACL string")));
     QString failure;
-    const OpenItem item = openForMetadata(rawPath, failure);
-    QCborArray reply = HelperReplies::done();
+    const auto item = openForMetadata(rawPath, failure);
     if (!failure.isEmpty())
-        reply = HelperReplies::failed(failure);
-    else if (acl_set_file(item.procPath().constData(), ACL_TYPE_ACCESS, acl) != 0)
-        reply = HelperReplies::failed(systemText(errno));
-    acl_free(acl);
-    return reply;
+        return ready(HelperReplies::failed(failure));
+    return runs([item, acl] {
+        if (acl_set_file(item->procPath().constData(), ACL_TYPE_ACCESS, acl_t(acl.get())) != 0)
+            return HelperReplies::failed(systemText(errno));
+        return HelperReplies::done();
+    });
 }
 
 }  // namespace
 
-QCborArray HelperOperations::perform(const HelperRequest& request, const HelperTree::Cancelled& cancelled)
+QString HelperOperations::tooDeep(const QByteArray& path, const QString& done)
+{
+    return QString::fromUtf8(path) + QStringLiteral(" is nested too deeply: nothing was ") + done;
+}
+
+HelperPreparedRequest HelperOperations::prepare(const HelperRequest& request)
 {
     const HelperRequest& r = request;
     switch (request.op) {
-    case HelperOp::getVersion: return {HelperConstants::helperVersion};
-    case HelperOp::getStatus: return getStatus();
+    case HelperOp::getVersion: return ready({HelperConstants::helperVersion});
+    case HelperOp::getStatus: return ready(getStatus());
     case HelperOp::chown: return changeOwner(r.path(0), r.number(1), r.number(2), r.flag(3));
     case HelperOp::chmod: return changeMode(r.path(0), mode_t(r.number(1)), r.flag(2));
-    case HelperOp::copyItem: return HelperTransfer::copyItem(r.path(0), r.path(1), r.flag(2), cancelled);
-    case HelperOp::moveItem: return HelperTransfer::moveItem(r.path(0), r.path(1), r.flag(2), cancelled);
+    case HelperOp::copyItem: return HelperTransfer::prepareCopy(r.path(0), r.path(1), r.flag(2));
+    case HelperOp::moveItem: return HelperTransfer::prepareMove(r.path(0), r.path(1), r.flag(2));
     case HelperOp::removeItem: return removeItem(r.path(0));
     case HelperOp::createDirectory: return createDirectory(r.path(0), mode_t(r.number(1)), r.flag(2));
     case HelperOp::createSymlink: return createSymlink(r.bytes(0), r.path(1));
@@ -397,5 +452,5 @@ QCborArray HelperOperations::perform(const HelperRequest& request, const HelperT
     case HelperOp::getACL: return getACL(r.path(0));
     case HelperOp::setACL: return setACL(r.path(0), r.text(1));
     }
-    return HelperReplies::failed(QStringLiteral("Unknown operation"));
+    return ready(HelperReplies::failed(QStringLiteral("Unknown operation")));
 }

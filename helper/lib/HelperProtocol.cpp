@@ -72,3 +72,15 @@ bool HelperProtocol::needsAuthorisation(HelperOp op)
 {
     return op != HelperOp::getVersion && op != HelperOp::getStatus;
 }
+
+QStringList HelperProtocol::argumentNames(const QString& selector)
+{
+    QStringList names = selector.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    names.removeLast();
+    if (!names.isEmpty()) {
+        QString first = names.first().mid(names.first().indexOf(QStringLiteral("With")) + 4);
+        first[0] = first.at(0).toLower();
+        names.first() = first;
+    }
+    return names;
+}

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The sixteen operations the helper serves, in declaration order. A request
 // names one by its selector and carries its arguments in selector order.
@@ -44,5 +45,8 @@ const HelperOperation& operation(HelperOp op);
 const HelperOperation* find(const QString& selector);
 // Whether polkit is asked before the operation runs.
 bool needsAuthorisation(HelperOp op);
+// The argument names of a selector: "chownWithPath:uid:gid:recursive:reply:"
+// gives path, uid, gid, recursive.
+QStringList argumentNames(const QString& selector);
 
 }  // namespace HelperProtocol

@@ -88,6 +88,13 @@ Ends openEnds(const QByteArray& source, const QByteArray& destination, bool over
     return ends;
 }
 
+// Whether a copy of the source can hold a descriptor per level at both ends.
+bool fitsWhole(const Ends& ends)
+{
+    return HelperTree::fitsDescriptors(ends.source.parent.get(), ends.source.name,
+                                       HelperTree::copyDescriptorsPerLevel);
+}
+
 QByteArray temporaryName()
 {
     return ".quillmast-helper-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
@@ -131,28 +138,39 @@ QCborArray copyInto(const Ends& ends, bool overwrite, const HelperTree::Cancelle
 
 }  // namespace
 
-QCborArray HelperTransfer::copyItem(const QByteArray& source, const QByteArray& destination, bool overwrite,
-                                    const HelperTree::Cancelled& cancelled)
+HelperPreparedRequest HelperTransfer::prepareCopy(const QByteArray& source, const QByteArray& destination,
+                                                  bool overwrite)
 {
-    const Ends ends = openEnds(source, destination, overwrite);
-    return ends.refusal.isEmpty() ? copyInto(ends, overwrite, cancelled) : ends.refusal;
+    auto ends = std::make_shared<Ends>(openEnds(source, destination, overwrite));
+    if (!ends->refusal.isEmpty())
+        return {ends->refusal, {}};
+    if (!fitsWhole(*ends))
+        return {HelperReplies::failed(HelperOperations::tooDeep(source, QStringLiteral("copied"))), {}};
+    return {std::nullopt, [ends, overwrite](const HelperTree::Cancelled& cancelled) {
+                return copyInto(*ends, overwrite, cancelled);
+            }};
 }
 
-QCborArray HelperTransfer::moveItem(const QByteArray& source, const QByteArray& destination, bool overwrite,
-                                    const HelperTree::Cancelled& cancelled)
+HelperPreparedRequest HelperTransfer::prepareMove(const QByteArray& source, const QByteArray& destination,
+                                                  bool overwrite)
 {
-    const Ends ends = openEnds(source, destination, overwrite);
-    if (!ends.refusal.isEmpty())
-        return ends.refusal;
-    const HelperPath& from = ends.source;
-    int error = 0;
-    const QString moved = place(from.parent.get(), from.name, from.path, ends, overwrite, error);
-    if (error != EXDEV)
-        return moved.isEmpty() ? HelperReplies::done() : HelperReplies::failed(moved);
-    // Across file systems: a copy, then the source goes.
-    const QCborArray copied = copyInto(ends, overwrite, cancelled);
-    if (!copied.at(0).toBool())
-        return copied;
-    const QString failure = HelperTree::remove(from.parent.get(), from.name, from.path);
-    return failure.isEmpty() ? copied : HelperReplies::failed(failure);
+    auto ends = std::make_shared<Ends>(openEnds(source, destination, overwrite));
+    if (!ends->refusal.isEmpty())
+        return {ends->refusal, {}};
+    return {std::nullopt, [ends, overwrite](const HelperTree::Cancelled& cancelled) {
+                const HelperPath& from = ends->source;
+                int error = 0;
+                const QString moved = place(from.parent.get(), from.name, from.path, *ends, overwrite, error);
+                if (error != EXDEV)
+                    return moved.isEmpty() ? HelperReplies::done() : HelperReplies::failed(moved);
+                // Across file systems: a copy, then the source goes.
+                if (!fitsWhole(*ends))
+                    return HelperReplies::failed(
+                        HelperOperations::tooDeep(from.path, QStringLiteral("moved")));
+                const QCborArray copied = copyInto(*ends, overwrite, cancelled);
+                if (!copied.at(0).toBool())
+                    return copied;
+                const QString failure = HelperTree::remove(from.parent.get(), from.name, from.path);
+                return failure.isEmpty() ? copied : HelperReplies::failed(failure);
+            }};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helper/lib/HelperTree.h"
+#include "helper/lib/HelperOperations.h"
 
 #include <QCborArray>
 
@@ -9,9 +9,8 @@
 // survives any failure before the rename.
 namespace HelperTransfer {
 
-QCborArray copyItem(const QByteArray& source, const QByteArray& destination, bool overwrite,
-                    const HelperTree::Cancelled& cancelled);
-QCborArray moveItem(const QByteArray& source, const QByteArray& destination, bool overwrite,
-                    const HelperTree::Cancelled& cancelled);
+// Both ends opened and checked; the work copies or moves between them.
+HelperPreparedRequest prepareCopy(const QByteArray& source, const QByteArray& destination, bool overwrite);
+HelperPreparedRequest prepareMove(const QByteArray& source, const QByteArray& destination, bool overwrite);
 
 }  // namespace HelperTransfer

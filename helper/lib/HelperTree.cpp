@@ -5,10 +5,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -250,7 +253,79 @@ QString copyLink(int parentFd, const QByteArray& name, const struct stat& status
     return {};
 }
 
+// Descriptors a walk needs beside its levels: the listings, the files of a
+// copy, other connections' work.
+constexpr int descriptorReserve = 64;
+
+int openDescriptors()
+{
+    QList<QByteArray> names;
+    const UniqueFd folder(open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    listNames(folder.get(), names);
+    return int(names.size());
+}
+
+// The folders among a folder's entries, by the type the listing gives.
+QList<QByteArray> folderNames(int folderFd)
+{
+    QList<QByteArray> folders;
+    const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
+        return folders;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat status
+        {
+        };
+        if (entry->d_type == DT_DIR
+            || (entry->d_type == DT_UNKNOWN
+                && fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(status.st_mode)))
+            folders.append(name);
+    }
+    closedir(dir);
+    return folders;
+}
+
+// Whether the folders below `folderFd` nest no more than `levelsLeft` deep;
+// the walk holds one descriptor per level, as the work would.
+bool nestsWithin(int folderFd, dev_t device, int levelsLeft)
+{
+    for (const QByteArray& name : folderNames(folderFd)) {
+        if (levelsLeft <= 0)
+            return false;
+        int error = 0;
+        const UniqueFd child = enter(folderFd, name, device, error);
+        if (error == EMFILE || error == ENFILE)
+            return false;
+        if (child.isValid() && !nestsWithin(child.get(), device, levelsLeft - 1))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool HelperTree::fitsDescriptors(int parentFd, const QByteArray& name, int perLevel)
+{
+    struct stat status
+    {
+    };
+    if (fstatat(parentFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode))
+        return true;
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const qint64 free = qint64(limit.rlim_cur) - openDescriptors() - descriptorReserve;
+    const UniqueFd folder(openat(parentFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return folder.isValid() && free > perLevel
+        && nestsWithin(folder.get(), status.st_dev, int(std::min<qint64>(free / perLevel, INT_MAX)) - 1);
+}
 
 QByteArray HelperTree::findMountPoint(int parentFd, const QByteArray& name, const QByteArray& path)
 {

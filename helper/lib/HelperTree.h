@@ -19,6 +19,16 @@ using Cancelled = std::function<bool()>;
 // followed); answers 0 or an errno.
 using Change = std::function<int(int fd, const struct stat& status)>;
 
+// Descriptors each folder level of a walk holds open while it works below.
+inline constexpr int removeDescriptorsPerLevel = 1;
+inline constexpr int changeDescriptorsPerLevel = 1;
+inline constexpr int copyDescriptorsPerLevel = 3;
+
+// Whether the tree at the item can be walked whole, each folder level
+// holding `perLevel` descriptors, within those the process may still open:
+// a walk that ran out of them half-way would leave its work half done.
+bool fitsDescriptors(int parentFd, const QByteArray& name, int perLevel);
+
 // The path of the first mount point at or below the item; empty when the
 // tree lies on one mount.
 QByteArray findMountPoint(int parentFd, const QByteArray& name, const QByteArray& path);

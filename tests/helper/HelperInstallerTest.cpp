@@ -78,9 +78,11 @@ TEST_F(HelperInstallerTest, WritesItselfItsUnitsAndItsPolicyOwnedByRoot)
     }
     QFile service(m_root + HelperInstaller::unitFolder + QStringLiteral("/com.quillmast.helper.service"));
     ASSERT_TRUE(service.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(
-        service.readAll().contains("ExecStart=\"/usr/local/libexec/com.quillmast.helper\" --serve --client \""
-                                   + QFile::encodeName(QFileInfo(m_client).canonicalFilePath()) + '"'));
+    const QByteArray unit = service.readAll();
+    EXPECT_TRUE(unit.contains("ExecStart=\"/usr/local/libexec/com.quillmast.helper\" --serve --client \""
+                              + QFile::encodeName(QFileInfo(m_client).canonicalFilePath()) + '"'));
+    // Its journal of root's acts goes where sudo's and polkit's go.
+    EXPECT_TRUE(unit.contains("\nSyslogFacility=authpriv\n"));
     EXPECT_TRUE(QFileInfo(m_root + HelperInstaller::unitFolder
                           + QStringLiteral("/sockets.target.wants/com.quillmast.helper.socket"))
                     .isSymLink());

@@ -71,7 +71,8 @@ protected:
         HelperOp op, const QCborArray& arguments,
         const HelperTree::Cancelled& cancelled = [] { return false; })
     {
-        return ::HelperOperations::perform(HelperRequest{1, op, arguments}, cancelled);
+        const HelperPreparedRequest prepared = ::HelperOperations::prepare(HelperRequest{1, op, arguments});
+        return prepared.reply ? *prepared.reply : prepared.work(cancelled);
     }
     QByteArray at(const QString& relative) { return bytes(m_dir(relative)); }
     // The temp folder as only root may change it, so that root's links in it count.

@@ -15,12 +15,17 @@ JS_EXPORT void JSContextGroupClearExecutionTimeLimit(JSContextGroupRef group);
 
 // Called after each garbage collection of the group's heap; it must not read the heap.
 typedef void (*JSHeapFinalizer)(JSContextGroupRef group, void* userData);
-JS_EXPORT void JSContextGroupAddHeapFinalizer(JSContextGroupRef group, JSHeapFinalizer finalizer, void* userData);
+JS_EXPORT void JSContextGroupAddHeapFinalizer(JSContextGroupRef group, JSHeapFinalizer finalizer,
+                                              void* userData);
 JS_EXPORT void JSContextGroupRemoveHeapFinalizer(JSContextGroupRef group, JSHeapFinalizer finalizer,
                                                  void* userData);
 
 // An object describing the heap of ctx's group ("heapCapacity", "extraMemorySize", ...).
 JS_EXPORT JSObjectRef JSGetMemoryUsageStatistics(JSContextRef ctx);
+
+// Collects the whole heap of ctx's group now; tests force it where a value
+// the collector cannot see would be lost.
+JS_EXPORT void JSSynchronousGarbageCollectForDebugging(JSContextRef ctx);
 
 // Calls function with (promise, reason) for each rejection no handler took.
 JS_EXPORT void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef ctx, JSObjectRef function,

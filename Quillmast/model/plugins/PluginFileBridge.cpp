@@ -29,7 +29,8 @@ ValueMaker textValue(const QString& text)
 
 ValueMaker mapValue(const QVariantMap& map)
 {
-    const QString json = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+    const QString json
+        = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
     return [json](JSContextRef ctx) -> JSValueRef {
         const ScriptValues::String text(json);
         return JSValueMakeFromJSONString(ctx, text.get());
@@ -42,7 +43,8 @@ QStringList rootsToSkip(const QString& start)
 {
     QStringList roots = PluginPathPolicy::restrictedRoots();
     const QString lower = start.toLower();
-    roots.removeIf([&](const QString& root) { return lower == root || lower.startsWith(root + QLatin1Char('/')); });
+    roots.removeIf(
+        [&](const QString& root) { return lower == root || lower.startsWith(root + QLatin1Char('/')); });
     return roots;
 }
 
@@ -97,19 +99,11 @@ QString watchEventType(const InotifyWatcher::Delivery& delivery, const QString& 
             continue;
         }
         switch (event.kind) {
-        case FileSystemEvent::Kind::deleted:
-            deleted = true;
-            break;
-        case FileSystemEvent::Kind::renamed:
-            renamed = true;
-            break;
+        case FileSystemEvent::Kind::deleted: deleted = true; break;
+        case FileSystemEvent::Kind::renamed: renamed = true; break;
         case FileSystemEvent::Kind::modified:
-        case FileSystemEvent::Kind::created:
-            written = true;
-            break;
-        case FileSystemEvent::Kind::attributesChanged:
-            attributes = true;
-            break;
+        case FileSystemEvent::Kind::created: written = true; break;
+        case FileSystemEvent::Kind::attributesChanged: attributes = true; break;
         }
     }
     if (deleted)
@@ -141,12 +135,14 @@ PluginFileBridge::~PluginFileBridge()
 void PluginFileBridge::install(JSContextRef ctx, JSObjectRef fs)
 {
     const auto bridges = m_bridges.lock();
-    if (!bridges || (!bridges->holds(Permission::fileSystemRead) && !bridges->holds(Permission::fileSystemWrite)))
+    if (!bridges
+        || (!bridges->holds(Permission::fileSystemRead) && !bridges->holds(Permission::fileSystemWrite)))
         return;
     m_mailbox = CompletionMailbox::create(bridges->receiver());
     using namespace PluginFileAccess;
-    addPromiseFunction(ctx, fs, "read", Permission::fileSystemRead, false,
-                       [](const QString& path) { return textValue(QString::fromLatin1(read(path).toBase64())); });
+    addPromiseFunction(ctx, fs, "read", Permission::fileSystemRead, false, [](const QString& path) {
+        return textValue(QString::fromLatin1(read(path).toBase64()));
+    });
     addPromiseFunction(ctx, fs, "readText", Permission::fileSystemRead, false,
                        [](const QString& path) { return textValue(readText(path)); });
     // write is added below: its data decides how it writes.
@@ -154,10 +150,11 @@ void PluginFileBridge::install(JSContextRef ctx, JSObjectRef fs)
                        [](const QString& path) { return statValue(PluginFileAccess::stat(path)); });
     addPromiseFunction(ctx, fs, "ls", Permission::fileSystemRead, false,
                        [](const QString& path) { return listValue(list(path)); });
-    addPromiseFunction(ctx, fs, "exists", Permission::fileSystemRead, false, [](const QString& path) -> ValueMaker {
-        const bool found = PluginFileAccess::exists(path);
-        return [found](JSContextRef context) { return JSValueMakeBoolean(context, found); };
-    });
+    addPromiseFunction(
+        ctx, fs, "exists", Permission::fileSystemRead, false, [](const QString& path) -> ValueMaker {
+            const bool found = PluginFileAccess::exists(path);
+            return [found](JSContextRef context) { return JSValueMakeBoolean(context, found); };
+        });
     addPromiseFunction(ctx, fs, "mkdir", Permission::fileSystemWrite, false, [](const QString& path) {
         makeFolder(path);
         return undefinedValue();
@@ -174,120 +171,142 @@ void PluginFileBridge::install(JSContextRef ctx, JSObjectRef fs)
                        [](const QString& path) { return mapValue(PluginNative::metadata(path)); });
 
     std::weak_ptr<PluginBridges> weak = m_bridges;
-    ScriptValues::set(ctx, fs, "hash",
-                      ScriptValues::function(ctx, [this, weak](JSContextRef context, JSObjectRef, size_t count,
-                                                               const JSValueRef arguments[], JSValueRef* exception) -> JSValueRef {
-                          const auto self = weak.lock();
-                          if (!self)
-                              return nullptr;
-                          if (!self->holds(Permission::fileSystemRead))
-                              return self->createRejectedPromise(context, QStringLiteral("Permission denied: fileSystem.read"));
-                          const QString path = count > 0 ? self->context()->text(arguments[0]).value_or(QString()) : QString();
-                          QString algorithm = QStringLiteral("sha256");
-                          if (count > 1 && JSValueIsString(context, arguments[1]))
-                              algorithm = self->context()->text(arguments[1]).value_or(QString()).toLower();
-                          if (self->context()->throwIfStopped(context, exception))
-                              return nullptr;
-                          if (!PluginPathPolicy::allowedPluginPath(path, false))
-                              return self->createRejectedPromise(context, kAccessDenied);
-                          if (!PluginNative::hashAlgorithms().contains(algorithm))
-                              return self->createRejectedPromise(
-                                  context, QStringLiteral("Unsupported algorithm ") + algorithm
-                                      + QStringLiteral(" (use sha256, sha1, md5, sha384 or sha512)"));
-                          return submit(*self, context, path, false, [algorithm](const QString& canonical) {
-                              return textValue(PluginNative::hash(canonical, algorithm));
-                          });
-                      }));
-    ScriptValues::set(ctx, fs, "write",
-                      ScriptValues::function(ctx, [this, weak](JSContextRef context, JSObjectRef, size_t count,
-                                                               const JSValueRef arguments[], JSValueRef* exception) -> JSValueRef {
-                          const auto self = weak.lock();
-                          if (!self)
-                              return nullptr;
-                          if (!self->holds(Permission::fileSystemWrite))
-                              return self->createRejectedPromise(context, QStringLiteral("Permission denied: fileSystem.write"));
-                          const ScriptGuard& guard = *self->context();
-                          const QString path = count > 0 ? self->context()->text(arguments[0]).value_or(QString()) : QString();
-                          JSValueRef data = count > 1 ? arguments[1] : JSValueMakeUndefined(context);
-                          const bool isText = JSValueIsString(context, data);
-                          const QString dataText = self->context()->text(data).value_or(QString());
-                          if (self->context()->throwIfStopped(context, exception) || guard.stopped() != ScriptGuard::Stop::none)
-                              return nullptr;
-                          if (isText) {
-                              return submit(*self, context, path, false, [dataText](const QString& canonical) {
-                                  PluginFileAccess::writeText(canonical, dataText);
-                                  return undefinedValue();
-                              });
-                          }
-                          const auto decoded = QByteArray::fromBase64Encoding(dataText.toLatin1(),
-                                                                              QByteArray::AbortOnBase64DecodingErrors);
-                          const bool valid = decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok
-                              && !dataText.contains(QLatin1Char('\n')) && dataText.toLatin1() == dataText.toUtf8();
-                          const QByteArray bytes = decoded.decoded;
-                          return submit(*self, context, path, false, [valid, bytes](const QString& canonical) {
-                              // Data that is not Base64 writes nothing and is not reported.
-                              if (valid)
-                                  PluginFileAccess::writeBytes(canonical, bytes);
-                              return undefinedValue();
-                          });
-                      }));
+    ScriptValues::set(
+        ctx, fs, "hash",
+        ScriptValues::function(
+            ctx,
+            [this, weak](JSContextRef context, JSObjectRef, size_t count, const JSValueRef arguments[],
+                         JSValueRef* exception) -> JSValueRef {
+                const auto self = weak.lock();
+                if (!self)
+                    return nullptr;
+                if (!self->holds(Permission::fileSystemRead))
+                    return self->createRejectedPromise(context,
+                                                       QStringLiteral("Permission denied: fileSystem.read"));
+                const QString path
+                    = count > 0 ? self->context()->text(arguments[0]).value_or(QString()) : QString();
+                QString algorithm = QStringLiteral("sha256");
+                if (count > 1 && JSValueIsString(context, arguments[1]))
+                    algorithm = self->context()->text(arguments[1]).value_or(QString()).toLower();
+                if (self->context()->throwIfStopped(context, exception))
+                    return nullptr;
+                if (!PluginPathPolicy::allowedPluginPath(path, false))
+                    return self->createRejectedPromise(context, kAccessDenied);
+                if (!PluginNative::hashAlgorithms().contains(algorithm))
+                    return self->createRejectedPromise(
+                        context,
+                        QStringLiteral("Unsupported algorithm ") + algorithm
+                            + QStringLiteral(" (use sha256, sha1, md5, sha384 or sha512)"));
+                return submit(*self, context, path, {}, [algorithm](const QString& canonical) {
+                    return textValue(PluginNative::hash(canonical, algorithm));
+                });
+            }));
+    ScriptValues::set(
+        ctx, fs, "write",
+        ScriptValues::function(
+            ctx,
+            [this, weak](JSContextRef context, JSObjectRef, size_t count, const JSValueRef arguments[],
+                         JSValueRef* exception) -> JSValueRef {
+                const auto self = weak.lock();
+                if (!self)
+                    return nullptr;
+                if (!self->holds(Permission::fileSystemWrite))
+                    return self->createRejectedPromise(context,
+                                                       QStringLiteral("Permission denied: fileSystem.write"));
+                const ScriptGuard& guard = *self->context();
+                const QString path
+                    = count > 0 ? self->context()->text(arguments[0]).value_or(QString()) : QString();
+                JSValueRef data = count > 1 ? arguments[1] : JSValueMakeUndefined(context);
+                const bool isText = JSValueIsString(context, data);
+                const QString dataText = self->context()->text(data).value_or(QString());
+                if (self->context()->throwIfStopped(context, exception)
+                    || guard.stopped() != ScriptGuard::Stop::none)
+                    return nullptr;
+                if (isText) {
+                    return submit(*self, context, path, {false, true}, [dataText](const QString& canonical) {
+                        PluginFileAccess::writeText(canonical, dataText);
+                        return undefinedValue();
+                    });
+                }
+                const auto decoded = QByteArray::fromBase64Encoding(dataText.toLatin1(),
+                                                                    QByteArray::AbortOnBase64DecodingErrors);
+                const bool valid = decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok
+                    && !dataText.contains(QLatin1Char('\n')) && dataText.toLatin1() == dataText.toUtf8();
+                const QByteArray bytes = decoded.decoded;
+                return submit(*self, context, path, {false, true}, [valid, bytes](const QString& canonical) {
+                    // Data that is not Base64 writes nothing and is not reported.
+                    if (valid)
+                        PluginFileAccess::writeBytes(canonical, bytes);
+                    return undefinedValue();
+                });
+            }));
     ScriptValues::set(ctx, fs, "watch",
-                      ScriptValues::function(ctx, [this, weak](JSContextRef context, JSObjectRef, size_t count,
-                                                               const JSValueRef arguments[], JSValueRef* exception) -> JSValueRef {
-                          const auto self = weak.lock();
-                          if (!self)
-                              return nullptr;
-                          JSValueRef id = watch(*self, context, count, arguments);
-                          self->context()->throwIfStopped(context, exception);
-                          return id;
-                      }));
-    ScriptValues::set(ctx, fs, "unwatch",
-                      ScriptValues::function(ctx, [this, weak](JSContextRef, JSObjectRef, size_t count,
-                                                               const JSValueRef arguments[], JSValueRef*) -> JSValueRef {
-                          const auto self = weak.lock();
-                          if (!self || count == 0)
-                              return nullptr;
-                          if (const auto id = self->context()->text(arguments[0]))
-                              unwatch(*id);
-                          return nullptr;
-                      }));
+                      ScriptValues::function(ctx,
+                                             [this, weak](JSContextRef context, JSObjectRef, size_t count,
+                                                          const JSValueRef arguments[],
+                                                          JSValueRef* exception) -> JSValueRef {
+                                                 const auto self = weak.lock();
+                                                 if (!self)
+                                                     return nullptr;
+                                                 JSValueRef id = watch(*self, context, count, arguments);
+                                                 self->context()->throwIfStopped(context, exception);
+                                                 return id;
+                                             }));
+    ScriptValues::set(
+        ctx, fs, "unwatch",
+        ScriptValues::function(ctx,
+                               [this, weak](JSContextRef, JSObjectRef, size_t count,
+                                            const JSValueRef arguments[], JSValueRef*) -> JSValueRef {
+                                   const auto self = weak.lock();
+                                   if (!self || count == 0)
+                                       return nullptr;
+                                   if (const auto id = self->context()->text(arguments[0]))
+                                       unwatch(*id);
+                                   return nullptr;
+                               }));
 }
 
-void PluginFileBridge::addPromiseFunction(JSContextRef ctx, JSObjectRef fs, const char* name, Permission needed,
-                                          bool deleting, Operation operation)
+void PluginFileBridge::addPromiseFunction(JSContextRef ctx, JSObjectRef fs, const char* name,
+                                          Permission needed, bool deleting, Operation operation)
 {
     std::weak_ptr<PluginBridges> weak = m_bridges;
     ScriptValues::set(
         ctx, fs, name,
-        ScriptValues::function(ctx, [this, weak, needed, deleting, operation](JSContextRef context, JSObjectRef, size_t count,
-                                                                              const JSValueRef arguments[],
-                                                                              JSValueRef* exception) -> JSValueRef {
-            const auto self = weak.lock();
-            if (!self)
-                return nullptr;
-            if (!self->holds(needed))
-                return self->createRejectedPromise(context, QStringLiteral("Permission denied: ") + Permissions::rawValue(needed));
-            const QString path = count > 0 ? self->context()->text(arguments[0]).value_or(QString()) : QString();
-            if (self->context()->throwIfStopped(context, exception))
-                return nullptr;
-            return submit(*self, context, path, deleting, operation);
-        }));
+        ScriptValues::function(
+            ctx,
+            [this, weak, needed, deleting, operation](JSContextRef context, JSObjectRef, size_t count,
+                                                      const JSValueRef arguments[],
+                                                      JSValueRef* exception) -> JSValueRef {
+                const auto self = weak.lock();
+                if (!self)
+                    return nullptr;
+                if (!self->holds(needed))
+                    return self->createRejectedPromise(
+                        context, QStringLiteral("Permission denied: ") + Permissions::rawValue(needed));
+                const QString path
+                    = count > 0 ? self->context()->text(arguments[0]).value_or(QString()) : QString();
+                if (self->context()->throwIfStopped(context, exception))
+                    return nullptr;
+                return submit(*self, context, path, {deleting, needed == Permission::fileSystemWrite},
+                              operation);
+            }));
 }
 
-JSValueRef PluginFileBridge::submit(PluginBridges& bridges, JSContextRef ctx, const QString& path, bool deleting,
-                                    Operation operation)
+JSValueRef PluginFileBridge::submit(PluginBridges& bridges, JSContextRef ctx, const QString& path,
+                                    PathUse use, Operation operation)
 {
     const quint64 request = m_nextRequest++;
-    JSValueRef promise = bridges.createAsyncPromise(ctx, [&](PluginBridges::Settle resolve, PluginBridges::Settle reject) {
-        m_pending.insert(request, {std::move(resolve), std::move(reject)});
-    });
+    JSValueRef promise
+        = bridges.createAsyncPromise(ctx, [&](PluginBridges::Settle resolve, PluginBridges::Settle reject) {
+              m_pending.insert(request, {std::move(resolve), std::move(reject)});
+          });
     if (!m_pending.contains(request))
         return promise;
-    m_io.enqueue([mailbox = m_mailbox, path, deleting, operation, request, this] {
+    m_io.enqueue([mailbox = m_mailbox, path, use, operation, request, this] {
         bool fulfilled = false;
         ValueMaker value;
         try {
-            const auto canonical = PluginPathPolicy::allowedPluginPath(path, deleting);
+            const auto canonical = PluginPathPolicy::allowedPluginPath(path, use.deleting, use.writes);
             if (!canonical)
                 throw PluginFileError(kAccessDenied);
             value = operation(*canonical);
@@ -310,7 +329,8 @@ void PluginFileBridge::complete(quint64 request, bool fulfilled, const ValueMake
         settle(value);
 }
 
-JSValueRef PluginFileBridge::watch(PluginBridges& bridges, JSContextRef ctx, size_t count, const JSValueRef arguments[])
+JSValueRef PluginFileBridge::watch(PluginBridges& bridges, JSContextRef ctx, size_t count,
+                                   const JSValueRef arguments[])
 {
     if (!bridges.holds(Permission::fileSystemWatch)) {
         PluginBridges::writeLine(QStringLiteral("[Plugin] Permission denied: fileSystem.watch"));

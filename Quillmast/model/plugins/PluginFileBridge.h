@@ -23,7 +23,8 @@ class CompletionMailbox;
 class PluginFileBridge
 {
 public:
-    explicit PluginFileBridge(std::weak_ptr<PluginBridges> bridges, InotifyWatcher& watcher = InotifyWatcher::shared());
+    explicit PluginFileBridge(std::weak_ptr<PluginBridges> bridges,
+                              InotifyWatcher& watcher = InotifyWatcher::shared());
     ~PluginFileBridge();
     PluginFileBridge(const PluginFileBridge&) = delete;
     PluginFileBridge& operator=(const PluginFileBridge&) = delete;
@@ -43,9 +44,18 @@ private:
         QString path;
     };
 
-    void addPromiseFunction(JSContextRef ctx, JSObjectRef fs, const char* name, Permission needed, bool deleting,
-                            Operation operation);
-    JSValueRef submit(PluginBridges& bridges, JSContextRef ctx, const QString& path, bool deleting, Operation operation);
+    // What an operation does at its path, as the path policy asks.
+    struct PathUse
+    {
+        bool deleting = false;
+        bool writes = false;
+    };
+
+    // The functions that need "fileSystem.write" write at their path.
+    void addPromiseFunction(JSContextRef ctx, JSObjectRef fs, const char* name, Permission needed,
+                            bool deleting, Operation operation);
+    JSValueRef submit(PluginBridges& bridges, JSContextRef ctx, const QString& path, PathUse use,
+                      Operation operation);
     void complete(quint64 request, bool fulfilled, const PluginBridges::ValueMaker& value);
     JSValueRef watch(PluginBridges& bridges, JSContextRef ctx, size_t count, const JSValueRef arguments[]);
     void unwatch(const QString& id);

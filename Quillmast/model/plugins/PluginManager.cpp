@@ -29,13 +29,15 @@ namespace {
 QString alertLine(Permission permission)
 {
     return (Permissions::isHighRisk(permission) ? QStringLiteral("\u26A0\uFE0F ") : QStringLiteral("\u2022 "))
-        + Permissions::displayName(permission) + QStringLiteral(" \u2014 ") + Permissions::description(permission);
+        + Permissions::displayName(permission) + QStringLiteral(" \u2014 ")
+        + Permissions::description(permission);
 }
 
 QString moduleText(const QString& script)
 {
     return QStringLiteral("(function(exports, module) {\n    ") + script
-        + QStringLiteral("\n    return Object.keys(module.exports).length > 0 ? module.exports : exports;\n})({}, {exports: {}});");
+        + QStringLiteral("\n    return Object.keys(module.exports).length > 0 ? module.exports : "
+                         "exports;\n})({}, {exports: {}});");
 }
 
 bool isUndefinedOrNull(JSContextRef ctx, JSValueRef value)
@@ -66,11 +68,14 @@ JSValueRef fileObject(JSContextRef ctx, const FileItem& item)
 
 JSValueRef fileArray(JSContextRef ctx, const QList<FileItem>& files)
 {
-    QList<JSValueRef> values;
-    for (const FileItem& item : files)
-        values.append(fileObject(ctx, item));
-    JSValueRef array = JSObjectMakeArray(ctx, size_t(values.size()), values.constData(), nullptr);
-    return array ? array : JSValueMakeNull(ctx);
+    // Each object goes into the array as it is made: values held in a list
+    // on the heap are hidden from the collector, which may free them.
+    JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, nullptr);
+    if (!array)
+        return JSValueMakeNull(ctx);
+    for (qsizetype index = 0; index < files.size(); ++index)
+        JSObjectSetPropertyAtIndex(ctx, array, unsigned(index), fileObject(ctx, files.at(index)), nullptr);
+    return array;
 }
 
 // The item id splits at a dot that follows another character than a dot
@@ -96,8 +101,9 @@ PluginManager::PluginManager(Services services, QObject* parent)
     : QObject(parent)
     , m_defaults(services.defaults ? *services.defaults : UserDefaults::standard())
     , m_keychain(services.keychain ? *services.keychain : Keychain::shared())
-    , m_pluginsDirectory(services.pluginsDirectory.isEmpty() ? AppPaths::dataDir() + QStringLiteral("/Plugins")
-                                                             : services.pluginsDirectory)
+    , m_pluginsDirectory(services.pluginsDirectory.isEmpty()
+                             ? AppPaths::dataDir() + QStringLiteral("/Plugins")
+                             : services.pluginsDirectory)
     , m_limits(services.limits)
     , m_httpClient(services.httpClient)
 {
@@ -134,8 +140,8 @@ QCoro::Task<> PluginManager::discoverPlugins()
         Q_EMIT pluginsChanged();
         co_return;
     }
-    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+    const QStringList names
+        = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const QString path = folder.filePath(name);
         if (!QFileInfo(path).isDir())
@@ -206,12 +212,16 @@ QCoro::Task<bool> PluginManager::confirmPermissions(LoadedPlugin plugin, Permiss
     alert.style = highRisk ? AlertStyle::warning : AlertStyle::informational;
     const QString& name = plugin.manifest.name;
     if (previouslyApproved) {
-        alert.title = QStringLiteral("\u201C") + name + QStringLiteral("\u201D is asking for new permissions");
-        alert.informativeText = QStringLiteral("Its manifest changed since you last allowed it. It now also wants to:\n\n")
+        alert.title
+            = QStringLiteral("\u201C") + name + QStringLiteral("\u201D is asking for new permissions");
+        alert.informativeText
+            = QStringLiteral("Its manifest changed since you last allowed it. It now also wants to:\n\n")
             + lines.join(QLatin1Char('\n'))
-            + QStringLiteral("\n\nIf you didn\u2019t update this plugin, it may have changed itself \u2014 don\u2019t allow it.");
+            + QStringLiteral("\n\nIf you didn\u2019t update this plugin, it may have changed itself \u2014 "
+                             "don\u2019t allow it.");
     } else {
-        alert.title = QStringLiteral("Allow \u201C") + name + QStringLiteral("\u201D to run with these permissions?");
+        alert.title
+            = QStringLiteral("Allow \u201C") + name + QStringLiteral("\u201D to run with these permissions?");
         alert.informativeText = lines.join(QLatin1Char('\n'));
     }
     alert.addButton(QStringLiteral("Allow"));
@@ -266,7 +276,12 @@ void PluginManager::startScript(const QString& id)
     guard->onException = [self, id](const QString& text) {
         // After the work that is running now, as the engine's handler would.
         QMetaObject::invokeMethod(
-            self.data(), [self, id, text] { if (self) self->handlePluginError(id, text); }, Qt::QueuedConnection);
+            self.data(),
+            [self, id, text] {
+                if (self)
+                    self->handlePluginError(id, text);
+            },
+            Qt::QueuedConnection);
     };
     guard->onStopped = [self, id, weakGuard](ScriptStop why) {
         QMetaObject::invokeMethod(
@@ -318,7 +333,8 @@ void PluginManager::startScript(const QString& id)
             JSObjectRef argument = JSObjectMake(context, nullptr, nullptr);
             ScriptValues::set(context, argument, "pluginId", ScriptValues::text(context, id));
             ScriptValues::set(context, argument, "pluginPath", ScriptValues::text(context, record.directory));
-            ScriptValues::set(context, argument, "version", ScriptValues::text(context, record.manifest.version));
+            ScriptValues::set(context, argument, "version",
+                              ScriptValues::text(context, record.manifest.version));
             JSValueRef value = argument;
             return JSObjectCallAsFunction(context, function, nullptr, 1, &value, exception);
         });
@@ -360,9 +376,11 @@ void PluginManager::stopPlugin(const QString& id, const std::shared_ptr<ScriptGu
         stopped.state = PluginState::error;
         stopped.error = ScriptGuard::stopMessage(why);
         store(stopped);
-        PluginBridges::writeLine(QStringLiteral("[Plugin ERROR] ") + id + QStringLiteral(": ") + *stopped.error);
+        PluginBridges::writeLine(QStringLiteral("[Plugin ERROR] ") + id + QStringLiteral(": ")
+                                 + *stopped.error);
         if (onPluginError)
             onPluginError(stopped, *stopped.error);
+        Q_EMIT pluginStopped(id, why);
     }
 }
 
@@ -492,7 +510,8 @@ void PluginManager::removeStoredKeys(const QString& id)
     const QStringList prefixes = {QStringLiteral("plugin.") + id + QLatin1Char('.'),
                                   QStringLiteral("PluginSettings.") + id + QLatin1Char('.')};
     for (const QString& key : m_defaults.keys()) {
-        const bool ours = std::any_of(prefixes.cbegin(), prefixes.cend(), [&key](const QString& p) { return key.startsWith(p); });
+        const bool ours = std::any_of(prefixes.cbegin(), prefixes.cend(),
+                                      [&key](const QString& p) { return key.startsWith(p); });
         const bool theirs = std::any_of(others.cbegin(), others.cend(), [&key](const QString& other) {
             return key.startsWith(QStringLiteral("plugin.") + other + QLatin1Char('.'))
                 || key.startsWith(QStringLiteral("PluginSettings.") + other + QLatin1Char('.'));
@@ -538,17 +557,18 @@ QList<PluginCommandItem> PluginManager::availableCommands() const
             continue;
         for (const CommandContribution& command : *record.manifest.contributes->commands) {
             if (bridges->commandsBridge().hasCommand(command.id))
-                commands.append({command.id, command.title, command.category.value_or(record.manifest.name),
-                                 record.id});
+                commands.append(
+                    {command.id, command.title, command.category.value_or(record.manifest.name), record.id});
         }
     }
-    std::stable_sort(commands.begin(), commands.end(), [](const PluginCommandItem& a, const PluginCommandItem& b) {
-        const auto aCategory = plainTextKey(a.category);
-        const auto bCategory = plainTextKey(b.category);
-        if (aCategory != bCategory)
-            return aCategory < bCategory;
-        return plainTextKey(a.title) < plainTextKey(b.title);
-    });
+    std::stable_sort(commands.begin(), commands.end(),
+                     [](const PluginCommandItem& a, const PluginCommandItem& b) {
+                         const auto aCategory = plainTextKey(a.category);
+                         const auto bCategory = plainTextKey(b.category);
+                         if (aCategory != bCategory)
+                             return aCategory < bCategory;
+                         return plainTextKey(a.title) < plainTextKey(b.title);
+                     });
     return commands;
 }
 
@@ -669,15 +689,22 @@ void PluginManager::callQuillFunction(const QString& id, const char* object, con
         if (!callable)
             return nullptr;
         if (!JSObjectIsFunction(ctx, callable)) {
-            JSValueRef message = ScriptValues::text(ctx, QStringLiteral("quill.%1.%2 is not a function")
-                                                             .arg(QLatin1String(object), QLatin1String(function)));
+            JSValueRef message = ScriptValues::text(ctx,
+                                                    QStringLiteral("quill.%1.%2 is not a function")
+                                                        .arg(QLatin1String(object), QLatin1String(function)));
             *exception = JSObjectMakeError(ctx, 1, &message, nullptr);
             return nullptr;
         }
+        // Protected while the list alone holds them: the collector sees only the stack.
         QList<JSValueRef> values;
-        for (const QString& argument : arguments)
+        for (const QString& argument : arguments) {
             values.append(ScriptValues::text(ctx, argument));
-        return JSObjectCallAsFunction(ctx, callable, JSValueToObject(ctx, holder, nullptr), size_t(values.size()),
-                                      values.constData(), exception);
+            JSValueProtect(ctx, values.last());
+        }
+        JSValueRef result = JSObjectCallAsFunction(ctx, callable, JSValueToObject(ctx, holder, nullptr),
+                                                   size_t(values.size()), values.constData(), exception);
+        for (JSValueRef value : std::as_const(values))
+            JSValueUnprotect(ctx, value);
+        return result;
     });
 }

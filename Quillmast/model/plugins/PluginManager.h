@@ -2,9 +2,9 @@
 
 #include "Quillmast/model/plugins/ContextMenuItem.h"
 #include "Quillmast/model/plugins/LoadedPlugin.h"
+#include "Quillmast/model/plugins/Permission.h"
 #include "Quillmast/model/plugins/PluginCommandItem.h"
 #include "Quillmast/model/plugins/PluginEvent.h"
-#include "Quillmast/model/plugins/Permission.h"
 #include "Quillmast/model/plugins/ScriptLimits.h"
 
 #include <QHash>
@@ -120,9 +120,13 @@ public:
 Q_SIGNALS:
     // After any change of plugins() or isLoading().
     void pluginsChanged();
+    // After a guard stopped a plug-in's script and the plug-in was left in
+    // error: the window tells the user, who saw it hold the GUI thread.
+    void pluginStopped(const QString& id, ScriptStop why);
 
 private:
-    QCoro::Task<bool> confirmPermissions(LoadedPlugin plugin, PermissionSet permissions, bool previouslyApproved);
+    QCoro::Task<bool> confirmPermissions(LoadedPlugin plugin, PermissionSet permissions,
+                                         bool previouslyApproved);
     void startScript(const QString& id);
     void fail(const QString& id, const QString& message);
     void stopPlugin(const QString& id, const std::shared_ptr<ScriptGuard>& guard, ScriptStop why);
@@ -130,7 +134,8 @@ private:
     void store(const LoadedPlugin& plugin);
     void removeStoredKeys(const QString& id);
     std::optional<QString> contextMenuOwner(const QString& itemId) const;
-    void callQuillFunction(const QString& id, const char* object, const char* function, const QStringList& arguments);
+    void callQuillFunction(const QString& id, const char* object, const char* function,
+                           const QStringList& arguments);
 
     UserDefaults& m_defaults;
     Keychain& m_keychain;

@@ -72,6 +72,15 @@ QStringList linuxPaths()
             QStringLiteral("~/.config/microsoft-edge"),
             QStringLiteral("~/.config/autostart"),
             QStringLiteral("~/.config/systemd"),
+            QStringLiteral("~/.config/environment.d"),
+            QStringLiteral("~/.config/fish"),
+            QStringLiteral("~/.bash_login"),
+            QStringLiteral("~/.bash_logout"),
+            QStringLiteral("~/.bash_aliases"),
+            QStringLiteral("~/.xprofile"),
+            QStringLiteral("~/.xsessionrc"),
+            QStringLiteral("~/.xinitrc"),
+            QStringLiteral("~/.pam_environment"),
             QStringLiteral("/proc"),
             QStringLiteral("/sys"),
             QStringLiteral("/dev"),
@@ -83,6 +92,39 @@ QStringList linuxPaths()
 bool isInside(const QString& path, const QString& folder)
 {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+QString comparisonForm(const QString& path)
+{
+    return PluginPathPolicy::canonicalPath(path).value_or(standardised(expandHome(path))).toLower();
+}
+
+// Programs run what they find there, and no list could name it all: the
+// entries of the home folder whose names begin with "." are checked apart.
+QStringList writeRestrictedRoots()
+{
+    QStringList roots;
+    for (const QString& path : {QStringLiteral("~/bin"), AppPaths::xdgConfigHome(), AppPaths::xdgDataHome()})
+        roots.append(comparisonForm(path));
+    return roots;
+}
+
+bool isInHomeDotEntry(const QString& lower)
+{
+    const QString home = comparisonForm(AppPaths::homeDir());
+    const QString prefix = home == QLatin1String("/") ? home : home + QLatin1Char('/');
+    return lower.startsWith(prefix + QLatin1Char('.'));
+}
+
+bool refusesWriting(const QString& lower, bool deleting)
+{
+    if (isInHomeDotEntry(lower))
+        return true;
+    for (const QString& root : writeRestrictedRoots()) {
+        if (isInside(lower, root) || (deleting && root.startsWith(lower + QLatin1Char('/'))))
+            return true;
+    }
+    return false;
 }
 
 // Removable drives are mounted below /run/media; the rest of /run is the system's.
@@ -144,10 +186,8 @@ const QStringList& restrictedPaths()
 QStringList restrictedRoots()
 {
     QStringList roots;
-    for (const QString& path : restrictedPaths() + linuxPaths()) {
-        const QString root = canonicalPath(path).value_or(standardised(expandHome(path)));
-        roots.append(root.toLower());
-    }
+    for (const QString& path : restrictedPaths() + linuxPaths())
+        roots.append(comparisonForm(path));
     return roots;
 }
 
@@ -158,7 +198,9 @@ std::optional<QString> canonicalPath(const QString& path)
         return std::nullopt;
     QString probe = standardised(expanded);
     QStringList missing;
-    struct stat status {};
+    struct stat status
+    {
+    };
     while (::lstat(PathCodec::encode(probe).constData(), &status) != 0) {
         const QString parent = parentOf(probe);
         if (parent == probe)
@@ -175,7 +217,7 @@ std::optional<QString> canonicalPath(const QString& path)
     return canonical;
 }
 
-std::optional<QString> allowedPluginPath(const QString& path, bool deleting)
+std::optional<QString> allowedPluginPath(const QString& path, bool deleting, bool writes)
 {
     const auto canonical = canonicalPath(path);
     if (!canonical)
@@ -191,6 +233,8 @@ std::optional<QString> allowedPluginPath(const QString& path, bool deleting)
         if (deleting && root.startsWith(lower + QLatin1Char('/')))
             return std::nullopt;
     }
+    if ((writes || deleting) && refusesWriting(lower, deleting))
+        return std::nullopt;
     return canonical;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/plugins/LoadedPlugin.h"
+#include "Quillmast/model/plugins/ScriptLimits.h"
 
 #include <QList>
 #include <QString>
@@ -26,5 +27,7 @@ bool isDangerousToInstall(Permission permission);
 Alert installConfirmation(const PluginManifest& manifest);
 Alert removeConfirmation(const PluginManifest& manifest);
 Alert shellConfirmation();
+// The notice shown when a guard stopped the plug-in named name.
+QString stoppedNotice(const QString& name, ScriptStop why);
 
 }  // namespace PluginsPageTexts

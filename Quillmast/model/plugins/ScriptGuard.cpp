@@ -3,7 +3,6 @@
 #include "Quillmast/model/plugins/JavaScriptCoreExtras.h"
 #include "Quillmast/model/plugins/ScriptValues.h"
 
-
 namespace {
 
 // 50 ms of CPU between checks: a spinning script is seen within that, and a
@@ -23,6 +22,31 @@ double numberProperty(JSContextRef ctx, JSObjectRef object, const char* name)
     JSValueRef value = JSObjectGetProperty(ctx, object, key.get(), nullptr);
     return value ? JSValueToNumber(ctx, value, nullptr) : 0;
 }
+
+// Values kept from the collector for as long as this lives.
+class ProtectedValues
+{
+public:
+    ProtectedValues(JSContextRef ctx, QList<JSValueRef> values)
+        : m_context(ctx)
+        , m_values(std::move(values))
+    {
+        m_values.removeAll(nullptr);
+        for (JSValueRef value : std::as_const(m_values))
+            JSValueProtect(m_context, value);
+    }
+    ~ProtectedValues()
+    {
+        for (JSValueRef value : std::as_const(m_values))
+            JSValueUnprotect(m_context, value);
+    }
+    ProtectedValues(const ProtectedValues&) = delete;
+    ProtectedValues& operator=(const ProtectedValues&) = delete;
+
+private:
+    JSContextRef m_context;
+    QList<JSValueRef> m_values;
+};
 
 }  // namespace
 
@@ -55,12 +79,9 @@ ScriptGuard::~ScriptGuard()
 QString ScriptGuard::stopMessage(Stop why)
 {
     switch (why) {
-    case Stop::time:
-        return QStringLiteral("Plugin stopped: ran longer than 5 seconds");
-    case Stop::memory:
-        return QStringLiteral("Plugin stopped: used more than 512 MiB");
-    case Stop::none:
-        break;
+    case Stop::time: return QStringLiteral("Plugin stopped: ran longer than 5 seconds");
+    case Stop::memory: return QStringLiteral("Plugin stopped: used more than 512 MiB");
+    case Stop::none: break;
     }
     return {};
 }
@@ -68,7 +89,8 @@ QString ScriptGuard::stopMessage(Stop why)
 void ScriptGuard::installRejectionReporter()
 {
     JSObjectRef reporter = ScriptValues::function(
-        m_context, [this](JSContextRef, JSObjectRef, size_t count, const JSValueRef arguments[], JSValueRef*) {
+        m_context,
+        [this](JSContextRef, JSObjectRef, size_t count, const JSValueRef arguments[], JSValueRef*) {
             // Called inside a run, while its promise jobs drain.
             report(count > 1 ? arguments[1] : nullptr);
             return nullptr;
@@ -81,7 +103,8 @@ void ScriptGuard::installEntry()
     if (!JavaScriptCoreExtras::canDrainJobs())
         return;
     m_entry = ScriptValues::function(
-        m_context, [this](JSContextRef ctx, JSObjectRef, size_t, const JSValueRef[], JSValueRef*) -> JSValueRef {
+        m_context,
+        [this](JSContextRef ctx, JSObjectRef, size_t, const JSValueRef[], JSValueRef*) -> JSValueRef {
             m_entryWork(ctx);
             return nullptr;
         });
@@ -150,6 +173,10 @@ JSValueRef ScriptGuard::evaluate(const QString& script)
 
 JSValueRef ScriptGuard::call(JSValueRef function, JSObjectRef thisObject, const QList<JSValueRef>& arguments)
 {
+    const ProtectedValues held(m_context, QList<JSValueRef>{function, thisObject} + arguments);
+    // Outside the run: a collection under the time limit's watch trips the engine's traps.
+    if (m_collectsBeforeCalls && m_stop == Stop::none)
+        JSSynchronousGarbageCollectForDebugging(m_context);
     return run([&](JSContextRef ctx, JSValueRef* exception) -> JSValueRef {
         JSObjectRef callee = JSValueToObject(ctx, function, exception);
         if (!callee)
@@ -160,8 +187,8 @@ JSValueRef ScriptGuard::call(JSValueRef function, JSObjectRef thisObject, const 
             *exception = JSObjectMakeError(ctx, 1, &argument, nullptr);
             return nullptr;
         }
-        return JSObjectCallAsFunction(ctx, callee, thisObject, size_t(arguments.size()), arguments.constData(),
-                                      exception);
+        return JSObjectCallAsFunction(ctx, callee, thisObject, size_t(arguments.size()),
+                                      arguments.constData(), exception);
     });
 }
 
@@ -268,5 +295,6 @@ qint64 ScriptGuard::heapBytes(JSContextRef ctx) const
     JSObjectRef statistics = JSGetMemoryUsageStatistics(ctx);
     if (!statistics)
         return 0;
-    return qint64(numberProperty(ctx, statistics, "heapCapacity") + numberProperty(ctx, statistics, "extraMemorySize"));
+    return qint64(numberProperty(ctx, statistics, "heapCapacity")
+                  + numberProperty(ctx, statistics, "extraMemorySize"));
 }

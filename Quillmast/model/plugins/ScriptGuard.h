@@ -53,6 +53,8 @@ public:
     // only dropped (a conversion whose failure the caller handles).
     JSValueRef run(const Work& work, bool report = true);
     JSValueRef evaluate(const QString& script);
+    // Callee, receiver and arguments stay protected from the collector until
+    // the call returns: the collector sees only the stack, not a caller's list.
     JSValueRef call(JSValueRef function, JSObjectRef thisObject, const QList<JSValueRef>& arguments);
     JSValueRef property(JSValueRef object, const char* name);
     // The script's own string conversion of value; nothing when it threw.
@@ -61,6 +63,10 @@ public:
     // Takes waited off the running call's time: a wait the plug-in did not
     // cause (the keyring asking the user to unlock it) is not charged.
     void notCharged(std::chrono::nanoseconds waited) { m_runStart += waited; }
+
+    // A test seam: a full collection just before each call, where a value
+    // only a list on the heap held would be freed.
+    void setCollectsBeforeCalls(bool collects) { m_collectsBeforeCalls = collects; }
 
     // For a native function the script called: after a nested run was
     // stopped, it throws so the script unwinds and the stop can finish.
@@ -90,4 +96,5 @@ private:
     Stop m_stop = Stop::none;
     bool m_stopReported = false;
     bool m_checking = false;
+    bool m_collectsBeforeCalls = false;
 };

@@ -26,14 +26,15 @@
 #include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/settings/SettingsTroubleAlerts.h"
+#include "Quillmast/ui/clipboard/SystemClipboard.h"
+#include "Quillmast/ui/plugins/PluginStopNotices.h"
+#include "Quillmast/ui/plugins/PluginWindowsHost.h"
+#include "Quillmast/ui/plugins/SystemTrayStatusArea.h"
 #include "Quillmast/model/sidebar/SidebarActions.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
-#include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
 #include "Quillmast/ui/hotkey/X11HotKeyGrabber.h"
-#include "Quillmast/ui/plugins/PluginWindowsHost.h"
-#include "Quillmast/ui/plugins/SystemTrayStatusArea.h"
 #include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/tips/TipOfTheDayWindow.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -321,6 +322,7 @@ void AppDelegate::activateEnabledPlugins()
     manager->setClipboard(&pluginClipboard);
     manager->setWindows(&pluginWindows);
     manager->setStatusArea(&pluginStatusArea);
+    new PluginStopNotices(*manager);
     if (MainWindow* window = m_mainWindowController) {
         manager->setPrompter(&window->prompter());
         // A closed window's prompter is gone; approvals wait for the next window.

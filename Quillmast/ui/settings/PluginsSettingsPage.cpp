@@ -30,25 +30,23 @@ enum Column { enabledColumn, nameColumn, versionColumn, statusColumn, permission
 QColor statusColor(PluginState state, const QPalette& palette)
 {
     switch (state) {
-    case PluginState::loading:
-        return QColor(255, 149, 0);
-    case PluginState::active:
-        return QColor(52, 199, 89);
-    case PluginState::error:
-        return QColor(255, 59, 48);
-    default:
-        return palette.color(QPalette::PlaceholderText);
+    case PluginState::loading: return QColor(255, 149, 0);
+    case PluginState::active: return QColor(52, 199, 89);
+    case PluginState::error: return QColor(255, 59, 48);
+    default: return palette.color(QPalette::PlaceholderText);
     }
 }
 
 QCoro::Task<std::optional<QString>> chooseZipFile(QWidget* parent)
 {
-    QPointer<QFileDialog> files = new QFileDialog(parent, QStringLiteral("Select Plugin ZIP"), QDir::homePath());
+    QPointer<QFileDialog> files
+        = new QFileDialog(parent, QStringLiteral("Select Plugin ZIP"), QDir::homePath());
     files->setFileMode(QFileDialog::ExistingFile);
     files->setNameFilters({QStringLiteral("ZIP archives (*.zip *.ZIP)")});
     files->setWindowModality(Qt::ApplicationModal);
     std::optional<QString> chosen;
-    QObject::connect(files, &QFileDialog::fileSelected, files, [&chosen](const QString& path) { chosen = path; });
+    QObject::connect(files, &QFileDialog::fileSelected, files,
+                     [&chosen](const QString& path) { chosen = path; });
     files->open();
     co_await qCoro(files.data(), &QDialog::finished);
     if (files)
@@ -114,6 +112,8 @@ PluginsSettingsPage::PluginsSettingsPage(PluginsSettingsServices services, QWidg
     connect(m_remove, &QPushButton::clicked, this, [this] { removePlugin(); });
     connect(m_shell, &QCheckBox::clicked, this, [this](bool on) { toggleShellPermission(on); });
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &PluginsSettingsPage::selectionChanged);
+    // A stop happens while the user works elsewhere; the row then says so.
+    connect(&manager(), &PluginManager::pluginStopped, this, &PluginsSettingsPage::showStop);
     loadPlugins();
 }
 
@@ -158,6 +158,8 @@ void PluginsSettingsPage::fillRow(int row)
     m_table->setItem(row, versionColumn, version);
     auto* status = new QTableWidgetItem(PluginsPageTexts::stateText(plugin.state));
     status->setForeground(statusColor(plugin.state, palette()));
+    if (plugin.error)
+        status->setToolTip(*plugin.error);
     m_table->setItem(row, statusColumn, status);
     auto* permissions = new QTableWidgetItem(PluginsPageTexts::permissionsColumn(plugin.manifest));
     permissions->setForeground(palette().color(QPalette::PlaceholderText));
@@ -165,6 +167,14 @@ void PluginsSettingsPage::fillRow(int row)
     small.setPointSize(11);
     permissions->setFont(small);
     m_table->setItem(row, permissionsColumn, permissions);
+}
+
+void PluginsSettingsPage::showStop(const QString& id)
+{
+    refresh();
+    const int row = m_table->currentRow();
+    if (row >= 0 && row < m_plugins.size() && m_plugins.at(row).id == id)
+        selectionChanged();
 }
 
 void PluginsSettingsPage::selectionChanged()
@@ -217,10 +227,13 @@ QCoro::Task<> PluginsSettingsPage::installPlugin()
     if (!self || !zip || zip->isEmpty())
         co_return;
     PluginInstaller installer({&manager(), m_services.prompter});
-    co_await installer.install(*zip, [self] {
-        if (self)
-            self->refresh();
-    }, window());
+    co_await installer.install(
+        *zip,
+        [self] {
+            if (self)
+                self->refresh();
+        },
+        window());
 }
 
 QCoro::Task<> PluginsSettingsPage::removePlugin()
@@ -243,8 +256,9 @@ QCoro::Task<> PluginsSettingsPage::removePlugin()
         failure = userMessage(std::current_exception());
     }
     if (!failure.isEmpty()) {
-        co_await m_services.prompter->ask(
-            Alert::message(AlertStyle::warning, QStringLiteral("Couldn't Remove Plugin"), failure, self ? self->window() : nullptr));
+        co_await m_services.prompter->ask(Alert::message(AlertStyle::warning,
+                                                         QStringLiteral("Couldn't Remove Plugin"), failure,
+                                                         self ? self->window() : nullptr));
     }
     if (!self)
         co_return;

@@ -35,7 +35,8 @@ struct PluginsSettingsServices
 // state and permissions, each turned on and off by its check box; install
 // from a ZIP file, remove, reload, open the plug-ins folder, and the switch
 // that lets plug-ins run shell commands. The list is refreshed when one of
-// the page's own operations ends, not on the manager's changes.
+// the page's own operations ends and when a guard stopped a plug-in, not
+// on the manager's other changes.
 class PluginsSettingsPage : public QWidget
 {
     Q_OBJECT
@@ -66,6 +67,8 @@ private:
     void refresh();
     void fillRow(int row);
     void selectionChanged();
+    // The stopped plug-in's row, and its details when it is selected.
+    void showStop(const QString& id);
     PluginManager& manager() const;
 
     PluginsSettingsServices m_services;

@@ -26,8 +26,7 @@ namespace {
 using test::PluginTestBed;
 
 // Runs work on the I/O pool while the GUI thread answers the plug-in's side.
-template <typename F>
-auto offGui(F work)
+template <typename F> auto offGui(F work)
 {
     auto task = onIoPool(std::move(work));
     return QCoro::waitFor(task);
@@ -35,8 +34,7 @@ auto offGui(F work)
 
 // The failure's text; the work's exception is caught on the worker, as
 // a task that throws would never end QCoro::waitFor.
-template <typename F>
-QString failureOf(F work)
+template <typename F> QString failureOf(F work)
 {
     return offGui([work = std::move(work)]() -> QString {
         try {
@@ -73,10 +71,12 @@ protected:
         bed.approve("test.fsprovider", {"providers", "contextMenu"});
         bed.activate("test.fsprovider");
         demo = ProviderRegistry::shared().providerForScheme("demofs");
-        edges = std::dynamic_pointer_cast<JSPluginProvider>(ProviderRegistry::shared().providerForScheme("edgefs"));
+        edges = std::dynamic_pointer_cast<JSPluginProvider>(
+            ProviderRegistry::shared().providerForScheme("edgefs"));
         empty = ProviderRegistry::shared().providerForScheme("emptyfs");
         QTest::qWait(0);
-        EXPECT_TRUE(bed.errors.value("test.fsprovider").isEmpty()) << bed.errors.value("test.fsprovider").join("\n").toStdString();
+        EXPECT_TRUE(bed.errors.value("test.fsprovider").isEmpty())
+            << bed.errors.value("test.fsprovider").join("\n").toStdString();
     }
     ~PluginFileSystemTest() override { bed.deactivate("test.fsprovider"); }
 
@@ -124,11 +124,31 @@ TEST_F(PluginFileSystemTest, ARegisteredTreeListsStatsAndReadsAndIsReadOnly)
     EXPECT_FALSE(offGui([this] { return demo->exists("/nothing"); }));
 
     const QString denied = "Permission denied: ";
-    EXPECT_EQ(failureOf([this] { demo->write("/new.txt", "x", true); return 0; }), denied + "/new.txt");
-    EXPECT_EQ(failureOf([this] { demo->mkdir("/new", true); return 0; }), denied + "/new");
-    EXPECT_EQ(failureOf([this] { demo->rm("/docs", true); return 0; }), denied + "/docs");
-    EXPECT_EQ(failureOf([this] { demo->cp("/docs/a.txt", "/b", true, {}); return 0; }), denied + "/docs/a.txt");
-    EXPECT_EQ(failureOf([this] { demo->mv("/docs/a.txt", "/b", true, {}); return 0; }), denied + "/docs/a.txt");
+    EXPECT_EQ(failureOf([this] {
+                  demo->write("/new.txt", "x", true);
+                  return 0;
+              }),
+              denied + "/new.txt");
+    EXPECT_EQ(failureOf([this] {
+                  demo->mkdir("/new", true);
+                  return 0;
+              }),
+              denied + "/new");
+    EXPECT_EQ(failureOf([this] {
+                  demo->rm("/docs", true);
+                  return 0;
+              }),
+              denied + "/docs");
+    EXPECT_EQ(failureOf([this] {
+                  demo->cp("/docs/a.txt", "/b", true, {});
+                  return 0;
+              }),
+              denied + "/docs/a.txt");
+    EXPECT_EQ(failureOf([this] {
+                  demo->mv("/docs/a.txt", "/b", true, {});
+                  return 0;
+              }),
+              denied + "/docs/a.txt");
     EXPECT_TRUE(offGui([this] { return demo->search("a", "/", {}).drain(); }).empty());
     EXPECT_TRUE(offGui([this] { return demo->watch("/").drain(); }).empty());
     QFile local(m_local);
@@ -155,18 +175,21 @@ TEST_P(PluginListingTableTest, EachAnswerListsOrFailsAsDocumented)
     if (QString::fromUtf8(row.failure).isEmpty())
         EXPECT_EQ(namesOf(list(edges, path)), row.names);
     else
-        EXPECT_EQ(failureOf([this, path] { return edges->ls(path, false).drain(); }), QString::fromUtf8(row.failure));
+        EXPECT_EQ(failureOf([this, path] { return edges->ls(path, false).drain(); }),
+                  QString::fromUtf8(row.failure));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PluginListingTableTest,
-    ::testing::Values(ListingCase{"/object", {}, ""}, ListingCase{"/number", {}, ""}, ListingCase{"/null", {}, ""},
-                      ListingCase{"/throws", {}, ""}, ListingCase{"/reject", {}, "listing broke"},
-                      ListingCase{"/reject-empty", {}, "Error"}, ListingCase{"/reject-text", {}, "plain reason"},
+    ::testing::Values(ListingCase{"/object", {}, ""}, ListingCase{"/number", {}, ""},
+                      ListingCase{"/null", {}, ""}, ListingCase{"/throws", {}, ""},
+                      ListingCase{"/reject", {}, "listing broke"}, ListingCase{"/reject-empty", {}, "Error"},
+                      ListingCase{"/reject-text", {}, "plain reason"},
                       ListingCase{"/hostile-names", {"fine"}, ""},
                       ListingCase{"/too-long", {}, "The plugin listed too many entries"},
                       ListingCase{"/both", {"first"}, ""},
-                      ListingCase{"/bad-then", {}, "The plugin answered with a \"then\" that is not a function"}));
+                      ListingCase{
+                          "/bad-then", {}, "The plugin answered with a \"then\" that is not a function"}));
 
 TEST_F(PluginFileSystemTest, EntriesTakeTheirFieldsByTheScriptsConversions)
 {
@@ -194,7 +217,8 @@ TEST_F(PluginFileSystemTest, ReadStatAndExistsFollowTheirRules)
     EXPECT_EQ(offGui([this] { return edges->read("/direct"); }), QString::fromUtf8("h\u00e9llo").toUtf8());
     EXPECT_EQ(offGui([this] { return edges->read("/promised"); }), QString::fromUtf8("h\u00e9llo").toUtf8());
     EXPECT_EQ(offGui([this] { return edges->read("/base64-direct"); }), "[object Object]");
-    EXPECT_EQ(failureOf([this] { return edges->read("/base64-break"); }), "The plugin returned data that isn't valid base64");
+    EXPECT_EQ(failureOf([this] { return edges->read("/base64-break"); }),
+              "The plugin returned data that isn't valid base64");
     EXPECT_EQ(failureOf([this] { return edges->read("/number"); }), "File not found: /number");
     EXPECT_EQ(failureOf([this] { return edges->read("/other"); }), "no such file");
     EXPECT_EQ(offGui([this] { return edges->read("/echo"); }), "seen /echo");
@@ -211,8 +235,10 @@ TEST_F(PluginFileSystemTest, APromiseThatNeverSettlesFailsAfterTheBoundOrAtCance
 {
     ASSERT_TRUE(edges);
     edges->setAnswerBound(std::chrono::seconds(1));
-    EXPECT_EQ(failureOf([this] { return edges->read("/never"); }), "The plugin did not answer within 1 second");
-    EXPECT_EQ(failureOf([this] { return edges->ls("/never", false).drain(); }), "The plugin did not answer within 1 second");
+    EXPECT_EQ(failureOf([this] { return edges->read("/never"); }),
+              "The plugin did not answer within 1 second");
+    EXPECT_EQ(failureOf([this] { return edges->ls("/never", false).drain(); }),
+              "The plugin did not answer within 1 second");
 
     edges->setAnswerBound(std::chrono::hours(1));
     auto token = std::make_shared<TransferCancellationToken>();
@@ -221,7 +247,8 @@ TEST_F(PluginFileSystemTest, APromiseThatNeverSettlesFailsAfterTheBoundOrAtCance
         try {
             edges->read("/never");
         } catch (const TessalError& error) {
-            return error.kind() == TessalError::Kind::operationCancelled ? QStringLiteral("cancelled") : error.errorDescription();
+            return error.kind() == TessalError::Kind::operationCancelled ? QStringLiteral("cancelled")
+                                                                         : error.errorDescription();
         }
         return QStringLiteral("<no failure>");
     });
@@ -233,12 +260,15 @@ TEST_F(PluginFileSystemTest, OpenPostsTheProviderAndPathAndUnregisteringLeavesHe
 {
     std::optional<PluginOpenProvider::Request> posted;
     auto token = NotificationCenter::defaultCenter().addObserver(
-        PluginOpenProvider::notificationName, nullptr,
-        [&posted](const Notification& notification) { posted = PluginOpenProvider::read(notification.userInfo); });
+        PluginOpenProvider::notificationName, nullptr, [&posted](const Notification& notification) {
+            posted = PluginOpenProvider::read(notification.userInfo);
+        });
     auto bridges = bed.manager->bridges("test.fsprovider");
     ASSERT_TRUE(bridges);
     const auto evaluate = [&](const char* script) {
-        return bridges->context()->text(bridges->context()->evaluate(QString::fromUtf8(script))).value_or(QString());
+        return bridges->context()
+            ->text(bridges->context()->evaluate(QString::fromUtf8(script)))
+            .value_or(QString());
     };
     EXPECT_EQ(evaluate("quill.providers.open('demofs', 'docs')"), "true");
     ASSERT_TRUE(posted);
@@ -255,12 +285,14 @@ TEST_F(PluginFileSystemTest, OpenPostsTheProviderAndPathAndUnregisteringLeavesHe
     EXPECT_EQ(evaluate("quill.providers.register({ scheme: '9fs', name: 'x', handlers: {} })"), "false");
     EXPECT_EQ(evaluate("quill.providers.register({ scheme: 'a_b', name: 'x', handlers: {} })"), "false");
     EXPECT_EQ(evaluate("String(quill.providers.register({ scheme: 'x', name: 'x' }))"), "undefined");
-    EXPECT_EQ(evaluate("quill.providers.register({ scheme: 'DemoFS', name: 'Again', handlers: {} })"), "true");
+    EXPECT_EQ(evaluate("quill.providers.register({ scheme: 'DemoFS', name: 'Again', handlers: {} })"),
+              "true");
     evaluate("quill.providers.unregister('demofs'); quill.providers.unregister('elsewhere')");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[Plugin] Provider scheme s3 is not available\n"), std::string::npos);
     EXPECT_NE(out.find("[Plugin] Provider scheme FILE is not available\n"), std::string::npos);
-    EXPECT_NE(out.find("[Plugin] Provider registration requires: scheme, name, handlers\n"), std::string::npos);
+    EXPECT_NE(out.find("[Plugin] Provider registration requires: scheme, name, handlers\n"),
+              std::string::npos);
     EXPECT_NE(out.find("[Plugin] Registered provider: DemoFS://  (Again)\n"), std::string::npos);
     EXPECT_NE(out.find("[Plugin] Unregistered provider: demofs://\n"), std::string::npos);
     EXPECT_FALSE(ProviderRegistry::shared().supports("demofs"));
@@ -270,6 +302,31 @@ TEST_F(PluginFileSystemTest, OpenPostsTheProviderAndPathAndUnregisteringLeavesHe
     bed.deactivate("test.fsprovider");
     EXPECT_FALSE(ProviderRegistry::shared().supports("edgefs"));
     EXPECT_EQ(offGui([this] { return demo->read("/readme.txt"); }), "hello world");
+}
+
+TEST_F(PluginFileSystemTest, EveryHandlerGetsItsPathThoughTheCollectorRunsJustBeforeTheCall)
+{
+    const auto echo = ProviderRegistry::shared().providerForScheme("echofs");
+    ASSERT_TRUE(echo);
+    bed.manager->bridges("test.fsprovider")->context()->setCollectsBeforeCalls(true);
+    const QStringList wrong = offGui([echo] {
+        QStringList mismatches;
+        for (int i = 0; i < 1000; ++i) {
+            const QString path = QStringLiteral("/present/%1").arg(i);
+            const std::vector<FileItem> listed = echo->ls(path, false).drain();
+            if (listed.size() != 1 || listed.front().path() != path + "/entry")
+                mismatches.append("ls " + path);
+            if (echo->stat(path).path() != path)
+                mismatches.append("stat " + path);
+            if (echo->read(path) != "read " + path.toUtf8())
+                mismatches.append("read " + path);
+            if (!echo->exists(path))
+                mismatches.append("exists " + path);
+        }
+        return mismatches;
+    });
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " handlers missed their path, first "
+                                 << wrong.value(0).toStdString();
 }
 
 TEST_F(PluginFileSystemTest, ACallOnTheGuiThreadFailsAtOnceInsteadOfHoldingItForTheBound)

@@ -17,6 +17,7 @@ struct PolicyCase
     QString path;
     bool deleting;
     bool allowed;
+    bool writes = false;
 };
 
 class PluginPathPolicyTest : public ::testing::TestWithParam<PolicyCase>
@@ -47,44 +48,53 @@ protected:
 TEST_P(PluginPathPolicyTest, DecidesOnTheCanonicalPath)
 {
     const PolicyCase& c = GetParam();
-    EXPECT_EQ(PluginPathPolicy::allowedPluginPath(expanded(c.path), c.deleting).has_value(), c.allowed) << c.name;
+    EXPECT_EQ(PluginPathPolicy::allowedPluginPath(expanded(c.path), c.deleting, c.writes).has_value(),
+              c.allowed)
+        << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PluginPathPolicyTest,
-    ::testing::Values(PolicyCase{"sshKey", "~/.ssh/id_rsa", false, false},
-                      PolicyCase{"sshOtherCase", "~/.SSH/config", false, false},
-                      PolicyCase{"etcHosts", "/etc/hosts", false, false},
-                      PolicyCase{"etcThroughDotDot", "/tmp/../etc/passwd", false, false},
-                      PolicyCase{"sshKeysFolder", "~/.sshkeys", false, true},
-                      PolicyCase{"linkIntoAws", "~/work/to-aws/credentials", false, false},
-                      PolicyCase{"linkOutOfSsh", "~/.ssh/out/file.txt", false, true},
-                      PolicyCase{"linkInTheMiddle", "~/work/middle/id_rsa", false, false},
-                      PolicyCase{"dotDotIntoSsh", "~/work/inner/../../.ssh/id_rsa", false, false},
-                      PolicyCase{"dotDotAboveRoot", "/../../tmp", false, true},
-                      PolicyCase{"danglingLink", "~/work/dangling", false, false},
-                      PolicyCase{"missingTail", "~/Documents/new/folder/file.txt", false, true},
-                      PolicyCase{"relative", "notes.txt", false, false},
-                      PolicyCase{"nul", QStringLiteral("~/work/a") + QChar(0) + QStringLiteral("b"), false, false},
-                      PolicyCase{"notUtf8", PathCodec::decode(QByteArrayView("/tmp/caf\xe9")), false, true},
-                      PolicyCase{"readRoot", "/", false, true},
-                      PolicyCase{"deleteRoot", "/", true, false},
-                      PolicyCase{"deleteHome", "~", true, false},
-                      PolicyCase{"deleteAboveRestricted", "~/.config", true, false},
-                      PolicyCase{"deleteOrdinary", "~/work/inner", true, true},
-                      PolicyCase{"applicationData", "@data/Plugins/x/main.js", false, false},
-                      PolicyCase{"keyrings", "~/.local/share/keyrings/login.keyring", false, false},
-                      PolicyCase{"mozilla", "~/.mozilla/firefox", false, false},
-                      PolicyCase{"autostart", "~/.config/autostart/x.desktop", false, false},
-                      PolicyCase{"proc", "/proc/self/environ", false, false},
-                      PolicyCase{"sys", "/sys/kernel", false, false},
-                      PolicyCase{"devZero", "/dev/zero", false, false},
-                      PolicyCase{"run", "/run/user", false, false},
-                      PolicyCase{"removableMedia", "/run/media/someone/stick/a.txt", false, true},
-                      PolicyCase{"boot", "/boot/vmlinuz", false, false},
-                      PolicyCase{"rootHome", "/root/.bashrc", false, false},
-                      PolicyCase{"var", "/var/log", false, false},
-                      PolicyCase{"tmp", "/tmp/x", false, true}),
+    ::testing::Values(
+        PolicyCase{"sshKey", "~/.ssh/id_rsa", false, false},
+        PolicyCase{"sshOtherCase", "~/.SSH/config", false, false},
+        PolicyCase{"etcHosts", "/etc/hosts", false, false},
+        PolicyCase{"etcThroughDotDot", "/tmp/../etc/passwd", false, false},
+        PolicyCase{"sshKeysFolder", "~/.sshkeys", false, true},
+        PolicyCase{"linkIntoAws", "~/work/to-aws/credentials", false, false},
+        PolicyCase{"linkOutOfSsh", "~/.ssh/out/file.txt", false, true},
+        PolicyCase{"linkInTheMiddle", "~/work/middle/id_rsa", false, false},
+        PolicyCase{"dotDotIntoSsh", "~/work/inner/../../.ssh/id_rsa", false, false},
+        PolicyCase{"dotDotAboveRoot", "/../../tmp", false, true},
+        PolicyCase{"danglingLink", "~/work/dangling", false, false},
+        PolicyCase{"missingTail", "~/Documents/new/folder/file.txt", false, true},
+        PolicyCase{"relative", "notes.txt", false, false},
+        PolicyCase{"nul", QStringLiteral("~/work/a") + QChar(0) + QStringLiteral("b"), false, false},
+        PolicyCase{"notUtf8", PathCodec::decode(QByteArrayView("/tmp/caf\xe9")), false, true},
+        PolicyCase{"readRoot", "/", false, true}, PolicyCase{"deleteRoot", "/", true, false},
+        PolicyCase{"deleteHome", "~", true, false},
+        PolicyCase{"deleteAboveRestricted", "~/.config", true, false},
+        PolicyCase{"deleteOrdinary", "~/work/inner", true, true},
+        PolicyCase{"applicationData", "@data/Plugins/x/main.js", false, false},
+        PolicyCase{"keyrings", "~/.local/share/keyrings/login.keyring", false, false},
+        PolicyCase{"mozilla", "~/.mozilla/firefox", false, false},
+        PolicyCase{"autostart", "~/.config/autostart/x.desktop", false, false},
+        PolicyCase{"proc", "/proc/self/environ", false, false},
+        PolicyCase{"sys", "/sys/kernel", false, false}, PolicyCase{"devZero", "/dev/zero", false, false},
+        PolicyCase{"run", "/run/user", false, false},
+        PolicyCase{"removableMedia", "/run/media/someone/stick/a.txt", false, true},
+        PolicyCase{"boot", "/boot/vmlinuz", false, false},
+        PolicyCase{"rootHome", "/root/.bashrc", false, false}, PolicyCase{"var", "/var/log", false, false},
+        PolicyCase{"tmp", "/tmp/x", false, true}, PolicyCase{"readGitconfig", "~/.gitconfig", false, true},
+        PolicyCase{"writeGitconfig", "~/.gitconfig", false, false, true},
+        PolicyCase{"deleteLocalBin", "~/.local/bin/tool", true, false},
+        PolicyCase{"writeHomeBin", "~/bin/ls", false, false, true},
+        PolicyCase{"readHomeBin", "~/bin/ls", false, true},
+        PolicyCase{"writeThroughLinkToDotFolder", "~/work/middle/new", false, false, true},
+        PolicyCase{"writeDotFileDeeper", "~/work/.gitignore", false, true, true},
+        PolicyCase{"writeOutsideHome", "/tmp/.hidden", false, true, true},
+        PolicyCase{"readBashAliases", "~/.bash_aliases", false, false},
+        PolicyCase{"readFishConfig", "~/.config/fish/config.fish", false, false}),
     [](const ::testing::TestParamInfo<PolicyCase>& info) { return info.param.name; });
 
 TEST(PluginPathPolicyTest, TheCanonicalPathKeepsCaseAndAMissingTail)
@@ -102,7 +112,7 @@ TEST(PluginPathPolicyTest, TheRootsFollowTheHomeOfTheMoment)
     const QStringList before = PluginPathPolicy::restrictedRoots();
     test::ScopedHome second;
     const QStringList after = PluginPathPolicy::restrictedRoots();
-    EXPECT_EQ(before.size(), 59);
+    EXPECT_EQ(before.size(), 68);
     EXPECT_NE(before.first(), after.first());
     EXPECT_TRUE(after.first().startsWith(QDir(second.path()).canonicalPath().toLower()));
 }

@@ -6,9 +6,11 @@
 // Modes: served, dumpable, wrong-token, child-sends, read-fd (the connection
 // is descriptor 3, set up by the program that exec'd the probe), wait (as
 // served, once a line has come on standard input). For bench/compare-helper.sh
-// it also copies and removes:
+// it also copies and removes, and for the journal's tests sends any request
+// (its arguments a CBOR array in hexadecimal):
 //   quillmast-helper-probe SOCKET copy SOURCE DESTINATION
 //   quillmast-helper-probe SOCKET remove PATH
+//   quillmast-helper-probe SOCKET request SELECTOR ARGUMENTS
 
 #include "tests/helper/HelperTestClient.h"
 
@@ -28,7 +30,8 @@ const QString createDirectory = QStringLiteral("createDirectoryWithPath:permissi
 int report(const QCborMap& reply)
 {
     const QCborArray values = reply.value(QStringLiteral("reply")).toArray();
-    if (!values.isEmpty() && values.at(0).isFalse()) {
+    const bool noValue = values.size() == 2 && values.at(0).isNull() && values.at(1).isString();
+    if (!values.isEmpty() && (values.at(0).isFalse() || noValue)) {
         std::printf("failed %s\n", qPrintable(values.at(1).toString()));
         return 1;
     }
@@ -69,6 +72,10 @@ int main(int argc, char** argv)
     if (mode == "copy" && argc == 5) {
         const QCborArray copy{QByteArray(argv[3]), QByteArray(argv[4]), false};
         return report(client.call(QStringLiteral("copyItemWithSource:destination:overwrite:reply:"), copy));
+    }
+    if (mode == "request" && argc == 5) {
+        const QCborArray any = QCborValue::fromCbor(QByteArray::fromHex(argv[4])).toArray();
+        return report(client.call(QString::fromLatin1(argv[3]), any));
     }
     if (mode == "remove")
         return report(

@@ -92,11 +92,20 @@ const edges = {
     exists: (path) => path === "/rejects" ? Promise.reject("no") : path === "/yes" ? 1 : 0,
 };
 
+// Answers with the path each handler was given, so a path lost on the way shows.
+const echo = {
+    ls: (path) => [{ name: "entry", path: path + "/entry" }],
+    stat: (path) => ({ name: "item", path }),
+    read: (path) => "read " + path,
+    exists: (path) => typeof path === "string" && path.startsWith("/present/"),
+};
+
 exports.activate = () => {
     const results = {
         demo: quill.providers.register({ scheme: "DemoFS", name: "Demo Files", handlers: demo }),
         edges: quill.providers.register({ scheme: "edgefs", name: "Edges", handlers: edges }),
         empty: quill.providers.register({ scheme: "emptyfs", name: "Empty", handlers: {} }),
+        echo: quill.providers.register({ scheme: "echofs", name: "Echo", handlers: echo }),
     };
     quill.contextMenu.register("test.fsprovider.inspect", () => {});
     globalThis.registered = results;
