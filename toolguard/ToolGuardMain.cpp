@@ -4,7 +4,8 @@
 // signal. Descriptor 3 is the read end of a pipe whose write end only the
 // application holds: once it reads as closed the application is gone, a crash
 // included, and the tool and everything it started are killed, also what left
-// the tool's session or lost its parent.
+// the tool's session or lost its parent. Descriptor 4, when a pipe, gets the
+// errno of a tool that could not be started, or is closed once it started.
 #include "DescendantReaper.h"
 
 #include <cerrno>
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr int kLifeline = 3;
+constexpr int kStartReport = 4;
 
 bool isPipe(int fd)
 {
@@ -31,15 +33,32 @@ bool isPipe(int fd)
     return ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
-[[noreturn]] void runTool(char** argv, const sigset_t& mask, bool hasLifeline)
+// execFailed closes when the exec succeeds; else it carries the errno.
+[[noreturn]] void runTool(char** argv, const sigset_t& mask, int execFailed)
 {
-    if (hasLifeline)
-        ::close(kLifeline);
+    ::close(kLifeline);
+    ::close(kStartReport);
     ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     ::execv(argv[1], argv + 2);
     const int error = errno;
+    [[maybe_unused]] const ssize_t written = ::write(execFailed, &error, sizeof error);
     std::fprintf(stderr, "qm-tool-guard: %s: %s\n", argv[1], std::strerror(error));
     ::_exit(error == ENOENT ? 127 : 126);
+}
+
+// Hands the application the tool's exec errno, or nothing once it started.
+void reportStart(int execFailed)
+{
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(execFailed, &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(execFailed);
+    if (got == ssize_t(sizeof error) && isPipe(kStartReport)) {
+        [[maybe_unused]] const ssize_t written = ::write(kStartReport, &error, sizeof error);
+    }
+    ::close(kStartReport);
 }
 
 // Signals meant for the tool reach it through its process group, which this
@@ -133,13 +152,22 @@ int main(int argc, char** argv)
     sigset_t original;
     sigfillset(&all);
     ::sigprocmask(SIG_BLOCK, &all, &original);
-    const pid_t tool = ::fork();
-    if (tool < 0) {
+    int execFailed[2];
+    if (::pipe2(execFailed, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "qm-tool-guard: %s: %s\n", argv[1], std::strerror(errno));
         return 126;
     }
+    const pid_t tool = ::fork();
+    if (tool < 0) {
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = ::write(kStartReport, &error, sizeof error);
+        std::fprintf(stderr, "qm-tool-guard: %s: %s\n", argv[1], std::strerror(error));
+        return 126;
+    }
     if (tool == 0)
-        runTool(argv, original, hasLifeline);
+        runTool(argv, original, execFailed[1]);
+    ::close(execFailed[1]);
+    reportStart(execFailed[0]);
 
     ignoreTerminationSignals();
     sigset_t childEnded;

@@ -148,6 +148,18 @@ QByteArray resolveProgram(const QString& program)
     throw startFailure(error, program);
 }
 
+// What the guard reports: the errno of a tool it could not exec, or 0 once
+// it started (the report closes without a word).
+int toolStartError(const FileDescriptor& report)
+{
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report.get(), &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    return got == ssize_t(sizeof error) ? error : 0;
+}
+
 // Every child runs under the guard, which ends it with this process, a
 // crash included. Empty: no guard is installed, the child is started directly.
 QByteArray guardedPath(const ProcessRequest& request)
@@ -208,7 +220,7 @@ class SpawnFileActions
 {
 public:
     SpawnFileActions(int input, int output, int error, const QString& workingDirectory,
-                     const QByteArray& terminal, int lifeline)
+                     const QByteArray& terminal, int lifeline, int startReport)
         : m_directory(PathCodec::encode(workingDirectory))
     {
         posix_spawn_file_actions_init(&m_actions);
@@ -224,10 +236,13 @@ public:
         posix_spawn_file_actions_adddup2(&m_actions, error, STDERR_FILENO);
         if (!m_directory.isEmpty())
             posix_spawn_file_actions_addchdir_np(&m_actions, m_directory.constData());
-        // The guard watches the lifeline as its descriptor 3.
+        // The guard watches the lifeline as its descriptor 3 and tells on 4
+        // whether the tool started.
         int firstClosed = STDERR_FILENO + 1;
-        if (lifeline >= 0)
+        if (lifeline >= 0) {
             posix_spawn_file_actions_adddup2(&m_actions, lifeline, firstClosed++);
+            posix_spawn_file_actions_adddup2(&m_actions, startReport, firstClosed++);
+        }
         // Descriptors that other threads opened without O_CLOEXEC stay ours.
         posix_spawn_file_actions_addclosefrom_np(&m_actions, firstClosed);
     }
@@ -275,10 +290,13 @@ SpawnedChild::SpawnedChild(const ProcessRequest& request)
     const CStringArray arguments = argumentVector(request, toolPath);
     const CStringArray environment = environmentVector(request);
     const SpawnAttributes attributes;
+    Pipe startReport;
+    if (guarded)
+        startReport = makePipe(program);
     const SpawnFileActions actions(inputPipe.read.get(),
                                    outputToFile ? request.outputFile : outputPipe.write.get(),
                                    errorPipe.write.get(), request.workingDirectory, terminal.childSide,
-                                   guarded ? ApplicationLifeline::readEnd() : -1);
+                                   guarded ? ApplicationLifeline::readEnd() : -1, startReport.write.get());
     const QByteArray path = PathCodec::encode(guarded ? ApplicationLifeline::guardProgram() : program);
     // A bare name is looked up in PATH, as a shell would; a path is taken as it is.
     const auto spawn = guarded || program.contains(QLatin1Char('/')) ? ::posix_spawn : ::posix_spawnp;
@@ -286,6 +304,13 @@ SpawnedChild::SpawnedChild(const ProcessRequest& request)
                              environment.get());
     if (failed != 0)
         throw startFailure(failed, program);
+    if (guarded) {
+        startReport.write.reset();
+        if (const int error = toolStartError(startReport.read)) {
+            ::waitpid(m_pid, nullptr, 0);
+            throw startFailure(error, program);
+        }
+    }
 
     const int pidfd = ChildProcessHandle::openPidfd(m_pid);
     if (pidfd < 0) {

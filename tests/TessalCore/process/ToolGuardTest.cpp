@@ -1,6 +1,9 @@
+#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
 #include "TessalCore/process/ApplicationLifeline.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/transfer/ChildProcessHandle.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +76,21 @@ TEST(ToolGuard, RunsTheToolAsItsChildWithTheToolsOwnArguments)
     const ProcessResult parent = runShell(QStringLiteral("readlink /proc/$PPID/exe"));
     EXPECT_EQ(parent.standardOutput.trimmed(),
               QFileInfo(ApplicationLifeline::guardProgram()).canonicalFilePath().toLocal8Bit());
+}
+
+TEST(ToolGuard, AToolTheKernelCannotStartFailsTheStartAsWithoutTheGuard)
+{
+    test::TempDir dir;
+    const QString tool = dir.file(QStringLiteral("tool"), "#!/nonexistent/interpreter\n");
+    ::chmod(PathCodec::encode(tool).constData(), 0755);
+    ProcessRequest request;
+    request.program = tool;
+    try {
+        ProcessRunner::run(request);
+        ADD_FAILURE() << "the run started";
+    } catch (const TessalError& error) {
+        EXPECT_EQ(error.kind(), TessalError::Kind::notFound);
+    }
 }
 
 TEST(ToolGuard, HandsOnTheToolsExitStatusAndSignal)
