@@ -6,10 +6,15 @@
 //   quillmast-core-transfer webdav URL SOURCE PATH FRACTION
 //       an upload over plain HTTP, user "tuser", password "S3cret pass",
 //       replacing what is at PATH
+//   quillmast-core-transfer ftp HOST PORT USER PASSWORD SOURCE PATH FRACTION
+//       an upload over plain FTP at 8 MiB/s, replacing what is at PATH
 // Exits 0 once the transfer is done, 1 with the error on standard error.
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"
+#include "TessalCore/transfer/TransferScope.h"
+#include "TessalCore/transfer/TransferThrottle.h"
 #include "TessalCore/webdav/WebDAVProvider.h"
 
 #include <QCoreApplication>
@@ -55,6 +60,18 @@ void webdav(const QString& url, const QString& source, const QString& path, doub
     provider.uploadFromLocal(source, path, request);
 }
 
+void ftp(char** argv)
+{
+    FTPProvider provider(FTPConnectionConfig{QString::fromUtf8(argv[2]), QByteArray(argv[3]).toLongLong(),
+                                             QString::fromUtf8(argv[4]), QString::fromUtf8(argv[5]), false},
+                         QStringLiteral("/"), FTPCurlTools{QStringLiteral("/usr/bin/curl"), {}});
+    provider.connect();
+    const TransferScope scope(nullptr, std::make_shared<TransferThrottle>(8 << 20));
+    const double stopFraction = std::atof(argv[8]);
+    provider.upload(PathCodec::decode(argv[6]), QString::fromUtf8(argv[7]),
+                    [&](double fraction) { stopAt(fraction, stopFraction); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,7 +80,8 @@ int main(int argc, char** argv)
     const bool isLocal
         = argc == 5 && (std::strcmp(argv[1], "copy") == 0 || std::strcmp(argv[1], "move") == 0);
     const bool isWebDAV = argc == 6 && std::strcmp(argv[1], "webdav") == 0;
-    if (!isLocal && !isWebDAV) {
+    const bool isFTP = argc == 9 && std::strcmp(argv[1], "ftp") == 0;
+    if (!isLocal && !isWebDAV && !isFTP) {
         std::fprintf(stderr,
                      "usage: %s copy|move SOURCE DESTINATION FRACTION\n"
                      "       %s webdav URL SOURCE PATH FRACTION\n",
@@ -73,6 +91,8 @@ int main(int argc, char** argv)
     try {
         if (isLocal)
             local(argv[1], PathCodec::decode(argv[2]), PathCodec::decode(argv[3]), std::atof(argv[4]));
+        else if (isFTP)
+            ftp(argv);
         else
             webdav(QString::fromUtf8(argv[2]), PathCodec::decode(argv[3]), QString::fromUtf8(argv[4]),
                    std::atof(argv[5]));

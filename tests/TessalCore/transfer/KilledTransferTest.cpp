@@ -1,5 +1,6 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalCopier.h"
+#include "tests/support/FtpPeer.h"
 #include "tests/support/PeerRequired.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpfsVolume.h"
@@ -43,8 +44,29 @@ QStringList namesBelow(const QString& folder)
     return names;
 }
 
-// Runs the tool until it stops itself at its point, then kills it there.
-// False when it ended before stopping.
+// The processes below pid, deepest first.
+QList<pid_t> descendantsOf(pid_t pid)
+{
+    QList<pid_t> found;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            if (child.trimmed().isEmpty())
+                continue;
+            const pid_t childPid = child.trimmed().toInt();
+            found += descendantsOf(childPid);
+            found.append(childPid);
+        }
+    }
+    return found;
+}
+
+// Runs the tool until it stops itself at its point, then kills it there,
+// with every process it started (as a crash of the application takes its
+// tools along). False when it ended before stopping.
 bool runAndKill(const QList<QByteArray>& arguments)
 {
     QList<QByteArray> all{QByteArray(QM_CORE_TRANSFER_TOOL)};
@@ -61,6 +83,8 @@ bool runAndKill(const QList<QByteArray>& arguments)
     int status = 0;
     if (::waitpid(pid, &status, WUNTRACED) < 0 || !WIFSTOPPED(status))
         return false;
+    for (const pid_t tool : descendantsOf(pid))
+        ::kill(tool, SIGKILL);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     return true;
@@ -186,5 +210,56 @@ TEST(KilledWebDAVUpload, LeavesTheOldFileWholeOnAServerThatWritesPutsInPlace)
         EXPECT_TRUE(name == QStringLiteral("target.bin") || name.startsWith(QStringLiteral(".qm-upload-")))
             << name.toStdString();
 }
+
+struct FtpKillCase
+{
+    const char* name;
+    test::FtpPeer& (*peer)();
+    // A file of root's, whose mode the server will not let its user set.
+    bool rootsFile;
+};
+
+class FTPServerKilledUpload : public ::testing::TestWithParam<FtpKillCase>
+{
+};
+
+// Over a 0640 file, killed at 40 % with its curl: the file keeps its old
+// content, whether or not the server lets its mode be kept.
+TEST_P(FTPServerKilledUpload, LeavesTheOldFileWholeWhateverItsMode)
+{
+    test::FtpPeer& peer = GetParam().peer();
+    if (!peer.isRunning())
+        QM_PEER_DID_NOT_START(peer.failure());
+    const QString folderName = QStringLiteral("killed-%1").arg(QLatin1String(GetParam().name));
+    const QString folder = peer.makeFolder(folderName);
+    const QString target = folder + QStringLiteral("/f");
+    const QByteArray old = pattern(1 << 20, 3);
+    if (GetParam().rootsFile) {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    } else {
+        peer.putFile(target, old);
+    }
+    ::chmod(PathCodec::encode(target).constData(), 0640);
+    test::TempDir dir;
+    const QString source = dir.file(QStringLiteral("new.bin"), pattern(32 << 20, 4));
+
+    ASSERT_TRUE(runAndKill({"ftp", peer.host().toUtf8(), QByteArray::number(peer.port()),
+                            test::FtpPeer::user().toUtf8(), test::FtpPeer::password().toUtf8(),
+                            PathCodec::encode(source),
+                            (QLatin1Char('/') + folderName + QStringLiteral("/f")).toUtf8(), "0.4"}))
+        << "the upload ended before the point to kill it";
+
+    EXPECT_EQ(contentOf(target), old);
+    for (const QString& name : namesBelow(folder))
+        EXPECT_TRUE(name == QStringLiteral("f") || name.startsWith(QStringLiteral(".qm-upload-")))
+            << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FTPServerKilledUpload,
+                         ::testing::Values(FtpKillCase{"VsftpdModeNotSettable", &test::FtpPeer::vsftpd, true},
+                                           FtpKillCase{"PyftpdModeKept", &test::FtpPeer::pyftpd, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
