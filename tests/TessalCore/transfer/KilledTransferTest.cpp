@@ -1,6 +1,8 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalCopier.h"
+#include "tests/TessalCore/webdav/WebDAVPeerSession.h"
 #include "tests/support/FtpPeer.h"
+#include "tests/support/HttpPeer.h"
 #include "tests/support/PeerRequired.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpfsVolume.h"
@@ -208,6 +210,31 @@ TEST(KilledWebDAVUpload, LeavesTheOldFileWholeOnAServerThatWritesPutsInPlace)
     EXPECT_EQ(contentOf(server.root() + QStringLiteral("/target.bin")), old);
     for (const QString& name : namesBelow(server.root()))
         EXPECT_TRUE(name == QStringLiteral("target.bin") || name.startsWith(QStringLiteral(".qm-upload-")))
+            << name.toStdString();
+}
+
+// Apache stages a PUT itself; the upload must not rely on it.
+TEST(HttpPeerKilledWebDAVUpload, LeavesTheOldFileWholeOnApache)
+{
+    test::WebDAVPeerSession session(QStringLiteral("basic"));
+    if (!session.failure().isEmpty())
+        QM_PEER_DID_NOT_START(session.failure());
+    const QString path = session.folder() + QStringLiteral("/target.bin");
+    const QByteArray old = pattern(2 << 20, 1);
+    session.place(path, old);
+    test::TempDir dir;
+    const QString source = dir.file(QStringLiteral("new.bin"), pattern(64 << 20, 2));
+
+    ASSERT_TRUE(
+        runAndKill({"webdav", test::HttpPeer::shared().http(QStringLiteral("/basic/")).toString().toUtf8(),
+                    PathCodec::encode(source), path.toUtf8(), "0.4"}))
+        << "the upload ended before the point to kill it";
+
+    EXPECT_EQ(contentOf(PathCodec::decode(session.diskPath(path))), old);
+    // Beside it at most our temporary, or Apache's own staging of it.
+    for (const QString& name : namesBelow(PathCodec::decode(session.diskPath(session.folder()))))
+        EXPECT_TRUE(name == QStringLiteral("target.bin") || name.startsWith(QStringLiteral(".qm-upload-"))
+                    || name.startsWith(QStringLiteral(".davfs.tmp")))
             << name.toStdString();
 }
 
