@@ -6,8 +6,10 @@
 //   quillmast-core-transfer webdav URL SOURCE PATH FRACTION
 //       an upload over plain HTTP, user "tuser", password "S3cret pass",
 //       replacing what is at PATH
-//   quillmast-core-transfer ftp HOST PORT USER PASSWORD SOURCE PATH FRACTION
-//       an upload over plain FTP at 8 MiB/s, replacing what is at PATH
+//   quillmast-core-transfer ftp HOST PORT SOURCE PATH FRACTION
+//       an upload over plain FTP at 8 MiB/s, user "qmftp", password
+//       "S3cret pass", replacing what is at PATH
+// No password is ever an argument: tests look for it in command lines.
 // Exits 0 once the transfer is done, 1 with the error on standard error.
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
@@ -63,12 +65,12 @@ void webdav(const QString& url, const QString& source, const QString& path, doub
 void ftp(char** argv)
 {
     FTPProvider provider(FTPConnectionConfig{QString::fromUtf8(argv[2]), QByteArray(argv[3]).toLongLong(),
-                                             QString::fromUtf8(argv[4]), QString::fromUtf8(argv[5]), false},
+                                             QStringLiteral("qmftp"), QStringLiteral("S3cret pass"), false},
                          QStringLiteral("/"), FTPCurlTools{QStringLiteral("/usr/bin/curl"), {}});
     provider.connect();
     const TransferScope scope(nullptr, std::make_shared<TransferThrottle>(8 << 20));
-    const double stopFraction = std::atof(argv[8]);
-    provider.upload(PathCodec::decode(argv[6]), QString::fromUtf8(argv[7]),
+    const double stopFraction = std::atof(argv[6]);
+    provider.upload(PathCodec::decode(argv[4]), QString::fromUtf8(argv[5]),
                     [&](double fraction) { stopAt(fraction, stopFraction); });
 }
 
@@ -80,12 +82,13 @@ int main(int argc, char** argv)
     const bool isLocal
         = argc == 5 && (std::strcmp(argv[1], "copy") == 0 || std::strcmp(argv[1], "move") == 0);
     const bool isWebDAV = argc == 6 && std::strcmp(argv[1], "webdav") == 0;
-    const bool isFTP = argc == 9 && std::strcmp(argv[1], "ftp") == 0;
+    const bool isFTP = argc == 7 && std::strcmp(argv[1], "ftp") == 0;
     if (!isLocal && !isWebDAV && !isFTP) {
         std::fprintf(stderr,
                      "usage: %s copy|move SOURCE DESTINATION FRACTION\n"
-                     "       %s webdav URL SOURCE PATH FRACTION\n",
-                     argv[0], argv[0]);
+                     "       %s webdav URL SOURCE PATH FRACTION\n"
+                     "       %s ftp HOST PORT SOURCE PATH FRACTION\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
     try {

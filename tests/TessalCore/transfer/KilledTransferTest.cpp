@@ -272,10 +272,9 @@ TEST_P(FTPServerKilledUpload, LeavesTheOldFileWholeWhateverItsMode)
     test::TempDir dir;
     const QString source = dir.file(QStringLiteral("new.bin"), pattern(32 << 20, 4));
 
-    ASSERT_TRUE(runAndKill({"ftp", peer.host().toUtf8(), QByteArray::number(peer.port()),
-                            test::FtpPeer::user().toUtf8(), test::FtpPeer::password().toUtf8(),
-                            PathCodec::encode(source),
-                            (QLatin1Char('/') + folderName + QStringLiteral("/f")).toUtf8(), "0.4"}))
+    ASSERT_TRUE(
+        runAndKill({"ftp", peer.host().toUtf8(), QByteArray::number(peer.port()), PathCodec::encode(source),
+                    (QLatin1Char('/') + folderName + QStringLiteral("/f")).toUtf8(), "0.4"}))
         << "the upload ended before the point to kill it";
 
     EXPECT_EQ(contentOf(target), old);
