@@ -23,11 +23,13 @@ start() {
   rm -rf "$dir/root" "$dir/peer.env"
   mkdir -p "$dir/root"
   : > "$dir/rclone.conf"
+  # The password never stands in a command line: tests look for it there.
+  printf 'tuser:%s\n' "$(printf 'S3cret pass' | openssl passwd -apr1 -stdin)" > "$dir/htpasswd"
 
   local port attempt
   for attempt in 1 2 3 4 5; do
     port=$("$python" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    setsid rclone serve webdav "$dir/root" --addr "127.0.0.1:$port" --user tuser --pass 'S3cret pass' \
+    setsid rclone serve webdav "$dir/root" --addr "127.0.0.1:$port" --htpasswd "$dir/htpasswd" \
       --config "$dir/rclone.conf" >"$dir/server.log" 2>&1 < /dev/null &
     local pid=$! tries=0
     until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
