@@ -7,7 +7,7 @@
 #include "TessalCore/ftp/FTPLister.h"
 #include "TessalCore/ftp/FTPUploader.h"
 #include "TessalCore/local/FileDescriptor.h"
-#include "TessalCore/local/PartialFiles.h"
+#include "TessalCore/local/PartialFile.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/IoPool.h"
@@ -359,25 +359,24 @@ void FTPProvider::download(const QString& remotePath, const QString& localPath,
     // A link lists its own size, not its target's.
     if (item && item->isSymlink())
         item.reset();
-    const QString partial = localPath + PartialFiles::partialSuffix;
-    const qint64 offset = PartialFiles::preparePartialDownload(
-        partial, partialIdentity(m_config, remotePath, item), item ? item->size() : 0, 0);
+    PartialFile partial(localPath, partialIdentity(m_config, remotePath, item), item ? item->size() : 0, 0);
+    const qint64 offset = partial.offset();
     if (item && offset >= item->size()) {
         if (progress)
             progress(1.0);
     } else {
-        const CurlResult result = m_runner->transfer(FTPCurlRunner::Direction::download, remotePath, partial,
-                                                     cap, progress, {offset, {}});
+        const CurlResult result = m_runner->transfer(FTPCurlRunner::Direction::download, remotePath,
+                                                     partial.path(), cap, progress, {offset, {}});
         const bool cancelled = token && token->isCancelled();
         if (cancelled || !result.succeeded())
-            removeIfEmpty(partial);
+            removeIfEmpty(partial.path());
         if (cancelled)
             throw TessalError::operationCancelled();
         if (!result.succeeded())
             throw TessalError::connectionFailed(
                 result.startFailure.isEmpty() ? QStringLiteral("Download failed") : result.startFailure);
     }
-    PartialFiles::finishPartialDownload(partial, localPath, overwrite);
+    partial.finish(overwrite);
 }
 
 void FTPProvider::upload(const QString& localPath, const QString& remotePath,

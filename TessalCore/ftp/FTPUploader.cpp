@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPLister.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <QUuid>
 
@@ -24,11 +25,15 @@ struct FTPUploader::Route
 {
     bool inPlace = true;
     std::optional<FTPLister::Entry> existing;
+    // Whether the new file gets the old one's mode before it takes the name.
+    bool keepsMode = false;
 };
 
-FTPUploader::FTPUploader(std::shared_ptr<const FTPCurlRunner> runner, std::shared_ptr<FTPLister> lister)
+FTPUploader::FTPUploader(std::shared_ptr<const FTPCurlRunner> runner, std::shared_ptr<FTPLister> lister,
+                         DiagnosticLog& log)
     : m_runner(std::move(runner))
     , m_lister(std::move(lister))
+    , m_log(log)
 {
 }
 
@@ -44,7 +49,8 @@ FTPUploader::Route FTPUploader::routeFor(const QString& path, bool overwrite) co
     try {
         route.existing = m_lister->find(path);
     } catch (const TessalError&) {
-        // The folder cannot be listed: whether anything is there is unknown.
+        // The folder cannot be listed: whether anything is there is unknown,
+        // and such upload folders often refuse renames.
         return route;
     }
     if (route.existing && !overwrite)
@@ -54,12 +60,27 @@ FTPUploader::Route FTPUploader::routeFor(const QString& path, bool overwrite) co
         return route;
     }
     const FileItem& item = route.existing->item;
-    if (item.isSymlink() || item.isDirectory() || !route.existing->modeListed)
+    if (item.isSymlink() || item.isDirectory())
         return route;
+    // A file cut short under its name is worse than a new mode: the file is
+    // replaced by a rename whatever its mode allows.
+    route.inPlace = false;
+    if (!route.existing->modeListed) {
+        logModeNotKept(path, QStringLiteral("the listing gives no mode"));
+        return route;
+    }
     // Setting the mode it has already changes nothing, and tells whether
     // the server (and the file's owner) lets us set it on the new file.
-    route.inPlace = !m_runner->commands({chmod(item.posixPermissions(), path)}).succeeded();
+    route.keepsMode = m_runner->commands({chmod(item.posixPermissions(), path)}).succeeded();
+    if (!route.keepsMode)
+        logModeNotKept(path, QStringLiteral("the server refused SITE CHMOD"));
     return route;
+}
+
+void FTPUploader::logModeNotKept(const QString& path, const QString& why) const
+{
+    m_log.log(QStringLiteral("ftp"),
+              QStringLiteral("upload: %1 is replaced without keeping its mode: %2").arg(path, why));
 }
 
 CurlResult FTPUploader::upload(const QString& path, bool overwrite, const Send& send,
@@ -71,7 +92,7 @@ CurlResult FTPUploader::upload(const QString& path, bool overwrite, const Send& 
 
     const QString temporary = temporarySibling(path);
     FTPCurlRunner::TransferExtras extras{};
-    if (route.existing)
+    if (route.keepsMode)
         extras.afterTransfer << chmod(route.existing->item.posixPermissions(), temporary);
     if (overwrite)
         extras.afterTransfer << Command{QStringLiteral("RNFR"), temporary}
@@ -86,10 +107,12 @@ CurlResult FTPUploader::upload(const QString& path, bool overwrite, const Send& 
     if (result.status == kQuoteRefused && route.existing) {
         // The bytes arrived whole, but the server would not rename onto an
         // existing name: only now may the old file go.
-        result = m_runner->commands({chmod(route.existing->item.posixPermissions(), temporary),
-                                     {QStringLiteral("DELE"), path},
-                                     {QStringLiteral("RNFR"), temporary},
-                                     {QStringLiteral("RNTO"), path}});
+        QList<Command> commands;
+        if (route.keepsMode)
+            commands << chmod(route.existing->item.posixPermissions(), temporary);
+        commands << Command{QStringLiteral("DELE"), path} << Command{QStringLiteral("RNFR"), temporary}
+                 << Command{QStringLiteral("RNTO"), path};
+        result = m_runner->commands(commands);
     }
     if (!result.succeeded())
         removeQuietly(temporary);

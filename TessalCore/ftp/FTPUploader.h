@@ -2,6 +2,7 @@
 
 #include "TessalCore/ftp/CurlResult.h"
 #include "TessalCore/ftp/FTPCurlRunner.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 
 #include <functional>
 #include <memory>
@@ -11,15 +12,18 @@ class FTPLister;
 // Puts bytes at a server path so that the file there stays whole until the
 // new bytes have all arrived: they go to a hidden sibling, which takes the
 // name by RNFR/RNTO once complete, after SITE CHMOD has given it the old
-// file's mode. Where that rename would change what the name is, the bytes
-// are written in place instead: a link (which would become a file), a file
-// whose mode the listing does not give or that the server will not let us
-// chmod (its mode or owner would change), or a folder that cannot be listed.
-// Blocking and thread-safe, like the runner.
+// file's mode. A file whose mode the listing does not give, or that the
+// server will not let us chmod, is replaced the same way with the mode the
+// server gives new files (logged): a file cut short is worse. The bytes are
+// written in place only where a rename would change what the name is or
+// may be refused: a link (which would become a file) and a folder that
+// cannot be listed (upload folders often refuse renames). Blocking and
+// thread-safe, like the runner.
 class FTPUploader
 {
 public:
-    FTPUploader(std::shared_ptr<const FTPCurlRunner> runner, std::shared_ptr<FTPLister> lister);
+    FTPUploader(std::shared_ptr<const FTPCurlRunner> runner, std::shared_ptr<FTPLister> lister,
+                DiagnosticLog& log = DiagnosticLog::shared());
 
     // Sends the bytes to the server path given, followed by the commands.
     using Send = std::function<CurlResult(const QString& serverPath, const FTPCurlRunner::TransferExtras&)>;
@@ -42,7 +46,9 @@ private:
     Route routeFor(const QString& path, bool overwrite) const;
     CurlResult renameUnlessTaken(const QString& temporary, const QString& path) const;
     void removeQuietly(const QString& path) const;
+    void logModeNotKept(const QString& path, const QString& why) const;
 
     const std::shared_ptr<const FTPCurlRunner> m_runner;
     const std::shared_ptr<FTPLister> m_lister;
+    DiagnosticLog& m_log;
 };

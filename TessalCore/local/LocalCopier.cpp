@@ -6,7 +6,6 @@
 #include "TessalCore/local/FileIdentity.h"
 #include "TessalCore/local/LocalFailure.h"
 #include "TessalCore/local/LocalPath.h"
-#include "TessalCore/local/LocalRename.h"
 #include "TessalCore/local/LocalReplace.h"
 #include "TessalCore/local/LocalSiblings.h"
 #include "TessalCore/local/LocalTreeCopier.h"
@@ -17,8 +16,6 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,14 +58,6 @@ qint64 folderSize(int folderFd)
     }
     ::closedir(folder);
     return total;
-}
-
-// Whether the sibling name of a new file stays within NAME_MAX; a longer
-// name is copied straight to its place, as before.
-bool fitsBesideItself(const QString& destination)
-{
-    const QString sibling = LocalSiblings::siblingPath(destination, LocalSiblings::replaceTag);
-    return PathCodec::encode(sibling.mid(sibling.lastIndexOf(QLatin1Char('/')) + 1)).size() <= NAME_MAX;
 }
 
 // A failure of the copy built under a sibling name is about the destination:
@@ -115,7 +104,6 @@ void LocalCopier::cp(const QString& source, const QString& destination, bool ove
     const ReplaceLeftovers folderHold(LocalPath::parent(destination), m_environment, kCopyCategory);
     QString target = destination;
     bool staged = false;
-    bool placedNew = false;
     // A link at the destination, even a dangling one, is an item there: it is
     // replaced, never written through.
     if (exists(destination)) {
@@ -123,11 +111,6 @@ void LocalCopier::cp(const QString& source, const QString& destination, bool ove
             throw TessalError::alreadyExists(destination);
         target = LocalSiblings::siblingPath(destination, LocalSiblings::replaceTag);
         staged = true;
-    } else if (!S_ISDIR(sourceStatus.st_mode) && fitsBesideItself(destination)) {
-        // A new file is built under a sibling name too, so a copy killed
-        // midway never leaves a partial file under the name of a whole one.
-        target = LocalSiblings::siblingPath(destination, LocalSiblings::replaceTag);
-        placedNew = true;
     }
     if (S_ISDIR(sourceStatus.st_mode) && LocalTreeCopier::isInside(destination, source))
         throw TessalError::invalidPath(destination);
@@ -141,45 +124,13 @@ void LocalCopier::cp(const QString& source, const QString& destination, bool ove
             copyPlainOrStream(source, target, total);
     } catch (...) {
         try {
-            failCopy(std::current_exception(), target, staged || placedNew);
+            failCopy(std::current_exception(), target, staged);
         } catch (const TessalError& error) {
             throw aboutDestination(error, target, destination);
         }
     }
     if (staged)
         swapIntoPlace(target, destination);
-    if (placedNew)
-        placeNew(target, destination);
-}
-
-void LocalCopier::placeNew(const QString& built, const QString& destination) const
-{
-    const QByteArray from = PathCodec::encode(built);
-    const QByteArray to = PathCodec::encode(destination);
-    // Never replaces: an item that appeared at the destination meanwhile is kept.
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return;
-    int cause = errno;
-    if (cause == EINVAL) {
-        // A file system that cannot refuse; a hard link refuses as well.
-        if (::link(from.constData(), to.constData()) == 0) {
-            ::unlink(from.constData());
-            return;
-        }
-        cause = errno;
-        // Nor hard links (FUSE shares: GVfs's, rclone's, some answering
-        // EIO): a look at the destination, then a plain rename.
-        if (cause != EEXIST) {
-            const std::optional<PlatformError> failure = LocalRename::withoutReplacing(built, destination);
-            if (!failure)
-                return;
-            cause = int(failure->code);
-        }
-    }
-    TreeRemover::removeQuietly(built);
-    if (cause == EEXIST)
-        throw TessalError::alreadyExists(destination);
-    throw LocalFailure::asTessalError(PlatformError::fromErrno(cause, destination));
 }
 
 qint64 LocalCopier::calculateSize(const QString& path)

@@ -14,11 +14,11 @@
 // An existing destination is never overwritten in place: the copy is built
 // under a "replace" sibling and put in its place by LocalReplace only once
 // complete, so the destination name holds the old item or the new one at
-// every moment, and a failure leaves the old one as it was. What an
-// interrupted copy left in the folder is tidied by the next copy or move
-// into it (ReplaceLeftovers). With a
-// progress callback the copy goes in 1 MiB chunks and honours the bound
-// transfer token (pause, cancel) and throttle, or the setting
+// every moment, and a failure leaves the old one as it was. Each new file,
+// also below a copied folder, takes its name only once whole
+// (LocalFileCopier). What an interrupted copy left in the folder is tidied
+// by the next copy or move into it (ReplaceLeftovers). With a progress callback the copy goes in 1 MiB chunks
+// and honours the bound transfer token (pause, cancel) and throttle, or the setting
 // "localCopyMaxBytesPerSec"; without one it lets the kernel copy in the
 // largest steps it can. Thread-safe; blocking.
 class LocalCopier
@@ -47,7 +47,6 @@ private:
     void copyPlainOrStream(const QString& source, const QString& target, qint64 totalSize) const;
     [[noreturn]] void failCopy(const std::exception_ptr& failure, const QString& target, bool staged) const;
     void swapIntoPlace(const QString& staged, const QString& destination) const;
-    void placeNew(const QString& built, const QString& destination) const;
     void cleanupFailedCopy(const QString& destination) const;
     void log(const QString& category, const QString& message) const;
 

@@ -47,3 +47,10 @@ TessalError LocalErrorMapper::writeError(int errorNumber, const QString& path)
     default: return TessalError::unknown(PlatformError::fromErrno(errorNumber, path));
     }
 }
+
+TessalError LocalErrorMapper::openForWritingError(int errorNumber, const QString& path)
+{
+    if (errorNumber == ENOENT || errorNumber == ENOTDIR)
+        return TessalError::permissionDenied(path);
+    return writeError(errorNumber, path);
+}

@@ -21,6 +21,13 @@ public:
     // or quota, a folder in the way of a file and an existing item.
     static TessalError writeError(int errorNumber, const QString& path);
 
+    // A failed open of a new file to write at path: permission (EACCES,
+    // EPERM, EROFS) and a missing parent (ENOENT, ENOTDIR), which rights or
+    // an administrator may settle, are permissionDenied; the rest (a full
+    // disk, a folder or link in the way) as writeError, for which a retry
+    // with more rights would change nothing.
+    static TessalError openForWritingError(int errorNumber, const QString& path);
+
 private:
     static bool isPermissionFailure(qint64 errorNumber);
 };

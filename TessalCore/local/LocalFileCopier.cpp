@@ -4,8 +4,14 @@
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/CopySession.h"
 #include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/LocalErrorMapper.h"
+#include "TessalCore/local/LocalFailure.h"
 #include "TessalCore/local/LocalMetadata.h"
+#include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/LocalRename.h"
+#include "TessalCore/local/LocalSiblings.h"
 #include "TessalCore/local/RegularFileReader.h"
+#include "TessalCore/local/ReplaceLeftovers.h"
 #include "TessalCore/local/WrittenFile.h"
 #include "TessalCore/platform/PlatformError.h"
 
@@ -14,15 +20,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-}  // namespace
 
 LocalFileCopier::LocalFileCopier(CopySession& session)
     : m_session(session)
@@ -35,25 +32,59 @@ void LocalFileCopier::copyFile(const QString& source, const QString& destination
         throw TessalError::operationCancelled();
     struct stat status;
     const FileDescriptor input = RegularFileReader::open(source, status);
-    WrittenFile output(::open(PathCodec::encode(destination).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (output.get() < 0)
-        throw TessalError::permissionDenied(destination);
+    // The sibling is held with its folder, so no tidier takes it for a
+    // leftover while it grows.
+    const FileDescriptor folderHold = ReplaceLeftovers::holdWithoutTidying(LocalPath::parent(destination));
+    const QString built = builtPathFor(destination);
+    WrittenFile output(::open(PathCodec::encode(built).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!output.isValid())
+        throw LocalErrorMapper::openForWritingError(errno, destination);
+    try {
+        writeContent(input.get(), status, source, std::move(output), destination);
+        place(built, destination);
+    } catch (...) {
+        ::unlink(PathCodec::encode(built).constData());
+        throw;
+    }
+    m_session.finishFile(LocalPath::lastComponent(source));
+}
 
-    const QString name = lastComponent(source);
+void LocalFileCopier::writeContent(int input, const struct stat& status, const QString& source,
+                                   WrittenFile output, const QString& destination) const
+{
+    const QString name = LocalPath::lastComponent(source);
     const FileStreamCopy stream
         = m_session.isControlled() ? FileStreamCopy(*m_session.controls()) : FileStreamCopy();
     try {
-        stream.run(input.get(), source, output.get(), destination,
+        stream.run(input, source, output.get(), destination,
                    [&](qint64 bytes) { m_session.addBytes(bytes, name); });
     } catch (const PlatformException& failure) {
-        throw TessalError::unknown(failure.error());
+        throw LocalFailure::asTessalError(failure.error());
     }
-    LocalMetadata::apply(input.get(), status, output.get());
+    LocalMetadata::apply(input, status, output.get());
     // A network file system may report a failed write only here.
     if (const int error = output.close())
-        throw TessalError::unknown(PlatformError::fromErrno(error, destination));
-    m_session.finishFile(name);
+        throw LocalFailure::asTessalError(PlatformError::fromErrno(error, destination));
+}
+
+void LocalFileCopier::place(const QString& built, const QString& destination)
+{
+    if (built == destination)
+        return;
+    if (const std::optional<PlatformError> failure
+        = LocalRename::newFileWithoutReplacing(built, destination)) {
+        if (failure->code == EEXIST)
+            throw TessalError::alreadyExists(destination);
+        throw LocalErrorMapper::writeError(int(failure->code), destination);
+    }
+}
+
+QString LocalFileCopier::builtPathFor(const QString& destination)
+{
+    const QString sibling = LocalSiblings::siblingPath(destination, LocalSiblings::replaceTag);
+    // A name too long for a sibling is written at its place, as before.
+    return PathCodec::encode(LocalPath::lastComponent(sibling)).size() <= NAME_MAX ? sibling : destination;
 }
 
 void LocalFileCopier::copyLink(const QString& source, const QString& destination) const
@@ -70,5 +101,5 @@ void LocalFileCopier::copyLink(const QString& source, const QString& destination
     if (::symlink(target.constData(), PathCodec::encode(destination).constData()) != 0)
         throw PlatformException(PlatformError::fromErrno(errno, destination));
     LocalMetadata::applyToLink(status, destination);
-    m_session.finishFile(lastComponent(source));
+    m_session.finishFile(LocalPath::lastComponent(source));
 }

@@ -167,17 +167,6 @@ void LocalProvider::copyFileResumable(const QString& source, const QString& dest
     PartialFiles().copyFileResumable(source, destination, progress);
 }
 
-qint64 LocalProvider::preparePartialDownload(const QString& partialPath, const QString& stamp, qint64 maxSize,
-                                             qint64 backOff)
-{
-    return PartialFiles::preparePartialDownload(partialPath, stamp, maxSize, backOff);
-}
-
-void LocalProvider::finishPartialDownload(const QString& partialPath, const QString& destination)
-{
-    PartialFiles::finishPartialDownload(partialPath, destination);
-}
-
 QString LocalProvider::siblingPath(const QString& path, const QString& tag)
 {
     return LocalSiblings::siblingPath(path, tag);

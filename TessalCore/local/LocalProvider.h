@@ -67,10 +67,6 @@ public:
     // partial file belongs to the same source.
     void copyFileResumable(const QString& source, const QString& destination,
                            const ProgressCallback& progress);
-    // Partial files of other providers' downloads; see PartialFiles.
-    static qint64 preparePartialDownload(const QString& partialPath, const QString& stamp, qint64 maxSize,
-                                         qint64 backOff);
-    static void finishPartialDownload(const QString& partialPath, const QString& destination);
     // The hidden temporary sibling ".qm-<tag>-<8 hex>-<name>" of an item.
     static QString siblingPath(const QString& path, const QString& tag);
     // Whether two paths name one file-system object.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::optional<PlatformError> LocalRename::withoutReplacing(const QString& from, const QString& to)
 {
@@ -20,6 +21,25 @@ std::optional<PlatformError> LocalRename::withoutReplacing(const QString& from, 
     if (::lstat(encodedTo.constData(), &status) == 0)
         return PlatformError::fromErrno(EEXIST, to);
     return replacing(from, to);
+}
+
+std::optional<PlatformError> LocalRename::newFileWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray encodedFrom = PathCodec::encode(from);
+    const QByteArray encodedTo = PathCodec::encode(to);
+    if (::renameat2(AT_FDCWD, encodedFrom.constData(), AT_FDCWD, encodedTo.constData(), RENAME_NOREPLACE)
+        == 0)
+        return std::nullopt;
+    if (errno != EINVAL)
+        return PlatformError::fromErrno(errno, errno == EEXIST ? to : from);
+    if (::link(encodedFrom.constData(), encodedTo.constData()) == 0) {
+        ::unlink(encodedFrom.constData());
+        return std::nullopt;
+    }
+    // GVfs's and rclone's shares answer EIO or EPERM as often as ENOTSUP.
+    if (errno == EEXIST)
+        return PlatformError::fromErrno(EEXIST, to);
+    return withoutReplacing(from, to);
 }
 
 std::optional<PlatformError> LocalRename::replacing(const QString& from, const QString& to)

@@ -182,7 +182,7 @@ private:
         try {
             entries = listFolder(source);
         } catch (const PlatformException&) {
-            entryFailed(source, QString(), std::current_exception());
+            entryFailed(source, std::current_exception());
             return;
         }
         std::vector<FileJob> files;
@@ -220,23 +220,20 @@ private:
             case EntryKind::other: throw TessalError::notAFile(source);
             }
         } catch (...) {
-            entryFailed(source, destination, std::current_exception());
+            entryFailed(source, std::current_exception());
         }
     }
 
-    // Records a failed entry and removes a partial file it left; a folder
-    // stays with what was copied into it. A full disk ends the copy: no
-    // later entry would fit either.
-    void entryFailed(const QString& source, const QString& destination, const std::exception_ptr& failure)
+    // Records a failed entry. A file copy leaves nothing of itself, and an
+    // item at its name is someone else's; a folder stays with what was
+    // copied into it. A full disk ends the copy: no later entry would fit
+    // either.
+    void entryFailed(const QString& source, const std::exception_ptr& failure)
     {
         if (LocalFailure::isCancellation(failure) || !m_session.isControlled()) {
             stop(failure);
             return;
         }
-        struct stat status;
-        const QByteArray encoded = PathCodec::encode(destination);
-        if (!destination.isEmpty() && ::lstat(encoded.constData(), &status) == 0 && !S_ISDIR(status.st_mode))
-            ::unlink(encoded.constData());
         if (LocalFailure::isOutOfSpace(failure))
             stop(failure);
         else
@@ -299,7 +296,7 @@ private:
                 try {
                     m_files.copyFile(job.source, job.destination);
                 } catch (...) {
-                    entryFailed(job.source, job.destination, std::current_exception());
+                    entryFailed(job.source, std::current_exception());
                 }
             }
             taken.clear();

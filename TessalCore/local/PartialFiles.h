@@ -15,8 +15,9 @@
 // complete file becomes the destination by a rename that never replaces.
 //
 // Partial files are opened without following links, so a link planted at
-// the partial path cannot redirect the writes. One destination must have
-// one writer at a time.
+// the partial path cannot redirect the writes. Each transfer holds its
+// partial file while it runs (PartialFile), which is also how other
+// transfers (downloads) keep theirs by the same rules.
 class PartialFiles
 {
 public:
@@ -34,25 +35,11 @@ public:
     // notFound(source) for a missing source or a folder; notAFile(source)
     // for a FIFO, socket or device; alreadyExists(destination);
     // permissionDenied(destination) when the partial file cannot be made or
-    // opened; operationCancelled; unknown for failed reads, writes and renames.
+    // opened; operationCancelled; unknown for failed reads, writes and
+    // renames. While another transfer holds the partial file, this copy is
+    // built beside the destination instead and not resumable.
     void copyFileResumable(const QString& source, const QString& destination,
                            const ProgressCallback& progress) const;
-
-    // Readies partialPath for a download of the source named by stamp and
-    // returns where to append: a trusted partial file (same identity, at
-    // most maxSize bytes) less backOff bytes, else 0 in a fresh file that
-    // carries the identity. Throws TessalError::permissionDenied(partialPath)
-    // when the file cannot be made or cut, unknown when cutting fails.
-    static qint64 preparePartialDownload(const QString& partialPath, const QString& stamp, qint64 maxSize,
-                                         qint64 backOff);
-
-    // Makes the complete partial file the destination. Throws
-    // TessalError::alreadyExists(destination) when something is there (the
-    // partial file stays, without its identity), unknown when the rename fails.
-    static void finishPartialDownload(const QString& partialPath, const QString& destination);
-    // The same; with overwrite, a file at the destination is replaced by
-    // one rename instead.
-    static void finishPartialDownload(const QString& partialPath, const QString& destination, bool overwrite);
 
     // The identity of a local source: "<size>:<modification seconds since
     // 1970 as the shortest plain decimal, at least one digit after the point>".

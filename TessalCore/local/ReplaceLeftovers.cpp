@@ -85,6 +85,14 @@ ReplaceLeftovers::ReplaceLeftovers(const QString& folder, const LocalCopyEnviron
         m_folder.reset();
 }
 
+FileDescriptor ReplaceLeftovers::holdWithoutTidying(const QString& folder)
+{
+    FileDescriptor held(::open(PathCodec::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (held.isValid() && ::flock(held.get(), LOCK_SH) != 0)
+        held.reset();
+    return held;
+}
+
 void ReplaceLeftovers::tidy(const QString& folder, const LocalCopyEnvironment& environment,
                             const QString& category) const
 {

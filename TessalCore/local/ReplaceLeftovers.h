@@ -33,6 +33,10 @@ public:
     // A folder that cannot be opened or locked is neither tidied nor held.
     ReplaceLeftovers(const QString& folder, const LocalCopyEnvironment& environment, const QString& category);
 
+    // The shared hold alone, for a write into a folder that needs no tidying
+    // (one the copy made itself); invalid when the folder cannot be opened.
+    static FileDescriptor holdWithoutTidying(const QString& folder);
+
 private:
     void tidy(const QString& folder, const LocalCopyEnvironment& environment, const QString& category) const;
 

@@ -8,7 +8,6 @@
 #include "TessalCore/local/LocalSiblings.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,24 +47,10 @@ void StagedFileWriter::commit(bool overwrite)
     if (const int error = writeAllDurably(m_file.get(), QByteArray()))
         throw LocalErrorMapper::writeError(error, m_destination);
     m_file.reset();
-    const QByteArray from = PathCodec::encode(m_sibling);
-    const QByteArray to = PathCodec::encode(m_destination);
-    int result = overwrite
-        ? ::rename(from.constData(), to.constData())
-        : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-    int error = result == 0 ? 0 : errno;
-    if (error == EINVAL && !overwrite) {
-        // A file system that cannot refuse; a hard link refuses as well.
-        error = ::link(from.constData(), to.constData()) == 0 ? 0 : errno;
-        if (error == 0)
-            ::unlink(from.constData());
-        // Nor hard links (FUSE shares): a look, then a plain rename.
-        else if (error != EEXIST) {
-            const std::optional<PlatformError> failure
-                = LocalRename::withoutReplacing(m_sibling, m_destination);
-            error = failure ? int(failure->code) : 0;
-        }
-    }
+    const std::optional<PlatformError> failure = overwrite
+        ? LocalRename::replacing(m_sibling, m_destination)
+        : LocalRename::newFileWithoutReplacing(m_sibling, m_destination);
+    const int error = failure ? int(failure->code) : 0;
     if (error != 0) {
         if (error == EEXIST)
             throw TessalError::alreadyExists(m_destination);

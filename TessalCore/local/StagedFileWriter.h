@@ -22,6 +22,8 @@ public:
 
     void append(const QByteArray& piece);
     qint64 bytesWritten() const { return m_written; }
+    // The sibling, for a child process that opens the file by its name.
+    const QString& path() const { return m_sibling; }
     // The open sibling, for a child process that writes the content into it
     // itself; bytesWritten() does not count what it wrote.
     int descriptor() const { return m_file.get(); }

@@ -5,7 +5,7 @@
 #include "TessalCore/http/HttpBodySink.h"
 #include "TessalCore/http/HttpBodySource.h"
 #include "TessalCore/http/HttpClient.h"
-#include "TessalCore/local/PartialFiles.h"
+#include "TessalCore/local/PartialFile.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/rackspace/RackspaceIdentity.h"
@@ -327,26 +327,26 @@ void RackspaceProvider::downloadToLocal(const QString& path, const QString& loca
                                         const FileTransferRequest& request)
 {
     const FileItem item = m_store->headObject(path);
-    const QString partial = localPath + PartialFiles::partialSuffix;
     const QString stamp = QStringLiteral("rackspace|%1|%2|%3")
                               .arg(path)
                               .arg(item.size())
                               .arg(item.modificationDate().toMSecsSinceEpoch());
-    PartialFiles::preparePartialDownload(partial, stamp, item.size(), 0);
+    PartialFile partial(localPath, stamp, item.size(), 0);
     // Always whole: the object may have changed since the partial file began.
     const int fd
-        = ::open(PathCodec::encode(partial).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+        = ::open(PathCodec::encode(partial.path()).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        throw TessalError::permissionDenied(partial);
+        throw TessalError::permissionDenied(partial.path());
     const auto closeLater = qScopeGuard([fd] { ::close(fd); });
-    S3DownloadSink sink(fd, partial, 0, item.size(), request.progress, TransferCancellationToken::current());
+    S3DownloadSink sink(fd, partial.path(), 0, item.size(), request.progress,
+                        TransferCancellationToken::current());
     m_store->getObject(path, sink);
     if (sink.position() != item.size())
         throw TessalError::connectionFailed(QStringLiteral("The download of %1 ended at %2 of %3 bytes")
                                                 .arg(path)
                                                 .arg(sink.position())
                                                 .arg(item.size()));
-    PartialFiles::finishPartialDownload(partial, localPath, request.overwrite);
+    partial.finish(request.overwrite);
     if (request.progress)
         request.progress(1.0);
 }

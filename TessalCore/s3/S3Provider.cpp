@@ -6,7 +6,7 @@
 #include "TessalCore/http/HttpFileRangeBody.h"
 #include "TessalCore/http/HttpResponse.h"
 #include "TessalCore/http/NetworkError.h"
-#include "TessalCore/local/PartialFiles.h"
+#include "TessalCore/local/PartialFile.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/Clock.h"
@@ -387,8 +387,8 @@ void S3Provider::cp(const QString& source, const QString& destination, bool over
     m_metadataCache.drop(destinationKey);
 }
 
-void S3Provider::copyObject(const S3Client& connection, const QString& sourceKey, const QString& destinationKey,
-                            qint64 size) const
+void S3Provider::copyObject(const S3Client& connection, const QString& sourceKey,
+                            const QString& destinationKey, qint64 size) const
 {
     if (size > S3MultipartCopy::singleCopyLimit)
         S3MultipartCopy(connection, m_config.bucket).run(sourceKey, destinationKey, size);
@@ -567,19 +567,20 @@ void S3Provider::downloadFileResumable(const QString& path, const QString& local
     const qint64 size = head.contentLength.value_or(0);
     const QString stamp = resumeKey(key) + QLatin1Char('|') + head.etag.value_or(QString()) + QLatin1Char('|')
         + QString::number(size);
-    const QString partial = localPath + PartialFiles::partialSuffix;
-    const qint64 offset = PartialFiles::preparePartialDownload(partial, stamp, size, 0);
+    PartialFile partial(localPath, stamp, size, 0);
+    const qint64 offset = partial.offset();
     if (offset > 0)
         log().log(QStringLiteral("s3"),
                   QStringLiteral("resuming download of %1 at %2/%3").arg(key).arg(offset).arg(size));
     if (offset < size) {
-        const int fd = ::open(PathCodec::encode(partial).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd
+            = ::open(PathCodec::encode(partial.path()).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
-            throw TessalError::permissionDenied(partial);
+            throw TessalError::permissionDenied(partial.path());
         const auto closeLater = qScopeGuard([fd] { ::close(fd); });
         if (::lseek(fd, offset, SEEK_SET) != offset)
-            throw PlatformException(PlatformError::fromErrno(errno, partial));
-        S3DownloadSink sink(fd, partial, offset, size, progress, token);
+            throw PlatformException(PlatformError::fromErrno(errno, partial.path()));
+        S3DownloadSink sink(fd, partial.path(), offset, size, progress, token);
         runCancellable(token, [&] { connection->getObject(m_config.bucket, key, sink, offset, head.etag); });
         // A body cut short, or longer than the object, is no copy of it.
         if (sink.position() != size)
@@ -588,7 +589,7 @@ void S3Provider::downloadFileResumable(const QString& path, const QString& local
                                                     .arg(sink.position())
                                                     .arg(size));
     }
-    PartialFiles::finishPartialDownload(partial, localPath, overwrite);
+    partial.finish(overwrite);
     if (progress)
         progress(1.0);
 }

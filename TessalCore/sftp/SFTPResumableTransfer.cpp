@@ -3,6 +3,7 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/PartialFile.h"
 #include "TessalCore/local/PartialFiles.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
@@ -67,13 +68,13 @@ void SFTPResumableTransfer::download(const QString& remotePath, const QString& l
 {
     if (!token)
         token = TransferCancellationToken::current();
-    const QString partial = localPath + PartialFiles::partialSuffix;
     const QString stamp = m_provider.connectionConfig().sessionFingerprint() + QLatin1Char('|') + remotePath
         + QLatin1Char('|') + QString::number(remoteSize) + QLatin1Char('|')
         + QString::number(remoteModified.toMSecsSinceEpoch() / 1000);
-    const qint64 offset = PartialFiles::preparePartialDownload(partial, stamp, remoteSize, downloadBackOff);
+    PartialFile partial(localPath, stamp, remoteSize, downloadBackOff);
+    const qint64 offset = partial.offset();
     if (offset >= remoteSize) {
-        PartialFiles::finishPartialDownload(partial, localPath);
+        partial.finish(false);
         return;
     }
     QString verb = QStringLiteral("get ");
@@ -83,9 +84,9 @@ void SFTPResumableTransfer::download(const QString& remotePath, const QString& l
                       .arg(remotePath, QString::number(offset), QString::number(remoteSize)));
         verb = QStringLiteral("reget ");
     }
-    run({QStringLiteral("progress"), verb + q(remotePath) + QLatin1Char(' ') + q(partial)}, remoteSize,
+    run({QStringLiteral("progress"), verb + q(remotePath) + QLatin1Char(' ') + q(partial.path())}, remoteSize,
         progress, token, QStringLiteral("download of ") + remotePath, QStringLiteral("Download failed"));
-    PartialFiles::finishPartialDownload(partial, localPath);
+    partial.finish(false);
 }
 
 void SFTPResumableTransfer::upload(const QString& localPath, const QString& remotePath,

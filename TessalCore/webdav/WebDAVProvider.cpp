@@ -10,10 +10,12 @@
 #include "TessalCore/http/HttpReplyLimit.h"
 #include "TessalCore/http/HttpStreamBody.h"
 #include "TessalCore/local/StagedFileWriter.h"
+#include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/webdav/WebDAVSession.h"
 #include "TessalCore/webdav/WebDAVStatus.h"
+#include "TessalCore/webdav/WebDAVUpload.h"
 #include "TessalCore/webdav/WebDAVXMLParser.h"
 
 #include <QSet>
@@ -391,36 +393,44 @@ void WebDAVProvider::readStream(const QString& path, const ByteStream::Sink& sin
     judge(server->send(call, pieces), "GET", path);
 }
 
-void WebDAVProvider::put(WebDAVSessionCall call, bool overwrite)
+void WebDAVProvider::put(const QString& path, const WebDAVUpload::BodyMaker& body, bool overwrite)
 {
     const std::shared_ptr<WebDAVSession> server = connectedSession();
-    call.method = "PUT";
-    call.headers.set("Content-Type", "application/octet-stream");
-    if (!overwrite) {
-        if (existence(call.path).isYes())
-            throw TessalError::alreadyExists(call.path);
-        // The server refuses it should something arrive meanwhile.
-        call.headers.set("If-None-Match", "*");
+    if (!overwrite && existence(path).isYes())
+        throw TessalError::alreadyExists(path);
+    if (overwrite) {
+        std::optional<FileItem> there;
+        try {
+            there = stat(path);
+        } catch (const TessalError&) {
+            // Nothing there, or nothing known: the upload tells.
+        }
+        // A MOVE that may replace would take a folder there with all it
+        // holds, where a PUT onto it only failed.
+        if (there && there->isDirectory())
+            throw TessalError::notAFile(path);
     }
-    HttpBufferSink sink;
-    judge(server->send(call, sink), "PUT", call.path);
+    WebDAVUpload(server, DiagnosticLog::shared()).run(path, overwrite, body);
 }
 
 void WebDAVProvider::write(const QString& path, const QByteArray& data, bool overwrite)
 {
-    WebDAVSession::Call call;
-    call.path = path;
-    call.body = data;
-    put(std::move(call), overwrite);
+    put(
+        path,
+        [&] {
+            return WebDAVUpload::Body{data, nullptr, false};
+        },
+        overwrite);
 }
 
 void WebDAVProvider::writeStream(const QString& path, const ByteStream::Source& source, bool overwrite)
 {
-    WebDAVSession::Call call;
-    call.path = path;
-    call.bodySource = std::make_shared<HttpStreamBody>(source, path);
-    call.streamed = true;
-    put(std::move(call), overwrite);
+    put(
+        path,
+        [&] {
+            return WebDAVUpload::Body{{}, std::make_shared<HttpStreamBody>(source, path), true};
+        },
+        overwrite);
 }
 
 FileItem WebDAVProvider::stat(const QString& path)
@@ -520,12 +530,15 @@ void WebDAVProvider::uploadFromLocal(const QString& localPath, const QString& pa
         struct stat info = {};
         if (::stat(PathCodec::encode(localPath).constData(), &info) != 0)
             throw TessalError::notFound(localPath);
-        WebDAVSession::Call call;
-        call.path = path;
-        call.bodySource
-            = std::make_shared<CountedFileBody>(localPath, qint64(info.st_size), request.progress);
-        call.streamed = true;
-        put(std::move(call), request.overwrite);
+        put(
+            path,
+            [&] {
+                return WebDAVUpload::Body{
+                    {},
+                    std::make_shared<CountedFileBody>(localPath, qint64(info.st_size), request.progress),
+                    false};
+            },
+            request.overwrite);
     });
     if (request.progress)
         request.progress(1.0);

@@ -3,6 +3,7 @@
 #include "TessalCore/core/FileTransferAbility.h"
 #include "TessalCore/core/ProviderBase.h"
 #include "TessalCore/webdav/WebDAVConnectionConfig.h"
+#include "TessalCore/webdav/WebDAVUpload.h"
 
 #include <memory>
 #include <mutex>
@@ -59,8 +60,9 @@ public:
     // notAFile(path) before the DELETE.
     void rm(const QString& path, bool recursive) override;
     QByteArray read(const QString& path) override;
-    // One PUT to the item's own address; without overwrite the server
-    // refuses it when something is there (If-None-Match: *).
+    // A PUT beside the item, then a MOVE onto it (WebDAVUpload); without
+    // overwrite nothing that is there or arrives meanwhile is replaced, and
+    // a folder is never replaced by a file.
     void write(const QString& path, const QByteArray& data, bool overwrite) override;
     FileItem stat(const QString& path) override;
     bool exists(const QString& path) override;
@@ -68,9 +70,10 @@ public:
     Existence existence(const QString& path) override;
     // The GET's body as it arrives.
     void readStream(const QString& path, const ByteStream::Sink& sink) override;
-    // A chunked PUT of the pieces as they come. A request that the client
-    // would have to send again (a challenge, a closed connection) fails,
-    // since the pieces cannot be had twice.
+    // A chunked PUT of the pieces as they come, placed as write() places
+    // its bytes. A request that the client would have to send again (a
+    // challenge, a closed connection) fails, since the pieces cannot be had
+    // twice.
     void writeStream(const QString& path, const ByteStream::Source& source, bool overwrite) override;
     // Names containing query; reads recursive, caseSensitive and maxResults.
     AsyncStream<FileItem> search(const QString& query, const QString& in,
@@ -82,7 +85,8 @@ public:
     // readStream() into a file put in place once complete.
     void downloadToLocal(const QString& path, const QString& localPath,
                          const FileTransferRequest& request) override;
-    // One PUT with the file's length, read from disk as it is sent.
+    // A PUT with the file's length, read from disk as it is sent, placed as
+    // write() places its bytes.
     void uploadFromLocal(const QString& localPath, const QString& path,
                          const FileTransferRequest& request) override;
 
@@ -94,8 +98,8 @@ private:
     // COPY or MOVE; no Depth header, so a folder goes whole.
     void copyOnServer(const QByteArray& method, const QString& source, const QString& destination,
                       bool overwrite);
-    // One PUT of call's body; without overwrite only where nothing is.
-    void put(WebDAVSessionCall call, bool overwrite);
+    // The upload of write(), writeStream() and uploadFromLocal().
+    void put(const QString& path, const WebDAVUpload::BodyMaker& body, bool overwrite);
 
     const WebDAVConnectionConfig m_config;
     HttpClient& m_http;

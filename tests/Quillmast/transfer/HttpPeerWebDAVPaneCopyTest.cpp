@@ -15,6 +15,7 @@
 #include "tests/support/PeerRequired.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 // F5 between a local pane and a pane on the private Apache's WebDAV area,
@@ -94,7 +95,7 @@ protected:
         QTest::qWaitFor(
             [&] {
                 requests = m_session.requestsLogged();
-                return logged(requests, method).contains(expected);
+                return !logged(requests, method).filter(expected).isEmpty();
             },
             60000);
         return requests;
@@ -141,13 +142,15 @@ TEST_F(HttpPeerWebDAVPaneCopy, F5ToTheServerAndBackIsByteForByteAndUploadsWithIt
     EXPECT_EQ(QProcess::execute(QStringLiteral("cmp"),
                                 {original.fileName(), down + QStringLiteral("/payload one.bin")}),
               0);
-    // One PUT with the file's length, not chunked; an answered challenge
-    // before it would have sent the same.
+    // One PUT with the file's length, not chunked, beside the target, which
+    // a MOVE then puts in place; an answered challenge before it would have
+    // sent the same.
     const QString length = QString::number(content.size());
-    const QString created = QStringLiteral("payload%20one.bin 201 ") + length + QStringLiteral(" -");
-    const QStringList puts
-        = logged(requestsOnceLogged(QStringLiteral("PUT"), created), QStringLiteral("PUT"));
-    EXPECT_TRUE(puts.contains(created)) << puts.join(QLatin1Char('\n')).toStdString();
+    const QStringList requests = requestsOnceLogged(QStringLiteral("MOVE"), QStringLiteral("201"));
+    const QStringList puts = logged(requests, QStringLiteral("PUT"));
+    const QRegularExpression created(QStringLiteral("^\\.qm-upload-[0-9a-f]{12} 201 ") + length
+                                     + QStringLiteral(" -$"));
+    EXPECT_EQ(puts.filter(created).size(), 1) << puts.join(QLatin1Char('\n')).toStdString();
     for (const QString& put : puts)
         EXPECT_EQ(put.section(QLatin1Char(' '), 2), length + QStringLiteral(" -")) << put.toStdString();
     EXPECT_TRUE(m_prompter.asked().isEmpty());

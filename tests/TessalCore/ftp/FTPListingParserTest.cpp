@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MLSDCase{"symlink", "type=OS.unix=slink:/x;size=3; l", "l", false, true, 3, 0644, kNow},
                       MLSDCase{"leadingSpaceKept", "type=file;  .x", " .x", false, false, 0, 0644, kNow},
                       MLSDCase{"hidden", "type=file; .x", ".x", false, false, 0, 0644, kNow},
-                      MLSDCase{"setIdBits", "type=file;unix.mode=4755; s", "s", false, false, 0, 04755,
-                               kNow},
+                      MLSDCase{"setIdBits", "type=file;unix.mode=4755; s", "s", false, false, 0, 04755, kNow},
                       MLSDCase{"negativeSize", "type=file;size=-5; n", "n", false, false, 0, 0644, kNow}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -337,20 +337,22 @@ SentRun sentRun(const FakeCurl& curl)
 }
 
 // The listing line of /f, whether SITE CHMOD of /f to its own mode works,
-// and whether the bytes then go straight to /f.
+// whether the bytes then go straight to /f and whether the new file is
+// given the old one's mode.
 struct RouteCase
 {
     const char* label;
     QByteArray listing;
     int chmodStatus;
     bool inPlace;
+    bool keepsMode;
 };
 
 class FTPProviderRouteTest : public FTPProviderTest, public ::testing::WithParamInterface<RouteCase>
 {
 };
 
-TEST_P(FTPProviderRouteTest, ReplacesThroughASiblingOnlyWhereTheNameStaysWhatItIs)
+TEST_P(FTPProviderRouteTest, ReplacesAPlainFileThroughASiblingOnlyLinksInPlace)
 {
     connect();
     m_curl.answer(QStringLiteral("-X MLSD"), 0, GetParam().listing);
@@ -365,7 +367,7 @@ TEST_P(FTPProviderRouteTest, ReplacesThroughASiblingOnlyWhereTheNameStaysWhatItI
     ASSERT_TRUE(sent.url.startsWith(QStringLiteral("ftp://h:21/d/.qm-upload-"))) << qPrintable(sent.url);
     const QString temporary = sent.url.mid(QStringLiteral("ftp://h:21").size());
     QStringList expected;
-    if (GetParam().listing.contains("; f"))
+    if (GetParam().keepsMode)
         expected << QStringLiteral("-SITE CHMOD 640 ") + temporary;
     expected << QStringLiteral("-RNFR ") + temporary << QStringLiteral("-RNTO /d/f");
     EXPECT_EQ(sent.commands, expected);
@@ -373,13 +375,43 @@ TEST_P(FTPProviderRouteTest, ReplacesThroughASiblingOnlyWhereTheNameStaysWhatItI
 
 INSTANTIATE_TEST_SUITE_P(
     Listings, FTPProviderRouteTest,
-    ::testing::Values(RouteCase{"NewFile", "type=file;size=1; other\r\n", 0, false},
-                      RouteCase{"FileWithMode", "type=file;size=3;unix.mode=0640; f\r\n", 0, false},
-                      RouteCase{"PythonOctal", "type=file;size=3;unix.mode=0o640; f\r\n", 0, false},
-                      RouteCase{"ModeNotSettable", "type=file;size=3;unix.mode=0640; f\r\n", 21, true},
-                      RouteCase{"ModeNotListed", "type=file;size=3; f\r\n", 0, true},
-                      RouteCase{"Link", "type=OS.unix=slink:/x;unix.mode=0640; f\r\n", 0, true}),
+    ::testing::Values(RouteCase{"NewFile", "type=file;size=1; other\r\n", 0, false, false},
+                      RouteCase{"FileWithMode", "type=file;size=3;unix.mode=0640; f\r\n", 0, false, true},
+                      RouteCase{"PythonOctal", "type=file;size=3;unix.mode=0o640; f\r\n", 0, false, true},
+                      RouteCase{"ModeNotSettable", "type=file;size=3;unix.mode=0640; f\r\n", 21, false,
+                                false},
+                      RouteCase{"ModeNotListed", "type=file;size=3; f\r\n", 0, false, false},
+                      RouteCase{"Link", "type=OS.unix=slink:/x;unix.mode=0640; f\r\n", 0, true, false}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// An unlistable folder (an upload folder) is written in place: such folders
+// often refuse renames.
+TEST_F(FTPProviderTest, AFolderThatCannotBeListedIsWrittenInPlace)
+{
+    connect();
+    // Both listings of /drop, MLSD and LIST, and nothing else.
+    m_curl.answer(QStringLiteral(" ftp://h:21/drop/ "), 9);
+    m_provider.write(QStringLiteral("/drop/f"), "new", true);
+    const SentRun sent = sentRun(m_curl);
+    EXPECT_EQ(sent.url, QStringLiteral("ftp://h:21/drop/f"));
+    EXPECT_EQ(sent.commands, QStringList());
+}
+
+// The server refuses SITE CHMOD, and also the rename onto the old name: the
+// old file goes only once the new one has arrived, and no chmod is tried.
+TEST_F(FTPProviderTest, ARefusedRenameWithoutChmodStillReplacesOnlyAfterTheNewFileArrived)
+{
+    connect();
+    m_curl.answer(QStringLiteral("-X MLSD"), 0, "type=file;size=3;unix.mode=0640; f\r\n");
+    m_curl.answer(QStringLiteral("CHMOD 640 /f "), 21);
+    m_curl.answer(QStringLiteral("-T"), 21);
+    m_provider.write(QStringLiteral("/f"), "new", true);
+    const QString temporary = sentRun(m_curl).url.mid(QStringLiteral("ftp://h:21").size());
+    const FakeCurl::Run last = m_curl.runs().last();
+    EXPECT_EQ(last.arguments.filter(QRegularExpression(QStringLiteral("^[A-Z]"))),
+              (QStringList{QStringLiteral("DELE /f"), QStringLiteral("RNFR ") + temporary,
+                           QStringLiteral("RNTO /f")}));
+}
 
 // A server that will not rename onto an existing name: the old file goes
 // only once the new one has arrived whole, and the mode comes with it.

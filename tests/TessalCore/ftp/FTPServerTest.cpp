@@ -449,10 +449,10 @@ TEST_F(FTPServerTest, ALinkIsWrittenInPlace)
     EXPECT_EQ(readAll(local(QStringLiteral("target"))), QByteArray("new text"));
 }
 
-// The server gives the file to the user that writes it: a file of someone
-// else that the user may write but not chmod stays that user's, written in
-// place.
-TEST_F(FTPServerTest, AFileWhoseModeTheServerCannotSetIsWrittenInPlace)
+// The server gives the file to the user that writes it and will not let us
+// chmod a file of someone else: the file is still replaced whole by a
+// rename, and the new one has the mode and owner the server gives new files.
+TEST_F(FTPServerTest, AFileWhoseModeTheServerCannotSetIsReplacedWholeAllTheSame)
 {
     const QString path = local(QStringLiteral("roots"));
     QFile file(path);
@@ -463,8 +463,8 @@ TEST_F(FTPServerTest, AFileWhoseModeTheServerCannotSetIsWrittenInPlace)
     const auto provider = connected();
     provider->write(remote(QStringLiteral("roots")), "new", true);
     EXPECT_EQ(readAll(path), QByteArray("new"));
-    EXPECT_EQ(QFileInfo(path).ownerId(), ::getuid());
-    EXPECT_EQ(modeOf(path), 0666u);
+    EXPECT_NE(QFileInfo(path).ownerId(), ::getuid());
+    EXPECT_EQ(leftovers(m_local), QStringList());
 }
 
 // Names that text listings get wrong; each must reach its own file.

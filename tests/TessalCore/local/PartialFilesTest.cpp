@@ -2,10 +2,12 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/PartialFile.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 #include "tests/TessalCore/local/LocalCopyFixture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -289,13 +291,15 @@ TEST_P(PreparePartialDownload, ReturnsTheOffsetAndLeavesAFileOfThatLengthWithThe
             setIdentity(partial, GetParam().identity);
     }
 
-    const qint64 offset = PartialFiles::preparePartialDownload(partial, QStringLiteral("host:/file:100:5"),
-                                                               GetParam().maxSize, GetParam().backOff);
+    const PartialFile held(dir(QStringLiteral("download")), QStringLiteral("host:/file:100:5"),
+                           GetParam().maxSize, GetParam().backOff);
 
-    EXPECT_EQ(offset, GetParam().expectedOffset);
-    EXPECT_EQ(sizeOf(partial), offset);
+    EXPECT_TRUE(held.isResumable());
+    EXPECT_EQ(held.path(), partial);
+    EXPECT_EQ(held.offset(), GetParam().expectedOffset);
+    EXPECT_EQ(sizeOf(partial), held.offset());
     EXPECT_EQ(identityOn(partial), QByteArray("host:/file:100:5"));
-    EXPECT_EQ(test::LocalCopyFixture::contents(partial), GetParam().content.left(offset));
+    EXPECT_EQ(test::LocalCopyFixture::contents(partial), GetParam().content.left(held.offset()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,8 +320,9 @@ TEST(PartialFiles, FinishRenamesTheCompleteFileWithoutItsIdentity)
     test::TempDir dir;
     const QString partial = dir.file(QStringLiteral("file.qmpart"), "complete");
     setIdentity(partial, "stamp");
+    PartialFile held(dir(QStringLiteral("file")), QStringLiteral("stamp"), 100, 0);
 
-    PartialFiles::finishPartialDownload(partial, dir(QStringLiteral("file")));
+    held.finish(false);
 
     EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_EQ(test::LocalCopyFixture::contents(dir(QStringLiteral("file"))), "complete");
@@ -330,9 +335,10 @@ TEST(PartialFiles, FinishOntoAnExistingDestinationKeepsBothFiles)
     const QString partial = dir.file(QStringLiteral("file.qmpart"), "complete");
     setIdentity(partial, "stamp");
     const QString destination = dir.file(QStringLiteral("file"), "someone else's");
+    PartialFile held(destination, QStringLiteral("stamp"), 100, 0);
 
     try {
-        PartialFiles::finishPartialDownload(partial, destination);
+        held.finish(false);
         ADD_FAILURE() << "finished onto an existing file";
     } catch (const TessalError& error) {
         EXPECT_EQ(error, TessalError::alreadyExists(destination));
@@ -341,4 +347,93 @@ TEST(PartialFiles, FinishOntoAnExistingDestinationKeepsBothFiles)
     EXPECT_EQ(test::LocalCopyFixture::contents(partial), "complete");
     EXPECT_EQ(identityOn(partial), std::nullopt);
     EXPECT_EQ(test::LocalCopyFixture::contents(destination), "someone else's");
+}
+
+// Whether the second transfer to one name finds the first one's partial
+// file of the same source or of another: either way it is the first's.
+class HeldPartialFile : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(HeldPartialFile, IsNeverRemovedCutOrRenamedByASecondTransferWhichStagesAndFinishesApart)
+{
+    test::TempDir dir;
+    if (!attributesWork(dir.path()))
+        GTEST_SKIP() << "the temp folder keeps no user attributes";
+    const QString destination = dir(QStringLiteral("dest.bin"));
+    const QString partial = destination + PartialFiles::partialSuffix;
+    dir.file(QStringLiteral("dest.bin.qmpart"), "first's bytes so far");
+    setIdentity(partial, "first");
+    PartialFile first(destination, QStringLiteral("first"), 1000, 0);
+    ASSERT_TRUE(first.isTrusted());
+
+    {
+        PartialFile second(destination, QString::fromLatin1(GetParam()), 1000, 5);
+        EXPECT_FALSE(second.isResumable());
+        EXPECT_FALSE(second.isTrusted());
+        EXPECT_EQ(second.offset(), 0);
+        EXPECT_TRUE(QFileInfo(second.path()).fileName().startsWith(QStringLiteral(".qm-replace-")))
+            << second.path().toStdString();
+        EXPECT_EQ(QFileInfo(second.path()).path(), dir.path());
+        EXPECT_EQ(test::LocalCopyFixture::contents(partial), "first's bytes so far");
+        QFile file(second.path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("second, whole");
+        file.close();
+        second.finish(false);
+    }
+
+    EXPECT_EQ(test::LocalCopyFixture::contents(destination), "second, whole");
+    EXPECT_EQ(test::LocalCopyFixture::contents(partial), "first's bytes so far");
+    EXPECT_EQ(identityOn(partial), QByteArray("first"));
+    EXPECT_EQ(first.path(), partial);
+    EXPECT_THROW(first.finish(false), TessalError);
+    EXPECT_EQ(test::LocalCopyFixture::contents(destination), "second, whole");
+}
+
+INSTANTIATE_TEST_SUITE_P(PartialFiles, HeldPartialFile, ::testing::Values("first", "another source"),
+                         [](const auto& info) { return info.index == 0 ? "SameSource" : "AnotherSource"; });
+
+TEST_F(PartialFilesTest, ACopyToANameWhosePartialFileIsHeldGoesBesideItAndLeavesItAlone)
+{
+    if (!attributesWork(m_dir.path()))
+        GTEST_SKIP() << "the temp folder keeps no user attributes";
+    const QString source = m_dir.file(QStringLiteral("source.bin"), pattern(3 * kMiB));
+    const QString destination = m_dir(QStringLiteral("copy.bin"));
+    const PartialFile download(destination, QStringLiteral("a download"), 10 * kMiB, 0);
+    QFile file(download.path());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("downloaded so far");
+    file.close();
+
+    partialFiles().copyFileResumable(source, destination, recorder());
+
+    EXPECT_TRUE(identical(source, destination));
+    EXPECT_EQ(contents(download.path()), "downloaded so far");
+    EXPECT_EQ(identityOn(download.path()), QByteArray("a download"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+// Once the first transfer let go, its partial file follows the rule again.
+TEST(PartialFiles, APartialFileNoLongerHeldIsResumedOrRemovedAsTheConventionSays)
+{
+    test::TempDir dir;
+    if (!attributesWork(dir.path()))
+        GTEST_SKIP() << "the temp folder keeps no user attributes";
+    const QString destination = dir(QStringLiteral("dest.bin"));
+    {
+        PartialFile first(destination, QStringLiteral("first"), 1000, 0);
+        QFile file(first.path());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("12345");
+    }
+    {
+        const PartialFile again(destination, QStringLiteral("first"), 1000, 0);
+        EXPECT_TRUE(again.isResumable());
+        EXPECT_EQ(again.offset(), 5);
+    }
+    const PartialFile other(destination, QStringLiteral("another"), 1000, 0);
+    EXPECT_TRUE(other.isResumable());
+    EXPECT_EQ(other.offset(), 0);
+    EXPECT_EQ(sizeOf(other.path()), 0);
 }
