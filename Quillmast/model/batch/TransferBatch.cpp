@@ -4,6 +4,8 @@
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/BatchGuards.h"
+#include "Quillmast/model/batch/SourceOverlap.h"
+#include "Quillmast/model/clipboard/PasteAndDrop.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPresenter.h"
 #include "Quillmast/model/feedback/ProgressPublisher.h"
@@ -40,7 +42,7 @@ template <typename Work> void onGuiThread(Work work)
 }  // namespace
 
 TransferBatch::TransferBatch(FileOperationType operation, PaneManager& source, PaneManager& target,
-                             WindowContext services, QObject* owner)
+                             WindowContext services, QObject* owner, StatusLine statusLine)
     : m_operation(operation)
     , m_sourcePane(&source)
     , m_targetPane(&target)
@@ -48,6 +50,7 @@ TransferBatch::TransferBatch(FileOperationType operation, PaneManager& source, P
     , m_targetProvider(target.provider())
     , m_services(std::move(services))
     , m_owner(owner)
+    , m_statusLine(std::move(statusLine))
     , m_settings(*m_services.defaults)
     , m_conflicts(*m_services.prompter, *m_services.defaults, m_services.window)
     , m_merge(std::make_unique<FolderMerge>(*m_services.transfer, *m_services.prompter, *m_services.defaults,
@@ -97,6 +100,26 @@ QList<FileItem> TransferBatch::itemsOf(const BatchRequest& request) const
     return items;
 }
 
+QCoro::Task<QList<FileItem>> TransferBatch::leaveOutThoseInsideThemselves(QList<FileItem> items)
+{
+    auto finding
+        = onIoPool([source = m_sourceProvider, target = m_targetProvider, items, folder = m_destFolder] {
+              QList<bool> inside;
+              for (const FileItem& item : items)
+                  inside.append(liesInsideItself(*source, item, *target, folder));
+              return inside;
+          });
+    const QList<bool> inside = co_await finding;
+    QList<FileItem> kept;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!inside.at(i))
+            kept.append(items.at(i));
+        else if (m_statusLine)
+            m_statusLine(PasteAndDrop::insideItselfMessage(items.at(i).name()));
+    }
+    co_return kept;
+}
+
 QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
 {
     // Read-only refusal: a move changes its source too.
@@ -114,11 +137,13 @@ QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
         m_sourceProvider = request.sourceProvider;
     if (!m_sourceProvider || !m_targetProvider)
         co_return BatchResult{};
-    const QList<FileItem> items = itemsOf(request);
+    m_destFolder = request.destinationDirectory.value_or(m_targetPane->currentPath());
+    auto sorting = leaveOutThoseInsideThemselves(itemsOf(request));
+    const QList<FileItem> items = co_await sorting;
+    ensureAlive();
     if (items.isEmpty())
         co_return BatchResult{};
     m_itemCount = int(items.size());
-    m_destFolder = request.destinationDirectory.value_or(m_targetPane->currentPath());
     m_newNames = request.newNames;
     m_recordsUndo = request.recordsUndo;
 

@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,12 +38,17 @@ class PaneManager;
 // created; a move removes no destination whose source is gone. The activity
 // ends completed, failed (some item was not done) or cancelled (also by
 // Abort). Runs on the GUI thread; the owner's disappearance ends it
-// quietly. Keep the object until run() ends.
+// quietly. A folder to be carried inside itself is left out before the
+// batch begins, with a line in the status bar. Keep the object until run()
+// ends.
 class TransferBatch
 {
 public:
+    // Shows a line in the window's status bar for a few seconds.
+    using StatusLine = std::function<void(const QString& message)>;
+
     TransferBatch(FileOperationType operation, PaneManager& source, PaneManager& target,
-                  WindowContext services, QObject* owner);
+                  WindowContext services, QObject* owner, StatusLine statusLine = {});
     ~TransferBatch();
     TransferBatch(const TransferBatch&) = delete;
     TransferBatch& operator=(const TransferBatch&) = delete;
@@ -75,6 +81,7 @@ private:
     // --- phases (TransferBatch.cpp) ---
     QCoro::Task<BatchResult> runPhases(BatchRequest request);
     QList<FileItem> itemsOf(const BatchRequest& request) const;
+    QCoro::Task<QList<FileItem>> leaveOutThoseInsideThemselves(QList<FileItem> items);
     QCoro::Task<bool> confirm(QList<FileItem> items);
     QCoro::Task<bool> estimateStreamsData(QString firstPath);
     QCoro::Task<bool> measure(QList<FileItem> items);
@@ -117,6 +124,7 @@ private:
     const std::shared_ptr<TessalProvider> m_targetProvider;
     WindowContext m_services;
     QPointer<QObject> m_owner;
+    StatusLine m_statusLine;
     TransferSettings m_settings;
     BatchConflicts m_conflicts;
     std::unique_ptr<FolderMerge> m_merge;
