@@ -288,8 +288,9 @@ void TransferBatch::registerActivity(const QList<FileItem>& items)
     const QString source
         = items.size() == 1 ? items.first().name() : QString::number(items.size()) + QStringLiteral(" items");
     ActivityManager& activities = *m_services.activities;
-    m_activity = activities.startActivity(titleWord(m_operation), source, m_destFolder,
-                                          isCopy() ? m_totalFiles : m_itemCount, m_totalBytes);
+    // Both counts of the log count files, a move's as a copy's.
+    m_activity
+        = activities.startActivity(titleWord(m_operation), source, m_destFolder, m_totalFiles, m_totalBytes);
     const auto box = std::weak_ptr(m_box);
     const auto view = std::weak_ptr(m_view);
     activities.registerPauseHandler(
@@ -319,14 +320,14 @@ void TransferBatch::registerActivity(const QList<FileItem>& items)
 void TransferBatch::startPublishing()
 {
     const Clock& clock = m_services.clock ? *m_services.clock : Clock::system();
+    m_shownTotals = std::make_shared<SizeTotals>(SizeTotals{m_totalBytes, m_totalFiles});
     m_publisher = ProgressPublisher::create(
         clock,
         [view = std::weak_ptr(m_view), activities = QPointer<ActivityManager>(m_services.activities),
-         id = m_activity, totalBytes = m_totalBytes,
-         totalFiles = m_totalFiles](const ProgressPublisher::Report& report) {
+         id = m_activity, totals = m_shownTotals](const ProgressPublisher::Report& report) {
             if (const auto shown = view.lock())
-                shown->updateProgress(report.currentFile, report.bytes, totalBytes, int(report.files),
-                                      int(totalFiles));
+                shown->updateProgress(report.currentFile, report.bytes, totals->bytes, int(report.files),
+                                      int(totals->files));
             if (activities)
                 activities->updateProgress(id, report.currentFile, report.files, report.bytes);
         });

@@ -108,6 +108,7 @@ private:
     TransferProgressFunction progressFunction(const Item& item) const;
     void recordSuccess(Item& item);
     void finishItem(const Item& item);
+    SizeTotals doneShare(const Item& item);
 
     // --- failures (TransferBatchItem.cpp) ---
     QCoro::Task<Next> afterFailure(Item& item, std::exception_ptr failure);
@@ -143,6 +144,8 @@ private:
     BatchSizes m_sizes;
     qint64 m_totalBytes = 0;
     qint64 m_totalFiles = 0;
+    // The totals the progress shows, read on the GUI thread as it shows them.
+    std::shared_ptr<SizeTotals> m_shownTotals;
 
     TransferConflictState m_state;
     QStringList m_sources;

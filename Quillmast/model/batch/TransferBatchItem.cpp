@@ -387,9 +387,28 @@ void TransferBatch::recordSuccess(Item& item)
 
 void TransferBatch::finishItem(const Item& item)
 {
-    m_processedBytes += item.size.bytes;
-    m_filesDone += item.size.files;
+    const SizeTotals done = doneShare(item);
+    m_processedBytes += done.bytes;
+    m_filesDone += done.files;
     m_publisher->report({item.item.name(), m_processedBytes, m_filesDone});
+}
+
+SizeTotals TransferBatch::doneShare(const Item& item)
+{
+    if (!item.merge)
+        return item.size;
+    // A merge counts the files it met; a batch that measured nothing (a
+    // move that only renames) counted the folder as one file of its listed
+    // size, so the totals grow by what the merge found beyond that.
+    const SizeTotals done{std::max(item.tally.bytes, item.size.bytes),
+                          std::max<qint64>(item.tally.files, item.size.files)};
+    if (done == item.size)
+        return done;
+    m_totalBytes += done.bytes - item.size.bytes;
+    m_totalFiles += done.files - item.size.files;
+    *m_shownTotals = {m_totalBytes, m_totalFiles};
+    m_services.activities->updateTotals(m_activity, m_totalFiles, m_totalBytes);
+    return done;
 }
 
 // --- failures ---

@@ -1,6 +1,7 @@
 #include "Quillmast/model/batch/BatchCommands.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/activity/OperationHistoryEntry.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
@@ -306,5 +307,79 @@ TEST_F(BatchOnVolumesTest, AFullDiskIsToldAsSuchForTheItemAndLeavesNoPartialFile
     EXPECT_EQ(QFileInfo(big.fileName()).size(), 1024 * 1024);
     EXPECT_EQ(lastStatus(), ActivityStatus::failed);
 }
+
+// Both counts of the operation log count files, whatever the road: "tree"
+// holds ten files of 1000 bytes; "onto" says where it goes, "merge" that a
+// "tree" of one file waits there and the clash is answered with Merge.
+struct LogCountCase
+{
+    const char* name;
+    bool move;
+    // Onto another volume, which makes a move carry bytes.
+    bool otherVolume;
+    bool merge;
+    qint64 files;
+    // Unset where it is the folder's listed size.
+    std::optional<qint64> bytes;
+};
+
+void PrintTo(const LogCountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LogCountTest : public BatchOnVolumesTest, public ::testing::WithParamInterface<LogCountCase>
+{
+};
+
+TEST_P(LogCountTest, countsFilesInBothFields)
+{
+    const LogCountCase& c = GetParam();
+    test::TmpfsVolume volume(m_dir.path(), 4 * 1024 * 1024);
+    if (c.otherVolume && !volume.isUsable())
+        return;
+    const QString src = m_home.path() + QStringLiteral("/src");
+    const QString dest = c.otherVolume ? volume.path() : m_home.path() + QStringLiteral("/dest");
+    QDir().mkpath(src + "/tree");
+    QDir().mkpath(dest);
+    for (int i = 0; i < 10; ++i) {
+        QFile file(src + "/tree/f" + QString::number(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+    }
+    if (c.merge) {
+        QDir().mkpath(dest + "/tree");
+        QFile kept(dest + "/tree/kept");
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        m_prompter.expect("Folder Already Exists", AlertAnswer::button(3));
+    }
+    show(m_window->leftPaneManager(), std::make_shared<LocalProvider>(QStringLiteral("/")), src);
+    show(m_window->rightPaneManager(), std::make_shared<LocalProvider>(QStringLiteral("/")), dest);
+
+    if (c.move)
+        move(QStringLiteral("tree"));
+    else
+        copy(QStringLiteral("tree"));
+
+    EXPECT_TRUE(m_prompter.isDone());
+    ASSERT_EQ(m_history.entries().size(), 1);
+    const OperationHistoryEntry logged = m_history.entries().first();
+    EXPECT_EQ(logged.status, QStringLiteral("Completed"));
+    EXPECT_EQ(logged.totalFiles, c.files);
+    EXPECT_EQ(logged.processedFiles, c.files);
+    EXPECT_EQ(logged.processedBytes, logged.totalBytes);
+    if (c.bytes)
+        EXPECT_EQ(logged.totalBytes, *c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, LogCountTest,
+    ::testing::Values(LogCountCase{"copy", false, false, false, 10, 10000},
+                      LogCountCase{"moveToAnotherVolume", true, true, false, 10, 10000},
+                      LogCountCase{"moveThatRenames", true, false, false, 1, std::nullopt},
+                      LogCountCase{"copyMerged", false, false, true, 10, 10000},
+                      LogCountCase{"moveMergedOntoAnotherVolume", true, true, true, 10, 10000},
+                      LogCountCase{"moveMergedByRenames", true, false, true, 10, 10000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
