@@ -361,7 +361,7 @@ QCoro::Task<bool> TransferBatch::waitForSlot()
     co_return true;
 }
 
-void TransferBatch::recordMerged(const Item& item)
+void TransferBatch::recordTally(const Item& item)
 {
     for (const TrashedItem& setAside : item.tally.trashed)
         m_trashed.append({setAside.original, setAside.trashPath});
@@ -377,13 +377,13 @@ void TransferBatch::recordMerged(const Item& item)
         m_movedSources.append(moved.source);
         m_movedDestinations.append(moved.dest);
     }
+    m_movedFolders += item.movedFolders;
 }
 
 QCoro::Task<> TransferBatch::settleInterruptedItem(Item& item, LoopEnd end)
 {
-    // What a merge did before it stopped is done, and undoable.
-    if (item.merge)
-        recordMerged(item);
+    // What a merge or a move did before it stopped is done, and undoable.
+    recordTally(item);
     const bool removeOwn = isCopy() && end == LoopEnd::cancelled && item.started && !item.destinationExisted
         && !item.merge && !item.setAside;
     if (removeOwn) {
@@ -455,6 +455,7 @@ void TransferBatch::pushUndo()
     } else {
         for (qsizetype i = 0; i < m_movedSources.size(); ++i)
             record.moved.append({m_movedSources.at(i), m_movedDestinations.at(i)});
+        record.movedFolders = m_movedFolders;
     }
     record.registerOn(*m_services.undo);
 }

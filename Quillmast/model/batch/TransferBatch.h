@@ -38,7 +38,9 @@ class PaneManager;
 // created; a move removes no destination whose source is gone. The activity
 // ends completed, failed (some item was not done) or cancelled (also by
 // Abort). Runs on the GUI thread; the owner's disappearance ends it
-// quietly. A folder to be carried inside itself is left out before the
+// quietly. What a move that failed part-way had moved is in the undo entry
+// with what its retries moved, and undo removes the folders it made once
+// they are empty again. A folder to be carried inside itself is left out before the
 // batch begins, with a line in the status bar. Keep the object until run()
 // ends.
 class TransferBatch
@@ -90,7 +92,7 @@ private:
     QCoro::Task<bool> waitForSlot();
     QCoro::Task<BatchResult> complete(LoopEnd end);
     QCoro::Task<> settleInterruptedItem(Item& item, LoopEnd end);
-    void recordMerged(const Item& item);
+    void recordTally(const Item& item);
     void pushUndo();
     QCoro::Task<> refreshPanes();
 
@@ -104,6 +106,7 @@ private:
     QCoro::Task<> putBackReplaced(Item& item);
     QCoro::Task<std::optional<LoopEnd>> transferItem(Item& item);
     QCoro::Task<BatchAttempt> attempt(Item& item);
+    QCoro::Task<> notePartialMove(Item& item);
     QCoro::Task<> startTransfer(Item& item);
     TransferProgressFunction progressFunction(const Item& item) const;
     void recordSuccess(Item& item);
@@ -153,6 +156,7 @@ private:
     QList<CopiedItem> m_copies;
     QStringList m_movedSources;
     QStringList m_movedDestinations;
+    QList<MovedFolder> m_movedFolders;
     QList<TrashedPath> m_trashed;
     qint64 m_processedBytes = 0;
     qint64 m_filesDone = 0;

@@ -308,6 +308,102 @@ TEST_F(BatchOnVolumesTest, AFullDiskIsToldAsSuchForTheItemAndLeavesNoPartialFile
     EXPECT_EQ(lastStatus(), ActivityStatus::failed);
 }
 
+// "m2" holds "x.bin", "z.bin", "inner/d.txt" and "keep/y.bin" and moves to
+// a tmpfs; "keep" is locked, so the removal after the copy stops part-way
+// and the Retry's merge stops at "keep/y.bin" too. Whatever each attempt
+// moved is undone and redone with the rest, and the folders the move made
+// go once they are empty again.
+struct RetriedMoveUndoCase
+{
+    const char* name;
+    // Unlocks "keep" before answering the second question.
+    bool unlockAtTheSecond;
+    QList<std::pair<QString, int>> answers;
+    QStringList sourceAfter;
+    QStringList volumeAfter;
+    QStringList sourceAfterUndo;
+    QStringList volumeAfterUndo;
+};
+
+void PrintTo(const RetriedMoveUndoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RetriedMoveUndoTest : public BatchOnVolumesTest,
+                            public ::testing::WithParamInterface<RetriedMoveUndoCase>
+{
+};
+
+TEST_P(RetriedMoveUndoTest, undoBringsBackWhatEveryAttemptMoved)
+{
+    const RetriedMoveUndoCase& c = GetParam();
+    test::TmpfsVolume volume(m_dir.path(), 4 * 1024 * 1024);
+    if (!volume.isUsable())
+        return;
+    const QString src = m_home.path() + QStringLiteral("/src");
+    for (const auto& [name, content] : {std::pair("x.bin", "x"), std::pair("z.bin", "z"),
+                                        std::pair("inner/d.txt", "d"), std::pair("keep/y.bin", "y")}) {
+        const QString path = src + "/m2/" + QLatin1String(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    show(m_window->leftPaneManager(), std::make_shared<LocalProvider>(QStringLiteral("/")), src);
+    show(m_window->rightPaneManager(), std::make_shared<LocalProvider>(QStringLiteral("/")), volume.path());
+    auto locked = std::make_unique<LockedFolder>(src + "/m2/keep");
+    ASSERT_TRUE(locked->isLocked());
+    for (const auto& [title, button] : c.answers)
+        m_prompter.expect(title, AlertAnswer::button(button));
+    m_prompter.onAsk = [&](const Alert&) {
+        if (c.unlockAtTheSecond && m_prompter.asked().size() == 2)
+            locked.reset();
+    };
+
+    move(QStringLiteral("m2"));
+
+    EXPECT_TRUE(m_prompter.isDone());
+    EXPECT_EQ(tree(src), c.sourceAfter);
+    EXPECT_EQ(tree(volume.path()), c.volumeAfter);
+    ASSERT_EQ(m_undo.undoStack().size(), 1);
+    QCoro::waitFor(m_undo.undo());
+    EXPECT_EQ(tree(src), c.sourceAfterUndo);
+    EXPECT_EQ(tree(volume.path()), c.volumeAfterUndo);
+    QCoro::waitFor(m_undo.redo());
+    EXPECT_EQ(tree(src), c.sourceAfter);
+    EXPECT_EQ(tree(volume.path()), c.volumeAfter);
+}
+
+const QStringList kWholeM2{"m2/",         "m2/inner/",         "m2/inner/d.txt = d",
+                           "m2/keep/",    "m2/keep/y.bin = y", "m2/x.bin = x",
+                           "m2/z.bin = z"};
+const QStringList kKeptY{"m2/", "m2/keep/", "m2/keep/y.bin = y"};
+
+INSTANTIATE_TEST_SUITE_P(Attempts, RetriedMoveUndoTest,
+                         ::testing::Values(RetriedMoveUndoCase{"retriedUntilAllArrived",
+                                                               true,
+                                                               {{"Permission Denied", 0}, {"Move Failed", 0}},
+                                                               {},
+                                                               kWholeM2,
+                                                               kWholeM2,
+                                                               {}},
+                                           RetriedMoveUndoCase{"skippedWithPartOfItMoved",
+                                                               false,
+                                                               {{"Permission Denied", 1}},
+                                                               kKeptY,
+                                                               kWholeM2,
+                                                               kWholeM2,
+                                                               kKeptY},
+                                           RetriedMoveUndoCase{"retriedThenSkipped",
+                                                               false,
+                                                               {{"Permission Denied", 0}, {"Move Failed", 1}},
+                                                               kKeptY,
+                                                               kWholeM2,
+                                                               kWholeM2,
+                                                               kKeptY}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Both counts of the operation log count files, whatever the road: "tree"
 // holds ten files of 1000 bytes; "onto" says where it goes, "merge" that a
 // "tree" of one file waits there and the clash is answered with Merge.
