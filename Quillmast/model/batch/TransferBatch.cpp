@@ -5,6 +5,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/BatchGuards.h"
 #include "Quillmast/model/batch/SourceOverlap.h"
+#include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/clipboard/PasteAndDrop.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPresenter.h"
@@ -84,6 +85,7 @@ QCoro::Task<BatchResult> TransferBatch::run(BatchRequest request)
             m_view->dismiss();
         if (!m_activity.isNull())
             m_services.activities->cancelActivity(m_activity);
+        m_holds.clear();
         co_return BatchResult{};
     }
 }
@@ -154,6 +156,7 @@ QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
         ensureAlive();
     }
 
+    holdProviders();
     // Preflight.
     const qint64 limit = m_settings.defaultLimit(*m_sourceProvider, *m_targetProvider);
     m_view = m_services.progress->show(m_operation, isCopy() ? 0 : m_itemCount, limit, m_services.window);
@@ -217,6 +220,13 @@ QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
     }
     auto completing = complete(end);
     co_return co_await completing;
+}
+
+void TransferBatch::holdProviders()
+{
+    TransferHolds& holds = m_services.holds ? *m_services.holds : TransferHolds::shared();
+    m_holds.push_back(holds.hold(m_sourceProvider));
+    m_holds.push_back(holds.hold(m_targetProvider));
 }
 
 QCoro::Task<bool> TransferBatch::confirm(QList<FileItem> items)
@@ -437,6 +447,8 @@ QCoro::Task<BatchResult> TransferBatch::complete(LoopEnd end)
     // A cancelled batch ends with the sound too.
     if (m_owner && m_services.sounds)
         m_services.sounds->play(OperationSounds::Event::operationComplete);
+    // Last: a pane that left a provider meanwhile disconnects it now.
+    m_holds.clear();
     co_return BatchResult{isCopy() ? m_created : m_movedDestinations, m_state.silentSkipSummary()};
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CancellationBox;
 class FolderMerge;
@@ -37,12 +38,11 @@ class PaneManager;
 // it, is never replaced. A cancel removes only what the batch itself
 // created; a move removes no destination whose source is gone. The activity
 // ends completed, failed (some item was not done) or cancelled (also by
-// Abort). Runs on the GUI thread; the owner's disappearance ends it
-// quietly. What a move that failed part-way had moved is in the undo entry
-// with what its retries moved, and undo removes the folders it made once
-// they are empty again. A folder to be carried inside itself is left out before the
-// batch begins, with a line in the status bar. Keep the object until run()
-// ends.
+// Abort). From its confirmation to its end it holds both providers, so a
+// pane that leaves one disconnects it only after the batch. Runs on the GUI thread; the owner's disappearance
+// ends it quietly. What a move that failed part-way had moved is in the undo entry with what its retries
+// moved, and undo removes the folders it made once they are empty again. A folder to be carried inside itself
+// is left out before the batch begins, with a line in the status bar. Keep the object until run() ends.
 class TransferBatch
 {
 public:
@@ -84,6 +84,7 @@ private:
     QCoro::Task<BatchResult> runPhases(BatchRequest request);
     QList<FileItem> itemsOf(const BatchRequest& request) const;
     QCoro::Task<QList<FileItem>> leaveOutThoseInsideThemselves(QList<FileItem> items);
+    void holdProviders();
     QCoro::Task<bool> confirm(QList<FileItem> items);
     QCoro::Task<bool> estimateStreamsData(QString firstPath);
     QCoro::Task<bool> measure(QList<FileItem> items);
@@ -141,6 +142,8 @@ private:
     // Where every progress figure goes, the workers' and the loop's alike.
     std::shared_ptr<ProgressPublisher> m_publisher;
     std::shared_ptr<CancellationBox> m_box;
+    // The two providers, held from the confirmation to the end.
+    std::vector<std::shared_ptr<void>> m_holds;
     QUuid m_activity;
     bool m_streamsData = true;
     bool m_holdsSlot = false;

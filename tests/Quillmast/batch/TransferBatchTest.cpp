@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
+#include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
@@ -111,6 +112,7 @@ protected:
             nullptr};
         services.clock = &m_reportClock;
         services.sounds = &m_sounds;
+        services.holds = &m_holds;
         return services;
     }
     QStringList copy(const QStringList& names)
@@ -138,6 +140,7 @@ protected:
     DiagnosticLog m_log{m_dir("diagnostic.log"), &m_defaults, m_clock};
     ScriptedTransfer m_transfer{m_defaults, m_log};
     test::FakeAdminClient m_admin;
+    TransferHolds m_holds;
     // Read once per progress report: as if every report came a millisecond
     // after the one before, whatever the machine's speed.
     test::TickingClock m_reportClock{1ms};
@@ -190,6 +193,20 @@ TEST_F(TransferBatchTest, F6MovesTheCursorItemAndRelistsBothPanes)
     QCoro::waitFor(m_undo.undo());
     EXPECT_EQ(contents(home("b.txt")), "text");
     EXPECT_FALSE(exists(dest("b.txt")));
+}
+
+TEST_F(TransferBatchTest, ABatchHoldsBothProvidersWhileItRunsAndNoLonger)
+{
+    const std::shared_ptr<TessalProvider> from = source().provider();
+    const std::shared_ptr<TessalProvider> onto = target().provider();
+    bool heldWhileRunning = false;
+    m_transfer.steps["a.txt"].push_back([&](const ItemTransferRequest&) {
+        heldWhileRunning = m_holds.isHeld(from.get()) && m_holds.isHeld(onto.get());
+    });
+    copy({"a.txt"});
+    EXPECT_TRUE(heldWhileRunning);
+    EXPECT_FALSE(m_holds.isHeld(from.get()));
+    EXPECT_FALSE(m_holds.isHeld(onto.get()));
 }
 
 TEST_F(TransferBatchTest, DecliningTheConfirmationChangesNothing)
