@@ -772,29 +772,44 @@ protected:
             : QDir(m_base + "/" + below).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     }
 
+    void carryAndCheck()
+    {
+        const InsideItselfCase& c = GetParam();
+        QCoro::waitFor(
+            target().switchProvider(source().provider(), m_base + "/" + c.target, std::nullopt, false));
+        const QStringList subBefore = tree("sub");
+
+        if (c.move)
+            move(c.items);
+        else
+            copy(c.items);
+
+        EXPECT_EQ(m_statusLines, c.statusLines);
+        EXPECT_EQ(tree(c.target), c.arrived);
+        if (!c.arrived.contains("sub"))
+            EXPECT_EQ(tree("sub"), subBefore);
+        EXPECT_TRUE(m_prompter.asked().isEmpty());
+        const bool anyCarried = c.items.size() > c.statusLines.size();
+        EXPECT_EQ(m_activities.activities().size(), anyCarried ? 1 : 0);
+    }
+
     std::unique_ptr<test::PeerAccount> m_account;
     QString m_base;
 };
 
 TEST_P(InsideItselfTest, leavesTheFolderOutBeforeTheBatch)
 {
-    const InsideItselfCase& c = GetParam();
-    QCoro::waitFor(
-        target().switchProvider(source().provider(), m_base + "/" + c.target, std::nullopt, false));
-    const QStringList subBefore = tree("sub");
+    carryAndCheck();
+}
 
-    if (c.move)
-        move(c.items);
-    else
-        copy(c.items);
+// The same on the private sshd, whose tests share its fixture.
+class SFTPServerInsideItselfTest : public InsideItselfTest
+{
+};
 
-    EXPECT_EQ(m_statusLines, c.statusLines);
-    EXPECT_EQ(tree(c.target), c.arrived);
-    if (!c.arrived.contains("sub"))
-        EXPECT_EQ(tree("sub"), subBefore);
-    EXPECT_TRUE(m_prompter.asked().isEmpty());
-    const bool anyCarried = c.items.size() > c.statusLines.size();
-    EXPECT_EQ(m_activities.activities().size(), anyCarried ? 1 : 0);
+TEST_P(SFTPServerInsideItselfTest, leavesTheFolderOutBeforeTheBatch)
+{
+    carryAndCheck();
 }
 
 const QString kSubInsideItself = QStringLiteral("Can't put \u201Csub\u201D inside itself");
@@ -808,14 +823,18 @@ INSTANTIATE_TEST_SUITE_P(
         InsideItselfCase{"copyThroughALink", false, false, {"sub"}, "link/deep", {}, {kSubInsideItself}},
         InsideItselfCase{
             "theRestGoes", true, false, {"a.txt", "sub"}, "sub/deep", {"a.txt"}, {kSubInsideItself}},
-        InsideItselfCase{"aSiblingOfALikeName", false, false, {"sub"}, "subway", {"sub"}, {}},
+        InsideItselfCase{"aSiblingOfALikeName", false, false, {"sub"}, "subway", {"sub"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Panes, SFTPServerInsideItselfTest,
+    ::testing::Values(
+        InsideItselfCase{"copyIntoItsSubfolder", false, true, {"sub"}, "sub/deep", {}, {kSubInsideItself}},
         InsideItselfCase{
-            "serverCopyIntoItsSubfolder", false, true, {"sub"}, "sub/deep", {}, {kSubInsideItself}},
+            "moveIntoItself", true, true, {"sub"}, "sub", {"deep", "inner.txt"}, {kSubInsideItself}},
         InsideItselfCase{
-            "serverMoveIntoItself", true, true, {"sub"}, "sub", {"deep", "inner.txt"}, {kSubInsideItself}},
-        InsideItselfCase{
-            "serverTheRestGoes", false, true, {"a.txt", "sub"}, "sub/deep", {"a.txt"}, {kSubInsideItself}},
-        InsideItselfCase{"serverSiblingOfALikeName", true, true, {"sub"}, "subway", {"sub"}, {}}),
+            "theRestGoes", false, true, {"a.txt", "sub"}, "sub/deep", {"a.txt"}, {kSubInsideItself}},
+        InsideItselfCase{"aSiblingOfALikeName", true, true, {"sub"}, "subway", {"sub"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
