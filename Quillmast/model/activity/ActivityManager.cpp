@@ -99,6 +99,16 @@ QCoro::Task<> ActivityManager::waitWhilePaused(QUuid id)
         co_await qCoro(self.data(), &ActivityManager::activitiesChanged);
 }
 
+void ActivityManager::updateTotals(const QUuid& id, qint64 totalFiles, qint64 totalBytes)
+{
+    ActivityItem* item = activeActivity(id);
+    if (!item)
+        return;
+    item->totalFiles = totalFiles;
+    item->totalBytes = totalBytes;
+    announce();
+}
+
 void ActivityManager::updateCurrentFile(const QUuid& id, const QString& currentFile)
 {
     ActivityItem* item = activeActivity(id);

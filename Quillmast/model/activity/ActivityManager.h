@@ -59,6 +59,8 @@ public:
     // Returns once the activity is no longer paused, or gone.
     QCoro::Task<> waitWhilePaused(QUuid id);
 
+    // The work turned out larger than counted at the start; running ones only.
+    void updateTotals(const QUuid& id, qint64 totalFiles, qint64 totalBytes);
     void updateCurrentFile(const QUuid& id, const QString& currentFile);
     void updateProgress(const QUuid& id, const QString& currentFile, qint64 processedFiles,
                         qint64 processedBytes);

@@ -9,6 +9,7 @@
 
 namespace {
 
+// The status bar's lines of a batch: what was skipped, and why.
 constexpr std::chrono::milliseconds kSummaryDuration{4000};
 
 }  // namespace
@@ -52,7 +53,11 @@ QCoro::Task<BatchResult> BatchCommands::runBatch(FileOperationType operation, Ba
     QPointer<BatchCommands> self(this);
     QPointer<DualPaneController> panes(&m_panes);
     PaneManager& target = request.to ? *request.to : m_panes.inactivePaneManager();
-    TransferBatch batch(operation, m_panes.activePaneManager(), target, m_services, this);
+    TransferBatch batch(operation, m_panes.activePaneManager(), target, m_services, this,
+                        [panes](const QString& message) {
+                            if (panes)
+                                Q_EMIT panes->temporaryMessageRequested(message, kSummaryDuration);
+                        });
     auto running = batch.run(std::move(request));
     BatchResult result = co_await running;
     if (self && panes && result.skipSummary)

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/transfer/SizeTotals.h"
 #include "Quillmast/model/transfer/TransferMergeTally.h"
+#include "Quillmast/model/undo/UndoableOperation.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/trash/Trash.h"
 
@@ -22,6 +23,8 @@ struct BatchItem
     bool started = false;
     SizeTotals size;
     TransferMergeTally tally;
+    // Destination folders a move made and filled entry by entry, parents first.
+    QList<MovedFolder> movedFolders;
     // Automatic retries made since the last one the user asked for.
     int attempt = 0;
     // The item a Replace took the place of, in the Trash until this item ends.

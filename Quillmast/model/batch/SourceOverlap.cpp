@@ -1,6 +1,7 @@
 #include "Quillmast/model/batch/SourceOverlap.h"
 
 #include "Quillmast/model/transfer/TransferDecisions.h"
+#include "TessalCore/core/FileItem.h"
 #include "TessalCore/local/FileIdentity.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalTreeCopier.h"
@@ -48,4 +49,21 @@ SourceOverlap sourceOverlap(const TessalProvider& source, const QString& sourceP
     if (&source == &target || TransferDecisions::isSameStorageBackend(source, target))
         return pathOverlap(sourcePath, destPath);
     return SourceOverlap::none;
+}
+
+bool liesInsideItself(const TessalProvider& source, const FileItem& item, const TessalProvider& target,
+                      const QString& folder)
+{
+    // A link is carried as itself, wherever it leads.
+    if (!item.isDirectory() || item.isSymlink())
+        return false;
+    const std::optional<QString> from = TransferDecisions::localPathOf(source, item.path());
+    const std::optional<QString> into = TransferDecisions::localPathOf(target, folder);
+    if (from && into)
+        return LocalTreeCopier::isInside(*into, *from);
+    if (&source != &target && !TransferDecisions::isSameStorageBackend(source, target))
+        return false;
+    const QString outer = QDir::cleanPath(item.path());
+    const QString inner = QDir::cleanPath(folder);
+    return outer == QLatin1String("/") || inner == outer || inner.startsWith(outer + QLatin1Char('/'));
 }

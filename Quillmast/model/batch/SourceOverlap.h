@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class FileItem;
 class TessalProvider;
 
 // How the item already at a batch item's destination stands to the item
@@ -18,3 +19,9 @@ enum class SourceOverlap {
 // Blocking; never throws. Items of unrelated file systems never overlap.
 SourceOverlap sourceOverlap(const TessalProvider& source, const QString& sourcePath,
                             const TessalProvider& target, const QString& destPath);
+
+// Whether folder is the real folder item or lies below it, on the item's
+// own provider or file system (links resolved): carrying item into folder
+// would put it inside itself. Blocking; never throws.
+bool liesInsideItself(const TessalProvider& source, const FileItem& item, const TessalProvider& target,
+                      const QString& folder);

@@ -4,6 +4,9 @@
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/BatchGuards.h"
+#include "Quillmast/model/batch/SourceOverlap.h"
+#include "Quillmast/model/batch/TransferHolds.h"
+#include "Quillmast/model/clipboard/PasteAndDrop.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPresenter.h"
 #include "Quillmast/model/feedback/ProgressPublisher.h"
@@ -40,7 +43,7 @@ template <typename Work> void onGuiThread(Work work)
 }  // namespace
 
 TransferBatch::TransferBatch(FileOperationType operation, PaneManager& source, PaneManager& target,
-                             WindowContext services, QObject* owner)
+                             WindowContext services, QObject* owner, StatusLine statusLine)
     : m_operation(operation)
     , m_sourcePane(&source)
     , m_targetPane(&target)
@@ -48,6 +51,7 @@ TransferBatch::TransferBatch(FileOperationType operation, PaneManager& source, P
     , m_targetProvider(target.provider())
     , m_services(std::move(services))
     , m_owner(owner)
+    , m_statusLine(std::move(statusLine))
     , m_settings(*m_services.defaults)
     , m_conflicts(*m_services.prompter, *m_services.defaults, m_services.window)
     , m_merge(std::make_unique<FolderMerge>(*m_services.transfer, *m_services.prompter, *m_services.defaults,
@@ -81,6 +85,7 @@ QCoro::Task<BatchResult> TransferBatch::run(BatchRequest request)
             m_view->dismiss();
         if (!m_activity.isNull())
             m_services.activities->cancelActivity(m_activity);
+        m_holds.clear();
         co_return BatchResult{};
     }
 }
@@ -95,6 +100,26 @@ QList<FileItem> TransferBatch::itemsOf(const BatchRequest& request) const
     items.removeIf(
         [](const FileItem& item) { return item.isParentDirectoryEntry() || item.isGroupHeader(); });
     return items;
+}
+
+QCoro::Task<QList<FileItem>> TransferBatch::leaveOutThoseInsideThemselves(QList<FileItem> items)
+{
+    auto finding
+        = onIoPool([source = m_sourceProvider, target = m_targetProvider, items, folder = m_destFolder] {
+              QList<bool> inside;
+              for (const FileItem& item : items)
+                  inside.append(liesInsideItself(*source, item, *target, folder));
+              return inside;
+          });
+    const QList<bool> inside = co_await finding;
+    QList<FileItem> kept;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!inside.at(i))
+            kept.append(items.at(i));
+        else if (m_statusLine)
+            m_statusLine(PasteAndDrop::insideItselfMessage(items.at(i).name()));
+    }
+    co_return kept;
 }
 
 QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
@@ -114,11 +139,13 @@ QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
         m_sourceProvider = request.sourceProvider;
     if (!m_sourceProvider || !m_targetProvider)
         co_return BatchResult{};
-    const QList<FileItem> items = itemsOf(request);
+    m_destFolder = request.destinationDirectory.value_or(m_targetPane->currentPath());
+    auto sorting = leaveOutThoseInsideThemselves(itemsOf(request));
+    const QList<FileItem> items = co_await sorting;
+    ensureAlive();
     if (items.isEmpty())
         co_return BatchResult{};
     m_itemCount = int(items.size());
-    m_destFolder = request.destinationDirectory.value_or(m_targetPane->currentPath());
     m_newNames = request.newNames;
     m_recordsUndo = request.recordsUndo;
 
@@ -129,6 +156,7 @@ QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
         ensureAlive();
     }
 
+    holdProviders();
     // Preflight.
     const qint64 limit = m_settings.defaultLimit(*m_sourceProvider, *m_targetProvider);
     m_view = m_services.progress->show(m_operation, isCopy() ? 0 : m_itemCount, limit, m_services.window);
@@ -192,6 +220,13 @@ QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
     }
     auto completing = complete(end);
     co_return co_await completing;
+}
+
+void TransferBatch::holdProviders()
+{
+    TransferHolds& holds = m_services.holds ? *m_services.holds : TransferHolds::shared();
+    m_holds.push_back(holds.hold(m_sourceProvider));
+    m_holds.push_back(holds.hold(m_targetProvider));
 }
 
 QCoro::Task<bool> TransferBatch::confirm(QList<FileItem> items)
@@ -263,8 +298,9 @@ void TransferBatch::registerActivity(const QList<FileItem>& items)
     const QString source
         = items.size() == 1 ? items.first().name() : QString::number(items.size()) + QStringLiteral(" items");
     ActivityManager& activities = *m_services.activities;
-    m_activity = activities.startActivity(titleWord(m_operation), source, m_destFolder,
-                                          isCopy() ? m_totalFiles : m_itemCount, m_totalBytes);
+    // Both counts of the log count files, a move's as a copy's.
+    m_activity
+        = activities.startActivity(titleWord(m_operation), source, m_destFolder, m_totalFiles, m_totalBytes);
     const auto box = std::weak_ptr(m_box);
     const auto view = std::weak_ptr(m_view);
     activities.registerPauseHandler(
@@ -294,14 +330,14 @@ void TransferBatch::registerActivity(const QList<FileItem>& items)
 void TransferBatch::startPublishing()
 {
     const Clock& clock = m_services.clock ? *m_services.clock : Clock::system();
+    m_shownTotals = std::make_shared<SizeTotals>(SizeTotals{m_totalBytes, m_totalFiles});
     m_publisher = ProgressPublisher::create(
         clock,
         [view = std::weak_ptr(m_view), activities = QPointer<ActivityManager>(m_services.activities),
-         id = m_activity, totalBytes = m_totalBytes,
-         totalFiles = m_totalFiles](const ProgressPublisher::Report& report) {
+         id = m_activity, totals = m_shownTotals](const ProgressPublisher::Report& report) {
             if (const auto shown = view.lock())
-                shown->updateProgress(report.currentFile, report.bytes, totalBytes, int(report.files),
-                                      int(totalFiles));
+                shown->updateProgress(report.currentFile, report.bytes, totals->bytes, int(report.files),
+                                      int(totals->files));
             if (activities)
                 activities->updateProgress(id, report.currentFile, report.files, report.bytes);
         });
@@ -335,7 +371,7 @@ QCoro::Task<bool> TransferBatch::waitForSlot()
     co_return true;
 }
 
-void TransferBatch::recordMerged(const Item& item)
+void TransferBatch::recordTally(const Item& item)
 {
     for (const TrashedItem& setAside : item.tally.trashed)
         m_trashed.append({setAside.original, setAside.trashPath});
@@ -351,13 +387,13 @@ void TransferBatch::recordMerged(const Item& item)
         m_movedSources.append(moved.source);
         m_movedDestinations.append(moved.dest);
     }
+    m_movedFolders += item.movedFolders;
 }
 
 QCoro::Task<> TransferBatch::settleInterruptedItem(Item& item, LoopEnd end)
 {
-    // What a merge did before it stopped is done, and undoable.
-    if (item.merge)
-        recordMerged(item);
+    // What a merge or a move did before it stopped is done, and undoable.
+    recordTally(item);
     const bool removeOwn = isCopy() && end == LoopEnd::cancelled && item.started && !item.destinationExisted
         && !item.merge && !item.setAside;
     if (removeOwn) {
@@ -411,6 +447,8 @@ QCoro::Task<BatchResult> TransferBatch::complete(LoopEnd end)
     // A cancelled batch ends with the sound too.
     if (m_owner && m_services.sounds)
         m_services.sounds->play(OperationSounds::Event::operationComplete);
+    // Last: a pane that left a provider meanwhile disconnects it now.
+    m_holds.clear();
     co_return BatchResult{isCopy() ? m_created : m_movedDestinations, m_state.silentSkipSummary()};
 }
 
@@ -429,6 +467,7 @@ void TransferBatch::pushUndo()
     } else {
         for (qsizetype i = 0; i < m_movedSources.size(); ++i)
             record.moved.append({m_movedSources.at(i), m_movedDestinations.at(i)});
+        record.movedFolders = m_movedFolders;
     }
     record.registerOn(*m_services.undo);
 }

@@ -14,8 +14,10 @@
 #include <QUuid>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CancellationBox;
 class FolderMerge;
@@ -36,13 +38,19 @@ class PaneManager;
 // it, is never replaced. A cancel removes only what the batch itself
 // created; a move removes no destination whose source is gone. The activity
 // ends completed, failed (some item was not done) or cancelled (also by
-// Abort). Runs on the GUI thread; the owner's disappearance ends it
-// quietly. Keep the object until run() ends.
+// Abort). From its confirmation to its end it holds both providers, so a
+// pane that leaves one disconnects it only after the batch. Runs on the GUI thread; the owner's disappearance
+// ends it quietly. What a move that failed part-way had moved is in the undo entry with what its retries
+// moved, and undo removes the folders it made once they are empty again. A folder to be carried inside itself
+// is left out before the batch begins, with a line in the status bar. Keep the object until run() ends.
 class TransferBatch
 {
 public:
+    // Shows a line in the window's status bar for a few seconds.
+    using StatusLine = std::function<void(const QString& message)>;
+
     TransferBatch(FileOperationType operation, PaneManager& source, PaneManager& target,
-                  WindowContext services, QObject* owner);
+                  WindowContext services, QObject* owner, StatusLine statusLine = {});
     ~TransferBatch();
     TransferBatch(const TransferBatch&) = delete;
     TransferBatch& operator=(const TransferBatch&) = delete;
@@ -75,6 +83,8 @@ private:
     // --- phases (TransferBatch.cpp) ---
     QCoro::Task<BatchResult> runPhases(BatchRequest request);
     QList<FileItem> itemsOf(const BatchRequest& request) const;
+    QCoro::Task<QList<FileItem>> leaveOutThoseInsideThemselves(QList<FileItem> items);
+    void holdProviders();
     QCoro::Task<bool> confirm(QList<FileItem> items);
     QCoro::Task<bool> estimateStreamsData(QString firstPath);
     QCoro::Task<bool> measure(QList<FileItem> items);
@@ -83,7 +93,7 @@ private:
     QCoro::Task<bool> waitForSlot();
     QCoro::Task<BatchResult> complete(LoopEnd end);
     QCoro::Task<> settleInterruptedItem(Item& item, LoopEnd end);
-    void recordMerged(const Item& item);
+    void recordTally(const Item& item);
     void pushUndo();
     QCoro::Task<> refreshPanes();
 
@@ -97,10 +107,12 @@ private:
     QCoro::Task<> putBackReplaced(Item& item);
     QCoro::Task<std::optional<LoopEnd>> transferItem(Item& item);
     QCoro::Task<BatchAttempt> attempt(Item& item);
+    QCoro::Task<> notePartialMove(Item& item);
     QCoro::Task<> startTransfer(Item& item);
     TransferProgressFunction progressFunction(const Item& item) const;
     void recordSuccess(Item& item);
     void finishItem(const Item& item);
+    SizeTotals doneShare(const Item& item);
 
     // --- failures (TransferBatchItem.cpp) ---
     QCoro::Task<Next> afterFailure(Item& item, std::exception_ptr failure);
@@ -117,6 +129,7 @@ private:
     const std::shared_ptr<TessalProvider> m_targetProvider;
     WindowContext m_services;
     QPointer<QObject> m_owner;
+    StatusLine m_statusLine;
     TransferSettings m_settings;
     BatchConflicts m_conflicts;
     std::unique_ptr<FolderMerge> m_merge;
@@ -129,12 +142,16 @@ private:
     // Where every progress figure goes, the workers' and the loop's alike.
     std::shared_ptr<ProgressPublisher> m_publisher;
     std::shared_ptr<CancellationBox> m_box;
+    // The two providers, held from the confirmation to the end.
+    std::vector<std::shared_ptr<void>> m_holds;
     QUuid m_activity;
     bool m_streamsData = true;
     bool m_holdsSlot = false;
     BatchSizes m_sizes;
     qint64 m_totalBytes = 0;
     qint64 m_totalFiles = 0;
+    // The totals the progress shows, read on the GUI thread as it shows them.
+    std::shared_ptr<SizeTotals> m_shownTotals;
 
     TransferConflictState m_state;
     QStringList m_sources;
@@ -142,6 +159,7 @@ private:
     QList<CopiedItem> m_copies;
     QStringList m_movedSources;
     QStringList m_movedDestinations;
+    QList<MovedFolder> m_movedFolders;
     QList<TrashedPath> m_trashed;
     qint64 m_processedBytes = 0;
     qint64 m_filesDone = 0;

@@ -9,6 +9,7 @@
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/batch/PartialMove.h"
 #include "Quillmast/model/batch/SourceOverlap.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPublisher.h"
@@ -287,6 +288,11 @@ QCoro::Task<std::optional<TransferBatch::LoopEnd>> TransferBatch::transferItem(I
         auto attempting = attempt(item);
         const std::exception_ptr failure = (co_await attempting).failure;
         ensureAlive();
+        if (failure && !isCopy() && !item.destinationExisted) {
+            auto noting = notePartialMove(item);
+            co_await noting;
+            ensureAlive();
+        }
         Next next = Next::succeeded;
         if (failure) {
             auto deciding = afterFailure(item, failure);
@@ -301,8 +307,7 @@ QCoro::Task<std::optional<TransferBatch::LoopEnd>> TransferBatch::transferItem(I
             co_return std::nullopt;
         case Next::failed: {
             ++m_failedItems;
-            if (item.merge)
-                recordMerged(item);
+            recordTally(item);
             auto puttingBack = putBackReplaced(item);
             co_await puttingBack;
             ensureAlive();
@@ -336,6 +341,24 @@ QCoro::Task<BatchAttempt> TransferBatch::attempt(Item& item)
     }
     m_box->clear();
     co_return BatchAttempt{failure};
+}
+
+QCoro::Task<> TransferBatch::notePartialMove(Item& item)
+{
+    // The destination is the item's own, so whatever of the source left for
+    // it is moved, whether a retry follows or not.
+    auto surveying
+        = onIoPool([source = m_sourceProvider, target = m_targetProvider, from = item.item.path(),
+                    to = item.destPath] { return PartialMove::survey(*source, from, *target, to); });
+    const PartialMove found = co_await surveying;
+    for (const TransferMergeTally::Move& moved : found.moved) {
+        if (!item.tally.moved.contains(moved))
+            item.tally.moved.append(moved);
+    }
+    for (const MovedFolder& folder : found.folders) {
+        if (!item.movedFolders.contains(folder))
+            item.movedFolders.append(folder);
+    }
 }
 
 QCoro::Task<> TransferBatch::startTransfer(Item& item)
@@ -372,14 +395,13 @@ void TransferBatch::recordSuccess(Item& item)
         m_trashed.append({item.setAside->original, item.setAside->trashPath});
         item.setAside.reset();
     }
-    if (item.merge) {
-        recordMerged(item);
+    recordTally(item);
+    if (item.merge)
         return;
-    }
     if (isCopy()) {
         m_created.append(item.destPath);
         m_copies.append({item.item.path(), item.destPath, false});
-    } else {
+    } else if (!item.tally.moved.contains({item.item.path(), item.destPath})) {
         m_movedSources.append(item.item.path());
         m_movedDestinations.append(item.destPath);
     }
@@ -387,9 +409,28 @@ void TransferBatch::recordSuccess(Item& item)
 
 void TransferBatch::finishItem(const Item& item)
 {
-    m_processedBytes += item.size.bytes;
-    m_filesDone += item.size.files;
+    const SizeTotals done = doneShare(item);
+    m_processedBytes += done.bytes;
+    m_filesDone += done.files;
     m_publisher->report({item.item.name(), m_processedBytes, m_filesDone});
+}
+
+SizeTotals TransferBatch::doneShare(const Item& item)
+{
+    if (!item.merge)
+        return item.size;
+    // A merge counts the files it met; a batch that measured nothing (a
+    // move that only renames) counted the folder as one file of its listed
+    // size, so the totals grow by what the merge found beyond that.
+    const SizeTotals done{std::max(item.tally.bytes, item.size.bytes),
+                          std::max<qint64>(item.tally.files, item.size.files)};
+    if (done == item.size)
+        return done;
+    m_totalBytes += done.bytes - item.size.bytes;
+    m_totalFiles += done.files - item.size.files;
+    *m_shownTotals = {m_totalBytes, m_totalFiles};
+    m_services.activities->updateTotals(m_activity, m_totalFiles, m_totalBytes);
+    return done;
 }
 
 // --- failures ---

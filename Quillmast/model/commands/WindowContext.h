@@ -20,6 +20,7 @@ class ItemTransfer;
 class NotificationCenter;
 class OperationSounds;
 class ProgressPresenter;
+class TransferHolds;
 class TransferQueue;
 class UserDefaults;
 class UserPrompter;
@@ -60,4 +61,6 @@ struct WindowContext
     const Clock* clock = nullptr;
     // Announces the end of a copy, move or delete; silence when null.
     OperationSounds* sounds = nullptr;
+    // Where batches say which providers they work through; the shared one when null.
+    TransferHolds* holds = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/connect/AccountName.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 #include "Quillmast/model/connect/ConnectionSession.h"
@@ -14,9 +15,12 @@
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "TessalCore/sftp/SSHConfig.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -70,13 +74,15 @@ PaneConnector::PaneConnector(DualPaneController& panes, PaneConnectorServices se
 QCoro::Task<> PaneConnector::openRemoteConnection(ProviderRef provider,
                                                   std::optional<StoredCredential> credential)
 {
+    // Read now: the connector may be gone once a step below has waited.
+    const Leaving leave = leaving();
     QPointer<PaneManager> active = &m_panes.activePaneManager();
     QPointer<PaneManager> other = &m_panes.inactivePaneManager();
     const QString folder = co_await remoteStartPath(credential, provider);
     if (!active)
         co_return;
-    co_await active->switchProvider(provider, folder, credential, true);
-    co_await openPairedLocalFolder(credential, other);
+    co_await showInPane(leave, active, provider, folder, credential);
+    co_await openPairedLocalFolder(leave, credential, other);
 }
 
 QCoro::Task<QString> PaneConnector::remoteStartPath(std::optional<StoredCredential> credential,
@@ -94,7 +100,8 @@ QCoro::Task<QString> PaneConnector::remoteStartPath(std::optional<StoredCredenti
     co_return exists ? path : QStringLiteral("/");
 }
 
-QCoro::Task<> PaneConnector::openPairedLocalFolder(std::optional<StoredCredential> credential,
+QCoro::Task<> PaneConnector::openPairedLocalFolder(Leaving leaving,
+                                                   std::optional<StoredCredential> credential,
                                                    QPointer<PaneManager> pane)
 {
     if (!credential || !credential->localPath)
@@ -111,7 +118,7 @@ QCoro::Task<> PaneConnector::openPairedLocalFolder(std::optional<StoredCredentia
     if (pane->isLocalProvider())
         co_await pane->navigate(path);
     else
-        co_await pane->switchProvider(localDisk(), path, std::nullopt, true);
+        co_await showInPane(leaving, pane, localDisk(), path, std::nullopt);
 }
 
 // --- saved connections from the sidebar ---
@@ -191,6 +198,8 @@ QCoro::Task<> PaneConnector::connectWithConfig(QString type, ConnectionSettings 
                                                std::optional<QString> nickname,
                                                std::optional<StoredCredential> credential)
 {
+    // Read now: the connector may be gone once a step below has waited.
+    const Leaving leave = leaving();
     QPointer<PaneConnector> self(this);
     QPointer<PaneManager> active = &m_panes.activePaneManager();
     QPointer<PaneManager> other = &m_panes.inactivePaneManager();
@@ -209,8 +218,8 @@ QCoro::Task<> PaneConnector::connectWithConfig(QString type, ConnectionSettings 
     const QString folder = co_await remoteStartPath(credential, provider);
     if (!active)
         co_return;
-    co_await active->switchProvider(provider, folder, credential, true);
-    co_await openPairedLocalFolder(credential, other);
+    co_await showInPane(leave, active, provider, folder, credential);
+    co_await openPairedLocalFolder(leave, credential, other);
 }
 
 // --- typed addresses ---
@@ -289,6 +298,8 @@ QString PaneConnector::sftpUser(const ServerAddress& address) const
 
 QCoro::Task<> PaneConnector::openSavedMatch(StoredCredential credential, ServerAddress address)
 {
+    // Read now: the connector may be gone once a step below has waited.
+    const Leaving leave = leaving();
     QPointer<PaneConnector> self(this);
     QPointer<PaneManager> active = &m_panes.activePaneManager();
     QPointer<PaneManager> other = &m_panes.inactivePaneManager();
@@ -307,12 +318,14 @@ QCoro::Task<> PaneConnector::openSavedMatch(StoredCredential credential, ServerA
         folder = co_await remoteStartPath(credential, provider);
     if (!active)
         co_return;
-    co_await active->switchProvider(provider, folder, credential, true);
-    co_await openPairedLocalFolder(credential, other);
+    co_await showInPane(leave, active, provider, folder, credential);
+    co_await openPairedLocalFolder(leave, credential, other);
 }
 
 QCoro::Task<> PaneConnector::connectNew(ProviderRef provider, ServerAddress address)
 {
+    // Read now: the connector may be gone once a step below has waited.
+    const Leaving leave = leaving();
     QPointer<PaneConnector> self(this);
     QPointer<PaneManager> active = &m_panes.activePaneManager();
     if (co_await ConnectionSession::connectProvider(provider, address.host)) {
@@ -322,7 +335,7 @@ QCoro::Task<> PaneConnector::connectNew(ProviderRef provider, ServerAddress addr
         co_return;
     }
     if (active)
-        co_await active->switchProvider(provider, address.path, std::nullopt, true);
+        co_await showInPane(leave, active, provider, address.path, std::nullopt);
 }
 
 // --- disconnecting ---
@@ -338,10 +351,19 @@ bool PaneConnector::canDisconnect() const
 
 QCoro::Task<> PaneConnector::disconnectActivePane()
 {
+    // Read now: the connector may be gone once a step below has waited.
+    const Leaving leave = leaving();
     if (!canDisconnect())
         co_return;
     QPointer<PaneManager> pane = &m_panes.activePaneManager();
     const ProviderRef provider = pane->provider();
+    TransferHolds& holds = *leave.holds;
+    if (holds.isHeld(provider.get())) {
+        // Asked for by name, it goes even where a tab shows it, once its transfers are done.
+        co_await pane->switchProvider(localDisk(), AppPaths::homeDir(), std::nullopt, false);
+        holds.whenReleased(provider, [provider] { ioPool()->start([provider] { provider->disconnect(); }); });
+        co_return;
+    }
     auto disconnecting = onIoPool([provider] { provider->disconnect(); });
     co_await disconnecting;
     if (pane)
@@ -361,12 +383,14 @@ QCoro::Task<> PaneConnector::restoreWorkspace(Workspace workspace)
 
 QCoro::Task<> PaneConnector::restorePane(PaneManager& target, WorkspacePane location)
 {
+    // Read now: the connector may be gone once a step below has waited.
+    const Leaving leave = leaving();
     QPointer<PaneManager> pane = &target;
     if (!location.connection) {
         if (pane->isLocalProvider())
             co_await pane->navigate(location.path);
         else
-            co_await pane->switchProvider(localDisk(), location.path, std::nullopt, true);
+            co_await showInPane(leave, pane, localDisk(), location.path, std::nullopt);
         co_return;
     }
     const bool connected = co_await connectFromCredential(*location.connection, pane);
@@ -377,6 +401,8 @@ QCoro::Task<> PaneConnector::restorePane(PaneManager& target, WorkspacePane loca
 QCoro::Task<bool> PaneConnector::connectFromCredential(StoredCredential credential,
                                                        QPointer<PaneManager> pane)
 {
+    // Read now: the connector may be gone once a step below has waited.
+    const Leaving leave = leaving();
     QPointer<PaneConnector> self(this);
     // A connection deleted since the workspace was saved still tries its snapshot.
     const StoredCredential record = co_await storedVersionOf(std::move(credential));
@@ -392,7 +418,7 @@ QCoro::Task<bool> PaneConnector::connectFromCredential(StoredCredential credenti
     const QString folder = co_await remoteStartPath(record, provider);
     if (!pane)
         co_return false;
-    co_await pane->switchProvider(provider, folder, record, true);
+    co_await showInPane(leave, pane, provider, folder, record);
     co_return true;
 }
 
@@ -411,6 +437,35 @@ QCoro::Task<StoredCredential> PaneConnector::storedVersionOf(StoredCredential cr
     } catch (const std::exception&) {
     }
     co_return credential;
+}
+
+PaneConnector::Leaving PaneConnector::leaving()
+{
+    return {m_services.holds ? m_services.holds : &TransferHolds::shared(), &m_panes};
+}
+
+QCoro::Task<> PaneConnector::showInPane(Leaving leaving, QPointer<PaneManager> pane, ProviderRef provider,
+                                        QString folder, std::optional<StoredCredential> credential)
+{
+    if (!pane)
+        co_return;
+    const ProviderRef old = pane->provider();
+    const bool held = old && old != provider && leaving.holds->isHeld(old.get());
+    co_await pane->switchProvider(provider, folder, credential, !held);
+    if (held)
+        disconnectAfterTransfers(leaving, old);
+}
+
+void PaneConnector::disconnectAfterTransfers(Leaving leaving, ProviderRef provider)
+{
+    leaving.holds->whenReleased(provider, [provider, panes = leaving.panes] {
+        // A tab may have gone back to it meanwhile.
+        if (panes
+            && (panes->leftPaneManager().holdsForAnyTab(provider.get())
+                || panes->rightPaneManager().holdsForAnyTab(provider.get())))
+            return;
+        ioPool()->start([provider] { provider->disconnect(); });
+    });
 }
 
 PaneConnector::ProviderRef PaneConnector::makeProvider(const StoredCredential& credential) const

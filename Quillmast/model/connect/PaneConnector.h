@@ -17,6 +17,7 @@ class DualPaneController;
 class KeychainConnectionStore;
 class PaneManager;
 class TessalProvider;
+class TransferHolds;
 class UserPrompter;
 struct FTPConnectionConfig;
 struct SFTPConnectionConfig;
@@ -47,12 +48,16 @@ struct PaneConnectorServices
     // Opens the connection dialog filled in from an address the pane could
     // not connect to by itself.
     std::function<void(const ServerAddress&)> showConnectionDialog;
+    // What running and queued transfers work through; the shared registry when null.
+    TransferHolds* holds = nullptr;
 };
 
 // Points the panes of one main window at servers: a provider a connection
 // dialog connected, a typed server address, a saved workspace's panes; and
 // back to the local disk. Every operation reads the active pane when it is
-// called. Keychain reads and connections run on the I/O pool; GUI thread only.
+// called. The provider a pane leaves is disconnected unless a tab still
+// shows it; while running or queued transfers use it, only after the last. Keychain reads and connections run
+// on the I/O pool; GUI thread only.
 class PaneConnector : public QObject
 {
     Q_OBJECT
@@ -117,8 +122,15 @@ public:
                                                 ProviderRef provider);
 
 private:
+    // Who decides when the provider a pane leaves is disconnected.
+    struct Leaving
+    {
+        TransferHolds* holds;
+        QPointer<DualPaneController> panes;
+    };
+
     // Static: it runs on after a connection opened, when this connector may be gone.
-    static QCoro::Task<> openPairedLocalFolder(std::optional<StoredCredential> credential,
+    static QCoro::Task<> openPairedLocalFolder(Leaving leaving, std::optional<StoredCredential> credential,
                                                QPointer<PaneManager> pane);
     QCoro::Task<bool> connectFromCredential(StoredCredential credential, QPointer<PaneManager> pane);
     QCoro::Task<> openSavedMatch(StoredCredential credential, ServerAddress address);
@@ -127,6 +139,12 @@ private:
     // The keychain's record of the connection; the given one when it has
     // none or cannot be read.
     QCoro::Task<StoredCredential> storedVersionOf(StoredCredential credential);
+    Leaving leaving();
+    // Shows provider in pane, leaving the old one as the class comment says.
+    // Static: the paired folder opens after a connection, when this connector may be gone.
+    static QCoro::Task<> showInPane(Leaving leaving, QPointer<PaneManager> pane, ProviderRef provider,
+                                    QString folder, std::optional<StoredCredential> credential);
+    static void disconnectAfterTransfers(Leaving leaving, ProviderRef provider);
     QString sftpUser(const ServerAddress& address) const;
     QCoro::Task<> showFailure(const QString& info);
     static ProviderRef localDisk();

@@ -299,6 +299,19 @@ bool readsAsCompared(const std::optional<FileItem>& compared, const ItemStatus& 
         && item.modificationDate().toMSecsSinceEpoch() == msecsOf(now->modifiedNs);
 }
 
+// Whether a folder between root and the entry at relative is a link: the
+// walks never enter one, and acting on the row would reach through it to
+// whatever it leads to, outside both roots.
+bool liesBelowLink(const QString& root, const QString& relative)
+{
+    for (QString folder = parentOf(relative); !folder.isEmpty(); folder = parentOf(folder)) {
+        const ItemStatus status = LocalFileInfo::itemStatus(joined(root, folder));
+        if (status && status->isSymLink)
+            return true;
+    }
+    return false;
+}
+
 // Out of the way for good: to the Trash where the volume keeps one, else
 // deleted. An old version set aside under a temporary name is recorded under
 // the name it had.
@@ -478,6 +491,10 @@ void FolderSyncEngine::apply(const SyncItem& item, const QString& leftRoot, cons
 {
     const QString left = joined(leftRoot, item.leftRelativePath);
     const QString right = joined(rightRoot, item.rightRelativePath);
+    if (liesBelowLink(leftRoot, item.leftRelativePath))
+        throw FolderSyncError::changedSinceComparison(left);
+    if (liesBelowLink(rightRoot, item.rightRelativePath))
+        throw FolderSyncError::changedSinceComparison(right);
     const ItemStatus leftNow = LocalFileInfo::itemStatus(left);
     const ItemStatus rightNow = LocalFileInfo::itemStatus(right);
     const bool deleting = item.action == SyncAction::deleteLeft || item.action == SyncAction::deleteRight;

@@ -34,11 +34,12 @@ public:
 
     // Carries out item's action. First reads both sides again and throws
     // FolderSyncError::changedSinceComparison when either no longer reads
-    // as compared. A copy replaces the destination in one rename, the old
-    // version going to the Trash (deleted where the volume has none); a
-    // delete moves to the Trash likewise; a delete whose item is gone is
-    // done. Throws TessalError or FolderSyncError; the destination is then
-    // as it was.
+    // as compared, or when a folder on the way to the entry on either side
+    // is a link: nothing is copied, made or trashed through one. A copy
+    // replaces the destination in one rename, the old version going to the
+    // Trash (deleted where the volume has none); a delete moves to the
+    // Trash likewise; a delete whose item is gone is done. Throws
+    // TessalError or FolderSyncError; the destination is then as it was.
     static void apply(const SyncItem& item, const QString& leftRoot, const QString& rightRoot,
                       const Hooks& hooks = {});
 };

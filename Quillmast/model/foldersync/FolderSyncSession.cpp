@@ -52,6 +52,15 @@ bool isCopy(SyncAction action)
     return action == SyncAction::copyToRight || action == SyncAction::copyToLeft;
 }
 
+// Whether the row copies a whole folder: the side it copies from has one,
+// whatever the other side has.
+bool copiesFolder(const SyncItem& row)
+{
+    const std::optional<FileItem>& source
+        = row.action == SyncAction::copyToRight ? row.leftItem : row.rightItem;
+    return isCopy(row.action) && source && source->isDirectory();
+}
+
 }  // namespace
 
 FolderSyncSession::FolderSyncSession(QString leftPath, QString rightPath, UserPrompter& prompter,
@@ -239,7 +248,7 @@ QCoro::Task<> FolderSyncSession::runRows(std::vector<SyncItem> rows)
                 co_return;
             if (failure)
                 break;
-            if (row.isDirectory && isCopy(row.action))
+            if (copiesFolder(row))
                 copiedFolders.emplace_back(row.action, writtenPath(row));
         }
         ++done;
@@ -248,8 +257,12 @@ QCoro::Task<> FolderSyncSession::runRows(std::vector<SyncItem> rows)
     }
     m_box.reset();
     if (failure) {
-        auto telling = m_prompter.ask(Alert::message(
-            AlertStyle::critical, QStringLiteral("Synchronization Failed"), failure->description, m_window));
+        // Rows before the failed one stay done, so the user knows where to look again.
+        const QString progress = QString::number(done) + QStringLiteral(" of ") + QString::number(total)
+            + QStringLiteral(" rows were synchronized before it stopped.");
+        auto telling = m_prompter.ask(
+            Alert::message(AlertStyle::critical, QStringLiteral("Synchronization Failed"),
+                           failure->description + QStringLiteral("\n\n") + progress, m_window));
         co_await telling;
         if (!self)
             co_return;

@@ -22,9 +22,10 @@ void FileOperationUndoManager::registerCopy(const QStringList& sources, const QS
     push({CopyOperation{sources, destination, createdPaths, copies}});
 }
 
-void FileOperationUndoManager::registerMove(const QStringList& sources, const QStringList& destinations)
+void FileOperationUndoManager::registerMove(const QStringList& sources, const QStringList& destinations,
+                                            const QList<MovedFolder>& folders)
 {
-    push({MoveOperation{sources, destinations}});
+    push({MoveOperation{sources, destinations, folders}});
 }
 
 void FileOperationUndoManager::registerDelete(const QList<TrashedPath>& trashedPaths)

@@ -31,7 +31,8 @@ public:
     // copies says what each created path was made from; see CopyOperation.
     void registerCopy(const QStringList& sources, const QString& destination, const QStringList& createdPaths,
                       const QList<CopiedItem>& copies = {});
-    void registerMove(const QStringList& sources, const QStringList& destinations);
+    void registerMove(const QStringList& sources, const QStringList& destinations,
+                      const QList<MovedFolder>& folders = {});
     void registerDelete(const QList<TrashedPath>& trashedPaths);
     void registerMkdir(const QString& path);
     void registerRename(const QString& oldPath, const QString& newPath);

@@ -16,7 +16,7 @@ void TransferUndoRecord::registerOn(FileOperationUndoManager& undo) const
             movedSources.append(move.source);
             destinations.append(move.dest);
         }
-        undo.registerMove(movedSources, destinations);
+        undo.registerMove(movedSources, destinations, movedFolders);
     }
     if (!trashed.isEmpty())
         undo.groupEntries(marker, groupName(operation, itemCount));

@@ -26,6 +26,8 @@ struct TransferUndoRecord
     QList<CopiedItem> copies;
     QList<TransferMergeTally::Move> moved;
     QList<TrashedPath> trashed;
+    // Folders the moves made and filled entry by entry, parents first.
+    QList<MovedFolder> movedFolders;
 
     // One undo entry for all of it. With replaced items, the Trash moves and
     // the copy or move are one group, so undo puts the new items away and

@@ -41,6 +41,47 @@ void moveWithoutReplacing(const QString& from, const QString& to)
     LocalMover().mv(from, to, false, {});
 }
 
+// The folders a move made, as a step meets them: made where the moved
+// items go back to, removed where they came from once nothing is left in
+// them, deepest first. What another item still holds, or what is not a
+// folder, stays.
+void makeFolders(const QStringList& folders)
+{
+    for (const QString& folder : folders)
+        FolderMaker::make(folder, true);
+}
+
+void removeFoldersLeftEmpty(const QStringList& folders)
+{
+    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder) {
+        const std::optional<LocalFileInfo::Status> status = LocalFileInfo::itemStatus(*folder);
+        if (!status || !status->isFolder || status->isSymLink)
+            continue;
+        try {
+            if (isEmptyFolder(*folder))
+                (void)::rmdir(PathCodec::encode(*folder).constData());
+        } catch (const PlatformException&) {
+            // A folder that cannot be read is not known to be empty.
+        }
+    }
+}
+
+QStringList sourcesOf(const QList<MovedFolder>& folders)
+{
+    QStringList paths;
+    for (const MovedFolder& folder : folders)
+        paths.append(folder.source);
+    return paths;
+}
+
+QStringList destinationsOf(const QList<MovedFolder>& folders)
+{
+    QStringList paths;
+    for (const MovedFolder& folder : folders)
+        paths.append(folder.destination);
+    return paths;
+}
+
 class Step
 {
 public:
@@ -76,6 +117,7 @@ struct Revert
 
     void operator()(const MoveOperation& move) const
     {
+        makeFolders(sourcesOf(move.folders));
         const qsizetype count = std::min(move.sources.size(), move.destinations.size());
         for (qsizetype i = 0; i < count; ++i) {
             const QString& source = move.sources.at(i);
@@ -85,6 +127,7 @@ struct Revert
                 moveWithoutReplacing(destination, source);
             });
         }
+        removeFoldersLeftEmpty(destinationsOf(move.folders));
     }
 
     void operator()(const DeleteOperation& deletion) const
@@ -146,6 +189,7 @@ struct Reapply
 
     void operator()(const MoveOperation& move) const
     {
+        makeFolders(destinationsOf(move.folders));
         const qsizetype count = std::min(move.sources.size(), move.destinations.size());
         for (qsizetype i = 0; i < count; ++i) {
             const QString& source = move.sources.at(i);
@@ -155,6 +199,7 @@ struct Reapply
                 moveWithoutReplacing(source, destination);
             });
         }
+        removeFoldersLeftEmpty(sourcesOf(move.folders));
     }
 
     void operator()(const DeleteOperation& deletion) const

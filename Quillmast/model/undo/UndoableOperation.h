@@ -33,11 +33,24 @@ struct CopyOperation
     bool operator==(const CopyOperation&) const = default;
 };
 
+// A folder whose entries a move carried one by one: it stood at source,
+// and the move made it at destination.
+struct MovedFolder
+{
+    QString source;
+    QString destination;
+
+    bool operator==(const MovedFolder&) const = default;
+};
+
 // The i-th source went to the i-th destination.
 struct MoveOperation
 {
     QStringList sources;
     QStringList destinations;
+    // Parents first. Undo makes each source folder again and removes each
+    // destination folder it leaves empty; redo the other way round.
+    QList<MovedFolder> folders;
 
     bool operator==(const MoveOperation&) const = default;
 };

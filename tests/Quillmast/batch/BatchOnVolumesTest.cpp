@@ -1,6 +1,7 @@
 #include "Quillmast/model/batch/BatchCommands.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/activity/OperationHistoryEntry.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
@@ -306,5 +307,175 @@ TEST_F(BatchOnVolumesTest, AFullDiskIsToldAsSuchForTheItemAndLeavesNoPartialFile
     EXPECT_EQ(QFileInfo(big.fileName()).size(), 1024 * 1024);
     EXPECT_EQ(lastStatus(), ActivityStatus::failed);
 }
+
+// "m2" holds "x.bin", "z.bin", "inner/d.txt" and "keep/y.bin" and moves to
+// a tmpfs; "keep" is locked, so the removal after the copy stops part-way
+// and the Retry's merge stops at "keep/y.bin" too. Whatever each attempt
+// moved is undone and redone with the rest, and the folders the move made
+// go once they are empty again.
+struct RetriedMoveUndoCase
+{
+    const char* name;
+    // Unlocks "keep" before answering the second question.
+    bool unlockAtTheSecond;
+    QList<std::pair<QString, int>> answers;
+    QStringList sourceAfter;
+    QStringList volumeAfter;
+    QStringList sourceAfterUndo;
+    QStringList volumeAfterUndo;
+};
+
+void PrintTo(const RetriedMoveUndoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RetriedMoveUndoTest : public BatchOnVolumesTest,
+                            public ::testing::WithParamInterface<RetriedMoveUndoCase>
+{
+};
+
+TEST_P(RetriedMoveUndoTest, undoBringsBackWhatEveryAttemptMoved)
+{
+    const RetriedMoveUndoCase& c = GetParam();
+    test::TmpfsVolume volume(m_dir.path(), 4 * 1024 * 1024);
+    if (!volume.isUsable())
+        return;
+    const QString src = m_home.path() + QStringLiteral("/src");
+    for (const auto& [name, content] : {std::pair("x.bin", "x"), std::pair("z.bin", "z"),
+                                        std::pair("inner/d.txt", "d"), std::pair("keep/y.bin", "y")}) {
+        const QString path = src + "/m2/" + QLatin1String(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    show(m_window->leftPaneManager(), std::make_shared<LocalProvider>(QStringLiteral("/")), src);
+    show(m_window->rightPaneManager(), std::make_shared<LocalProvider>(QStringLiteral("/")), volume.path());
+    auto locked = std::make_unique<LockedFolder>(src + "/m2/keep");
+    ASSERT_TRUE(locked->isLocked());
+    for (const auto& [title, button] : c.answers)
+        m_prompter.expect(title, AlertAnswer::button(button));
+    m_prompter.onAsk = [&](const Alert&) {
+        if (c.unlockAtTheSecond && m_prompter.asked().size() == 2)
+            locked.reset();
+    };
+
+    move(QStringLiteral("m2"));
+
+    EXPECT_TRUE(m_prompter.isDone());
+    EXPECT_EQ(tree(src), c.sourceAfter);
+    EXPECT_EQ(tree(volume.path()), c.volumeAfter);
+    ASSERT_EQ(m_undo.undoStack().size(), 1);
+    QCoro::waitFor(m_undo.undo());
+    EXPECT_EQ(tree(src), c.sourceAfterUndo);
+    EXPECT_EQ(tree(volume.path()), c.volumeAfterUndo);
+    QCoro::waitFor(m_undo.redo());
+    EXPECT_EQ(tree(src), c.sourceAfter);
+    EXPECT_EQ(tree(volume.path()), c.volumeAfter);
+}
+
+const QStringList kWholeM2{"m2/",         "m2/inner/",         "m2/inner/d.txt = d",
+                           "m2/keep/",    "m2/keep/y.bin = y", "m2/x.bin = x",
+                           "m2/z.bin = z"};
+const QStringList kKeptY{"m2/", "m2/keep/", "m2/keep/y.bin = y"};
+
+INSTANTIATE_TEST_SUITE_P(Attempts, RetriedMoveUndoTest,
+                         ::testing::Values(RetriedMoveUndoCase{"retriedUntilAllArrived",
+                                                               true,
+                                                               {{"Permission Denied", 0}, {"Move Failed", 0}},
+                                                               {},
+                                                               kWholeM2,
+                                                               kWholeM2,
+                                                               {}},
+                                           RetriedMoveUndoCase{"skippedWithPartOfItMoved",
+                                                               false,
+                                                               {{"Permission Denied", 1}},
+                                                               kKeptY,
+                                                               kWholeM2,
+                                                               kWholeM2,
+                                                               kKeptY},
+                                           RetriedMoveUndoCase{"retriedThenSkipped",
+                                                               false,
+                                                               {{"Permission Denied", 0}, {"Move Failed", 1}},
+                                                               kKeptY,
+                                                               kWholeM2,
+                                                               kWholeM2,
+                                                               kKeptY}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Both counts of the operation log count files, whatever the road: "tree"
+// holds ten files of 1000 bytes; "onto" says where it goes, "merge" that a
+// "tree" of one file waits there and the clash is answered with Merge.
+struct LogCountCase
+{
+    const char* name;
+    bool move;
+    // Onto another volume, which makes a move carry bytes.
+    bool otherVolume;
+    bool merge;
+    qint64 files;
+    // Unset where it is the folder's listed size.
+    std::optional<qint64> bytes;
+};
+
+void PrintTo(const LogCountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LogCountTest : public BatchOnVolumesTest, public ::testing::WithParamInterface<LogCountCase>
+{
+};
+
+TEST_P(LogCountTest, countsFilesInBothFields)
+{
+    const LogCountCase& c = GetParam();
+    test::TmpfsVolume volume(m_dir.path(), 4 * 1024 * 1024);
+    if (c.otherVolume && !volume.isUsable())
+        return;
+    const QString src = m_home.path() + QStringLiteral("/src");
+    const QString dest = c.otherVolume ? volume.path() : m_home.path() + QStringLiteral("/dest");
+    QDir().mkpath(src + "/tree");
+    QDir().mkpath(dest);
+    for (int i = 0; i < 10; ++i) {
+        QFile file(src + "/tree/f" + QString::number(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+    }
+    if (c.merge) {
+        QDir().mkpath(dest + "/tree");
+        QFile kept(dest + "/tree/kept");
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        m_prompter.expect("Folder Already Exists", AlertAnswer::button(3));
+    }
+    show(m_window->leftPaneManager(), std::make_shared<LocalProvider>(QStringLiteral("/")), src);
+    show(m_window->rightPaneManager(), std::make_shared<LocalProvider>(QStringLiteral("/")), dest);
+
+    if (c.move)
+        move(QStringLiteral("tree"));
+    else
+        copy(QStringLiteral("tree"));
+
+    EXPECT_TRUE(m_prompter.isDone());
+    ASSERT_EQ(m_history.entries().size(), 1);
+    const OperationHistoryEntry logged = m_history.entries().first();
+    EXPECT_EQ(logged.status, QStringLiteral("Completed"));
+    EXPECT_EQ(logged.totalFiles, c.files);
+    EXPECT_EQ(logged.processedFiles, c.files);
+    EXPECT_EQ(logged.processedBytes, logged.totalBytes);
+    if (c.bytes)
+        EXPECT_EQ(logged.totalBytes, *c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, LogCountTest,
+    ::testing::Values(LogCountCase{"copy", false, false, false, 10, 10000},
+                      LogCountCase{"moveToAnotherVolume", true, true, false, 10, 10000},
+                      LogCountCase{"moveThatRenames", true, false, false, 1, std::nullopt},
+                      LogCountCase{"copyMerged", false, false, true, 10, 10000},
+                      LogCountCase{"moveMergedOntoAnotherVolume", true, true, true, 10, 10000},
+                      LogCountCase{"moveMergedByRenames", true, false, true, 10, 10000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
+#include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
@@ -18,6 +19,8 @@
 #include "tests/Quillmast/batch/ScriptedTransfer.h"
 #include "tests/Quillmast/menu/MenuFixture.h"
 #include "tests/Quillmast/theme/RecordingSounds.h"
+#include "tests/TessalCore/sftp/PeerAccount.h"
+#include "tests/TessalCore/sftp/SFTPPeerSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +76,11 @@ protected:
         QDir(m_home.path()).mkpath("dest");
         QCoro::waitFor(target().navigate(home("dest")));
         m_commands.registerOn(m_registry);
+        QObject::connect(m_window.get(), &DualPaneController::temporaryMessageRequested,
+                         [this](const QString& message, std::chrono::milliseconds duration) {
+                             EXPECT_EQ(duration, 4s);
+                             m_statusLines.append(message);
+                         });
     }
 
     PaneManager& source() { return m_window->leftPaneManager(); }
@@ -104,6 +112,7 @@ protected:
             nullptr};
         services.clock = &m_reportClock;
         services.sounds = &m_sounds;
+        services.holds = &m_holds;
         return services;
     }
     QStringList copy(const QStringList& names)
@@ -131,10 +140,13 @@ protected:
     DiagnosticLog m_log{m_dir("diagnostic.log"), &m_defaults, m_clock};
     ScriptedTransfer m_transfer{m_defaults, m_log};
     test::FakeAdminClient m_admin;
+    TransferHolds m_holds;
     // Read once per progress report: as if every report came a millisecond
     // after the one before, whatever the machine's speed.
     test::TickingClock m_reportClock{1ms};
     test::RecordingSounds m_sounds;
+    // What the window's status bar was asked to show, in order.
+    QStringList m_statusLines;
     std::unique_ptr<DualPaneController> m_window;
     CommandRegistry m_registry;
     BatchCommands m_commands{*m_window, services()};
@@ -181,6 +193,20 @@ TEST_F(TransferBatchTest, F6MovesTheCursorItemAndRelistsBothPanes)
     QCoro::waitFor(m_undo.undo());
     EXPECT_EQ(contents(home("b.txt")), "text");
     EXPECT_FALSE(exists(dest("b.txt")));
+}
+
+TEST_F(TransferBatchTest, ABatchHoldsBothProvidersWhileItRunsAndNoLonger)
+{
+    const std::shared_ptr<TessalProvider> from = source().provider();
+    const std::shared_ptr<TessalProvider> onto = target().provider();
+    bool heldWhileRunning = false;
+    m_transfer.steps["a.txt"].push_back([&](const ItemTransferRequest&) {
+        heldWhileRunning = m_holds.isHeld(from.get()) && m_holds.isHeld(onto.get());
+    });
+    copy({"a.txt"});
+    EXPECT_TRUE(heldWhileRunning);
+    EXPECT_FALSE(m_holds.isHeld(from.get()));
+    EXPECT_FALSE(m_holds.isHeld(onto.get()));
 }
 
 TEST_F(TransferBatchTest, DecliningTheConfirmationChangesNothing)
@@ -688,6 +714,127 @@ INSTANTIATE_TEST_SUITE_P(
                       ActivityStatus::completed},
         OwnSourceCase{
             "copyOntoItselfByPolicy", false, "inner.txt", "sub", "replace", {}, ActivityStatus::completed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A folder is never carried into itself: with the target pane showing a
+// folder inside it, F5 and F6 leave it out before the batch and say so for
+// 4 s; the rest of the selection goes. Local, links resolved, and on one
+// SFTP server, by path.
+struct InsideItselfCase
+{
+    const char* name;
+    bool move;
+    bool server;
+    QStringList items;
+    // Below the folder the source pane shows.
+    QString target;
+    // Below the target folder afterwards.
+    QStringList arrived;
+    QStringList statusLines;
+};
+
+void PrintTo(const InsideItselfCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InsideItselfTest : public TransferBatchTest, public ::testing::WithParamInterface<InsideItselfCase>
+{
+protected:
+    void SetUp() override
+    {
+        QDir(home("sub")).mkpath("deep");
+        QDir(m_home.path()).mkpath("subway");
+        ASSERT_EQ(::symlink(PathCodec::encode(home("sub")).constData(),
+                            PathCodec::encode(home("link")).constData()),
+                  0);
+        if (!GetParam().server) {
+            m_base = m_home.path();
+            QCoro::waitFor(source().refresh());
+            return;
+        }
+        m_account = std::make_unique<test::PeerAccount>(
+            QStringLiteral("qmpass"), test::currentTestFolderName(QStringLiteral("inside-")));
+        if (!m_account->failure().isEmpty())
+            QM_PEER_DID_NOT_START(m_account->failure());
+        m_account->run("cp", {"-a", home("a.txt"), home("sub"), home("subway"), m_account->folder()});
+        m_account->handOver();
+        m_base = m_account->folder();
+        // Both panes share the one connection, as a pane's second tab would.
+        const std::shared_ptr<TessalProvider> server(&m_account->provider(), [](TessalProvider*) {});
+        QCoro::waitFor(source().switchProvider(server, m_base, std::nullopt, false));
+    }
+
+    QStringList tree(const QString& below) const
+    {
+        return m_account
+            ? m_account->names(below)
+            : QDir(m_base + "/" + below).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    void carryAndCheck()
+    {
+        const InsideItselfCase& c = GetParam();
+        QCoro::waitFor(
+            target().switchProvider(source().provider(), m_base + "/" + c.target, std::nullopt, false));
+        const QStringList subBefore = tree("sub");
+
+        if (c.move)
+            move(c.items);
+        else
+            copy(c.items);
+
+        EXPECT_EQ(m_statusLines, c.statusLines);
+        EXPECT_EQ(tree(c.target), c.arrived);
+        if (!c.arrived.contains("sub"))
+            EXPECT_EQ(tree("sub"), subBefore);
+        EXPECT_TRUE(m_prompter.asked().isEmpty());
+        const bool anyCarried = c.items.size() > c.statusLines.size();
+        EXPECT_EQ(m_activities.activities().size(), anyCarried ? 1 : 0);
+    }
+
+    std::unique_ptr<test::PeerAccount> m_account;
+    QString m_base;
+};
+
+TEST_P(InsideItselfTest, leavesTheFolderOutBeforeTheBatch)
+{
+    carryAndCheck();
+}
+
+// The same on the private sshd, whose tests share its fixture.
+class SFTPServerInsideItselfTest : public InsideItselfTest
+{
+};
+
+TEST_P(SFTPServerInsideItselfTest, leavesTheFolderOutBeforeTheBatch)
+{
+    carryAndCheck();
+}
+
+const QString kSubInsideItself = QStringLiteral("Can't put \u201Csub\u201D inside itself");
+
+INSTANTIATE_TEST_SUITE_P(
+    Panes, InsideItselfTest,
+    ::testing::Values(
+        InsideItselfCase{"copyIntoItsSubfolder", false, false, {"sub"}, "sub/deep", {}, {kSubInsideItself}},
+        InsideItselfCase{
+            "moveIntoItself", true, false, {"sub"}, "sub", {"deep", "inner.txt"}, {kSubInsideItself}},
+        InsideItselfCase{"copyThroughALink", false, false, {"sub"}, "link/deep", {}, {kSubInsideItself}},
+        InsideItselfCase{
+            "theRestGoes", true, false, {"a.txt", "sub"}, "sub/deep", {"a.txt"}, {kSubInsideItself}},
+        InsideItselfCase{"aSiblingOfALikeName", false, false, {"sub"}, "subway", {"sub"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Panes, SFTPServerInsideItselfTest,
+    ::testing::Values(
+        InsideItselfCase{"copyIntoItsSubfolder", false, true, {"sub"}, "sub/deep", {}, {kSubInsideItself}},
+        InsideItselfCase{
+            "moveIntoItself", true, true, {"sub"}, "sub", {"deep", "inner.txt"}, {kSubInsideItself}},
+        InsideItselfCase{
+            "theRestGoes", false, true, {"a.txt", "sub"}, "sub/deep", {"a.txt"}, {kSubInsideItself}},
+        InsideItselfCase{"aSiblingOfALikeName", true, true, {"sub"}, "subway", {"sub"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Quillmast/model/connect/PaneConnector.h"
 
+#include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/connect/Workspace.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/TessalError.h"
@@ -90,6 +91,7 @@ protected:
                 return m_nextProvider;
             };
             services.sshConfigPath = m_configPath;
+            services.holds = &m_holds;
             services.loginName = QStringLiteral("login");
             services.showConnectionDialog
                 = [this](const ServerAddress& address) { m_dialogs.append(address); };
@@ -123,6 +125,7 @@ protected:
     std::unique_ptr<DualPaneController> m_panes;
     test::ScriptedPrompter m_prompter;
     QString m_configPath = m_dir(QStringLiteral("ssh_config"));
+    TransferHolds m_holds;
     std::unique_ptr<PaneConnector> m_connector;
     ProviderRef m_nextProvider = std::make_shared<ServerFake>(QStringList{QStringLiteral("/srv/www")});
     QList<StoredCredential> m_built;
@@ -144,6 +147,76 @@ TEST_F(PaneConnectorTest, AConnectedProviderOpensAtItsInitialPathWithItsLocalFol
     EXPECT_EQ(left().activeCredential()->id, credential.id);
     EXPECT_EQ(right().currentPath(), AppPaths::homeDir() + QStringLiteral("/site"));
 }
+
+// A server in the active pane that a transfer may be using when the pane
+// connects elsewhere or is disconnected: the pane changes at once, the
+// server's connection closes only once no transfer uses it, and not at all
+// when a tab shows it again by then.
+struct LeavingCase
+{
+    const char* name;
+    // A running or queued transfer works through the server.
+    bool held;
+    // Disconnect instead of a new connection.
+    bool disconnect;
+    // The pane goes back to the server before the transfer ends.
+    bool returns;
+    bool closedWhileHeld;
+    bool closedAfter;
+};
+
+void PrintTo(const LeavingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LeavingServerTest : public PaneConnectorTest, public ::testing::WithParamInterface<LeavingCase>
+{
+protected:
+    // The SFTP kind, so that the pane offers to disconnect it.
+    class Server : public ServerFake
+    {
+    public:
+        Server()
+            : ServerFake({QStringLiteral("/home")})
+        {
+        }
+        QString providerID() const override { return SFTPProvider::kProviderID; }
+    };
+};
+
+TEST_P(LeavingServerTest, disconnectsTheServerOnlyAfterItsTransfers)
+{
+    const LeavingCase& c = GetParam();
+    const auto server = std::make_shared<Server>();
+    QCoro::waitFor(left().switchProvider(server, QStringLiteral("/home"), std::nullopt, false));
+    std::optional<TransferHolds::Hold> transfer;
+    if (c.held)
+        transfer = m_holds.hold(server);
+
+    if (c.disconnect)
+        QCoro::waitFor(connector().disconnectActivePane());
+    else
+        QCoro::waitFor(connector().openRemoteConnection(m_nextProvider, record()));
+    ioPool()->waitForDone();
+
+    EXPECT_NE(left().provider(), server);
+    EXPECT_EQ(server->disconnectCount() > 0, c.closedWhileHeld);
+    if (c.returns)
+        QCoro::waitFor(left().switchProvider(server, QStringLiteral("/home"), std::nullopt, false));
+    transfer.reset();
+    ioPool()->waitForDone();
+    EXPECT_EQ(server->disconnectCount() > 0, c.closedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, LeavingServerTest,
+    ::testing::Values(LeavingCase{"connectingWithoutTransfers", false, false, false, true, true},
+                      LeavingCase{"connectingDuringATransfer", true, false, false, false, true},
+                      LeavingCase{"connectingAndComingBackDuringATransfer", true, false, true, false, false},
+                      LeavingCase{"disconnectingWithoutTransfers", false, true, false, true, true},
+                      LeavingCase{"disconnectingDuringATransfer", true, true, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PaneConnectorTest, AConnectionWhoseConnectorGoesMidwayStillOpensItsLocalFolderBeside)
 {

@@ -276,8 +276,9 @@ TEST_F(FolderSyncEngineTest, TheNewerSideWinsAndTheOlderGoesToTheTrash)
     EXPECT_EQ(trashed(QStringLiteral("info")), QStringList{trashed().first() + ".trashinfo"});
     // Put back, the old version returns to its own name, not the temporary one.
     EXPECT_EQ(trashed().first(), QStringLiteral("doc.txt"));
-    EXPECT_EQ(Trash::originalPath(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/" + trashed().first()),
-              right("doc.txt"));
+    EXPECT_EQ(
+        Trash::originalPath(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/" + trashed().first()),
+        right("doc.txt"));
     EXPECT_TRUE(leftovers(m_right).isEmpty());
     EXPECT_TRUE(differences().empty());
 }
@@ -351,6 +352,98 @@ TEST_F(FolderSyncEngineTest, AnItemThatAppearedSinceTheComparisonIsNotOverwritte
     EXPECT_THROW(FolderSyncEngine::apply(rows.front(), m_left, m_right), FolderSyncError);
     EXPECT_EQ(contentOf(right("f")), "appeared");
 }
+
+// A row below a folder that is a link on either side, when the comparison
+// ran or only since: its action would copy, make or trash through the link,
+// outside both roots. The row fails and nothing changes.
+struct BelowLinkCase
+{
+    const char* name;
+    // Fills the roots before the comparison.
+    std::function<void(test::FolderSyncFixture&)> before;
+    // Changes them between the comparison and the sync.
+    std::function<void(test::FolderSyncFixture&)> since;
+    QString row;
+    SyncAction action;
+    // The side whose path the failure names: "L" or "R".
+    QString named;
+};
+
+void PrintTo(const BelowLinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FolderSyncBelowLinkTest : public FolderSyncEngineTest,
+                                public ::testing::WithParamInterface<BelowLinkCase>
+{
+};
+
+TEST_P(FolderSyncBelowLinkTest, writesNothingThroughTheLink)
+{
+    const BelowLinkCase& c = GetParam();
+    file(m_outside + "/kept", "outside", 0);
+    c.before(*this);
+    std::vector<SyncItem> rows = compare();
+    c.since(*this);
+    const QStringList leftBefore = contentsOf(m_left);
+    const QStringList rightBefore = contentsOf(m_right);
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&c](const SyncItem& item) { return item.relativePath == c.row; });
+    ASSERT_NE(row, rows.end());
+    row->action = c.action;
+    try {
+        FolderSyncEngine::apply(*row, m_left, m_right);
+        FAIL() << "the row was applied";
+    } catch (const FolderSyncError& error) {
+        const QString root = c.named == QLatin1String("L") ? m_left : m_right;
+        EXPECT_EQ(error.subject(), root + "/" + c.row);
+    }
+    EXPECT_EQ(contentsOf(m_outside), QStringList{"kept"});
+    EXPECT_EQ(contentOf(m_outside + "/kept"), "outside");
+    EXPECT_EQ(contentsOf(m_left), leftBefore);
+    EXPECT_EQ(contentsOf(m_right), rightBefore);
+    EXPECT_TRUE(trashed().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FolderSyncBelowLinkTest,
+                         ::testing::Values(BelowLinkCase{"copyIntoALinkedFolderWhoseRowWasSkipped",
+                                                         [](F& f) {
+                                                             f.file(f.left("sub/new"), "new", 10);
+                                                             f.link(f.right("sub"), f.outside(), 100);
+                                                         },
+                                                         [](F&) {}, "sub/new", SyncAction::copyToRight, "R"},
+                                           BelowLinkCase{"copyIntoAFolderThatBecameALink",
+                                                         [](F& f) {
+                                                             f.file(f.left("sub/fresh"), "new", 10);
+                                                             QDir().mkpath(f.right("sub"));
+                                                         },
+                                                         [](F& f) {
+                                                             QDir(f.right("sub")).removeRecursively();
+                                                             f.link(f.right("sub"), f.outside(), 100);
+                                                         },
+                                                         "sub/fresh", SyncAction::copyToRight, "R"},
+                                           BelowLinkCase{"copyDeepIntoAFolderThatBecameALink",
+                                                         [](F& f) {
+                                                             f.file(f.right("sub/deeper/kept"), "new", 10);
+                                                             QDir().mkpath(f.left("sub"));
+                                                         },
+                                                         [](F& f) {
+                                                             QDir(f.left("sub")).removeRecursively();
+                                                             f.link(f.left("sub"), f.outside(), 100);
+                                                         },
+                                                         "sub/deeper/kept", SyncAction::copyToLeft, "L"},
+                                           BelowLinkCase{"trashThroughAFolderThatBecameALink",
+                                                         [](F& f) {
+                                                             f.file(f.left("sub/kept"), "outside", 0);
+                                                             QDir().mkpath(f.right("sub"));
+                                                         },
+                                                         [](F& f) {
+                                                             QDir(f.left("sub")).removeRecursively();
+                                                             f.link(f.left("sub"), f.outside(), 100);
+                                                         },
+                                                         "sub/kept", SyncAction::deleteLeft, "L"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class FolderSyncInterruptionTest : public FolderSyncEngineTest,
                                    public ::testing::WithParamInterface<FolderSyncEngine::ReplaceStep>

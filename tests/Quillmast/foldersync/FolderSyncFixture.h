@@ -5,16 +5,18 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace test {
 
-// Two folders "L" and "R" in a temp folder, a private home whose Trash
+// Two folders "L" and "R" in a temp folder, "Outside" beside them, a private home whose Trash
 // receives what a sync replaces, and helpers that set modification times.
 class FolderSyncFixture : public ::testing::Test
 {
@@ -22,6 +24,7 @@ public:
     FolderSyncFixture()
         : m_left(m_dir.mkdir(QStringLiteral("L")))
         , m_right(m_dir.mkdir(QStringLiteral("R")))
+        , m_outside(m_dir.mkdir(QStringLiteral("Outside")))
     {
     }
 
@@ -35,6 +38,27 @@ public:
         out.close();
         setTime(path, seconds);
         return path;
+    }
+    // A link to target whose own modification time is seconds after the fixed moment.
+    static QString link(const QString& path, const QString& target, double seconds = 0)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_EQ(::symlink(PathCodec::encode(target).constData(), PathCodec::encode(path).constData()), 0)
+            << path.toStdString();
+        setTime(path, seconds);
+        return path;
+    }
+    // What stands at path: "folder", "file", "link" or "nothing".
+    static QString kindOf(const QString& path)
+    {
+        struct stat status
+        {
+        };
+        if (::lstat(PathCodec::encode(path).constData(), &status) != 0)
+            return QStringLiteral("nothing");
+        if (S_ISLNK(status.st_mode))
+            return QStringLiteral("link");
+        return S_ISDIR(status.st_mode) ? QStringLiteral("folder") : QStringLiteral("file");
     }
     static void setTime(const QString& path, double seconds)
     {
@@ -73,6 +97,18 @@ public:
         }
         return found;
     }
+    // Everything below a folder, by relative path.
+    static QStringList contentsOf(const QString& folder)
+    {
+        QStringList found;
+        QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        while (walk.hasNext())
+            found.append(QDir(folder).relativeFilePath(walk.next()));
+        found.sort();
+        return found;
+    }
+    QString outside() const { return m_outside; }
     QString left(const QString& relative) const { return m_left + QLatin1Char('/') + relative; }
     QString right(const QString& relative) const { return m_right + QLatin1Char('/') + relative; }
 
@@ -81,6 +117,8 @@ protected:
     TempDir m_dir;
     QString m_left;
     QString m_right;
+    // Beside both roots: no sync may write here.
+    QString m_outside;
 };
 
 }  // namespace test

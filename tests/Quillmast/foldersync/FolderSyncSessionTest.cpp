@@ -172,6 +172,91 @@ TEST_F(FolderSyncSessionTest, SwapComparesAgainOnlyWhenThereWereRows)
     EXPECT_EQ(m_session.allItems().front().status, SyncStatus::rightOnly);
 }
 
+// "sub" is a folder holding "x", a file or a link to the folder beside
+// both roots on each side, one side newer. The newer kind takes the older
+// one's place, which goes to the Trash. A folder replaced by a file or a
+// link leaves its "x" row below that: the row fails as changed, and the run
+// says how far it got. Nothing is ever written outside the roots.
+struct KindsCase
+{
+    const char* name;
+    QString left;
+    QString right;
+    bool leftNewer;
+    // The row that stops the run, below the root named first ("L/sub/x");
+    // empty when the run completes.
+    QString failedRow;
+};
+
+void PrintTo(const KindsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FolderSyncKindsTest : public FolderSyncSessionTest, public ::testing::WithParamInterface<KindsCase>
+{
+protected:
+    void make(const QString& kind, const QString& path, double seconds)
+    {
+        if (kind == QLatin1String("folder")) {
+            file(path + "/x", "x", seconds);
+            setTime(path, seconds);
+        } else if (kind == QLatin1String("file")) {
+            file(path, "a file", seconds);
+        } else {
+            link(path, outside(), seconds);
+        }
+    }
+};
+
+TEST_P(FolderSyncKindsTest, theNewerKindReplacesTheOlderAndNothingGoesThroughALink)
+{
+    const KindsCase& c = GetParam();
+    make(c.left, left("sub"), c.leftNewer ? 200 : 100);
+    make(c.right, right("sub"), c.leftNewer ? 100 : 200);
+    compare();
+    const SyncItem row = m_session.allItems().front();
+    ASSERT_EQ(row.relativePath, "sub");
+    EXPECT_EQ(row.status, c.leftNewer ? SyncStatus::leftNewer : SyncStatus::rightNewer);
+    const QString newerKind = c.leftNewer ? c.left : c.right;
+    m_prompter.expect(QStringLiteral("Confirm Synchronization"), AlertAnswer::button(0));
+    if (!c.failedRow.isEmpty())
+        m_prompter.expect(QStringLiteral("Synchronization Failed"), AlertAnswer::button(0));
+
+    QCoro::waitFor(m_session.synchronize());
+
+    EXPECT_EQ(kindOf(left("sub")), newerKind);
+    EXPECT_EQ(kindOf(right("sub")), newerKind);
+    EXPECT_EQ(trashed(), QStringList{"sub"});
+    EXPECT_EQ(contentsOf(outside()), QStringList{});
+    if (c.failedRow.isEmpty()) {
+        EXPECT_TRUE(m_statuses.contains("Synchronization complete!"));
+        return;
+    }
+    const QString failed = (c.failedRow.startsWith('L') ? m_left : m_right) + c.failedRow.mid(1);
+    EXPECT_EQ(m_prompter.asked().last().informativeText,
+              "\u201C" + failed
+                  + "\u201D changed since the comparison. Compare again.\n\n"
+                    "1 of 2 rows were synchronized before it stopped.");
+    EXPECT_EQ(m_session.statusText(), "Synchronization failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FolderSyncKindsTest,
+    ::testing::Values(KindsCase{"newerFolderOverFile", "folder", "file", true, ""},
+                      KindsCase{"newerFileOverFolder", "folder", "file", false, "L/sub/x"},
+                      KindsCase{"newerFolderOverLink", "folder", "link", true, ""},
+                      KindsCase{"newerLinkOverFolder", "folder", "link", false, "L/sub/x"},
+                      KindsCase{"newerFileOverLink", "file", "link", true, ""},
+                      KindsCase{"newerLinkOverFile", "file", "link", false, ""},
+                      KindsCase{"newerFileOverFolderOnTheRight", "file", "folder", true, "R/sub/x"},
+                      KindsCase{"newerFolderOverFileOnTheLeft", "file", "folder", false, ""},
+                      KindsCase{"newerLinkOverFolderOnTheRight", "link", "folder", true, "L/sub/x"},
+                      KindsCase{"newerFolderOverLinkOnTheLeft", "link", "folder", false, ""},
+                      KindsCase{"newerLinkOverFileOnTheRight", "link", "file", true, ""},
+                      KindsCase{"newerFileOverLinkOnTheLeft", "link", "file", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FolderSyncSessionTest, ThePresetNameJoinsTheFolderNames)
 {
     FolderSyncSession session(QStringLiteral("/a/Photos"), QStringLiteral("/b/Backup"), m_prompter);
