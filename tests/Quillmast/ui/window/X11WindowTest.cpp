@@ -33,6 +33,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -506,5 +508,33 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"UpButtonNotSwitching", HeaderPart::upButton, false},
                       HeaderCase{"BreadcrumbNotSwitching", HeaderPart::breadcrumb, false}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+
+// Every key typed right after Ctrl+F reaches the field, in order, while the
+// window manager is still activating the panel; none moves the pane.
+TEST_F(X11WindowTest, KeysTypedRightAfterCtrlFReachQuickSearchInABigFolder)
+{
+    const QString big = m_home.path() + QStringLiteral("/big");
+    QDir().mkpath(big);
+    for (int index = 0; index < 100000; ++index)
+        QFile(big + QStringLiteral("/f%1").arg(index, 5, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
+    PaneManager& left = body().leftPaneManager();
+    QCoro::waitFor(left.navigate(big));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return left.listedItems().size() > 100000 && !left.isLoading(); }, 60000));
+    const int cursor = left.cursorIndex();
+
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("ctrl+f"),
+             QStringLiteral("f"), QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("9"),
+             QStringLiteral("9")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return WindowPalettes::quickSearchPanel() != nullptr; }));
+    QuickSearchPanel& panel = *WindowPalettes::quickSearchPanel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.searchField()->text() == QStringLiteral("f0999"); }))
+        << panel.searchField()->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel.statusLabel()->text() == QStringLiteral("10 of 100000 items"); }, 10000));
+    EXPECT_EQ(left.cursorIndex(), cursor);
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return WindowPalettes::quickSearchPanel() == nullptr; }));
+}
 
 }  // namespace
