@@ -22,6 +22,12 @@ MenuEntry item(const char* title, Cmd command, std::optional<QKeyCombination> ke
     return entry;
 }
 
+MenuEntry withExtraKey(MenuEntry entry, QKeyCombination key)
+{
+    entry.extraKeys.append(key);
+    return entry;
+}
+
 MenuEntry bound(const char* title, Cmd command, Key action)
 {
     MenuEntry entry = item(title, command);
@@ -236,8 +242,10 @@ MenuEntry goMenu()
                     bound("Go to Path...", Cmd::goTo, Key::goTo),
                     bound("Add Bookmark", Cmd::addBookmark, Key::addBookmark),
                     separator(),
-                    item("Back", Cmd::goBack, key(kCtrl, Qt::Key_BracketLeft)),
-                    item("Forward", Cmd::goForward, key(kCtrl, Qt::Key_BracketRight)),
+                    withExtraKey(item("Back", Cmd::goBack, key(kCtrl, Qt::Key_BracketLeft)),
+                                 key(Qt::AltModifier, Qt::Key_Left)),
+                    withExtraKey(item("Forward", Cmd::goForward, key(kCtrl, Qt::Key_BracketRight)),
+                                 key(Qt::AltModifier, Qt::Key_Right)),
                     item("Enclosing Folder", Cmd::goParent),
                     separator(),
                     item("Home", Cmd::goHome),

@@ -22,6 +22,9 @@ struct MenuEntry
     std::optional<CommandId> command;
     std::optional<QKeyCombination> fixedKey;
     std::optional<KeyboardAction> shortcutAction;
+    // Further keys that fire the item, never shown: the desktop's own keys
+    // for what the item does.
+    QList<QKeyCombination> extraKeys;
     // A sort key's or grouping's raw value, or a theme id; empty for none.
     QString representedObject;
     // Shows a check mark that validation sets.

@@ -30,3 +30,22 @@ QHash<const MenuEntry*, QKeyCombination> MenuKeyEquivalents::assign(const QList<
     }
     return keys;
 }
+
+QHash<const MenuEntry*, QList<QKeyCombination>>
+MenuKeyEquivalents::assignExtras(const QList<const MenuEntry*>& order,
+                                 const QHash<const MenuEntry*, QKeyCombination>& keys)
+{
+    QSet<int> taken;
+    for (const QKeyCombination& key : keys)
+        taken.insert(key.toCombined());
+    QHash<const MenuEntry*, QList<QKeyCombination>> extras;
+    for (const MenuEntry* entry : order) {
+        for (const QKeyCombination& key : entry->extraKeys) {
+            if (taken.contains(key.toCombined()))
+                continue;
+            taken.insert(key.toCombined());
+            extras[entry].append(key);
+        }
+    }
+    return extras;
+}

@@ -24,4 +24,8 @@ public:
     // The key of every item of order that holds one.
     static QHash<const MenuEntry*, QKeyCombination> assign(const QList<const MenuEntry*>& order,
                                                            const KeyboardShortcutSettings& settings);
+    // The extra keys of the items of order, each left out where an item
+    // holds it as its key or an earlier item as an extra one.
+    static QHash<const MenuEntry*, QList<QKeyCombination>>
+    assignExtras(const QList<const MenuEntry*>& order, const QHash<const MenuEntry*, QKeyCombination>& keys);
 };

@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
+#include <numeric>
 
 // The running search's stream, handed from the worker that opened it to
 // the GUI thread that may cancel it.
@@ -59,6 +60,28 @@ QList<FileItem> withoutParentRow(QList<FileItem> items)
     return items;
 }
 
+QList<int> everyRow(qsizetype count)
+{
+    QList<int> rows(count);
+    std::iota(rows.begin(), rows.end(), 0);
+    return rows;
+}
+
+// The rows whose names hold the query, in their order; what it found so
+// far once stopped, which nobody reads then.
+QList<int> matchingRows(const QList<FileItem>& items, const QString& query, Qt::CaseSensitivity sensitivity,
+                        const std::atomic_bool& stopped)
+{
+    QList<int> rows;
+    for (int row = 0; row < items.size(); ++row) {
+        if ((row & 1023) == 0 && stopped.load(std::memory_order_relaxed))
+            break;
+        if (items.at(row).name().contains(query, sensitivity))
+            rows.append(row);
+    }
+    return rows;
+}
+
 }  // namespace
 
 QuickSearchController::QuickSearchController(QList<FileItem> items, QString searchPath,
@@ -67,7 +90,7 @@ QuickSearchController::QuickSearchController(QList<FileItem> items, QString sear
     , m_allItems(withoutParentRow(std::move(items)))
     , m_searchPath(std::move(searchPath))
     , m_provider(std::move(provider))
-    , m_filteredItems(m_allItems)
+    , m_matches(everyRow(m_allItems.size()))
 {
     updateStatus();
 }
@@ -75,6 +98,17 @@ QuickSearchController::QuickSearchController(QList<FileItem> items, QString sear
 QuickSearchController::~QuickSearchController()
 {
     cancelSearch();
+    cancelFilter();
+}
+
+int QuickSearchController::resultCount() const
+{
+    return int(m_showsFound ? m_found.size() : m_matches.size());
+}
+
+const FileItem& QuickSearchController::resultAt(int row) const
+{
+    return m_showsFound ? m_found.at(row) : m_allItems.at(m_matches.at(row));
 }
 
 void QuickSearchController::setQuery(const QString& query)
@@ -98,27 +132,57 @@ void QuickSearchController::setSearchSubfolders(bool searchSubfolders)
 void QuickSearchController::filter()
 {
     cancelSearch();
+    cancelFilter();
     if (m_query.isEmpty()) {
-        showResults(m_allItems);
+        showMatches(everyRow(m_allItems.size()));
         return;
     }
     if (m_searchSubfolders) {
         searchSubtree();
         return;
     }
-    const Qt::CaseSensitivity sensitivity = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    QList<FileItem> matches;
-    for (const FileItem& item : m_allItems) {
-        if (item.name().contains(m_query, sensitivity))
-            matches.append(item);
+    filterFolder(m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
+void QuickSearchController::filterFolder(Qt::CaseSensitivity sensitivity)
+{
+    const std::atomic_bool never{false};
+    if (m_allItems.size() < workerThreshold) {
+        showMatches(matchingRows(m_allItems, m_query, sensitivity, never));
+        return;
     }
-    showResults(std::move(matches));
+    m_filterStopped = std::make_shared<std::atomic_bool>(false);
+    m_filter = new QFutureWatcher<QList<int>>(this);
+    connect(m_filter, &QFutureWatcherBase::finished, this, [this] {
+        QList<int> rows = m_filter->result();
+        m_filter->deleteLater();
+        m_filter = nullptr;
+        m_filterStopped.reset();
+        showMatches(std::move(rows));
+    });
+    // The worker holds its own share of the snapshot and of the flag.
+    m_filter->setFuture(
+        QtConcurrent::run([items = m_allItems, query = m_query, sensitivity, stopped = m_filterStopped] {
+            return matchingRows(items, query, sensitivity, *stopped);
+        }));
+}
+
+void QuickSearchController::cancelFilter()
+{
+    if (!m_filter)
+        return;
+    m_filter->disconnect(this);
+    m_filter->deleteLater();
+    m_filter = nullptr;
+    m_filterStopped->store(true);
+    m_filterStopped.reset();
 }
 
 void QuickSearchController::searchSubtree()
 {
     m_statusText = QStringLiteral("Searching subfolders…");
-    m_filteredItems.clear();
+    m_found.clear();
+    m_showsFound = true;
     Q_EMIT resultsChanged();
 
     SearchOptions options;
@@ -132,7 +196,7 @@ void QuickSearchController::searchSubtree()
         m_search->deleteLater();
         m_search = nullptr;
         m_stream.reset();
-        showResults(std::move(found));
+        showFound(std::move(found));
     });
     m_search->setFuture(QtConcurrent::run(
         ioPool(),
@@ -166,9 +230,19 @@ void QuickSearchController::cancelSearch()
     m_stream.reset();
 }
 
-void QuickSearchController::showResults(QList<FileItem> items)
+void QuickSearchController::showMatches(QList<int> rows)
 {
-    m_filteredItems = std::move(items);
+    m_matches = std::move(rows);
+    m_found.clear();
+    m_showsFound = false;
+    updateStatus();
+    Q_EMIT resultsChanged();
+}
+
+void QuickSearchController::showFound(QList<FileItem> items)
+{
+    m_found = std::move(items);
+    m_showsFound = true;
     updateStatus();
     Q_EMIT resultsChanged();
 }
@@ -178,19 +252,19 @@ void QuickSearchController::updateStatus()
     if (m_query.isEmpty()) {
         m_statusText = QStringLiteral("%1 items").arg(m_allItems.size());
     } else if (m_searchSubfolders) {
-        const qsizetype count = m_filteredItems.size();
+        const int count = resultCount();
         m_statusText = (count >= maxResults ? QStringLiteral("%1+").arg(maxResults) : QString::number(count))
             + QStringLiteral(" matches in subfolders");
     } else {
-        m_statusText = QStringLiteral("%1 of %2 items").arg(m_filteredItems.size()).arg(m_allItems.size());
+        m_statusText = QStringLiteral("%1 of %2 items").arg(resultCount()).arg(m_allItems.size());
     }
 }
 
 bool QuickSearchController::choose(int row)
 {
-    if (m_closed || row < 0 || row >= m_filteredItems.size())
+    if (m_closed || row < 0 || row >= resultCount())
         return false;
-    const FileItem chosen = m_filteredItems[row];
+    const FileItem chosen = resultAt(row);
     Q_EMIT resultChosen(chosen);
     close();
     return true;
@@ -202,5 +276,6 @@ void QuickSearchController::close()
         return;
     m_closed = true;
     cancelSearch();
+    cancelFilter();
     Q_EMIT closed();
 }

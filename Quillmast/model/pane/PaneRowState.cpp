@@ -367,7 +367,9 @@ void PaneRowState::selectItemByName(const QString& name)
     for (int i = 0; i < m_filteredItems.size(); ++i) {
         if (m_filteredItems.at(i).name() == name) {
             setCursorIndex(i);
-            setSelectedIndices({i});
+            // The commands act on a selection before the cursor: a folder
+            // left marked would ride along with whatever the user marks next.
+            setSelectedIndices({});
             return;
         }
     }

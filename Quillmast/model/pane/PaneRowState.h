@@ -110,7 +110,7 @@ public:
     void moveCursorToStart();
     void moveCursorToEnd();
     void moveCursorTo(int index);
-    // Puts the cursor, and the selection, on the first row named name.
+    // Puts the cursor on the first row named name, with nothing selected.
     void selectItemByName(const QString& name);
     std::optional<QString> cursorRowPath() const;
 

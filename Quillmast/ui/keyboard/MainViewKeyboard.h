@@ -33,8 +33,9 @@ struct MainViewKeyboardServices
 };
 
 // The keyboard of a main window's body: key presses in its panes and in the
-// body itself go through the key dispatcher (Tab included, which switches
-// the active pane rather than moving Qt's focus), and the function-key bar
+// body itself go through the key dispatcher (Tab included, in every view
+// mode, which switches the active pane rather than moving Qt's focus), and
+// the function-key bar
 // sits in the body's function-key slot and runs its commands. Both run the
 // commands of the window's registry, where this registers the commands of
 // the panes and the body.

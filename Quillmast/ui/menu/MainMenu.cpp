@@ -333,11 +333,20 @@ QList<QAction*> MainMenu::actions(CommandId command) const
 
 void MainMenu::refreshMenuShortcuts()
 {
+    const QList<const MenuEntry*> order = MainMenuLayout::keyOrder(m_layout);
     const QHash<const MenuEntry*, QKeyCombination> keys
-        = MenuKeyEquivalents::assign(MainMenuLayout::keyOrder(m_layout), *m_services.shortcuts);
+        = MenuKeyEquivalents::assign(order, *m_services.shortcuts);
+    const QHash<const MenuEntry*, QList<QKeyCombination>> extras
+        = MenuKeyEquivalents::assignExtras(order, keys);
     for (QAction* action : std::as_const(m_actionList)) {
-        const auto key = keys.constFind(m_entries.value(action));
-        action->setShortcut(key == keys.cend() ? QKeySequence() : QKeySequence(*key));
+        const MenuEntry* entry = m_entries.value(action);
+        // The menu shows the first key only.
+        QList<QKeySequence> sequences;
+        if (const auto key = keys.constFind(entry); key != keys.cend())
+            sequences.append(QKeySequence(*key));
+        for (const QKeyCombination& extra : extras.value(entry))
+            sequences.append(QKeySequence(extra));
+        action->setShortcuts(sequences);
     }
 }
 

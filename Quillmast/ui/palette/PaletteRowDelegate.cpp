@@ -8,6 +8,12 @@
 
 namespace {
 
+constexpr int rowHeight = 36;
+constexpr int rowSpacing = 2;
+constexpr int titleTop = 4;
+constexpr qreal titlePoints = 13;
+constexpr qreal subtitlePoints = 11;
+
 QFont sized(QFont font, qreal points)
 {
     font.setPointSizeF(points);
@@ -28,9 +34,15 @@ PaletteRowDelegate::PaletteRowDelegate(ThemeManager& themes, QObject* parent)
 {
 }
 
+// A row's 36 points, its title 4 below the top and the 2 between rows, come
+// out at 96 dpi shorter than the title's 13 points over the subtitle's 11:
+// the lines with those margins decide where they need more.
 QSize PaletteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return {option.rect.width(), 38};
+    const std::shared_ptr<const Theme> theme = m_themes.currentTheme();
+    const int lines = QFontMetrics(sized(theme->font(), titlePoints)).height()
+        + QFontMetrics(sized(theme->font(), subtitlePoints)).height();
+    return {option.rect.width(), std::max(rowHeight, titleTop + lines) + rowSpacing};
 }
 
 void PaletteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -54,9 +66,10 @@ void PaletteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         = shortcut.isEmpty() ? 0 : std::min(100, QFontMetrics(shortcutFont).horizontalAdvance(shortcut));
     const int textLeft = area.left() + 46;
     const int textRight = area.right() - 12 - shortcutWidth - (shortcut.isEmpty() ? 0 : 8);
-    const QFont titleFont = sized(theme->font(), 13);
-    const QFont subtitleFont = sized(theme->font(), 11);
-    const QRect title(textLeft, area.top() + 3, textRight - textLeft, QFontMetrics(titleFont).height());
+    const QFont titleFont = sized(theme->font(), titlePoints);
+    const QFont subtitleFont = sized(theme->font(), subtitlePoints);
+    const QRect title(textLeft, area.top() + titleTop, textRight - textLeft,
+                      QFontMetrics(titleFont).height());
     const QRect subtitle(textLeft, title.bottom(), title.width(), QFontMetrics(subtitleFont).height());
 
     painter->setFont(titleFont);

@@ -7,25 +7,38 @@
 #include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
-#include "TessalCore/core/PathCodec.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QVBoxLayout>
 
+namespace {
+
+// Icons by kind, from the list's cache.
+QuickSearchResultsModel::IconSource listIcons()
+{
+    return [](const FileItem& item) {
+        return ListIcons::icon(item, ThemeManager::shared().currentTheme()->directoryColor());
+    };
+}
+
+}  // namespace
+
 QuickSearchPanel::QuickSearchPanel(QuickSearchController& controller, const QString& fullSearchKey,
-                                   QWidget* parent)
+                                   QWidget* parent, QuickSearchResultsModel::IconSource icons)
     : QWidget(parent, Qt::Tool)
     , m_controller(controller)
     , m_searchField(new QLineEdit(this))
     , m_caseSensitive(new QCheckBox(QStringLiteral("Case sensitive"), this))
     , m_subfolders(new QCheckBox(QStringLiteral("Search subfolders"), this))
-    , m_results(new QListWidget(this))
+    , m_results(new QListView(this))
+    , m_rows(new QuickSearchResultsModel(controller, icons ? std::move(icons) : listIcons(), this))
     , m_status(new QLabel(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -40,7 +53,7 @@ QuickSearchPanel::QuickSearchPanel(QuickSearchController& controller, const QStr
     connect(m_searchField, &QLineEdit::textChanged, &m_controller, &QuickSearchController::setQuery);
     connect(m_caseSensitive, &QCheckBox::toggled, &m_controller, &QuickSearchController::setCaseSensitive);
     connect(m_subfolders, &QCheckBox::toggled, &m_controller, &QuickSearchController::setSearchSubfolders);
-    connect(m_results, &QListWidget::itemDoubleClicked, this, &QuickSearchPanel::chooseCurrent);
+    connect(m_results, &QListView::doubleClicked, this, &QuickSearchPanel::chooseCurrent);
 }
 
 void QuickSearchPanel::buildLayout(const QString& fullSearchKey)
@@ -50,7 +63,10 @@ void QuickSearchPanel::buildLayout(const QString& fullSearchKey)
     m_results->installEventFilter(this);
     m_subfolders->setToolTip(QStringLiteral("Recursively search this folder and everything inside it"));
     m_results->setAlternatingRowColors(true);
+    // Rows of one height: the view asks the model only for the rows it shows.
     m_results->setUniformItemSizes(true);
+    m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_results->setModel(m_rows);
     auto* hint = new ElidedLabel(hintText(fullSearchKey), this);
     QFont hintFont = hint->font();
     hintFont.setPointSizeF(10);
@@ -75,18 +91,11 @@ void QuickSearchPanel::buildLayout(const QString& fullSearchKey)
     layout->addWidget(m_status);
 }
 
-// The cell shows the name alone, also for results deep in the subtree.
 void QuickSearchPanel::reloadRows(bool selectFirst)
 {
-    m_results->clear();
-    const QColor tint = ThemeManager::shared().currentTheme()->directoryColor();
-    for (const FileItem& item : m_controller.filteredItems()) {
-        const QString name = PathCodec::displayText(item.name());
-        new QListWidgetItem(ListIcons::icon(item, tint), item.isDirectory() ? name + QLatin1Char('/') : name,
-                            m_results);
-    }
-    if (selectFirst && m_results->count() > 0)
-        m_results->setCurrentRow(0);
+    m_rows->reload();
+    if (selectFirst && m_rows->rowCount() > 0)
+        m_results->setCurrentIndex(m_rows->index(0));
     m_status->setText(m_controller.statusText());
 }
 
@@ -98,11 +107,13 @@ QString QuickSearchPanel::hintText(const QString& fullSearchKey)
 
 void QuickSearchPanel::chooseCurrent()
 {
-    m_controller.choose(m_results->currentRow());
+    m_controller.choose(m_results->currentIndex().row());
 }
 
 bool QuickSearchPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (forwardEarlyKey(watched, event))
+        return true;
     if ((watched == m_searchField || watched == m_results) && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Return:
@@ -112,8 +123,8 @@ bool QuickSearchPanel::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Up:
             if (watched == m_searchField) {
                 const int step = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down ? 1 : -1;
-                m_results->setCurrentRow(
-                    std::clamp(m_results->currentRow() + step, 0, m_results->count() - 1));
+                const int row = std::clamp(m_results->currentIndex().row() + step, 0, m_rows->rowCount() - 1);
+                m_results->setCurrentIndex(m_rows->index(row));
                 return true;
             }
             break;
@@ -125,6 +136,7 @@ bool QuickSearchPanel::eventFilter(QObject* watched, QEvent* event)
 
 void QuickSearchPanel::closeEvent(QCloseEvent* event)
 {
+    m_opener = nullptr;
     m_controller.close();
     QWidget::closeEvent(event);
 }
@@ -142,6 +154,38 @@ void QuickSearchPanel::keyPressEvent(QKeyEvent* event)
 
 void QuickSearchPanel::showCentred()
 {
+    if (parentWidget()) {
+        m_opener = parentWidget()->window();
+        qApp->installEventFilter(this);
+    }
     showPanelCentred(*this);
     m_searchField->setFocus();
+}
+
+// The window manager activates the panel a moment after it shows; what is
+// typed meanwhile lands in the window below and belongs in the field.
+bool QuickSearchPanel::forwardEarlyKey(QObject* watched, QEvent* event)
+{
+    if (!m_opener || event->type() != QEvent::KeyPress)
+        return false;
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    // The first widget the press reaches: it passes each parent after.
+    const bool inOpener = receiver && receiver->window() == m_opener
+        && (receiver == QApplication::focusWidget() || receiver->isWindow());
+    if (!inOpener)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                   ushort(key->count()));
+    QCoreApplication::sendEvent(m_searchField, &copy);
+    return true;
+}
+
+bool QuickSearchPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && m_opener) {
+        m_opener = nullptr;
+        qApp->removeEventFilter(this);
+    }
+    return QWidget::event(event);
 }

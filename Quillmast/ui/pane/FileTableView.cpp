@@ -58,8 +58,7 @@ void strokeRounded(QPainter& painter, const QRectF& row, const QColor& color)
 void paintRow(QPainter& painter, const QRectF& row, const RowLook& look, const Theme& theme)
 {
     const bool retro = theme.supportsRetroEffects();
-    const QColor accent = systemColor(look.isActivePane ? SystemColor::selectedContentBackground
-                                                        : SystemColor::unemphasizedSelectedContentBackground);
+    const QColor accent = FileTableView::plainCursorColor(look.isActivePane);
     painter.fillRect(row, theme.backgroundColor());
     if (look.isSelected) {
         if (retro)
@@ -83,6 +82,12 @@ void paintRow(QPainter& painter, const QRectF& row, const RowLook& look, const T
 }
 
 }  // namespace
+
+QColor FileTableView::plainCursorColor(bool isActivePane)
+{
+    return systemColor(isActivePane ? SystemColor::selectedContentBackground
+                                    : SystemColor::unemphasizedSelectedContentBackground);
+}
 
 FileTableView::FileTableView(const ThemeManager& themes, QWidget* parent)
     : QTableView(parent)

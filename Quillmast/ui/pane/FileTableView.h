@@ -27,6 +27,8 @@ class FileTableView : public QTableView
 public:
     // Posted with the clicked pane's model as object.
     static inline const QString paneDidReceiveClick = QStringLiteral("Quillmast.PaneDidReceiveClick");
+    // The cursor row's outline in a theme without retro effects.
+    static QColor plainCursorColor(bool isActivePane);
 
     explicit FileTableView(const ThemeManager& themes, QWidget* parent = nullptr);
 

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -67,6 +68,9 @@ PaneHeaderView::PaneHeaderView(ThemeManager& themes, const UserDefaults& default
 {
     setAutoFillBackground(true);
     setupUI();
+    // Tabs and breadcrumbs are made anew with every folder; the application
+    // sees the presses on all of them.
+    qApp->installEventFilter(this);
 }
 
 PaneHeaderView::~PaneHeaderView() = default;
@@ -331,8 +335,7 @@ QToolButton* PaneHeaderView::createBreadcrumbButton(const QString& title, const 
     button->setFocusPolicy(Qt::NoFocus);
     button->setText(PathCodec::displayText(title));
     button->setToolTip(PathCodec::displayText(path));
-    const QColor color = isLast ? theme.headerColor() : withAlpha(theme.headerColor(), 0.7);
-    setTextColor(button, ColorCodes::readable(color, m_headerBackground, readableRatio));
+    setTextColor(button, breadcrumbColor(theme, isLast));
     button->setFont(
         ThemeFonts::systemFont(ThemeFonts::size(theme.headerFont()), isLast ? QFont::Medium : QFont::Normal));
     connect(button, &QToolButton::clicked, this, [this, path] {
@@ -391,7 +394,7 @@ void PaneHeaderView::setActive(bool active)
     if (m_ccHeaderActive)
         updateCCPathAppearance(*m_themes.currentTheme());
     else if (changed)
-        applyTheme(*m_themes.currentTheme());
+        applyColors(*m_themes.currentTheme());
 }
 
 QColor PaneHeaderView::headerBackground(const Theme& theme) const
@@ -427,18 +430,33 @@ void PaneHeaderView::applyTheme(const Theme& theme)
         updateCCPathAppearance(theme);
         return;
     }
+    m_branchLabel->setFont(ThemeFonts::monospacedSystemFont(10, QFont::Medium));
+    for (TabItemView* tab : std::as_const(m_tabViews))
+        tab->titleLabel()->setFont(theme.headerFont());
+    applyColors(theme);
+    updateBreadcrumbs(m_currentPath);
+}
+
+// The widgets stay: a press on the inactive header makes its pane active
+// while the pressed button still has the press to handle.
+void PaneHeaderView::applyColors(const Theme& theme)
+{
     m_headerBackground = headerBackground(theme);
     setBackground(m_headerBackground);
     setTextColor(m_branchLabel, systemColor(SystemColor::systemOrange));
-    m_branchLabel->setFont(ThemeFonts::monospacedSystemFont(10, QFont::Medium));
     const QColor tint = ColorCodes::readable(theme.headerColor(), m_headerBackground, readableRatio);
     setTextColor(m_upButton, tint);
     setTextColor(m_addTabButton, tint);
-    for (TabItemView* tab : std::as_const(m_tabViews)) {
-        tab->titleLabel()->setFont(theme.headerFont());
+    for (TabItemView* tab : std::as_const(m_tabViews))
         tab->updateAppearance();
-    }
-    updateBreadcrumbs(m_currentPath);
+    for (const Breadcrumb& crumb : std::as_const(m_breadcrumbs))
+        setTextColor(crumb.button, breadcrumbColor(theme, crumb.button == m_breadcrumbs.last().button));
+}
+
+QColor PaneHeaderView::breadcrumbColor(const Theme& theme, bool isLast) const
+{
+    const QColor color = isLast ? theme.headerColor() : withAlpha(theme.headerColor(), 0.7);
+    return ColorCodes::readable(color, m_headerBackground, readableRatio);
 }
 
 // --- text-mode path line ---
@@ -465,6 +483,19 @@ void PaneHeaderView::placeCCPath()
     const int boxWidth = std::max(0, std::min(hint.width(), width() - 40));
     const int x = m_ccCentered ? (width() - boxWidth) / 2 : 12;
     m_ccPath->setGeometry(x, (height() - hint.height()) / 2, boxWidth, hint.height());
+}
+
+bool PaneHeaderView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    const quint64 time = static_cast<const QMouseEvent*>(event)->timestamp();
+    if (!widget || (widget != this && !isAncestorOf(widget)) || time == m_lastPressTime)
+        return false;
+    m_lastPressTime = time;
+    Q_EMIT pressed();
+    return false;
 }
 
 void PaneHeaderView::resizeEvent(QResizeEvent* event)

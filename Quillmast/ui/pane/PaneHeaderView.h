@@ -23,7 +23,8 @@ class UserDefaults;
 // the folder, a badge naming the connection of a remote pane and the
 // breadcrumb trail of the path, one button per folder. Themes that prefer a
 // centred path header show the text-mode path line instead of all that.
-// The pane view feeds it after every reload; its clicks go to the delegate.
+// The pane view feeds it after every reload; its clicks go to the delegate,
+// and every press on it is announced first, as a click in its pane.
 class PaneHeaderView : public QWidget
 {
     Q_OBJECT
@@ -67,7 +68,12 @@ public:
     QWidget* breadcrumbArea() const;
     RetroPathLine* retroPathLine() const { return m_ccPath; }
 
+Q_SIGNALS:
+    // A mouse press anywhere on the header, before the part pressed acts on it.
+    void pressed();
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -95,6 +101,8 @@ private:
     void updateBadge(const std::optional<QString>& remoteLabel, const std::optional<QString>& remoteProtocol);
     void rebuildTabs(const QList<Tab>& tabs);
     QColor headerBackground(const Theme& theme) const;
+    void applyColors(const Theme& theme);
+    QColor breadcrumbColor(const Theme& theme, bool isLast) const;
     void setBackground(const QColor& color);
     void updateCCPathDisplay();
     void updateCCPathAppearance(const Theme& theme);
@@ -125,4 +133,6 @@ private:
     RetroPathLine* m_ccPath = nullptr;
     bool m_ccHeaderActive = false;
     bool m_ccCentered = true;
+    // The press last announced: the press passes each widget it is offered to.
+    quint64 m_lastPressTime = 0;
 };

@@ -363,9 +363,14 @@ void PaneViewController::buildChrome()
                               m_services.prompter ? *m_services.prompter : WidgetPrompter::shared(), *this);
     connect(&m_chrome->headerBinding(), &PaneHeaderBinding::pathClicked, this,
             &PaneViewController::showGoToPathDialog);
-    // The keyboard goes back to the list, not to the header.
-    connect(&m_chrome->headerBinding(), &PaneHeaderBinding::breadcrumbReached, this,
-            &PaneViewController::restoreFocusToFileView);
+    // A press on the header is a click in the pane, which it makes active.
+    connect(headerView(), &PaneHeaderView::pressed, this, &PaneViewController::announceClick);
+    // The keyboard goes back to the list, not to the header; an inactive
+    // pane (the setting kept it so) leaves it in the active one.
+    connect(&m_chrome->headerBinding(), &PaneHeaderBinding::breadcrumbReached, this, [this] {
+        if (m_isActive)
+            restoreFocusToFileView();
+    });
     connect(filterBar(), &QuickFilterBar::leaveRequested, this, &PaneViewController::leaveQuickFilter);
     connect(filterBar(), &QuickFilterBar::cursorMoved, this, &PaneViewController::scrollToCursor);
     m_goToPath = new GoToPathSheet(m_pane, this);

@@ -3,7 +3,9 @@
 #include "Quillmast/model/columns/ListCellText.h"
 #include "Quillmast/model/paneview/DosTruncation.h"
 #include "Quillmast/model/paneview/RetroCellRole.h"
+#include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/ListIcons.h"
+#include "Quillmast/ui/theme/ColorCodes.h"
 #include "Quillmast/ui/theme/Theme.h"
 
 #include <QFontMetricsF>
@@ -26,6 +28,15 @@ QColor textColor(RetroCellRole role, const Theme& theme)
     return theme.foregroundColor();
 }
 
+// Plain themes' selection colour is a fill, too faint for a thin outline on
+// their background: the outline is the list's cursor colour, kept readable.
+QColor cursorColor(const Theme& theme)
+{
+    if (theme.supportsRetroEffects())
+        return theme.selectionColor();
+    return ColorCodes::readable(FileTableView::plainCursorColor(true), theme.backgroundColor(), 3.0);
+}
+
 }  // namespace
 
 QString shownName(const FileItem& item, const Theme& theme, const QFont& font, double width)
@@ -46,7 +57,7 @@ void paint(QPainter& painter, const QRectF& cell, const FileItem& item, const Th
     if (role == RetroCellRole::selected) {
         painter.fillRect(cell, theme.selectionColor());
     } else if (role == RetroCellRole::cursor) {
-        painter.setPen(QPen(theme.selectionColor(), 1.5));
+        painter.setPen(QPen(cursorColor(theme), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(cell.adjusted(0.75, 0.75, -0.75, -0.75));
     }

@@ -9,7 +9,8 @@ class Theme;
 
 // One cell of the retro multi-column view: a small icon when the theme
 // shows icons, and the name coloured by kind. A selected row is a filled
-// bar, the cursor row an outline. Retro themes cut a name that does not fit
+// bar, the cursor row an outline: the theme's selection colour in a retro
+// theme, the list's cursor colour in the others. Retro themes cut a name that does not fit
 // to whole character cells and mark the cut with "..".
 namespace RetroColumnCell {
 

@@ -211,7 +211,10 @@ void DualPaneViewController::connectController()
             &DualPaneViewController::themeDidChange);
     connect(m_viewServices.themes, &ThemeManager::retroEffectsDidChange, this,
             &DualPaneViewController::updateRetroEffects);
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        // Only now, with the button still down, does a click show as the cause.
+        if (contains(&inactivePaneController(), now))
+            m_inactivePaneClicked = QGuiApplication::mouseButtons() != Qt::NoButton;
         // Computed once the focus change has settled.
         if (m_focusRefreshQueued)
             return;
@@ -224,6 +227,11 @@ void DualPaneViewController::connectController()
 PaneViewController& DualPaneViewController::activePaneController() const
 {
     return activePaneSide() == PaneSide::left ? *m_leftPane : *m_rightPane;
+}
+
+PaneViewController& DualPaneViewController::inactivePaneController() const
+{
+    return activePaneSide() == PaneSide::left ? *m_rightPane : *m_leftPane;
 }
 
 void DualPaneViewController::onActivePaneSideAssigned(PaneSide side)
@@ -245,9 +253,27 @@ void DualPaneViewController::setViewMode(ViewMode mode)
 // in the chain, which can be the other pane's.
 void DualPaneViewController::keepFocusInActivePane()
 {
-    PaneViewController& inactive = activePaneSide() == PaneSide::left ? *m_rightPane : *m_leftPane;
-    if (contains(&inactive, QApplication::focusWidget()))
+    if (contains(&inactivePaneController(), QApplication::focusWidget()))
         activePaneController().restoreFocusToFileView();
+}
+
+// The keyboard never rests in the inactive pane, or the commands would act
+// on one pane while the keys move about in the other. A click there that no
+// view announced (a text field, the column browser) makes that pane the
+// active one where "clickToSwitchPane" allows, the clicked widget keeping
+// the keyboard; anything else gives the keyboard back to the active pane.
+void DualPaneViewController::settleFocusInPanes()
+{
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (!contains(&inactivePaneController(), focus))
+        return;
+    if (!m_inactivePaneClicked || !ListViewSettings(m_defaults).clickToSwitchPane()) {
+        activePaneController().restoreFocusToFileView();
+        return;
+    }
+    activatePane(activePaneSide() == PaneSide::left ? PaneSide::right : PaneSide::left);
+    if (focus)
+        focus->setFocus(Qt::MouseFocusReason);
 }
 
 void DualPaneViewController::syncViewModeControl()
@@ -597,6 +623,7 @@ QWidget* DualPaneViewController::functionKeyBarSlot() const
 void DualPaneViewController::refreshKeyboardFocusArea()
 {
     m_focusRefreshQueued = false;
+    settleFocusInPanes();
     QWidget* focus = QApplication::focusWidget();
     m_controller->refreshKeyboardFocusArea(contains(sidebarSlot(), focus), contains(m_terminalSlot, focus),
                                            isTerminalVisible());

@@ -57,6 +57,7 @@ public:
     PaneViewController& leftPaneController() const { return *m_leftPane; }
     PaneViewController& rightPaneController() const { return *m_rightPane; }
     PaneViewController& activePaneController() const;
+    PaneViewController& inactivePaneController() const;
     bool activePaneIsLocal() const { return m_controller->activePaneIsLocal(); }
 
     // --- active pane ---
@@ -170,6 +171,7 @@ private:
     void updateViewModeForTheme(const Theme& theme);
     void updateRetroEffects();
     void keepFocusInActivePane();
+    void settleFocusInPanes();
     void buildTour();
     void observePreviewSources();
     QCoro::Task<> previewAfterRest(quint64 generation);
@@ -208,4 +210,6 @@ private:
 
     bool m_hasSetInitialDividerPosition = false;
     bool m_focusRefreshQueued = false;
+    // The focus last came into the inactive pane by a click.
+    bool m_inactivePaneClicked = false;
 };

@@ -34,6 +34,14 @@ QStringList namesOf(const QList<FileItem>& items)
     return names;
 }
 
+QStringList namesOf(const QuickSearchController& search)
+{
+    QList<FileItem> items;
+    for (int row = 0; row < search.resultCount(); ++row)
+        items.append(search.resultAt(row));
+    return namesOf(items);
+}
+
 // A server that answers searches from its own script and says what it was asked.
 class SearchingServer : public test::FakeListingProvider
 {
@@ -77,9 +85,9 @@ TEST(QuickSearchControllerTest, ThePaneParentRowIsNeitherShownNorCounted)
     rows.prepend(up);
     QuickSearchController search(rows, "/data", std::make_shared<SearchingServer>());
     EXPECT_EQ(search.statusText(), "4 items");
-    EXPECT_EQ(namesOf(search.filteredItems()), namesOf(kFolder));
+    EXPECT_EQ(namesOf(search), namesOf(kFolder));
     search.setQuery(".");
-    EXPECT_FALSE(namesOf(search.filteredItems()).contains(".."));
+    EXPECT_FALSE(namesOf(search).contains(".."));
 }
 
 TEST(QuickSearchControllerTest, FiltersTheFolderByNameAndSaysHowMany)
@@ -87,10 +95,10 @@ TEST(QuickSearchControllerTest, FiltersTheFolderByNameAndSaysHowMany)
     QuickSearchController search(kFolder, "/data", std::make_shared<SearchingServer>());
     EXPECT_EQ(search.statusText(), "4 items");
     search.setQuery("readme");
-    EXPECT_EQ(namesOf(search.filteredItems()), (QStringList{"README.md", "readme-old.txt"}));
+    EXPECT_EQ(namesOf(search), (QStringList{"README.md", "readme-old.txt"}));
     EXPECT_EQ(search.statusText(), "2 of 4 items");
     search.setCaseSensitive(true);
-    EXPECT_EQ(namesOf(search.filteredItems()), (QStringList{"readme-old.txt"}));
+    EXPECT_EQ(namesOf(search), (QStringList{"readme-old.txt"}));
     search.setQuery("zzz");
     EXPECT_EQ(search.statusText(), "0 of 4 items");
 }
@@ -99,7 +107,7 @@ TEST(QuickSearchControllerTest, SubfoldersWithAnEmptyQueryStillShowTheFolder)
 {
     QuickSearchController search(kFolder, "/data", std::make_shared<SearchingServer>());
     search.setSearchSubfolders(true);
-    EXPECT_EQ(search.filteredItems().size(), 4);
+    EXPECT_EQ(search.resultCount(), 4);
     EXPECT_EQ(search.statusText(), "4 items");
     EXPECT_FALSE(search.isSearching());
 }
@@ -115,7 +123,7 @@ TEST(QuickSearchControllerTest, ASubtreeSearchAsksThePanesProvider)
     EXPECT_EQ(search.statusText(), "Searching subfolders…");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 5000));
     EXPECT_EQ(server->asked(), QStringList{"readme in /data recursive max 5000"});
-    EXPECT_EQ(namesOf(search.filteredItems()), QStringList{"deep-readme"});
+    EXPECT_EQ(namesOf(search), QStringList{"deep-readme"});
     EXPECT_EQ(search.statusText(), "1 matches in subfolders");
 }
 
@@ -130,10 +138,10 @@ TEST(QuickSearchControllerTest, ALocalSubtreeSearchLeavesHiddenNamesOut)
     search.setSearchSubfolders(true);
     search.setQuery("NOTES");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 5000));
-    EXPECT_EQ(namesOf(search.filteredItems()), (QStringList{"notes-2.txt", "notes.txt"}));
+    EXPECT_EQ(namesOf(search), (QStringList{"notes-2.txt", "notes.txt"}));
     search.setCaseSensitive(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 5000));
-    EXPECT_TRUE(search.filteredItems().isEmpty());
+    EXPECT_EQ(search.resultCount(), 0);
     EXPECT_EQ(search.statusText(), "0 matches in subfolders");
 }
 
@@ -146,7 +154,7 @@ TEST(QuickSearchControllerTest, StopsAtFiveThousandResults)
     search.setSearchSubfolders(true);
     search.setQuery("log");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 5000));
-    EXPECT_EQ(search.filteredItems().size(), 5000);
+    EXPECT_EQ(search.resultCount(), 5000);
     EXPECT_EQ(search.statusText(), "5000+ matches in subfolders");
 }
 
@@ -162,7 +170,7 @@ TEST(QuickSearchControllerTest, OnlyTheLatestQuerysResultsAppear)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 5000));
     ASSERT_TRUE(ioPool()->waitForDone(5000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(search.filteredItems().size(), 1);
+    EXPECT_EQ(search.resultCount(), 1);
     // Each query emptied the list once; only the last one's results came.
     EXPECT_EQ(changed.count(), 3) << "the cancelled search reports nothing";
     EXPECT_EQ(server->asked().size(), 2);
@@ -180,6 +188,57 @@ TEST(QuickSearchControllerTest, ChoosingReportsTheItemOnceAndCloses)
     EXPECT_TRUE(search.choose(2));
     EXPECT_FALSE(search.choose(2));
     EXPECT_EQ(events, (QStringList{"/data/main.cpp", "closed"}));
+}
+
+QList<FileItem> numberedItems(int count)
+{
+    QList<FileItem> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i)
+        items.append(test::fileItem(QStringLiteral("f%1").arg(i, 5, 10, QLatin1Char('0')), 0, false, "/big"));
+    return items;
+}
+
+// A big folder is filtered on a worker; the panel waits for no pass over it.
+TEST(QuickSearchControllerTest, ABigFolderIsFilteredOnAWorkerInItsOrder)
+{
+    QuickSearchController search(numberedItems(100000), "/big", std::make_shared<SearchingServer>());
+    EXPECT_EQ(search.statusText(), "100000 items");
+    search.setQuery("F0999");
+    EXPECT_TRUE(search.isFiltering());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isFiltering(); }, 10000));
+    ASSERT_EQ(search.resultCount(), 10);
+    EXPECT_EQ(search.resultAt(0).name(), "f09990");
+    EXPECT_EQ(search.resultAt(9).name(), "f09999");
+    EXPECT_EQ(search.statusText(), "10 of 100000 items");
+    search.setQuery("");
+    EXPECT_FALSE(search.isFiltering()) << "all items need no pass";
+    EXPECT_EQ(search.resultCount(), 100000);
+}
+
+// Below the bound a pass is quick: the results are there at once.
+TEST(QuickSearchControllerTest, ASmallFolderIsFilteredAtOnce)
+{
+    QuickSearchController search(numberedItems(QuickSearchController::workerThreshold - 1), "/big",
+                                 std::make_shared<SearchingServer>());
+    search.setQuery("f0198");
+    EXPECT_FALSE(search.isFiltering());
+    EXPECT_EQ(search.resultCount(), 10);
+}
+
+TEST(QuickSearchControllerTest, AQueryTypedMidFilterShowsOnlyTheNewestResult)
+{
+    QuickSearchController search(numberedItems(100000), "/big", std::make_shared<SearchingServer>());
+    QSignalSpy changed(&search, &QuickSearchController::resultsChanged);
+    search.setQuery("f0");
+    search.setQuery("f09");
+    search.setQuery("f099");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isFiltering(); }, 10000));
+    QThreadPool::globalInstance()->waitForDone(10000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1) << "a replaced filter reports nothing";
+    EXPECT_EQ(search.resultCount(), 100);
+    EXPECT_EQ(search.statusText(), "100 of 100000 items");
 }
 
 }  // namespace

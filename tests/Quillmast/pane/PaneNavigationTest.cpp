@@ -109,7 +109,7 @@ TEST_F(PaneNavigationTest, BackPutsTheCursorOnTheFolderJustLeft)
     QCoro::waitFor(pane->goBack());
     ASSERT_TRUE(pane->currentItem());
     EXPECT_EQ(pane->currentItem()->name(), QStringLiteral("sub"));
-    EXPECT_EQ(pane->selectedIndices(), QSet<int>{pane->cursorIndex()});
+    EXPECT_TRUE(pane->selectedIndices().isEmpty()) << "a command would act on the folder left";
 }
 
 TEST_F(PaneNavigationTest, UnchangedStepsStartNoListing)

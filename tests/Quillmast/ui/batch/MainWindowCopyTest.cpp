@@ -69,4 +69,26 @@ TEST_F(MainWindowCopyTest, F5CopiesThreeSelectedFilesIntoTheOtherPane)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !m_activities.hasActiveOperations(); }));
 }
 
+// The folder left behind by Backspace holds the cursor, not a mark: the two
+// items marked next are all that F5 copies.
+TEST_F(MainWindowCopyTest, AfterGoingUpF5CopiesOnlyWhatInsertMarked)
+{
+    QDir(m_home.path()).mkpath("inbox");
+    QCoro::waitFor(left().navigate(m_home.path() + "/inbox"));
+    leftList()->setFocus();
+    QTest::keyClick(leftList(), Qt::Key_Backspace);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return left().cursorItem() && left().cursorItem()->name() == "inbox"; }));
+    const QString next = left().filteredItems().at(left().cursorIndex() + 1).name();
+
+    QTest::keyClick(leftList(), Qt::Key_Insert);
+    QTest::keyClick(leftList(), Qt::Key_Insert);
+    m_prompter.expect("Copy 2 items?", AlertAnswer::button(0));
+    QTest::keyClick(leftList(), Qt::Key_F5);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(right(), "inbox") >= 0 && rowOf(right(), next) >= 0; }));
+    EXPECT_TRUE(m_prompter.isDone());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_activities.hasActiveOperations(); }));
+}
+
 }  // namespace

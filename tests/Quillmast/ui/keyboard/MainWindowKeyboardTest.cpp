@@ -7,6 +7,7 @@
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/pane/QuickFilterBar.h"
 #include "Quillmast/ui/paneview/IconCollectionView.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -152,6 +153,63 @@ TEST_F(MainWindowKeyboardTest, TabSwitchesTheActivePaneInsteadOfMovingTheFocus)
     EXPECT_EQ(body().activePaneSide(), PaneSide::left);
     EXPECT_EQ(QApplication::focusWidget(), leftList());
 }
+
+std::string modeName(ViewMode mode)
+{
+    switch (mode) {
+    case ViewMode::list: return "List";
+    case ViewMode::icon: return "Icon";
+    case ViewMode::column: return "Column";
+    case ViewMode::columnBrowser: return "ColumnBrowser";
+    }
+    return "Unknown";
+}
+
+class QuickFilterModeTest : public MainWindowKeyboardTest, public ::testing::WithParamInterface<ViewMode>
+{
+protected:
+    static void press(int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); }
+    bool keyboardInPane() const
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        const QWidget* view = body().leftPaneController().shownFileView();
+        return focus && (focus == view || view->isAncestorOf(focus));
+    }
+};
+
+// "/", a letter and Return leave the rows filtered and the keyboard back in
+// the pane; "/" and Escape clear the filter again, in the list, icon and
+// retro column modes.
+TEST_P(QuickFilterModeTest, ReturnKeepsTheFilterAndEscapeClearsIt)
+{
+    left().setViewMode(GetParam());
+    PaneViewController& pane = body().leftPaneController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.viewMode() == GetParam(); }));
+    pane.restoreFocusToFileView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardInPane(); }));
+    const qsizetype all = left().filteredItems().size();
+
+    press(Qt::Key_Slash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.filterBar()->filterField()->hasFocus(); }));
+    press(Qt::Key_A);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left().filteredItems().size() < all; }));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardInPane(); }));
+    EXPECT_TRUE(pane.filterBar()->isHidden());
+    EXPECT_EQ(left().filterText(), "a");
+    EXPECT_LT(left().filteredItems().size(), all);
+
+    press(Qt::Key_Slash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.filterBar()->filterField()->hasFocus(); }));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left().filteredItems().size() == all; }));
+    EXPECT_TRUE(left().filterText().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardInPane(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, QuickFilterModeTest,
+                         ::testing::Values(ViewMode::list, ViewMode::icon, ViewMode::column),
+                         [](const ::testing::TestParamInfo<ViewMode>& info) { return modeName(info.param); });
 
 TEST_F(MainWindowKeyboardTest, TypingJumpsToTheFirstMatchingName)
 {

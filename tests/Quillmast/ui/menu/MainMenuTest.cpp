@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -331,6 +332,54 @@ TEST_F(MainMenuTest, MenuItemKeyAndFunctionKeyRunTheWindowsOneHandlerOnceEach)
     QTest::keyClick(window->dualPaneController().leftPaneController().tableView(), Qt::Key_F3);
     EXPECT_EQ(viewed, 3);
 }
+
+struct HistoryKeys
+{
+    const char* name;
+    QKeyCombination back;
+    QKeyCombination forward;
+};
+
+void PrintTo(const HistoryKeys& keys, std::ostream* os)
+{
+    *os << keys.name;
+}
+
+class MainMenuHistoryKeysTest : public MainMenuTest, public ::testing::WithParamInterface<HistoryKeys>
+{
+};
+
+// The desktop's Alt+Left and Alt+Right do what Ctrl+[ and Ctrl+] do; the
+// menu goes on showing the latter.
+TEST_P(MainMenuHistoryKeysTest, GoBackAndForward)
+{
+    auto window = openWindow();
+    PaneManager& pane = window->dualPaneController().activePaneManager();
+    // Siblings, so that neither the parent nor an entered folder passes for the history.
+    const QString first = pane.currentPath() + "/first";
+    const QString second = pane.currentPath() + "/second";
+    QDir().mkpath(first + "/inner");
+    QDir().mkpath(second);
+    QCoro::waitFor(pane.navigate(first));
+    QCoro::waitFor(pane.navigate(second));
+    FileTableView* list = window->dualPaneController().leftPaneController().tableView();
+    list->setFocus();
+
+    QTest::keyClick(list, GetParam().back.key(), GetParam().back.keyboardModifiers());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.currentPath() == first; }));
+    QTest::keyClick(list, GetParam().forward.key(), GetParam().forward.keyboardModifiers());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.currentPath() == second; }));
+    EXPECT_EQ(m_menu.action("Back")->shortcut(), QKeySequence("Ctrl+["));
+    EXPECT_EQ(m_menu.action("Forward")->shortcut(), QKeySequence("Ctrl+]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainMenuHistoryKeysTest,
+    ::testing::Values(HistoryKeys{"Brackets", QKeyCombination(Qt::ControlModifier, Qt::Key_BracketLeft),
+                                  QKeyCombination(Qt::ControlModifier, Qt::Key_BracketRight)},
+                      HistoryKeys{"AltArrows", QKeyCombination(Qt::AltModifier, Qt::Key_Left),
+                                  QKeyCombination(Qt::AltModifier, Qt::Key_Right)}),
+    [](const ::testing::TestParamInfo<HistoryKeys>& info) { return std::string(info.param.name); });
 
 TEST_F(MainMenuTest, ApplicationCommandsRunFromAWindowsKeysThroughItsFallback)
 {

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QProcess>
 #include <QTableWidget>
@@ -146,7 +147,7 @@ TEST_F(PalettesWindowTest, CtrlPOpensThePaletteWithEveryEntryAndEscapeClosesIt)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->windowTitle(), "Quick Open");
     EXPECT_EQ(panel->resultsList()->item(0)->text(), "Copy");
-    EXPECT_EQ(panel->resultsList()->currentRow(), 0);
+    EXPECT_EQ(panel->resultsList()->currentIndex().row(), 0);
     EXPECT_EQ(panel->categoryLabel()->text(), "Commands");
     EXPECT_EQ(panel->controller().searchRoot(), m_project.path());
 
@@ -167,7 +168,7 @@ TEST_F(PalettesWindowTest, TypingAndReturnOpensAFileFoundBelowTheFolderInThePane
     QuickOpenPanel* panel = openQuickOpen();
     ASSERT_NE(panel, nullptr);
     QTest::keyClicks(panel->searchField(), "findme");
-    ASSERT_TRUE(eventually([&] { return panel->resultsList()->count() > 0; }))
+    ASSERT_TRUE(eventually([&] { return panel->resultsList()->model()->rowCount() > 0; }))
         << "the tree index arrives and filters the text already typed";
     EXPECT_EQ(panel->categoryLabel()->text(), "Below This Folder");
     QTest::keyClick(panel->searchField(), Qt::Key_Return);
@@ -182,7 +183,7 @@ TEST_F(PalettesWindowTest, ReturnOnAFolderOfThePaneOpensIt)
     QuickOpenPanel* panel = openQuickOpen();
     ASSERT_NE(panel, nullptr);
     QTest::keyClicks(panel->searchField(), "src");
-    ASSERT_GT(panel->resultsList()->count(), 0);
+    ASSERT_GT(panel->resultsList()->model()->rowCount(), 0);
     EXPECT_EQ(panel->resultsList()->item(0)->text(), "src");
     QTest::keyClick(panel->searchField(), Qt::Key_Return);
     EXPECT_TRUE(eventually([&] { return pane().currentPath() == m_project("src"); }));
@@ -281,11 +282,11 @@ TEST_F(PalettesWindowTest, QuickSearchFiltersTheFolderAndRevealsAResult)
     const auto listed = std::count_if(items.begin(), items.end(),
                                       [](const FileItem& item) { return !item.isParentDirectoryEntry(); });
     EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("%1 items").arg(listed));
-    EXPECT_EQ(panel->resultsList()->currentRow(), -1);
+    EXPECT_EQ(panel->resultsList()->currentIndex().row(), -1);
 
     panel->subfoldersBox()->setChecked(true);
     QTest::keyClicks(panel->searchField(), "FINDME");
-    ASSERT_TRUE(eventually([&] { return panel->resultsList()->count() == 1; }));
+    ASSERT_TRUE(eventually([&] { return panel->resultsList()->model()->rowCount() == 1; }));
     EXPECT_EQ(panel->statusLabel()->text(), "1 matches in subfolders");
     QTest::keyClick(panel->searchField(), Qt::Key_Return);
     EXPECT_TRUE(cursorOn("findme.txt"));

@@ -4,6 +4,8 @@
 #include "Quillmast/ui/paneview/ColumnBrowserView.h"
 #include "Quillmast/ui/paneview/IconCollectionView.h"
 #include "Quillmast/ui/paneview/RetroColumnView.h"
+#include "Quillmast/ui/theme/BuiltInThemes.h"
+#include "Quillmast/ui/theme/ColorCodes.h"
 #include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/ui/PaneViewFixture.h"
@@ -241,6 +243,36 @@ TEST_F(RetroColumnModeTest, AClickSelectsTheRowUnderThePointer)
     EXPECT_EQ(m_pane->cursorIndex(), 21);
     EXPECT_EQ(m_pane->selectedIndices(), QSet<int>({21}));
 }
+
+class RetroCursorThemeTest : public RetroColumnModeTest, public ::testing::WithParamInterface<QString>
+{
+};
+
+// The cursor outline is what shows F8's target: read from the screen, it
+// stands out from the cell in every built-in theme.
+TEST_P(RetroCursorThemeTest, TheCursorOutlineIsReadableOnTheCell)
+{
+    ASSERT_TRUE(m_themes.setTheme(GetParam()));
+    m_pane->setCursorIndex(3);
+    QCoreApplication::processEvents();
+    const QImage shot = m_retro->grab().toImage();
+    const auto topEdge = [this](int row) {
+        const QRectF cell = m_retro->layout().frame(row);
+        return QPoint(int(cell.center().x()), int(cell.top()) + 1);
+    };
+    const QColor outline = shot.pixelColor(topEdge(3));
+    const QColor cell = shot.pixelColor(topEdge(4));
+    EXPECT_GE(ColorCodes::contrastRatio(outline, cell), 3.0)
+        << outline.name().toStdString() << " on " << cell.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltIn, RetroCursorThemeTest, ::testing::ValuesIn(BuiltInThemes::ids()),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             return info.param.toStdString() == "cobalt-commander" ? std::string("cobalt")
+                                 : info.param.toStdString() == "nightjar-commander"
+                                 ? std::string("nightjar")
+                                 : info.param.toStdString();
+                         });
 
 // --- column browser ---
 

@@ -6,6 +6,7 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/ui/app/AppDelegate.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/menu/MainMenu.h"
@@ -13,10 +14,15 @@
 #include "Quillmast/ui/palette/QuickSearchPanel.h"
 #include "Quillmast/ui/palette/WindowPalettes.h"
 #include "Quillmast/ui/pane/FileTableView.h"
+#include "Quillmast/ui/pane/PaneHeaderView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
+#include "Quillmast/ui/pane/TabItemView.h"
+#include "Quillmast/ui/paneview/ColumnBrowserView.h"
 #include "Quillmast/ui/paneview/IconCollectionView.h"
 #include "Quillmast/ui/paneview/IconGridModel.h"
+#include "Quillmast/ui/paneview/RetroColumnView.h"
 #include "Quillmast/ui/settings/SettingsWindow.h"
+#include "Quillmast/ui/theme/BuiltInThemes.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -27,9 +33,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -54,6 +64,26 @@ protected:
 
 private:
     int m_repeats = 0;
+};
+
+// Counts the Shift+Tab presses that reach the application.
+class BacktabCounter : public QObject
+{
+public:
+    BacktabCounter() { qApp->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backtab)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
 };
 
 // The launched application's main window with its menu bar, on a private
@@ -118,6 +148,43 @@ protected:
     }
 
     static void key(const QString& chord) { xdotool({QStringLiteral("key"), chord}); }
+
+    // A folder beside the files at home with files of its own, where the right pane goes.
+    void moveRightPaneElsewhere()
+    {
+        const QString other = m_home.path() + QStringLiteral("/other");
+        QDir().mkpath(other);
+        for (int index = 0; index < 8; ++index)
+            QFile(other + QStringLiteral("/other%1.txt").arg(index)).open(QIODevice::WriteOnly);
+        QCoro::waitFor(body().rightPaneManager().navigate(other));
+    }
+
+    // Clicks the middle of the widget through the window system.
+    static void click(const QWidget& widget)
+    {
+        const QPoint centre = widget.mapToGlobal(widget.rect().center());
+        xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // The pane whose cursor the arrow keys move: Down shows it once every
+    // key sent before it has been handled.
+    void expectKeyboardIn(PaneSide side)
+    {
+        PaneViewController& pane
+            = side == PaneSide::left ? body().leftPaneController() : body().rightPaneController();
+        PaneViewController& other
+            = side == PaneSide::left ? body().rightPaneController() : body().leftPaneController();
+        PaneManager& model = pane.paneManager();
+        model.setCursorIndex(0);
+        const int otherCursor = other.paneManager().cursorIndex();
+        key(QStringLiteral("Down"));
+        // One row down: the next tile row in icon mode.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.cursorIndex() > 0; })) << "the arrow went elsewhere";
+        EXPECT_EQ(other.paneManager().cursorIndex(), otherCursor);
+        EXPECT_EQ(body().activePaneSide(), side);
+        EXPECT_TRUE(hasFocus(pane));
+    }
 
     // Switches theme by theme with the keyboard until a retro one shows.
     void switchToRetroTheme()
@@ -291,6 +358,217 @@ TEST_F(X11WindowTest, SettingsOpensCentredInsideTheScreenWhereverTheWindowWent)
         ASSERT_TRUE(QTest::qWaitFor([&] { return window()->frameGeometry().topLeft() == spot; }));
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     }
+}
+
+struct TabCase
+{
+    const char* name;
+    const char* theme;
+    ViewMode mode;
+};
+
+void PrintTo(const TabCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class X11TabTest : public X11WindowTest, public ::testing::WithParamInterface<TabCase>
+{
+protected:
+    static QWidget* viewOf(const PaneViewController& pane, ViewMode mode)
+    {
+        switch (mode) {
+        case ViewMode::list: return pane.tableView();
+        case ViewMode::icon: return pane.iconView();
+        case ViewMode::column: return pane.retroView();
+        case ViewMode::columnBrowser: return pane.columnBrowser();
+        }
+        return nullptr;
+    }
+    bool shows(const PaneViewController& pane, ViewMode mode) const
+    {
+        QWidget* view = viewOf(pane, mode);
+        return view && pane.shownFileView() == view;
+    }
+};
+
+// Tab moves the active pane and the keyboard together in every view mode,
+// plain and retro: the arrows and F7 act on the pane that Tab made active.
+TEST_P(X11TabTest, TabSwitchesTheActivePaneWithTheKeyboard)
+{
+    const TabCase& c = GetParam();
+    ASSERT_TRUE(m_themes.setTheme(QString::fromUtf8(c.theme)));
+    ASSERT_NO_FATAL_FAILURE(moveRightPaneElsewhere());
+    PaneManager& left = body().leftPaneManager();
+    PaneManager& right = body().rightPaneManager();
+    left.setViewMode(c.mode);
+    right.setViewMode(c.mode);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return shows(body().leftPaneController(), c.mode) && shows(body().rightPaneController(), c.mode);
+    }));
+    body().leftPaneController().restoreFocusToFileView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasFocus(body().leftPaneController()); }));
+
+    key(QStringLiteral("Tab"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body().activePaneSide() == PaneSide::right; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasFocus(body().rightPaneController()); }));
+    if (c.mode != ViewMode::columnBrowser) {
+        // The column browser's arrows walk its own columns.
+        const int last = int(right.filteredItems().size()) - 1;
+        right.setCursorIndex(last);
+        const int leftCursor = left.cursorIndex();
+        key(QStringLiteral("Up"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return right.cursorIndex() < last; }));
+        EXPECT_EQ(left.cursorIndex(), leftCursor);
+    }
+    key(QStringLiteral("F7"));
+    // Typed only once the window manager has given the dialog the keyboard.
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        return QApplication::activeModalWidget() && QApplication::activeModalWidget()->isActiveWindow();
+    }));
+    xdotool({QStringLiteral("type"), QStringLiteral("made-here")});
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(right.currentPath() + "/made-here"); }));
+    EXPECT_FALSE(QFileInfo::exists(left.currentPath() + "/made-here"));
+    // The pane shows its new folder before the keys go on.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rowOf(right, QStringLiteral("made-here")) >= 0 && !right.isLoading(); }));
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    key(QStringLiteral("Tab"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body().activePaneSide() == PaneSide::left; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasFocus(body().leftPaneController()); }));
+
+    BacktabCounter backtabs;
+    key(QStringLiteral("shift+Tab"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backtabs.count() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasFocus(body().activePaneController()); }));
+    if (c.mode != ViewMode::columnBrowser)
+        expectKeyboardIn(body().activePaneSide());
+    EXPECT_FALSE(hasFocus(body().activePaneSide() == PaneSide::left ? body().rightPaneController()
+                                                                    : body().leftPaneController()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, X11TabTest,
+    ::testing::Values(TabCase{"ModernList", "modern", ViewMode::list},
+                      TabCase{"ModernIcon", "modern", ViewMode::icon},
+                      TabCase{"ModernColumn", "modern", ViewMode::column},
+                      TabCase{"ModernColumnBrowser", "modern", ViewMode::columnBrowser},
+                      TabCase{"CobaltList", "cobalt-commander", ViewMode::list},
+                      TabCase{"CobaltIcon", "cobalt-commander", ViewMode::icon},
+                      TabCase{"CobaltColumn", "cobalt-commander", ViewMode::column},
+                      TabCase{"CobaltColumnBrowser", "cobalt-commander", ViewMode::columnBrowser}),
+    [](const ::testing::TestParamInfo<TabCase>& info) { return std::string(info.param.name); });
+
+enum class HeaderPart { newTab, tab, upButton, breadcrumb };
+
+struct HeaderCase
+{
+    const char* name;
+    HeaderPart part;
+    // The stored "clickToSwitchPane"; none leaves it absent.
+    std::optional<bool> clickToSwitch;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class X11HeaderPressTest : public X11WindowTest, public ::testing::WithParamInterface<HeaderCase>
+{
+protected:
+    static QWidget* partOf(PaneHeaderView& header, HeaderPart part)
+    {
+        switch (part) {
+        case HeaderPart::newTab: return header.addTabButton();
+        case HeaderPart::tab: return header.tabViews().value(0);
+        case HeaderPart::upButton: return header.upButton();
+        case HeaderPart::breadcrumb: {
+            const QList<QToolButton*> crumbs = header.breadcrumbButtons();
+            return crumbs.size() > 1 ? crumbs.at(crumbs.size() - 2) : nullptr;
+        }
+        }
+        return nullptr;
+    }
+};
+
+// A press on the inactive pane's header makes that pane active, keyboard
+// and all, unless the setting says no; either way the keyboard ends in the
+// active pane.
+TEST_P(X11HeaderPressTest, APressOnTheInactiveHeaderLeavesTheKeyboardInTheActivePane)
+{
+    const HeaderCase& c = GetParam();
+    if (c.clickToSwitch)
+        m_defaults.set(ListViewSettings::clickToSwitchPaneKey, *c.clickToSwitch);
+    ASSERT_NO_FATAL_FAILURE(moveRightPaneElsewhere());
+    PaneManager& right = body().rightPaneManager();
+    const QString rightFolder = right.currentPath();
+    ASSERT_EQ(body().activePaneSide(), PaneSide::left);
+    PaneHeaderView& header = *body().rightPaneController().headerView();
+    QWidget* part = partOf(header, c.part);
+    ASSERT_NE(part, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part->isVisible() && part->width() > 0; }));
+
+    click(*part);
+    // What the part itself does happens on the pane it belongs to.
+    switch (c.part) {
+    case HeaderPart::newTab: ASSERT_TRUE(QTest::qWaitFor([&] { return right.tabs().size() == 2; })); break;
+    case HeaderPart::tab: break;
+    case HeaderPart::upButton:
+        // Home, the cursor on the folder left.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return right.cursorItem() && right.cursorItem()->path() == rightFolder; }));
+        break;
+    case HeaderPart::breadcrumb:
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(right, QStringLiteral("other")) >= 0; }));
+        break;
+    }
+    const bool switches = c.clickToSwitch.value_or(true);
+    const PaneSide expected = switches ? PaneSide::right : PaneSide::left;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body().activePaneSide() == expected; }));
+    expectKeyboardIn(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, X11HeaderPressTest,
+    ::testing::Values(HeaderCase{"NewTab", HeaderPart::newTab, std::nullopt},
+                      HeaderCase{"Tab", HeaderPart::tab, std::nullopt},
+                      HeaderCase{"UpButton", HeaderPart::upButton, std::nullopt},
+                      HeaderCase{"Breadcrumb", HeaderPart::breadcrumb, std::nullopt},
+                      HeaderCase{"NewTabNotSwitching", HeaderPart::newTab, false},
+                      HeaderCase{"TabNotSwitching", HeaderPart::tab, false},
+                      HeaderCase{"UpButtonNotSwitching", HeaderPart::upButton, false},
+                      HeaderCase{"BreadcrumbNotSwitching", HeaderPart::breadcrumb, false}),
+    [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+
+// Every key typed right after Ctrl+F reaches the field, in order, while the
+// window manager is still activating the panel; none moves the pane.
+TEST_F(X11WindowTest, KeysTypedRightAfterCtrlFReachQuickSearchInABigFolder)
+{
+    const QString big = m_home.path() + QStringLiteral("/big");
+    QDir().mkpath(big);
+    for (int index = 0; index < 100000; ++index)
+        QFile(big + QStringLiteral("/f%1").arg(index, 5, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
+    PaneManager& left = body().leftPaneManager();
+    QCoro::waitFor(left.navigate(big));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return left.listedItems().size() > 100000 && !left.isLoading(); }, 60000));
+    const int cursor = left.cursorIndex();
+
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("ctrl+f"),
+             QStringLiteral("f"), QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("9"),
+             QStringLiteral("9")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return WindowPalettes::quickSearchPanel() != nullptr; }));
+    QuickSearchPanel& panel = *WindowPalettes::quickSearchPanel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.searchField()->text() == QStringLiteral("f0999"); }))
+        << panel.searchField()->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel.statusLabel()->text() == QStringLiteral("10 of 100000 items"); }, 10000));
+    EXPECT_EQ(left.cursorIndex(), cursor);
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return WindowPalettes::quickSearchPanel() == nullptr; }));
 }
 
 }  // namespace
