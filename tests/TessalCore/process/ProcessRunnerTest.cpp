@@ -6,6 +6,7 @@
 #include "TessalCore/transfer/ChildProcessHandle.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -49,17 +50,7 @@ TessalError::Kind failureOf(const ProcessRequest& request)
     return TessalError::Kind::unknown;
 }
 
-// True once the process with pid has ended (or was already gone).
-bool endsWithinPatience(pid_t pid)
-{
-    const int pidfd = ChildProcessHandle::openPidfd(pid);
-    if (pidfd < 0)
-        return true;
-    pollfd entry{pidfd, POLLIN, 0};
-    const bool ended = ::poll(&entry, 1, int(std::chrono::milliseconds(kPatience).count())) == 1;
-    ::close(pidfd);
-    return ended;
-}
+using test::endsWithinPatience;
 
 pid_t pidIn(const QString& path)
 {

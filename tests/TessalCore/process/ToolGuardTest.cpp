@@ -3,6 +3,7 @@
 #include "TessalCore/process/ApplicationLifeline.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/transfer/ChildProcessHandle.h"
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Long enough for any machine to end a killed process; never waited out.
-constexpr auto kPatience = 30s;
-
-bool endsWithinPatience(pid_t pid)
-{
-    const int pidfd = ChildProcessHandle::openPidfd(pid);
-    if (pidfd < 0)
-        return true;
-    pollfd entry{pidfd, POLLIN, 0};
-    const bool ended = ::poll(&entry, 1, int(std::chrono::milliseconds(kPatience).count())) == 1;
-    ::close(pidfd);
-    return ended;
-}
+using test::endsWithinPatience;
+using test::kProcessEndPatience;
 
 ProcessResult runShell(const QString& script)
 {
@@ -117,7 +107,7 @@ TEST_P(ToolsEndWithTheApplication, WhenItIsKilled)
     ASSERT_TRUE(application.waitForStarted());
     QByteArray printed;
     while (!printed.contains("ready")
-           && application.waitForReadyRead(int(std::chrono::milliseconds(kPatience).count())))
+           && application.waitForReadyRead(int(std::chrono::milliseconds(kProcessEndPatience).count())))
         printed += application.readAllStandardOutput();
     ASSERT_TRUE(printed.contains("ready")) << printed.constData();
 
