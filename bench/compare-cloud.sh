@@ -21,7 +21,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 runs="${RUNS:-3}"
 transfer="$(bench_tool quillmast-cloud-transfer)"
 file_bytes="${QM_BENCH_GDRIVE_BYTES:-134217728}"
-folder="$(mktemp -d /tmp/qm-bench-gdrive-XXXXXX)"
+folder="$(mktemp -d "${TMPDIR:-/tmp}/qm-bench-gdrive-XXXXXX")"
 export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME="$folder/home/.local/share" \
   XDG_CACHE_HOME="$folder/home/.cache" XDG_STATE_HOME="$folder/home/.local/state"
 mkdir -p "$HOME"

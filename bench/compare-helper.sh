@@ -9,7 +9,11 @@
 # each the helper's time over the tool's (both whole client runs). Needs
 # root. Builds nothing: expects quillmast-helper in $BUILD_DIR/libexec/quillmast and
 # quillmast-helper-probe in $BUILD_DIR/tests.
-#   QM_BENCH_DIR  where the data and the copies go (default /tmp/qm-bench-helper)
+#   QM_BENCH_DIR              where the data and the copies go (default /tmp/qm-bench-helper)
+#   QM_BENCH_FILE_BYTES       size of the one file (default 1 GiB)
+#   QM_BENCH_TREE_FOLDERS     folders of the tree (default 200)
+#   QM_BENCH_TREE_FILES       files in each folder (default 100)
+#   QM_BENCH_TREE_FILE_BYTES  size of each of them (default 4096)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
@@ -24,6 +28,10 @@ probe_built="$build/tests/quillmast-helper-probe"
 [[ -x "$probe_built" ]] || { echo "$(basename "$0"): build the target quillmast-helper-probe" >&2; exit 1; }
 
 folder="${QM_BENCH_DIR:-/tmp/qm-bench-helper}"
+file_bytes="${QM_BENCH_FILE_BYTES:-$((1024 * 1024 * 1024))}"
+tree_folders="${QM_BENCH_TREE_FOLDERS:-200}"
+tree_files="${QM_BENCH_TREE_FILES:-100}"
+tree_file_bytes="${QM_BENCH_TREE_FILE_BYTES:-4096}"
 rm -rf -- "$folder"
 # The client lies where only root may change it, as the helper demands.
 mkdir -p -m 0755 "$folder" "$folder/client" "$folder/data" "$folder/target"
@@ -31,12 +39,12 @@ install -m 0755 "$probe_built" "$folder/client/quillmast"
 printf '#!/bin/sh\nexit 0\n' > "$folder/allow"
 chmod 0755 "$folder/allow"
 
-head -c $((1024 * 1024 * 1024)) /dev/urandom > "$folder/data/large"
+head -c "$file_bytes" /dev/urandom > "$folder/data/large"
 mkdir -p "$folder/data/tree/d0"
-for ((f = 0; f < 100; f++)); do
-  head -c 4096 /dev/urandom > "$folder/data/tree/d0/f$f"
+for ((f = 0; f < tree_files; f++)); do
+  head -c "$tree_file_bytes" /dev/urandom > "$folder/data/tree/d0/f$f"
 done
-for ((d = 1; d < 200; d++)); do
+for ((d = 1; d < tree_folders; d++)); do
   cp -r "$folder/data/tree/d0" "$folder/data/tree/d$d"
 done
 

@@ -22,7 +22,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 print_machine
 runs="${RUNS:-3}"
 tool="$(bench_tool quillmast-http-get)"
-folder="$(mktemp -d /tmp/qm-bench-http-XXXXXX)"
+folder="$(mktemp -d "${TMPDIR:-/tmp}/qm-bench-http-XXXXXX")"
 # Apache's workers run as www-data and must reach the files.
 chmod 755 "$folder"
 downloads="$folder"

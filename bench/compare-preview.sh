@@ -9,13 +9,14 @@
 # $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N          runs of each side (default 5)
 #   QM_BENCH_DIR    the folder (default /tmp/qm-bench-preview-100k)
+#   QM_BENCH_FILES  its entries (default 100000)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 print_machine
 folder="${QM_BENCH_DIR:-/tmp/qm-bench-preview-100k}"
 tool="$(bench_tool quillmast-preview-folder)"
-"$tool" --create "$folder" 100000
+"$tool" --create "$folder" "${QM_BENCH_FILES:-100000}"
 ls -f -- "$folder" > /dev/null
 
 plain_side=(bash -c 'ls -f -- "$1" | wc -l' plain "$folder")

@@ -18,7 +18,7 @@ runs="${RUNS:-3}"
 transfer="$(bench_tool quillmast-rackspace-transfer)"
 object_bytes="${QM_BENCH_RACKSPACE_BYTES:-268435456}"
 segment=104857600
-folder="$(mktemp -d /tmp/qm-bench-rackspace-XXXXXX)"
+folder="$(mktemp -d "${TMPDIR:-/tmp}/qm-bench-rackspace-XXXXXX")"
 export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME="$folder/home/.local/share" \
   XDG_CACHE_HOME="$folder/home/.cache" XDG_STATE_HOME="$folder/home/.local/state"
 mkdir -p "$HOME"

@@ -38,7 +38,7 @@ transfer="$(bench_tool quillmast-s3-transfer)"
 object_bytes="${QM_BENCH_S3_BYTES:-${QM_BENCH_FILE_BYTES:-536870912}}"
 keys="${QM_BENCH_S3_KEYS:-${QM_BENCH_FILES:-10000}}"
 modules="$build/peers/s3-node"
-folder="$(mktemp -d /tmp/qm-bench-s3-XXXXXX)"
+folder="$(mktemp -d "${TMPDIR:-/tmp}/qm-bench-s3-XXXXXX")"
 export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME="$folder/home/.local/share" \
   XDG_CACHE_HOME="$folder/home/.cache" XDG_STATE_HOME="$folder/home/.local/state"
 mkdir -p "$HOME"

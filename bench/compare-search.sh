@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets two content searches of ours (quillmast-search-walk) beside
 # `rg --fixed-strings --ignore-case --files-with-matches` on a generated tree
-# of 20,000 text files with the word in 1 % of them, runs taken in turn with
+# of 20,000 text files (QM_BENCH_FILES) with the word in 1 % of them, runs taken in turn with
 # a warm cache, and prints the median time of each over rg's:
 #   search_walk_ratio R   the deep source's own walk (goal <= 3)
 #   search_rg_ratio R     the fast source's rg search, hits as FileItems (goal <= 1.2)
@@ -9,11 +9,12 @@
 # $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N          runs of each side (default 5)
 #   QM_BENCH_DIR    where the tree goes (default /tmp/qm-bench-search)
+#   QM_BENCH_FILES  files in the tree (default 20000)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 folder="${QM_BENCH_DIR:-/tmp/qm-bench-search}"
-files=20000
+files="${QM_BENCH_FILES:-20000}"
 word=quillneedle
 tool="$(bench_tool quillmast-search-walk)"
 if [[ ! -f "$folder/.complete-$files" ]]; then

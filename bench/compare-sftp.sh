@@ -33,7 +33,7 @@ print_machine
 runs="${RUNS:-3}"
 tool="$(bench_tool quillmast-sftp-transfer)"
 list_tool="$(bench_tool quillmast-sftp-list)"
-peer="$(mktemp -d /tmp/qm-bench-sftp-XXXXXX)"
+peer="$(mktemp -d "${TMPDIR:-/tmp}/qm-bench-sftp-XXXXXX")"
 local_folder="$peer/local"
 [[ -d /dev/shm && -w /dev/shm ]] && local_folder="$(mktemp -d /dev/shm/qm-bench-sftp-XXXXXX)"
 mkdir -p "$local_folder"

@@ -10,13 +10,14 @@
 # nothing: expects quillmast-terminal-throughput in $BUILD_DIR/bin.
 #   RUNS=N          runs of each side (default 5)
 #   QM_BENCH_FILE   the text file (default /tmp/qm-bench-terminal-50m.txt)
+#   QM_BENCH_FILE_BYTES  its size (default 50 MB)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 print_machine
 file="${QM_BENCH_FILE:-/tmp/qm-bench-terminal-50m.txt}"
 tool="$(bench_tool quillmast-terminal-throughput)"
-"$tool" --create "$file" $((50 * 1000 * 1000))
+"$tool" --create "$file" "${QM_BENCH_FILE_BYTES:-$((50 * 1000 * 1000))}"
 cat -- "$file" > /dev/null
 
 work="$(mktemp -d)"

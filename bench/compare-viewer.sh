@@ -9,13 +9,14 @@
 # quillmast-view-open in $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N          runs of each side (default 5)
 #   QM_BENCH_FILE   the log (default /tmp/qm-bench-viewer-1g.log)
+#   QM_BENCH_VIEWER_BYTES  its size (default 1 GiB)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 print_machine
 log="${QM_BENCH_FILE:-/tmp/qm-bench-viewer-1g.log}"
 tool="$(bench_tool quillmast-view-open)"
-"$tool" --create "$log" $((1024 * 1024 * 1024))
+"$tool" --create "$log" "${QM_BENCH_VIEWER_BYTES:-$((1024 * 1024 * 1024))}"
 cat -- "$log" > /dev/null
 rows="$("$tool" --rows)"
 

@@ -20,7 +20,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 print_machine
 runs="${RUNS:-3}"
 tool="$(bench_tool quillmast-webdav)"
-folder="$(mktemp -d /tmp/qm-bench-webdav-XXXXXX)"
+folder="$(mktemp -d "${TMPDIR:-/tmp}/qm-bench-webdav-XXXXXX")"
 chmod 755 "$folder"
 local_dir="$folder"
 [[ -d /dev/shm && -w /dev/shm ]] && local_dir="$(mktemp -d /dev/shm/qm-bench-webdav-XXXXXX)"

@@ -16,9 +16,20 @@ trap 'rm -rf -- "$tmp"' EXIT
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share" \
   XDG_CACHE_HOME="$tmp/home/.cache" XDG_STATE_HOME="$tmp/home/.local/state"
 mkdir -p "$HOME"
+# Every size and path a compare script takes, small and in the temp folder;
+# what a script makes with mktemp goes there too.
+# Servers that run as another user reach their folders through it.
+chmod 0755 "$tmp"
+export TMPDIR="$tmp/tmp"
+mkdir -p -m 0755 "$TMPDIR"
 export RUNS=1 QM_BENCH_FILES=40 QM_BENCH_FILES_1M=60 QM_BENCH_DIR="$tmp/listing" \
   QM_BENCH_DIR_1M="$tmp/listing-1m" QM_BENCH_DIR_SMALL="$tmp/small" QM_BENCH_FILE_BYTES=65536 \
-  QM_BENCH_TREE_FOLDERS=2 QM_BENCH_TREE_FILES=3 QM_BENCH_TREE_FILE_BYTES=100 QM_BENCH_LIST_FILES=25
+  QM_BENCH_FILE="$tmp/file" QM_BENCH_TREE_FOLDERS=2 QM_BENCH_TREE_FILES=3 QM_BENCH_TREE_FILE_BYTES=100 \
+  QM_BENCH_LIST_FILES=25 QM_BENCH_MEMBER_BYTES=65536 QM_BENCH_SINK="$tmp/sink" QM_BENCH_GDRIVE_BYTES=65536 \
+  QM_BENCH_RACKSPACE_BYTES=65536 QM_BENCH_CRT_ROWS=50 QM_BENCH_CRT_FRAMES=5
+# The viewer pages only files over 10 MB, the road its bench times; it reads
+# smaller ones whole.
+export QM_BENCH_VIEWER_BYTES=12000000
 
 case "$name" in
   quillmast-list-pane)

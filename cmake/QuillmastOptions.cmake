@@ -14,6 +14,16 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(quillmast_options INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
+# Test code, fixtures, fuzz replays and bench tools run without debug
+# information, and writing it was a good part of their build; the libraries
+# keep theirs. Each folder of them calls quillmast_test_debug_info() first.
+option(QM_TEST_DEBUG_INFO "Build test code, fixtures, fuzz replays and bench tools with -g" OFF)
+function(quillmast_test_debug_info)
+  if(NOT QM_TEST_DEBUG_INFO)
+    add_compile_options(-g0)
+  endif()
+endfunction()
+
 # The sanitizer build of the whole suite (scripts/sanitize.sh). Clang 14's
 # function-type check cannot describe functions kept in their own sections
 # (inline functions, templates, coroutines) and fails to compile them.

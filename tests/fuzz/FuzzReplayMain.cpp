@@ -1,15 +1,16 @@
 // Replays saved inputs through a fuzz target's entry point without fuzzing,
 // so every input that once broke a reader is tried again in each test run.
+//   quillmast-fuzz-replay TARGET INPUT...   (an input may be a folder of them)
+#include "FuzzReplayTargets.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -25,7 +26,15 @@ std::vector<std::filesystem::path> inputsIn(const std::filesystem::path& where)
     return inputs;
 }
 
-bool replay(const std::filesystem::path& input)
+const FuzzReplayTarget* targetNamed(std::string_view name)
+{
+    for (const FuzzReplayTarget& target : fuzzReplayTargets())
+        if (name == target.name)
+            return &target;
+    return nullptr;
+}
+
+bool replay(const FuzzReplayTarget& target, const std::filesystem::path& input)
 {
     std::ifstream file(input, std::ios::binary);
     if (!file) {
@@ -33,20 +42,30 @@ bool replay(const std::filesystem::path& input)
         return false;
     }
     const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    target.testOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
+    const FuzzReplayTarget* target = argc > 1 ? targetNamed(argv[1]) : nullptr;
+    if (!target) {
+        std::fprintf(stderr, "usage: %s TARGET INPUT...; no target %s\n", argv[0],
+                     argc > 1 ? argv[1] : "given");
+        return 2;
+    }
+    // The target sees its inputs as libFuzzer would pass them, after the program's name.
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+    if (target->initialize)
+        target->initialize(&argc, &argv);
     size_t replayed = 0;
     for (int i = 1; i < argc; ++i)
         for (const auto& input : inputsIn(argv[i])) {
-            if (!replay(input))
+            if (!replay(*target, input))
                 return 1;
             ++replayed;
         }

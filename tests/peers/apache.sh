@@ -14,7 +14,9 @@
 #   apache.sh stop PID... stops those processes
 #   apache.sh fixture-start FILE   starts both in a new temp folder and writes
 #                                  the lines above, and PEER_DIR=, to FILE
-#   apache.sh fixture-stop FILE    stops what FILE names and removes its folder
+#   apache.sh fixture-stop FILE    stops what FILE names, keeps its logs in
+#                                  FILE's name with -logs for .env, removes
+#                                  its folder
 set -euo pipefail
 
 peers="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -288,6 +290,10 @@ fixture_stop() {
     tries=$((tries + 1))
     sleep 0.01
   done
+  # The logs stay beside the file, in the build folder, for the next look.
+  local logs=${file%.env}-logs
+  mkdir -p "$logs"
+  cp -f -- "$dir"/*.log "$logs/" 2>/dev/null || true
   rm -rf -- "$dir" "$file"
 }
 

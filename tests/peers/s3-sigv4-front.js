@@ -221,10 +221,17 @@ FilesystemStore.prototype.putObject = async function (object) {
   return plainPutObject.call(this, object);
 };
 
+// After unlinking an object s3rver removes the folders it leaves empty, and
+// deletes of one multi-object request run at once: a sibling may have taken
+// the folder already, which s3rver answered with a 500.
 const plainDeleteObject = FilesystemStore.prototype.deleteObject;
 FilesystemStore.prototype.deleteObject = async function (bucket, key) {
   forgetComposed(this, bucket, key);
-  return plainDeleteObject.call(this, bucket, key);
+  try {
+    return await plainDeleteObject.call(this, bucket, key);
+  } catch (error) {
+    if (error.code !== 'ENOENT') throw error;
+  }
 };
 
 const plainCopyObject = FilesystemStore.prototype.copyObject;
@@ -257,9 +264,18 @@ async function serve(directory, key, secret, buckets) {
     if (copySource !== undefined) ctx.req.headers['x-amz-copy-source'] = encodeURI(decode(copySource));
     await next();
   });
+  // s3rver answers any error it did not expect with a bare 500 and, silent,
+  // says nothing more: the log (kept by s3.sh stop) gets what it was.
+  server.on('error', (error, ctx) => {
+    // After the headers, an error is a client that went away mid-body.
+    if (ctx.headerSent || (error.status !== undefined && error.status < 500)) return;
+    console.error(new Date().toISOString(), ctx.method, ctx.url, String(error && error.stack || error));
+  });
   const address = await server.run();
   process.stdout.write('S3_PORT=' + address.port + '\n');
-  process.on('SIGTERM', () => server.close(() => process.exit(0)));
+  // Whatever it stored is on disk already; idle keep-alive connections
+  // would hold a close for seconds.
+  process.on('SIGTERM', () => process.exit(0));
 }
 
 async function seed(directory, bucket, prefix, count) {

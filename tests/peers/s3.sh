@@ -8,7 +8,9 @@
 #                             the server with its data in DIR/data and writes
 #                             DIR/peer.info (S3_PORT=, S3_PID=, S3_DATA=,
 #                             S3_KEY=, S3_SECRET=, S3_BUCKETS=), also printed
-#   s3.sh stop DIR            stops it and removes DIR
+#   s3.sh stop DIR            stops it and removes what it stored, keeping
+#                             its log DIR/server.log
+#   s3.sh install MODULES     installs s3rver into MODULES when missing
 #   s3.sh seed DIR MODULES BUCKET PREFIX COUNT
 #                             puts COUNT small objects straight into the store
 set -euo pipefail
@@ -57,11 +59,17 @@ start() {
 }
 
 stop() {
-  local dir=$1 pid
+  local dir=$1 pid tries=0
   [[ -f "$dir/peer.info" ]] || exit 0
   pid=$(sed -n 's/^S3_PID=//p' "$dir/peer.info")
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  rm -rf "$dir"
+  if [[ -n "$pid" ]]; then
+    kill "$pid" 2>/dev/null || true
+    # It writes its store and its log until it has gone.
+    while kill -0 "$pid" 2>/dev/null && ((++tries <= 500)); do
+      sleep 0.01
+    done
+  fi
+  rm -rf "$dir/data" "$dir/port" "$dir/peer.info"
 }
 
 seed() {
@@ -72,7 +80,8 @@ seed() {
 
 case "${1:-}" in
   start) start "$2" "$3" ;;
+  install) install_modules "$2" ;;
   stop) stop "$2" ;;
   seed) shift; seed "$@" ;;
-  *) echo "usage: s3.sh start DIR MODULES | stop DIR | seed DIR MODULES BUCKET PREFIX COUNT" >&2; exit 2 ;;
+  *) echo "usage: s3.sh start DIR MODULES | stop DIR | install MODULES | seed DIR MODULES BUCKET PREFIX COUNT" >&2; exit 2 ;;
 esac

@@ -3,9 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUuid>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
 #include <signal.h>
+#include <unistd.h>
 
 namespace test {
 
@@ -37,6 +44,32 @@ QString runScript(const QStringList& arguments, int* exitCode)
     return QString::fromUtf8(script.readAll());
 }
 
+// Prints the server log's tail once per test that fails on a 5xx answer.
+class ServerErrorLog : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit ServerErrorLog(const S3Peer& peer)
+        : m_peer(peer)
+    {
+    }
+
+    void OnTestStart(const ::testing::TestInfo&) override { m_printed = false; }
+
+    void OnTestPartResult(const ::testing::TestPartResult& result) override
+    {
+        static const QRegularExpression serverError(QStringLiteral("HTTP ?5[0-9][0-9]"));
+        if (m_printed || !result.failed() || !QString::fromUtf8(result.message()).contains(serverError))
+            return;
+        m_printed = true;
+        std::fprintf(stderr, "The S3 server answered 5xx; the end of its log:\n%s\n",
+                     qPrintable(m_peer.logTail()));
+    }
+
+private:
+    const S3Peer& m_peer;
+    bool m_printed = false;
+};
+
 }  // namespace
 
 S3Peer& S3Peer::shared()
@@ -46,19 +79,10 @@ S3Peer& S3Peer::shared()
 }
 
 S3Peer::S3Peer()
+    : m_ownDir(QDir::tempPath() + QStringLiteral("/qm-s3-peer-XXXXXX"))
+    , m_dir(m_ownDir.path() + QStringLiteral("/run"))
 {
-    m_dir = qEnvironmentVariable("QM_S3_PEER_DIR");
-    if (!m_dir.isEmpty()) {
-        QFile info(m_dir + QStringLiteral("/peer.info"));
-        if (!info.open(QIODevice::ReadOnly)) {
-            m_failure = QStringLiteral("the s3 fixture left no peer.info in ") + m_dir;
-            return;
-        }
-        read(QString::fromUtf8(info.readAll()));
-        return;
-    }
-    m_ownDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qm-s3-peer-XXXXXX"));
-    m_dir = m_ownDir->path() + QStringLiteral("/run");
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ServerErrorLog(*this));
     int exitCode = 0;
     read(runScript({QStringLiteral("start"), m_dir, modulesDir()}, &exitCode));
 }
@@ -66,8 +90,13 @@ S3Peer::S3Peer()
 S3Peer::~S3Peer()
 {
     // A plain signal: by now the application object, which QProcess wants, is gone.
-    if (m_ownDir && m_pid > 0)
+    if (m_pid > 0)
         ::kill(pid_t(m_pid), SIGTERM);
+    // Under CTest the log outlives the server, in the build folder.
+    const QString kept = qEnvironmentVariable("QM_S3_LOG_DIR");
+    if (!kept.isEmpty() && QDir().mkpath(kept))
+        QFile::copy(m_dir + QStringLiteral("/server.log"),
+                    QStringLiteral("%1/%2-%3.log").arg(kept).arg(::getpid()).arg(m_port));
 }
 
 void S3Peer::read(const QString& lines)
@@ -90,6 +119,15 @@ bool S3Peer::seed(const QString& bucket, const QString& prefix, int count)
     if (exitCode != 0)
         m_failure = output;
     return exitCode == 0;
+}
+
+QString S3Peer::logTail(int lines) const
+{
+    QFile log(m_dir + QStringLiteral("/server.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no log at %1: %2)").arg(log.fileName(), log.errorString());
+    const QList<QByteArray> all = log.readAll().split('\n');
+    return QString::fromUtf8(all.mid(std::max<qsizetype>(0, all.size() - lines - 1)).join('\n'));
 }
 
 QString S3Peer::uniquePrefix(const QString& name)

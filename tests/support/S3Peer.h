@@ -5,16 +5,17 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <memory>
-
 namespace test {
 
 // The private S3 server of tests/peers/s3.sh: s3rver behind the tests' own
 // Signature V4 check, on 127.0.0.1, with the buckets "qm-tests",
-// "qm.dotted.tests" and "qm-bench". Under CTest the fixture "s3" starts one
-// for the whole run in QM_S3_PEER_DIR; a test program run by hand starts its
-// own on first use and stops it when it ends. Each test works below a
-// prefix of its own.
+// "qm.dotted.tests" and "qm-bench". Each test program starts its own on
+// first use and stops it when it ends: one s3rver for all the programs
+// answered 500 when their requests met in its store (it read a bucket's
+// JSON while another request wrote it). Each test works below a prefix of
+// its own. A test that
+// fails on a 5xx answer prints the end of the server's log, which says what
+// went wrong inside it; with QM_S3_LOG_DIR set the log is kept there.
 class S3Peer
 {
 public:
@@ -37,12 +38,14 @@ public:
     bool seed(const QString& bucket, const QString& prefix, int count);
     // A prefix no other test of this run uses, ending in "/".
     static QString uniquePrefix(const QString& name);
+    // The last lines of the server's log.
+    QString logTail(int lines = 40) const;
 
 private:
     S3Peer();
     void read(const QString& lines);
 
-    std::unique_ptr<QTemporaryDir> m_ownDir;
+    QTemporaryDir m_ownDir;
     QString m_dir;
     QString m_key;
     QString m_secret;

@@ -1,6 +1,7 @@
 #include "Quillmast/model/admin/AdminModeManager.h"
 
 #include "Quillmast/model/admin/AdminAuditLog.h"
+#include "Quillmast/model/admin/AdminClientRule.h"
 #include "Quillmast/model/admin/AdminError.h"
 #include "Quillmast/model/admin/HelperChannel.h"
 #include "Quillmast/model/admin/HelperConstants.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
@@ -48,11 +48,6 @@ QString sentPath(const QString& path)
     if (!::realpath(PathCodec::encode(parent).constData(), resolved))
         return path;
     return LocalPath::child(PathCodec::decode(QByteArray(resolved)), LocalPath::lastComponent(path));
-}
-
-bool onlyRootMayChange(const struct stat& status)
-{
-    return status.st_uid == 0 && !(status.st_mode & (S_IWGRP | S_IWOTH));
 }
 
 }  // namespace
@@ -138,19 +133,7 @@ bool AdminModeManager::isAvailable() const
 
 QString AdminModeManager::clientRefusal(const QString& path)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    struct stat status
-    {
-    };
-    if (canonical.isEmpty() || ::stat(PathCodec::encode(canonical).constData(), &status) != 0
-        || !S_ISREG(status.st_mode) || !(status.st_mode & S_IXUSR) || !onlyRootMayChange(status))
-        return QStringLiteral("The program must be an executable file that only root may change: %1").arg(path);
-    for (QString folder = LocalPath::parent(canonical);; folder = LocalPath::parent(folder)) {
-        if (::stat(PathCodec::encode(folder).constData(), &status) != 0 || !onlyRootMayChange(status))
-            return QStringLiteral("The program's folder may be changed by others than root: %1").arg(folder);
-        if (folder == QLatin1String("/") || folder.isEmpty())
-            return {};
-    }
+    return AdminClientRule::refusal(path);
 }
 
 QCoro::Task<> AdminModeManager::installHelper()

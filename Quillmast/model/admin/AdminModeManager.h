@@ -114,9 +114,8 @@ public:
     static std::pair<quint32, quint32> ownerIds(const QString& owner);
     // Octal, at most 0177777; anything else is 0644.
     static quint16 permissionBits(const QString& text);
-    // Why a program may not be served by the helper: it is not a regular
-    // executable file that root owns and only root may change, in folders
-    // likewise; empty when it may.
+    // Why a program may not be served by the helper, by the helper's own
+    // rule (AdminClientRule.h); empty when it may.
     static QString clientRefusal(const QString& path);
 
 Q_SIGNALS:

@@ -481,50 +481,70 @@ TEST_F(AdminModeManagerTest, ACancelledInstallationEndsTheOperationUnrecorded)
     EXPECT_TRUE(auditLines().isEmpty());
 }
 
+// Where the program lies: /usr/bin (root's on any machine) or a folder of
+// the test's own.
+enum class ClientFolder { rootOnly, users, rootSticky, rootOpen };
+
 struct AvailabilityCase
 {
     const char* name;
     bool installed;
     bool pkexec;
     bool shippedHelper;
-    // The program lies in a folder nobody (65534) may write.
-    bool clientInUsersFolder;
+    ClientFolder clientFolder;
     bool available;
 };
 
 class AdminAvailabilityTest : public AdminModeManagerTest, public ::testing::WithParamInterface<AvailabilityCase>
 {
+protected:
+    QString clientIn(ClientFolder where)
+    {
+        if (where == ClientFolder::rootOnly)
+            return QStringLiteral("/usr/bin/true");
+        // Only the client's own folder differs from root's 0755 ones.
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        const QString folder = m_dir.mkdir(QStringLiteral("client"));
+        if (where == ClientFolder::users)
+            ::chown(QFile::encodeName(folder).constData(), 65534, 65534);
+        else
+            ::chmod(QFile::encodeName(folder).constData(), where == ClientFolder::rootSticky ? 01777 : 0777);
+        const QString client = folder + QStringLiteral("/quillmast");
+        EXPECT_TRUE(QFile::copy(QStringLiteral("/usr/bin/true"), client));
+        return client;
+    }
 };
 
 TEST_P(AdminAvailabilityTest, UseAdminIsOfferedWhenTheHelperIsOrCanBeInstalled)
 {
     const AvailabilityCase& c = GetParam();
+    if (c.clientFolder == ClientFolder::rootSticky && ::geteuid() != 0)
+        GTEST_SKIP() << "a client that root owns needs root to make";
     std::unique_ptr<FakeHelper> helper;
     if (c.installed)
         helper = std::make_unique<FakeHelper>();
     AdminModePaths chosen = paths(helper ? helper->socketPath() : m_dir(QStringLiteral("none.sock")));
     chosen.pkexec = c.pkexec ? QStringLiteral("/bin/true") : m_dir(QStringLiteral("no-pkexec"));
     chosen.shippedHelper = c.shippedHelper ? QStringLiteral("/bin/true") : m_dir(QStringLiteral("no-helper"));
-    // The test program: root's, in the build tree's folders.
-    chosen.client = QCoreApplication::applicationFilePath();
-    if (c.clientInUsersFolder) {
-        const QString folder = m_dir.mkdir(QStringLiteral("users"));
-        ::chown(QFile::encodeName(folder).constData(), 65534, 65534);
-        chosen.client = folder + QStringLiteral("/quillmast");
-        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/true"), chosen.client));
-    }
+    chosen.client = clientIn(c.clientFolder);
     AdminModeManager made({&m_defaults, &m_center, &m_audit, chosen});
     ASSERT_TRUE(QTest::qWaitFor([&made] { return made.isChecked(); }, 10000));
-    EXPECT_EQ(made.isAvailable(), c.available);
+    EXPECT_EQ(made.isAvailable(), c.available)
+        << AdminModeManager::clientRefusal(chosen.client).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Setups, AdminAvailabilityTest,
-                         ::testing::Values(AvailabilityCase{"installed", true, false, false, true, true},
-                                           AvailabilityCase{"installable", false, true, true, false, true},
-                                           AvailabilityCase{"noPkexec", false, false, true, false, false},
-                                           AvailabilityCase{"noShippedHelper", false, true, false, false, false},
-                                           AvailabilityCase{"clientInAUsersFolder", false, true, true, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Setups, AdminAvailabilityTest,
+    ::testing::Values(
+        AvailabilityCase{"installed", true, false, false, ClientFolder::users, true},
+        AvailabilityCase{"installable", false, true, true, ClientFolder::rootOnly, true},
+        AvailabilityCase{"noPkexec", false, false, true, ClientFolder::rootOnly, false},
+        AvailabilityCase{"noShippedHelper", false, true, false, ClientFolder::rootOnly, false},
+        AvailabilityCase{"clientInAUsersFolder", false, true, true, ClientFolder::users, false},
+        // Others cannot move root's entries out of a sticky folder, as the helper holds.
+        AvailabilityCase{"clientInARootStickyFolder", false, true, true, ClientFolder::rootSticky, true},
+        AvailabilityCase{"clientInARootFolderAllMayWrite", false, true, true, ClientFolder::rootOpen, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- the session switch ---
 

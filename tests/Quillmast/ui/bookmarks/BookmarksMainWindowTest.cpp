@@ -33,6 +33,16 @@ class BookmarksMainWindowTest : public test::PaneFixture
 protected:
     BookmarksMainWindowTest()
     {
+        // The shared store was made under the home of whichever case came
+        // first: its shortcut bookmarks lead to this case's home for now.
+        for (const Bookmark& made : BookmarkManager::defaultBookmarks()) {
+            if (std::optional<Bookmark> kept
+                = BookmarkManager::shared().bookmark(made.shortcut.value_or(QString()))) {
+                m_kept.append(*kept);
+                kept->path = made.path;
+                BookmarkManager::shared().updateBookmark(*kept);
+            }
+        }
         m_folder.file("x.txt");
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
         services.prompter = &m_prompter;
@@ -49,6 +59,8 @@ protected:
         }
         if (QWidget* palette = WindowPalettes::quickOpenPanel())
             palette->close();
+        for (const Bookmark& kept : std::as_const(m_kept))
+            BookmarkManager::shared().updateBookmark(kept);
     }
 
     DualPaneViewController& body() const { return m_window->dualPaneController(); }
@@ -80,6 +92,7 @@ protected:
     test::TempDir m_folder;
     ActivityManager m_activities{m_clock};
     std::unique_ptr<MainWindow> m_window;
+    QList<Bookmark> m_kept;
 };
 
 TEST_F(BookmarksMainWindowTest, CtrlBOpensTheWindowForTheActiveFolderAndADigitOpensItsBookmarkThere)

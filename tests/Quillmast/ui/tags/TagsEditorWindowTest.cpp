@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
@@ -48,6 +49,14 @@ void writeMarked(const QList<FileItem::TagEntry>& entries, const QString& path)
 class TagsEditorWindowTest : public ::testing::Test
 {
 protected:
+    // The tags a case reads or writes stay known to the process and would
+    // be offered to the next case's typing.
+    ~TagsEditorWindowTest() override
+    {
+        const QStringList known = FinderTagColors::knownNames();
+        FinderTagColors::forget(QSet<QString>(known.begin(), known.end()) - m_knownBefore);
+    }
+
     QStringList files(const QList<Entries>& tags)
     {
         QStringList paths;
@@ -96,6 +105,8 @@ protected:
         return editor.colorButton(tag)->triState();
     }
 
+    const QStringList m_knownAtStart = FinderTagColors::knownNames();
+    const QSet<QString> m_knownBefore{m_knownAtStart.begin(), m_knownAtStart.end()};
     test::TempDir m_dir;
     int m_applied = 0;
     std::optional<PlatformError> m_failure;
