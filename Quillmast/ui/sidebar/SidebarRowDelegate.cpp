@@ -1,5 +1,6 @@
 #include "Quillmast/ui/sidebar/SidebarRowDelegate.h"
 
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/connections/ConnectionColorLabel.h"
 #include "Quillmast/model/sidebar/SidebarIcons.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
@@ -147,7 +148,8 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(font);
     painter->setPen(header && !selected ? secondaryText(option) : text);
     const QFontMetrics metrics(font);
-    const QString name = index.data(Qt::DisplayRole).toString();
+    // One line, drawn as every other view shows the name.
+    const QString name = DisplayName::shown(index.data(Qt::DisplayRole).toString());
     const QString elided = metrics.elidedText(name, Qt::ElideRight, labelRect.width());
     painter->drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft, elided);
     const QString freeSpace = index.data(SidebarModel::freeSpaceRole).toString();
