@@ -61,6 +61,11 @@ QIcon SidebarRowDelegate::rowIcon(const QModelIndex& index)
     return QIcon::fromTheme(SidebarIcons::themeIconName(symbol), fallbackIcon(symbol));
 }
 
+QString SidebarRowDelegate::shownName(const QModelIndex& index)
+{
+    return DisplayName::shown(index.data(Qt::DisplayRole).toString());
+}
+
 QPixmap SidebarRowDelegate::tagImage(const QColor& color, const QColor& outline)
 {
     QPixmap image(14, 14);
@@ -148,8 +153,7 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(font);
     painter->setPen(header && !selected ? secondaryText(option) : text);
     const QFontMetrics metrics(font);
-    // One line, drawn as every other view shows the name.
-    const QString name = DisplayName::shown(index.data(Qt::DisplayRole).toString());
+    const QString name = shownName(index);
     const QString elided = metrics.elidedText(name, Qt::ElideRight, labelRect.width());
     painter->drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft, elided);
     const QString freeSpace = index.data(SidebarModel::freeSpaceRole).toString();

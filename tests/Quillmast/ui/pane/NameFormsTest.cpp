@@ -3,6 +3,7 @@
 #include "Quillmast/model/paneview/CursorInfoLine.h"
 #include "Quillmast/ui/pane/PaneHeaderView.h"
 #include "Quillmast/ui/pane/TabItemView.h"
+#include "Quillmast/ui/sidebar/SidebarRowDelegate.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
@@ -10,11 +11,13 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 // One hostile name, read in every view that shows it: the header's
-// breadcrumbs and tab, the list row, the icon tile and the info line.
+// breadcrumbs and tab, the sidebar's one-line label, the list row, the icon
+// tile and the info line.
 namespace {
 
 struct HostileName
@@ -56,6 +59,10 @@ TEST_P(NameFormsTest, EveryViewShowsTheOneForm)
     ASSERT_EQ(m_header.tabViews().size(), 1);
     EXPECT_EQ(m_header.tabViews().first()->titleLabel()->text(), GetParam().shown);
     EXPECT_FALSE(m_header.grab().isNull());
+
+    QStandardItemModel sidebar;
+    sidebar.appendRow(new QStandardItem(name));
+    EXPECT_EQ(SidebarRowDelegate::shownName(sidebar.index(0, 0)), GetParam().shown);
 
     FileItem item;
     item.setNameInFolder(QStringLiteral("/data"), name);
