@@ -8,10 +8,13 @@
 #include "Quillmast/model/conflict/ConflictResolution.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/core/TessalProvider.h"
+#include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalPath.h"
 
 #include <QLocale>
+#include <QPointer>
 
 namespace {
 
@@ -34,13 +37,17 @@ bool isFolderConflict(const FileItem& source, const FileItem& destination)
 }  // namespace
 
 Alert ConflictResolutionDialog::conflictAlert(const FileItem& source, const FileItem& destination,
-                                              QObject* parentWindow)
+                                              QObject* parentWindow,
+                                              const std::optional<QString>& destinationLinkTarget)
 {
     const bool folders = isFolderConflict(source, destination);
     Alert alert;
     alert.style = AlertStyle::warning;
     alert.title = folders ? QStringLiteral("Folder Already Exists") : QStringLiteral("File Already Exists");
-    alert.informativeText = DisplayName::quoted(destination.name())
+    const QString link = destination.isSymlink() && destinationLinkTarget
+        ? QStringLiteral(" (a link to ") + DisplayName::shown(*destinationLinkTarget) + QLatin1Char(')')
+        : QString();
+    alert.informativeText = DisplayName::quoted(destination.name()) + link
         + QStringLiteral(" already exists in the destination.\n\n") + QStringLiteral("Source:      ")
         + sizeText(source) + QStringLiteral(", ") + dateText(source) + QLatin1Char('\n')
         + QStringLiteral("Destination: ") + sizeText(destination) + QStringLiteral(", ")
@@ -82,12 +89,18 @@ ConflictResolution ConflictResolutionDialog::resolution(bool folderConflict, con
     }
 }
 
-QCoro::Task<ConflictResolution> ConflictResolutionDialog::showConflict(UserPrompter& prompter,
-                                                                       FileItem source, FileItem destination,
-                                                                       FileOperationType,
-                                                                       QObject* parentWindow)
+QCoro::Task<ConflictResolution>
+ConflictResolutionDialog::showConflict(UserPrompter& prompter, FileItem source, FileItem destination,
+                                       FileOperationType, QObject* parentWindow,
+                                       std::shared_ptr<TessalProvider> destinationProvider)
 {
-    const Alert alert = conflictAlert(source, destination, parentWindow);
+    QPointer<QObject> window(parentWindow);
+    std::optional<QString> linkTarget;
+    if (destination.isSymlink() && ProviderTraits::of(destinationProvider.get()).usesLocalPaths) {
+        auto reading = onIoPool([path = destination.path()] { return LocalFileInfo::symLinkTarget(path); });
+        linkTarget = co_await reading;
+    }
+    const Alert alert = conflictAlert(source, destination, window, linkTarget);
     auto asking = prompter.ask(alert);
     const AlertAnswer answer = co_await asking;
     co_return resolution(isFolderConflict(source, destination), answer);

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 struct Alert;
 struct AlertAnswer;
@@ -24,16 +25,20 @@ class ConflictResolutionDialog
 public:
     // "Folder Already Exists" when both items are folders, else "File
     // Already Exists", with Overwrite, Skip, Rename, Merge or Overwrite if
-    // Newer, Cancel and the check box "Apply to all conflicts".
+    // Newer, Cancel and the check box "Apply to all conflicts". A target
+    // names where the existing item leads when it is a link.
     static Alert conflictAlert(const FileItem& source, const FileItem& destination,
-                               QObject* parentWindow = nullptr);
+                               QObject* parentWindow = nullptr,
+                               const std::optional<QString>& destinationLinkTarget = std::nullopt);
     // The answer as a resolution: the "All" form when the box was ticked;
     // cancel for Cancel and every other way of closing.
     static ConflictResolution resolution(bool folderConflict, const AlertAnswer& answer);
     // The operation does not change the question: copy and move read alike.
-    static QCoro::Task<ConflictResolution> showConflict(UserPrompter& prompter, FileItem source,
-                                                        FileItem destination, FileOperationType operation,
-                                                        QObject* parentWindow = nullptr);
+    // Where the existing item is a link on the destination provider's local
+    // paths, its target is read on the I/O pool and named in the question.
+    static QCoro::Task<ConflictResolution>
+    showConflict(UserPrompter& prompter, FileItem source, FileItem destination, FileOperationType operation,
+                 QObject* parentWindow = nullptr, std::shared_ptr<TessalProvider> destinationProvider = {});
 
     // "512 bytes", "1,234,567 bytes (1.2 MB)" in the user's locale.
     static QString formatExactSize(qint64 bytes);

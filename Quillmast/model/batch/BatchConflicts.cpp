@@ -45,7 +45,8 @@ FileItem BatchConflicts::unreadableDestination(const QString& path, const FileIt
 
 QCoro::Task<TransferConflictState::Outcome>
 BatchConflicts::resolve(FileItem item, FileItem existing, bool existingKnown, FileOperationType operation,
-                        TransferConflictState& state, std::shared_ptr<TessalProvider> sourceProvider)
+                        TransferConflictState& state, std::shared_ptr<TessalProvider> sourceProvider,
+                        std::shared_ptr<TessalProvider> destinationProvider)
 {
     const bool bothFolders = item.isDirectory() && existing.isDirectory();
     const TransferSettings settings(m_defaults);
@@ -70,7 +71,8 @@ BatchConflicts::resolve(FileItem item, FileItem existing, bool existingKnown, Fi
         = existingKnown ? std::optional(existing.modificationDate()) : std::nullopt;
     if (answer)
         co_return state.evaluate(*answer, bothFolders, arrivingDate, existingDate);
-    auto asking = ConflictResolutionDialog::showConflict(m_prompter, arriving, existing, operation, m_window);
+    auto asking = ConflictResolutionDialog::showConflict(m_prompter, arriving, existing, operation, m_window,
+                                                         std::move(destinationProvider));
     const ConflictResolution resolution = co_await asking;
     co_return state.answer(resolution, bothFolders, arrivingDate, existingDate);
 }

@@ -26,11 +26,13 @@ public:
     // existing is what stands at the destination; existingKnown is false
     // when its details could not be read (no date: replace-if-newer skips).
     // An incoming file is read again from sourceProvider (when given) where
-    // its date decides or the question shows it. Never throws.
+    // its date decides or the question shows it; the question reads where an
+    // existing link leads from destinationProvider. Never throws.
     QCoro::Task<TransferConflictState::Outcome> resolve(FileItem item, FileItem existing, bool existingKnown,
                                                         FileOperationType operation,
                                                         TransferConflictState& state,
-                                                        std::shared_ptr<TessalProvider> sourceProvider);
+                                                        std::shared_ptr<TessalProvider> sourceProvider,
+                                                        std::shared_ptr<TessalProvider> destinationProvider);
 
     // What the batch offers the decision when the destination's details
     // cannot be read: its name, the incoming item's kind, dates of now, mode 644.

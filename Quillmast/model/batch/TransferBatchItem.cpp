@@ -164,8 +164,8 @@ QCoro::Task<TransferBatch::Naming> TransferBatch::settleName(Item& item, QString
         });
         const auto [existing, known] = co_await reading;
         ensureAlive();
-        auto resolving
-            = m_conflicts.resolve(item.item, existing, known, m_operation, m_state, m_sourceProvider);
+        auto resolving = m_conflicts.resolve(item.item, existing, known, m_operation, m_state,
+                                             m_sourceProvider, m_targetProvider);
         outcome = co_await resolving;
         ensureAlive();
     }

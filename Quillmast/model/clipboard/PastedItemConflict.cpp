@@ -106,8 +106,8 @@ PastedItemConflict::resolve(Request request, TransferConflictState& state, QList
     if (answer) {
         outcome = state.evaluate(*answer, bothFolders, arrivingDate, existingDate);
     } else {
-        auto asking = ConflictResolutionDialog::showConflict(m_prompter, arriving, existing.item,
-                                                             request.operation, m_window);
+        auto asking = ConflictResolutionDialog::showConflict(
+            m_prompter, arriving, existing.item, request.operation, m_window, request.destProvider);
         const ConflictResolution resolution = co_await asking;
         outcome = state.answer(resolution, bothFolders, arrivingDate, existingDate);
     }

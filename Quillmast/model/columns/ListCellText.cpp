@@ -1,11 +1,9 @@
 #include "Quillmast/model/columns/ListCellText.h"
 
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/columns/AccountNames.h"
 #include "Quillmast/model/pane/KindDescriptions.h"
 #include "TessalCore/core/FileItem.h"
-#include "TessalCore/core/PathCodec.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -38,7 +36,7 @@ QString ListCellText::text(const FileItem& item, FileColumn column, const RowCon
     case FileColumn::icon: return {};
     case FileColumn::git: return gitText(context.gitStatus);
     case FileColumn::name: return displayName(item);
-    case FileColumn::ext: return PathCodec::displayText(item.fileExtension().value_or(QString()));
+    case FileColumn::ext: return DisplayName::shownOnOneLine(item.fileExtension().value_or(QString()));
     case FileColumn::size: return sizeText(item);
     case FileColumn::date:
         return item.modificationDate().toMSecsSinceEpoch() > 0 ? dateText(item.modificationDate()) : kNoDate;
@@ -50,19 +48,15 @@ QString ListCellText::text(const FileItem& item, FileColumn column, const RowCon
     case FileColumn::owner: return AccountNames::userName(item.ownerUID());
     case FileColumn::group: return AccountNames::groupName(item.ownerGID());
     case FileColumn::kind: return kindDescription(item);
-    case FileColumn::relativePath: return PathCodec::displayText(item.relativePath().value_or(QString()));
+    case FileColumn::relativePath:
+        return DisplayName::shownOnOneLine(item.relativePath().value_or(QString()));
     }
     return {};
 }
 
 QString ListCellText::displayName(const FileItem& item)
 {
-    // Every line-break character, one space each, so "a\r\nb" keeps two.
-    static const QRegularExpression lineBreak(
-        QStringLiteral("[\\n\\x{000B}\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
-    // Bytes that are not UTF-8 show as U+FFFD; the item keeps its exact name.
-    QString name = PathCodec::displayText(item.name());
-    return name.replace(lineBreak, QStringLiteral(" "));
+    return DisplayName::shownOnOneLine(item.name());
 }
 
 QString ListCellText::gitText(std::optional<GitStatus> status)

@@ -41,8 +41,7 @@ public:
     // file system read "—"; absent extension, tags or location read empty.
     QString text(const FileItem& item, FileColumn column, const RowContext& context) const;
 
-    // The name on one line, as people read it: every line break becomes one
-    // space and every byte that is not UTF-8 shows as U+FFFD.
+    // The name on one line in its one shown form (DisplayName::shownOnOneLine).
     static QString displayName(const FileItem& item);
     // The Git column's letter, empty without a state.
     static QString gitText(std::optional<GitStatus> status);

@@ -12,4 +12,6 @@ struct DiskUsageItem
     quint64 size = 0;
     // Folders and links to folders.
     bool isDirectory = false;
+    // The entry itself is a symbolic link.
+    bool isSymlink = false;
 };

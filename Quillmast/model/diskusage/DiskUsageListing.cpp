@@ -1,5 +1,6 @@
 #include "Quillmast/model/diskusage/DiskUsageListing.h"
 
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 
 #include <QCollator>
@@ -65,5 +66,5 @@ QString DiskUsageListing::title(const QString& path)
 {
     const QString trimmed = path.size() > 1 && path.endsWith(u'/') ? path.chopped(1) : path;
     const QString last = trimmed == QStringLiteral("/") ? trimmed : trimmed.section(u'/', -1);
-    return QStringLiteral("Disk Usage - ") + last;
+    return QStringLiteral("Disk Usage - ") + DisplayName::shown(last);
 }

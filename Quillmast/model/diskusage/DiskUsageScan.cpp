@@ -62,16 +62,18 @@ std::optional<DiskUsageScan::Result> DiskUsageScan::run()
         struct stat target;
         if (::fstatat(folder.get(), name.constData(), &target, 0) != 0)
             continue;
+        struct stat entry;
+        const bool entryKnown = ::fstatat(folder.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
         DiskUsageItem item;
         item.name = PathCodec::decode(name);
         item.path = prefix + item.name;
         item.isDirectory = S_ISDIR(target.st_mode);
+        item.isSymlink = entryKnown && S_ISLNK(entry.st_mode);
         if (item.isDirectory) {
             const bool elsewhere = m_oneFileSystem && target.st_dev != m_device;
             item.size = elsewhere ? 0 : folderSize(folder.get(), name.constData(), true);
         } else {
-            struct stat own;
-            item.size = ::fstatat(folder.get(), name.constData(), &own, AT_SYMLINK_NOFOLLOW) == 0 ? allocated(own) : 0;
+            item.size = entryKnown ? allocated(entry) : 0;
         }
         result.totalSize += item.size;
         result.items.append(std::move(item));

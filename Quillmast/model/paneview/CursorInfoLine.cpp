@@ -1,19 +1,17 @@
 #include "Quillmast/model/paneview/CursorInfoLine.h"
 
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
 CursorInfoLine CursorInfoLine::of(const std::optional<FileItem>& item, const QLocale& locale)
 {
     if (!item)
         return {};
     CursorInfoLine line;
-    static const QRegularExpression lineBreaks(QStringLiteral("\\R"));
-    line.name = item->name();
-    line.name.replace(lineBreaks, QStringLiteral(" "));
+    line.name = DisplayName::shownOnOneLine(item->name());
     QString first;
     if (item->isParentDirectoryEntry() || item->name() == QLatin1String("..")
         || item->path().endsWith(QLatin1String("/..")))

@@ -244,8 +244,8 @@ QCoro::Task<FolderMerge::Step> FolderMerge::settle(FileItem entry, Existing exis
     if (answer) {
         outcome = state.evaluate(*answer, bothFolders, arrivingDate, existingDate);
     } else {
-        auto asking = ConflictResolutionDialog::showConflict(m_prompter, arriving, existing.item,
-                                                             request.operation, m_parentWindow);
+        auto asking = ConflictResolutionDialog::showConflict(
+            m_prompter, arriving, existing.item, request.operation, m_parentWindow, request.destProvider);
         const ConflictResolution resolution = co_await asking;
         outcome = state.answer(resolution, bothFolders, arrivingDate, existingDate);
         if (outcome == Outcome::merge && entry.isSymlink() && isRealFolder(existing.item)) {

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/filetools/FolderSyncWindow.h"
 
 #include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/foldersync/FolderSyncSession.h"
 #include "Quillmast/model/foldersync/SyncletManager.h"
@@ -235,7 +236,7 @@ void FolderSyncWindow::fillTable()
         const SyncItem& row = rows[size_t(r)];
         const QString texts[] = {
             statusSymbol(int(row.status)),
-            row.relativePath,
+            DisplayName::shown(row.relativePath),
             sizeText(row.leftItem),
             sizeText(row.rightItem),
             dateText(row.leftItem),

@@ -18,6 +18,7 @@ CursorInfoBar::CursorInfoBar(QWidget* parent)
     layout->setContentsMargins(6, 0, 6, 0);
     layout->addWidget(m_name, 1);
     layout->addWidget(m_details, 0);
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setMinimumWidth(0);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }

@@ -2,6 +2,7 @@
 
 #include "Quillmast/ui/theme/ColorCodes.h"
 
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/columns/ListCellText.h"
 #include "Quillmast/model/foldersize/FolderSizeColumn.h"
 #include "Quillmast/model/pane/PaneManager.h"
@@ -15,7 +16,6 @@
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeFonts.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
-#include "TessalCore/core/PathCodec.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -156,7 +156,7 @@ void paintGroupHeader(QPainter& painter, const CellPaint& cell, const FileItem& 
     const QRectF area = cell.rect.adjusted(6, 0, -6, 0);
     QFont titleFont = cell.fonts.listFont();
     titleFont.setBold(true);
-    const QString title = PathCodec::displayText(item.groupTitle().value_or(QString()));
+    const QString title = DisplayName::shown(item.groupTitle().value_or(QString()));
     const QString shown = QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, area.width());
     drawText(painter, area, shown, titleFont, cell.theme.foregroundColor(), Qt::AlignLeft, Qt::ElideNone);
     QColor countColor = cell.theme.foregroundColor();

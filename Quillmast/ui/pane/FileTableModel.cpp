@@ -1,6 +1,6 @@
 #include "Quillmast/ui/pane/FileTableModel.h"
 
-#include "TessalCore/core/PathCodec.h"
+#include "Quillmast/model/alerts/DisplayName.h"
 
 FileTableModel::FileTableModel(CellText cellText, QObject* parent)
     : QAbstractTableModel(parent)
@@ -83,8 +83,7 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (row.isGroupHeader())
-            return index.column() == 0 ? PathCodec::displayText(row.groupTitle().value_or(QString()))
-                                       : QString();
+            return index.column() == 0 ? DisplayName::shown(row.groupTitle().value_or(QString())) : QString();
         return m_cellText(row, m_columns.at(index.column()), m_rendered.isCursor(index.row()));
     case CursorRole: return m_rendered.isCursor(index.row());
     case SelectedRole: return m_rendered.isSelected(index.row());

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/pane/ListIcons.h"
 
+#include "Quillmast/ui/pane/LinkEmblem.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <QApplication>
@@ -121,9 +122,9 @@ void ensureIconTheme()
 QIcon icon(const FileItem& item, const QColor& folderTint)
 {
     ensureIconTheme();
-    if (item.isDirectory() || item.isParentDirectoryEntry())
-        return folderIcon(folderTint);
-    return typeIcon(mimeType(item));
+    const QIcon plain = item.isDirectory() || item.isParentDirectoryEntry() ? folderIcon(folderTint)
+                                                                            : typeIcon(mimeType(item));
+    return item.isSymlink() ? LinkEmblem::over(plain) : plain;
 }
 
 QString themeName()

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/pane/PaneHeaderView.h"
 
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/ui/pane/PaneHeaderViewDelegate.h"
 #include "Quillmast/ui/pane/RetroPathLine.h"
@@ -9,7 +10,6 @@
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeFonts.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
-#include "TessalCore/core/PathCodec.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -273,7 +273,7 @@ void PaneHeaderView::rebuildTabs(const QList<Tab>& tabs)
     for (int index = 0; index < tabs.size(); ++index) {
         const Tab& tab = tabs.at(index);
         auto* view = new TabItemView(
-            tab.title.isEmpty() ? QStringLiteral("/") : PathCodec::displayText(tab.title), index,
+            tab.title.isEmpty() ? QStringLiteral("/") : DisplayName::shown(tab.title), index,
             index == m_activeTabIndex, tab.isLoading, tabs.size() > 1, m_themes, m_tabStrip);
         view->titleLabel()->setFont(titleFont);
         // The header may be gone by the time a queued click arrives.
@@ -333,8 +333,9 @@ QToolButton* PaneHeaderView::createBreadcrumbButton(const QString& title, const 
     auto* button = new QToolButton;
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setText(PathCodec::displayText(title));
-    button->setToolTip(PathCodec::displayText(path));
+    // A button takes "&" for a mnemonic: doubled, it shows as itself.
+    button->setText(DisplayName::shown(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    button->setToolTip(DisplayName::shown(path));
     setTextColor(button, breadcrumbColor(theme, isLast));
     button->setFont(
         ThemeFonts::systemFont(ThemeFonts::size(theme.headerFont()), isLast ? QFont::Medium : QFont::Normal));

@@ -1,6 +1,6 @@
 #include "Quillmast/ui/pane/RetroPathLine.h"
 
-#include "TessalCore/core/PathCodec.h"
+#include "Quillmast/model/alerts/DisplayName.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -46,8 +46,10 @@ QString RetroPathLine::fittedText(const QString& path, double headerWidth, doubl
 void RetroPathLine::showPath(const QString& path, int headerWidth)
 {
     const double letter = QFontMetricsF(m_label->font()).horizontalAdvance(QLatin1Char('W'));
-    m_label->setText(PathCodec::displayText(fittedText(path, headerWidth, letter)));
-    m_label->setToolTip(PathCodec::displayText(path));
+    // Fitted in its shown form, which is what takes the room.
+    const QString shown = DisplayName::shown(path);
+    m_label->setText(fittedText(shown, headerWidth, letter));
+    m_label->setToolTip(shown);
 }
 
 QString RetroPathLine::shownText() const

@@ -1,8 +1,8 @@
 #include "Quillmast/ui/paneview/ColumnBrowserModel.h"
 
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/paneview/ColumnBrowserTree.h"
 #include "Quillmast/ui/pane/ListIcons.h"
-#include "TessalCore/core/PathCodec.h"
 
 ColumnBrowserModel::ColumnBrowserModel(ColumnBrowserTree& tree, QObject* parent)
     : QAbstractItemModel(parent)
@@ -129,7 +129,7 @@ QVariant ColumnBrowserModel::data(const QModelIndex& index, int role) const
         return {};
     const FileItem& file = item(index);
     switch (role) {
-    case Qt::DisplayRole: return PathCodec::displayText(file.name());
+    case Qt::DisplayRole: return DisplayName::shown(file.name());
     case Qt::DecorationRole: return ListIcons::icon(file, QColor());
     case PathRole: return file.path();
     default: return {};

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/paneview/IconGridLayout.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
+#include "Quillmast/ui/pane/LinkEmblem.h"
 #include "Quillmast/ui/pane/ListFonts.h"
 #include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/paneview/IconGridModel.h"
@@ -89,7 +90,7 @@ QPixmap FileIconCell::iconOf(const QModelIndex& index, const QColor& folderTint)
             item, QSizeF(iconSide, iconSide), const_cast<FileIconCell*>(this), std::move(completion));
         if (thumbnail) {
             m_waitingFor.remove(item.path());
-            return *thumbnail;
+            return item.isSymlink() ? LinkEmblem::over(*thumbnail) : *thumbnail;
         }
     }
     return ListIcons::icon(item, folderTint).pixmap(iconSide, iconSide);

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/sidebar/SidebarRowDelegate.h"
 
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/connections/ConnectionColorLabel.h"
 #include "Quillmast/model/sidebar/SidebarIcons.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
@@ -58,6 +59,11 @@ QIcon SidebarRowDelegate::rowIcon(const QModelIndex& index)
     if (symbol.isEmpty())
         symbol = QStringLiteral("folder");
     return QIcon::fromTheme(SidebarIcons::themeIconName(symbol), fallbackIcon(symbol));
+}
+
+QString SidebarRowDelegate::shownName(const QModelIndex& index)
+{
+    return DisplayName::shown(index.data(Qt::DisplayRole).toString());
 }
 
 QPixmap SidebarRowDelegate::tagImage(const QColor& color, const QColor& outline)
@@ -147,7 +153,7 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(font);
     painter->setPen(header && !selected ? secondaryText(option) : text);
     const QFontMetrics metrics(font);
-    const QString name = index.data(Qt::DisplayRole).toString();
+    const QString name = shownName(index);
     const QString elided = metrics.elidedText(name, Qt::ElideRight, labelRect.width());
     painter->drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft, elided);
     const QString freeSpace = index.data(SidebarModel::freeSpaceRole).toString();

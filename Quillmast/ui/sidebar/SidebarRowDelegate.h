@@ -26,4 +26,6 @@ public:
     static QRect ejectButtonRect(const QRect& cell);
     // The row's icon: its symbol's theme icon, or a folder's.
     static QIcon rowIcon(const QModelIndex& index);
+    // The row's name on its one line, as every other view shows the name.
+    static QString shownName(const QModelIndex& index);
 };

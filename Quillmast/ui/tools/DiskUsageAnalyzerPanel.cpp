@@ -3,6 +3,7 @@
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/diskusage/DiskUsageAnalysis.h"
 #include "Quillmast/model/diskusage/DiskUsageTargets.h"
+#include "Quillmast/ui/pane/LinkEmblem.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/platform/AppPaths.h"
@@ -151,6 +152,7 @@ void DiskUsageAnalyzerPanel::setupUI()
     first->addWidget(m_spinner);
     first->addSpacing(10);
     m_pathLabel = secondaryLabel();
+    m_pathLabel->setTextFormat(Qt::PlainText);
     m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     first->addWidget(m_pathLabel, 1);
     layout->addLayout(first);
@@ -353,12 +355,12 @@ QIcon DiskUsageAnalyzerPanel::iconOf(const DiskUsageItem& item)
                                           : mimes.mimeTypeForFile(item.name, QMimeDatabase::MatchExtension).name();
     const auto cached = m_icons.constFind(type);
     if (cached != m_icons.constEnd())
-        return *cached;
+        return item.isSymlink ? LinkEmblem::over(*cached) : *cached;
     const QMimeType mime = mimes.mimeTypeForName(type);
     const QIcon fallback = style()->standardIcon(item.isDirectory ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
     const QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), fallback));
     m_icons.insert(type, icon);
-    return icon;
+    return item.isSymlink ? LinkEmblem::over(icon) : icon;
 }
 
 void DiskUsageAnalyzerPanel::updateStatusLabel()

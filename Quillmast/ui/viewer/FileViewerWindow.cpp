@@ -1,6 +1,7 @@
 #include "Quillmast/ui/viewer/FileViewerWindow.h"
 
 #include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/preview/PreviewPool.h"
 #include "Quillmast/model/viewer/BinarySniffer.h"
@@ -167,7 +168,7 @@ QCoro::Task<> FileViewerWindow::openFile(QString path)
     m_filePath = path;
     const quint64 generation = ++m_generation;
     cancelWork();
-    setWindowTitle(QStringLiteral("Viewer: ") + path.section(QLatin1Char('/'), -1));
+    setWindowTitle(QStringLiteral("Viewer: ") + DisplayName::shown(path.section(QLatin1Char('/'), -1)));
     std::optional<QString> failure;
     qint64 size = 0;
     try {

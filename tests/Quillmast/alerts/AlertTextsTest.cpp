@@ -90,7 +90,7 @@ TEST_F(ConflictAlertTest, namesFromOutsideAreShownEscaped)
     const Alert alert = ConflictResolutionDialog::conflictAlert(item(name), item(name));
 
     EXPECT_TRUE(
-        alert.informativeText.startsWith(QStringLiteral("\"evil\\x0A<b>\\u202E\uFFFD\" already exists")))
+        alert.informativeText.startsWith(QStringLiteral("\"evil\\x0A<b>\\u202E\\xFF\" already exists")))
         << alert.informativeText.toStdString();
     EXPECT_EQ(alert.informativeText.count(QLatin1Char('\n')), 5);
 }

@@ -71,6 +71,10 @@ TEST(DiskUsageScan, MeasuresEachEntryByItsBlocksLargestFirst)
     EXPECT_EQ(entry(*result, "sub")->size, allocated(dir("sub/a")) + allocated(dir("sub/deeper/b")));
     EXPECT_TRUE(entry(*result, "sub")->isDirectory);
     EXPECT_TRUE(entry(*result, "link-to-sub")->isDirectory);
+    EXPECT_TRUE(entry(*result, "link-to-sub")->isSymlink);
+    EXPECT_TRUE(entry(*result, "link-to-big")->isSymlink);
+    EXPECT_FALSE(entry(*result, "sub")->isSymlink);
+    EXPECT_FALSE(entry(*result, "big.bin")->isSymlink);
     EXPECT_EQ(entry(*result, "link-to-sub")->size, entry(*result, "sub")->size);
     EXPECT_FALSE(entry(*result, "link-to-big")->isDirectory);
     EXPECT_EQ(entry(*result, "link-to-big")->size, allocated(dir("link-to-big")));

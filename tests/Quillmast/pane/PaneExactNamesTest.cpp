@@ -10,11 +10,9 @@
 #include <unistd.h>
 
 // A pane over names that are not UTF-8: the rows keep the exact bytes for
-// every operation, the cells show them as U+FFFD, and two names that show
-// alike keep one order.
+// every operation, the cells show each such byte as "\xFE", and two names
+// that would read alike as U+FFFD keep one order.
 namespace {
-
-const QChar kReplacement(0xFFFD);
 
 void writeRaw(const QByteArray& path)
 {
@@ -64,15 +62,20 @@ TEST_F(PaneExactNamesTest, RowsKeepTheBytesAndCellsShowThemVisibly)
               (QByteArrayList{"link-\xe9", "sub-\xff", "latin1-\xe9.txt", "x\xfe", "x\xef\xbf\xbd"}));
 
     const ListCellText cells(m_clock);
+    QStringList shownNames;
     for (const FileItem& row : rows) {
         if (row.isParentDirectoryEntry())
             continue;
         EXPECT_EQ(PathCodec::encode(row.path()), m_folder + '/' + PathCodec::encode(row.name()));
         const QString shown = cells.text(row, FileColumn::name, {});
-        EXPECT_EQ(shown, PathCodec::displayText(row.name()));
+        EXPECT_EQ(shown, PathCodec::escapedText(row.name()));
         EXPECT_FALSE(PathCodec::hasEscapedBytes(shown));
-        EXPECT_TRUE(shown.contains(kReplacement)) << shown.toStdString();
+        shownNames.append(shown);
     }
+    EXPECT_EQ(shownNames,
+              (QStringList{QStringLiteral("link-\\xE9"), QStringLiteral("sub-\\xFF"),
+                           QStringLiteral("latin1-\\xE9.txt"), QStringLiteral("x\\xFE"),
+                           QStringLiteral("x\uFFFD")}));
 }
 
 TEST_F(PaneExactNamesTest, EnteringFoldersFollowsTheExactNames)

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/filetools/FolderSyncWindow.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/foldersync/FolderSyncSession.h"
 #include "Quillmast/model/foldersync/SyncletManager.h"
@@ -285,5 +286,44 @@ TEST_F(FolderSyncWindowTest, TheContextMenusSplitAndCombineRowsRunOnTheirItem)
     EXPECT_TRUE(QTest::qWaitFor([this] { return m_prompter.isDone(); }));
     EXPECT_EQ(m_prompter.asked().last().title, "Combined 4 parts into “a.txt”.\nChecksum verified ✓");
 }
+
+struct SyncName
+{
+    const char* label;
+    QByteArray bytes;
+    QString shown;
+};
+
+void PrintTo(const SyncName& name, std::ostream* out)
+{
+    *out << name.label;
+}
+
+class FolderSyncNamesTest : public FolderSyncWindowTest, public ::testing::WithParamInterface<SyncName>
+{
+};
+
+TEST_P(FolderSyncNamesTest, TheNameCellShowsTheOneFormOfTheName)
+{
+    const QString name = PathCodec::decode(GetParam().bytes);
+    // Made through the path codec, so a byte that is not UTF-8 arrives as itself.
+    m_dir.file(QStringLiteral("L/") + name, "1");
+    openSync();
+    ASSERT_EQ(m_sync->table()->rowCount(), 1);
+    EXPECT_EQ(m_sync->table()->item(0, 1)->text(), GetParam().shown);
+    EXPECT_EQ(GetParam().shown, DisplayName::shown(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FolderSyncNamesTest,
+    ::testing::Values(SyncName{"LF", "new\nline", "new\\x0Aline"}, SyncName{"CR", "a\rb", "a\\x0Db"},
+                      SyncName{"TAB", "a\tb", "a\\x09b"}, SyncName{"ESC", "a\x1b[31m", "a\\x1B[31m"},
+                      SyncName{"DEL", "a\x7f", "a\\x7F"},
+                      SyncName{"RLO",
+                               "a\xe2\x80\xae"
+                               "b",
+                               "a\\u202Eb"},
+                      SyncName{"xFF", "a\xff", "a\\xFF"}, SyncName{"xFE", "a\xfe", "a\\xFE"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

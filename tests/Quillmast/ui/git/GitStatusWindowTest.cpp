@@ -1,6 +1,8 @@
 #include "Quillmast/ui/git/GitStatusWindow.h"
 
+#include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/git/GitStatusService.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/support/GitSandbox.h"
@@ -279,5 +281,42 @@ TEST_F(GitStatusWindowTest, OnlyAModifiedRowOpensADiffAndEscapeCloses)
     QTest::keyClick(&m_window, Qt::Key_Escape);
     EXPECT_FALSE(m_window.isVisible());
 }
+
+struct GitName
+{
+    const char* label;
+    QByteArray bytes;
+};
+
+void PrintTo(const GitName& name, std::ostream* out)
+{
+    *out << name.label;
+}
+
+class GitStatusNamesTest : public GitStatusWindowTest, public ::testing::WithParamInterface<GitName>
+{
+};
+
+TEST_P(GitStatusNamesTest, AnUntrackedFileShowsTheOneFormOfItsPath)
+{
+    const QString name = PathCodec::decode(GetParam().bytes);
+    write(name, "x\n");
+    show(m_root);
+
+    QStringList cells;
+    for (int row = 0; row < m_window.table()->rowCount(); ++row)
+        cells.append(m_window.table()->item(row, 1)->text());
+    EXPECT_TRUE(cells.contains(DisplayName::shown(path(name)))) << cells.join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, GitStatusNamesTest,
+                         ::testing::Values(GitName{"LF", "new\nline"}, GitName{"CR", "a\rb"},
+                                           GitName{"TAB", "a\tb"}, GitName{"ESC", "a\x1b[31m"},
+                                           GitName{"DEL", "a\x7f"},
+                                           GitName{"RLO",
+                                                   "a\xe2\x80\xae"
+                                                   "b"},
+                                           GitName{"xFF", "a\xff"}, GitName{"xFE", "a\xfe"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
