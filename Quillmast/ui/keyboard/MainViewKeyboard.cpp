@@ -8,7 +8,7 @@
 #include "Quillmast/model/panecommands/CursorCommands.h"
 #include "Quillmast/model/panecommands/PaneCommands.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
-#include "Quillmast/ui/keyboard/FileViewTabFilter.h"
+#include "Quillmast/ui/keyboard/FileViewKeyFilter.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 #include "Quillmast/ui/keyboard/KeyDispatchFilter.h"
 #include "Quillmast/ui/pane/FileTableView.h"
@@ -36,7 +36,7 @@ MainViewKeyboard::MainViewKeyboard(DualPaneViewController& view, CommandRegistry
     m_filter->watch(view.leftPaneController().tableView());
     m_filter->watch(view.rightPaneController().tableView());
     m_filter->watch(&view);
-    new FileViewTabFilter(*m_handler, {&view.leftPaneController(), &view.rightPaneController()}, this);
+    new FileViewKeyFilter(*m_handler, {&view.leftPaneController(), &view.rightPaneController()}, this);
     placeFunctionKeyBar(view, *services.themes);
     m_focusHints = new FocusHints(
         view, services.shortcuts ? *services.shortcuts : KeyboardShortcutSettings::shared(),

@@ -178,8 +178,7 @@ protected:
 };
 
 // "/", a letter and Return leave the rows filtered and the keyboard back in
-// the pane; "/" and Escape clear the filter again, in the list, icon and
-// retro column modes.
+// the pane; "/" and Escape clear the filter again, in every view mode.
 TEST_P(QuickFilterModeTest, ReturnKeepsTheFilterAndEscapeClearsIt)
 {
     left().setViewMode(GetParam());
@@ -208,7 +207,8 @@ TEST_P(QuickFilterModeTest, ReturnKeepsTheFilterAndEscapeClearsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, QuickFilterModeTest,
-                         ::testing::Values(ViewMode::list, ViewMode::icon, ViewMode::column),
+                         ::testing::Values(ViewMode::list, ViewMode::icon, ViewMode::column,
+                                           ViewMode::columnBrowser),
                          [](const ::testing::TestParamInfo<ViewMode>& info) { return modeName(info.param); });
 
 TEST_F(MainWindowKeyboardTest, TypingJumpsToTheFirstMatchingName)

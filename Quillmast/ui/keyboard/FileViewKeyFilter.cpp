@@ -1,4 +1,4 @@
-#include "Quillmast/ui/keyboard/FileViewTabFilter.h"
+#include "Quillmast/ui/keyboard/FileViewKeyFilter.h"
 
 #include "Quillmast/model/keyboard/dispatch/KeyboardHandler.h"
 #include "Quillmast/ui/keyboard/KeyEventTranslator.h"
@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-FileViewTabFilter::FileViewTabFilter(KeyboardHandler& handler, QList<const PaneViewController*> panes,
+FileViewKeyFilter::FileViewKeyFilter(KeyboardHandler& handler, QList<const PaneViewController*> panes,
                                      QObject* parent)
     : QObject(parent)
     , m_handler(handler)
@@ -19,26 +19,27 @@ FileViewTabFilter::FileViewTabFilter(KeyboardHandler& handler, QList<const PaneV
     qApp->installEventFilter(this);
 }
 
-bool FileViewTabFilter::eventFilter(QObject* watched, QEvent* event)
+bool FileViewKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (!tab && key->key() != Qt::Key_Slash)
         return false;
     // A press reaches the application filter once for every widget it
     // passes; the first of them is the focus widget.
     const auto* receiver = qobject_cast<const QWidget*>(watched);
     if (!receiver || receiver != QApplication::focusWidget() || !isInModeView(receiver))
         return false;
-    // Taken even when no command has the key, as the list takes it for its
-    // own cursor: Qt's focus chain would carry the keyboard out of the pane.
-    if (const std::optional<KeyPress> press = KeyEventTranslator::translate(*key))
-        m_handler.handleKeyDown(*press);
-    return true;
+    const std::optional<KeyPress> press = KeyEventTranslator::translate(*key);
+    const bool handled = press && m_handler.handleKeyDown(*press);
+    // Tab is taken even when no command has it, as the list takes it for
+    // its own cursor: Qt's focus chain would carry the keyboard out of the pane.
+    return handled || tab;
 }
 
-bool FileViewTabFilter::isInModeView(const QWidget* widget) const
+bool FileViewKeyFilter::isInModeView(const QWidget* widget) const
 {
     for (const PaneViewController* pane : m_panes) {
         const QWidget* view = pane->shownFileView();

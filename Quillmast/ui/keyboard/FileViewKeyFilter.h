@@ -6,20 +6,21 @@
 class KeyboardHandler;
 class PaneViewController;
 
-// Offers Tab and Shift+Tab pressed in a pane's file view to the key
+// Offers Tab, Shift+Tab and "/" pressed in a pane's file view to the key
 // dispatcher before the view sees them. The icon, retro column and column
 // browser views take their own keys first and pass Tab on to Qt's focus
 // chain, which would move the keyboard into the other pane while the active
 // pane stayed where it was; with this filter Tab switches the active pane in
-// every view mode, and neither key leaves the pane otherwise. The list is
-// left to the window's key dispatch filter, which offers it every key first
-// anyway.
-class FileViewTabFilter : public QObject
+// every view mode, and neither key leaves the pane otherwise. The column
+// browser's columns would take "/" into their own type-ahead, so the quick
+// filter could not open there. The list is left to the window's key
+// dispatch filter, which offers it every key first anyway.
+class FileViewKeyFilter : public QObject
 {
     Q_OBJECT
 
 public:
-    FileViewTabFilter(KeyboardHandler& handler, QList<const PaneViewController*> panes,
+    FileViewKeyFilter(KeyboardHandler& handler, QList<const PaneViewController*> panes,
                       QObject* parent = nullptr);
 
 protected:
