@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace test {
 
@@ -35,12 +36,20 @@ public:
     // Puts count small objects prefix00000, prefix00001, ... straight into
     // the store; false with failure() set when that failed.
     bool seed(const QString& bucket, const QString& prefix, int count);
+    // Makes the next count requests whose address holds prefix answer
+    // status (500 or 503) with S3's error text; false with failure() set
+    // when the server did not take it.
+    bool fault(const QString& prefix, int status, int count);
+    // How many of those faults are still to come, -1 when unknown.
+    int faultsLeft(const QString& prefix);
     // A prefix no other test of this run uses, ending in "/".
     static QString uniquePrefix(const QString& name);
 
 private:
     S3Peer();
     void read(const QString& lines);
+    // The fault switch's answer to a request with that method and query.
+    std::optional<QString> askFaults(const QString& method, const QString& query);
 
     std::unique_ptr<QTemporaryDir> m_ownDir;
     QString m_dir;
