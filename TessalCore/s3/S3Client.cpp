@@ -80,6 +80,7 @@ public:
     QByteArray takeRefusal() { return m_refusal.take(); }
     // Whether the head of a response came, and any of a success's bytes.
     bool began() const { return m_began; }
+    bool succeeded() const { return m_success; }
     bool delivered() const { return m_delivered; }
 
 private:
@@ -242,19 +243,17 @@ HttpResponse S3Client::sendOnce(Call& call, QByteArray* body, HttpBodySink* sink
 
     HttpClient& http = m_configuration.http ? *m_configuration.http : HttpClient::shared();
     HttpBufferSink buffer;
-    std::optional<SuccessSink> routed;
-    if (sink)
-        routed.emplace(*sink);
+    SuccessSink routed(sink ? *sink : buffer);
     HttpResponse response;
     try {
-        response = routed ? http.send(request, *routed) : http.send(request, buffer);
+        response = http.send(request, routed);
     } catch (const NetworkError&) {
-        // Lost after the head came: what was sent cannot be taken back.
-        delivered = routed ? routed->began() : !buffer.bytes().isEmpty();
+        // Lost after the head came: the answer has begun and is not asked again.
+        delivered = routed.began();
         throw;
     }
-    delivered = routed && routed->delivered();
-    QByteArray received = routed ? routed->takeRefusal() : buffer.take();
+    delivered = routed.delivered();
+    QByteArray received = sink || !routed.succeeded() ? routed.takeRefusal() : buffer.take();
     const bool failed = response.statusCode < 200 || response.statusCode >= 300;
     if (failed || call.answerIsApiXml) {
         if (std::optional<S3Error> error
