@@ -3,6 +3,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/CurlProgress.h"
+#include "TessalCore/ftp/CurlTrace.h"
 #include "TessalCore/http/HttpDate.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/transfer/TransferScope.h"
@@ -159,15 +160,19 @@ CurlResult FTPCurlRunner::list(const QString& path) const
 
 CurlResult FTPCurlRunner::listDetailed(const QString& path, const std::optional<QString>& command) const
 {
-    QStringList own{QStringLiteral("-s"), kConnectTimeout, QStringLiteral("10"), QStringLiteral("-K"),
-                    QStringLiteral("-")};
+    // The listing as the server sent it, from the dump of the received data.
+    QStringList own{QStringLiteral("-s"), kConnectTimeout,      QStringLiteral("10"),
+                    QStringLiteral("-K"), QStringLiteral("-"),  QStringLiteral("--trace"),
+                    QStringLiteral("-"),  QStringLiteral("-o"), QStringLiteral("/dev/null")};
     if (command == QLatin1String("MLSD"))
         own << QStringLiteral("-Q") << QStringLiteral("*OPTS MLST type;size;modify;unix.mode;");
     own << tlsArgs();
     if (command)
         own << QStringLiteral("-X") << *command;
     own << listingURL(path);
-    return run(own);
+    CurlResult result = run(own);
+    result.output = CurlTrace::receivedData(result.output);
+    return result;
 }
 
 std::optional<QDateTime> FTPCurlRunner::fetchMDTM(const QString& path) const

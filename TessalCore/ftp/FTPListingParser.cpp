@@ -55,6 +55,49 @@ std::optional<quint16> modeOf(const QHash<QString, QString>& facts)
     return quint16(mode);
 }
 
+// Lines end only at CR LF: a lone CR or LF is inside a name, and its row is
+// left out whole rather than read as the rows it would forge.
+QStringList crlfLines(const QByteArray& output, FTPFilenameEncoding encoding)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < output.size()) {
+        qsizetype end = output.indexOf("\r\n", start);
+        if (end < 0)
+            end = output.size();
+        const QByteArray line = output.sliced(start, end - start);
+        if (!line.isEmpty() && !line.contains('\r') && !line.contains('\n'))
+            lines.append(FTPFilenameEncodings::decode(line, encoding));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// A listing without CR LF ends its lines at LF; in MLSD, a line without
+// facts is the rest of a name that held an LF, and the line before it that
+// name's start: neither is a name.
+QStringList lfLines(const QByteArray& output, bool isMLSD, FTPFilenameEncoding encoding)
+{
+    QList<QByteArray> pieces = output.split('\n');
+    if (!pieces.isEmpty() && pieces.last().isEmpty())
+        pieces.removeLast();
+    QStringList lines;
+    bool previousKept = false;
+    for (const QByteArray& piece : pieces) {
+        const QString line = FTPFilenameEncodings::decode(piece, encoding);
+        if (isMLSD && !FTPListingParser::isMLSDEntryLine(line)) {
+            if (previousKept)
+                lines.removeLast();
+            previousKept = false;
+            continue;
+        }
+        previousKept = !piece.isEmpty();
+        if (previousKept)
+            lines.append(line);
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::optional<FileItem> FTPListingParser::parseMLSDLine(const QString& line, const QString& parentPath,
@@ -101,25 +144,7 @@ std::optional<FileItem> FTPListingParser::parseListLine(const QString& line, con
 
 QStringList FTPListingParser::entryLines(const QByteArray& output, bool isMLSD, FTPFilenameEncoding encoding)
 {
-    QList<QByteArray> pieces = output.split('\n');
-    if (!pieces.isEmpty() && pieces.last().isEmpty())
-        pieces.removeLast();
-    QStringList lines;
-    bool previousKept = false;
-    for (const QByteArray& piece : pieces) {
-        const QString line = FTPFilenameEncodings::decode(piece, encoding);
-        if (isMLSD && !isMLSDEntryLine(line)) {
-            // The rest of a name that held a line break: neither part is a name.
-            if (previousKept)
-                lines.removeLast();
-            previousKept = false;
-            continue;
-        }
-        previousKept = !piece.isEmpty();
-        if (previousKept)
-            lines.append(line);
-    }
-    return lines;
+    return output.contains("\r\n") ? crlfLines(output, encoding) : lfLines(output, isMLSD, encoding);
 }
 
 bool FTPListingParser::isMLSDEntryLine(const QString& line)

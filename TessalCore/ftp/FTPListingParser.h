@@ -26,14 +26,13 @@ public:
     // The "ls -l" form that LIST gives, read in the local time zone.
     static std::optional<FileItem> parseListLine(const QString& line, const QString& parentPath,
                                                  const QDateTime& now = QDateTime::currentDateTime());
-    // The entry lines of a whole listing, each decoded in the host's
-    // encoding; in MLSD, the pieces of a name cut by a line break are left
+    // The entry lines of a whole listing as the server sent it, each
+    // decoded in the host's encoding. With CR LF in the listing, lines end
+    // only there and a line holding a lone CR or LF is left out; without,
+    // lines end at LF, and in MLSD the pieces of a name cut by one are left
     // out.
     static QStringList entryLines(const QByteArray& output, bool isMLSD, FTPFilenameEncoding encoding);
     // Whether the line has the form of an MLSD entry, "fact=value;...; name".
-    // curl turns every CR and LF of a listing into a line end, so a line
-    // without it is the rest of a name that held one, and the line before it
-    // is that name's cut-off start.
     static bool isMLSDEntryLine(const QString& line);
     // Whether the line gives the entry's whole mode: a LIST permission
     // column without set-id or sticky bits, MLSD only with a "unix.mode" fact.

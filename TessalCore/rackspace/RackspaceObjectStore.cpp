@@ -109,6 +109,8 @@ QList<FileItem> RackspaceObjectStore::listObjects(const QString& prefix,
         if (status != 200)
             throw TessalError::connectionFailed(QStringLiteral("Failed to list objects"));
         RackspaceListing::Page page = RackspaceListing::readPage(sink.bytes(), prefix, m_clock.wallNow());
+        for (FileItem& item : page.items)
+            takeSizeOfLargeObject(item);
         items += std::move(page.items);
         if (page.entryCount < RackspaceListing::pageLimit || !page.marker || (stop && stop()))
             break;
@@ -138,6 +140,17 @@ FileItem RackspaceObjectStore::headObject(const QString& path) const
     item.setCreationDate(date);
     item.setPosixPermissions(0644);
     return item;
+}
+
+void RackspaceObjectStore::takeSizeOfLargeObject(FileItem& item) const
+{
+    if (item.isDirectory() || item.size() != 0)
+        return;
+    try {
+        item.setSize(headObject(item.path()).size());
+    } catch (const TessalError&) {
+        // Gone since the page was sent, or not answered: the listed size stands.
+    }
 }
 
 Existence RackspaceObjectStore::existence(const QString& path) const

@@ -28,6 +28,8 @@ public:
 
     // Every item below prefix (an object-name prefix, sent as it is), over
     // all pages; stop() is asked between pages and ends the listing early.
+    // A zero-byte object that is no folder marker takes its size from HEAD:
+    // a large object's manifest lists its own zero bytes, not its segments'.
     // Throws connectionFailed("Failed to list objects") for a status but
     // 200 or 204, and RackspaceListing's errors for the pages.
     QList<FileItem> listObjects(const QString& prefix, const std::function<bool()>& stop = {}) const;
@@ -58,6 +60,7 @@ public:
 private:
     // The body in memory, or from source when there is one.
     void putObject(const QString& path, const QByteArray& data, std::shared_ptr<HttpBodySource> source) const;
+    void takeSizeOfLargeObject(FileItem& item) const;
 
     std::shared_ptr<RackspaceSession> m_session;
     const Clock& m_clock;

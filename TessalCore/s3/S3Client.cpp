@@ -13,10 +13,14 @@
 #include "TessalCore/s3/S3AnswerReader.h"
 #include "TessalCore/s3/S3Error.h"
 #include "TessalCore/s3/SigV4Signer.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+
+#include <QRandomGenerator>
 
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -59,24 +63,51 @@ public:
 
     void begin(int statusCode, const HttpHeaders& headers) override
     {
+        m_began = true;
         m_success = statusCode >= 200 && statusCode < 300;
         if (m_success)
             m_target.begin(statusCode, headers);
     }
     void write(const char* data, qsizetype size) override
     {
-        if (m_success)
+        if (m_success) {
+            m_delivered = m_delivered || size > 0;
             m_target.write(data, size);
-        else
+        } else {
             m_refusal.write(data, size);
+        }
     }
     QByteArray takeRefusal() { return m_refusal.take(); }
+    // Whether the head of a response came, and any of a success's bytes.
+    bool began() const { return m_began; }
+    bool succeeded() const { return m_success; }
+    bool delivered() const { return m_delivered; }
 
 private:
     HttpBodySink& m_target;
     HttpBufferSink m_refusal;
     bool m_success = false;
+    bool m_began = false;
+    bool m_delivered = false;
 };
+
+// A streamed body starts over for the next attempt, where its source can.
+bool restartedBody(HttpBodySource* source)
+{
+    if (!source)
+        return true;
+    try {
+        source->restart();
+        return true;
+    } catch (const TessalError&) {
+        return false;
+    }
+}
+
+bool isPassingFault(int status)
+{
+    return status == 500 || status == 502 || status == 503 || status == 504;
+}
 
 QByteArray copySource(const QString& bucket, const QString& key)
 {
@@ -144,6 +175,43 @@ QUrl S3Client::objectUrl(const QString& bucket, const QString& key) const
 
 HttpResponse S3Client::send(Call& call, QByteArray* body, HttpBodySink* sink) const
 {
+    for (int attempt = 1;; ++attempt) {
+        bool delivered = false;
+        try {
+            return sendOnce(call, body, sink, delivered);
+        } catch (const S3Error& error) {
+            if (attempt == maxAttempts || delivered || !isPassingFault(error.httpStatus())
+                || !restartedBody(call.streamed ? call.streamed->source.get() : nullptr))
+                throw;
+        } catch (const NetworkError& error) {
+            if (attempt == maxAttempts || delivered
+                || error.code() != NetworkError::Code::networkConnectionLost
+                || !restartedBody(call.streamed ? call.streamed->source.get() : nullptr))
+                throw;
+        }
+        waitBeforeAttempt(attempt);
+    }
+}
+
+void S3Client::waitBeforeAttempt(int attempt) const
+{
+    const qint64 backoff = std::min<qint64>(longestBackoff.count(), firstBackoff.count() << (attempt - 1));
+    const std::chrono::milliseconds wait(QRandomGenerator::global()->bounded(backoff + 1));
+    bool cancelled = false;
+    if (m_configuration.retryWait) {
+        cancelled = m_configuration.retryWait(wait);
+    } else if (const std::shared_ptr<TransferCancellationToken> token
+               = TransferCancellationToken::current()) {
+        cancelled = token->waitForCancellation(wait);
+    } else {
+        std::this_thread::sleep_for(wait);
+    }
+    if (cancelled)
+        throw TessalError::operationCancelled();
+}
+
+HttpResponse S3Client::sendOnce(Call& call, QByteArray* body, HttpBodySink* sink, bool& delivered) const
+{
     const Target where = target(call.bucket, call.key);
     const std::optional<HttpOrigin> origin = HttpOrigin::fromUrl(where.base);
     if (!origin)
@@ -175,11 +243,17 @@ HttpResponse S3Client::send(Call& call, QByteArray* body, HttpBodySink* sink) co
 
     HttpClient& http = m_configuration.http ? *m_configuration.http : HttpClient::shared();
     HttpBufferSink buffer;
-    std::optional<SuccessSink> routed;
-    if (sink)
-        routed.emplace(*sink);
-    HttpResponse response = routed ? http.send(request, *routed) : http.send(request, buffer);
-    QByteArray received = routed ? routed->takeRefusal() : buffer.take();
+    SuccessSink routed(sink ? *sink : buffer);
+    HttpResponse response;
+    try {
+        response = http.send(request, routed);
+    } catch (const NetworkError&) {
+        // Lost after the head came: the answer has begun and is not asked again.
+        delivered = routed.began();
+        throw;
+    }
+    delivered = routed.delivered();
+    QByteArray received = sink || !routed.succeeded() ? routed.takeRefusal() : buffer.take();
     const bool failed = response.statusCode < 200 || response.statusCode >= 300;
     if (failed || call.answerIsApiXml) {
         if (std::optional<S3Error> error
@@ -362,22 +436,12 @@ QList<S3Client::DeleteFailure> S3Client::deleteObjects(const QString& bucket, co
     for (const QString& key : keys)
         xml += "<Object><Key>" + xmlEscaped(key) + "</Key></Object>";
     xml += "</Delete>";
+    // Deleting a key twice is harmless, so send() may repeat it after a 5xx.
+    Call call{"POST", bucket, {}, {{"delete", {}}}, {}, xml, true, {}};
+    call.headers.add(QByteArrayLiteral("Content-MD5"), md5Base64(xml));
+    call.headers.add(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml"));
     QByteArray body;
-    // A server that met an internal error asks for the request again, and
-    // deleting a key twice is harmless: two more tries before giving up.
-    for (int attempt = 0;; ++attempt) {
-        Call call{"POST", bucket, {}, {{"delete", {}}}, {}, xml, true, {}};
-        call.headers.add(QByteArrayLiteral("Content-MD5"), md5Base64(xml));
-        call.headers.add(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml"));
-        try {
-            send(call, &body);
-            break;
-        } catch (const S3Error& error) {
-            if (error.httpStatus() != 500 || attempt == 2)
-                throw;
-            body.clear();
-        }
-    }
+    send(call, &body);
     return S3AnswerReader::deleteFailures(body);
 }
 

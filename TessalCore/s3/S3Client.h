@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,7 +44,18 @@ public:
         HttpClient* http = nullptr;
         // The system clock when null; requests are signed with its wall time.
         const Clock* clock = nullptr;
+        // Waits out a retry's backoff; true when the wait ended by a cancel.
+        // The thread's transfer token when null.
+        std::function<bool(std::chrono::milliseconds)> retryWait;
     };
+
+    // A request that met 500, 502, 503, 504 or a connection lost before the
+    // headers is sent again, signed anew, up to this many attempts in all,
+    // after a wait drawn from 0 up to the backoff (full jitter): only while
+    // its body can start over and no byte of a response reached the sink.
+    static constexpr int maxAttempts = 3;
+    static constexpr std::chrono::milliseconds firstBackoff{100};
+    static constexpr std::chrono::milliseconds longestBackoff{5000};
 
     struct ListRequest
     {
@@ -179,6 +191,9 @@ private:
 
     Target target(const QString& bucket, const QString& key) const;
     HttpResponse send(Call& call, QByteArray* body, HttpBodySink* sink = nullptr) const;
+    HttpResponse sendOnce(Call& call, QByteArray* body, HttpBodySink* sink, bool& delivered) const;
+    // Waits before the next attempt; throws operationCancelled on a cancel.
+    void waitBeforeAttempt(int attempt) const;
     QDateTime now() const;
 
     Configuration m_configuration;

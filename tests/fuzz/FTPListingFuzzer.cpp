@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes as an FTP server's listing: the first byte picks
-// MLSD or LIST and the host's file name encoding, the rest is the listing.
+// MLSD or LIST and the host's file name encoding, the rest is the listing;
+// the same bytes go through the reader of curl's trace dump as well.
 // Every entry read must have a name that is one safe component, the path of
 // that name in its folder and no negative size; AddressSanitizer and
 // UndefinedBehaviorSanitizer turn any read outside the text into a crash.
 
 #include "FuzzSeeds.h"
 #include "TessalCore/core/FileItem.h"
+#include "TessalCore/ftp/CurlTrace.h"
 #include "TessalCore/ftp/FTPListingParser.h"
 
 #include <cstddef>
@@ -61,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QList<FTPFilenameEncoding> encodings = FTPFilenameEncodings::allCases();
     const FTPFilenameEncoding encoding = encodings.at((data[0] >> 1) % encodings.size());
     const QByteArray output(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    if (CurlTrace::receivedData(output).size() > output.size())
+        std::abort();
     const QDateTime now(QDate(2024, 6, 1), QTime(12, 0));
     for (const QString& line : FTPListingParser::entryLines(output, isMLSD, encoding)) {
         const std::optional<FileItem> item = isMLSD ? FTPListingParser::parseMLSDLine(line, kFolder, now)

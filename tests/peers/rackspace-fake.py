@@ -26,7 +26,7 @@ Test controls on the main port (no token needed):
   POST /__expire                makes every token so far unknown
   POST /__put?container=c&name=n[&manifest=m]  stores the body as it is
                                 (a manifest naming m), unlogged
-  POST /__seed?container=c&prefix=p&count=n  n empty objects p00000000...
+  POST /__seed?container=c&prefix=p&count=n  n one-byte objects p00000000...
   GET  /__log                   every request: method, path, query, headers
   GET  /__elsewhere             the requests OTHER_PORT saw
   GET  /__stats                 {"identity": calls}
@@ -204,7 +204,7 @@ class Handler(BaseHTTPRequestHandler):
                 objects = state["containers"].setdefault(query["container"], {})
                 now = time.time()
                 for i in range(int(query["count"])):
-                    objects["%s%08d" % (query["prefix"], i)] = {"data": b"", "time": now, "manifest": None}
+                    objects["%s%08d" % (query["prefix"], i)] = {"data": b"x", "time": now, "manifest": None}
             elif path in ("/__log", "/__elsewhere", "/__stats"):
                 answer = {"/__log": state["log"], "/__elsewhere": state["elsewhere"],
                           "/__stats": {"identity": state["identity"]}}[path]

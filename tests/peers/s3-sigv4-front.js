@@ -6,6 +6,9 @@
 //
 //   node --openssl-legacy-provider s3-sigv4-front.js serve DATA_DIR KEY SECRET BUCKET...
 //       serves on 127.0.0.1, port 0, and prints "S3_PORT=<port>" once listening
+//       POST /__faults?prefix=P&status=S&count=N (unsigned) makes the next N
+//       requests whose decoded address holds P answer S (500 or 503) with
+//       S3's own error text; GET /__faults?prefix=P answers how many are left
 //   node s3-sigv4-front.js seed DATA_DIR BUCKET PREFIX COUNT
 //       writes COUNT small objects PREFIX00000... straight into the store
 const crypto = require('crypto');
@@ -242,6 +245,44 @@ FilesystemStore.prototype.copyObject = async function (srcBucket, srcKey, destBu
   return plainCopyObject.call(this, srcBucket, srcKey, destBucket, destKey, replacement);
 };
 
+const faultTexts = {
+  500: ['InternalError', 'We encountered an internal error. Please try again.'],
+  503: ['SlowDown', 'Please reduce your request rate.'],
+};
+
+// Faults by the prefix of the test that asked for them, so tests running at
+// once against this server never meet each other's.
+function faultSwitch(faults) {
+  return async (ctx, next) => {
+    const url = new URL(ctx.req.url, 'http://front');
+    if (url.pathname === '/__faults') {
+      const prefix = url.searchParams.get('prefix') || '';
+      if (ctx.method === 'POST') {
+        const status = Number(url.searchParams.get('status'));
+        if (!faultTexts[status] || !prefix) { ctx.status = 400; return; }
+        faults.set(prefix, { status, count: Number(url.searchParams.get('count')) });
+      }
+      ctx.status = 200;
+      ctx.body = String(faults.has(prefix) ? faults.get(prefix).count : 0);
+      return;
+    }
+    let address = ctx.req.url;
+    try { address = decodeURIComponent(address); } catch (error) { /* kept as sent */ }
+    for (const [prefix, fault] of faults) {
+      if (fault.count > 0 && address.includes(prefix)) {
+        fault.count -= 1;
+        const [code, message] = faultTexts[fault.status];
+        ctx.status = fault.status;
+        ctx.type = 'application/xml';
+        ctx.body = '<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>' + code + '</Code><Message>'
+          + message + '</Message></Error>';
+        return;
+      }
+    }
+    await next();
+  };
+}
+
 async function serve(directory, key, secret, buckets) {
   AWSAccount.DUMMY_ACCOUNT.revokeAccessKey('S3RVER');
   AWSAccount.DUMMY_ACCOUNT.createKeyPair(key, secret);
@@ -249,7 +290,9 @@ async function serve(directory, key, secret, buckets) {
     address: '127.0.0.1', port: 0, silent: true, directory,
     configureBuckets: buckets.map(name => ({ name })),
   });
+  const faults = new Map();
   server.middleware.unshift(async (ctx, next) => {
+    if (new URL(ctx.req.url, 'http://front').pathname === '/__faults') return faultSwitch(faults)(ctx, next);
     try {
       verify(ctx.req, { [key]: secret });
     } catch (error) {
@@ -262,7 +305,7 @@ async function serve(directory, key, secret, buckets) {
     // wrong source. Hand it the form decodeURI turns into the right key.
     const copySource = ctx.req.headers['x-amz-copy-source'];
     if (copySource !== undefined) ctx.req.headers['x-amz-copy-source'] = encodeURI(decode(copySource));
-    await next();
+    await faultSwitch(faults)(ctx, next);
   });
   // s3rver answers any error it did not expect with a bare 500 and, silent,
   // says nothing more: the log (kept by s3.sh stop) gets what it was.

@@ -130,6 +130,39 @@ QString S3Peer::logTail(int lines) const
     return QString::fromUtf8(all.mid(std::max<qsizetype>(0, all.size() - lines - 1)).join('\n'));
 }
 
+std::optional<QString> S3Peer::askFaults(const QString& method, const QString& query)
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-sf"), QStringLiteral("-X"), method,
+                endpoint() + QStringLiteral("/__faults?") + query});
+    if (!curl.waitForFinished(30000) || curl.exitCode() != 0) {
+        m_failure = QStringLiteral("The fault switch did not answer: ")
+            + QString::fromUtf8(curl.readAllStandardError());
+        return std::nullopt;
+    }
+    return QString::fromUtf8(curl.readAllStandardOutput());
+}
+
+bool S3Peer::fault(const QString& prefix, int status, int count)
+{
+    // Concatenated: the prefix's escapes such as "%2F" would read as arg() places.
+    const QString query = QStringLiteral("prefix=") + QString::fromLatin1(QUrl::toPercentEncoding(prefix))
+        + QStringLiteral("&status=") + QString::number(status) + QStringLiteral("&count=")
+        + QString::number(count);
+    return askFaults(QStringLiteral("POST"), query).has_value();
+}
+
+int S3Peer::faultsLeft(const QString& prefix)
+{
+    const std::optional<QString> left
+        = askFaults(QStringLiteral("GET"),
+                    QStringLiteral("prefix=") + QString::fromLatin1(QUrl::toPercentEncoding(prefix)));
+    bool ok = false;
+    const int count = left ? left->toInt(&ok) : -1;
+    return ok ? count : -1;
+}
+
 QString S3Peer::uniquePrefix(const QString& name)
 {
     return name + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(8) + QLatin1Char('/');

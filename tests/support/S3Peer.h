@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <optional>
+
 namespace test {
 
 // The private S3 server of tests/peers/s3.sh: s3rver behind the tests' own
@@ -36,6 +38,12 @@ public:
     // Puts count small objects prefix00000, prefix00001, ... straight into
     // the store; false with failure() set when that failed.
     bool seed(const QString& bucket, const QString& prefix, int count);
+    // Makes the next count requests whose address holds prefix answer
+    // status (500 or 503) with S3's error text; false with failure() set
+    // when the server did not take it.
+    bool fault(const QString& prefix, int status, int count);
+    // How many of those faults are still to come, -1 when unknown.
+    int faultsLeft(const QString& prefix);
     // A prefix no other test of this run uses, ending in "/".
     static QString uniquePrefix(const QString& name);
     // The last lines of the server's log.
@@ -44,6 +52,8 @@ public:
 private:
     S3Peer();
     void read(const QString& lines);
+    // The fault switch's answer to a request with that method and query.
+    std::optional<QString> askFaults(const QString& method, const QString& query);
 
     QTemporaryDir m_ownDir;
     QString m_dir;

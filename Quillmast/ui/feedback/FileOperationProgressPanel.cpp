@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
+#include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/Clock.h"
 #include "TessalCore/transfer/TransferThrottle.h"
@@ -86,10 +87,16 @@ void FileOperationProgressPanel::setupUi(FileOperationType operation)
     m_throttleLabel->setText(QStringLiteral("Throttle:"));
     m_throttlePopup = new QComboBox(this);
     for (const auto& option : ProgressMeter::throttleOptions())
-        m_throttlePopup->addItem(option.label);
-    // A cap that matches no option stays as it is; the menu shows its first item.
-    if (const auto index = ProgressMeter::throttleIndex(m_throttle->bytesPerSecond()))
+        m_throttlePopup->addItem(option.label, option.bytesPerSecond);
+    // A cap off the list is shown as one more item, as the Transfers page
+    // shows it, so the menu never claims "Unlimited" under a cap.
+    const qint64 cap = m_throttle->bytesPerSecond();
+    if (const auto index = ProgressMeter::throttleIndex(cap)) {
         m_throttlePopup->setCurrentIndex(*index);
+    } else {
+        m_throttlePopup->addItem(formatByteCount(cap) + QStringLiteral("/s"), cap);
+        m_throttlePopup->setCurrentIndex(m_throttlePopup->count() - 1);
+    }
     connect(m_throttlePopup, &QComboBox::activated, this, &FileOperationProgressPanel::throttleChanged);
     m_throttleLabel->setVisible(throttled);
     m_throttlePopup->setVisible(throttled);
@@ -254,7 +261,6 @@ void FileOperationProgressPanel::cancelButtonClicked()
 
 void FileOperationProgressPanel::throttleChanged(int index)
 {
-    const auto& options = ProgressMeter::throttleOptions();
-    if (index >= 0 && index < options.size())
-        m_throttle->setBytesPerSecond(options.at(index).bytesPerSecond);
+    if (index >= 0 && index < m_throttlePopup->count())
+        m_throttle->setBytesPerSecond(m_throttlePopup->itemData(index).toLongLong());
 }

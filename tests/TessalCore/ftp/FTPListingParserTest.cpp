@@ -134,8 +134,8 @@ TEST(FTPListLine, TimeOfDayColumn)
     EXPECT_FALSE(FTPListingParser::carriesTimeOfDay(QStringLiteral("-rw-r--r-- 1 0 0 1 Jan 10:00")));
 }
 
-// curl makes a line of each piece of a name that held a CR or LF: only the
-// fact form is an entry line.
+// In a listing whose lines end at LF, a name that held one leaves a piece
+// without facts: only the fact form is an entry line.
 TEST(FTPMLSDLine, EntryLinesHaveFactsBeforeTheName)
 {
     EXPECT_TRUE(FTPListingParser::isMLSDEntryLine(QStringLiteral("type=file;size=1; a b")));
@@ -185,5 +185,58 @@ INSTANTIATE_TEST_SUITE_P(Differences, FTPClockOffset,
                                            OffsetCase{-(3 * 3600 + 7 * 60 + 30), -(3 * 3600 + 15 * 60)},
                                            OffsetCase{14 * 3600, 14 * 3600}, OffsetCase{15 * 3600, 0},
                                            OffsetCase{-15 * 3600, 0}, OffsetCase{20, 0}));
+
+struct ListingLines
+{
+    const char* label;
+    bool isMLSD;
+    QByteArray listing;
+    QStringList lines;
+};
+
+class FTPListingLines : public ::testing::TestWithParam<ListingLines>
+{
+};
+
+TEST_P(FTPListingLines, RowsEndOnlyWhereTheServerEndsThem)
+{
+    EXPECT_EQ(FTPListingParser::entryLines(GetParam().listing, GetParam().isMLSD, FTPFilenameEncoding::utf8),
+              GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, FTPListingLines,
+    ::testing::Values(
+        ListingLines{"ForgedListRow",
+                     false,
+                     "-rw-r--r-- 1 0 0 3 Jan 01 2020 evil\n-rw-r--r-- 1 0 0 999 Jan 01 2020 forged.txt\r\n"
+                     "-rw-r--r-- 1 0 0 5 Jan 01 2020 plain\r\n",
+                     {QStringLiteral("-rw-r--r-- 1 0 0 5 Jan 01 2020 plain")}},
+        ListingLines{"CarriageReturnInside",
+                     false,
+                     "-rw-r--r-- 1 0 0 3 Jan 01 2020 car\rriage\r\n-rw-r--r-- 1 0 0 1 Jan 01 2020 car\r\n",
+                     {QStringLiteral("-rw-r--r-- 1 0 0 1 Jan 01 2020 car")}},
+        ListingLines{"TrailingCarriageReturn",
+                     true,
+                     "type=file;size=1; trail\r\r\ntype=file;size=2; trail\r\n",
+                     {QStringLiteral("type=file;size=2; trail")}},
+        ListingLines{"ForgedMLSDRow",
+                     true,
+                     "type=file;size=1; a\ntype=file;size=999; forged\r\ntype=dir; d\r\n",
+                     {QStringLiteral("type=dir; d")}},
+        ListingLines{"NoLastLineEnd",
+                     true,
+                     "type=file;size=1; a\r\ntype=file;size=2; b",
+                     {QStringLiteral("type=file;size=1; a"), QStringLiteral("type=file;size=2; b")}},
+        ListingLines{"LineFeedOnly",
+                     false,
+                     "-rw-r--r-- 1 0 0 3 Jan 01 2020 a\n\n-rw-r--r-- 1 0 0 3 Jan 01 2020 b\n",
+                     {QStringLiteral("-rw-r--r-- 1 0 0 3 Jan 01 2020 a"),
+                      QStringLiteral("-rw-r--r-- 1 0 0 3 Jan 01 2020 b")}},
+        ListingLines{"LineFeedOnlyMLSDCutName",
+                     true,
+                     "type=file; x\ny\ntype=file; z\n",
+                     {QStringLiteral("type=file; z")}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -584,6 +584,41 @@ TEST_F(FTPServerMlsdTest, NamesWithLineBreaksOrTabsAreNotListed)
               TessalError::invalidPath(remote(QStringLiteral("a\nb"))));
 }
 
+class FTPServerForgedRows : public FTPServerTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    FtpPeer& peer() const override
+    {
+        return GetParam() == std::string("vsftpd") ? FtpPeer::vsftpd() : FtpPeer::pyftpd();
+    }
+};
+
+// The servers end rows with CR LF: a name holding a lone CR or LF lists as
+// no row at all, never as the rows its tail is shaped like, and the
+// neighbours named like its pieces list once, with their own sizes.
+TEST_P(FTPServerForgedRows, ANameHoldingALineBreakListsNoRow)
+{
+    for (const char* name : {"evil\n-rw-r--r-- 1 0 0 999 Jan 01 2020 forgedlist.txt",
+                             "x\ntype=file;size=999;modify=20200101000000; forgedmlsd.txt", "car\rriage",
+                             "trail\r", "lf\n", "\rlead"})
+        peer().putFile(local(QString::fromUtf8(name)), "forged");
+    peer().putFile(local(QStringLiteral("car")), "1");
+    peer().putFile(local(QStringLiteral("trail")), "22");
+    peer().putFile(local(QStringLiteral("evil")), "333");
+    const auto provider = connected();
+    const QList<FileItem> items = drain(provider->ls(m_remote, true));
+    ASSERT_EQ(namesOf(items),
+              (QStringList{QStringLiteral("car"), QStringLiteral("evil"), QStringLiteral("trail")}));
+    EXPECT_EQ(named(items, QStringLiteral("car"))->size(), 1);
+    EXPECT_EQ(named(items, QStringLiteral("trail"))->size(), 2);
+    EXPECT_EQ(named(items, QStringLiteral("evil"))->size(), 3);
+    EXPECT_FALSE(provider->exists(remote(QStringLiteral("forgedlist.txt"))));
+    EXPECT_EQ(provider->stat(remote(QStringLiteral("trail"))).size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FTPServerForgedRows, ::testing::Values("vsftpd", "pyftpd"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // The address goes to curl in brackets, and the server is reached on ::1.
 TEST_F(FTPServerMlsdTest, ReachesAServerByItsIPv6Literal)
 {

@@ -32,7 +32,15 @@ printf '%s\0' "$@" > "$run/args"
 cat > "$run/input"
 for rule in $(ls "$dir/rules"); do
   if [[ " $* " == *"$(cat "$dir/rules/$rule/match")"* ]]; then
-    cat "$dir/rules/$rule/output"
+    output="$dir/rules/$rule/output"
+    if [[ " $* " == *" --trace - "* ]]; then
+      # The dump curl writes of what it received, as the listings come.
+      size=$(stat -c %s "$output")
+      printf '<= Recv data, %d bytes (0x%x)\n' "$size" "$size"
+      od -An -v -tx1 -w16 "$output" | awk '{ sub(/^ /, ""); printf "%04x: %s \n", (NR - 1) * 16, $0 }'
+    else
+      cat "$output"
+    fi
     exit "$(cat "$dir/rules/$rule/status")"
   fi
 done

@@ -2,6 +2,7 @@
 
 #include "TessalCore/rackspace/RackspaceIdentity.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -200,6 +201,35 @@ TEST_F(RackspaceListingFakeTest, SearchesNamesBelowTheFolderAsText)
     options.caseSensitive = true;
     EXPECT_EQ(provider().search(QStringLiteral("JPG"), QStringLiteral("/p/"), options).drain().size(), 1);
     EXPECT_EQ(provider().search(QStringLiteral("2021/"), QStringLiteral("/p/"), options).drain().size(), 1);
+}
+
+// A large object's manifest lists as zero bytes; its segments' size comes
+// from HEAD, while an empty object and a folder marker stay as listed.
+TEST_F(RackspaceListingFakeTest, ALargeObjectListsAndCopiesAtItsSegmentsSize)
+{
+    fake().put(QStringLiteral("files_segments"), QStringLiteral("big.bin/1/00000000"), "hello ");
+    fake().put(QStringLiteral("files_segments"), QStringLiteral("big.bin/1/00000001"), "world");
+    fake().put(QStringLiteral("files"), QStringLiteral("big.bin"), {},
+               QStringLiteral("files_segments/big.bin/1/"));
+    fake().put(QStringLiteral("files"), QStringLiteral("empty"), {});
+    fake().put(QStringLiteral("files"), QStringLiteral("folder/"), {});
+    QHash<QString, FileItem> listed;
+    for (const FileItem& item : provider().ls(QStringLiteral("/"), true).drain())
+        listed.insert(item.name(), item);
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(listed.value(QStringLiteral("big.bin")).size(), 11);
+    EXPECT_EQ(listed.value(QStringLiteral("empty")).size(), 0);
+    EXPECT_TRUE(listed.value(QStringLiteral("folder")).isDirectory());
+
+    const QString local = m_dir(QStringLiteral("big.bin"));
+    double done = 0;
+    FileTransferRequest request;
+    request.progress = [&done](double fraction) { done = fraction; };
+    provider().downloadToLocal(QStringLiteral("/big.bin"), local, request);
+    QFile copy(local);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "hello world");
+    EXPECT_EQ(done, 1.0);
 }
 
 TEST_F(RackspaceListingFakeTest, ReadsFollowARedirectWithoutTheToken)

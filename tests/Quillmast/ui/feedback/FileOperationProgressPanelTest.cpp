@@ -118,7 +118,7 @@ TEST_P(ProgressPanelCapTest, theCapStartsAsGivenOrAsTheLocalLimit)
 INSTANTIATE_TEST_SUITE_P(Caps, ProgressPanelCapTest,
                          ::testing::Values(CapCase{"given", 10485760, 1048576, 10485760, 3},
                                            CapCase{"matchingNoOption", 3 * 1048576, std::nullopt, 3 * 1048576,
-                                                   0},
+                                                   7},
                                            CapCase{"fromSettings", std::nullopt, 5242880, 5242880, 2},
                                            CapCase{"none", std::nullopt, std::nullopt, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -132,6 +132,22 @@ TEST_F(ProgressPanelTest, choosingACapChangesTheRunningTransfersThrottle)
     EXPECT_EQ(transfers->bytesPerSecond(), 262144000);
     shown->throttlePopup()->activated(0);
     EXPECT_EQ(transfers->bytesPerSecond(), 0);
+}
+
+// A cap off the list is added and selected, and chosen again after another
+// cap it comes back.
+TEST_F(ProgressPanelTest, aCapOffTheListIsAddedAndSelected)
+{
+    std::unique_ptr<FileOperationProgressPanel> shown(panel(FileOperationType::copy, 2000000));
+    QComboBox* popup = shown->throttlePopup();
+    ASSERT_EQ(popup->count(), 8);
+    EXPECT_EQ(popup->currentIndex(), 7);
+    EXPECT_EQ(popup->currentText(), QStringLiteral("2 MB/s"));
+    const std::shared_ptr<TransferThrottle> transfers = shown->throttle();
+    popup->activated(0);
+    EXPECT_EQ(transfers->bytesPerSecond(), 0);
+    popup->activated(7);
+    EXPECT_EQ(transfers->bytesPerSecond(), 2000000);
 }
 
 // The owner's side as a copy wires it: the registry's handlers reach the
