@@ -4,7 +4,8 @@
 # TerminalEmulator at 120 x 40, timed inside quillmast-terminal-throughput
 # from the start to the child's end with all output parsed), once under a
 # detached tmux on a private socket at 120 x 40 with only
-# `set -g history-limit 10000` as its config, ended by `tmux wait-for`. Both
+# `set -g history-limit 10000` as its config, ended by a file its command
+# leaves. Both
 # keep a screen and scrollback and draw nothing. Prints one line:
 # "terminal_throughput_ratio R", our median time over tmux's. Builds
 # nothing: expects quillmast-terminal-throughput in $BUILD_DIR/bin.
@@ -24,10 +25,13 @@ work="$(mktemp -d)"
 trap 'tmux -L "qm-bench-$$" kill-server 2>/dev/null || true; rm -rf -- "$work"' EXIT
 printf 'set -g history-limit 10000\n' > "$work/tmux.conf"
 
+# The session's command marks its end with a file: a `wait-for -S` sent
+# before the waiter is listening is lost, and a small file is cat'ed sooner.
 tmux_run() {
+  rm -f -- "$work/done"
   tmux -L "qm-bench-$$" -f "$work/tmux.conf" new-session -d -x 120 -y 40 \
-    "cat -- '$file'; tmux -L 'qm-bench-$$' wait-for -S qm-done"
-  tmux -L "qm-bench-$$" wait-for qm-done
+    "cat -- '$file'; touch '$work/done'"
+  until [[ -e $work/done ]]; do sleep 0.001; done
   tmux -L "qm-bench-$$" kill-server 2>/dev/null || true
 }
 

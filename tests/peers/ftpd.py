@@ -72,7 +72,10 @@ def start(folder):
             serve(root, env_file)
         finally:
             os._exit(0)
-    for _ in range(1000):
+    # A minute: a machine busy with a whole suite starting at once can take
+    # many seconds to start Python and load the TLS modules.
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
         if os.path.exists(env_file):
             with open(env_file) as env:
                 sys.stdout.write(env.read())

@@ -8,12 +8,12 @@
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/menu/MainMenu.h"
+#include "Quillmast/ui/pane/FileTableView.h"
+#include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/tools/BatchRenamePanel.h"
 #include "Quillmast/ui/tools/DiskUsageAnalyzerPanel.h"
 #include "Quillmast/ui/tools/ProcessViewerPanel.h"
-#include "Quillmast/ui/pane/PaneViewController.h"
-#include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
 #include "TessalCore/core/PathCodec.h"
@@ -38,6 +38,18 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The row with a cell that reads text exactly, or -1.
+int rowShowing(const QTableWidget& table, const QString& text)
+{
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int column = 0; column < table.columnCount(); ++column) {
+            if (const QTableWidgetItem* cell = table.item(row, column); cell && cell->text() == text)
+                return row;
+        }
+    }
+    return -1;
+}
 
 // A new empty file of that name, its bytes as they stand.
 FileItem itemNamed(const QString& folder, const QByteArray& name)
@@ -122,13 +134,32 @@ TEST_F(ToolWindowsTest, BatchRenamePreviewsEachModeAndEnablesRenameOnlyForDistin
     };
     const QList<Case> cases{
         {0, [](BatchRenamePanel&) {}, {"a.txt", "b.txt", "c"}, false},
-        {0, [](BatchRenamePanel& p) { edit(p.findField(), "a"); edit(p.replaceField(), "A"); }, {"A.txt", "b.txt", "c"}, true},
-        {1, [](BatchRenamePanel& p) { edit(p.prefixField(), "x_"); edit(p.suffixField(), "_old"); },
-         {"x_a_old.txt", "x_b_old.txt", "x_c_old"}, true},
+        {0,
+         [](BatchRenamePanel& p) {
+             edit(p.findField(), "a");
+             edit(p.replaceField(), "A");
+         },
+         {"A.txt", "b.txt", "c"},
+         true},
+        {1,
+         [](BatchRenamePanel& p) {
+             edit(p.prefixField(), "x_");
+             edit(p.suffixField(), "_old");
+         },
+         {"x_a_old.txt", "x_b_old.txt", "x_c_old"},
+         true},
         {2, [](BatchRenamePanel&) {}, {"01_a.txt", "02_b.txt", "03_c"}, true},
-        {2, [](BatchRenamePanel& p) { choose(p.numberPositionPopup(), 1); }, {"a_01.txt", "b_02.txt", "c_03"}, true},
-        {2, [](BatchRenamePanel& p) { choose(p.numberPositionPopup(), 2); edit(p.startNumberField(), "-1"); },
-         {"-1.txt", "00.txt", "01"}, true},
+        {2,
+         [](BatchRenamePanel& p) { choose(p.numberPositionPopup(), 1); },
+         {"a_01.txt", "b_02.txt", "c_03"},
+         true},
+        {2,
+         [](BatchRenamePanel& p) {
+             choose(p.numberPositionPopup(), 2);
+             edit(p.startNumberField(), "-1");
+         },
+         {"-1.txt", "00.txt", "01"},
+         true},
         {3, [](BatchRenamePanel& p) { choose(p.casePopup(), 1); }, {"A.txt", "B.txt", "C"}, true},
         {3, [](BatchRenamePanel& p) { choose(p.casePopup(), 0); }, {"a.txt", "b.txt", "c"}, false},
     };
@@ -198,7 +229,8 @@ TEST_F(ToolWindowsTest, BatchRenameOpensFromItsKeyAndCommandAndRenamesInThePane)
     choose(panel->modePopup(), 1);
     edit(panel->prefixField(), "new-");
     panel->renameButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf(pane, "new-a.txt") >= 0 && rowOf(pane, "new-b.txt") >= 0; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return rowOf(pane, "new-a.txt") >= 0 && rowOf(pane, "new-b.txt") >= 0; }));
     EXPECT_TRUE(QFileInfo::exists(m_home.path() + "/new-a.txt"));
 }
 
@@ -237,12 +269,15 @@ TEST_F(ToolWindowsTest, TheProcessViewerOpensFromToolsFiltersSortsAndIsReusedAft
     EXPECT_EQ(viewer->table()->horizontalHeader()->sortIndicatorSection(), 3);
 
     ASSERT_TRUE(QTest::qWaitFor([viewer] { return viewer->table()->rowCount() > 0; }, 10000));
+    // The filter also keeps processes whose pid merely holds this one's digits.
+    const int ours = rowShowing(*viewer->table(), pid);
+    ASSERT_GE(ours, 0);
     m_prompter.expect(QString(), AlertAnswer::button(0));
-    viewer->showDetails(0);
+    viewer->showDetails(ours);
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_prompter.isDone(); }));
     EXPECT_TRUE(m_prompter.asked().last().informativeText.startsWith("PID: " + pid + "\nUser: "));
 
-    viewer->table()->selectRow(0);
+    viewer->table()->selectRow(ours);
     EXPECT_TRUE(viewer->forceQuitButton()->isEnabled());
     m_prompter.expect(QString(), AlertAnswer::button(1));
     viewer->forceQuitClicked();
@@ -266,7 +301,8 @@ TEST_F(ToolWindowsTest, TheDiskUsageAnalyzerMeasuresTheActiveFolderAndDrillsDown
     ASSERT_NE(analyzer, nullptr);
     EXPECT_EQ(analyzer->currentPath(), home);
     EXPECT_EQ(analyzer->windowTitle(), DiskUsageListing::title(home));
-    ASSERT_TRUE(QTest::qWaitFor([analyzer] { return !analyzer->isScanning() && analyzer->table()->rowCount() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [analyzer] { return !analyzer->isScanning() && analyzer->table()->rowCount() > 0; }, 10000));
     EXPECT_EQ(analyzer->table()->item(0, 1)->text(), "big.bin");
     EXPECT_EQ(analyzer->volumePopup()->currentText(), "Home Folder");
     EXPECT_TRUE(analyzer->statusLabel()->text().endsWith(" total"));
@@ -289,7 +325,8 @@ TEST_F(ToolWindowsTest, TheDiskUsageAnalyzerMeasuresTheActiveFolderAndDrillsDown
     analyzer->tableDoubleClicked(subRow);
     EXPECT_EQ(analyzer->currentPath(), home + "/sub");
     EXPECT_EQ(analyzer->windowTitle(), "Disk Usage - sub");
-    ASSERT_TRUE(QTest::qWaitFor([analyzer] { return !analyzer->isScanning() && analyzer->table()->rowCount() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [analyzer] { return !analyzer->isScanning() && analyzer->table()->rowCount() == 1; }, 10000));
     analyzer->table()->selectRow(0);
     analyzer->openInPaneClicked();
     PaneManager& pane = window->dualPaneController().activePaneManager();
@@ -333,7 +370,8 @@ TEST_F(ToolWindowsTest, ShowInPaneFromAServerPaneSwitchesItToTheLocalFolder)
     ASSERT_NE(analyzer, nullptr);
     // A server's path means nothing on this disk: the analyzer opens at home.
     EXPECT_EQ(analyzer->currentPath(), AppPaths::homeDir());
-    ASSERT_TRUE(QTest::qWaitFor([analyzer] { return !analyzer->isScanning() && analyzer->table()->rowCount() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [analyzer] { return !analyzer->isScanning() && analyzer->table()->rowCount() > 0; }, 10000));
     int subRow = -1;
     for (int row = 0; row < analyzer->table()->rowCount(); ++row) {
         if (analyzer->table()->item(row, 1)->text() == "sub")
@@ -342,7 +380,8 @@ TEST_F(ToolWindowsTest, ShowInPaneFromAServerPaneSwitchesItToTheLocalFolder)
     ASSERT_GE(subRow, 0);
     analyzer->table()->selectRow(subRow);
     analyzer->openInPaneClicked();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.isLocalProvider() && pane.currentPath() == m_home.path() + "/sub"; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return pane.isLocalProvider() && pane.currentPath() == m_home.path() + "/sub"; }));
     analyzer->close();
 }
 
