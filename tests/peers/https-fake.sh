@@ -33,8 +33,10 @@ start() {
   rm -f "$dir/ports"
   nohup "$python" "$peers/$fake" "$dir/server.pem" "$dir/server.key" \
     > "$dir/ports" 2> "$dir/server.log" < /dev/null &
-  local pid=$! i
-  for ((i = 0; i < 300; i++)); do
+  local pid=$!
+  # A minute by the clock: a whole suite starting at once slows Python's start.
+  local deadline=$((SECONDS + 60))
+  while ((SECONDS < deadline)); do
     grep -q '^PORT=' "$dir/ports" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || { cat "$dir/server.log" >&2; exit 1; }
     sleep 0.05

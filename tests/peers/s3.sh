@@ -40,8 +40,10 @@ start() {
   NODE_PATH="$modules/node_modules" nohup node --openssl-legacy-provider "$peers/s3-sigv4-front.js" \
     serve "$dir/data" "$key" "$secret" "${buckets[@]}" > "$dir/port" 2> "$dir/server.log" < /dev/null &
   local pid=$!
-  local i
-  for ((i = 0; i < 300; i++)); do
+  # Two minutes by the clock: when a whole suite starts at once, many node
+  # processes load s3rver together and each can take half a minute or more.
+  local deadline=$((SECONDS + 120))
+  while ((SECONDS < deadline)); do
     grep -q '^S3_PORT=' "$dir/port" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || { cat "$dir/server.log" >&2; exit 1; }
     sleep 0.1
