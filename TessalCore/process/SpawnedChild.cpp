@@ -240,8 +240,15 @@ public:
         // whether the tool started.
         int firstClosed = STDERR_FILENO + 1;
         if (lifeline >= 0) {
-            posix_spawn_file_actions_adddup2(&m_actions, lifeline, firstClosed++);
-            posix_spawn_file_actions_adddup2(&m_actions, startReport, firstClosed++);
+            // The lifeline lies above 4; the report, where it is 3 itself,
+            // must be moved before the lifeline takes 3.
+            const int lifelineTarget = firstClosed++;
+            const int reportTarget = firstClosed++;
+            if (startReport == lifelineTarget)
+                posix_spawn_file_actions_adddup2(&m_actions, startReport, reportTarget);
+            posix_spawn_file_actions_adddup2(&m_actions, lifeline, lifelineTarget);
+            if (startReport != lifelineTarget)
+                posix_spawn_file_actions_adddup2(&m_actions, startReport, reportTarget);
         }
         // Descriptors that other threads opened without O_CLOEXEC stay ours.
         posix_spawn_file_actions_addclosefrom_np(&m_actions, firstClosed);
