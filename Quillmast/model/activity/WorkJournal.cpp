@@ -1,8 +1,9 @@
 #include "Quillmast/model/activity/WorkJournal.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "TessalCore/core/PathCodec.h"
+#include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/CoalescingFileWriter.h"
 
@@ -10,7 +11,6 @@
 #include <QLoggingCategory>
 
 #include <climits>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,19 +21,19 @@ Q_LOGGING_CATEGORY(lcJournal, "quillmast.journal")
 // Far above what a journal of running work holds; a larger file is not ours.
 constexpr qint64 kLargestJournal = 4 * 1024 * 1024;
 
-std::optional<QByteArray> readRegularFile(const QString& path)
+// A missing, unreadable, special or oversized file reads as no journal.
+std::optional<QByteArray> readJournal(const QString& path)
 {
-    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info;
-    QFile file;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestJournal
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    try {
+        struct stat info;
+        const FileDescriptor fd = RegularFileReader::open(path, info);
+        QFile file;
+        if (info.st_size > kLargestJournal || !file.open(fd.get(), QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.read(kLargestJournal);
+    } catch (const TessalError&) {
         return std::nullopt;
     }
-    return file.read(kLargestJournal);
 }
 
 QByteArray executableOf(qint64 pid)
@@ -68,7 +68,7 @@ WorkJournal::~WorkJournal() = default;
 
 void WorkJournal::load()
 {
-    const std::optional<QByteArray> data = readRegularFile(m_filePath);
+    const std::optional<QByteArray> data = readJournal(m_filePath);
     if (!data)
         return;
     if (std::optional<QList<WorkRecord>> records = WorkRecord::decode(*data))
