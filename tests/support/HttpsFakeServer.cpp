@@ -43,6 +43,10 @@ HttpsFakeServer::HttpsFakeServer(const QString& fake)
     m_client = std::make_unique<HttpClient>(configuration);
     m_port = valueOf(output, QStringLiteral("FAKE_PORT")).toInt();
     m_otherPort = valueOf(output, QStringLiteral("FAKE_OTHER_PORT")).toInt();
+    // A fake without a port would leave its sessions without a provider and
+    // the tests dereferencing nothing: it counts as not started.
+    if (m_port <= 0)
+        m_failure = QStringLiteral("tests/peers/") + fake + QStringLiteral(" gave no port:\n") + output;
 }
 
 HttpsFakeServer::~HttpsFakeServer()
