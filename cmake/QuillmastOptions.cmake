@@ -14,6 +14,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(quillmast_options INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
+# lld links the test programs four to five times faster than the default
+# linker, which the two-core build waits for at its end.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QM_HAVE_LLD)
+if(QM_HAVE_LLD)
+  target_link_options(quillmast_options INTERFACE -fuse-ld=lld)
+endif()
+
 # Test code, fixtures, fuzz replays and bench tools run without debug
 # information, and writing it was a good part of their build; the libraries
 # keep theirs. Each folder of them calls quillmast_test_debug_info() first.

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential clang cmake ninja-build ccache pkg-config
+  build-essential clang lld cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
   # thumbnails of TIFF, WebP and icns pictures (Qt reads JPEG, PNG, GIF, ICO itself)
   qt6-image-formats-plugins
