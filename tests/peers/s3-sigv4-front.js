@@ -14,7 +14,8 @@
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
-const { Readable } = require('stream');
+const { Readable, Transform } = require('stream');
+const { pipeline } = require('stream/promises');
 const S3rver = require('s3rver');
 const AWSAccount = require('s3rver/lib/models/account');
 const FilesystemStore = require('s3rver/lib/stores/filesystem');
@@ -218,10 +219,52 @@ FilesystemStore.prototype.getObject = async function (bucket, key, options) {
   return object;
 };
 
-const plainPutObject = FilesystemStore.prototype.putObject;
+// s3rver answers a PUT of an object or a part once its hash has seen the
+// last byte, while the file may still be waiting for it: a GET straight
+// after read a short, empty or missing object, more often the busier the
+// machine. These answer only once the file is whole, and an object appears
+// under its name whole, by a rename, as S3's own do.
+async function writeHashed(content, file) {
+  const md5 = crypto.createHash('md5');
+  if (Buffer.isBuffer(content)) {
+    await fs.promises.writeFile(file, content);
+    return [content.length, md5.update(content).digest('hex')];
+  }
+  let size = 0;
+  const hashing = new Transform({
+    transform(chunk, encoding, callback) {
+      md5.update(chunk);
+      size += chunk.length;
+      callback(null, chunk);
+    },
+  });
+  await pipeline(content, hashing, fs.createWriteStream(file));
+  return [size, md5.digest('hex')];
+}
+
 FilesystemStore.prototype.putObject = async function (object) {
   forgetComposed(this, object.bucket, object.key);
-  return plainPutObject.call(this, object);
+  const objectPath = this.getResourcePath(object.bucket, object.key, 'object');
+  await fs.promises.mkdir(path.dirname(objectPath), { recursive: true });
+  const writing = objectPath + '.writing-' + crypto.randomBytes(6).toString('hex');
+  let size, md5;
+  try {
+    [size, md5] = await writeHashed(object.content, writing);
+    await fs.promises.rename(writing, objectPath);
+  } catch (error) {
+    await fs.promises.rm(writing, { force: true });
+    throw error;
+  }
+  await this.putMetadata(object.bucket, object.key, object.metadata, md5);
+  return { size, md5 };
+};
+
+FilesystemStore.prototype.putPart = async function (bucket, uploadId, partNumber, content) {
+  const partPath = path.join(this.getResourcePath(bucket, undefined, 'uploads'), uploadId, String(partNumber));
+  await fs.promises.mkdir(path.dirname(partPath), { recursive: true });
+  const [size, md5] = await writeHashed(content, partPath);
+  await fs.promises.writeFile(partPath + '.md5', md5);
+  return { size, md5 };
 };
 
 // After unlinking an object s3rver removes the folders it leaves empty, and
