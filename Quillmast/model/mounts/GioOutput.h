@@ -19,4 +19,11 @@ public:
     static std::optional<QString> localPath(const QByteArray& infoOutput);
     // Whether `gio mount` failed because the location is mounted already.
     static bool saysAlreadyMounted(const QByteArray& errorOutput);
+    // Whether `gio mount -u` failed because nothing is mounted there.
+    static bool saysNotMounted(const QByteArray& errorOutput);
+    // The line that says why gio failed on address: the first one that is
+    // not GLib's own warning or message, without "gio: " and the location
+    // gio names in front; "Unknown error" for text that is not UTF-8 or
+    // holds no such line.
+    static QString failureLine(const QByteArray& errorOutput, const QString& address);
 };
