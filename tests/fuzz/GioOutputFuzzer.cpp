@@ -69,8 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     GioOutput::saysAlreadyMounted(bytes);
     GioOutput::saysNotMounted(bytes);
-    const QString failure = GioOutput::failureLine(bytes, QStringLiteral("smb://u@h/s"));
-    if (failure.isEmpty() || failure.contains(QLatin1Char('\n')) || failure != failure.trimmed())
+    GioOutput::askedForLoginAgain(bytes);
+    const std::optional<QString> failure = GioOutput::failureLine(bytes, QStringLiteral("smb://u@h/s"));
+    if (failure
+        && (failure->isEmpty() || failure->contains(QLatin1Char('\n')) || *failure != failure->trimmed()))
         std::abort();
 
     GioPromptAnswerer answerer({{QStringLiteral("User"), QStringLiteral("u")}});

@@ -24,8 +24,8 @@ bool isLabel(const QByteArray& text)
 // ..." or "** Message: ...", rather than gio's own failure.
 bool isGLibDiagnostic(const QString& line)
 {
-    static const QRegularExpression kPattern(
-        QStringLiteral("^\\(\\S+:\\d+\\): |^\\*\\* |^[\\w-]+-(WARNING|CRITICAL|DEBUG|INFO|Message) \\*\\*"));
+    static const QRegularExpression kPattern(QStringLiteral(
+        "^\\([^()]+:\\d+\\): |^\\*\\* |^[\\w-]+-(WARNING|CRITICAL|DEBUG|INFO|Message) \\*\\*"));
     return kPattern.match(line).hasMatch();
 }
 
@@ -88,11 +88,16 @@ bool GioOutput::saysNotMounted(const QByteArray& errorOutput)
     return errorOutput.contains("not mounted");
 }
 
-QString GioOutput::failureLine(const QByteArray& errorOutput, const QString& address)
+bool GioOutput::askedForLoginAgain(const QByteArray& output)
+{
+    return output.count("Authentication Required") > 1 || output.count("Password: ") > 1;
+}
+
+std::optional<QString> GioOutput::failureLine(const QByteArray& errorOutput, const QString& address)
 {
     const std::optional<QString> text = decodeStrictUtf8(errorOutput);
     if (!text)
-        return QStringLiteral("Unknown error");
+        return std::nullopt;
     for (const QString& raw : text->split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || isGLibDiagnostic(line))
@@ -101,5 +106,5 @@ QString GioOutput::failureLine(const QByteArray& errorOutput, const QString& add
         if (!reason.isEmpty())
             return reason;
     }
-    return QStringLiteral("Unknown error");
+    return std::nullopt;
 }

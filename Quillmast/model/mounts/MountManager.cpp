@@ -40,6 +40,17 @@ ProcessRequest gioRequest(const QString& gio, QStringList arguments, std::chrono
     return request;
 }
 
+// Why gio failed on address in one line. Given up at a login asked again,
+// gio says nothing of its own: the login was refused.
+QString failureReason(const ProcessResult& result, const QString& address)
+{
+    if (const std::optional<QString> line = GioOutput::failureLine(result.standardError, address))
+        return *line;
+    if (GioOutput::askedForLoginAgain(result.standardOutput))
+        return QStringLiteral("the server refused the user name or password");
+    return QStringLiteral("Unknown error");
+}
+
 QString runFailure(const TessalError& error)
 {
     if (error.kind() == TessalError::Kind::timeout)
@@ -202,7 +213,7 @@ QString MountManager::mountThroughGio(const GioMount& mount)
         const QString details = QString::fromUtf8(result.standardError).trimmed();
         if (!mount.logName.isEmpty())
             log(QStringLiteral("gio mount failed for ") + mount.logName + QStringLiteral(": ") + details);
-        throw MountError::mountFailed(GioOutput::failureLine(result.standardError, mount.address), details);
+        throw MountError::mountFailed(failureReason(result, mount.address), details);
     }
     const std::optional<QString> path = localPathOf(mount.address);
     if (!path) {
@@ -275,7 +286,7 @@ void MountManager::unmount(const QString& mountPoint)
             throw MountError::unmountFailed(runFailure(error));
         }
         if (!result.succeeded() && !GioOutput::saysNotMounted(result.standardError))
-            throw MountError::unmountFailed(GioOutput::failureLine(result.standardError, info->address),
+            throw MountError::unmountFailed(failureReason(result, info->address),
                                             QString::fromUtf8(result.standardError).trimmed());
         m_record->remove(info->address);
     }

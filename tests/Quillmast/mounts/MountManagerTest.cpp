@@ -395,6 +395,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Mount failed: Permission denied"},
         FailureCase{"WithoutPrefix", "Error mounting location: Volume is busy\n",
                     "Mount failed: Error mounting location: Volume is busy"},
+        FailureCase{"OnlyARemoteVolumeMonitorsWarning",
+                    "\n(gio mount:26158): GVFS-RemoteVolumeMonitor-WARNING **: 19:04:50.913: remote volume "
+                    "monitor with dbus name org.gtk.vfs.UDisks2VolumeMonitor is not supported\n",
+                    "Mount failed: Unknown error"},
         FailureCase{"OnlyWarnings", "(gio:7): GLib-WARNING **: 10:00:00.000: x\n",
                     "Mount failed: Unknown error"},
         FailureCase{"Empty", "", "Mount failed: Unknown error"},
