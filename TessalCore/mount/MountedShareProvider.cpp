@@ -88,6 +88,11 @@ std::optional<QString> MountedShareProvider::mountPoint() const
 
 std::optional<QString> MountedShareProvider::resolvedLocalPath(const QString& path) const
 {
+    // GVfs mounts a read-only connection writable: a local path would let
+    // every local road (copies, renames, an opened file's editor) write past
+    // the refusal, so such a share is reached through this provider alone.
+    if (refusesChanges())
+        return std::nullopt;
     const std::optional<QString> point = mountPoint();
     if (!point)
         return std::nullopt;

@@ -24,8 +24,8 @@ public:
 
     // The mounted folder with its links resolved; nothing while disconnected.
     std::optional<QString> mountPoint() const;
-    // The local path of path; nothing while disconnected or for a path that
-    // would leave the mount.
+    // The local path of path; nothing while disconnected, for a path that
+    // would leave the mount, or on a share that refuses changes.
     std::optional<QString> resolvedLocalPath(const QString& path) const override;
     ProviderCapabilities capabilities() const override;
 

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the readers of what gio and the kernel write
 // about mounted shares: the prompt at the end of `gio mount`'s output (fed
 // in two pieces split where the first byte says), the local path of
-// `gio info`, the already-mounted answer, and the SMB mounts of a mount
-// table. A label is one word of letters; a path is absolute without NUL;
+// `gio info`, the already-mounted and not-mounted answers, the line of a
+// failure, and the SMB mounts of a mount table. A label is one word of
+// letters; a path is absolute without NUL; a failure is one non-empty line;
 // an adopted mount point is one the table lists.
 
 #include "Quillmast/model/mounts/GioOutput.h"
@@ -34,21 +35,25 @@ bool isWord(const QString& label)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    writeFuzzSeeds({QByteArrayLiteral("\x10"
-                                      "Authentication Required\nEnter user and password for share\n"
-                                      "User [root]: "),
-                    QByteArrayLiteral("\x03"
-                                      "Domain [WORKGROUP]: Password: "),
-                    QByteArrayLiteral("\x00"
-                                      "display name: share on 127.0.0.1\nname: /\ntype: directory\n"
-                                      "uri: smb://127.0.0.1/share/\n"
-                                      "local path: /run/user/0/gvfs/smb-share:server=127.0.0.1,share=share\n"
-                                      "attributes:\n  standard::type: 2\n"),
-                    QByteArrayLiteral("\x05"
-                                      "gio: smb://u@h/s: Location is already mounted\n"),
-                    QByteArrayLiteral("\x01"
-                                      "36 22 0:50 / /mnt/share rw - cifs //FileServer/Data rw,vers=3.0\n"
-                                      "38 22 0:52 / /mnt/l\\040x rw - smb3 //h/s rw\n")});
+    writeFuzzSeeds(
+        {QByteArrayLiteral("\x10"
+                           "Authentication Required\nEnter user and password for share\n"
+                           "User [root]: "),
+         QByteArrayLiteral("\x03"
+                           "Domain [WORKGROUP]: Password: "),
+         QByteArrayLiteral("\x00"
+                           "display name: share on 127.0.0.1\nname: /\ntype: directory\n"
+                           "uri: smb://127.0.0.1/share/\n"
+                           "local path: /run/user/0/gvfs/smb-share:server=127.0.0.1,share=share\n"
+                           "attributes:\n  standard::type: 2\n"),
+         QByteArrayLiteral("\x05"
+                           "gio: smb://u@h/s: Location is already mounted\n"),
+         QByteArrayLiteral("\x01"
+                           "36 22 0:50 / /mnt/share rw - cifs //FileServer/Data rw,vers=3.0\n"
+                           "38 22 0:52 / /mnt/l\\040x rw - smb3 //h/s rw\n"),
+         QByteArrayLiteral("\x00"
+                           "(gio:4242): GLib-GIO-WARNING **: 12:00:00.123: x\n"
+                           "gio: smb://u@h/s/: Failed to mount Windows share: Permission denied\n")});
     return 0;
 }
 
@@ -63,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         path && (!path->startsWith(QLatin1Char('/')) || path->contains(QChar(0))))
         std::abort();
     GioOutput::saysAlreadyMounted(bytes);
+    GioOutput::saysNotMounted(bytes);
+    GioOutput::askedForLoginAgain(bytes);
+    const std::optional<QString> failure = GioOutput::failureLine(bytes, QStringLiteral("smb://u@h/s"));
+    if (failure
+        && (failure->isEmpty() || failure->contains(QLatin1Char('\n')) || *failure != failure->trimmed()))
+        std::abort();
 
     GioPromptAnswerer answerer({{QStringLiteral("User"), QStringLiteral("u")}});
     const qsizetype split = qMin(qsizetype(data[0]), bytes.size());

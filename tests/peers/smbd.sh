@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A private Samba on 127.0.0.1 for the mounted-share tests: one share,
-# "share", writable by one user, on a free port, with every folder Samba
+# A private Samba on 127.0.0.1 for the mounted-share tests: two shares,
+# "share" and "outside" (for a mount made outside the application),
+# writable by one user, on a free port, with every folder Samba
 # keeps (passdb, locks, state, caches, pid, log) inside DIR. No NetBIOS, no
 # broadcasts, only the loopback interface. Needs root (smbd changes to the
 # user it serves).
@@ -22,9 +23,9 @@ start() {
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   stop "$dir"
-  rm -rf "$dir/share" "$dir/private" "$dir/lock" "$dir/state" "$dir/cache" "$dir/pid" "$dir/ncalrpc" \
+  rm -rf "$dir/share" "$dir/outside" "$dir/private" "$dir/lock" "$dir/state" "$dir/cache" "$dir/pid" "$dir/ncalrpc" \
     "$dir/peer.env" "$dir"/log.*
-  mkdir -p "$dir/share" "$dir/private" "$dir/lock" "$dir/state" "$dir/cache" "$dir/pid" "$dir/ncalrpc"
+  mkdir -p "$dir/share" "$dir/outside" "$dir/private" "$dir/lock" "$dir/state" "$dir/cache" "$dir/pid" "$dir/ncalrpc"
   chmod 700 "$dir/private"
   local user port attempt
   user=$(id -un)
@@ -51,6 +52,10 @@ start() {
   disable spoolss = yes
 [share]
   path = $dir/share
+  read only = no
+  guest ok = no
+[outside]
+  path = $dir/outside
   read only = no
   guest ok = no
 CONF
@@ -80,7 +85,10 @@ CONF
 # Whether PID is still the server started in DIR.
 serves() {
   local pid=$1 dir=$2
-  tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -qF "$dir/smb.conf"
+  # Read whole first: grep -q leaving a pipe early fails it under pipefail.
+  local line
+  line=$(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null) || true
+  [[ $line == *"$dir/smb.conf"* ]]
 }
 
 stop() {

@@ -7,8 +7,8 @@
 
 namespace test {
 
-// A private Samba on 127.0.0.1 (tests/peers/smbd.sh) serving one writable
-// share, started in its own temp folder for the object's life. The kernel
+// A private Samba on 127.0.0.1 (tests/peers/smbd.sh) serving two writable
+// shares, started in its own temp folder for the object's life. The kernel
 // here has no cifs: the share is mounted through FUSE with rclone, either
 // directly (mount()) or by a stand-in for gio (writeFakeGio()). A test whose
 // server did not start ends with QM_PEER_DID_NOT_START(failure()).
@@ -25,6 +25,9 @@ public:
 
     static QString host() { return QStringLiteral("127.0.0.1"); }
     static QString share() { return QStringLiteral("share"); }
+    // A second share, for a mount someone else made.
+    static QString outsideShare() { return QStringLiteral("outside"); }
+    int port() const { return m_port; }
     static QString password() { return QStringLiteral("S3cret pass"); }
     const QString& user() const { return m_user; }
 

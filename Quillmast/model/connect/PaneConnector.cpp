@@ -11,12 +11,12 @@
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/runtime/IoPool.h"
-#include "TessalCore/s3/S3Provider.h"
 #include "TessalCore/sftp/SFTPProvider.h"
 #include "TessalCore/sftp/SSHConfig.h"
 
@@ -342,11 +342,11 @@ QCoro::Task<> PaneConnector::connectNew(ProviderRef provider, ServerAddress addr
 
 bool PaneConnector::canDisconnect() const
 {
-    // The servers a pane connects to by itself, by the kind each provider
-    // names: shares come and go with their mounts, archives with their files.
-    static const QStringList kServers{SFTPProvider::kProviderID, FTPProvider::kProviderID,
-                                      S3Provider::kProviderID};
-    return kServers.contains(m_panes.activePaneManager().provider()->providerID());
+    // Every server, share, cloud drive and plug-in file system is a
+    // connection of its own; the local disk and what is built on it close
+    // with their folders, archives with their files.
+    const ProviderTraits traits = ProviderTraits::of(m_panes.activePaneManager().provider().get());
+    return !traits.usesLocalPaths && !traits.isArchive;
 }
 
 QCoro::Task<> PaneConnector::disconnectActivePane()
@@ -412,7 +412,7 @@ QCoro::Task<bool> PaneConnector::connectFromCredential(StoredCredential credenti
     if (const auto failure = co_await ConnectionSession::connectProvider(provider, record.host)) {
         if (self)
             co_await showFailure(QStringLiteral("Could not restore ") + record.displayString()
-                             + QStringLiteral(": ") + failure->message);
+                                 + QStringLiteral(": ") + failure->message);
         co_return false;
     }
     const QString folder = co_await remoteStartPath(record, provider);

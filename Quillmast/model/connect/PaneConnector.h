@@ -105,10 +105,11 @@ public:
     // connected to that server.
     static bool provider(const TessalProvider& provider, const ServerAddress& address);
 
-    // Whether the active pane shows a server it can be disconnected from.
+    // Whether the active pane shows a connection it can be disconnected
+    // from: anything but the local disk, what is built on it, and archives.
     bool canDisconnect() const;
-    // Disconnects the active pane's server and shows the home folder on the
-    // local disk; nothing on the local disk.
+    // Disconnects the active pane's connection and shows the home folder on
+    // the local disk; nothing on the local disk or in an archive.
     QCoro::Task<> disconnectActivePane();
 
     // The left pane, then the right one; a pane whose connection fails says

@@ -113,12 +113,6 @@ SMBFormFields fieldsOf(const StoredCredential& record)
     return fields;
 }
 
-bool hasAdvancedOptions(const SMBFormFields& fields)
-{
-    return fields.softMount || fields.disableCache || fields.encryptionIndex != 0
-        || !fields.additionalOptions.isEmpty();
-}
-
 SMBConnectionConfig savedConfig(const StoredCredential& record)
 {
     return configOf(fieldsOf(record));

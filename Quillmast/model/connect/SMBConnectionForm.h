@@ -55,8 +55,6 @@ QString recordName(const SMBConnectionConfig& config);
 // without a password, the switches and extra words from the option string
 // in region.
 SMBFormFields fieldsOf(const StoredCredential& record);
-// Whether the form shows any mount option, so its advanced block opens.
-bool hasAdvancedOptions(const SMBFormFields& fields);
 
 // The connection a saved record stands for, with the mount options its
 // option string keeps, as the form would connect it.

@@ -1,20 +1,21 @@
 #include "Quillmast/model/mounts/MountError.h"
 
-MountError::MountError(Kind kind, QString text)
+MountError::MountError(Kind kind, QString text, QString details)
     : m_kind(kind)
     , m_text(std::move(text))
+    , m_details(std::move(details))
     , m_what(errorDescription().toUtf8())
 {
 }
 
-MountError MountError::mountFailed(const QString& reason)
+MountError MountError::mountFailed(const QString& reason, const QString& details)
 {
-    return MountError(Kind::mountFailed, reason);
+    return MountError(Kind::mountFailed, reason, details);
 }
 
-MountError MountError::unmountFailed(const QString& reason)
+MountError MountError::unmountFailed(const QString& reason, const QString& details)
 {
-    return MountError(Kind::unmountFailed, reason);
+    return MountError(Kind::unmountFailed, reason, details);
 }
 
 MountError MountError::invalidURL(const QString& text)

@@ -18,8 +18,9 @@ public:
         mountPointCreationFailed
     };
 
-    static MountError mountFailed(const QString& reason);
-    static MountError unmountFailed(const QString& reason);
+    // details: the whole text of the tool that failed, when one did.
+    static MountError mountFailed(const QString& reason, const QString& details = {});
+    static MountError unmountFailed(const QString& reason, const QString& details = {});
     static MountError invalidURL(const QString& text);
     static MountError alreadyMounted(const QString& text);
     static MountError notMounted(const QString& path);
@@ -28,13 +29,16 @@ public:
     Kind kind() const { return m_kind; }
     // The reason, text or path the case carries.
     const QString& text() const { return m_text; }
+    // All the failed tool said, for a look beyond the message; else empty.
+    const QString& details() const { return m_details; }
     QString errorDescription() const;
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
-    MountError(Kind kind, QString text);
+    MountError(Kind kind, QString text, QString details = {});
 
     Kind m_kind;
     QString m_text;
+    QString m_details;
     QByteArray m_what;
 };

@@ -6,7 +6,6 @@
 #include "Quillmast/model/mounts/MountError.h"
 #include "Quillmast/model/mounts/SystemShareMounts.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/core/StrictUtf8.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/mount/MountOptionWords.h"
 #include "TessalCore/process/ProcessRunner.h"
@@ -41,12 +40,15 @@ ProcessRequest gioRequest(const QString& gio, QStringList arguments, std::chrono
     return request;
 }
 
-// What a tool's failure says: its error text trimmed, "Unknown error" when
-// that is not UTF-8.
-QString toolText(const QByteArray& errorOutput)
+// Why gio failed on address in one line. Given up at a login asked again,
+// gio says nothing of its own: the login was refused.
+QString failureReason(const ProcessResult& result, const QString& address)
 {
-    const std::optional<QString> text = decodeStrictUtf8(errorOutput);
-    return text ? text->trimmed() : QStringLiteral("Unknown error");
+    if (const std::optional<QString> line = GioOutput::failureLine(result.standardError, address))
+        return *line;
+    if (GioOutput::askedForLoginAgain(result.standardOutput))
+        return QStringLiteral("the server refused the user name or password");
+    return QStringLiteral("Unknown error");
 }
 
 QString runFailure(const TessalError& error)
@@ -82,18 +84,21 @@ QByteArray readMountInfo(const QString& path)
     return file.readAll();
 }
 
-// Runs `gio mount -u` on each mount, giving up once deadline has passed.
-void unmountAll(const QList<MountInfo>& mounts, const QString& gio, std::chrono::milliseconds unmountLimit,
-                SteadyClock::time_point deadline)
+// Runs `gio mount -u` on each address, giving up once deadline has passed;
+// what is no longer mounted leaves the record.
+void unmountAll(const QStringList& addresses, const QString& gio, std::chrono::milliseconds unmountLimit,
+                SteadyClock::time_point deadline, OwnMountRecord& record)
 {
-    for (const MountInfo& mount : mounts) {
+    for (const QString& address : addresses) {
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left <= 0ms)
             return;
         try {
-            ProcessRunner::run(gioRequest(gio, {QStringLiteral("mount"), QStringLiteral("-u"), mount.address},
-                                          std::min(left, unmountLimit)));
+            const ProcessResult result = ProcessRunner::run(gioRequest(
+                gio, {QStringLiteral("mount"), QStringLiteral("-u"), address}, std::min(left, unmountLimit)));
+            if (result.succeeded() || GioOutput::saysNotMounted(result.standardError))
+                record.remove(address);
         } catch (const TessalError&) {
             // Left mounted; the next one is tried all the same.
         }
@@ -111,6 +116,7 @@ std::shared_ptr<MountManager> MountManager::shared()
 MountManager::MountManager(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_record(std::make_shared<OwnMountRecord>(m_services.recordPath))
 {
     if (QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &MountManager::applicationWillQuit);
@@ -147,7 +153,7 @@ QString MountManager::mountSMB(const QString& host, const QString& share, const 
         = SystemShareMounts::find(readMountInfo(m_services.mountInfoPath), host, share);
     if (system) {
         log(QStringLiteral("reusing existing mount for ") + logName + QStringLiteral(" at ") + *system);
-        return adopt(MountType::smb, *system, displayURL, address);
+        return track(MountType::smb, *system, displayURL, address, true);
     }
     GioMount mount{MountType::smb, address, displayURL, {}, guest, logName};
     mount.answers = {{QStringLiteral("User"), user},
@@ -170,16 +176,15 @@ QString MountManager::mountAFP(const QString& host, const QString& volume, const
 }
 
 QString MountManager::mountNFS(const QString& host, const QString& exportPath,
-                               std::optional<int> /*nfsVersion*/, bool readOnly, bool /*softMount*/,
+                               std::optional<int> /*nfsVersion*/, bool /*readOnly*/, bool /*softMount*/,
                                bool /*interruptible*/, const QString& /*transportProtocol*/,
                                std::optional<int> /*timeout*/, std::optional<int> /*deadTimeout*/,
                                const std::optional<QString>& additionalOptions)
 {
-    // Only the words whose meaning GVfs cannot give matter: the rest are left out.
-    QStringList words = MountOptionWords::split(additionalOptions);
-    if (readOnly)
-        words << QStringLiteral("ro");
-    refuseUnheeded(words);
+    // Only the words whose meaning GVfs cannot give matter: the rest are left
+    // out. A read-only connection mounts as any other, and its provider
+    // refuses every change; "ro" typed among the options has no such guard.
+    refuseUnheeded(MountOptionWords::split(additionalOptions));
     GioMount mount{MountType::nfs,
                    GioAddress::nfs(host, exportPath),
                    QStringLiteral("nfs://") + host + exportPath,
@@ -205,10 +210,10 @@ QString MountManager::mountThroughGio(const GioMount& mount)
     }
     const bool mountedElsewhere = !result.succeeded() && GioOutput::saysAlreadyMounted(result.standardError);
     if (!result.succeeded() && !mountedElsewhere) {
-        const QString text = toolText(result.standardError);
+        const QString details = QString::fromUtf8(result.standardError).trimmed();
         if (!mount.logName.isEmpty())
-            log(QStringLiteral("gio mount failed for ") + mount.logName + QStringLiteral(": ") + text);
-        throw MountError::mountFailed(text);
+            log(QStringLiteral("gio mount failed for ") + mount.logName + QStringLiteral(": ") + details);
+        throw MountError::mountFailed(failureReason(result, mount.address), details);
     }
     const std::optional<QString> path = localPathOf(mount.address);
     if (!path) {
@@ -225,25 +230,22 @@ QString MountManager::mountThroughGio(const GioMount& mount)
             QStringLiteral("GVfs gave the share no local folder (is gvfs-fuse installed and running?)"));
     }
     if (mountedElsewhere) {
+        // Mounted by an earlier run that ended before unmounting it: still ours.
+        const bool ours = m_record->contains(mount.address);
         if (!mount.logName.isEmpty())
-            log(QStringLiteral("reusing existing mount for ") + mount.logName + QStringLiteral(" at ")
-                + *path);
-        return adopt(mount.type, *path, mount.displayURL, mount.address);
+            log((ours ? QStringLiteral("taking back own mount of ")
+                      : QStringLiteral("reusing existing mount for "))
+                + mount.logName + QStringLiteral(" at ") + *path);
+        return track(mount.type, *path, mount.displayURL, mount.address, !ours);
     }
-    MountInfo info;
-    info.id = MountInfo::newID(mount.type);
-    info.type = mount.type;
-    info.mountPoint = *path;
-    info.displayURL = mount.displayURL;
-    info.address = mount.address;
-    record(info);
+    m_record->add(mount.address);
     if (!mount.logName.isEmpty())
         log(QStringLiteral("mounted ") + mount.logName + QStringLiteral(" at ") + *path);
-    return *path;
+    return track(mount.type, *path, mount.displayURL, mount.address, false);
 }
 
-QString MountManager::adopt(MountType type, const QString& mountPoint, const QString& displayURL,
-                            const QString& address)
+QString MountManager::track(MountType type, const QString& mountPoint, const QString& displayURL,
+                            const QString& address, bool adopted)
 {
     MountInfo info;
     info.id = MountInfo::newID(type);
@@ -251,7 +253,7 @@ QString MountManager::adopt(MountType type, const QString& mountPoint, const QSt
     info.mountPoint = mountPoint;
     info.displayURL = displayURL;
     info.address = address;
-    info.adopted = true;
+    info.adopted = adopted;
     record(info);
     return mountPoint;
 }
@@ -283,8 +285,10 @@ void MountManager::unmount(const QString& mountPoint)
         } catch (const TessalError& error) {
             throw MountError::unmountFailed(runFailure(error));
         }
-        if (!result.succeeded())
-            throw MountError::unmountFailed(toolText(result.standardError));
+        if (!result.succeeded() && !GioOutput::saysNotMounted(result.standardError))
+            throw MountError::unmountFailed(failureReason(result, info->address),
+                                            QString::fromUtf8(result.standardError).trimmed());
+        m_record->remove(info->address);
     }
     remove(info->id);
 }
@@ -292,11 +296,13 @@ void MountManager::unmount(const QString& mountPoint)
 void MountManager::forceUnmount(const QString& mountPoint)
 {
     const std::optional<MountInfo> info = findMount(mountPoint);
-    if (info && !info->adopted)
+    if (info && !info->adopted) {
         ProcessRunner::runToEnd(gioRequest(
             m_services.gio,
             {QStringLiteral("mount"), QStringLiteral("-u"), QStringLiteral("--force"), info->address},
             m_services.unmountLimit));
+        m_record->remove(info->address);
+    }
     if (info)
         remove(info->id);
 }
@@ -319,20 +325,22 @@ bool MountManager::isMounted(const QString& path) const
 
 void MountManager::cleanupAllMounts()
 {
-    const QList<MountInfo> mounts = takeOwnMounts();
+    const QStringList addresses = takeOwnAddresses();
     // Each unmount gets its full limit.
-    unmountAll(mounts, m_services.gio, m_services.unmountLimit,
-               SteadyClock::now() + m_services.unmountLimit * (mounts.size() + 1));
+    unmountAll(addresses, m_services.gio, m_services.unmountLimit,
+               SteadyClock::now() + m_services.unmountLimit * (addresses.size() + 1), *m_record);
 }
 
 void MountManager::applicationWillQuit()
 {
-    const QList<MountInfo> mounts = takeOwnMounts();
-    if (mounts.isEmpty())
+    const QStringList addresses = takeOwnAddresses();
+    if (addresses.isEmpty())
         return;
     const auto deadline = SteadyClock::now() + m_services.quitLimit;
-    std::packaged_task<void()> cleanup([mounts, gio = m_services.gio, limit = m_services.unmountLimit,
-                                        deadline] { unmountAll(mounts, gio, limit, deadline); });
+    std::packaged_task<void()> cleanup(
+        [addresses, gio = m_services.gio, limit = m_services.unmountLimit, deadline, record = m_record] {
+            unmountAll(addresses, gio, limit, deadline, *record);
+        });
     std::future<void> done = cleanup.get_future();
     std::thread worker(std::move(cleanup));
     if (done.wait_until(deadline) == std::future_status::ready)
@@ -341,16 +349,22 @@ void MountManager::applicationWillQuit()
         worker.detach();
 }
 
-QList<MountInfo> MountManager::takeOwnMounts()
+QStringList MountManager::takeOwnAddresses()
 {
-    QMutexLocker lock(&m_mutex);
-    QList<MountInfo> own;
-    for (const MountInfo& info : std::as_const(m_activeMounts)) {
-        if (!info.adopted)
-            own << info;
+    QStringList addresses;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const MountInfo& info : std::as_const(m_activeMounts)) {
+            if (!info.adopted && !addresses.contains(info.address))
+                addresses << info.address;
+        }
+        m_activeMounts.clear();
     }
-    m_activeMounts.clear();
-    return own;
+    for (const QString& address : m_record->addresses()) {
+        if (!addresses.contains(address))
+            addresses << address;
+    }
+    return addresses;
 }
 
 std::optional<MountInfo> MountManager::findMount(const QString& path) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/mounts/MountInfo.h"
+#include "Quillmast/model/mounts/OwnMountRecord.h"
 #include "TessalCore/mount/MountManagerProtocol.h"
 
 #include <QHash>
@@ -18,8 +19,10 @@ struct ProcessResult;
 // Mounts SMB, AFP and NFS shares as the user through GVfs (`gio mount`),
 // each into the folder gvfs-fuse shows it in, and keeps a table of what it
 // mounted or adopted. Passwords reach gio only on its standard input, when
-// it asks. Shares someone else mounted are used but never unmounted. When
-// the application quits, it unmounts what it mounted itself.
+// it asks. Shares someone else mounted are used but never unmounted. What
+// it mounts stays in a record until unmounted, so a share an earlier,
+// killed run mounted is known as its own: when the application quits, it
+// unmounts every share in the record, adopted this run or not.
 //
 // The mount operations block and run on worker threads; the table is
 // guarded by a mutex, and no tool runs while it is held.
@@ -38,6 +41,8 @@ public:
         std::chrono::milliseconds unmountLimit = std::chrono::seconds(30);
         // How long quitting waits for the unmounts in all.
         std::chrono::milliseconds quitLimit = std::chrono::seconds(5);
+        // The file that records the shares mounted and not yet unmounted.
+        QString recordPath = OwnMountRecord::defaultPath();
         // Null: the process-wide diagnostic log.
         DiagnosticLog* log = nullptr;
     };
@@ -69,8 +74,9 @@ public:
     std::optional<MountInfo> mountInfo(const QString& path) const;
     bool isMounted(const QString& path) const;
 
-    // Unmounts every share this manager mounted, one after the other, and
-    // forgets every record. Blocking; failures are ignored.
+    // Unmounts every share this manager or an earlier run mounted, one after
+    // the other, and forgets every mount. Blocking; what fails to unmount
+    // stays in the record.
     void cleanupAllMounts();
 
 public Q_SLOTS:
@@ -91,16 +97,19 @@ private:
     };
 
     QString mountThroughGio(const GioMount& mount);
-    QString adopt(MountType type, const QString& mountPoint, const QString& displayURL,
-                  const QString& address);
+    // Keeps a mount in the table: one someone else mounted (adopted) is never unmounted.
+    QString track(MountType type, const QString& mountPoint, const QString& displayURL,
+                  const QString& address, bool adopted);
     std::optional<QString> localPathOf(const QString& address);
     std::optional<MountInfo> findMount(const QString& path) const;
     void record(const MountInfo& info);
     void remove(const QString& id);
     void log(const QString& message);
-    QList<MountInfo> takeOwnMounts();
+    // The addresses to unmount at the end: own mounts and the record's.
+    QStringList takeOwnAddresses();
 
     Services m_services;
+    const std::shared_ptr<OwnMountRecord> m_record;
     mutable QMutex m_mutex;
     QHash<QString, MountInfo> m_activeMounts;
 };

@@ -178,7 +178,6 @@ TEST_P(SMBOptionStringTest, TheSwitchesAndWordsAreSavedInOrderAndComeBack)
     EXPECT_EQ(loaded.softMount, fields.softMount);
     EXPECT_EQ(loaded.disableCache, fields.disableCache);
     EXPECT_EQ(loaded.encryptionIndex, fields.encryptionIndex);
-    EXPECT_EQ(SMBConnectionForm::hasAdvancedOptions(loaded), saved.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +199,6 @@ struct SMBLoadCase
     bool disableCache;
     int encryption;
     const char* additional;
-    bool expanded;
 };
 
 class SMBLoadTest : public ::testing::TestWithParam<SMBLoadCase>
@@ -215,18 +213,17 @@ TEST_P(SMBLoadTest, TheOptionStringFillsTheAdvancedControls)
     EXPECT_EQ(fields.disableCache, GetParam().disableCache);
     EXPECT_EQ(fields.encryptionIndex, GetParam().encryption);
     EXPECT_EQ(fields.additionalOptions, QString::fromUtf8(GetParam().additional));
-    EXPECT_EQ(SMBConnectionForm::hasAdvancedOptions(fields), GetParam().expanded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, SMBLoadTest,
-    ::testing::Values(
-        SMBLoadCase{"AllWords", "soft,nodatacache,nomdatacache,shareencrypt,nobrowse", true, true, 2,
-                    "nobrowse", true},
-        SMBLoadCase{"BothEncryptions", "shareencrypt,sessionencrypt", false, false, 1, "", true},
-        SMBLoadCase{"MetadataOnly", "nomdatacache", false, false, 0, "", false},
-        SMBLoadCase{"TrimmedExtras", " nobrowse ,,\tnostreams", false, false, 0, "nobrowse,nostreams", true},
-        SMBLoadCase{"Empty", "", false, false, 0, "", false}),
+    ::testing::Values(SMBLoadCase{"AllWords", "soft,nodatacache,nomdatacache,shareencrypt,nobrowse", true,
+                                  true, 2, "nobrowse"},
+                      SMBLoadCase{"BothEncryptions", "shareencrypt,sessionencrypt", false, false, 1, ""},
+                      SMBLoadCase{"MetadataOnly", "nomdatacache", false, false, 0, ""},
+                      SMBLoadCase{"TrimmedExtras", " nobrowse ,,\tnostreams", false, false, 0,
+                                  "nobrowse,nostreams"},
+                      SMBLoadCase{"Empty", "", false, false, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SMBConnectionFormTest, AGuestWithoutPasswordLoadsAsGuestAndOneWithAPasswordAsAnAccount)

@@ -239,13 +239,17 @@ TEST_F(PaneConnectorTest, AConnectorGoneBeforeItsConnectionFailsShowsNothing)
     m_nextProvider = std::make_shared<ServerFake>(QStringList{}, true);
     const std::vector<std::function<QCoro::Task<>(PaneConnector&)>> attempts = {
         [this](PaneConnector& connector) {
-            return connector.restoreWorkspace({{QStringLiteral("/srv"), record()}, {QStringLiteral("/"), std::nullopt}});
+            return connector.restoreWorkspace(
+                {{QStringLiteral("/srv"), record()}, {QStringLiteral("/"), std::nullopt}});
         },
         [](PaneConnector& connector) {
-            return connector.connectWithConfig(QStringLiteral("ftp"), {{QStringLiteral("host"), QStringLiteral("f")}},
-                                               std::nullopt, std::nullopt, std::nullopt);
+            return connector.connectWithConfig(QStringLiteral("ftp"),
+                                               {{QStringLiteral("host"), QStringLiteral("f")}}, std::nullopt,
+                                               std::nullopt, std::nullopt);
         },
-        [](PaneConnector& connector) { return connector.openServerAddress(address(QStringLiteral("sftp://ann@box/srv"))); },
+        [](PaneConnector& connector) {
+            return connector.openServerAddress(address(QStringLiteral("sftp://ann@box/srv")));
+        },
     };
     const ProviderRef before = left().provider();
     for (const auto& attempt : attempts) {
@@ -348,6 +352,41 @@ TEST_F(PaneConnectorTest, DisconnectingReturnsTheActivePaneToTheHomeFolder)
     EXPECT_FALSE(left().activeCredential());
     EXPECT_FALSE(connector().canDisconnect());
 }
+
+struct DisconnectAbilityCase
+{
+    const char* name;
+    bool usesLocalPaths;
+    bool isArchive;
+    bool offered;
+};
+
+class DisconnectAbilityTest : public PaneConnectorTest,
+                              public ::testing::WithParamInterface<DisconnectAbilityCase>
+{
+};
+
+TEST_P(DisconnectAbilityTest, DisconnectIsOfferedForEveryConnectionButLocalFoldersAndArchives)
+{
+    const auto shown = std::make_shared<ServerFake>(QStringList{QStringLiteral("/in")});
+    shown->declaredTraits.usesLocalPaths = GetParam().usesLocalPaths;
+    shown->declaredTraits.isArchive = GetParam().isArchive;
+    QCoro::waitFor(left().switchProvider(shown, QStringLiteral("/in"), std::nullopt, false));
+    ASSERT_EQ(left().provider(), shown);
+    EXPECT_EQ(connector().canDisconnect(), GetParam().offered);
+
+    QCoro::waitFor(connector().disconnectActivePane());
+    ioPool()->waitForDone();
+
+    EXPECT_EQ(shown->disconnectCount() > 0, GetParam().offered);
+    EXPECT_EQ(left().provider() == shown, !GetParam().offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DisconnectAbilityTest,
+                         ::testing::Values(DisconnectAbilityCase{"AConnection", false, false, true},
+                                           DisconnectAbilityCase{"BuiltOnTheLocalDisk", true, false, false},
+                                           DisconnectAbilityCase{"AnArchive", false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PaneConnectorTest, DisconnectingALocalPaneChangesNothing)
 {

@@ -1,5 +1,6 @@
 #include "Quillmast/model/mounts/MountManager.h"
 #include "Quillmast/model/mounts/MountError.h"
+#include "Quillmast/model/mounts/OwnMountRecord.h"
 #include "tests/Quillmast/mounts/FakeGio.h"
 #include "tests/support/TempDir.h"
 
@@ -11,15 +12,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <typename Work> QString failureOf(Work work)
+template <typename Work> std::optional<MountError> errorOf(Work work)
 {
     try {
         work();
     } catch (const MountError& error) {
-        return error.errorDescription();
+        return error;
     }
     ADD_FAILURE() << "no failure";
-    return {};
+    return std::nullopt;
+}
+
+template <typename Work> QString failureOf(Work work)
+{
+    const std::optional<MountError> error = errorOf(work);
+    return error ? error->errorDescription() : QString();
 }
 
 class MountManagerTest : public ::testing::Test
@@ -40,6 +47,7 @@ protected:
         MountManager::Services services;
         services.gio = m_gio.program();
         services.mountInfoPath = m_mountInfo;
+        services.recordPath = m_files(QStringLiteral("mounted-shares.json"));
         return services;
     }
 
@@ -218,7 +226,7 @@ TEST_F(MountManagerTest, APromptAskedAgainClosesTheInputInsteadOfAnsweringForeve
                                    QStringLiteral("wrong"), std::nullopt, false, false, std::nullopt,
                                    std::nullopt);
               }),
-              QStringLiteral("Mount failed: gio: smb://u@h/s: Password dialog cancelled"));
+              QStringLiteral("Mount failed: Password dialog cancelled"));
     EXPECT_EQ(m_gio.runs().first().answers, QStringList{QStringLiteral("wrong")});
     EXPECT_TRUE(manager.allMounts().isEmpty());
 }
@@ -269,18 +277,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Mount failed: SMB encryption cannot be requested through GVfs"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MountManagerTest, ReadOnlyNFSIsRefusedOtherWordsAreLeftOut)
+TEST_F(MountManagerTest, ReadOnlyNFSMountsAsAnyOtherButATypedRoIsRefused)
 {
     MountManager manager(services());
+    EXPECT_EQ(manager.mountNFS(QStringLiteral("h"), QStringLiteral("/e"), 4, true, true, true,
+                               QStringLiteral("udp"), 600, 60, QStringLiteral("nolocks")),
+              m_gio.mountFolder());
+    EXPECT_EQ(runArguments().first(), QStringLiteral("mount nfs://h/e"));
+    // Typed among the options it would reach no provider that refuses changes.
     EXPECT_EQ(failureOf([&] {
-                  manager.mountNFS(QStringLiteral("h"), QStringLiteral("/e"), 4, true, true, true,
-                                   QStringLiteral("udp"), 600, 60, std::nullopt);
+                  manager.mountNFS(QStringLiteral("h"), QStringLiteral("/f"), std::nullopt, false, false,
+                                   false, QStringLiteral("tcp"), std::nullopt, std::nullopt,
+                                   QStringLiteral("x,ro"));
               }),
               QStringLiteral("Mount failed: a read-only mount cannot be requested through GVfs"));
-    EXPECT_TRUE(m_gio.runs().isEmpty());
-    manager.mountNFS(QStringLiteral("h"), QStringLiteral("/e"), std::nullopt, false, false, false,
-                     QStringLiteral("tcp"), std::nullopt, std::nullopt, QStringLiteral("nolocks"));
-    EXPECT_EQ(runArguments().first(), QStringLiteral("mount nfs://h/e"));
+    EXPECT_EQ(runArguments().size(), 2);
 }
 
 struct AdoptionCase
@@ -352,27 +363,47 @@ class MountFailureTest : public MountManagerTest, public ::testing::WithParamInt
 {
 };
 
-TEST_P(MountFailureTest, FailsWithTheToolsText)
+TEST_P(MountFailureTest, FailsWithGiosOwnLineAndKeepsAllItSaidAsDetails)
 {
     m_gio.setMountFailure(2, GetParam().errorText);
     MountManager manager(services());
-    EXPECT_EQ(failureOf([&] {
-                  manager.mountSMB(QStringLiteral("h"), QStringLiteral("s"), QStringLiteral("u"),
-                                   QStringLiteral("pw-Zq9"), std::nullopt, false, false, std::nullopt,
-                                   std::nullopt);
-              }),
-              QString::fromUtf8(GetParam().message));
+    const std::optional<MountError> error = errorOf([&] {
+        manager.mountSMB(QStringLiteral("h"), QStringLiteral("s"), QStringLiteral("u"),
+                         QStringLiteral("pw-Zq9"), std::nullopt, false, false, std::nullopt, std::nullopt);
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorDescription(), QString::fromUtf8(GetParam().message));
+    EXPECT_FALSE(error->errorDescription().contains(QLatin1Char('\n')));
+    EXPECT_EQ(error->details(), QString::fromUtf8(GetParam().errorText).trimmed());
     EXPECT_TRUE(manager.allMounts().isEmpty());
     EXPECT_EQ(m_gio.runs().size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MountFailureTest,
-                         ::testing::Values(FailureCase{"ToolText", "gio: smb://u@h/s: Permission denied\n",
-                                                       "Mount failed: gio: smb://u@h/s: Permission denied"},
-                                           FailureCase{"Empty", "", "Mount failed: "},
-                                           FailureCase{"NotUtf8", "\xff\xfe broken\n",
-                                                       "Mount failed: Unknown error"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MountFailureTest,
+    ::testing::Values(
+        FailureCase{"ToolText", "gio: smb://u@h/s: Permission denied\n", "Mount failed: Permission denied"},
+        FailureCase{"LocationAsGioWritesIt",
+                    "gio: smb://u@h/s/: Failed to mount Windows share: Connection refused\n",
+                    "Mount failed: Failed to mount Windows share: Connection refused"},
+        FailureCase{"AfterGLibWarnings",
+                    "(gio:4242): GLib-GIO-WARNING **: 12:00:00.123: Error creating IO channel\n"
+                    "** (gio:4242): CRITICAL **: 12:00:00.124: g_dbus_proxy_new: assertion failed\n"
+                    "\n"
+                    "gio: smb://u@h/s: Permission denied\n"
+                    "gio: smb://u@h/s: second line\n",
+                    "Mount failed: Permission denied"},
+        FailureCase{"WithoutPrefix", "Error mounting location: Volume is busy\n",
+                    "Mount failed: Error mounting location: Volume is busy"},
+        FailureCase{"OnlyARemoteVolumeMonitorsWarning",
+                    "\n(gio mount:26158): GVFS-RemoteVolumeMonitor-WARNING **: 19:04:50.913: remote volume "
+                    "monitor with dbus name org.gtk.vfs.UDisks2VolumeMonitor is not supported\n",
+                    "Mount failed: Unknown error"},
+        FailureCase{"OnlyWarnings", "(gio:7): GLib-WARNING **: 10:00:00.000: x\n",
+                    "Mount failed: Unknown error"},
+        FailureCase{"Empty", "", "Mount failed: Unknown error"},
+        FailureCase{"NotUtf8", "\xff\xfe broken\n", "Mount failed: Unknown error"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MountManagerTest, AMountWithoutALocalFolderFailsAndIsUnmounted)
 {
@@ -398,7 +429,7 @@ TEST_F(MountManagerTest, UnmountsOnlyWhatItKnowsAndKeepsTheRecordOfAFailure)
     EXPECT_TRUE(m_gio.runs().isEmpty());
     const QString path = manager.mountAFP(QStringLiteral("h"), QStringLiteral("V"), QStringLiteral("u"), {});
     m_gio.setUnmountStatus(1);
-    EXPECT_EQ(failureOf([&] { manager.unmount(path); }), QStringLiteral("Unmount failed: "));
+    EXPECT_EQ(failureOf([&] { manager.unmount(path); }), QStringLiteral("Unmount failed: Unknown error"));
     EXPECT_TRUE(manager.isMounted(path));
     m_gio.setUnmountStatus(0);
     // The record is found by the resolved form of its path too.
@@ -448,6 +479,135 @@ TEST_F(MountManagerTest, QuittingWaitsForAHangingUnmountOnlyWithinItsBound)
     m_gio.hangOnUnmount();
     manager.applicationWillQuit();
     EXPECT_TRUE(manager.allMounts().isEmpty());
+}
+
+// --- the record of own mounts ---
+
+// A run that mounted and then ended without quitting, as a killed one does.
+void mountAndDie(const MountManager::Services& services)
+{
+    MountManager killed(services);
+    killed.mountSMB(QStringLiteral("h"), QStringLiteral("s"), QStringLiteral("u"), {}, {}, false, false, {},
+                    {});
+}
+
+TEST_F(MountManagerTest, AnOwnMountStaysRecordedUntilItIsUnmounted)
+{
+    const QString recordPath = services().recordPath;
+    MountManager manager(services());
+    const QString path = manager.mountAFP(QStringLiteral("h"), QStringLiteral("V"), QStringLiteral("u"), {});
+    EXPECT_EQ(OwnMountRecord(recordPath).addresses(), QStringList{QStringLiteral("afp://u@h/V")});
+    m_gio.setUnmountStatus(1);
+    EXPECT_THROW(manager.unmount(path), MountError);
+    EXPECT_EQ(OwnMountRecord(recordPath).addresses(), QStringList{QStringLiteral("afp://u@h/V")});
+    m_gio.setUnmountStatus(0);
+    manager.unmount(path);
+    EXPECT_TRUE(OwnMountRecord(recordPath).addresses().isEmpty());
+    EXPECT_FALSE(QFileInfo(recordPath).permissions().testAnyFlags(QFile::ReadOther | QFile::ReadGroup));
+}
+
+struct QuitCase
+{
+    const char* name;
+    // An earlier run mounted the share and was killed.
+    bool killedRunMountedIt;
+    // gio answers "already mounted" to this run's mount.
+    bool alreadyMounted;
+    // This run mounts (or adopts) it at all.
+    bool usedThisRun;
+    bool unmountedAtQuit;
+};
+
+class MountQuitTest : public MountManagerTest, public ::testing::WithParamInterface<QuitCase>
+{
+};
+
+TEST_P(MountQuitTest, QuittingUnmountsWhatTheManagerMountedInThisRunOrAKilledOne)
+{
+    const QuitCase& c = GetParam();
+    if (c.killedRunMountedIt)
+        mountAndDie(services());
+    if (c.alreadyMounted)
+        m_gio.setMountFailure(2, "gio: smb://u@h/s: Location is already mounted\n");
+    MountManager manager(services());
+    if (c.usedThisRun) {
+        EXPECT_EQ(manager.mountSMB(QStringLiteral("h"), QStringLiteral("s"), QStringLiteral("u"), {}, {},
+                                   false, false, {}, {}),
+                  m_gio.mountFolder());
+        ASSERT_EQ(manager.allMounts().size(), 1);
+        EXPECT_EQ(manager.allMounts().first().adopted, !c.unmountedAtQuit);
+    }
+    const int before = m_gio.runs().size();
+
+    manager.applicationWillQuit();
+
+    const QStringList quitRuns = runArguments().mid(before);
+    EXPECT_EQ(quitRuns,
+              c.unmountedAtQuit ? QStringList{QStringLiteral("mount -u smb://u@h/s")} : QStringList{});
+    EXPECT_TRUE(OwnMountRecord(services().recordPath).addresses().isEmpty());
+    EXPECT_TRUE(manager.allMounts().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MountQuitTest,
+                         ::testing::Values(QuitCase{"OwnMount", false, false, true, true},
+                                           QuitCase{"KilledRunsShareTakenBack", true, true, true, true},
+                                           QuitCase{"KilledRunsShareUntouched", true, false, false, true},
+                                           QuitCase{"MountedOutside", false, true, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MountManagerTest, AShareThatFailsToUnmountAtQuitIsTriedAgainAtTheNextQuit)
+{
+    mountAndDie(services());
+    m_gio.setUnmountStatus(1);
+    MountManager(services()).applicationWillQuit();
+    EXPECT_EQ(OwnMountRecord(services().recordPath).addresses(), QStringList{QStringLiteral("smb://u@h/s")});
+
+    m_gio.setUnmountStatus(0);
+    MountManager(services()).cleanupAllMounts();
+    EXPECT_EQ(runArguments().count(QStringLiteral("mount -u smb://u@h/s")), 2);
+    EXPECT_TRUE(OwnMountRecord(services().recordPath).addresses().isEmpty());
+}
+
+struct RecordFileCase
+{
+    const char* name;
+    QByteArray content;
+    QStringList addresses;
+};
+
+class OwnMountRecordFileTest : public MountManagerTest, public ::testing::WithParamInterface<RecordFileCase>
+{
+};
+
+TEST_P(OwnMountRecordFileTest, ReadsOnlyItsOwnFormOfShareAddresses)
+{
+    const QString path = m_files.file(QStringLiteral("record.json"), GetParam().content);
+    EXPECT_EQ(OwnMountRecord(path).addresses(), GetParam().addresses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnMountRecordFileTest,
+    ::testing::Values(
+        RecordFileCase{"Shares",
+                       R"({"addresses":["smb://u@h/s","nfs://h/e","afp://u@h/V","smb://u@h/s"]})",
+                       {"smb://u@h/s", "nfs://h/e", "afp://u@h/V"}},
+        RecordFileCase{"AnOptionOrLocalPathSpoilsIt", R"({"addresses":["smb://u@h/s","--force"]})", {}},
+        RecordFileCase{"ControlCharacter",
+                       R"({"addresses":["smb://u@h/s
+file:///"]})",
+                       {}},
+        RecordFileCase{"NotAList", R"({"addresses":"smb://u@h/s"})", {}},
+        RecordFileCase{"NotJson", "smb://u@h/s\n", {}},
+        RecordFileCase{
+            "Oversized", QByteArray(R"({"addresses":[")") + QByteArray(300 * 1024, 'x') + "\"]}", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MountManagerTest, ARecordThatIsNoRegularFileReadsAsEmpty)
+{
+    const QString fifo = m_files(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_TRUE(OwnMountRecord(fifo).addresses().isEmpty());
+    EXPECT_TRUE(OwnMountRecord(m_files(QStringLiteral("missing.json"))).addresses().isEmpty());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ protected:
             QM_PEER_DID_NOT_START(m_peer.failure());
         MountManager::Services services;
         services.gio = m_peer.writeFakeGio(m_work.path());
+        services.recordPath = m_work(QStringLiteral("mounted-shares.json"));
         m_manager = std::make_shared<MountManager>(services);
         m_installed = MountManagerBridge::shared();
         MountManagerBridge::configure(m_manager);

@@ -523,6 +523,7 @@ protected:
             = m_dir.file(QStringLiteral("mountinfo"),
                          "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n36 22 0:50 / "
                              + QFile::encodeName(systemMount) + " rw - cifs //fileserver/data rw,vers=3.0\n");
+        services.recordPath = m_dir(QStringLiteral("mounted-shares.json"));
         m_manager = std::make_shared<MountManager>(services);
     }
     ~AppDelegateMountTest() override { MountManagerBridge::configure(m_installed); }

@@ -1,5 +1,5 @@
-// The SMB and NFS dialogs offscreen: their frames and advanced blocks, the
-// guest rules, a saved connection filling the form, and connects through
+// The SMB and NFS dialogs offscreen: their frames without mount options,
+// the guest rules, a saved connection filling the form, and connects through
 // the mount manager with a stand-in for gio, or through a manager of the
 // test's own that holds a mount until the test lets it go.
 
@@ -12,6 +12,7 @@
 #include "Quillmast/ui/connect/NFSConnectionDialog.h"
 #include "Quillmast/ui/connect/SMBConnectionDialog.h"
 #include "Quillmast/ui/theme/SystemColors.h"
+#include "TessalCore/core/TessalError.h"
 #include "TessalCore/mount/MountManagerBridge.h"
 #include "TessalCore/mount/NFSProvider.h"
 #include "TessalCore/mount/SMBProvider.h"
@@ -46,6 +47,28 @@ template <typename F> auto offGuiThread(F work)
     return std::async(std::launch::async, std::move(work)).get();
 }
 
+// Every text a label or button of dialog shows.
+QStringList shownTexts(const QWidget& dialog)
+{
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        texts << label->text();
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        texts << button->text();
+    return texts;
+}
+
+// The controls GVfs could not act on: none may be offered.
+void expectNoMountOptions(const QWidget& dialog)
+{
+    const QStringList texts = shownTexts(dialog);
+    for (const char* text : {"Soft mount (prevent hangs)", "Disable caching",
+                             "Encryption:", "Options:", "NFS Version:", "Interruptible",
+                             "Protocol:", "Timeout:", "Dead timeout:", "Advanced Options"})
+        EXPECT_FALSE(texts.contains(QString::fromUtf8(text))) << text;
+    EXPECT_TRUE(dialog.findChildren<AdvancedOptionsDisclosure*>().isEmpty());
+}
+
 class MountShareDialogTest : public ::testing::Test
 {
 protected:
@@ -56,6 +79,7 @@ protected:
         services.gio = m_gio.program();
         services.mountInfoPath
             = m_dir.file(QStringLiteral("mountinfo"), "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n");
+        services.recordPath = m_dir(QStringLiteral("mounted-shares.json"));
         MountManagerBridge::configure(std::make_shared<MountManager>(services));
     }
 
@@ -153,31 +177,17 @@ protected:
     }
 };
 
-TEST_F(SMBDialogTest, OpensCollapsedAndTheBlockGrowsTheWindowBy130KeepingItsTop)
+TEST_F(SMBDialogTest, OpensWithItsFieldsAndOffersNoMountOption)
 {
     auto& dialog = open<SMBConnectionDialog>();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Connect to SMB Share"));
     EXPECT_EQ(dialog.contentSize(), QSize(450, 410));
     EXPECT_EQ(dialog.size(), QSize(450, closedHeight()));
     EXPECT_EQ(form().saveCredentialsCheckbox()->text(), QStringLiteral("Save to Keychain"));
-    EXPECT_EQ(dialog.busyControls().size(), 10);
+    EXPECT_EQ(dialog.busyControls().size(), 6);
     EXPECT_EQ(dialog.guestCheckbox()->text(), QStringLiteral("Connect as Guest"));
     EXPECT_FALSE(dialog.guestCheckbox()->isChecked());
-    EXPECT_EQ(dialog.encryptionPopup()->count(), 3);
-    EXPECT_EQ(dialog.encryptionPopup()->currentText(), QStringLiteral("None"));
-    EXPECT_EQ(dialog.additionalOptionsField()->placeholderText(), QStringLiteral("e.g., nobrowse,nostreams"));
-    EXPECT_FALSE(dialog.advanced().isExpanded());
-    EXPECT_FALSE(dialog.advanced().container()->isVisible());
-
-    const int top = dialog.y();
-    QTest::mouseClick(dialog.advanced().disclosureButton(), Qt::LeftButton);
-    EXPECT_TRUE(dialog.advanced().isExpanded());
-    EXPECT_TRUE(dialog.softMountCheckbox()->isVisible());
-    EXPECT_EQ(dialog.height(), closedHeight() + 130);
-    EXPECT_EQ(dialog.y(), top);
-    QTest::mouseClick(dialog.advanced().disclosureButton(), Qt::LeftButton);
-    EXPECT_EQ(dialog.height(), closedHeight());
-    EXPECT_EQ(dialog.y(), top);
+    expectNoMountOptions(dialog);
 }
 
 TEST_F(SMBDialogTest, TheThreeChecksComeInTheirOrderInRed)
@@ -219,12 +229,10 @@ TEST_F(SMBDialogTest, GuestAccessEmptiesAndDisablesTheAccountFields)
     }
 }
 
-TEST_F(SMBDialogTest, AConnectMountsThroughGioAndSavesTheRecordWithItsOptions)
+TEST_F(SMBDialogTest, AConnectMountsThroughGioAndSavesTheRecordWithoutOptions)
 {
     useKeychain();
     SMBConnectionDialog& dialog = fill();
-    dialog.softMountCheckbox()->setChecked(true);
-    dialog.additionalOptionsField()->setText(QStringLiteral("nobrowse, nostreams"));
     dialog.extrasView().groupField()->setEditText(QStringLiteral("Office"));
     int announced = 0;
     NotificationToken token = m_center.addObserver(ConnectionDialogServices::connectionsDidChange, nullptr,
@@ -244,7 +252,7 @@ TEST_F(SMBDialogTest, AConnectMountsThroughGioAndSavesTheRecordWithItsOptions)
     const std::optional<StoredCredential>& record = m_connected[0].second;
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name, QStringLiteral("ann@nas.local/Shared"));
-    EXPECT_EQ(record->region, QStringLiteral("soft,nobrowse,nostreams"));
+    EXPECT_FALSE(record->region);
     EXPECT_EQ(record->group, QStringLiteral("Office"));
     EXPECT_EQ(announced, 1);
     ASSERT_EQ(saved().size(), 1);
@@ -271,10 +279,16 @@ TEST_F(SMBDialogTest, ARefusedMountSaysWhyOnceAndKeepsTheForm)
     EXPECT_TRUE(m_connected.empty());
 }
 
-TEST_F(SMBDialogTest, AnEncryptionChoiceFailsWithItsOwnMessageInsteadOfMountingUnencrypted)
+TEST_F(SMBDialogTest, AStoredEncryptionWordFailsWithItsOwnMessageInsteadOfMountingUnencrypted)
 {
-    SMBConnectionDialog& dialog = fill();
-    dialog.encryptionPopup()->setCurrentIndex(1);
+    useKeychain();
+    offGuiThread([this] {
+        m_store->saveSMBCredential(QStringLiteral("sealed"), QStringLiteral("nas.local"),
+                                   QStringLiteral("Shared"), QStringLiteral("ann"), QStringLiteral("pw"),
+                                   std::nullopt, QStringLiteral("sessionencrypt"));
+    });
+    auto& dialog = open<SMBConnectionDialog>();
+    choose(QStringLiteral("sealed"));
     QCoro::waitFor(dialog.connectToServer());
     EXPECT_EQ(
         status(),
@@ -294,7 +308,6 @@ TEST_F(SMBDialogTest, AGuestConnectsAnonymouslyAndKeepsItsAccountFieldsDisabledA
         EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
     EXPECT_FALSE(dialog.usernameField()->isEnabled());
     EXPECT_TRUE(form().cancelButton()->isEnabled());
-    EXPECT_TRUE(dialog.advanced().disclosureButton()->isEnabled());
     EXPECT_EQ(status(), QStringLiteral("Connecting..."));
     QCoro::waitFor(std::move(connecting));
 
@@ -311,48 +324,67 @@ TEST_F(SMBDialogTest, AGuestConnectsAnonymouslyAndKeepsItsAccountFieldsDisabledA
     m_connected[0].first->disconnect();
 }
 
-TEST_F(SMBDialogTest, ASavedShareLoadsItsOptionsWithTheBlockOpenAtOnce)
+TEST_F(SMBDialogTest, ASavedShareKeepsItsOptionStringThroughAConnectAndItsSave)
 {
     useKeychain();
-    offGuiThread([this] {
+    const QString options = QStringLiteral("soft,nodatacache,nomdatacache,nobrowse");
+    offGuiThread([&] {
         m_store->saveSMBCredential(QStringLiteral("all"), QStringLiteral("nas.local"),
                                    QStringLiteral("Shared"), QStringLiteral("ann"), QStringLiteral("pw"),
-                                   QStringLiteral("CORP"),
-                                   QStringLiteral("soft,nodatacache,nomdatacache,shareencrypt,nobrowse"));
+                                   QStringLiteral("CORP"), options);
         m_store->saveSMBCredential(QStringLiteral("guest"), QStringLiteral("nas.local"),
                                    QStringLiteral("Public"), QStringLiteral("Guest"), std::nullopt,
                                    std::nullopt, std::nullopt);
     });
     auto& dialog = open<SMBConnectionDialog>();
+    choose(QStringLiteral("guest"));
+    EXPECT_TRUE(dialog.guestCheckbox()->isChecked());
+    EXPECT_FALSE(dialog.usernameField()->isEnabled());
+    EXPECT_TRUE(dialog.usernameField()->text().isEmpty());
+    EXPECT_EQ(dialog.height(), closedHeight());
+
     choose(QStringLiteral("all"));
     EXPECT_EQ(dialog.serverField()->text(), QStringLiteral("nas.local"));
     EXPECT_EQ(dialog.shareField()->text(), QStringLiteral("Shared"));
     EXPECT_EQ(dialog.domainField()->text(), QStringLiteral("CORP"));
     EXPECT_EQ(dialog.passwordField()->text(), QStringLiteral("pw"));
-    EXPECT_TRUE(dialog.softMountCheckbox()->isChecked());
-    EXPECT_TRUE(dialog.disableCacheCheckbox()->isChecked());
-    EXPECT_EQ(dialog.encryptionPopup()->currentText(), QStringLiteral("Share"));
-    EXPECT_EQ(dialog.additionalOptionsField()->text(), QStringLiteral("nobrowse"));
-    // No animation: the window has its full height as soon as the form is filled.
-    EXPECT_TRUE(dialog.advanced().isExpanded());
-    EXPECT_EQ(dialog.height(), closedHeight() + 130);
-    EXPECT_TRUE(form().deleteButton()->isEnabled());
-
-    choose(QStringLiteral("guest"));
-    EXPECT_TRUE(dialog.guestCheckbox()->isChecked());
-    EXPECT_FALSE(dialog.usernameField()->isEnabled());
-    EXPECT_TRUE(dialog.usernameField()->text().isEmpty());
-    EXPECT_FALSE(dialog.advanced().isExpanded());
     EXPECT_EQ(dialog.height(), closedHeight());
+    EXPECT_TRUE(form().deleteButton()->isEnabled());
+    QCoro::waitFor(dialog.connectToServer());
 
+    ASSERT_EQ(m_connected.size(), 1u) << status().toStdString();
+    ASSERT_TRUE(m_connected[0].second);
+    EXPECT_EQ(m_connected[0].second->region, options);
+    for (const StoredCredential& record : saved()) {
+        if (record.bucket == QStringLiteral("Shared"))
+            EXPECT_EQ(record.region, options);
+    }
+    m_connected[0].first->disconnect();
+}
+
+TEST_F(SMBDialogTest, ClearingTheFormAfterASavedShareForgetsItsOptions)
+{
+    useKeychain();
+    offGuiThread([this] {
+        m_store->saveSMBCredential(QStringLiteral("all"), QStringLiteral("nas.local"),
+                                   QStringLiteral("Shared"), QStringLiteral("ann"), QStringLiteral("pw"),
+                                   std::nullopt, QStringLiteral("soft,nobrowse"));
+    });
+    auto& dialog = open<SMBConnectionDialog>();
     choose(QStringLiteral("all"));
     form().chooseEntry(0);
     EXPECT_TRUE(dialog.serverField()->text().isEmpty());
-    EXPECT_FALSE(dialog.softMountCheckbox()->isChecked());
-    EXPECT_EQ(dialog.encryptionPopup()->currentIndex(), 0);
-    EXPECT_FALSE(dialog.advanced().isExpanded());
-    EXPECT_EQ(dialog.height(), closedHeight());
     EXPECT_FALSE(form().deleteButton()->isEnabled());
+    form().saveCredentialsCheckbox()->setChecked(true);
+    dialog.serverField()->setText(QStringLiteral("nas.local"));
+    dialog.shareField()->setText(QStringLiteral("Other"));
+    dialog.usernameField()->setText(QStringLiteral("ann"));
+    QCoro::waitFor(dialog.connectToServer());
+
+    ASSERT_EQ(m_connected.size(), 1u) << status().toStdString();
+    ASSERT_TRUE(m_connected[0].second);
+    EXPECT_FALSE(m_connected[0].second->region);
+    m_connected[0].first->disconnect();
 }
 
 // --- NFS ---
@@ -365,52 +397,30 @@ protected:
         auto& dialog = open<NFSConnectionDialog>();
         dialog.serverField()->setText(QStringLiteral(" 10.0.0.5 "));
         dialog.exportPathField()->setText(QStringLiteral("\t/exports/data"));
-        dialog.nfsVersionPopup()->setCurrentIndex(2);
-        dialog.deadTimeoutField()->setText(QStringLiteral("30"));
         return dialog;
     }
 };
 
-TEST_F(NFSDialogTest, OpensWithItsControlsAndTheBlockReturnsTheWindowToItsSize)
+TEST_F(NFSDialogTest, OpensWithItsControlsAndOffersNoVersionNorMountOption)
 {
     auto& dialog = open<NFSConnectionDialog>();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Connect to NFS Export"));
     EXPECT_EQ(dialog.contentSize(), QSize(450, 340));
+    EXPECT_EQ(dialog.height(), closedHeight());
     EXPECT_EQ(form().saveCredentialsCheckbox()->text(), QStringLiteral("Save to Favorites"));
     EXPECT_TRUE(form().saveCredentialsCheckbox()->isChecked());
-    EXPECT_EQ(dialog.busyControls().size(), 13);
-    EXPECT_EQ(dialog.nfsVersionPopup()->currentText(), QStringLiteral("Auto"));
-    EXPECT_EQ(dialog.protocolPopup()->currentText(), QStringLiteral("TCP"));
-    EXPECT_EQ(dialog.timeoutField()->placeholderText(), QStringLiteral("default"));
+    EXPECT_EQ(dialog.busyControls().size(), 6);
     EXPECT_EQ(dialog.readOnlyCheckbox()->text(), QStringLiteral("Mount read-only"));
-
-    const QRect first = dialog.geometry();
-    EXPECT_EQ(first.height(), closedHeight());
-    for (int round = 0; round < 2; ++round) {
-        QTest::mouseClick(dialog.advanced().disclosureButton(), Qt::LeftButton);
-        EXPECT_EQ(dialog.height(), closedHeight() + 170);
-        EXPECT_EQ(dialog.geometry().y(), first.y());
-        EXPECT_TRUE(dialog.timeoutField()->isVisible());
-        QTest::mouseClick(dialog.advanced().disclosureButton(), Qt::LeftButton);
-    }
-    EXPECT_EQ(dialog.geometry(), first);
+    expectNoMountOptions(dialog);
 }
 
-TEST_F(NFSDialogTest, TheFourChecksComeInTheirOrder)
+TEST_F(NFSDialogTest, TheTwoChecksComeInTheirOrder)
 {
     auto& dialog = open<NFSConnectionDialog>();
     const std::vector<std::pair<std::function<void()>, QString>> steps{
         {[] {}, QStringLiteral("Please enter a server address")},
         {[&] { dialog.serverField()->setText(QStringLiteral("nas")); },
          QStringLiteral("Please enter an export path")},
-        {[&] {
-             dialog.exportPathField()->setText(QStringLiteral("/e"));
-             dialog.timeoutField()->setText(QStringLiteral("12a"));
-             dialog.deadTimeoutField()->setText(QStringLiteral("x"));
-         },
-         QStringLiteral("Timeout must be a valid number")},
-        {[&] { dialog.timeoutField()->setText(QStringLiteral("-5")); },
-         QStringLiteral("Dead timeout must be a valid number")},
     };
     for (const auto& [change, message] : steps) {
         change();
@@ -426,11 +436,10 @@ TEST_F(NFSDialogTest, AConnectReachesGioWithTheExportAndSavesNoPasswordItem)
     useKeychain();
     NFSConnectionDialog& dialog = fill();
     QCoro::Task<> connecting = dialog.connectToServer();
-    EXPECT_EQ(dialog.busyControls().size(), 13);
+    EXPECT_EQ(dialog.busyControls().size(), 6);
     for (QWidget* control : dialog.busyControls())
         EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
     EXPECT_TRUE(form().cancelButton()->isEnabled());
-    EXPECT_TRUE(dialog.advanced().disclosureButton()->isEnabled());
     EXPECT_FALSE(form().spinner()->isHidden());
     QCoro::waitFor(std::move(connecting));
 
@@ -441,29 +450,35 @@ TEST_F(NFSDialogTest, AConnectReachesGioWithTheExportAndSavesNoPasswordItem)
               (QStringList{QStringLiteral("mount"), QStringLiteral("nfs://10.0.0.5/exports/data")}));
     auto* nfs = dynamic_cast<NFSProvider*>(m_connected[0].first.get());
     ASSERT_TRUE(nfs);
-    EXPECT_EQ(nfs->config().nfsVersion, 4);
-    EXPECT_EQ(nfs->config().deadTimeout, 30);
+    EXPECT_FALSE(nfs->config().nfsVersion);
+    EXPECT_FALSE(nfs->config().readOnly);
     const std::optional<StoredCredential>& record = m_connected[0].second;
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name, QStringLiteral("10.0.0.5/exports/data"));
-    EXPECT_EQ(record->region, QStringLiteral("4"));
-    EXPECT_EQ(record->endpoint, QStringLiteral("rw,proto=tcp,deadtimeout=30"));
+    EXPECT_FALSE(record->region);
+    EXPECT_EQ(record->endpoint, QStringLiteral("rw,proto=tcp"));
     EXPECT_FALSE(test::SecretServicePeer::shared()
                      .labels(KeychainConnectionStore::serviceName)
                      .contains(record->idText()));
     nfs->disconnect();
 }
 
-TEST_F(NFSDialogTest, AReadOnlyMountFailsWithItsOwnMessage)
+TEST_F(NFSDialogTest, AReadOnlyConnectionMountsAndItsProviderRefusesChanges)
 {
     NFSConnectionDialog& dialog = fill();
+    form().saveCredentialsCheckbox()->setChecked(false);
     dialog.readOnlyCheckbox()->setChecked(true);
     QCoro::waitFor(dialog.connectToServer());
-    EXPECT_EQ(status(),
-              QStringLiteral(
-                  "Connection failed: Mount failed: a read-only mount cannot be requested through GVfs"));
-    EXPECT_TRUE(m_gio.runs().isEmpty());
-    EXPECT_TRUE(dialog.isVisible());
+
+    ASSERT_EQ(m_connected.size(), 1u) << status().toStdString();
+    ASSERT_FALSE(m_gio.runs().isEmpty());
+    EXPECT_EQ(m_gio.runs()[0].arguments,
+              (QStringList{QStringLiteral("mount"), QStringLiteral("nfs://10.0.0.5/exports/data")}));
+    TessalProvider& nfs = *m_connected[0].first;
+    EXPECT_TRUE(nfs.isConnected());
+    EXPECT_THROW(nfs.mkdir(QStringLiteral("/new"), false), TessalError);
+    EXPECT_FALSE(QFileInfo::exists(m_gio.mountFolder() + QStringLiteral("/new")));
+    nfs.disconnect();
 }
 
 TEST_F(NFSDialogTest, ASavedEntryFillsTheFormAsListedWithoutStampingIt)
@@ -480,27 +495,42 @@ TEST_F(NFSDialogTest, ASavedEntryFillsTheFormAsListedWithoutStampingIt)
     choose(QStringLiteral("nas/e"));
     EXPECT_EQ(dialog.serverField()->text(), QStringLiteral("nas"));
     EXPECT_EQ(dialog.exportPathField()->text(), QStringLiteral("/e"));
-    EXPECT_EQ(dialog.nfsVersionPopup()->currentText(), QStringLiteral("NFSv3"));
     EXPECT_TRUE(dialog.readOnlyCheckbox()->isChecked());
-    EXPECT_TRUE(dialog.interruptibleCheckbox()->isChecked());
-    EXPECT_EQ(dialog.protocolPopup()->currentText(), QStringLiteral("UDP"));
-    EXPECT_EQ(dialog.timeoutField()->text(), QStringLiteral("600"));
-    EXPECT_EQ(dialog.additionalOptionsField()->text(), QStringLiteral("resvport"));
     EXPECT_TRUE(form().deleteButton()->isEnabled());
-    // The block opens only by its triangle.
-    EXPECT_FALSE(dialog.advanced().isExpanded());
     ASSERT_EQ(saved().size(), 1);
     EXPECT_EQ(saved()[0].lastUsedAt, stored.lastUsedAt);
 
-    QTest::mouseClick(dialog.advanced().disclosureButton(), Qt::LeftButton);
     form().chooseEntry(0);
     EXPECT_TRUE(dialog.serverField()->text().isEmpty());
-    EXPECT_EQ(dialog.nfsVersionPopup()->currentIndex(), 0);
     EXPECT_FALSE(dialog.readOnlyCheckbox()->isChecked());
-    EXPECT_TRUE(dialog.timeoutField()->text().isEmpty());
     EXPECT_FALSE(form().saveCredentialsCheckbox()->isChecked());
-    EXPECT_TRUE(dialog.advanced().isExpanded());
     EXPECT_FALSE(form().deleteButton()->isEnabled());
+}
+
+TEST_F(NFSDialogTest, ASavedEntryKeepsItsVersionAndOptionStringsThroughAConnectAndItsSave)
+{
+    useKeychain();
+    const StoredCredential stored = offGuiThread([this] {
+        return m_store->saveNFSConfig(QStringLiteral("nas/e"), QStringLiteral("nas"), QStringLiteral("/e"), 3,
+                                      true, false, true, QStringLiteral("udp"), 600, std::nullopt,
+                                      QStringLiteral("resvport"));
+    });
+    auto& dialog = open<NFSConnectionDialog>();
+    choose(QStringLiteral("nas/e"));
+    QCoro::waitFor(dialog.connectToServer());
+
+    ASSERT_EQ(m_connected.size(), 1u) << status().toStdString();
+    auto* nfs = dynamic_cast<NFSProvider*>(m_connected[0].first.get());
+    ASSERT_TRUE(nfs);
+    EXPECT_EQ(nfs->config().nfsVersion, 3);
+    EXPECT_EQ(nfs->config().timeout, 600);
+    const QList<StoredCredential> records = saved();
+    ASSERT_FALSE(records.isEmpty());
+    for (const StoredCredential& record : records) {
+        EXPECT_EQ(record.region, stored.region);
+        EXPECT_EQ(record.endpoint, stored.endpoint);
+    }
+    nfs->disconnect();
 }
 
 }  // namespace

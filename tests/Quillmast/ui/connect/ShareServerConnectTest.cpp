@@ -317,6 +317,7 @@ protected:
         services.gio = m_gio.program();
         services.mountInfoPath
             = m_dir.file(QStringLiteral("mountinfo"), "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n");
+        services.recordPath = m_dir(QStringLiteral("mounted-shares.json"));
         MountManagerBridge::configure(std::make_shared<MountManager>(services));
         openWindow({});
     }
@@ -367,6 +368,7 @@ protected:
             QM_PEER_DID_NOT_START(m_peer.failure());
         MountManager::Services services;
         services.gio = m_peer.writeFakeGio(m_work.path());
+        services.recordPath = m_work(QStringLiteral("mounted-shares.json"));
         MountManagerBridge::configure(std::make_shared<MountManager>(services));
         openWindow({});
     }
@@ -522,6 +524,7 @@ protected:
         services.gio = m_gio.program();
         services.mountInfoPath
             = m_dir.file(QStringLiteral("mountinfo"), "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n");
+        services.recordPath = m_dir(QStringLiteral("mounted-shares.json"));
         MountManagerBridge::configure(std::make_shared<MountManager>(services));
         openWindow({});
     }
