@@ -81,6 +81,12 @@ packages=(
   # the privileged helper: ACLs (libacl), polkit's pkcheck and pkexec, its
   # socket activation and unit checks (systemd), the policy's DTD check
   libacl1-dev polkitd pkexec systemd libxml2-utils
+  # the package: CPack's DEB generator finds the libraries' packages with
+  # dpkg-shlibdeps (dpkg-dev) and file; the icon's sizes come from
+  # rsvg-convert; scripts/check-package.sh checks the package with lintian,
+  # the AppStream record with appstreamcli, the desktop entry with
+  # desktop-file-validate and the manual page with man
+  dpkg-dev file librsvg2-bin lintian appstream desktop-file-utils man-db
   # mounted shares: GVfs mounts SMB, AFP and NFS as the user (gio from
   # libglib2.0-bin) and shows them as folders through gvfs-fuse
   libglib2.0-bin gvfs-backends gvfs-fuse

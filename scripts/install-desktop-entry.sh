@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the desktop entry through which the desktop starts Quillmast for
-# quillmast: links and folders, running the given binary. Writes only
-# $XDG_DATA_HOME/applications/quillmast.desktop, and only when it changed.
+# quillmast: links and folders, running the given binary: the package's
+# entry (dist/quillmast.desktop) with its Exec key naming that binary, and
+# the icon it names. Writes only $XDG_DATA_HOME/applications/quillmast.desktop
+# and $XDG_DATA_HOME/icons/hicolor/scalable/apps/quillmast.svg, each only
+# when it changed.
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -9,6 +12,7 @@ if [[ $# -ne 1 ]]; then
   exit 2
 fi
 binary="$1"
+dist="$(cd "$(dirname "${BASH_SOURCE[0]}")/../dist" && pwd)"
 if [[ "$binary" != /* || "$binary" == *$'\n'* || "$binary" == *$'\r'* ]]; then
   echo "install-desktop-entry: not an absolute path on one line: $binary" >&2
   exit 2
@@ -32,20 +36,21 @@ quoted="${quoted//%/%%}"
 mkdir -p "$folder"
 staged="$(mktemp "$folder/.quillmast.desktop.XXXXXX")"
 trap 'rm -f "$staged"' EXIT
-cat >"$staged" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Quillmast
-GenericName=File Manager
-Comment=Keyboard-driven dual-pane file manager
-Exec="$quoted" %U
-Icon=system-file-manager
-Terminal=false
-Categories=System;FileTools;FileManager;
-MimeType=x-scheme-handler/quillmast;inode/directory;
-StartupNotify=true
-ENTRY
+while IFS= read -r line; do
+  if [[ "$line" == Exec=* ]]; then
+    printf 'Exec="%s" %%U\n' "$quoted"
+  else
+    printf '%s\n' "$line"
+  fi
+done <"$dist/quillmast.desktop" >"$staged"
 chmod 644 "$staged"
+
+icons="$data_home/icons/hicolor/scalable/apps"
+if ! cmp -s "$dist/quillmast.svg" "$icons/quillmast.svg"; then
+  mkdir -p "$icons"
+  install -m 644 "$dist/quillmast.svg" "$icons/.quillmast.svg.new"
+  mv -f "$icons/.quillmast.svg.new" "$icons/quillmast.svg"
+fi
 
 if cmp -s "$staged" "$entry"; then
   exit 0

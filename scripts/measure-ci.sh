@@ -4,6 +4,8 @@
 # suite, both on cores 0 and 1 with ccache off, and prints
 #   build_seconds S  suite_seconds S  total_seconds S   wall time
 #   build_cpu_seconds S  suite_cpu_seconds S           user + system
+#   package_seconds S  package_cpu_seconds S  and each package step's
+#                                                       (scripts/check-package.sh)
 # then the ten slowest CTest entries and compile units, and the cases that
 # the GoogleTest programs list but the suite did not run exactly once (none
 # when nothing was lost).
@@ -106,6 +108,12 @@ timed "$work/suite.times" ctest --test-dir "$clone/build" --output-on-failure -j
   > "$work/suite.log" 2>&1 || status=$?
 awk '{ printf "suite_seconds %.0f\nsuite_cpu_seconds %.0f\n", $1, $2 + $3 }' "$work/suite.times"
 awk '{ wall += $1 } END { printf "total_seconds %.0f\n", wall }' "$work/build.times" "$work/suite.times"
+# What .ci/run does after the suite: the package made, checked and, as root,
+# installed and purged.
+: > "$work/package.times"
+timed "$work/package.times" "$clone/scripts/check-package.sh" "$clone/build" > "$work/package.log" 2>&1 || status=$?
+awk '{ printf "package_seconds %.0f\npackage_cpu_seconds %.0f\n", $1, $2 + $3 }' "$work/package.times"
+grep '^package_step_seconds' "$work/package.log" || true
 grep -E '^[0-9]+% tests passed|tests failed' "$work/suite.log" || true
 sed -n '/The following tests FAILED/,$p' "$work/suite.log"
 echo "slowest entries (seconds):"

@@ -9,6 +9,7 @@
 #include "TessalCore/runtime/IoPool.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <sys/prctl.h>
 
@@ -27,6 +28,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quillmast"));
     QApplication::setOrganizationDomain(QStringLiteral("quillmast.com"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMAST_VERSION));
+    // The desktop matches the windows to quillmast.desktop, whose icon the
+    // icon theme holds under the same name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmast"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillmast")));
 
     // QApplication has taken its own options out of argv; what is left are
     // links and paths, which are bytes.

@@ -79,7 +79,7 @@ QString HelperInstaller::clientRefusal(const QString& canonicalPath)
     }
 }
 
-QString HelperInstaller::serviceUnit(const QString& clientPath)
+QString HelperInstaller::serviceUnit(const QString& helper, const QString& clientPath)
 {
     return QStringLiteral("[Unit]\n"
                           "Description=Quillmast privileged helper\n"
@@ -88,7 +88,7 @@ QString HelperInstaller::serviceUnit(const QString& clientPath)
                           "[Service]\n"
                           "ExecStart=%2 --serve --client %3\n"
                           "SyslogFacility=authpriv\n")
-        .arg(socketUnitName, unitWord(helperPath), unitWord(clientPath));
+        .arg(socketUnitName, unitWord(helper), unitWord(clientPath));
 }
 
 QString HelperInstaller::socketUnit()
@@ -114,6 +114,8 @@ QString HelperInstaller::install()
     const QString refusal = clientRefusal(client.isEmpty() ? m_clientPath : client);
     if (!refusal.isEmpty())
         return refusal;
+    if (isPackagedClient(client))
+        return handOverToPackage();
     const QByteArray policy = policyText();
     const QByteArray self = ownExecutable();
     if (policy.isEmpty() || self.isEmpty())
@@ -121,7 +123,7 @@ QString HelperInstaller::install()
     const QList<std::tuple<QString, QByteArray, int>> files{
         {helperPath, self, 0755},
         {unitFolder + QLatin1Char('/') + socketUnitName, socketUnit().toUtf8(), 0644},
-        {unitFolder + QLatin1Char('/') + serviceUnitName, serviceUnit(client).toUtf8(), 0644},
+        {unitFolder + QLatin1Char('/') + serviceUnitName, serviceUnit(helperPath, client).toUtf8(), 0644},
         {policyPath, policy, 0644},
     };
     for (const auto& [path, content, mode] : files) {
@@ -138,6 +140,40 @@ QString HelperInstaller::install()
     // to stop, which systemctl reports as a failure.
     runSystemctl({QStringLiteral("stop"), serviceUnitName});
     return runSystemctl({QStringLiteral("enable"), QStringLiteral("--now"), socketUnitName});
+}
+
+bool HelperInstaller::isPackagedClient(const QString& canonicalClient) const
+{
+    return !canonicalClient.isEmpty()
+        && canonicalClient == QFileInfo(m_root + packagedClientPath).canonicalFilePath()
+        && QFileInfo::exists(m_root + packagedUnitFolder + QLatin1Char('/') + socketUnitName);
+}
+
+QString HelperInstaller::handOverToPackage() const
+{
+    for (const QString& name : {helperPath, unitFolder + QLatin1Char('/') + socketUnitName,
+                                unitFolder + QLatin1Char('/') + serviceUnitName}) {
+        const QString path = m_root + name;
+        if (unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            return QStringLiteral("%1: %2").arg(path, systemText(error));
+        }
+    }
+    // Re-enabling drops the earlier copy's socket link along with its unit.
+    const bool systemRuns = m_root.isEmpty() && QFileInfo(QStringLiteral("/run/systemd/system")).isDir();
+    if (!systemRuns) {
+        QStringList arguments{QStringLiteral("reenable"), socketUnitName};
+        if (!m_root.isEmpty())
+            arguments.prepend(QStringLiteral("--root=") + m_root);
+        return runSystemctl(arguments);
+    }
+    QString failure = runSystemctl({QStringLiteral("daemon-reload")});
+    if (!failure.isEmpty())
+        return failure;
+    // The copy may be serving still; the package's service starts on the next connection.
+    runSystemctl({QStringLiteral("stop"), serviceUnitName});
+    failure = runSystemctl({QStringLiteral("reenable"), socketUnitName});
+    return failure.isEmpty() ? runSystemctl({QStringLiteral("start"), socketUnitName}) : failure;
 }
 
 QString HelperInstaller::writeFile(const QString& path, const QByteArray& content, int mode) const

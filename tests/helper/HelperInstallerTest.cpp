@@ -3,6 +3,7 @@
 #include "tests/support/PeerRequired.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
 
 namespace {
 
@@ -142,6 +147,116 @@ TEST_F(HelperInstallerTest, RefusesACallerThatIsNotRoot)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("root only"))) << run.errorOutput.toStdString();
     EXPECT_FALSE(QFile::exists(m_root));
+}
+
+// The package's layout below the root: its program and, unless a case
+// leaves them out, its units.
+struct PackagedCase
+{
+    const char* name;
+    bool packagedClient;
+    bool packageUnits;
+    bool handsOver;
+};
+
+class HelperInstallerPackagedTest : public HelperInstallerTest,
+                                    public ::testing::WithParamInterface<PackagedCase>
+{
+protected:
+    void SetUp() override
+    {
+        HelperInstallerTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_packagedClient = m_root + HelperInstaller::packagedClientPath;
+        QDir().mkpath(QFileInfo(m_packagedClient).path());
+        QFile::copy(QStringLiteral("/bin/true"), m_packagedClient);
+        ::chmod(QFile::encodeName(m_packagedClient).constData(), 0755);
+        for (const QString& folder : {QStringLiteral("/usr"), QStringLiteral("/usr/bin")})
+            ::chmod(QFile::encodeName(m_root + folder).constData(), 0755);
+        ::chmod(QFile::encodeName(m_root).constData(), 0755);
+        if (GetParam().packageUnits) {
+            QDir().mkpath(m_root + HelperInstaller::packagedUnitFolder);
+            writeFile(packageUnit(HelperInstaller::socketUnitName), HelperInstaller::socketUnit().toUtf8());
+            writeFile(packageUnit(HelperInstaller::serviceUnitName),
+                      HelperInstaller::serviceUnit(HelperInstaller::packagedHelperPath,
+                                                   HelperInstaller::packagedClientPath)
+                          .toUtf8());
+        }
+    }
+
+    QString packageUnit(const QString& name) const
+    {
+        return m_root + HelperInstaller::packagedUnitFolder + QLatin1Char('/') + name;
+    }
+
+    QString earlierUnit(const QString& name) const
+    {
+        return m_root + HelperInstaller::unitFolder + QLatin1Char('/') + name;
+    }
+
+    static std::string linkTarget(const QString& path)
+    {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+        return length > 0 ? std::string(target, size_t(length)) : std::string();
+    }
+
+    static void writeFile(const QString& path, const QByteArray& content)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(content);
+    }
+
+    QString m_packagedClient;
+};
+
+TEST_P(HelperInstallerPackagedTest, TheProgramsPackageOwnsTheHelperElseItIsWritten)
+{
+    // What an earlier installation for another program left.
+    ASSERT_EQ(install(m_client).exitCode, 0);
+    const QString policy = m_root + HelperInstaller::policyPath;
+    writeFile(policy, "the package's policy");
+    const QString client = GetParam().packagedClient ? m_packagedClient : m_client;
+
+    const ProgramRun run = install(client);
+    ASSERT_EQ(run.exitCode, 0) << run.errorOutput.toStdString();
+
+    const bool handsOver = GetParam().handsOver;
+    EXPECT_EQ(QFile::exists(m_root + HelperInstaller::helperPath), !handsOver);
+    EXPECT_EQ(QFile::exists(earlierUnit(HelperInstaller::socketUnitName)), !handsOver);
+    EXPECT_EQ(QFile::exists(earlierUnit(HelperInstaller::serviceUnitName)), !handsOver);
+    QFile policyFile(policy);
+    ASSERT_TRUE(policyFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(policyFile.readAll() == "the package's policy", handsOver);
+    // systemctl --root writes the link as the running system will read it.
+    const QString folder = handsOver ? HelperInstaller::packagedUnitFolder : HelperInstaller::unitFolder;
+    EXPECT_EQ(
+        linkTarget(earlierUnit(QStringLiteral("sockets.target.wants/") + HelperInstaller::socketUnitName)),
+        (folder + QLatin1Char('/') + HelperInstaller::socketUnitName).toStdString());
+    if (GetParam().packageUnits) {
+        QFile socket(packageUnit(HelperInstaller::socketUnitName));
+        ASSERT_TRUE(socket.open(QIODevice::ReadOnly));
+        EXPECT_EQ(socket.readAll(), HelperInstaller::socketUnit().toUtf8());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HelperInstallerPackagedTest,
+                         ::testing::Values(PackagedCase{"PackagedProgramWithItsUnits", true, true, true},
+                                           PackagedCase{"PackagedProgramWithoutUnits", true, false, false},
+                                           PackagedCase{"OtherProgramBesideThePackage", false, true, false}),
+                         [](const ::testing::TestParamInfo<PackagedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(HelperInstallerUnits, TheServiceNamesTheHelperAndTheClientItServes)
+{
+    const QString unit = HelperInstaller::serviceUnit(
+        QStringLiteral("/usr/libexec/quillmast/quillmast-helper"), QStringLiteral("/usr/bin/quillmast"));
+    EXPECT_TRUE(unit.contains(QStringLiteral("\nExecStart=\"/usr/libexec/quillmast/quillmast-helper\" "
+                                             "--serve --client \"/usr/bin/quillmast\"\n")));
+    EXPECT_TRUE(unit.contains(QStringLiteral("\nRequires=com.quillmast.helper.socket\n")));
 }
 
 }  // namespace

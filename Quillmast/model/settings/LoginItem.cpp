@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 LoginItem::Error::Error(QString path, QString reason)
     : m_path(std::move(path))
     , m_reason(std::move(reason))
@@ -71,7 +70,7 @@ void LoginItem::setEnabled(bool enabled)
                               "Name=Quillmast\n"
                               "Comment=Keyboard-driven dual-pane file manager\n"
                               "Exec=%1\n"
-                              "Icon=system-file-manager\n"
+                              "Icon=quillmast\n"
                               "Terminal=false\n"
                               "X-GNOME-Autostart-enabled=true\n")
                    .arg(execLine(m_program))

@@ -45,6 +45,20 @@ TEST_F(DesktopEntryScriptTest, InstallsAnEntryForLinksAndFoldersThatRunsTheBinar
               QStringList({"quillmast.desktop"}));
 }
 
+TEST_F(DesktopEntryScriptTest, WritesThePackagesEntryWithItsIconAndOnlyTheExecKeyChanged)
+{
+    ASSERT_EQ(install("/opt/build/bin/quillmast"), 0);
+    QFile packaged(QStringLiteral(QM_SOURCE_DIR "/dist/quillmast.desktop"));
+    ASSERT_TRUE(packaged.open(QIODevice::ReadOnly));
+    QByteArray expected = packaged.readAll();
+    expected.replace("\nExec=quillmast %U\n", "\nExec=\"/opt/build/bin/quillmast\" %U\n");
+    EXPECT_EQ(entry(), expected);
+    EXPECT_TRUE(expected.contains("\nIcon=quillmast\n"));
+    QFile icon(m_data("icons/hicolor/scalable/apps/quillmast.svg"));
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(icon.readAll().contains("<svg"));
+}
+
 TEST_F(DesktopEntryScriptTest, QuotesTheBinaryPathForTheExecKey)
 {
     // Within the quotes " ` $ \ take a backslash, which the file's string

@@ -35,6 +35,8 @@ TEST_F(LoginItemTest, TurningOnWritesAnAutostartEntryThatRunsThisProgram)
     EXPECT_TRUE(content.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(content.contains("\nType=Application\n"));
     EXPECT_TRUE(content.contains("\nExec=\"/opt/Quill mast/bin/quillmast\"\n"));
+    // The icon the package puts in the theme.
+    EXPECT_TRUE(content.contains("\nIcon=quillmast\n"));
     EXPECT_TRUE(m_item.isEnabled());
     m_item.setEnabled(true);
     EXPECT_TRUE(m_item.isEnabled());
