@@ -4,6 +4,7 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/archives/ArchiveBrowseRule.h"
 #include "Quillmast/model/archives/ArchiveLoadingIndicator.h"
+#include "Quillmast/model/archives/ArchivePasswordCheck.h"
 #include "Quillmast/model/archives/ArchivePasswordDialog.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
@@ -219,10 +220,13 @@ QCoro::Task<bool> ArchiveBrowsing::connectAndSwitch(std::shared_ptr<ArchiveProvi
         const auto token = showCancellableLoading(openingMessage(item.name()));
         std::exception_ptr failure;
         try {
-            auto connecting = onIoPool([provider, token] {
-                const TransferScope scope(token, nullptr);
-                provider->connect();
-            });
+            auto connecting
+                = onIoPool([provider, token, checksPassword = rule.acceptsAnyPasswordAtConnect()] {
+                      const TransferScope scope(token, nullptr);
+                      provider->connect();
+                      if (checksPassword && provider->password())
+                          ArchivePasswordCheck::readSmallestFile(*provider);
+                  });
             co_await connecting;
         } catch (...) {
             failure = std::current_exception();

@@ -279,6 +279,54 @@ TEST_F(EncryptedArchiveTest, ACancelledPromptEndsQuietly)
     EXPECT_FALSE(m_loading.visible);
 }
 
+struct EncryptedZipCase
+{
+    const char* name;
+    QString program;
+    QStringList arguments;
+};
+
+// A ZIP accepts any password at connect: the open reads a member first.
+class EncryptedZipOpenTest : public ArchiveBrowsingTest,
+                             public ::testing::WithParamInterface<EncryptedZipCase>
+{
+};
+
+TEST_P(EncryptedZipOpenTest, AWrongPasswordIsSaidBeforeThePaneShowsTheArchiveAndAsksAgain)
+{
+    pack("locked.zip", GetParam().program, GetParam().arguments);
+    m_prompter.expect("Password Required", typed("wrong"))
+        .expect("Incorrect Password", AlertAnswer::button(0))
+        .expect("Password Required", typed("PW"));
+
+    open("locked.zip");
+
+    EXPECT_TRUE(m_prompter.isDone());
+    EXPECT_TRUE(pane().isInArchive());
+    EXPECT_EQ(names(), QStringList({"docs", "inner.txt"}));
+    EXPECT_FALSE(m_loading.visible);
+}
+
+TEST_P(EncryptedZipOpenTest, AWrongPasswordThenCancelLeavesThePaneInItsFolder)
+{
+    pack("locked.zip", GetParam().program, GetParam().arguments);
+    m_prompter.expect("Password Required", typed("wrong"))
+        .expect("Incorrect Password", AlertAnswer::button(0))
+        .expect("Password Required", AlertAnswer::button(1));
+
+    open("locked.zip");
+
+    EXPECT_TRUE(pane().isLocalProvider());
+    EXPECT_EQ(pane().currentPath(), m_home.path());
+}
+
+// AES joins once the listing reads the encryption bits: unzip's test, which
+// finds encryption now, knows no AES.
+INSTANTIATE_TEST_SUITE_P(Kinds, EncryptedZipOpenTest,
+                         ::testing::Values(EncryptedZipCase{
+                             "zipCrypto", "/usr/bin/zip", {"-q", "-r", "-P", "PW"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ArchiveBrowsingTest, ADamagedArchiveNamedForPasswordsIsNoPasswordCase)
 {
     QFile damaged(home("passwords.zip"));
