@@ -80,7 +80,8 @@ TEST_F(ArchiveWindowTest, EscapeOnTheOpeningOverlayLeavesThePaneInItsFolder)
         },
         kToolWait));
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    // The overlay took the keyboard: its Cancel holds the focus.
+    QTest::keyClick(overlay->cancelButton(), Qt::Key_Escape);
 
     EXPECT_FALSE(overlay->isVisible());
     expectEnded(tools);
