@@ -396,11 +396,11 @@ void ArchiveOperations::extractRAR(const QString& archive, const QString& destin
         request.program = *sevenZip;
         if (password)
             request.input = passwordLine(*password);
+        // No bare -p: to 7z x it is an empty password, and the one on
+        // standard input would go unread.
         arguments = [&](const QString& staging) {
-            QStringList list{QStringLiteral("x"), QStringLiteral("-o") + staging};
-            if (password)
-                list.append(QStringLiteral("-p"));
-            return list + QStringList{QStringLiteral("-spd"), absolute(archive)};
+            return QStringList{QStringLiteral("x"), QStringLiteral("-o") + staging, QStringLiteral("-spd"),
+                               absolute(archive)};
         };
     } else if (const std::optional<QString> unar = m_tools.findUnar()) {
         request.program = *unar;

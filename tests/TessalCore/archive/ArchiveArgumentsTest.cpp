@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const ArchiveOperations& o, TempDir& d) {
                          o.extractRAR(d("in.archive"), d("out"), QStringLiteral("pw"));
                      },
-                     {"x", "-o$D/out/STAGING", "-p", "-spd", "$D/in.archive"},
+                     {"x", "-o$D/out/STAGING", "-spd", "$D/in.archive"},
                      "pw\n",
                      kRarCodec},
         ArgumentCase{"gunzipWritesToStandardOutput",
