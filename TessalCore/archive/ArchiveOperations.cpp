@@ -119,6 +119,31 @@ void refuseSpecialFiles(const QList<FileItem>& items)
     }
 }
 
+// Under a C locale bsdtar still writes every name, yet reports each one
+// outside ASCII and then exits 1 for them alone.
+bool bsdtarSucceeded(const ArchiveToolRun& run)
+{
+    return run.succeededWithWarnings(
+        {QStringLiteral("Pathname can't be converted from UTF-8 to current locale."),
+         QStringLiteral("Error exit delayed from previous errors.")});
+}
+
+// unzip cannot ask for a ZipCrypto password without a terminal, and
+// needs a newer version for AES ("need PK compat. v5.1"); it says so member
+// by member.
+bool unzipMetEncryption(const ArchiveToolRun& run)
+{
+    const QString said = run.reason({}) + QString::fromUtf8(run.output);
+    return said.contains(QLatin1String("unable to get password"))
+        || said.contains(QLatin1String("need PK compat. v5.1"));
+}
+
+// 7z prompted for the password it needed and then met the end of its input.
+bool sevenZipWantedPassword(const ArchiveToolRun& run)
+{
+    return run.output.contains("Enter password") || run.reason({}).contains(QLatin1String("Break signaled"));
+}
+
 void throwIfCancelled(const ArchiveToolRun& run)
 {
     if (run.cancelled)
@@ -264,51 +289,101 @@ void ArchiveOperations::create(const QList<FileItem>& items, const QString& fina
 }
 
 void ArchiveOperations::extractZip(const QString& archive, const QString& destination,
-                                   const ArchiveProgressCallback&, const ArchivePlacement& placement) const
+                                   const ArchiveProgressCallback& progress, const ArchivePlacement& placement,
+                                   const std::optional<QString>& password) const
 {
+    // unzip decrypts no AES member and would read a password only from a
+    // terminal: an encrypted archive goes through 7z, the password on its
+    // standard input.
+    if (password)
+        return extractWith7z(archive, destination, progress, placement, password);
     ProcessRequest request;
     request.program = m_tools.unzip;
-    // -n: a member named twice neither asks nor fails.
+    // -n: a member named twice neither asks nor fails. -^: a control
+    // character in a name is written as itself, not dropped or replaced.
     const auto arguments = [&](const QString& staging) {
-        return QStringList{QStringLiteral("-n"), QStringLiteral("-d"), staging,
+        return QStringList{QStringLiteral("-n"), QStringLiteral("-^"), QStringLiteral("-d"), staging,
                            InfoZip::literal(absolute(archive))};
     };
-    const ArchiveToolRun run = extract(archive, destination, request, arguments, placement);
-    if (!run.succeeded())
-        throw ArchiveError::extractionFailed(run.reason(kUnknownError));
+    const ArchiveToolRun run = extract(archive, destination, request, arguments, placement, progress);
+    if (run.succeeded())
+        return;
+    if (unzipMetEncryption(run))
+        throw ArchiveError::passwordRequired();
+    throw ArchiveError::extractionFailed(run.reason(kUnknownError));
 }
 
 void ArchiveOperations::extractTar(const QString& archive, const QString& destination,
-                                   const ArchiveProgressCallback&, const ArchivePlacement& placement) const
+                                   const ArchiveProgressCallback& progress,
+                                   const ArchivePlacement& placement) const
+{
+    // In a UTF-8 locale libarchive folds NFD names onto their NFC twins;
+    // under C it writes each name's bytes as the archive holds them.
+    extractWithBsdtar(archive, destination, progress, placement,
+                      {{QStringLiteral("LC_ALL"), QStringLiteral("C")}});
+}
+
+void ArchiveOperations::extractThroughLocale(const QString& archive, const QString& destination,
+                                             const ArchiveProgressCallback& progress,
+                                             const ArchivePlacement& placement) const
+{
+    extractWithBsdtar(archive, destination, progress, placement, {});
+}
+
+void ArchiveOperations::extractWithBsdtar(const QString& archive, const QString& destination,
+                                          const ArchiveProgressCallback& progress,
+                                          const ArchivePlacement& placement,
+                                          const QList<QPair<QString, QString>>& environment) const
 {
     ProcessRequest request;
     request.program = m_tools.tar;
+    request.environment = environment;
     // As root bsdtar would hand the files to the owners the archive names.
     const auto arguments = [&](const QString& staging) {
         return QStringList{QStringLiteral("-xf"), absolute(archive), QStringLiteral("-C"), staging,
                            QStringLiteral("--no-same-owner")};
     };
-    const ArchiveToolRun run = extract(archive, destination, request, arguments, placement);
-    if (!run.succeeded())
+    const ArchiveToolRun run
+        = extract(archive, destination, request, arguments, placement, progress, bsdtarSucceeded);
+    if (!bsdtarSucceeded(run))
         throw ArchiveError::extractionFailed(run.reason(kUnknownError));
 }
 
 void ArchiveOperations::extract7z(const QString& archive, const QString& destination,
-                                  const ArchiveProgressCallback&, const ArchivePlacement& placement) const
+                                  const ArchiveProgressCallback& progress, const ArchivePlacement& placement,
+                                  const std::optional<QString>& password) const
+{
+    extractWith7z(archive, destination, progress, placement, password);
+}
+
+void ArchiveOperations::extractWith7z(const QString& archive, const QString& destination,
+                                      const ArchiveProgressCallback& progress,
+                                      const ArchivePlacement& placement,
+                                      const std::optional<QString>& password) const
 {
     const std::optional<QString> tool = m_tools.find7z();
     if (!tool)
         throw ArchiveError::sevenZipNotAvailable();
     ProcessRequest request;
     request.program = *tool;
+    // 7z asks for a password on standard input when it meets encryption;
+    // without one it meets the end of /dev/null there.
+    if (password)
+        request.input = passwordLine(*password);
     // -spd: the archive's own name is no wildcard pattern.
     const auto arguments = [&](const QString& staging) {
         return QStringList{QStringLiteral("x"), QStringLiteral("-o") + staging, QStringLiteral("-spd"),
                            absolute(archive)};
     };
-    const ArchiveToolRun run = extract(archive, destination, request, arguments, placement);
-    if (!run.succeeded())
-        throw ArchiveError::extractionFailed(run.reason(kUnknownError));
+    const ArchiveToolRun run = extract(archive, destination, request, arguments, placement, progress);
+    if (run.succeeded())
+        return;
+    const QString reason = run.reason(kUnknownError);
+    if (password && reason.contains(QLatin1String("Wrong password")))
+        throw ArchiveError::incorrectPassword();
+    if (!password && sevenZipWantedPassword(run))
+        throw ArchiveError::passwordRequired();
+    throw ArchiveError::extractionFailed(reason);
 }
 
 void ArchiveOperations::extractRAR(const QString& archive, const QString& destination,
@@ -321,11 +396,11 @@ void ArchiveOperations::extractRAR(const QString& archive, const QString& destin
         request.program = *sevenZip;
         if (password)
             request.input = passwordLine(*password);
+        // No bare -p: to 7z x it is an empty password, and the one on
+        // standard input would go unread.
         arguments = [&](const QString& staging) {
-            QStringList list{QStringLiteral("x"), QStringLiteral("-o") + staging};
-            if (password)
-                list.append(QStringLiteral("-p"));
-            return list + QStringList{QStringLiteral("-spd"), absolute(archive)};
+            return QStringList{QStringLiteral("x"), QStringLiteral("-o") + staging, QStringLiteral("-spd"),
+                               absolute(archive)};
         };
     } else if (const std::optional<QString> unar = m_tools.findUnar()) {
         request.program = *unar;
@@ -353,16 +428,25 @@ void ArchiveOperations::extractRAR(const QString& archive, const QString& destin
 ArchiveToolRun ArchiveOperations::extract(const QString& archive, const QString& destination,
                                           ProcessRequest request,
                                           const std::function<QStringList(const QString& staging)>& arguments,
-                                          const ArchivePlacement& placement) const
+                                          const ArchivePlacement& placement,
+                                          const ArchiveProgressCallback& progress,
+                                          const std::function<bool(const ArchiveToolRun&)>& accepted) const
 {
     if (!itemExists(archive))
         throw ArchiveError::archiveNotFound();
     FolderMaker::make(destination, true);
     const ExtractionStaging staging(destination);
     request.arguments = arguments(staging.path());
+    if (progress) {
+        request.onTick = [&staging, progress, name = LocalPath::lastComponent(archive)] {
+            progress(ArchiveProgress{name, 0, 1, staging.stagedBytes(), 0});
+        };
+        // 500 ms: each look walks everything unpacked so far.
+        request.tickInterval = std::chrono::milliseconds(500);
+    }
     const ArchiveToolRun run = ArchiveToolRun::run(request);
     throwIfCancelled(run);
-    if (run.succeeded())
+    if (accepted ? accepted(run) : run.succeeded())
         (placement ? placement : ExtractionPlacement::withoutReplacing)(staging.path(), destination);
     return run;
 }

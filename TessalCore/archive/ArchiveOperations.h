@@ -70,17 +70,28 @@ public:
     // items into destination. A failure leaves destination as it was.
     // Throws ArchiveError (toolNotAvailable, archiveNotFound,
     // extractionFailed, passwordRequired for RAR) or PlatformException for
-    // failures of the file system. The progress callback is never called.
+    // failures of the file system. While the tool runs (not RAR, nor the
+    // single-file forms) the progress callback hears now and then the
+    // archive's name and the bytes unpacked so far.
+    // An encrypted ZIP or 7z without a password throws passwordRequired,
+    // with a wrong one incorrectPassword; the password reaches 7z on
+    // standard input only (a ZIP with a password unpacks through 7z).
     void extractZip(const QString& archive, const QString& destination,
-                    const ArchiveProgressCallback& progress = {},
-                    const ArchivePlacement& placement = {}) const;
-    // Plain or compressed tar; the tool recognises the compression.
+                    const ArchiveProgressCallback& progress = {}, const ArchivePlacement& placement = {},
+                    const std::optional<QString>& password = std::nullopt) const;
+    // Plain or compressed tar; the tool recognises the compression. Names
+    // are written as the bytes the archive holds.
     void extractTar(const QString& archive, const QString& destination,
                     const ArchiveProgressCallback& progress = {},
                     const ArchivePlacement& placement = {}) const;
+    // Another format bsdtar reads (RAR, the ZIP family), whose names
+    // libarchive converts only through the user's locale.
+    void extractThroughLocale(const QString& archive, const QString& destination,
+                              const ArchiveProgressCallback& progress = {},
+                              const ArchivePlacement& placement = {}) const;
     void extract7z(const QString& archive, const QString& destination,
-                   const ArchiveProgressCallback& progress = {},
-                   const ArchivePlacement& placement = {}) const;
+                   const ArchiveProgressCallback& progress = {}, const ArchivePlacement& placement = {},
+                   const std::optional<QString>& password = std::nullopt) const;
     // Through 7z where it reads RAR (the password on its standard input),
     // else through unar, which takes the password as an argument.
     void extractRAR(const QString& archive, const QString& destination,
@@ -104,9 +115,18 @@ private:
                 const ToolArguments& arguments, const std::optional<QByteArray>& input,
                 const FallbackReason& fallback, const ArchiveProgressCallback& progress,
                 const ArchiveCreationOptions& options = {}) const;
+    // Unpacks through the tool and places what a run accepted (by default
+    // one that succeeded) brought.
     ArchiveToolRun extract(const QString& archive, const QString& destination, ProcessRequest request,
                            const std::function<QStringList(const QString& staging)>& arguments,
-                           const ArchivePlacement& placement) const;
+                           const ArchivePlacement& placement, const ArchiveProgressCallback& progress = {},
+                           const std::function<bool(const ArchiveToolRun&)>& accepted = {}) const;
+    void extractWith7z(const QString& archive, const QString& destination,
+                       const ArchiveProgressCallback& progress, const ArchivePlacement& placement,
+                       const std::optional<QString>& password) const;
+    void extractWithBsdtar(const QString& archive, const QString& destination,
+                           const ArchiveProgressCallback& progress, const ArchivePlacement& placement,
+                           const QList<QPair<QString, QString>>& environment) const;
     void extractSingleCompressedFile(const QString& tool, const QString& strippedSuffix,
                                      const QString& archive, const QString& destination) const;
     std::optional<QString> sevenZipReadingRar() const;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +25,9 @@ struct ArchiveToolRun
     bool cancelled = false;
 
     bool succeeded() const { return status == 0 && !cancelled; }
+    // Succeeded, or ended with status 1 having written nothing but these
+    // messages, each on its own line after the tool's "name: ".
+    bool succeededWithWarnings(const QStringList& harmless) const;
     // The error text, or fallback when there is none.
     QString reason(const QString& fallback) const { return errorText.value_or(fallback); }
 

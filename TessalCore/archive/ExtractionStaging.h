@@ -17,6 +17,9 @@ public:
     ExtractionStaging& operator=(const ExtractionStaging&) = delete;
 
     const QString& path() const { return m_path; }
+    // What the files in the folder hold so far, links not followed: how far
+    // a running tool has unpacked.
+    qint64 stagedBytes() const;
 
 private:
     QString m_path;

@@ -29,6 +29,9 @@ public:
 
     Reader firstReader() const;
     Reader readerWithPassword() const;
+    // The ZIP reader takes any password at connect and finds a wrong one
+    // only when it reads a member.
+    bool acceptsAnyPasswordAtConnect() const { return readerWithPassword() == Reader::zip; }
 
     // A provider on the archive at path; only ZIP and RAR take the password.
     static std::shared_ptr<ArchiveProvider> makeProvider(Reader reader, const QString& path,

@@ -4,6 +4,7 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/archives/ArchiveBrowseRule.h"
 #include "Quillmast/model/archives/ArchiveLoadingIndicator.h"
+#include "Quillmast/model/archives/ArchivePasswordCheck.h"
 #include "Quillmast/model/archives/ArchivePasswordDialog.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
@@ -17,6 +18,8 @@
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/local/StagedFileWriter.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
 
 #include <QLoggingCategory>
 
@@ -141,8 +144,8 @@ QCoro::Task<> ArchiveBrowsing::revealEntry(QString archivePath, QString entryPat
     }
     auto provider
         = ArchiveBrowseRule::makeProvider(rule.firstReader(), archivePath, std::nullopt, m_services.tools);
-    auto connecting = connectAndSwitch(std::move(provider), item, std::nullopt,
-                                       PathComponents::deletingLast(entryPath));
+    auto connecting
+        = connectAndSwitch(std::move(provider), item, std::nullopt, PathComponents::deletingLast(entryPath));
     const bool opened = co_await connecting;
     if (!self)
         co_return;
@@ -161,7 +164,8 @@ QCoro::Task<> ArchiveBrowsing::revealEntry(QString archivePath, QString entryPat
 
 QCoro::Task<bool> ArchiveBrowsing::refuseRarWithoutUnar(const ArchiveBrowseRule& rule)
 {
-    if (rule.firstReader() != ArchiveBrowseRule::Reader::rar || RARProvider::isUnarAvailable(m_services.tools))
+    if (rule.firstReader() != ArchiveBrowseRule::Reader::rar
+        || RARProvider::isUnarAvailable(m_services.tools))
         co_return false;
     qCInfo(lcArchive) << "RAR: unar NOT available";
     auto telling = tell(AlertStyle::warning, QStringLiteral("RAR Support Not Available"),
@@ -173,13 +177,14 @@ QCoro::Task<bool> ArchiveBrowsing::refuseRarWithoutUnar(const ArchiveBrowseRule&
 QCoro::Task<std::optional<QString>> ArchiveBrowsing::copyOut(PaneManager& pane, FileItem item)
 {
     QPointer<QObject> self(this);
-    showLoading(openingMessage(item.name()));
+    const auto token = showCancellableLoading(openingMessage(item.name()));
     std::optional<QString> folder;
     std::exception_ptr failure;
     try {
         folder = ArchiveFrame::makeTempDir();
-        auto copying = onIoPool([provider = pane.provider(), source = item.path(),
+        auto copying = onIoPool([provider = pane.provider(), source = item.path(), token,
                                  file = *folder + QLatin1Char('/') + AppPaths::safeLocalName(item.name())] {
+            const TransferScope scope(token, nullptr);
             StagedFileWriter writer(file);
             provider->readStream(source, [&writer](const QByteArray& piece) { writer.append(piece); });
             writer.commit(false);
@@ -191,10 +196,12 @@ QCoro::Task<std::optional<QString>> ArchiveBrowsing::copyOut(PaneManager& pane, 
     if (!self)
         co_return std::nullopt;
     hideLoading();
-    if (!failure)
+    if (!failure && !token->isCancelled())
         co_return folder;
     if (folder)
         ArchiveFrame::removeTempDir(*folder);
+    if (token->isCancelled())
+        co_return std::nullopt;
     auto telling = tell(AlertStyle::critical, QStringLiteral("Cannot Open Archive"),
                         QStringLiteral("Couldn't extract ") + DisplayName::shown(item.name())
                             + QStringLiteral(": ") + describe(failure));
@@ -209,17 +216,28 @@ QCoro::Task<bool> ArchiveBrowsing::connectAndSwitch(std::shared_ptr<ArchiveProvi
     QPointer<QObject> self(this);
     const ArchiveBrowseRule rule(item);
     const QString archivePath = provider->archivePath();
-    showLoading(openingMessage(item.name()));
     for (int attempts = 0;;) {
+        const auto token = showCancellableLoading(openingMessage(item.name()));
         std::exception_ptr failure;
         try {
-            auto connecting = onIoPool([provider] { provider->connect(); });
+            auto connecting
+                = onIoPool([provider, token, checksPassword = rule.acceptsAnyPasswordAtConnect()] {
+                      const TransferScope scope(token, nullptr);
+                      provider->connect();
+                      if (checksPassword && provider->password())
+                          ArchivePasswordCheck::readSmallestFile(*provider);
+                  });
             co_await connecting;
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self)
             co_return false;
+        // Whatever the connect came to, the user has left it.
+        if (token->isCancelled())
+            co_return false;
+        if (m_services.loading)
+            m_services.loading->setCancelAction({});
         if (!failure) {
             PaneManager& pane = m_panes.activePaneManager();
             if (nestedFolder) {
@@ -278,6 +296,21 @@ void ArchiveBrowsing::showLoading(const QString& message)
 {
     if (m_services.loading)
         m_services.loading->showLoading(message);
+}
+
+std::shared_ptr<TransferCancellationToken> ArchiveBrowsing::showCancellableLoading(const QString& message)
+{
+    auto token = std::make_shared<TransferCancellationToken>();
+    showLoading(message);
+    if (m_services.loading) {
+        // The overlay goes at once: a reader that cannot be interrupted
+        // then ends unseen, and its result is dropped.
+        m_services.loading->setCancelAction([token, loading = m_services.loading] {
+            token->cancel();
+            loading->hideLoading();
+        });
+    }
+    return token;
 }
 
 void ArchiveBrowsing::hideLoading()

@@ -18,6 +18,7 @@ class ArchiveProvider;
 class CommandRegistry;
 class DualPaneController;
 class PaneManager;
+class TransferCancellationToken;
 class UserPrompter;
 
 struct ArchiveBrowsingServices
@@ -35,7 +36,9 @@ struct ArchiveBrowsingServices
 // which the pane's archive frame owns from then on, so going up from its
 // root returns to the folder that held it. Encrypted archives ask for a
 // password up to three times. Every failure is shown; a cancelled prompt
-// ends quietly. GUI thread; connecting and copying run on the I/O pool.
+// ends quietly, and so does Cancel (Escape) on the loading overlay, which
+// ends the reading tool and leaves the pane as it was. GUI thread;
+// connecting and copying run on the I/O pool.
 class ArchiveBrowsing : public QObject
 {
     Q_OBJECT
@@ -73,6 +76,8 @@ private:
     QCoro::Task<bool> refuseRarWithoutUnar(const ArchiveBrowseRule& rule);
     QCoro::Task<> tell(AlertStyle style, QString title, QString text);
     void showLoading(const QString& message);
+    // Shows message with a Cancel that ends the token's work and hides it.
+    std::shared_ptr<TransferCancellationToken> showCancellableLoading(const QString& message);
     void hideLoading();
 
     DualPaneController& m_panes;

@@ -1,8 +1,10 @@
 #include "Quillmast/model/archives/ArchiveExtraction.h"
 
+#include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/WorkJournal.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/archives/ArchivePasswordDialog.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
@@ -10,15 +12,20 @@
 #include "Quillmast/model/items/FileCommandRoutines.h"
 #include "Quillmast/model/items/ServerArchiveCommands.h"
 #include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/archive/ArchiveError.h"
 #include "TessalCore/archive/ArchiveOperations.h"
 #include "TessalCore/archive/ExtractionPlacement.h"
 #include "TessalCore/archive/ExtractionStaging.h"
+#include "TessalCore/archive/ZIPListing.h"
 #include "TessalCore/core/ProviderTraits.h"
+#include "TessalCore/core/TessalError.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/local/StagedFileWriter.h"
 #include "TessalCore/platform/AppPaths.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
 
 namespace {
 
@@ -28,21 +35,48 @@ QString failuresTitle(qsizetype count)
                       : QString::number(count) + QStringLiteral(" Extractions Failed");
 }
 
-// The tool by the name: zip, 7z, single gzip and bzip2 files, else bsdtar,
-// which also reads RAR and the zip family.
+bool isTarName(const QString& lower)
+{
+    return lower.endsWith(QLatin1String(".tar")) || lower.endsWith(QLatin1String(".tgz"))
+        || lower.contains(QLatin1String(".tar."));
+}
+
+// The tool by the name: zip, 7z, single gzip and bzip2 files, tar, else
+// bsdtar, which also reads RAR and the zip family.
 void unpack(const ArchiveOperations& operations, const QString& name, const QString& archive,
-            const QString& into)
+            const QString& into, const std::optional<QString>& password,
+            const ArchiveProgressCallback& progress)
 {
     const QString lower = name.toLower();
     if (lower.endsWith(QLatin1String(".zip")))
-        return operations.extractZip(archive, into);
+        return operations.extractZip(archive, into, progress, {}, password);
     if (lower.endsWith(QLatin1String(".7z")))
-        return operations.extract7z(archive, into);
+        return operations.extract7z(archive, into, progress, {}, password);
     if (lower.endsWith(QLatin1String(".gz")) && !lower.endsWith(QLatin1String(".tar.gz")))
         return operations.extractGzip(archive, into);
     if (lower.endsWith(QLatin1String(".bz2")) && !lower.endsWith(QLatin1String(".tar.bz2")))
         return operations.extractBzip2(archive, into);
-    operations.extractTar(archive, into);
+    if (isTarName(lower))
+        return operations.extractTar(archive, into, progress);
+    operations.extractThroughLocale(archive, into, progress);
+}
+
+// What the members of a ZIP hold together, read from its listing; 0 where
+// that is unknown: for the other formats only a whole pass would tell.
+qint64 listedTotal(const QString& name, const QString& archive)
+{
+    if (!name.toLower().endsWith(QLatin1String(".zip")))
+        return 0;
+    qint64 total = 0;
+    try {
+        for (const ZIPEntry& entry : ZIPListing().parseArchive(archive))
+            total += entry.uncompressedSize;
+    } catch (const TessalError& error) {
+        if (error.kind() == TessalError::Kind::operationCancelled)
+            throw;
+        // The unpacking itself names what is wrong with the archive.
+    }
+    return total;
 }
 
 // What an archive unpacked into folder holds at its top level.
@@ -198,63 +232,164 @@ WorkJournal& ArchiveExtraction::journal() const
     return m_services.journal ? *m_services.journal : WorkJournal::shared();
 }
 
+ActivityManager& ArchiveExtraction::activities() const
+{
+    return m_services.activities ? *m_services.activities : ActivityManager::shared();
+}
+
+namespace {
+
+enum class PasswordOutcome { none, required, incorrect };
+
+PasswordOutcome passwordOutcome(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ArchiveError& error) {
+        if (error.kind() == ArchiveError::Kind::passwordRequired)
+            return PasswordOutcome::required;
+        if (error.kind() == ArchiveError::Kind::incorrectPassword)
+            return PasswordOutcome::incorrect;
+    } catch (...) {
+    }
+    return PasswordOutcome::none;
+}
+
+}  // namespace
+
+QCoro::Task<ArchiveExtraction::Unpacked> ArchiveExtraction::unpackAsking(FileItem archive,
+                                                                         QString destination, Unpacking work)
+{
+    QPointer<QObject> self(this);
+    QPointer<ActivityManager> registry(&activities());
+    // One token for every attempt: a Cancel while the password is asked for holds too.
+    const auto token = std::make_shared<TransferCancellationToken>();
+    const QUuid id = registry->startActivity(QStringLiteral("Extracting ") + archive.name(), archive.path(),
+                                             destination, 1, 0);
+    registry->registerCancelHandler(id, [token] { token->cancel(); });
+    const auto progress = [registry, id](const ArchiveProgress& reported) {
+        QMetaObject::invokeMethod(
+            registry,
+            [registry, id, reported] {
+                if (registry)
+                    registry->updateProgress(id, reported.currentFile, 0, reported.bytesProcessed);
+            },
+            Qt::QueuedConnection);
+    };
+    std::optional<QString> password;
+    for (;;) {
+        std::exception_ptr failure;
+        QList<FileItem> items;
+        try {
+            auto unpacking = onIoPool([token, work, password, progress, registry, id, archive] {
+                const TransferScope scope(token, nullptr);
+                const qint64 total = listedTotal(archive.name(), archive.path());
+                QMetaObject::invokeMethod(
+                    registry,
+                    [registry, id, total] {
+                        if (registry && total > 0)
+                            registry->updateTotals(id, 1, total);
+                    },
+                    Qt::QueuedConnection);
+                return work(password, progress);
+            });
+            items = co_await unpacking;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !registry)
+            co_return Unpacked{{}, {}, true};
+        if (token->isCancelled()) {
+            if (registry->status(id) == ActivityStatus::running)
+                registry->cancelActivity(id);
+            co_return Unpacked{{}, {}, true};
+        }
+        if (!failure) {
+            registry->completeActivity(id);
+            co_return Unpacked{items};
+        }
+        const PasswordOutcome outcome = passwordOutcome(failure);
+        if (outcome == PasswordOutcome::none) {
+            const QString text = FileOperationErrorDialog::fullText(failure);
+            registry->failActivity(id, text);
+            co_return Unpacked{{}, text};
+        }
+        if (outcome == PasswordOutcome::incorrect) {
+            auto telling = ArchivePasswordDialog::showIncorrectPasswordError(
+                *m_services.prompter, archive.name(), m_services.window);
+            co_await telling;
+        }
+        auto asking = ArchivePasswordDialog::promptForPassword(*m_services.prompter, archive.name(),
+                                                               m_services.window);
+        password = co_await asking;
+        if (!self || !registry)
+            co_return Unpacked{{}, {}, true};
+        if (!password || token->isCancelled()) {
+            if (registry->status(id) == ActivityStatus::running)
+                registry->cancelActivity(id);
+            co_return Unpacked{{}, {}, true};
+        }
+    }
+}
+
 QCoro::Task<QString> ArchiveExtraction::extractLocally(FileItem archive, PaneManager& pane)
 {
+    QPointer<QObject> self(this);
     const QString destination = pane.currentPath();
     // Declared before the staging folder, so the record ends only once the folder is gone.
     std::optional<JournalledWork> journalled;
     std::shared_ptr<ExtractionStaging> staging;
-    QList<FileItem> unpacked;
-    std::exception_ptr failure;
     try {
         staging = std::make_shared<ExtractionStaging>(destination);
         journalled.emplace(journal(), extractionRecord(archive, destination, staging->path()));
-        auto unpacking = onIoPool([operations = m_services.operations, staging, archive] {
-            unpack(*operations, archive.name(), archive.path(), staging->path());
+    } catch (...) {
+        co_return FileOperationErrorDialog::fullText(std::current_exception());
+    }
+    auto unpacking = unpackAsking(
+        archive, destination,
+        [operations = m_services.operations, staging, archive](const std::optional<QString>& password,
+                                                               const ArchiveProgressCallback& progress) {
+            unpack(*operations, archive.name(), archive.path(), staging->path(), password, progress);
             return topLevelItems(staging->path());
         });
-        unpacked = co_await unpacking;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_return FileOperationErrorDialog::fullText(failure);
-    if (unpacked.isEmpty())
-        co_return QString();
-    auto moving = m_services.batches->moveSelectedToOtherPane(unpackedRequest(unpacked, destination, pane));
+    const Unpacked unpacked = co_await unpacking;
+    if (!self || unpacked.cancelled || !unpacked.failure.isEmpty() || unpacked.items.isEmpty())
+        co_return unpacked.failure;
+    auto moving
+        = m_services.batches->moveSelectedToOtherPane(unpackedRequest(unpacked.items, destination, pane));
     co_await moving;
     co_return QString();
 }
 
 QCoro::Task<QString> ArchiveExtraction::extractThroughLocalCopy(FileItem archive, PaneManager& pane)
 {
+    QPointer<QObject> self(this);
     const QString destination = pane.currentPath();
     // Declared before the staging folder, so the record ends only once the folder is gone.
     std::optional<JournalledWork> journalled;
     std::shared_ptr<ExtractionStaging> staging;
-    QList<FileItem> unpacked;
-    std::exception_ptr failure;
     try {
         staging = std::make_shared<ExtractionStaging>(AppPaths::tempRoot());
         journalled.emplace(journal(), extractionRecord(archive, destination, staging->path()));
-        auto unpacking
-            = onIoPool([operations = m_services.operations, provider = pane.provider(), staging, archive] {
-                  const QString copy
-                      = LocalPath::child(staging->path(), AppPaths::safeLocalName(archive.name()));
-                  download(*provider, archive.path(), copy);
-                  const QString folder = LocalPath::child(staging->path(), QStringLiteral("unpacked"));
-                  unpack(*operations, archive.name(), copy, folder);
-                  return topLevelItems(folder);
-              });
-        unpacked = co_await unpacking;
     } catch (...) {
-        failure = std::current_exception();
+        co_return FileOperationErrorDialog::fullText(std::current_exception());
     }
-    if (failure)
-        co_return FileOperationErrorDialog::fullText(failure);
-    if (unpacked.isEmpty())
-        co_return QString();
-    BatchRequest request = unpackedRequest(unpacked, destination, pane);
+    const QString copy = LocalPath::child(staging->path(), AppPaths::safeLocalName(archive.name()));
+    const QString folder = LocalPath::child(staging->path(), QStringLiteral("unpacked"));
+    auto unpacking = unpackAsking(
+        archive, destination,
+        [operations = m_services.operations, provider = pane.provider(), staging, archive, copy,
+         folder](const std::optional<QString>& password, const ArchiveProgressCallback& progress) {
+            // Fetched once: asking for a password again unpacks the same copy.
+            if (!password)
+                download(*provider, archive.path(), copy);
+            unpack(*operations, archive.name(), copy, folder, password, progress);
+            return topLevelItems(folder);
+        });
+    const Unpacked unpacked = co_await unpacking;
+    if (!self || unpacked.cancelled || !unpacked.failure.isEmpty() || unpacked.items.isEmpty())
+        co_return unpacked.failure;
+    BatchRequest request = unpackedRequest(unpacked.items, destination, pane);
     request.sourceProvider = std::make_shared<LocalProvider>(QStringLiteral("/"));
     // The staging folder stays until the batch has carried its items.
     auto copying = m_services.batches->copySelectedToOtherPane(request);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessalCore/archive/ArchiveProgress.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <functional>
 
+class ActivityManager;
 class ArchiveOperations;
 class BatchCommands;
 class CommandRegistry;
@@ -32,6 +34,8 @@ struct ArchiveExtractionServices
     std::function<void()> beep;
     // Where an unpacking keeps its staging folder while it runs; none: the shared journal.
     WorkJournal* journal = nullptr;
+    // Lists each unpacking while its tool runs, with its Cancel; none: the shared registry.
+    ActivityManager* activities = nullptr;
 };
 
 // Unpacks whole archive files into the folder a pane shows: Extract
@@ -45,6 +49,10 @@ struct ArchiveExtractionServices
 // unpacked there, and its items go up through the one copy batch, with the
 // same conflict question. Archives are
 // done one after another; the failures are listed in one alert at the end.
+// Each unpacking is an activity ("Extracting a.zip", the bytes unpacked so
+// far) whose Cancel ends the tool and leaves the folder as it was. An
+// encrypted ZIP or 7z asks for its password, again after a wrong one; a
+// dismissed prompt unpacks nothing.
 // GUI thread; the tools run on the I/O pool.
 class ArchiveExtraction : public QObject
 {
@@ -75,6 +83,19 @@ public:
     static QString summary(qsizetype extracted, qsizetype total, const QStringList& failedNames);
 
 private:
+    // Unpacks through work, given the password asked for so far and a
+    // progress callback; nothing when cancelled, else the top-level items
+    // unpacked or the failure's text.
+    using Unpacking = std::function<QList<FileItem>(const std::optional<QString>& password,
+                                                    const ArchiveProgressCallback& progress)>;
+    struct Unpacked
+    {
+        QList<FileItem> items;
+        QString failure;
+        bool cancelled = false;
+    };
+    QCoro::Task<Unpacked> unpackAsking(FileItem archive, QString destination, Unpacking work);
+    ActivityManager& activities() const;
     // "" when the archive went in, else its reason.
     QCoro::Task<QString> extractLocally(FileItem archive, PaneManager& pane);
     QCoro::Task<QString> extractThroughLocalCopy(FileItem archive, PaneManager& pane);

@@ -69,7 +69,8 @@ void WindowCommands::makeFileCommands(DualPaneController& panes)
     keep(new SelectByPatternCommand(panes, *m_context.prompter, *m_context.defaults, m_context.window, this));
     keep(new CopyUnderNewName(panes, *m_batches, this));
     keep(new DuplicateCommand(panes, *m_batches, this));
-    keep(new LinkCommands(panes, *m_context.prompter, *m_context.undo, m_context.window, m_context.admin, this));
+    keep(new LinkCommands(panes, *m_context.prompter, *m_context.undo, m_context.window, m_context.admin,
+                          this));
 }
 
 void WindowCommands::makeItemTools(DualPaneController& panes)
@@ -83,8 +84,9 @@ void WindowCommands::makeItemTools(DualPaneController& panes)
     auto* server = new ServerArchiveCommands(panes, prompter, *m_context.defaults, *m_context.activities,
                                              window, this);
     m_archiveBrowsing = keep(new ArchiveBrowsing(panes, {&prompter, m_widgets.archiveLoading, window}, this));
-    m_archiveExtraction = keep(
-        new ArchiveExtraction(panes, {&prompter, m_batches, server, window, nullptr, m_widgets.beep}, this));
+    m_archiveExtraction = keep(new ArchiveExtraction(
+        panes, {&prompter, m_batches, server, window, nullptr, m_widgets.beep, nullptr, m_context.activities},
+        this));
     keep(new ArchiveCompression(panes, {&prompter, server, window}, this));
     keep(new ArchiveCreationCommand(
         panes, {&prompter, m_context.notifications, window, m_widgets.showCreateArchiveSheet}, this));

@@ -1,17 +1,23 @@
 #include "Quillmast/ui/archives/ArchiveLoadingOverlay.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 ArchiveLoadingOverlay::ArchiveLoadingOverlay(QWidget* parent)
     : QWidget(parent)
     , m_container(new QFrame(this))
     , m_spinner(new QProgressBar(m_container))
     , m_messageLabel(new QLabel(initialMessage, m_container))
+    , m_cancelButton(new QPushButton(QStringLiteral("Cancel"), m_container))
 {
     setObjectName(QStringLiteral("archiveLoadingOverlay"));
     m_container->setObjectName(QStringLiteral("archiveLoadingPanel"));
@@ -36,6 +42,9 @@ ArchiveLoadingOverlay::ArchiveLoadingOverlay(QWidget* parent)
     panel->setSpacing(12);
     panel->addWidget(m_spinner, 0, Qt::AlignHCenter);
     panel->addWidget(m_messageLabel);
+    panel->addWidget(m_cancelButton, 0, Qt::AlignHCenter);
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, &ArchiveLoadingOverlay::cancel);
     auto* centred = new QVBoxLayout(this);
     centred->addStretch();
     centred->addWidget(m_container, 0, Qt::AlignCenter);
@@ -85,8 +94,38 @@ void ArchiveLoadingOverlay::showLoading(const QString& message)
 
 void ArchiveLoadingOverlay::hideLoading()
 {
+    setCancelAction({});
     stopAnimating();
     hide();
+}
+
+void ArchiveLoadingOverlay::setCancelAction(std::function<void()> cancel)
+{
+    m_cancel = std::move(cancel);
+    m_cancelButton->setVisible(bool(m_cancel));
+    if (m_cancel) {
+        m_previousFocus = QApplication::focusWidget();
+        m_cancelButton->setFocus();
+    } else if (m_previousFocus && m_cancelButton->hasFocus()) {
+        m_previousFocus->setFocus();
+    }
+}
+
+void ArchiveLoadingOverlay::cancel()
+{
+    // Taken first: the action may hide the overlay, which drops it.
+    const std::function<void()> action = std::exchange(m_cancel, {});
+    if (action)
+        action();
+}
+
+void ArchiveLoadingOverlay::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_cancel) {
+        cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool ArchiveLoadingOverlay::eventFilter(QObject* watched, QEvent* event)

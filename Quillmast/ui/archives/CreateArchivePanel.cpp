@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/archives/ArchiveDestination.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
 #include "TessalCore/archive/ArchiveOperations.h"
@@ -255,15 +256,46 @@ void CreateArchivePanel::createAction()
         tellPasswordsDiffer();
         return;
     }
-    const QString path = LocalPath::child(m_destinationPath,
-                                          name + QLatin1Char('.') + ArchiveFormats::fileExtension(format));
-    m_progressIndicator->show();
-    m_progressLabel->setText(QStringLiteral("Creating archive..."));
-    m_progressLabel->show();
-    m_progressRowsVisible = true;
-    relayout();
+    startJob(name, format, level, password);
+}
+
+QCoro::Task<> CreateArchivePanel::startJob(QString name, ArchiveFormat format, std::optional<int> level,
+                                           QString password)
+{
+    QPointer<CreateArchivePanel> self(this);
+    showProgressRows(true);
     setInputsEnabled(false);
-    runJob(path, format, level, password);
+    // Settled before anything is written.
+    auto choosing = ArchiveDestination::choose(*m_services.prompter, m_destinationPath, name,
+                                               ArchiveFormats::fileExtension(format), this);
+    const std::optional<QString> path = co_await choosing;
+    if (!self || m_closed)
+        co_return;
+    if (!path) {
+        reopenInputs();
+        m_nameField->setFocus();
+        co_return;
+    }
+    runJob(*path, format, level, password);
+}
+
+void CreateArchivePanel::showProgressRows(bool visible)
+{
+    m_progressIndicator->setVisible(visible);
+    if (visible)
+        m_progressLabel->setText(QStringLiteral("Creating archive..."));
+    m_progressLabel->setVisible(visible);
+    m_progressRowsVisible = visible;
+    relayout();
+}
+
+void CreateArchivePanel::reopenInputs()
+{
+    showProgressRows(false);
+    m_createButton->setEnabled(true);
+    m_formatPopup->setEnabled(true);
+    m_nameField->setEnabled(true);
+    updateOptionsForFormat();
 }
 
 void CreateArchivePanel::setInputsEnabled(bool enabled)
@@ -329,14 +361,7 @@ QCoro::Task<> CreateArchivePanel::runJob(QString path, ArchiveFormat format, std
 QCoro::Task<> CreateArchivePanel::jobFailed(QString reason)
 {
     QPointer<CreateArchivePanel> self(this);
-    m_progressIndicator->hide();
-    m_progressLabel->hide();
-    m_progressRowsVisible = false;
-    relayout();
-    m_createButton->setEnabled(true);
-    m_formatPopup->setEnabled(true);
-    m_nameField->setEnabled(true);
-    updateOptionsForFormat();
+    reopenInputs();
     // A sheet cancelled meanwhile is gone from the screen: the window it
     // was a sheet of hears of the failure instead.
     QObject* window = m_closed ? parent() : this;

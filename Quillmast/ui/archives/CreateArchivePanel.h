@@ -31,7 +31,9 @@ struct CreateArchivePanelServices
 
 // The create-archive sheet: the name, format, compression level and, for
 // 7-Zip, a password typed twice of one new archive of the items in the
-// destination folder. Create runs the archive service on the I/O pool
+// destination folder; a name with a ".." step is refused, and a name
+// already taken asks Replace, Keep Both or Cancel before anything is
+// written. Create runs the archive service on the I/O pool
 // behind an indeterminate progress bar; a failure keeps the sheet open
 // with its values. Each row has a fixed place; the password rows show only
 // for 7-Zip and the progress rows only while the archive is written, and
@@ -94,6 +96,12 @@ private:
     void relayout();
     void setInputsEnabled(bool enabled);
     void finishSheet();
+    // Settles where the archive goes (refusing a name that leaves the
+    // folder, asking about one taken), then runs the job.
+    QCoro::Task<> startJob(QString name, ArchiveFormat format, std::optional<int> level, QString password);
+    void showProgressRows(bool visible);
+    // After a failure or a name not taken: the sheet as it was before Create.
+    void reopenInputs();
     QCoro::Task<> runJob(QString path, ArchiveFormat format, std::optional<int> level, QString password);
     QCoro::Task<> jobFailed(QString reason);
     QCoro::Task<> tellPasswordsDiffer();

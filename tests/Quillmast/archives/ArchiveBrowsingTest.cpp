@@ -7,8 +7,12 @@
 #include "tests/Quillmast/commands/PaneToolsFixture.h"
 #include "tests/TessalCore/archive/ArchiveTestTools.h"
 
+#include "TessalCore/core/ProviderTraits.h"
+#include "tests/support/ProcessEnd.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 
 namespace {
 
@@ -20,10 +24,16 @@ public:
         shown.append(message);
         visible = true;
     }
-    void hideLoading() override { visible = false; }
+    void hideLoading() override
+    {
+        visible = false;
+        cancel = {};
+    }
+    void setCancelAction(std::function<void()> action) override { cancel = std::move(action); }
 
     QStringList shown;
     bool visible = false;
+    std::function<void()> cancel;
 };
 
 AlertAnswer typed(const QString& password)
@@ -115,6 +125,39 @@ INSTANTIATE_TEST_SUITE_P(
         QString name = QString::fromUtf8(info.param.name);
         return name.replace('.', '_').toStdString();
     });
+
+// Cancel on the overlay once a tool reads the 1 GiB archive.
+TEST_F(ArchiveBrowsingTest, CancelWhileOpeningEndsTheReadingToolAndLeavesThePaneAsItWas)
+{
+    test::writeZipOfZeros(home("zeros.zip"));
+    relist();
+    const QString before = pane().currentPath();
+    // Processes of earlier tests or of the pane are not the archive's tools.
+    const QList<int> earlier = test::childProcesses();
+    auto opening = m_browsing.openArchive(item("zeros.zip"));
+    QList<int> tools;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            tools = test::childProcesses();
+            tools.removeIf([&](int pid) { return earlier.contains(pid); });
+            return !tools.isEmpty() && m_loading.cancel;
+        },
+        60000));
+
+    m_loading.cancel();
+    EXPECT_FALSE(m_loading.visible);
+    QCoro::waitFor(std::move(opening));
+
+    for (const int pid : tools) {
+        EXPECT_TRUE(test::endsWithinPatience(pid)) << pid;
+        EXPECT_FALSE(test::childProcesses().contains(pid)) << pid;
+    }
+    EXPECT_EQ(pane().currentPath(), before);
+    EXPECT_TRUE(ProviderTraits::of(pane().provider().get()).isLocalDisk);
+    EXPECT_GE(rowOf(pane(), "zeros.zip"), 0);
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+    EXPECT_FALSE(m_loading.visible);
+}
 
 TEST_F(ArchiveBrowsingTest, ARarOpensThroughTheRarProvider)
 {
@@ -236,6 +279,54 @@ TEST_F(EncryptedArchiveTest, ACancelledPromptEndsQuietly)
     EXPECT_FALSE(m_loading.visible);
 }
 
+struct EncryptedZipCase
+{
+    const char* name;
+    QString program;
+    QStringList arguments;
+};
+
+// A ZIP accepts any password at connect: the open reads a member first.
+class EncryptedZipOpenTest : public ArchiveBrowsingTest,
+                             public ::testing::WithParamInterface<EncryptedZipCase>
+{
+};
+
+TEST_P(EncryptedZipOpenTest, AWrongPasswordIsSaidBeforeThePaneShowsTheArchiveAndAsksAgain)
+{
+    pack("locked.zip", GetParam().program, GetParam().arguments);
+    m_prompter.expect("Password Required", typed("wrong"))
+        .expect("Incorrect Password", AlertAnswer::button(0))
+        .expect("Password Required", typed("PW"));
+
+    open("locked.zip");
+
+    EXPECT_TRUE(m_prompter.isDone());
+    EXPECT_TRUE(pane().isInArchive());
+    EXPECT_EQ(names(), QStringList({"docs", "inner.txt"}));
+    EXPECT_FALSE(m_loading.visible);
+}
+
+TEST_P(EncryptedZipOpenTest, AWrongPasswordThenCancelLeavesThePaneInItsFolder)
+{
+    pack("locked.zip", GetParam().program, GetParam().arguments);
+    m_prompter.expect("Password Required", typed("wrong"))
+        .expect("Incorrect Password", AlertAnswer::button(0))
+        .expect("Password Required", AlertAnswer::button(1));
+
+    open("locked.zip");
+
+    EXPECT_TRUE(pane().isLocalProvider());
+    EXPECT_EQ(pane().currentPath(), m_home.path());
+}
+
+// AES joins once the listing reads the encryption bits: unzip's test, which
+// finds encryption now, knows no AES.
+INSTANTIATE_TEST_SUITE_P(Kinds, EncryptedZipOpenTest,
+                         ::testing::Values(EncryptedZipCase{
+                             "zipCrypto", "/usr/bin/zip", {"-q", "-r", "-P", "PW"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ArchiveBrowsingTest, ADamagedArchiveNamedForPasswordsIsNoPasswordCase)
 {
     QFile damaged(home("passwords.zip"));
@@ -269,7 +360,8 @@ TEST_F(ArchiveBrowsingTest, AnEntryOpensItsArchiveAtTheEntrysFolderWithTheCursor
         QString folder;
         QString cursor;
     };
-    const Case cases[] = {{"/docs/a.txt", "/docs", "a.txt"}, {"/docs", "/", "docs"}, {"/inner.txt", "/", "inner.txt"}};
+    const Case cases[]
+        = {{"/docs/a.txt", "/docs", "a.txt"}, {"/docs", "/", "docs"}, {"/inner.txt", "/", "inner.txt"}};
     ASSERT_TRUE(QDir().mkpath(home("elsewhere")));
     QCoro::waitFor(pane().navigate(home("elsewhere")));
     for (const Case& c : cases) {

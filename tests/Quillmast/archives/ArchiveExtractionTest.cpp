@@ -8,8 +8,11 @@
 #include "TessalCore/platform/AppPaths.h"
 #include "tests/support/FaultyMemoryProvider.h"
 
+#include "tests/support/ProcessEnd.h"
+
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -88,7 +91,8 @@ protected:
 
     int m_beeps = 0;
     ArchiveExtraction m_extraction{
-        *m_window, {&m_prompter, &m_batches, nullptr, nullptr, nullptr, [this] { ++m_beeps; }}};
+        *m_window,
+        {&m_prompter, &m_batches, nullptr, nullptr, nullptr, [this] { ++m_beeps; }, nullptr, &m_activities}};
 };
 
 TEST_F(ArchiveExtractionTest, ExtractHereUnpacksEachToolsArchivesIntoThePanesFolder)
@@ -117,6 +121,104 @@ TEST_F(ArchiveExtractionTest, ExtractHereUnpacksEachToolsArchivesIntoThePanesFol
     EXPECT_EQ(homeNames(), expected);
     EXPECT_GE(rowOf(pane(), "inner.txt"), 0);
     EXPECT_FALSE(m_undo.canUndo());
+}
+
+struct EncryptedCase
+{
+    const char* name;
+    const char* archive;
+    QString program;
+    QStringList arguments;
+};
+
+// Each kind holds secret.txt, made with the password "PW".
+class EncryptedExtractionTest : public ArchiveExtractionTest,
+                                public ::testing::WithParamInterface<EncryptedCase>
+{
+protected:
+    void SetUp() override
+    {
+        test::TempDir source;
+        source.file("secret.txt", "the secret");
+        QStringList arguments = GetParam().arguments;
+        arguments.replace(arguments.indexOf("ARCHIVE"), home(GetParam().archive));
+        ASSERT_EQ(test::runTool(GetParam().program, arguments, source.path()), 0);
+        m_before = homeNames();
+    }
+    QStringList m_before;
+};
+
+TEST_P(EncryptedExtractionTest, AsksForThePasswordAndAgainAfterAWrongOne)
+{
+    m_prompter.expect("Password Required", AlertAnswer::button(0, false, "wrong"))
+        .expect("Incorrect Password", AlertAnswer::button(0))
+        .expect("Password Required", AlertAnswer::button(0, false, "PW"));
+
+    extractHere({GetParam().archive});
+
+    EXPECT_TRUE(m_prompter.isDone());
+    EXPECT_EQ(contentOf(home("secret.txt")), "the secret");
+    QStringList expected = m_before + QStringList{"secret.txt"};
+    expected.sort();
+    EXPECT_EQ(homeNames(), expected);
+    ASSERT_FALSE(m_prompter.asked().isEmpty());
+    EXPECT_TRUE(m_prompter.asked().first().textField->secret);
+    EXPECT_EQ(lastActivity().status, ActivityStatus::completed);
+}
+
+TEST_P(EncryptedExtractionTest, ACancelledPromptWritesNothing)
+{
+    m_prompter.expect("Password Required", AlertAnswer::button(1));
+
+    extractHere({GetParam().archive});
+
+    EXPECT_EQ(m_prompter.asked().size(), 1);
+    EXPECT_EQ(homeNames(), m_before);
+    EXPECT_EQ(lastActivity().status, ActivityStatus::cancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EncryptedExtractionTest,
+    ::testing::Values(
+        EncryptedCase{"zipCrypto", "z.zip", "zip", {"-q", "-P", "PW", "ARCHIVE", "secret.txt"}},
+        EncryptedCase{
+            "zipAes", "a.zip", "7z", {"a", "-tzip", "-mem=AES256", "-pPW", "ARCHIVE", "secret.txt"}},
+        EncryptedCase{
+            "sevenZipWithItsListEncrypted", "e.7z", "7z", {"a", "-pPW", "-mhe=on", "ARCHIVE", "secret.txt"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The activity's Cancel, once the tool has unpacked part of 1 GiB.
+TEST_F(ArchiveExtractionTest, CancellingTheActivityEndsTheToolAndChangesNothing)
+{
+    test::writeZipOfZeros(home("zeros.zip"));
+    writeHome("zeros.bin", "mine");
+    relist();
+    const QStringList before = homeNames();
+    // Processes of earlier tests or of the pane (such as its version
+    // control look) are not the tool.
+    const QList<int> earlier = test::childProcesses();
+    auto extracting
+        = m_extraction.extractArchives({pane().filteredItems().at(rowOf(pane(), "zeros.zip"))}, pane());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return !m_activities.activities().isEmpty() && lastActivity().processedBytes > 0; }, 60000));
+    const ActivityItem running = lastActivity();
+    EXPECT_EQ(running.operation, "Extracting zeros.zip");
+    EXPECT_EQ(running.totalBytes, qint64(1) << 30);
+    QList<int> tools = test::childProcesses();
+    tools.removeIf([&](int pid) { return earlier.contains(pid); });
+    ASSERT_FALSE(tools.isEmpty());
+
+    m_activities.cancelActivity(running.id);
+    QCoro::waitFor(std::move(extracting));
+
+    EXPECT_EQ(lastActivity().status, ActivityStatus::cancelled);
+    for (const int pid : tools) {
+        EXPECT_TRUE(test::endsWithinPatience(pid)) << pid;
+        EXPECT_FALSE(test::childProcesses().contains(pid)) << pid;
+    }
+    EXPECT_EQ(homeNames(), before);
+    EXPECT_EQ(contentOf(home("zeros.bin")), "mine");
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
 }
 
 struct ConflictCase

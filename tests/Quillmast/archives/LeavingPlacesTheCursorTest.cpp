@@ -16,6 +16,7 @@ class SilentLoading : public ArchiveLoadingIndicator
 public:
     void showLoading(const QString&) override { }
     void hideLoading() override { }
+    void setCancelAction(std::function<void()>) override { }
 };
 
 class LeavingPlacesTheCursorTest : public test::PaneToolsFixture

@@ -130,7 +130,21 @@ INSTANTIATE_TEST_SUITE_P(
                          d.file(QStringLiteral("x[1]*?.zip"));
                          o.extractZip(d("x[1]*?.zip"), d("out"));
                      },
-                     {"-n", "-d", "$D/out/STAGING", "$D/x[[]1][*][?].zip"}},
+                     {"-n", "-^", "-d", "$D/out/STAGING", "$D/x[[]1][*][?].zip"}},
+        ArgumentCase{"zipWithAPasswordGoesThrough7zWithThePasswordOnStandardInput",
+                     "7z",
+                     [](const ArchiveOperations& o, TempDir& d) {
+                         o.extractZip(d("in.archive"), d("out"), {}, {}, QStringLiteral("pw -p"));
+                     },
+                     {"x", "-o$D/out/STAGING", "-spd", "$D/in.archive"},
+                     "pw -p\n"},
+        ArgumentCase{"sevenZipPasswordOnStandardInputOnly",
+                     "7z",
+                     [](const ArchiveOperations& o, TempDir& d) {
+                         o.extract7z(d("in.archive"), d("out"), {}, {}, QStringLiteral("s3cret"));
+                     },
+                     {"x", "-o$D/out/STAGING", "-spd", "$D/in.archive"},
+                     "s3cret\n"},
         ArgumentCase{"bsdtarKeepsNoOwners",
                      "bsdtar",
                      [](const ArchiveOperations& o, TempDir& d) { o.extractTar(d("in.archive"), d("out")); },
@@ -150,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const ArchiveOperations& o, TempDir& d) {
                          o.extractRAR(d("in.archive"), d("out"), QStringLiteral("pw"));
                      },
-                     {"x", "-o$D/out/STAGING", "-p", "-spd", "$D/in.archive"},
+                     {"x", "-o$D/out/STAGING", "-spd", "$D/in.archive"},
                      "pw\n",
                      kRarCodec},
         ArgumentCase{"gunzipWritesToStandardOutput",

@@ -1,5 +1,8 @@
 #include "tests/TessalCore/archive/ArchiveTestTools.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/process/ProcessRunner.h"
@@ -181,6 +184,30 @@ void writeArchive(const QString& path, const QString& kind, const QList<ArchiveM
                       {QStringLiteral("-c"), QString::fromLatin1(kArchiveWriter), path, kind, list}),
               0)
         << path.toStdString();
+}
+
+void writeZipOfZeros(const QString& path)
+{
+    TempDir source;
+    const QString zeros = source(QStringLiteral("zeros.bin"));
+    ASSERT_EQ(runTool(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("1G"), zeros}), 0);
+    ASSERT_EQ(runTool(QStringLiteral("zip"),
+                      {QStringLiteral("-q"), QStringLiteral("-1"), path, QStringLiteral("zeros.bin")},
+                      source.path()),
+              0);
+}
+
+QList<int> childProcesses()
+{
+    QList<int> children;
+    for (const QFileInfo& task :
+         QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QByteArray& pid : readBytes(task.filePath() + QStringLiteral("/children")).split(' ')) {
+            if (!pid.trimmed().isEmpty())
+                children.append(pid.trimmed().toInt());
+        }
+    }
+    return children;
 }
 
 }  // namespace test

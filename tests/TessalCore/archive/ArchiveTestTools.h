@@ -60,6 +60,12 @@ struct ArchiveMember
 // test when the script fails.
 void writeArchive(const QString& path, const QString& kind, const QList<ArchiveMember>& members);
 
+// A ZIP at path holding "zeros.bin", 1 GiB of zeros, packed from a sparse
+// file: large to unpack, small to keep. Fails the test when it cannot.
+void writeZipOfZeros(const QString& path);
+// The processes this one has started that are still there (or unreaped).
+QList<int> childProcesses();
+
 // What run throws as an Error; a test failure when it throws nothing.
 template <typename Error, typename Run> Error thrown(const Run& run)
 {

@@ -9,6 +9,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,11 +44,16 @@ protected:
 
     CreateArchivePanel& open(const QStringList& names, const ArchiveOperations* operations = nullptr)
     {
+        return openIn(m_dir.path(), names, operations);
+    }
+    // The sheet of items named below the temp folder, packing into folder.
+    CreateArchivePanel& openIn(const QString& folder, const QStringList& names,
+                               const ArchiveOperations* operations = nullptr)
+    {
         QList<FileItem> items;
         for (const QString& name : names)
             items << FileItem::from(m_dir(name));
-        m_panel
-            = new CreateArchivePanel(items, m_dir.path(), {&m_prompter, operations, [this] { ++m_beeps; }});
+        m_panel = new CreateArchivePanel(items, folder, {&m_prompter, operations, [this] { ++m_beeps; }});
         m_panel->onComplete = [this](bool success, std::optional<QString> path) {
             m_completions.append({success, path});
         };
@@ -233,6 +239,7 @@ TEST_F(CreateArchivePanelTest, AGzippedTarReplacesAnArchiveOfThatName)
     panel.nameField()->setText("pack");
     choose(ArchiveFormat::tarGz);
     panel.levelPopup()->setCurrentIndex(4);
+    m_prompter.expect("File Already Exists", AlertAnswer::button(0));
 
     panel.createAction();
     ASSERT_TRUE(QTest::qWaitFor([this] { return completed(); }, kToolWait));
@@ -277,6 +284,122 @@ TEST_F(CreateArchivePanelTest, CancelClosesTheSheetAndReportsNothingCreated)
     EXPECT_EQ(m_completions.first().path, std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([this] { return m_panel.isNull(); }));
 }
+
+// Every name below the temp folder with its content, for "nothing was written".
+QStringList treeBelow(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        entries << path.mid(root.size()) + QLatin1Char('=') + QString::fromUtf8(content);
+    }
+    entries.sort();
+    return entries;
+}
+
+class CreateArchiveOutsideNameTest : public CreateArchivePanelTest,
+                                     public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(CreateArchiveOutsideNameTest, IsRefusedWithAnAlertAndWritesNothing)
+{
+    m_dir.file("pane/a.txt", "a");
+    m_dir.mkdir("pane/a");
+    const QStringList before = treeBelow(m_dir.path());
+    CreateArchivePanel& panel = openIn(m_dir("pane"), {"pane/a.txt"});
+    panel.nameField()->setText(QString::fromUtf8(GetParam()));
+    m_prompter.expect("Invalid Archive Name", AlertAnswer::button(0));
+
+    panel.createAction();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_prompter.isDone(); }, kToolWait));
+
+    EXPECT_TRUE(m_prompter.asked().first().informativeText.contains(QString::fromUtf8(GetParam())));
+    EXPECT_EQ(treeBelow(m_dir.path()), before);
+    EXPECT_TRUE(m_completions.isEmpty());
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(panel.createButton()->isEnabled());
+    EXPECT_EQ(panel.nameField()->text(), QString::fromUtf8(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CreateArchiveOutsideNameTest,
+                         ::testing::Values("../x", "a/../../x", "..", "a/../x", "../pane/x"));
+
+TEST_F(CreateArchivePanelTest, ASlashInTheNamePointsIntoAFolderBelow)
+{
+    m_dir.file("a.txt", "a");
+    m_dir.mkdir("sub");
+    CreateArchivePanel& panel = open({"a.txt"});
+    panel.nameField()->setText("sub/pack");
+
+    panel.createAction();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return completed(); }, kToolWait));
+
+    EXPECT_EQ(m_completions.first().path, m_dir("sub/pack.zip"));
+    EXPECT_EQ(runTool("/usr/bin/unzip", {"-tq", m_dir("sub/pack.zip")}).exitCode, 0);
+    EXPECT_TRUE(m_prompter.asked().isEmpty());
+}
+
+struct TakenNameCase
+{
+    const char* name;
+    int button;
+    // Where the new archive is, if anywhere, and whether "old" is still there.
+    const char* archive;
+    bool oldKept;
+};
+
+class CreateArchiveTakenNameTest : public CreateArchivePanelTest,
+                                   public ::testing::WithParamInterface<TakenNameCase>
+{
+};
+
+TEST_P(CreateArchiveTakenNameTest, AsksBeforeWritingAndLeavesWhatTheAnswerSays)
+{
+    m_dir.file("a.txt", "a");
+    m_dir.file("pack.zip", "old");
+    m_dir.file("pack (1).zip.keep", "not in the way");
+    CreateArchivePanel& panel = open({"a.txt"});
+    panel.nameField()->setText("pack");
+    bool writtenWhileAsked = true;
+    m_prompter.onAsk = [&](const Alert&) { writtenWhileAsked = treeBelow(m_dir.path()).size() != 3; };
+    m_prompter.expect("File Already Exists", AlertAnswer::button(GetParam().button));
+
+    panel.createAction();
+    const bool cancelled = QString::fromUtf8(GetParam().archive).isEmpty();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_prompter.isDone() && (cancelled ? panel.createButton()->isEnabled() : completed()); },
+        kToolWait));
+
+    EXPECT_FALSE(writtenWhileAsked);
+    const QList<AlertButton>& buttons = m_prompter.asked().first().buttons;
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0].title, "Replace");
+    EXPECT_EQ(buttons[1].title, "Keep Both");
+    EXPECT_EQ(buttons[2].title, "Cancel");
+    QFile old(m_dir("pack.zip"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll() == "old", GetParam().oldKept);
+    if (cancelled) {
+        EXPECT_TRUE(m_completions.isEmpty());
+        EXPECT_EQ(treeBelow(m_dir.path()).size(), 3);
+        EXPECT_TRUE(panel.isVisible());
+        return;
+    }
+    EXPECT_EQ(m_completions.first().path, m_dir(GetParam().archive));
+    EXPECT_EQ(runTool("/usr/bin/unzip", {"-tq", m_dir(GetParam().archive)}).exitCode, 0);
+    EXPECT_EQ(treeBelow(m_dir.path()).size(), GetParam().oldKept ? 4 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CreateArchiveTakenNameTest,
+                         ::testing::Values(TakenNameCase{"Replace", 0, "pack.zip", false},
+                                           TakenNameCase{"KeepBoth", 1, "pack (1).zip", true},
+                                           TakenNameCase{"Cancel", 2, "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArchiveCreationManagerTest, AWrittenArchiveIsAnnouncedWithItsPathAlone)
 {
