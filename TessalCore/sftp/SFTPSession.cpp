@@ -351,7 +351,7 @@ SSHToolRun SFTPSession::toolRun(const QString& program, const QStringList& argum
     if (key >= 0 && key + 1 < arguments.size())
         run.keyPaths << arguments[key + 1];
     if (m_config.jumpKeyPath && !m_config.jumpKeyPath->isEmpty())
-        run.keyPaths << *m_config.jumpKeyPath;
+        run.jumpKeyPaths << *m_config.jumpKeyPath;
     return run;
 }
 
