@@ -37,17 +37,22 @@ std::optional<AskpassSecret> AskpassSecret::parse(const std::string& content)
     }
     if (fields.size() < 2 || fields[1].empty())
         return std::nullopt;
-    AskpassSecret secret{fields[0], fields[1], {}};
+    AskpassSecret secret{fields[0], fields[1], {}, {}};
+    std::vector<std::string>* keys = &secret.keyPaths;
     for (std::size_t i = 2; i < fields.size(); ++i) {
-        if (!fields[i].empty())
-            secret.keyPaths.push_back(fields[i]);
+        if (fields[i].empty())
+            keys = &secret.jumpKeyPaths;
+        else
+            keys->push_back(fields[i]);
     }
     return secret;
 }
 
-std::optional<std::string> answerFor(const std::string& prompt, const AskpassSecret& secret)
+std::optional<AskpassReply> answerFor(const std::string& prompt, const AskpassSecret& secret)
 {
     if (isPasswordPrompt(prompt, secret.target) || isPassphrasePrompt(prompt, secret.keyPaths))
-        return secret.secret;
+        return AskpassReply{secret.secret, true};
+    if (isPassphrasePrompt(prompt, secret.jumpKeyPaths))
+        return AskpassReply{secret.secret, false};
     return std::nullopt;
 }

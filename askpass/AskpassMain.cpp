@@ -2,7 +2,9 @@
 // its prompt as the only argument and reads the answer from standard output.
 // The secret comes from the file that QM_ASKPASS_FILE names, which must be a
 // regular file of this user that nobody else can read; it is never in the
-// environment or an argument. Exit status 1 and no output refuse a prompt.
+// environment or an argument. Once the target's own prompt is answered the
+// file is removed, so the secret leaves the disk as the login ends, however
+// long the run then lasts. Exit status 1 and no output refuse a prompt.
 #include "AskpassAnswer.h"
 
 #include <cerrno>
@@ -69,8 +71,10 @@ int main(int argc, char** argv)
     const std::optional<AskpassSecret> secret = content ? AskpassSecret::parse(*content) : std::nullopt;
     if (!secret)
         return 1;
-    const std::optional<std::string> answer = answerFor(argv[1], *secret);
+    const std::optional<AskpassReply> answer = answerFor(argv[1], *secret);
     if (!answer)
         return 1;
-    return writeAll(*answer + "\n") ? 0 : 1;
+    if (answer->spendsSecret)
+        ::unlink(path);
+    return writeAll(answer->text + "\n") ? 0 : 1;
 }

@@ -14,12 +14,16 @@
 const QString AskpassFile::prefix = QStringLiteral("qm_askpass_");
 
 AskpassFile::AskpassFile(const QString& tempFolder, const QString& secret, const QString& target,
-                         const QStringList& keyPaths)
+                         const QStringList& keyPaths, const QStringList& jumpKeyPaths)
     : m_path(tempFolder + QLatin1Char('/') + prefix
              + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
 {
     QByteArray content = secret.toUtf8() + '\0' + target.toUtf8();
     for (const QString& key : keyPaths)
+        content += '\0' + PathCodec::encode(key);
+    if (!jumpKeyPaths.isEmpty())
+        content += '\0';
+    for (const QString& key : jumpKeyPaths)
         content += '\0' + PathCodec::encode(key);
     const QByteArray encoded = PathCodec::encode(m_path);
     FileDescriptor fd(
@@ -43,6 +47,14 @@ AskpassFile::AskpassFile(const QString& tempFolder, const QString& secret, const
 
 AskpassFile::~AskpassFile()
 {
+    remove();
+}
+
+void AskpassFile::remove()
+{
+    if (m_removed)
+        return;
+    m_removed = true;
     ::unlink(PathCodec::encode(m_path).constData());
 }
 

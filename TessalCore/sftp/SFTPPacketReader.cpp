@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace {
@@ -87,6 +89,8 @@ public:
         return result;
     }
 
+    bool atEnd() const { return m_at >= m_body.size(); }
+
 private:
     void need(quint64 bytes) const
     {
@@ -97,6 +101,25 @@ private:
     QByteArrayView m_body;
     qsizetype m_at = 0;
 };
+
+// "-rw-r--r--    2 alice staff ...": a mode of ten letters, then the count.
+std::optional<quint32> linkCountOf(QByteArrayView longName)
+{
+    constexpr qsizetype kModeLength = 10;
+    constexpr qsizetype kLongestCount = 9;
+    if (longName.size() <= kModeLength || !std::memchr("-dlcbps", longName[0], 7)
+        || longName[kModeLength] != ' ')
+        return std::nullopt;
+    qsizetype at = kModeLength;
+    while (at < longName.size() && longName[at] == ' ')
+        ++at;
+    const qsizetype start = at;
+    while (at < longName.size() && longName[at] >= '0' && longName[at] <= '9')
+        ++at;
+    if (at == start || at - start > kLongestCount || at == longName.size() || longName[at] != ' ')
+        return std::nullopt;
+    return quint32(longName.sliced(start, at - start).toUInt());
+}
 
 }  // namespace
 
@@ -166,15 +189,23 @@ SFTPReply SFTPPacketReader::decode(QByteArrayView packet)
         for (quint32 i = 0; i < count; ++i) {
             SFTPName entry;
             entry.name = fields.string().toByteArray();
-            fields.string();  // the long form, ls-style text: never read
+            // Only the link count is taken from the text: names and sizes
+            // come from the exact fields.
+            entry.links = linkCountOf(fields.string());
             entry.attributes = fields.attributes();
             reply.names.append(std::move(entry));
         }
         break;
     }
     case SFTPReply::attrs: reply.attributes = fields.attributes(); break;
+    case SFTPReply::version:
+        while (!fields.atEnd()) {
+            reply.extensions.append(fields.string().toByteArray());
+            fields.string();
+        }
+        break;
     default:
-        // VERSION's extensions and DATA's bytes are not needed here.
+        // DATA's bytes are not needed here.
         break;
     }
     return reply;

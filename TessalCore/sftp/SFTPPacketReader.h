@@ -24,6 +24,9 @@ struct SFTPName
 {
     QByteArray name;
     SFTPAttributes attributes;
+    // The hard-link count of the long form, when it is written the way ls
+    // writes it (mode, then the count); the attributes carry none.
+    std::optional<quint32> links;
 };
 
 // One answer of an SFTP server, decoded as far as its type needs.
@@ -52,6 +55,8 @@ struct SFTPReply
     QByteArray handleBytes;
     QList<SFTPName> names;
     SFTPAttributes attributes;
+    // A VERSION's extension names ("copy-data", ...).
+    QList<QByteArray> extensions;
 };
 
 // Splits the bytes an SFTP server sends into answers (a 32-bit length, a

@@ -269,6 +269,26 @@ FileItem SFTPProvider::statWithSFTP(const QString& path) const
     return found->toItem(parent);
 }
 
+SFTPProvider::LinkedWrite SFTPProvider::linkedWriteWithSFTP(const QString& path) const
+{
+    const auto [parent, name] = splitLast(path);
+    const QByteArray leaf = PathCodec::encode(name);
+    SFTPSubsystemClient client;
+    std::optional<quint32> links;
+    client.listFolder(
+        SFTPSubsystemClient::remotePath(parent.isEmpty() ? QStringLiteral("~") : parent),
+        [&](const SFTPName& entry) {
+            const std::optional<quint32> mode = entry.attributes.permissions;
+            if (entry.name == leaf && mode && S_ISREG(*mode))
+                links = entry.links;
+        },
+        [](const SFTPSubsystemClient::Outcome&) {});
+    client.serve(m_session->subsystemRun());
+    if (!links || *links <= 1)
+        return LinkedWrite::none;
+    return client.offers(QByteArrayLiteral("copy-data")) ? LinkedWrite::copyOnServer : LinkedWrite::inPlace;
+}
+
 bool SFTPProvider::exists(const QString& path)
 {
     if (!isConnected())

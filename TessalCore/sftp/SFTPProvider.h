@@ -223,6 +223,16 @@ public:
     // never throws.
     CommandResult runSFTPCommands(const QStringList& commands, const SFTPBatchOptions& batch = {}) const;
 
+    // How a write in sftp-only mode keeps the regular file at path one file
+    // when the parent's listing shows it with more hard links: copied onto
+    // it by the server from an upload beside it, or, where the server
+    // cannot copy, written in place. none: one link, no count shown, no
+    // regular file or nothing there; the write replaces it as usual.
+    enum class LinkedWrite { none, copyOnServer, inPlace };
+    LinkedWrite linkedWriteWithSFTP(const QString& path) const;
+    // The batch lines of copyOnServer: temporary copied onto path, then removed.
+    static QStringList copyOntoLinkedFile(const QString& temporary, const QString& path);
+
     // Removes what earlier runs left in the private temp folder more than an
     // hour ago. The application calls it once at launch, off the GUI thread.
     static void removeStaleTempFiles();
@@ -297,9 +307,9 @@ private:
     // alreadyExists.
     void send(const QString& localPath, const QString& remotePath, bool overwrite,
               const FractionCallback& progress, std::shared_ptr<TransferCancellationToken> token);
-    // The same in sftp-only mode, where no hard link can be seen: a link
-    // that cannot be resolved is written through in place, and the group
-    // is the account's.
+    // The same in sftp-only mode: a link that cannot be resolved is written
+    // through in place, a file with more hard links as linkedWriteWithSFTP
+    // says, and the group is the account's.
     void sendWithSFTP(const QString& localPath, const QString& remotePath, bool overwrite,
                       const FractionCallback& progress,
                       const std::shared_ptr<TransferCancellationToken>& token);
@@ -309,6 +319,14 @@ private:
     bool replaceWithSFTP(const QString& localPath, const QString& remotePath, qint64 size,
                          const FractionCallback& progress,
                          const std::shared_ptr<TransferCancellationToken>& token);
+    // False, having sent nothing, when path needs no care for its links.
+    bool writeLinkedWithSFTP(const QString& localPath, const QString& path, qint64 size,
+                             const FractionCallback& progress,
+                             const std::shared_ptr<TransferCancellationToken>& token);
+    // The batch lines that put the uploaded temporary in place of the
+    // linked file at path; nothing when it needs no care.
+    QStringList linkedPlacingLines(const QString& localPath, const QString& temporary,
+                                   const QString& path) const;
     std::optional<FileItem> statIfAny(const QString& path);
     // The path with every link resolved by the server; nothing for a folder
     // or when the server does not say.

@@ -149,6 +149,8 @@ void SFTPProvider::sendWithSFTP(const QString& localPath, const QString& remoteP
         }
         target = *resolved;
         old = statIfAny(target);
+        if (old && !old->isDirectory() && writeLinkedWithSFTP(localPath, target, size, progress, token))
+            return;
     }
     if (old && old->isDirectory())
         throw TessalError::permissionDenied(remotePath);
@@ -195,6 +197,16 @@ bool SFTPProvider::replaceWithSFTP(const QString& localPath, const QString& remo
             return {removeTemporary};
         placed = true;
         QStringList lines;
+        try {
+            if (old)
+                lines = linkedPlacingLines(localPath, temporary, remotePath);
+        } catch (...) {
+            statFailure = std::current_exception();
+            placed = false;
+            return {removeTemporary};
+        }
+        if (!lines.isEmpty())
+            return lines;
         if (old)
             lines << QStringLiteral("chmod ") + QString::number(old->posixPermissions(), 8) + QLatin1Char(' ')
                     + quotedTemporary;
@@ -216,6 +228,58 @@ bool SFTPProvider::replaceWithSFTP(const QString& localPath, const QString& remo
     if (statFailure)
         std::rethrow_exception(statFailure);
     return placed;
+}
+
+bool SFTPProvider::writeLinkedWithSFTP(const QString& localPath, const QString& path, qint64 size,
+                                       const FractionCallback& progress,
+                                       const std::shared_ptr<TransferCancellationToken>& token)
+{
+    const LinkedWrite how = linkedWriteWithSFTP(path);
+    if (how == LinkedWrite::none)
+        return false;
+    const QString put = QStringLiteral("put ") + SSHQuoting::sftpPath(localPath) + QLatin1Char(' ');
+    if (how == LinkedWrite::inPlace) {
+        transferWithSFTP({put + SSHQuoting::sftpPath(path)}, size, progress, token,
+                         QStringLiteral("Upload failed"));
+        return true;
+    }
+    const QString temporary = SSHPipe::temporarySibling(path, QStringLiteral("upload"));
+    try {
+        transferWithSFTP(QStringList{put + SSHQuoting::sftpPath(temporary)}
+                             + copyOntoLinkedFile(temporary, path),
+                         size, progress, token, QStringLiteral("Upload failed"));
+    } catch (const TessalError&) {
+        SFTPBatchOptions cleanup;
+        cleanup.token = std::make_shared<TransferCancellationToken>();
+        runSFTPCommands({QStringLiteral("-rm ") + SSHQuoting::sftpPath(temporary)}, cleanup);
+        throw;
+    }
+    return true;
+}
+
+QStringList SFTPProvider::linkedPlacingLines(const QString& localPath, const QString& temporary,
+                                             const QString& path) const
+{
+    switch (linkedWriteWithSFTP(path)) {
+    case LinkedWrite::none: return {};
+    case LinkedWrite::copyOnServer: return copyOntoLinkedFile(temporary, path);
+    case LinkedWrite::inPlace:
+        // The upload beside it cannot be copied here: the bytes go again,
+        // into the file itself, as shell mode writes such a file.
+        return {QStringLiteral("put ") + SSHQuoting::sftpPath(localPath) + QLatin1Char(' ')
+                    + SSHQuoting::sftpPath(path),
+                QStringLiteral("-rm ") + SSHQuoting::sftpPath(temporary)};
+    }
+    return {};
+}
+
+QStringList SFTPProvider::copyOntoLinkedFile(const QString& temporary, const QString& path)
+{
+    // sftp's cp has the server copy the bytes into the file, which it opens
+    // and truncates: every name keeps the one file, with its mode.
+    return {QStringLiteral("cp ") + SSHQuoting::sftpPath(temporary) + QLatin1Char(' ')
+                + SSHQuoting::sftpPath(path),
+            QStringLiteral("rm ") + SSHQuoting::sftpPath(temporary)};
 }
 
 std::optional<FileItem> SFTPProvider::statIfAny(const QString& path)

@@ -38,8 +38,10 @@ QString q(const QString& path)
 // The lines that put the complete partial file in the place of remotePath.
 QStringList takeOverLines(SFTPProvider& provider, const QString& partial, const QString& remotePath)
 {
-    // A file that is there keeps its mode. sftp-only servers show no link
-    // counts, and a link is replaced as before.
+    // A file that is there keeps its mode, and its hard links where the
+    // server can copy onto it; a link is replaced as before.
+    if (provider.linkedWriteWithSFTP(remotePath) == SFTPProvider::LinkedWrite::copyOnServer)
+        return SFTPProvider::copyOntoLinkedFile(partial, remotePath);
     QStringList lines;
     try {
         const FileItem old = provider.stat(remotePath);

@@ -6,6 +6,7 @@
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
+#include "TessalCore/sftp/ChangedHostKey.h"
 #include "TessalCore/sftp/FailureText.h"
 #include "TessalCore/sftp/PrivateKeyFile.h"
 #include "TessalCore/sftp/PrivateTempFile.h"
@@ -94,6 +95,10 @@ SFTPSession::Mode SFTPSession::probe() const
     }
     log(who + QStringLiteral(": no Unix shell (exit ") + QString::number(shell.status) + QStringLiteral("): ")
         + FailureText::logExcerpt(shell));
+    // Refused by ssh under every policy given; a second try would only say it again.
+    if (const std::optional<ChangedHostKey> changed
+        = ChangedHostKey::fromWarning(shell.error.value_or(QString()), knownHostsName()))
+        throw TessalError::connectionFailed(changedHostKeyReason(*changed, *shell.error));
     // The server refused the login: a second try through sftp would only
     // count one more failed login against the account.
     if (shell.status == 255 && shell.error && shell.error->contains(QLatin1String("Permission denied")))
@@ -351,7 +356,7 @@ SSHToolRun SFTPSession::toolRun(const QString& program, const QStringList& argum
     if (key >= 0 && key + 1 < arguments.size())
         run.keyPaths << arguments[key + 1];
     if (m_config.jumpKeyPath && !m_config.jumpKeyPath->isEmpty())
-        run.keyPaths << *m_config.jumpKeyPath;
+        run.jumpKeyPaths << *m_config.jumpKeyPath;
     return run;
 }
 
@@ -364,12 +369,15 @@ QString SFTPSession::connectionFailureReason(const CommandResult& sftp, const Co
             break;
         }
     }
+    // The first line says why in ssh's own words; all it wrote follows.
+    const bool severalLines = reason.contains(QLatin1Char('\n'));
+    QString headline = severalLines ? FailureText::summarizeSSHFailure(reason) : reason;
     if (!hasSecret() && PrivateKeyFile::isEncrypted(optionalText(m_config.privateKeyPath)))
-        return QStringLiteral(
-                   "This private key is passphrase-protected — enter its passphrase in the Password "
-                   "field. (ssh: ")
-            + reason + QLatin1Char(')');
-    return reason;
+        headline = QStringLiteral(
+                       "This private key is passphrase-protected — enter its passphrase in the Password "
+                       "field. (ssh: ")
+            + headline + QLatin1Char(')');
+    return severalLines ? headline + QLatin1Char('\n') + reason : headline;
 }
 
 void SFTPSession::logNewHostKey(const CommandResult& probe) const
@@ -381,23 +389,40 @@ void SFTPSession::logNewHostKey(const CommandResult& probe) const
 
 QString SFTPSession::hostKeyFingerprint() const
 {
-    // ssh's own notice names no fingerprint: ask ssh-keygen for the entry
-    // just written to the known-hosts file that ssh used.
+    const QStringList fingerprints = recordedFingerprints(knownHostsName(), knownHostsFile());
+    // The entry's name still tells which key was taken.
+    return fingerprints.isEmpty() ? knownHostsName() : fingerprints.join(QStringLiteral(", "));
+}
+
+QString SFTPSession::knownHostsFile() const
+{
     const QHash<QString, QString> options = resolvedOptions();
     QString knownHosts = options.value(QStringLiteral("userknownhostsfile")).section(QLatin1Char(' '), 0, 0);
     if (knownHosts.startsWith(QLatin1String("~/"))) {
         const passwd* account = ::getpwuid(::getuid());
         knownHosts = account ? PathCodec::decode(account->pw_dir) + knownHosts.mid(1) : QString();
     }
-    QString name = options.value(QStringLiteral("hostkeyalias"));
-    if (name.isEmpty()) {
-        const QString host = options.value(QStringLiteral("hostname"), m_config.host);
-        const QString port = options.value(QStringLiteral("port"), QString::number(m_config.port));
-        name = port == QLatin1String("22") ? host : QLatin1Char('[') + host + QStringLiteral("]:") + port;
-    }
+    return knownHosts;
+}
+
+QString SFTPSession::knownHostsName() const
+{
+    const QHash<QString, QString> options = resolvedOptions();
+    const QString alias = options.value(QStringLiteral("hostkeyalias"));
+    if (!alias.isEmpty())
+        return alias;
+    const QString host = options.value(QStringLiteral("hostname"), m_config.host);
+    const QString port = options.value(QStringLiteral("port"), QString::number(m_config.port));
+    return port == QLatin1String("22") ? host : QLatin1Char('[') + host + QStringLiteral("]:") + port;
+}
+
+QStringList SFTPSession::recordedFingerprints(const QString& name, const QString& file) const
+{
+    // ssh's own notices name no recorded fingerprint: ssh-keygen reads the
+    // entries of the known-hosts file that ssh used.
     ProcessRequest request;
     request.program = m_tools.ssh.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/ssh-keygen");
-    request.arguments = {QStringLiteral("-l"), QStringLiteral("-F"), name, QStringLiteral("-f"), knownHosts};
+    request.arguments = {QStringLiteral("-l"), QStringLiteral("-F"), name, QStringLiteral("-f"), file};
     request.timeout = 10s;
     QStringList fingerprints;
     try {
@@ -407,9 +432,15 @@ QString SFTPSession::hostKeyFingerprint() const
                 fingerprints.append(line.trimmed());
         }
     } catch (const TessalError&) {
-        // The entry's name still tells which key was taken.
+        // Nothing to show but ssh's own words.
     }
-    return fingerprints.isEmpty() ? name : fingerprints.join(QStringLiteral(", "));
+    return fingerprints;
+}
+
+QString SFTPSession::changedHostKeyReason(const ChangedHostKey& key, const QString& errorText) const
+{
+    const QString file = key.knownHostsFile.isEmpty() ? knownHostsFile() : key.knownHostsFile;
+    return key.message(recordedFingerprints(key.hostName, file), errorText);
 }
 
 void SFTPSession::log(const QString& message) const

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+struct ChangedHostKey;
 class DiagnosticLog;
 class PrivateKeyFile;
 class TransferCancellationToken;
@@ -92,6 +93,12 @@ private:
     QHash<QString, QString> resolvedOptions() const;
     void logNewHostKey(const CommandResult& probe) const;
     QString hostKeyFingerprint() const;
+    // The known-hosts file ssh uses for the server, and the server's name in it.
+    QString knownHostsFile() const;
+    QString knownHostsName() const;
+    // The "ssh-keygen -l -F" lines of name's entries in file.
+    QStringList recordedFingerprints(const QString& name, const QString& file) const;
+    QString changedHostKeyReason(const ChangedHostKey& key, const QString& errorText) const;
     void log(const QString& message) const;
 
     const SFTPConnectionConfig m_config;

@@ -104,6 +104,7 @@ void SFTPSubsystemClient::handle(const SFTPReply& reply)
         if (reply.type != SFTPReply::version)
             throw TessalError::connectionFailed(QStringLiteral("The server did not start the SFTP protocol"));
         m_started = true;
+        m_extensions = reply.extensions;
         startNext();
         return;
     }

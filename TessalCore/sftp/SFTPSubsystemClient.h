@@ -47,6 +47,8 @@ public:
     // broke, the server answered out of the protocol) never call back: the
     // result then says why, its status being ssh's or -1.
     CommandResult serve(SSHToolRun run);
+    // After serve(): whether the server named this extension when it started.
+    bool offers(const QByteArray& extension) const { return m_extensions.contains(extension); }
 
 private:
     struct Operation
@@ -79,4 +81,5 @@ private:
     bool m_started = false;
     bool m_done = false;
     std::optional<QString> m_broken;
+    QList<QByteArray> m_extensions;
 };

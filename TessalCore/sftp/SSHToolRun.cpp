@@ -46,7 +46,8 @@ CommandResult SSHToolRun::run() const
             return failure(
                 QStringLiteral("The password helper qm-askpass is missing beside the application"));
         try {
-            askpass = std::make_unique<AskpassFile>(tempFolder, *secret, promptTarget, keyPaths);
+            askpass
+                = std::make_unique<AskpassFile>(tempFolder, *secret, promptTarget, keyPaths, jumpKeyPaths);
         } catch (const TessalError& error) {
             return failure(error.errorDescription());
         }
@@ -77,6 +78,16 @@ CommandResult SSHToolRun::run() const
                 for (double fraction : ProgressMeter::fractions(chunk, progressTotalBytes))
                     progress(fraction);
             }
+        };
+    }
+
+    if (askpass) {
+        // The server's first words (sftp's echo of its first command, the
+        // subsystem's version, a command's output) come after the login.
+        request.onOutput = [&askpass, inner = std::move(request.onOutput)](const QByteArray& chunk) {
+            askpass->remove();
+            if (inner)
+                inner(chunk);
         };
     }
 

@@ -28,6 +28,7 @@ struct SSHToolRun
     QString tempFolder;
     QString promptTarget;
     QStringList keyPaths;
+    QStringList jumpKeyPaths;
 
     // The run ends with status 124 once the tool has written nothing for this
     // long (a paused run is not idle). Absent: no limit.

@@ -24,6 +24,7 @@ QStringList Alert::buttonTitles() const
 bool Alert::operator==(const Alert& other) const
 {
     return style == other.style && title == other.title && informativeText == other.informativeText
-        && buttons == other.buttons && defaultButton == other.defaultButton && checkBox == other.checkBox
-        && textField == other.textField && popUp == other.popUp && parentWindow == other.parentWindow;
+        && detailedText == other.detailedText && buttons == other.buttons
+        && defaultButton == other.defaultButton && checkBox == other.checkBox && textField == other.textField
+        && popUp == other.popUp && parentWindow == other.parentWindow;
 }

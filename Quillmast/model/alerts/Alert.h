@@ -71,6 +71,9 @@ struct Alert
     AlertStyle style = AlertStyle::warning;
     QString title;
     QString informativeText;
+    // All there is to say beyond the informative text, behind a "Details..."
+    // button; none when empty.
+    QString detailedText;
     QList<AlertButton> buttons;
     // The button that Return presses.
     std::optional<int> defaultButton;

@@ -1,6 +1,7 @@
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
+#include "Quillmast/model/connect/FailureLines.h"
 
 namespace ConnectionAlerts {
 
@@ -31,7 +32,10 @@ Alert deleteQuestion(const QString& info, QObject* window)
 
 Alert connectionFailed(const QString& info, QObject* window)
 {
-    return notice(AlertStyle::warning, QStringLiteral("Connection Failed"), info, window);
+    const FailureLines failure = FailureLines::of(info);
+    Alert alert = notice(AlertStyle::warning, QStringLiteral("Connection Failed"), failure.line, window);
+    alert.detailedText = failure.details;
+    return alert;
 }
 
 Alert couldNotConnect(bool typedSecret, const QString& reason, QObject* window)

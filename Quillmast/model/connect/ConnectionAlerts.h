@@ -5,7 +5,8 @@
 // The questions and notices of connecting panes to servers.
 namespace ConnectionAlerts {
 
-// "Connection Failed" with the reason; one "OK".
+// "Connection Failed" with the reason's first line, all of it as the
+// details; one "OK".
 Alert connectionFailed(const QString& info, QObject* window);
 // A pane's connect (after a typed secret) or reconnect failed, with the reason; one "OK".
 Alert couldNotConnect(bool typedSecret, const QString& reason, QObject* window);

@@ -1,6 +1,10 @@
 #include "Quillmast/ui/connect/ConnectionDialogForm.h"
 
+#include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/connect/FailureLines.h"
 #include "Quillmast/model/connections/StoredCredential.h"
+#include "Quillmast/ui/connect/StatusLineLabel.h"
+#include "Quillmast/ui/feedback/AlertDialog.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 
 #include <QApplication>
@@ -45,8 +49,9 @@ ConnectionDialogForm::ConnectionDialogForm(QDialog& dialog, Pause pause, Frame f
     , m_popup(new QComboBox(m_savedRow))
     , m_delete(new QPushButton(QStringLiteral("Delete"), m_savedRow))
     , m_save(new QCheckBox(QStringLiteral("Save to Keychain"), &dialog))
-    , m_status(new QLabel(m_statusRow))
+    , m_status(new StatusLineLabel(m_statusRow))
     , m_spinner(new QProgressBar(m_statusRow))
+    , m_details(new QPushButton(QStringLiteral("Details..."), m_statusRow))
     , m_cancel(new QPushButton(QStringLiteral("Cancel"), m_buttonRow))
     , m_test(new QPushButton(QStringLiteral("Test"), m_buttonRow))
     , m_connect(new QPushButton(QStringLiteral("Connect"), m_buttonRow))
@@ -63,14 +68,19 @@ ConnectionDialogForm::ConnectionDialogForm(QDialog& dialog, Pause pause, Frame f
 
     auto* status = new QHBoxLayout(m_statusRow);
     status->setContentsMargins(20, 0, 20, 0);
-    status->addStretch();
-    status->addWidget(m_spinner);
-    status->addWidget(m_status);
-    status->addStretch();
+    status->addWidget(m_status, 1);
+    status->addWidget(m_details);
     m_spinner->setRange(0, 0);
     m_spinner->setFixedSize(16, 16);
     m_spinner->setTextVisible(false);
     m_spinner->hide();
+    m_status->setIndicator(m_spinner);
+    m_details->setAutoDefault(false);
+    // As tall as the line: showing it must not move the rows below.
+    m_details->setFlat(true);
+    m_details->setFixedHeight(m_status->sizeHint().height());
+    m_details->hide();
+    connect(m_details, &QPushButton::clicked, this, &ConnectionDialogForm::openDetails);
     setLabelColor(m_status, systemColor(SystemColor::secondaryLabel));
 
     auto* buttons = new QHBoxLayout(m_buttonRow);
@@ -179,26 +189,57 @@ bool ConnectionDialogForm::eventFilter(QObject* watched, QEvent* event)
     return digit != 0 && selectSavedConnection(digit);
 }
 
+QLabel* ConnectionDialogForm::statusLabel() const
+{
+    return m_status;
+}
+
 void ConnectionDialogForm::showProgress(const QString& text, bool inSecondaryColor)
 {
-    m_status->setText(text);
+    forgetDetails();
+    m_status->setLine(text);
     if (inSecondaryColor)
         setLabelColor(m_status, systemColor(SystemColor::secondaryLabel));
 }
 
 void ConnectionDialogForm::showSuccess(const QString& text)
 {
+    forgetDetails();
     showTransient(text, systemColor(SystemColor::systemGreen));
 }
 
 void ConnectionDialogForm::showError(const QString& text)
 {
-    showTransient(text, systemColor(SystemColor::systemRed));
+    const FailureLines failure = FailureLines::of(text);
+    showTransient(failure.line, systemColor(SystemColor::systemRed));
+    m_failureDetails = failure.details.isEmpty() && m_status->isElided() ? failure.line : failure.details;
+    m_details->setVisible(!m_failureDetails.isEmpty());
+    m_status->placeIndicator();
+}
+
+void ConnectionDialogForm::forgetDetails()
+{
+    m_failureDetails.clear();
+    m_details->hide();
+}
+
+void ConnectionDialogForm::openDetails()
+{
+    if (m_failureDetails.isEmpty())
+        return;
+    Alert alert = Alert::message(AlertStyle::warning, m_dialog.windowTitle(),
+                                 FailureLines::of(m_failureDetails).line);
+    alert.detailedText = m_failureDetails;
+    auto* details = new AlertDialog(alert, &m_dialog);
+    details->setAttribute(Qt::WA_DeleteOnClose);
+    details->showDetails();
+    details->setWindowModality(Qt::WindowModal);
+    details->open();
 }
 
 void ConnectionDialogForm::showTransient(const QString& text, const QColor& color)
 {
-    m_status->setText(text);
+    m_status->setLine(text);
     setLabelColor(m_status, color);
     clearAfterDelay();
 }
@@ -211,11 +252,13 @@ QCoro::Task<> ConnectionDialogForm::clearAfterDelay()
     co_await m_pause(statusClearDelay);
     if (!self)
         co_return;
-    m_status->clear();
+    // "Details..." stays: the whole reason is still there to read.
+    m_status->setLine(QString());
     setLabelColor(m_status, systemColor(SystemColor::secondaryLabel));
 }
 
 void ConnectionDialogForm::setBusy(bool busy)
 {
     m_spinner->setVisible(busy);
+    m_status->placeIndicator();
 }

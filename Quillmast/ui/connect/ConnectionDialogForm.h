@@ -15,11 +15,15 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+class StatusLineLabel;
 
 // What every connection dialog shares: the "Saved:" list with its Delete
 // button and Ctrl+digit keys, "Save to Keychain", the status line with its
 // busy indicator, and Cancel, Test and Connect. A message on the status line
 // clears itself 3.0 s after it was shown, whatever the line shows by then.
+// An error shows its first line there, cut to the dialog's width; when it
+// says more, or the line is cut, "Details..." beside it shows all of it,
+// until the next message.
 // The share and cloud dialogs (Frame::savedKind) list their saved
 // connections by name alone, with no keys and no Test, and their Delete is
 // a trash symbol that is enabled while the list holds any. The cloud drive
@@ -48,7 +52,11 @@ public:
     QComboBox* savedConnectionsPopup() const { return m_popup; }
     QPushButton* deleteButton() const { return m_delete; }
     QCheckBox* saveCredentialsCheckbox() const { return m_save; }
-    QLabel* statusLabel() const { return m_status; }
+    QLabel* statusLabel() const;
+    StatusLineLabel* statusLine() const { return m_status; }
+    QPushButton* detailsButton() const { return m_details; }
+    // What "Details..." shows; empty while it is hidden.
+    const QString& failureDetails() const { return m_failureDetails; }
     QProgressBar* spinner() const { return m_spinner; }
     QPushButton* testButton() const { return m_test; }
     QPushButton* connectButton() const { return m_connect; }
@@ -85,6 +93,8 @@ protected:
 
 private:
     void showTransient(const QString& text, const QColor& color);
+    void forgetDetails();
+    void openDetails();
     QCoro::Task<> clearAfterDelay();
 
     QDialog& m_dialog;
@@ -97,8 +107,10 @@ private:
     QComboBox* m_popup;
     QPushButton* m_delete;
     QCheckBox* m_save;
-    QLabel* m_status;
+    StatusLineLabel* m_status;
     QProgressBar* m_spinner;
+    QPushButton* m_details;
+    QString m_failureDetails;
     QPushButton* m_cancel;
     QPushButton* m_test;
     QPushButton* m_connect;

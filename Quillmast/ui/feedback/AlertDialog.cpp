@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -67,6 +68,13 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
     } else if (!alert.informativeText.isEmpty()) {
         texts->addWidget(plainLabel(alert.informativeText, this));
     }
+    if (!alert.detailedText.isEmpty()) {
+        m_details = new QPlainTextEdit(alert.detailedText, this);
+        m_details->setReadOnly(true);
+        m_details->setMinimumHeight(fontMetrics().lineSpacing() * 8);
+        m_details->hide();
+        texts->addWidget(m_details);
+    }
     if (alert.textField && (alert.textField->dropDown || !alert.textField->history.isEmpty())) {
         auto* choices = new QComboBox(this);
         choices->setEditable(true);
@@ -112,6 +120,12 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
     body->addLayout(texts, 1);
 
     auto* row = new QHBoxLayout;
+    if (m_details) {
+        m_detailsButton = new QPushButton(QStringLiteral("Details..."), this);
+        m_detailsButton->setAutoDefault(false);
+        connect(m_detailsButton, &QPushButton::clicked, this, &AlertDialog::showDetails);
+        row->addWidget(m_detailsButton);
+    }
     row->addStretch();
     for (int i = 0; i < alert.buttons.size(); ++i) {
         const AlertButton& spec = alert.buttons.at(i);
@@ -193,4 +207,12 @@ void AlertDialog::selectBaseName()
     const QString extension = FileOperationConfirmationDialog::extensionOf(name);
     if (!extension.isEmpty())
         m_nameField->setSelection(0, int(name.size() - extension.size() - 1));
+}
+
+void AlertDialog::showDetails()
+{
+    if (!m_details)
+        return;
+    m_details->show();
+    m_detailsButton->setEnabled(false);
 }

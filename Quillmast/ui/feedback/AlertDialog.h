@@ -9,6 +9,8 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 
 // One Alert as a dialog: its texts as plain text, its buttons in order,
 // its check box, name field and pop-up. A bare letter press (Shift allowed, no
@@ -29,6 +31,10 @@ public:
     QCheckBox* checkBox() const { return m_checkBox; }
     QLineEdit* nameField() const { return m_nameField; }
     QComboBox* popUp() const { return m_popUp; }
+    // The alert's detailed text, shown by "Details..."; both null without one.
+    QPlainTextEdit* details() const { return m_details; }
+    QPushButton* detailsButton() const { return m_detailsButton; }
+    void showDetails();
 
     // The title with its letter marked as a mnemonic and every other '&' kept literal.
     static QString mnemonicTitle(const QString& title, const std::optional<QChar>& letter);
@@ -46,6 +52,8 @@ private:
     QCheckBox* m_checkBox = nullptr;
     QLineEdit* m_nameField = nullptr;
     QComboBox* m_popUp = nullptr;
+    QPlainTextEdit* m_details = nullptr;
+    QPushButton* m_detailsButton = nullptr;
     QHash<QChar, QAbstractButton*> m_letters;
     AlertAnswer m_answer = AlertAnswer::dismissed();
     bool m_baseNameSelected = false;

@@ -28,6 +28,16 @@ QPixmap tinted(const QIcon& icon, const QColor& tint)
     return pixmap;
 }
 
+// Each line within two wrapped lines of the message's width, so that
+// what is cut ends in an ellipsis rather than below the label's edge.
+QString fitted(const QString& message, const QFontMetrics& metrics)
+{
+    QStringList lines = message.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, messageWidth * 2 - metrics.averageCharWidth() * 8);
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 PaneStatusOverlay::PaneStatusOverlay(QWidget* parent)
@@ -93,7 +103,7 @@ void PaneStatusOverlay::show(const StatusOverlayState& state, const Theme& theme
     m_imageView->setPixmap(tinted(QIcon::fromTheme(state.symbol, fallback), theme.hiddenFileColor()));
     m_imageView->setAccessibleName(state.symbolDescription);
     m_titleLabel->setText(state.title);
-    m_messageLabel->setText(state.message);
+    m_messageLabel->setText(fitted(state.message, m_messageLabel->fontMetrics()));
     QPalette title = m_titleLabel->palette();
     title.setColor(QPalette::WindowText, theme.foregroundColor());
     m_titleLabel->setPalette(title);

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/pane/StatusOverlayState.h"
 
+#include "Quillmast/model/connect/FailureLines.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/ui/pane/ConnectionSecretPrompt.h"
 
@@ -8,6 +9,13 @@
 namespace {
 
 const QString cantOpenTitle = QStringLiteral("Can\u2019t open this folder");
+
+// The overlay has room for a line: a tool's many lines start with the one
+// that says why.
+QString firstLine(const QString& message)
+{
+    return FailureLines::of(message).line;
+}
 
 }  // namespace
 
@@ -23,7 +31,7 @@ std::optional<StatusOverlayState> StatusOverlayState::of(const PaneManager& pane
                                   connectionSymbol,
                                   QStringLiteral("Not Connected"),
                                   QStringLiteral("Not Connected"),
-                                  name + QLatin1Char('\n') + error->errorDescription(),
+                                  name + QLatin1Char('\n') + firstLine(error->errorDescription()),
                                   QStringLiteral("Connect"),
                                   {}};
     }
@@ -32,7 +40,7 @@ std::optional<StatusOverlayState> StatusOverlayState::of(const PaneManager& pane
                                   connectionSymbol,
                                   QStringLiteral("Disconnected"),
                                   QStringLiteral("Disconnected"),
-                                  error->errorDescription(),
+                                  firstLine(error->errorDescription()),
                                   QStringLiteral("Reconnect"),
                                   {}};
     }
@@ -40,7 +48,7 @@ std::optional<StatusOverlayState> StatusOverlayState::of(const PaneManager& pane
                               QStringLiteral("folder"),
                               cantOpenTitle,
                               cantOpenTitle,
-                              pane.errorMessage(),
+                              firstLine(pane.errorMessage()),
                               QStringLiteral("Try Again"),
                               pane.hasHistory() ? QStringLiteral("Go Back") : QString()};
 }

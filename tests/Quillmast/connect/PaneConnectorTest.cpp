@@ -29,9 +29,11 @@ using Type = StoredCredential::CredentialType;
 class ServerFake : public test::FakeListingProvider
 {
 public:
-    explicit ServerFake(QStringList folders = {}, bool refuses = false)
+    explicit ServerFake(QStringList folders = {}, bool refuses = false,
+                        QString reason = QStringLiteral("refused"))
         : m_folders(std::move(folders))
         , m_refuses(refuses)
+        , m_reason(std::move(reason))
     {
         for (const QString& folder : m_folders)
             setFolder(folder, {});
@@ -40,7 +42,7 @@ public:
     void connect() override
     {
         if (m_refuses)
-            throw TessalError::connectionFailed(QStringLiteral("refused"));
+            throw TessalError::connectionFailed(m_reason);
     }
     FileItem stat(const QString& path) override
     {
@@ -55,6 +57,7 @@ public:
 private:
     QStringList m_folders;
     bool m_refuses;
+    QString m_reason;
 };
 
 const std::type_info& typeOf(const ProviderRef& provider)
@@ -421,6 +424,26 @@ TEST_F(PaneConnectorTest, ARootPathRestoresAtTheConnectionsStartFolder)
     saved.initialPath = QStringLiteral("/srv/www");
     QCoro::waitFor(connector().restorePane(left(), {QStringLiteral("/"), saved}));
     EXPECT_EQ(left().currentPath(), QStringLiteral("/srv/www"));
+}
+
+// A tool's many lines: the alert reads the one that says why, its
+// details hold them all.
+TEST_F(PaneConnectorTest, AFailureOfManyLinesAlertsItsFirstLineWithAllAsDetails)
+{
+    const QString reason = QStringLiteral("Permission denied (password).\n@@@\nssh: more words");
+    m_nextProvider = std::make_shared<ServerFake>(QStringList{}, true, reason);
+    m_prompter.expect(QStringLiteral("Connection Failed"), AlertAnswer::button(0));
+
+    const QString folder = m_dir.mkdir(QStringLiteral("right"));
+    QCoro::waitFor(
+        connector().restoreWorkspace({{QStringLiteral("/srv"), record()}, {folder, std::nullopt}}));
+
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    EXPECT_EQ(
+        m_prompter.asked()[0].informativeText,
+        QStringLiteral("Could not restore ann@box:22: Connection failed: Permission denied (password)."));
+    EXPECT_EQ(m_prompter.asked()[0].detailedText,
+              QStringLiteral("Could not restore ann@box:22: Connection failed: ") + reason);
 }
 
 TEST_F(PaneConnectorTest, AFailedRestoreSaysSoAndLeavesThatPaneWhereItWas)

@@ -17,13 +17,16 @@ struct PromptCase
     const char* name;
     QString prompt;
     bool answered;
+    // The answer ends the login's need of the secret: its file is gone.
+    bool spends;
 };
 
 class AskpassPrompts : public ::testing::TestWithParam<PromptCase>
 {
 };
 
-// ssh runs qm-askpass with its prompt; only this run's own prompts get the secret.
+// ssh runs qm-askpass with its prompt; only this run's own prompts get the
+// secret, and the target's own prompt takes the file with it.
 TEST_P(AskpassPrompts, AnswersOnlySshsOwnPromptsForThisConnection)
 {
     const QString askpass = SSHTools::bundledAskpass();
@@ -31,7 +34,7 @@ TEST_P(AskpassPrompts, AnswersOnlySshsOwnPromptsForThisConnection)
     test::TempDir temp;
     const QString longKey = QStringLiteral("/k/") + QString(120, QLatin1Char('x'));
     const AskpassFile secret(temp.path(), QStringLiteral("pa$$ word"), QStringLiteral("alice@db.example"),
-                             {QStringLiteral("/keys/id_ed25519"), longKey});
+                             {QStringLiteral("/keys/id_ed25519"), longKey}, {QStringLiteral("/keys/jump")});
     ProcessRequest request;
     request.program = askpass;
     request.arguments = {GetParam().prompt};
@@ -44,26 +47,31 @@ TEST_P(AskpassPrompts, AnswersOnlySshsOwnPromptsForThisConnection)
         EXPECT_NE(result.exitCode, 0);
         EXPECT_TRUE(result.standardOutput.isEmpty());
     }
+    EXPECT_EQ(QFileInfo::exists(secret.path()), !GetParam().spends);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Prompts, AskpassPrompts,
     ::testing::Values(
-        PromptCase{"TargetPassword", QStringLiteral("alice@db.example's password: "), true},
-        PromptCase{"KeyboardInteractive", QStringLiteral("(alice@db.example) Password: "), true},
-        PromptCase{"OwnKeyPassphrase", QStringLiteral("Enter passphrase for key '/keys/id_ed25519': "), true},
+        PromptCase{"TargetPassword", QStringLiteral("alice@db.example's password: "), true, true},
+        PromptCase{"KeyboardInteractive", QStringLiteral("(alice@db.example) Password: "), true, true},
+        PromptCase{"OwnKeyPassphrase", QStringLiteral("Enter passphrase for key '/keys/id_ed25519': "), true,
+                   true},
         PromptCase{"LongKeyCutLikeSsh",
                    QStringLiteral("Enter passphrase for key '/k/") + QString(97, QLatin1Char('x'))
                        + QStringLiteral("': "),
-                   true},
-        PromptCase{"JumpHostPassword", QStringLiteral("bob@bastion's password: "), false},
-        PromptCase{"MerelyContainsTarget", QStringLiteral("evil alice@db.example's password: "), false},
-        PromptCase{"RemoteOutputAsking", QStringLiteral("Please type alice@db.example's password: again"),
+                   true, true},
+        PromptCase{"JumpKeyPassphraseKeepsTheFile", QStringLiteral("Enter passphrase for key '/keys/jump': "),
+                   true, false},
+        PromptCase{"JumpHostPassword", QStringLiteral("bob@bastion's password: "), false, false},
+        PromptCase{"MerelyContainsTarget", QStringLiteral("evil alice@db.example's password: "), false,
                    false},
-        PromptCase{"OtherKey", QStringLiteral("Enter passphrase for key '/keys/other': "), false},
+        PromptCase{"RemoteOutputAsking", QStringLiteral("Please type alice@db.example's password: again"),
+                   false, false},
+        PromptCase{"OtherKey", QStringLiteral("Enter passphrase for key '/keys/other': "), false, false},
         PromptCase{"HostKeyQuestion",
                    QStringLiteral("Are you sure you want to continue connecting (yes/no/[fingerprint])? "),
-                   false}),
+                   false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AskpassFile, HoldsTheSecretReadableByTheUserOnlyAndGoesAway)

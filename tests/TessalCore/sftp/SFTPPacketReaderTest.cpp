@@ -33,6 +33,7 @@ void expectConversation(const std::vector<SFTPReply>& replies)
     ASSERT_EQ(replies.size(), 5u);
     EXPECT_EQ(replies[0].type, SFTPReply::version);
     EXPECT_EQ(replies[0].id, 3u);
+    EXPECT_EQ(replies[0].extensions, QList<QByteArray>{"posix-rename@openssh.com"});
     EXPECT_EQ(replies[1].handleBytes, QByteArray("h0"));
     ASSERT_EQ(replies[2].names.size(), 2);
     EXPECT_EQ(replies[2].names[0].name, kFile.name);
@@ -140,5 +141,47 @@ INSTANTIATE_TEST_SUITE_P(
             "ExtensionCountPastTheEnd",
             packets::packet(105, packets::uint32(1) + packets::uint32(0x80000000) + packets::uint32(7))}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The long form is text a server writes as it likes: only a count written
+// the way ls writes it is taken, and the name never comes from it.
+struct LongNameCase
+{
+    const char* name;
+    QByteArray longName;
+    std::optional<quint32> links;
+};
+
+class SFTPPacketReaderLinkCountTest : public ::testing::TestWithParam<LongNameCase>
+{
+};
+
+TEST_P(SFTPPacketReaderLinkCountTest, TakesTheCountOnlyFromAnLsLikeLongForm)
+{
+    const QByteArray body = packets::uint32(2) + packets::uint32(1) + packets::string("file")
+        + packets::string(GetParam().longName) + packets::attributes(5, S_IFREG | 0644, 7);
+    SFTPPacketReader reader;
+    reader.append(packets::packet(104, body));
+    const std::optional<SFTPReply> reply = reader.next();
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->names.size(), 1);
+    EXPECT_EQ(reply->names[0].name, QByteArray("file"));
+    EXPECT_EQ(reply->names[0].links, GetParam().links);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongForms, SFTPPacketReaderLinkCountTest,
+    ::testing::Values(
+        LongNameCase{"OpenSSH", "-rw-r--r--    2 qmsftp   qmsftp         11 Dec 19 18:00 file", 2},
+        LongNameCase{"OneLink", "-rw-r--r-- 1 a a 5 Jan  1  2020 file", 1},
+        LongNameCase{"Folder", "drwxr-xr-x   14 a a 4096 Jan  1  2020 file", 14},
+        LongNameCase{"Empty", "", std::nullopt}, LongNameCase{"NameOnly", "file", std::nullopt},
+        LongNameCase{"NoCount", "-rw-r--r--    a a 5 Jan  1  2020 file", std::nullopt},
+        LongNameCase{"CountRunsIntoText", "-rw-r--r--   2x a a 5 Jan  1  2020 file", std::nullopt},
+        LongNameCase{"CountAtTheEnd", "-rw-r--r--   2", std::nullopt},
+        LongNameCase{"CountTooLong", "-rw-r--r-- 99999999999 a a 5 Jan  1  2020 file", std::nullopt},
+        LongNameCase{"NotAMode", "Xrw-r--r--    2 a a 5 Jan  1  2020 file", std::nullopt},
+        LongNameCase{"NulForType", QByteArray("\0rw-r--r--    2 a a 5", 21), std::nullopt},
+        LongNameCase{"ModeTooLong", "-rw-r--r--+   2 a a 5 Jan  1  2020 file", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -182,8 +182,6 @@ TEST_P(SFTPServerWriteBackTest, WriteKilledMidwayLeavesTheOldContentWhole)
     expectTheFileKeptItsShape();
 }
 
-// In sftp-only mode the batch client shows no link counts, so a file with
-// more hard links cannot be told apart there.
 std::vector<ModeCase> modeCases()
 {
     using Shape = WriteBackCase::Shape;
@@ -196,10 +194,8 @@ std::vector<ModeCase> modeCases()
     };
     std::vector<ModeCase> cases;
     for (const bool shell : {true, false}) {
-        for (const WriteBackCase& file : files) {
-            if (shell || file.shape != Shape::hardLinks)
-                cases.push_back({shell, file});
-        }
+        for (const WriteBackCase& file : files)
+            cases.push_back({shell, file});
     }
     return cases;
 }

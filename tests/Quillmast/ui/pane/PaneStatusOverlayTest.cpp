@@ -30,7 +30,7 @@ public:
 };
 
 // A server whose folders list as scripted: "/ok" with one file, "/empty",
-// "/lost" losing its connection, "/denied" refused, "/full" over quota,
+// "/lost" losing its connection, "/chatty" losing it with many lines, "/denied" refused, "/full" over quota,
 // "/slow" never finishing; any other folder is missing.
 class PaneStatusOverlayTest : public test::PaneViewFixture
 {
@@ -44,6 +44,9 @@ protected:
         m_server->setFolder("/empty", test::FakeFolder{});
         m_server->setFolder("/lost",
                             failing(TessalError::connectionFailed(QStringLiteral("Connection refused"))));
+        m_server->setFolder("/chatty",
+                            failing(TessalError::connectionFailed(
+                                QStringLiteral("Permission denied (password).\n\nwarning: a\nb"))));
         m_server->setFolder("/denied", failing(TessalError::permissionDenied(QStringLiteral("/denied"))));
         m_server->setFolder("/full", failing(TessalError::quotaExceeded()));
         m_server->setFolder("/slow", test::FakeFolder{{}, m_gate, 0, nullptr});
@@ -144,6 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                   K::disconnected,
                   "Disconnected",
                   TessalError::connectionFailed(QStringLiteral("Connection refused")).errorDescription(),
+                  "Reconnect",
+                  ""},
+        StateCase{"LostConnectionInManyLines",
+                  {"/ok", "/chatty"},
+                  K::disconnected,
+                  "Disconnected",
+                  QStringLiteral("Connection failed: Permission denied (password)."),
                   "Reconnect",
                   ""},
         StateCase{"EmptyFolder", {"/empty"}, std::nullopt, {}, {}, {}, {}},
