@@ -44,15 +44,6 @@ qint64 msecs(const QDateTime& date)
     return date.toMSecsSinceEpoch();
 }
 
-QList<QCollatorSortKey> nameKeysOf(const QList<FileItem>& items)
-{
-    QList<QCollatorSortKey> keys;
-    keys.reserve(items.size());
-    for (const FileItem& item : items)
-        keys.append(naturalSortKey(item.name()));
-    return keys;
-}
-
 // The comparable values of every item, computed once per sort.
 class SortKeys
 {
@@ -60,10 +51,11 @@ public:
     explicit SortKeys(const SortJob& job)
         : m_job(job)
         , m_key(job.sortKey)
+        , m_ownNames(hasNameKeys(job) ? NameSortKeys() : NameSortKeys(job.items))
+        , m_names(hasNameKeys(job) ? job.nameKeys : m_ownNames)
     {
         if (m_key != SortKey::name)
             fillPrimary();
-        m_names = nameKeysOf(job.items);
     }
 
     // Negative when row a goes first in ascending order.
@@ -72,14 +64,16 @@ public:
         const int primary = comparePrimary(a, b);
         if (primary != 0 || m_key == SortKey::name)
             return primary;
-        return m_names.at(a).compare(m_names.at(b));
+        return m_names.compare(a, b);
     }
 
 private:
+    static bool hasNameKeys(const SortJob& job) { return job.nameKeys.size() == job.items.size(); }
+
     int comparePrimary(int a, int b) const
     {
         switch (m_key) {
-        case SortKey::name: return m_names.at(a).compare(m_names.at(b));
+        case SortKey::name: return m_names.compare(a, b);
         case SortKey::size:
         case SortKey::date:
         case SortKey::dateAdded:
@@ -161,7 +155,8 @@ private:
 
     const SortJob& m_job;
     const SortKey m_key;
-    QList<QCollatorSortKey> m_names;
+    const NameSortKeys m_ownNames;
+    const NameSortKeys& m_names;
     std::vector<qint64> m_numbers;
     std::vector<QString> m_texts;
     std::vector<QCollatorSortKey> m_distinctKeys;
@@ -180,6 +175,16 @@ int bandOf(const FileItem& item, FolderPlacement placement)
     return 0;
 }
 
+// Turns an ascending order into the descending one and back: each band
+// reversed in place, the bands where they were.
+void reverseInBands(QList<int>& order, const std::vector<int>& bands)
+{
+    const auto firstOfSecondBand
+        = std::find_if(order.begin(), order.end(), [&](int row) { return bands[row] != 0; });
+    std::reverse(order.begin(), firstOfSecondBand);
+    std::reverse(firstOfSecondBand, order.end());
+}
+
 }  // namespace
 
 QList<int> SortJob::run() const
@@ -189,21 +194,26 @@ QList<int> SortJob::run() const
     bands.reserve(size_t(items.size()));
     for (const FileItem& item : items)
         bands.push_back(bandOf(item, folderPlacement));
-
-    QList<int> order(items.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const auto before = [&](int a, int b) {
         if (bands[a] != bands[b])
             return bands[a] < bands[b];
         return keys.compare(a, b) < 0;
-    });
+    };
 
-    if (sortOrder == SortOrder::descending) {
-        const auto firstOfSecondBand
-            = std::find_if(order.begin(), order.end(), [&](int row) { return bands[row] != 0; });
-        std::reverse(order.begin(), firstOfSecondBand);
-        std::reverse(firstOfSecondBand, order.end());
-    }
+    Q_ASSERT(sortedPrefix.size() <= items.size());
+    QList<int> order = sortedPrefix;
+    if (sortOrder == SortOrder::descending)
+        reverseInBands(order, bands);
+    const qsizetype sorted = order.size();
+    order.resize(items.size());
+    std::iota(order.begin() + sorted, order.end(), int(sorted));
+    // Both merge and sort are stable, and every sorted row comes before
+    // every new one in the listing: complete ties keep listing order.
+    std::stable_sort(order.begin() + sorted, order.end(), before);
+    std::inplace_merge(order.begin(), order.begin() + sorted, order.end(), before);
+
+    if (sortOrder == SortOrder::descending)
+        reverseInBands(order, bands);
     return order;
 }
 
