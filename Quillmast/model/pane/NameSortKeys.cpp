@@ -67,18 +67,6 @@ const ThreadCollator& threadCollator()
     return collator;
 }
 
-quint64 prefixOf(const char* key)
-{
-    quint64 prefix = 0;
-    // Past the terminating zero the bytes stay zero, so a short key sorts
-    // before a longer one it begins.
-    for (int i = 0, ended = 0; i < 8; ++i) {
-        ended = ended || key[i] == '\0';
-        prefix = (prefix << 8) | (ended ? 0 : quint8(key[i]));
-    }
-    return prefix;
-}
-
 }  // namespace
 
 NameSortKeys::NameSortKeys(const QList<FileItem>& items)
@@ -91,7 +79,6 @@ NameSortKeys::NameSortKeys(const QList<FileItem>& items)
 void NameSortKeys::reserve(qsizetype count)
 {
     m_offsets.reserve(size_t(count));
-    m_prefixes.reserve(size_t(count));
     // Most names' keys are a little longer than the names.
     m_bytes.reserve(count * 32);
 }
@@ -101,13 +88,11 @@ void NameSortKeys::append(const QString& name)
     const qsizetype offset = m_bytes.size();
     threadCollator().appendKey(name, m_bytes);
     m_offsets.push_back(offset);
-    m_prefixes.push_back(prefixOf(m_bytes.constData() + offset));
 }
 
 void NameSortKeys::append(const NameSortKeys& other, qsizetype index)
 {
-    const char* key = other.m_bytes.constData() + other.m_offsets[size_t(index)];
+    const char* key = other.key(index);
     m_offsets.push_back(m_bytes.size());
     m_bytes.append(key, qsizetype(std::strlen(key)) + 1);
-    m_prefixes.push_back(other.m_prefixes[size_t(index)]);
 }
