@@ -136,7 +136,6 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
                     // The rows now share the list read so far; copy it here, with room to
                     // grow, rather than on the next entry and again when it outgrows its room.
                     result.items.reserve(result.items.size() * 2);
-
                     reading.lastPublication = m_clock.now();
                     reading.lastPublicationCost = std::chrono::steady_clock::now() - started;
                     reading.published = true;

@@ -1,8 +1,10 @@
 #include "Quillmast/model/pane/NameSortKeys.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/pane/SortJob.h"
 #include "Quillmast/model/pane/SortJobBuilder.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/runtime/Clock.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/support/QtPrinters.h"
 
@@ -65,11 +67,11 @@ QDateTime day(int d)
 // every sort key both ties and differs across the listing. Each copy lies
 // in a folder of its own: a listing's paths are unique, and the kind and
 // tag tables go by path.
-QList<FileItem> listing()
+QList<FileItem> listing(int copies = 8)
 {
     QList<FileItem> items;
     const QStringList names = tableOfNames();
-    for (int copy = 0; copy < 8; ++copy) {
+    for (int copy = 0; copy < copies; ++copy) {
         for (qsizetype i = 0; i < names.size(); ++i) {
             const int n = int(copy * names.size() + i);
             FileItem item
@@ -160,6 +162,38 @@ TEST(SortPortionsTest, ANameSortOfEveryPortionEqualsAPlainSort)
         shown = job.run();
         EXPECT_EQ(namesIn(job.items, shown), namesIn(job.items, plainNameOrder(job.items)))
             << portion << " items";
+    }
+}
+
+QStringList pathsOf(const QList<FileItem>& rows)
+{
+    QStringList paths;
+    for (const FileItem& row : rows)
+        paths.append(row.path());
+    return paths;
+}
+
+// Through a pane's rows: each portion of a growing listing, sorted on a
+// worker with the keys made as it was read and merged into the rows shown,
+// shows what a fresh sort of it gives.
+TEST(SortPortionsTest, APanesPortionsShowTheRowsOfAFreshSort)
+{
+    ManualClock clock;
+    PaneRowState rows(clock, [] { return PaneRowState::Surroundings{QStringLiteral("/data"), false}; });
+    ASSERT_TRUE(rows.setSortOrder(SortOrder::descending));
+    const QList<FileItem> items = listing(60);
+    ASSERT_GE(items.size(), PaneRowState::kBackgroundSortThreshold + 100);
+    for (const qsizetype portion : {PaneRowState::kBackgroundSortThreshold,
+                                    PaneRowState::kBackgroundSortThreshold + 64, items.size()}) {
+        const QList<FileItem> shown = items.mid(0, portion);
+        const auto presorted = QCoro::waitFor(rows.presort(shown, NameSortKeys(shown)));
+        ASSERT_TRUE(presorted);
+        rows.showListing(shown, 0, QStringLiteral("/data"), presorted);
+        const SortJob fresh = makeSortJob(shown, rows.sortKey(), rows.sortOrder(), rows.folderPlacement());
+        QStringList expected;
+        for (const int row : fresh.run())
+            expected.append(shown.at(row).path());
+        EXPECT_EQ(pathsOf(rows.filteredItems()), expected) << portion << " items";
     }
 }
 
