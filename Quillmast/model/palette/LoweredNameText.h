@@ -16,7 +16,8 @@
 class LoweredNameText
 {
 public:
-    // Takes entry i's lowered name and whether it begins with the query; false stops the search.
+    // Takes the index of an entry whose lowered name holds the query and
+    // whether the name begins with it; false stops the search.
     using Found = std::function<bool(size_t entry, bool atStart)>;
 
     LoweredNameText() = default;
