@@ -28,6 +28,8 @@ packages=(
   libxcb1-dev libxcb-keysyms1-dev
   # the preview panel's camera data and GPS positions of pictures
   libexiv2-dev
+  # the collation keys of a listing's names, written by ICU itself
+  libicu-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   attr findutils util-linux

@@ -31,10 +31,11 @@ median() {
   printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
-# "machine <CPU model>, <N> cores": figures differ between kinds of machine,
-# so each script's output names the one it ran on.
+# "machine <CPU model>, <N> cores, <M> usable": figures differ between kinds
+# of machine, and a run under taskset has fewer cores than the machine, so
+# each script's output names both.
 print_machine() {
   local model
   model=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2> /dev/null || true)
-  echo "machine ${model:-unknown CPU}, $(nproc --all) cores"
+  echo "machine ${model:-unknown CPU}, $(nproc --all) cores, $(nproc) usable"
 }

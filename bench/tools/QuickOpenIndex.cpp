@@ -76,8 +76,8 @@ int answer(const char* root, const char* queriesPath)
     if (!queries)
         return std::perror(queriesPath), 1;
     const std::atomic<bool> running{false};
-    const std::vector<TreeEntry> index
-        = FolderTreeIndex::build(PathCodec::decode(root), FolderTreeIndex::entryLimit, running);
+    const FolderTree index(
+        FolderTreeIndex::build(PathCodec::decode(root), FolderTreeIndex::entryLimit, running));
     char line[4096];
     while (std::fgets(line, sizeof line, queries)) {
         line[std::strcspn(line, "\n")] = '\0';

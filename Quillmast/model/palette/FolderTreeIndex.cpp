@@ -4,7 +4,6 @@
 #include "TessalCore/local/FileDescriptor.h"
 
 #include <QDateTime>
-#include <QStringMatcher>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -116,7 +115,7 @@ private:
             const QString name = PathCodec::decode(read.name(child));
             const QString path = folderPath + QLatin1Char('/') + name;
             if (level >= 2)
-                m_entries.push_back({name, name.toLower(), path, relative, child.isDirectory});
+                m_entries.push_back({name, path, relative, child.isDirectory});
             if (child.isDirectory)
                 enter(path, relative.isEmpty() ? name : relative + QLatin1Char('/') + name, level + 1);
         }
@@ -176,56 +175,6 @@ QByteArray readMountTable()
     return table;
 }
 
-// Names searched per run.
-constexpr size_t kNamesPerRun = 1024;
-
-// A run of lowercased names joined by slashes, searched in one pass as grep
-// searches a file: a search per name spent most of a query's time setting
-// out. Neither a name nor a query holds a slash, so a match lies within one
-// name. The run is refilled in place, small enough to stay in the cache.
-class NameRun
-{
-public:
-    void fill(const std::vector<TreeEntry>& index, size_t first, size_t end)
-    {
-        m_entries = &index[first];
-        m_starts.resize(end - first + 1);
-        qsizetype length = 0;
-        for (size_t i = first; i < end; ++i) {
-            m_starts[i - first] = length;
-            length += index[i].lowerName.size() + 1;
-        }
-        m_starts.back() = length;
-        m_text.resize(size_t(length));
-        for (size_t i = first; i < end; ++i) {
-            const QString& name = index[i].lowerName;
-            QChar* at = m_text.data() + m_starts[i - first];
-            std::copy_n(name.constData(), name.size(), at);
-            at[name.size()] = QLatin1Char('/');
-        }
-    }
-
-    // Gives each name that holds the query, in order, and whether the name
-    // begins with it, while found returns true.
-    template <typename Found> void search(const QStringMatcher& matcher, Found found) const
-    {
-        const QStringView text(m_text.data(), qsizetype(m_text.size()));
-        size_t name = 0;
-        for (qsizetype at = matcher.indexIn(text, 0); at >= 0; at = matcher.indexIn(text, m_starts[++name])) {
-            // The first match in a name decides.
-            const auto next = std::upper_bound(m_starts.begin() + qsizetype(name), m_starts.end(), at);
-            name = size_t(next - m_starts.begin()) - 1;
-            if (!found(m_entries[name], at == m_starts[name]))
-                return;
-        }
-    }
-
-private:
-    const TreeEntry* m_entries = nullptr;
-    std::vector<QChar> m_text;
-    std::vector<qsizetype> m_starts;
-};
-
 }  // namespace
 
 std::vector<TreeEntry> FolderTreeIndex::build(const QString& root, int limit,
@@ -250,26 +199,21 @@ QSet<QString> FolderTreeIndex::mountPointsBelow(const QString& root)
     return below;
 }
 
-QList<QuickOpenItem> FolderTreeIndex::matches(const std::vector<TreeEntry>& index, const QString& query)
+QList<QuickOpenItem> FolderTreeIndex::matches(const FolderTree& index, const QString& query)
 {
     // No name holds a slash, so no name can hold such a query.
     if (query.size() < minimumQueryLength || query.contains(QLatin1Char('/')))
         return {};
     QList<const TreeEntry*> prefixed;
     QList<const TreeEntry*> containing;
-    // Prepared once for the whole index.
-    const QStringMatcher matcher(query);
-    NameRun run;
-    for (size_t first = 0; first < index.size() && prefixed.size() < matchLimit; first += kNamesPerRun) {
-        run.fill(index, first, std::min(index.size(), first + kNamesPerRun));
-        run.search(matcher, [&](const TreeEntry& entry, bool atStart) {
-            if (atStart)
-                prefixed.append(&entry);
-            else if (containing.size() < matchLimit)
-                containing.append(&entry);
-            return prefixed.size() < matchLimit;
-        });
-    }
+    const std::vector<TreeEntry>& entries = index.entries();
+    index.names().search(query, [&](size_t entry, bool atStart) {
+        if (atStart)
+            prefixed.append(&entries[entry]);
+        else if (containing.size() < matchLimit)
+            containing.append(&entries[entry]);
+        return prefixed.size() < matchLimit;
+    });
     QList<QuickOpenItem> items;
     // In UTC: a local time would read the time zone file for every row.
     const QDateTime now = QDateTime::currentDateTimeUtc();

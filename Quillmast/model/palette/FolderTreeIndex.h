@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Quillmast/model/palette/FolderTree.h"
 #include "Quillmast/model/palette/QuickOpenItem.h"
+#include "Quillmast/model/palette/TreeEntry.h"
 
 #include <QList>
 #include <QSet>
@@ -8,19 +10,6 @@
 
 #include <atomic>
 #include <vector>
-
-// One name found below the palette's folder.
-struct TreeEntry
-{
-    // As on disk (through the path codec).
-    QString name;
-    // What queries are matched against.
-    QString lowerName;
-    QString path;
-    // The parent folder relative to the root ("src", "src/lib").
-    QString relativeParent;
-    bool isDirectory = false;
-};
 
 // The names below a local folder, for Quick Open's "Below This Folder"
 // entries. The walk reads only names and entry types, skips hidden names
@@ -47,7 +36,7 @@ public:
     // The entries whose lowercased name holds the query: those that begin
     // with it first, then the others, at most matchLimit, in walk order
     // within each group. None for a query shorter than two characters.
-    static QList<QuickOpenItem> matches(const std::vector<TreeEntry>& index, const QString& query);
+    static QList<QuickOpenItem> matches(const FolderTree& index, const QString& query);
 
     // The mount points strictly below root, from the mount table.
     static QSet<QString> mountPointsBelow(const QString& root);

@@ -94,11 +94,11 @@ void QuickOpenController::startTreeIndex()
     if (!m_searchRoot)
         return;
     m_indexCancelled = std::make_shared<std::atomic<bool>>(false);
-    m_indexWatcher = new QFutureWatcher<std::vector<TreeEntry>>(this);
+    m_indexWatcher = new QFutureWatcher<FolderTree>(this);
     connect(m_indexWatcher, &QFutureWatcherBase::finished, this, &QuickOpenController::onIndexBuilt);
     m_indexWatcher->setFuture(
         QtConcurrent::run(ioPool(), [root = *m_searchRoot, cancelled = m_indexCancelled] {
-            return FolderTreeIndex::build(root, FolderTreeIndex::entryLimit, *cancelled);
+            return FolderTree(FolderTreeIndex::build(root, FolderTreeIndex::entryLimit, *cancelled));
         }));
 }
 

@@ -69,9 +69,9 @@ private:
     QList<QuickOpenItem> m_filteredItems;
     QString m_searchText;
     int m_selectedRow = -1;
-    std::vector<TreeEntry> m_treeIndex;
+    FolderTree m_treeIndex;
     bool m_indexReady = false;
     bool m_closed = false;
     std::shared_ptr<std::atomic<bool>> m_indexCancelled;
-    QFutureWatcher<std::vector<TreeEntry>>* m_indexWatcher = nullptr;
+    QFutureWatcher<FolderTree>* m_indexWatcher = nullptr;
 };

@@ -27,6 +27,23 @@ constexpr std::chrono::milliseconds kPortionInterval{500};
 // the interval, and publishing would otherwise crowd out reading.
 constexpr int kPublicationCostFactor = 2;
 
+// One batch from the stream with the name keys of its items, made on the
+// worker that waited for it.
+struct KeyedBatch
+{
+    std::vector<FileItem> items;
+    NameSortKeys nameKeys;
+};
+
+KeyedBatch nextKeyedBatch(AsyncStream<FileItem>& stream)
+{
+    KeyedBatch batch{stream.nextBatch(kReadBatch), {}};
+    batch.nameKeys.reserve(qsizetype(batch.items.size()));
+    for (const FileItem& item : batch.items)
+        batch.nameKeys.append(item.name());
+    return batch;
+}
+
 }  // namespace
 
 struct PaneListingPipeline::Reading
@@ -94,19 +111,21 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
         while (goingOn) {
             // Every awaited task is named first: GCC 12 destroys a lambda
             // temporary of a co_await expression twice.
-            auto nextBatch = onIoPool([stream]() mutable { return stream.nextBatch(kReadBatch); });
-            std::vector<FileItem> batch = co_await nextBatch;
+            auto nextBatch = onIoPool([stream]() mutable { return nextKeyedBatch(stream); });
+            KeyedBatch batch = co_await nextBatch;
             if (!self)
                 co_return Result{Outcome::discarded};
-            if (batch.empty() || isCancelled() || !isCurrent())
+            if (batch.items.empty() || isCancelled() || !isCurrent())
                 break;
-            for (FileItem& entry : batch) {
+            for (size_t i = 0; i < batch.items.size(); ++i) {
+                FileItem& entry = batch.items[i];
                 result.totalSize += entry.size();
                 ++result.count;
                 result.items.append(std::move(entry));
+                result.nameKeys.append(batch.nameKeys, qsizetype(i));
                 if (publish && result.count % kPortion == 0 && isPublicationDue(reading)) {
                     const auto started = std::chrono::steady_clock::now();
-                    auto publication = publish(result.items, result.totalSize);
+                    auto publication = publish(result.items, result.nameKeys, result.totalSize);
                     goingOn = co_await publication;
                     if (!self)
                         co_return Result{Outcome::discarded};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/pane/NameSortKeys.h"
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "TessalCore/core/AsyncStream.h"
 #include "TessalCore/core/FileItem.h"
@@ -50,6 +51,9 @@ public:
         Outcome outcome = Outcome::finished;
         // Everything read, also when the listing did not finish.
         QList<FileItem> items;
+        // The name key of each item, made on a worker as the items arrived,
+        // so that no sort of the listing makes one again.
+        NameSortKeys nameKeys;
         qint64 totalSize = 0;
         qint64 count = 0;
         // Only for a failure.
@@ -57,9 +61,11 @@ public:
     };
     // The newest generation of the pane's listings.
     using LatestGeneration = std::function<qint64()>;
-    // Shows a portion (all items read so far and their total size); false
-    // stops the reading. Without one the listing shows nothing until its end.
-    using PortionSink = std::function<QCoro::Task<bool>(QList<FileItem> items, qint64 totalSize)>;
+    // Shows a portion (all items read so far, their name keys and their
+    // total size); false stops the reading. Without one the listing shows
+    // nothing until its end.
+    using PortionSink
+        = std::function<QCoro::Task<bool>(QList<FileItem> items, NameSortKeys nameKeys, qint64 totalSize)>;
 
     PaneListingPipeline(Clock& clock, LatestGeneration latestGeneration, QObject* parent = nullptr);
     // Stops the streams still being read.

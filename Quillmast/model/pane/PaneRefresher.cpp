@@ -137,8 +137,9 @@ QCoro::Task<> PaneRefresher::run(std::shared_ptr<RefreshTask> task, QString path
         request.flatViewMode = options.flatViewMode();
         request.flatViewMaxDepth = options.flatViewMaxDepth();
         request.task = listing.task;
-        const auto publish = [this, &listing](QList<FileItem> items, qint64 totalSize) -> QCoro::Task<bool> {
-            auto presorting = m_parts.rows.presort(items);
+        const auto publish = [this, &listing](QList<FileItem> items, NameSortKeys nameKeys,
+                                              qint64 totalSize) -> QCoro::Task<bool> {
+            auto presorting = m_parts.rows.presort(items, std::move(nameKeys));
             const auto presorted = co_await presorting;
             if (!listing.pane || listing.isCancelled() || !isCurrent(listing))
                 co_return false;
@@ -187,7 +188,7 @@ QCoro::Task<> PaneRefresher::finish(Listing& listing)
 {
     if (listing.isCancelled() || !isCurrent(listing))
         co_return;
-    auto presorting = m_parts.rows.presort(listing.result.items);
+    auto presorting = m_parts.rows.presort(listing.result.items, std::move(listing.result.nameKeys));
     const auto presorted = co_await presorting;
     if (!listing.pane || listing.isCancelled() || !isCurrent(listing))
         co_return;

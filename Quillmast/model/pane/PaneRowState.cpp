@@ -101,11 +101,14 @@ void PaneRowState::clearRows()
     setTotalSize(0);
 }
 
-QCoro::Task<std::optional<PaneRowState::Presorted>> PaneRowState::presort(QList<FileItem> items)
+QCoro::Task<std::optional<PaneRowState::Presorted>> PaneRowState::presort(QList<FileItem> items,
+                                                                          NameSortKeys nameKeys)
 {
     if (items.size() < kBackgroundSortThreshold)
         co_return std::nullopt;
     auto job = std::make_shared<SortJob>(makeSortJob(items));
+    job->nameKeys = std::move(nameKeys);
+    job->sortedPrefix = sortedPrefixOf(items);
     QString settings = sortSettingsText();
     auto sorting = onIoPool([job] { return job->runTimed(); });
     SortJob::Timed timed = co_await sorting;
@@ -202,6 +205,21 @@ SortJob PaneRowState::makeSortJob(const QList<FileItem>& items)
         }
     }
     return job;
+}
+
+// The order of the rows shown, when items begins with the very records
+// shown and the order is current. Not under the Git key: its ranks come
+// from a snapshot that may have changed since.
+QList<int> PaneRowState::sortedPrefixOf(const QList<FileItem>& items) const
+{
+    if (m_sortKey == SortKey::git || !m_sortCache || m_sortCache->key != currentSortCacheKey()
+        || m_items.size() > items.size())
+        return {};
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i).id() != items.at(i).id())
+            return {};
+    }
+    return m_sortCache->order;
 }
 
 QList<int> PaneRowState::sortedOrder()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/git/GitStatusSnapshot.h"
+#include "Quillmast/model/pane/NameSortKeys.h"
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "Quillmast/model/pane/ViewMode.h"
 #include "TessalCore/core/FileItem.h"
@@ -68,8 +69,10 @@ public:
     void clearListing();
     // No items and no rows, without rebuilding.
     void clearRows();
-    // Sorts a large listing on a worker under the current settings; nothing for a small one.
-    QCoro::Task<std::optional<Presorted>> presort(QList<FileItem> items);
+    // Sorts a large listing on a worker under the current settings; nothing
+    // for a small one. The name keys of the items, when made beforehand, are
+    // used; a listing that extends the one shown only orders what is new.
+    QCoro::Task<std::optional<Presorted>> presort(QList<FileItem> items, NameSortKeys nameKeys = {});
 
     // --- the rows ---
     const QList<FileItem>& filteredItems() const { return m_filteredItems; }
@@ -202,6 +205,7 @@ private:
     QString sortSettingsText() const;
     QString currentSortCacheKey() const;
     SortJob makeSortJob(const QList<FileItem>& items);
+    QList<int> sortedPrefixOf(const QList<FileItem>& items) const;
     QList<int> sortedOrder();
     QCoro::Task<> sortInBackground(QString key, std::shared_ptr<SortJob> job, quint64 token);
 

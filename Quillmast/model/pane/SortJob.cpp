@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -44,14 +45,63 @@ qint64 msecs(const QDateTime& date)
     return date.toMSecsSinceEpoch();
 }
 
-QList<QCollatorSortKey> nameKeysOf(const QList<FileItem>& items)
+// The name order of one sort. A folder's names often share a long start
+// ("IMG_2024", "file-"), and so do their keys: each row keeps the eight key
+// bytes after the start all share as one number, and most comparisons end
+// there without touching the keys.
+class NameOrder
 {
-    QList<QCollatorSortKey> keys;
-    keys.reserve(items.size());
-    for (const FileItem& item : items)
-        keys.append(naturalSortKey(item.name()));
-    return keys;
-}
+public:
+    explicit NameOrder(const NameSortKeys& keys)
+        : m_keys(keys)
+        , m_start(commonStart(keys))
+    {
+        m_windows.reserve(size_t(keys.size()));
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            m_windows.push_back(windowOf(keys.key(i) + m_start));
+    }
+
+    int compare(int a, int b) const
+    {
+        if (m_windows[size_t(a)] != m_windows[size_t(b)])
+            return m_windows[size_t(a)] < m_windows[size_t(b)] ? -1 : 1;
+        return std::strcmp(m_keys.key(a) + m_start, m_keys.key(b) + m_start);
+    }
+
+private:
+    // Never past a key's end: the start stops at the first zero.
+    static qsizetype commonStart(const NameSortKeys& keys)
+    {
+        if (keys.size() == 0)
+            return 0;
+        const char* first = keys.key(0);
+        qsizetype start = qsizetype(std::strlen(first));
+        for (qsizetype i = 1; i < keys.size() && start > 0; ++i) {
+            const char* key = keys.key(i);
+            qsizetype same = 0;
+            while (same < start && key[same] == first[same])
+                ++same;
+            start = same;
+        }
+        return start;
+    }
+
+    // Big-endian, zeros past the key's end: numbers order as the bytes do.
+    static quint64 windowOf(const char* bytes)
+    {
+        quint64 window = 0;
+        bool ended = false;
+        for (int i = 0; i < 8; ++i) {
+            ended = ended || bytes[i] == '\0';
+            window = (window << 8) | (ended ? 0 : quint8(bytes[i]));
+        }
+        return window;
+    }
+
+    const NameSortKeys& m_keys;
+    const qsizetype m_start;
+    std::vector<quint64> m_windows;
+};
 
 // The comparable values of every item, computed once per sort.
 class SortKeys
@@ -60,10 +110,12 @@ public:
     explicit SortKeys(const SortJob& job)
         : m_job(job)
         , m_key(job.sortKey)
+        , m_ownNames(hasNameKeys(job) ? NameSortKeys() : NameSortKeys(job.items))
+        , m_names(hasNameKeys(job) ? job.nameKeys : m_ownNames)
+        , m_nameOrder(m_names)
     {
         if (m_key != SortKey::name)
             fillPrimary();
-        m_names = nameKeysOf(job.items);
     }
 
     // Negative when row a goes first in ascending order.
@@ -72,14 +124,16 @@ public:
         const int primary = comparePrimary(a, b);
         if (primary != 0 || m_key == SortKey::name)
             return primary;
-        return m_names.at(a).compare(m_names.at(b));
+        return m_nameOrder.compare(a, b);
     }
 
 private:
+    static bool hasNameKeys(const SortJob& job) { return job.nameKeys.size() == job.items.size(); }
+
     int comparePrimary(int a, int b) const
     {
         switch (m_key) {
-        case SortKey::name: return m_names.at(a).compare(m_names.at(b));
+        case SortKey::name: return m_nameOrder.compare(a, b);
         case SortKey::size:
         case SortKey::date:
         case SortKey::dateAdded:
@@ -161,7 +215,9 @@ private:
 
     const SortJob& m_job;
     const SortKey m_key;
-    QList<QCollatorSortKey> m_names;
+    const NameSortKeys m_ownNames;
+    const NameSortKeys& m_names;
+    const NameOrder m_nameOrder;
     std::vector<qint64> m_numbers;
     std::vector<QString> m_texts;
     std::vector<QCollatorSortKey> m_distinctKeys;
@@ -180,6 +236,16 @@ int bandOf(const FileItem& item, FolderPlacement placement)
     return 0;
 }
 
+// Turns an ascending order into the descending one and back: each band
+// reversed in place, the bands where they were.
+void reverseInBands(QList<int>& order, const std::vector<int>& bands)
+{
+    const auto firstOfSecondBand
+        = std::find_if(order.begin(), order.end(), [&](int row) { return bands[row] != 0; });
+    std::reverse(order.begin(), firstOfSecondBand);
+    std::reverse(firstOfSecondBand, order.end());
+}
+
 }  // namespace
 
 QList<int> SortJob::run() const
@@ -189,21 +255,26 @@ QList<int> SortJob::run() const
     bands.reserve(size_t(items.size()));
     for (const FileItem& item : items)
         bands.push_back(bandOf(item, folderPlacement));
-
-    QList<int> order(items.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const auto before = [&](int a, int b) {
         if (bands[a] != bands[b])
             return bands[a] < bands[b];
         return keys.compare(a, b) < 0;
-    });
+    };
 
-    if (sortOrder == SortOrder::descending) {
-        const auto firstOfSecondBand
-            = std::find_if(order.begin(), order.end(), [&](int row) { return bands[row] != 0; });
-        std::reverse(order.begin(), firstOfSecondBand);
-        std::reverse(firstOfSecondBand, order.end());
-    }
+    Q_ASSERT(sortedPrefix.size() <= items.size());
+    QList<int> order = sortedPrefix;
+    if (sortOrder == SortOrder::descending)
+        reverseInBands(order, bands);
+    const qsizetype sorted = order.size();
+    order.resize(items.size());
+    std::iota(order.begin() + sorted, order.end(), int(sorted));
+    // Both merge and sort are stable, and every sorted row comes before
+    // every new one in the listing: complete ties keep listing order.
+    std::stable_sort(order.begin() + sorted, order.end(), before);
+    std::inplace_merge(order.begin(), order.begin() + sorted, order.end(), before);
+
+    if (sortOrder == SortOrder::descending)
+        reverseInBands(order, bands);
     return order;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/pane/NameSortKeys.h"
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "TessalCore/core/FileItem.h"
 
@@ -25,6 +26,14 @@ struct SortJob
     QHash<QString, QString> kinds;
     // Item path to its tag names joined with U+0001.
     QHash<QString, QString> tagKeys;
+    // The name key of each item, in the items' order, when the listing made
+    // them as it read; otherwise the sort makes its own.
+    NameSortKeys nameKeys;
+    // What run() answered for the first sortedPrefix.size() items under the
+    // same settings, such as the rows of an earlier portion of the listing:
+    // the sort then orders only the items after them and merges the two,
+    // which gives the same order as sorting everything.
+    QList<int> sortedPrefix;
 
     struct Timed
     {

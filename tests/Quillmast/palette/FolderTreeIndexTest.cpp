@@ -12,12 +12,12 @@
 
 namespace {
 
-std::vector<TreeEntry> named(const QStringList& names)
+FolderTree named(const QStringList& names)
 {
     std::vector<TreeEntry> index;
     for (const QString& name : names)
-        index.push_back({name, name.toLower(), QStringLiteral("/r/d/") + name, QStringLiteral("d"), false});
-    return index;
+        index.push_back({name, QStringLiteral("/r/d/") + name, QStringLiteral("d"), false});
+    return FolderTree(std::move(index));
 }
 
 QStringList titles(const QList<QuickOpenItem>& items)
@@ -98,7 +98,7 @@ TEST(FolderTreeMatchesTest, AtMostTwoHundredAndPrefixesFillThemFirst)
 
 TEST(FolderTreeMatchesTest, AMatchIsAFileEntryBelowTheFolder)
 {
-    std::vector<TreeEntry> index{{"Lib", "lib", "/r/src/Lib", "src", true}};
+    const FolderTree index(std::vector<TreeEntry>{{"Lib", "/r/src/Lib", "src", true}});
     const QList<QuickOpenItem> items = FolderTreeIndex::matches(index, "li");
     ASSERT_EQ(items.size(), 1);
     const QuickOpenItem& item = items.front();

@@ -14,7 +14,7 @@ namespace {
 
 using Outcome = PaneListingPipeline::Outcome;
 
-QCoro::Task<bool> showNothing(QList<FileItem>, qint64)
+QCoro::Task<bool> showNothing(QList<FileItem>, NameSortKeys, qint64)
 {
     co_return true;
 }
@@ -112,7 +112,7 @@ TEST(PaneListingPipelineTest, HandsOutGrowingPortionsUntilThePublisherStopsIt)
     request.generation = 1;
 
     QList<qsizetype> portions;
-    const auto publish = [&portions](QList<FileItem> items, qint64) -> QCoro::Task<bool> {
+    const auto publish = [&portions](QList<FileItem> items, NameSortKeys, qint64) -> QCoro::Task<bool> {
         portions.append(items.size());
         co_return portions.size() < 2;
     };

@@ -1,0 +1,98 @@
+#include "Quillmast/model/pane/NameSortKeys.h"
+
+#include "TessalCore/core/FileItem.h"
+
+#include <QLocale>
+
+#include <unicode/ucol.h>
+
+namespace {
+
+// The collator naturalCompare() uses, opened on ICU itself so that a key
+// can be written straight into the buffer: the same locale (a fixed one
+// under C or POSIX), digits by value, case ignored, which for ICU is the
+// secondary strength.
+class ThreadCollator
+{
+public:
+    ThreadCollator()
+    {
+        QLocale locale = QLocale::system();
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        UErrorCode status = U_ZERO_ERROR;
+        m_collator = ucol_open(
+            locale.bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toLatin1().constData(), &status);
+        ucol_setAttribute(m_collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(m_collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(m_collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        ucol_setAttribute(m_collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    }
+    ~ThreadCollator() { ucol_close(m_collator); }
+    ThreadCollator(const ThreadCollator&) = delete;
+    ThreadCollator& operator=(const ThreadCollator&) = delete;
+
+    // Writes the key of text at the end of bytes, its zero included.
+    void appendKey(const QString& text, QByteArray& bytes) const
+    {
+        const qsizetype start = bytes.size();
+        qsizetype room = 16 + text.size() * 3;
+        for (;;) {
+            bytes.resize(start + room);
+            const int32_t size = ucol_getSortKey(
+                m_collator, reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()),
+                reinterpret_cast<uint8_t*>(bytes.data() + start), int32_t(room));
+            if (size <= 0) {
+                // ICU could not collate the text: it ties with the empty name.
+                bytes.resize(start);
+                bytes.append('\0');
+                return;
+            }
+            if (size <= room) {
+                bytes.resize(start + size);
+                return;
+            }
+            room = size;
+        }
+    }
+
+private:
+    UCollator* m_collator = nullptr;
+};
+
+// A collator is not thread-safe: one per thread.
+const ThreadCollator& threadCollator()
+{
+    thread_local const ThreadCollator collator;
+    return collator;
+}
+
+}  // namespace
+
+NameSortKeys::NameSortKeys(const QList<FileItem>& items)
+{
+    reserve(items.size());
+    for (const FileItem& item : items)
+        append(item.name());
+}
+
+void NameSortKeys::reserve(qsizetype count)
+{
+    m_offsets.reserve(size_t(count));
+    // Most names' keys are a little longer than the names.
+    m_bytes.reserve(count * 32);
+}
+
+void NameSortKeys::append(const QString& name)
+{
+    const qsizetype offset = m_bytes.size();
+    threadCollator().appendKey(name, m_bytes);
+    m_offsets.push_back(offset);
+}
+
+void NameSortKeys::append(const NameSortKeys& other, qsizetype index)
+{
+    const char* key = other.key(index);
+    m_offsets.push_back(m_bytes.size());
+    m_bytes.append(key, qsizetype(std::strlen(key)) + 1);
+}
