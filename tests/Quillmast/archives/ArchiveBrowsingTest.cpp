@@ -150,7 +150,8 @@ TEST_F(ArchiveBrowsingTest, CancelWhileOpeningEndsTheReadingToolAndLeavesThePane
 
     for (const int pid : tools) {
         EXPECT_TRUE(test::endsWithinPatience(pid)) << pid;
-        EXPECT_FALSE(test::childProcesses().contains(pid)) << pid;
+        // An ended child stays listed until the event loop has reaped it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !test::childProcesses().contains(pid); }, 60000)) << pid;
     }
     EXPECT_EQ(pane().currentPath(), before);
     EXPECT_TRUE(ProviderTraits::of(pane().provider().get()).isLocalDisk);

@@ -214,7 +214,8 @@ TEST_F(ArchiveExtractionTest, CancellingTheActivityEndsTheToolAndChangesNothing)
     EXPECT_EQ(lastActivity().status, ActivityStatus::cancelled);
     for (const int pid : tools) {
         EXPECT_TRUE(test::endsWithinPatience(pid)) << pid;
-        EXPECT_FALSE(test::childProcesses().contains(pid)) << pid;
+        // An ended child stays listed until the event loop has reaped it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !test::childProcesses().contains(pid); }, 60000)) << pid;
     }
     EXPECT_EQ(homeNames(), before);
     EXPECT_EQ(contentOf(home("zeros.bin")), "mine");

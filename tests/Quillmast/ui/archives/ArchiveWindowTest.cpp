@@ -52,7 +52,8 @@ protected:
     {
         for (const int pid : tools) {
             EXPECT_TRUE(test::endsWithinPatience(pid)) << pid;
-            EXPECT_FALSE(test::childProcesses().contains(pid)) << pid;
+            // An ended child stays listed until the event loop has reaped it.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !test::childProcesses().contains(pid); }, kToolWait)) << pid;
         }
         // The staging folder goes once the unpacking has heard of the end.
         EXPECT_TRUE(QTest::qWaitFor([&] { return entries() == m_before; }, kToolWait))
