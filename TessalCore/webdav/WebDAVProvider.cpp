@@ -83,7 +83,7 @@ public:
     void write(const char* data, qsizetype size) override
     {
         if (m_status == 207)
-            m_parser.addData(QByteArray(data, size));
+            m_parser.addData(QByteArrayView(data, size));
         else if ((m_ignored += size) > HttpReplyLimit::keptBody)
             throw HttpReplyLimit::exceeded();
     }
