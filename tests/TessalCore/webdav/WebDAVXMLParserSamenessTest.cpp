@@ -91,6 +91,40 @@ std::vector<QByteArray> documents()
         values += response("/dav/v" + QByteArray::number(++n), props);
     }
     docs.push_back(multistatus(values));
+    // The fuzz corpus (tests/fuzz/corpus/webdav-multistatus-fuzzer), verbatim.
+    docs.push_back(R"(<?xml version="1.0" encoding="utf-8"?>
+<D:multistatus xmlns:D="DAV:" xmlns:ns0="DAV:">
+<D:response xmlns:lp1="DAV:" xmlns:lp2="http://apache.org/dav/props/">
+<D:href>/dav/</D:href>
+<D:propstat>
+<D:prop>
+<lp1:resourcetype><D:collection/></lp1:resourcetype>
+<lp1:creationdate>2026-12-17T15:12:01Z</lp1:creationdate>
+<lp1:getlastmodified>Thu, 17 Dec 2026 15:12:00 GMT</lp1:getlastmodified>
+<D:getcontenttype>httpd/unix-directory</D:getcontenttype>
+</D:prop>
+<D:status>HTTP/1.1 200 OK</D:status>
+</D:propstat>
+<D:propstat>
+<D:prop>
+<ns0:displayname/>
+<ns0:getcontentlength/>
+</D:prop>
+<D:status>HTTP/1.1 404 Not Found</D:status>
+</D:propstat>
+</D:response>
+<D:response xmlns:lp1="DAV:" xmlns:lp2="http://apache.org/dav/props/">
+<D:href>/dav/x%c3%bc%20y.txt</D:href>
+<D:propstat>
+<D:prop>
+<lp1:resourcetype/>
+<lp1:getcontentlength>3</lp1:getcontentlength>
+<lp1:getlastmodified>Thu, 17 Dec 2026 15:12:00 GMT</lp1:getlastmodified>
+</D:prop>
+<D:status>HTTP/1.1 200 OK</D:status>
+</D:propstat>
+</D:response>
+</D:multistatus>)");
     docs.push_back(
         R"(<?xml version="1.0" encoding="UTF-8"?><d:multistatus xmlns:d="DAV:"><d:response><d:href>https://dav.test/dav/a/</d:href><d:propstat><d:prop><d:creationdate>2024-01-02T03:04:05.250Z</d:creationdate><d:getcontentlength>+12</d:getcontentlength><d:resourcetype><d:collection/></d:resourcetype></d:prop></d:propstat></d:response><d:response><d:href>/dav/../x</d:href></d:response><d:response><d:href>rel%2Fative</d:href></d:response></d:multistatus>)");
     docs.push_back(
