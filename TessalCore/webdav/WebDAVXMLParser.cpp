@@ -106,9 +106,9 @@ void WebDAVXMLParser::addData(QByteArrayView piece)
     if (m_ended || (m_xml.hasError() && !m_xml.isWaiting()))
         return;
     countBytes(piece);
-    // The reader keeps its own copy of what it has not read yet, so the
-    // caller's buffer is lent, not copied a second time.
-    m_xml.addData(QByteArray::fromRawData(piece.data(), piece.size()));
+    // The one copy the reader needs: it keeps what it has not read yet,
+    // and the caller's buffer is reused once this returns.
+    m_xml.addData(piece.toByteArray());
     readAvailable();
 }
 
