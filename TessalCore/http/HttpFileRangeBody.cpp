@@ -10,13 +10,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
 [[noreturn]] void throwReadFailure(const QString& path, int error)
 {
     throw PlatformException(PlatformError::fromErrno(error, path));
+}
+
+QByteArray finalHex(EVP_MD_CTX* context)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest, &length);
+    return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
 }
 
 }  // namespace
@@ -32,7 +42,20 @@ HttpFileRangeBody::HttpFileRangeBody(const QString& path, qint64 offset, qint64 
 
 HttpFileRangeBody::~HttpFileRangeBody()
 {
-    ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void HttpFileRangeBody::load()
+{
+    QByteArray bytes(m_length, Qt::Uninitialized);
+    restart();
+    for (qint64 done = 0; done < m_length;)
+        done += read(bytes.data() + done, m_length - done);
+    m_loaded = std::move(bytes);
+    m_isLoaded = true;
+    restart();
+    ::close(std::exchange(m_fd, -1));
 }
 
 qint64 HttpFileRangeBody::read(char* data, qint64 maxSize)
@@ -40,6 +63,11 @@ qint64 HttpFileRangeBody::read(char* data, qint64 maxSize)
     const qint64 wanted = std::min(maxSize, m_length - m_position);
     if (wanted <= 0)
         return 0;
+    if (m_isLoaded) {
+        std::memcpy(data, m_loaded.constData() + m_position, size_t(wanted));
+        m_position += wanted;
+        return wanted;
+    }
     ssize_t got;
     do
         got = ::pread(m_fd, data, size_t(wanted), off_t(m_offset + m_position));
@@ -57,13 +85,14 @@ QByteArray HttpFileRangeBody::sha256Hex()
 {
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+    if (m_isLoaded) {
+        EVP_DigestUpdate(context.get(), m_loaded.constData(), size_t(m_loaded.size()));
+        return finalHex(context.get());
+    }
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     restart();
     for (qint64 got; (got = read(buffer.data(), buffer.size())) > 0;)
         EVP_DigestUpdate(context.get(), buffer.constData(), size_t(got));
     restart();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
+    return finalHex(context.get());
 }

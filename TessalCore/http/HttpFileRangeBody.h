@@ -6,9 +6,10 @@
 #include <QString>
 
 // A byte range of a local file as a request body, read from disk as it is
-// sent, so no part of an upload is ever held whole in memory. The range is
-// cut to the file's length when opened (a file that shrank sends what is
-// left). Owns its descriptor; each part of an upload opens its own.
+// sent, or once into memory (load) where its bytes are wanted twice, to hash
+// and to send. The range is cut to the file's length when opened (a file
+// that shrank sends what is left). Owns its descriptor; each part of an
+// upload opens its own.
 class HttpFileRangeBody : public HttpBodySource
 {
 public:
@@ -23,7 +24,13 @@ public:
     void restart() override { m_position = 0; }
     qint64 read(char* data, qint64 maxSize) override;
 
-    // The SHA-256 of the range in lower-case hex, read through once.
+    // Reads the whole range into memory with one pass; read() and
+    // sha256Hex() then serve those bytes and the file is read no more.
+    // Throws the file system's error, EIO for a file cut short meanwhile.
+    void load();
+
+    // The SHA-256 of the range in lower-case hex: of the bytes loaded, else
+    // read through once.
     QByteArray sha256Hex();
 
 private:
@@ -32,4 +39,6 @@ private:
     qint64 m_offset = 0;
     qint64 m_length = 0;
     qint64 m_position = 0;
+    QByteArray m_loaded;
+    bool m_isLoaded = false;
 };

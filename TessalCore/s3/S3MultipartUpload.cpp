@@ -287,6 +287,8 @@ void S3MultipartUpload::sendParts(const Plan& plan, const QString& uploadId, std
                     throw TessalError::operationCancelled();
                 auto body = std::make_shared<HttpFileRangeBody>(
                     plan.localPath, qint64(number - 1) * plan.partSize, plan.partSize);
+                // One read of the part: the bytes signed are the bytes sent.
+                body->load();
                 const QByteArray hash = body->sha256Hex();
                 const qint64 bytes = body->size();
                 const std::optional<QString> etag = m_target.client->uploadPart(

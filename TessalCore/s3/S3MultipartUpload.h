@@ -13,8 +13,8 @@ class DiagnosticLog;
 class S3UploadRecords;
 class TransferCancellationToken;
 
-// One local file sent to one object as a multipart upload. Parts are read
-// from disk as they are sent, up to four at a time (one under a rate cap in
+// One local file sent to one object as a multipart upload. Each part is
+// read once into memory, hashed and sent from there, up to four at a time (one under a rate cap in
 // force at the start), each bound to a token of its own that the transfer's
 // cancel reaches, so a cancel ends every part on the wire at once. Pause
 // holds back parts not yet started. Blocking; runs on a transfer worker.

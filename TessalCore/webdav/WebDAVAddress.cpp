@@ -26,6 +26,10 @@ QString tidy(QString path)
 {
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
+    const bool clean
+        = !path.contains(QLatin1String("//")) && (path.size() == 1 || !path.endsWith(QLatin1Char('/')));
+    if (clean)
+        return path;
     QString out;
     out.reserve(path.size());
     for (const QChar c : std::as_const(path)) {
@@ -38,13 +42,41 @@ QString tidy(QString path)
     return out;
 }
 
-bool hasDotSegment(const QString& path)
+bool hasDotSegment(QStringView path)
 {
-    for (const QStringView segment : QStringView(path).split(QLatin1Char('/'))) {
+    qsizetype start = 0;
+    while (start <= path.size()) {
+        qsizetype end = path.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = path.size();
+        const QStringView segment = path.mid(start, end - start);
         if (segment == QLatin1String(".") || segment == QLatin1String(".."))
             return true;
+        start = end + 1;
     }
     return false;
+}
+
+// An href's path as its bytes, cut before any query or fragment; UTF-8
+// where it is not ASCII.
+QByteArray encodedBytes(QStringView text)
+{
+    const qsizetype query = text.indexOf(QLatin1Char('?'));
+    const qsizetype fragment = text.indexOf(QLatin1Char('#'));
+    qsizetype end = text.size();
+    if (query >= 0)
+        end = query;
+    if (fragment >= 0)
+        end = std::min(end, fragment);
+    const QStringView path = text.left(end);
+    const bool ascii = std::all_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return path.toUtf8();
+    QByteArray bytes(path.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar c : path)
+        *out++ = char(c.unicode());
+    return bytes;
 }
 
 }  // namespace
@@ -80,39 +112,35 @@ QUrl WebDAVAddress::url(const QString& path) const
     return QUrl::fromEncoded(m_base.toEncoded() + target, QUrl::StrictMode);
 }
 
-std::optional<QString> WebDAVAddress::providerPath(const QString& href) const
+std::optional<QString> WebDAVAddress::providerPath(QStringView href) const
 {
-    const QString text = href.trimmed();
+    const QStringView text = href.trimmed();
     QByteArray encodedPath;
     if (text.startsWith(QLatin1Char('/'))) {
-        encodedPath = text.toUtf8();
+        encodedPath = encodedBytes(text);
     } else {
-        const QUrl full(text, QUrl::StrictMode);
+        const QUrl full(text.toString(), QUrl::StrictMode);
         if (full.isRelative()) {
-            encodedPath = m_encodedBasePath + '/' + text.toUtf8();
+            encodedPath = m_encodedBasePath + '/' + encodedBytes(text);
         } else {
             if (HttpOrigin::fromUrl(full) != m_origin)
                 return std::nullopt;
-            encodedPath = full.path(QUrl::FullyEncoded).toLatin1();
+            encodedPath = encodedBytes(full.path(QUrl::FullyEncoded));
         }
     }
-    const qsizetype end = encodedPath.indexOf('?');
-    if (end >= 0)
-        encodedPath.truncate(end);
-    const qsizetype fragment = encodedPath.indexOf('#');
-    if (fragment >= 0)
-        encodedPath.truncate(fragment);
-    const std::optional<QString> decoded = decode(encodedPath);
+    std::optional<QString> decoded = decode(encodedPath);
     if (!decoded || hasDotSegment(*decoded))
         return std::nullopt;
-    const QString path = tidy(*decoded);
+    QString path = tidy(std::move(*decoded));
     if (m_basePath.isEmpty())
         return path;
     if (path == m_basePath)
         return QStringLiteral("/");
-    if (!path.startsWith(m_basePath + QLatin1Char('/')))
+    if (path.size() <= m_basePath.size() || path[m_basePath.size()] != QLatin1Char('/')
+        || !path.startsWith(m_basePath))
         return std::nullopt;
-    return path.mid(m_basePath.size());
+    path.remove(0, m_basePath.size());
+    return path;
 }
 
 QByteArray WebDAVAddress::percentEncode(const QByteArray& bytes)

@@ -27,7 +27,7 @@ public:
     // The provider path an href of a reply names: decoded, the base path
     // taken off, no trailing "/" but for the root. Nothing for an href on
     // another origin, outside the base path or with a "." or ".." segment.
-    std::optional<QString> providerPath(const QString& href) const;
+    std::optional<QString> providerPath(QStringView href) const;
 
     // Every byte but the unreserved ones and "/" as %XX.
     static QByteArray percentEncode(const QByteArray& bytes);

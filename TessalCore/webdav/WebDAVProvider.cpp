@@ -9,18 +9,24 @@
 #include "TessalCore/http/HttpFileRangeBody.h"
 #include "TessalCore/http/HttpReplyLimit.h"
 #include "TessalCore/http/HttpStreamBody.h"
+#include "TessalCore/local/PartialFile.h"
 #include "TessalCore/local/StagedFileWriter.h"
+#include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/webdav/WebDAVDownloadSink.h"
 #include "TessalCore/webdav/WebDAVSession.h"
 #include "TessalCore/webdav/WebDAVStatus.h"
 #include "TessalCore/webdav/WebDAVUpload.h"
 #include "TessalCore/webdav/WebDAVXMLParser.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 const QString WebDAVProvider::kProviderID = QStringLiteral("webdav");
 
@@ -77,7 +83,7 @@ public:
     void write(const char* data, qsizetype size) override
     {
         if (m_status == 207)
-            m_parser.addData(QByteArray(data, size));
+            m_parser.addData(QByteArrayView(data, size));
         else if ((m_ignored += size) > HttpReplyLimit::keptBody)
             throw HttpReplyLimit::exceeded();
     }
@@ -209,6 +215,16 @@ private:
     std::function<void(double)> m_progress;
     qint64 m_sent = 0;
 };
+
+// What tells one version of a file from another, as a HEAD gives it: a
+// strong ETag, else Last-Modified; a weak ETag cannot guard a range.
+QByteArray validatorOf(const HttpHeaders& headers)
+{
+    const QByteArray etag = headers.value("ETag").trimmed();
+    if (!etag.isEmpty() && !etag.startsWith("W/"))
+        return etag;
+    return headers.value("Last-Modified").trimmed();
+}
 
 }  // namespace
 
@@ -510,17 +526,78 @@ void WebDAVProvider::downloadToLocal(const QString& path, const QString& localPa
                                      const FileTransferRequest& request)
 {
     underBoundToken([&] {
-        StagedFileWriter file(localPath);
-        const qint64 expected = request.sizeHint.value_or(0);
-        readStream(path, [&](const QByteArray& piece) {
-            file.append(piece);
-            if (request.progress && expected > 0)
-                request.progress(std::min(1.0, double(file.bytesWritten()) / double(expected)));
-        });
-        file.commit(request.overwrite);
+        if (request.resume)
+            downloadResumable(path, localPath, request);
+        else
+            downloadStaged(path, localPath, request);
     });
     if (request.progress)
         request.progress(1.0);
+}
+
+void WebDAVProvider::downloadStaged(const QString& path, const QString& localPath,
+                                    const FileTransferRequest& request)
+{
+    StagedFileWriter file(localPath);
+    const qint64 expected = request.sizeHint.value_or(0);
+    readStream(path, [&](const QByteArray& piece) {
+        file.append(piece);
+        if (request.progress && expected > 0)
+            request.progress(std::min(1.0, double(file.bytesWritten()) / double(expected)));
+    });
+    file.commit(request.overwrite);
+}
+
+void WebDAVProvider::downloadResumable(const QString& path, const QString& localPath,
+                                       const FileTransferRequest& request)
+{
+    const std::shared_ptr<WebDAVSession> server = connectedSession();
+    HttpBufferSink nothing;
+    const HttpResponse head = server->send({"HEAD", path}, nothing);
+    judge(head, "HEAD", path);
+    bool known = false;
+    const qint64 size = head.headers.value("Content-Length").trimmed().toLongLong(&known);
+    const QByteArray validator = validatorOf(head.headers);
+    const QString stamp = QStringLiteral("webdav|%1|%2|%3")
+                              .arg(QString::fromLatin1(server->address().url(path).toEncoded()))
+                              .arg(known ? size : -1)
+                              .arg(QString::fromLatin1(validator));
+    PartialFile partial(localPath, stamp, known ? size : 0, 0);
+    // Without a validator the server cannot tell whether the rest belongs
+    // to the bytes kept, so they are not trusted.
+    const qint64 offset = known && !validator.isEmpty() ? partial.offset() : 0;
+    if (!known || offset < size) {
+        const int fd = ::open(PathCodec::encode(partial.path()).constData(),
+                              O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (offset == 0 ? O_TRUNC : 0));
+        if (fd < 0)
+            throw TessalError::permissionDenied(partial.path());
+        const auto closeLater = qScopeGuard([fd] { ::close(fd); });
+        if (::lseek(fd, offset, SEEK_SET) != offset)
+            throw PlatformException(PlatformError::fromErrno(errno, partial.path()));
+        if (offset > 0)
+            DiagnosticLog::shared().log(
+                QStringLiteral("webdav"),
+                QStringLiteral("resuming download of %1 at %2/%3").arg(path).arg(offset).arg(size));
+        WebDAVSession::Call call{"GET", path};
+        call.streamed = true;
+        if (offset > 0) {
+            call.headers.set("Range", "bytes=" + QByteArray::number(offset) + '-');
+            call.headers.set("If-Range", validator);
+        }
+        WebDAVDownloadSink sink(path, fd, partial.path(), offset, known ? size : request.sizeHint.value_or(0),
+                                request.progress, TransferCancellationToken::current());
+        const HttpResponse response = server->send(call, sink);
+        if (response.statusCode != 206)
+            judge(response, "GET", path);
+        // A body cut short, or longer than the file, is no copy of it.
+        const std::optional<qint64> total = sink.totalSize();
+        if (total && sink.position() != *total)
+            throw TessalError::connectionFailed(QStringLiteral("The download of %1 ended at %2 of %3 bytes")
+                                                    .arg(path)
+                                                    .arg(sink.position())
+                                                    .arg(*total));
+    }
+    partial.finish(request.overwrite);
 }
 
 void WebDAVProvider::uploadFromLocal(const QString& localPath, const QString& path,

@@ -82,7 +82,10 @@ public:
     AsyncStream<FileSystemEvent> watch(const QString& path) override;
     void unwatch(const QString&) override { }
 
-    // readStream() into a file put in place once complete.
+    // readStream() into a file put in place once complete; with resume,
+    // into the partial file (PartialFiles) of this URL, size and ETag (or
+    // Last-Modified), whose bytes a later attempt keeps, asking for the
+    // rest with Range and If-Range. A whole file in answer starts it over.
     void downloadToLocal(const QString& path, const QString& localPath,
                          const FileTransferRequest& request) override;
     // A PUT with the file's length, read from disk as it is sent, placed as
@@ -98,6 +101,9 @@ private:
     // COPY or MOVE; no Depth header, so a folder goes whole.
     void copyOnServer(const QByteArray& method, const QString& source, const QString& destination,
                       bool overwrite);
+    // downloadToLocal() without resume, and with it.
+    void downloadStaged(const QString& path, const QString& localPath, const FileTransferRequest& request);
+    void downloadResumable(const QString& path, const QString& localPath, const FileTransferRequest& request);
     // The upload of write(), writeStream() and uploadFromLocal().
     void put(const QString& path, const WebDAVUpload::BodyMaker& body, bool overwrite);
 

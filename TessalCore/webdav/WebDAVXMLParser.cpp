@@ -4,6 +4,9 @@
 #include "TessalCore/http/HttpDate.h"
 #include "TessalCore/http/HttpReplyLimit.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 
 // Whole replies are read in pieces of this size, as they would arrive.
@@ -29,6 +32,29 @@ bool hasForm(QStringView text, QStringView form)
             return false;
     }
     return true;
+}
+
+// The elements whose text an entry takes.
+bool isValueElement(QStringView name)
+{
+    return name == QLatin1String("href") || name == QLatin1String("getcontentlength")
+        || name == QLatin1String("getlastmodified") || name == QLatin1String("creationdate");
+}
+
+// A date's text as the HTTP date parser reads it: trimmed, and each
+// character beyond Latin-1 as "?", written into a buffer of the caller's
+// so that the thousands of dates of a listing need no allocation.
+QByteArrayView latin1Of(QStringView text, std::array<char, 64>& buffer, QByteArray& longer)
+{
+    const QStringView trimmed = text.trimmed();
+    char* out = buffer.data();
+    if (trimmed.size() > qsizetype(buffer.size())) {
+        longer = trimmed.toLatin1();
+        return longer;
+    }
+    for (const QChar c : trimmed)
+        *out++ = c.unicode() < 256 ? char(c.unicode()) : '?';
+    return QByteArrayView(buffer.data(), trimmed.size());
 }
 
 }  // namespace
@@ -75,27 +101,47 @@ std::vector<FileItem> WebDAVXMLParser::parse(const QByteArray& body, const WebDA
     return parser.finish();
 }
 
-void WebDAVXMLParser::addData(const QByteArray& piece)
+void WebDAVXMLParser::addData(QByteArrayView piece)
 {
     if (m_ended || (m_xml.hasError() && !m_xml.isWaiting()))
         return;
     countBytes(piece);
-    m_xml.addData(piece);
+    // The one copy the reader needs: it keeps what it has not read yet,
+    // and the caller's buffer is reused once this returns.
+    m_xml.addData(piece.toByteArray());
     readAvailable();
 }
 
 // The reader keeps a token's bytes until the token ends, so a node that
 // never ends would hold the whole reply.
-void WebDAVXMLParser::countBytes(const QByteArray& piece)
+void WebDAVXMLParser::countBytes(QByteArrayView piece)
 {
     m_received += piece.size();
     if (m_received > HttpReplyLimit::streamedMultistatus)
         throw HttpReplyLimit::exceeded();
-    for (const char c : piece) {
-        if (c == '<' || c == '>')
-            m_run = 0;
-        else if (++m_run > HttpReplyLimit::xmlRun)
+    const char* at = piece.data();
+    const char* const end = at + piece.size();
+    // memchr finds the markup far faster than a look at each byte.
+    const auto next = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, size_t(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
+    const char* open = next(at, '<');
+    const char* close = next(at, '>');
+    while (at < end) {
+        const char* mark = std::min(open, close);
+        if (m_run + (mark - at) > HttpReplyLimit::xmlRun)
             throw HttpReplyLimit::exceeded();
+        if (mark == end) {
+            m_run += mark - at;
+            return;
+        }
+        m_run = 0;
+        at = mark + 1;
+        if (mark == open)
+            open = next(at, '<');
+        if (mark == close)
+            close = next(at, '>');
     }
 }
 
@@ -111,18 +157,30 @@ void WebDAVXMLParser::readAvailable()
             return;
         }
         if (token == QXmlStreamReader::StartElement) {
-            m_text.clear();
+            // resize keeps the buffer that clear() would give back.
+            m_text.resize(0);
+            m_textLength = 0;
             const QStringView name = xml.name();
             if (name == QLatin1String("response"))
                 m_values = {};
             else if (name == QLatin1String("collection"))
                 m_values.isCollection = true;
+            else if (isValueElement(name))
+                ++m_openValues;
         } else if (token == QXmlStreamReader::Characters) {
-            m_text += xml.text();
-            if (m_text.size() > HttpReplyLimit::xmlRun)
+            // Text is only gathered where an entry may take it, but counted
+            // everywhere, so a reply passes or fails the limit as before.
+            const QStringView text = xml.text();
+            m_textLength += text.size();
+            if (m_textLength > HttpReplyLimit::xmlRun)
                 throw HttpReplyLimit::exceeded();
+            if (m_openValues > 0)
+                m_text += text;
         } else if (token == QXmlStreamReader::EndElement) {
-            endElement(xml.name());
+            const QStringView name = xml.name();
+            if (isValueElement(name))
+                --m_openValues;
+            endElement(name);
         }
     }
 }
@@ -130,11 +188,13 @@ void WebDAVXMLParser::readAvailable()
 void WebDAVXMLParser::endElement(QStringView name)
 {
     if (name == QLatin1String("href")) {
-        m_values.href = m_text.trimmed();
+        m_values.href = QStringView(m_text).trimmed().toString();
     } else if (name == QLatin1String("getcontentlength")) {
         m_values.contentLength = contentLength(m_text);
     } else if (name == QLatin1String("getlastmodified")) {
-        m_values.lastModified = HttpDate::parse(m_text.trimmed().toLatin1(), m_now);
+        std::array<char, 64> buffer;
+        QByteArray longer;
+        m_values.lastModified = HttpDate::parse(latin1Of(m_text, buffer, longer), m_now);
     } else if (name == QLatin1String("creationdate")) {
         m_values.creationDate = creationDate(m_text);
     } else if (name == QLatin1String("response") && m_values.href) {

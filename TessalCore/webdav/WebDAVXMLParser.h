@@ -28,7 +28,7 @@ public:
     // HttpReplyLimit::exceeded() once the reply passes
     // HttpReplyLimit::streamedMultistatus, or a text node or a run of bytes
     // without markup passes HttpReplyLimit::xmlRun.
-    void addData(const QByteArray& piece);
+    void addData(QByteArrayView piece);
     // The entries, once the whole reply is in. Throws TessalError::unknown
     // with the XML reader's message and line for a body that is not
     // well-formed or was cut short.
@@ -53,7 +53,7 @@ private:
         std::optional<QDateTime> creationDate;
         bool isCollection = false;
     };
-    void countBytes(const QByteArray& piece);
+    void countBytes(QByteArrayView piece);
     void readAvailable();
     void endElement(QStringView name);
     std::optional<FileItem> entryOf(const ResponseValues& values) const;
@@ -64,7 +64,12 @@ private:
     bool m_ended = false;
     std::vector<FileItem> m_items;
     ResponseValues m_values;
+    // The text since the last start tag, gathered only inside the
+    // elements an entry reads (m_openValues of them are open), and its
+    // length counted everywhere.
     QString m_text;
+    qsizetype m_textLength = 0;
+    int m_openValues = 0;
     qsizetype m_received = 0;
     // The bytes since the last "<" or ">".
     qsizetype m_run = 0;

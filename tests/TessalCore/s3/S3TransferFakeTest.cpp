@@ -131,14 +131,24 @@ TEST_F(S3TransferFakeTest, AnUploadThatFailedResumesSendingOnlyTheMissingParts)
 
     EXPECT_TRUE(
         s3FailureOf([&] { upload(QStringLiteral("big.bin")).runResumable(local, content.size(), {}, {}); }));
-    ASSERT_TRUE(m_records.savedUpload(resumeKey));
+    const std::optional<S3SavedUpload> saved = m_records.savedUpload(resumeKey);
+    ASSERT_TRUE(saved);
 
     // One part per ListParts page, so the resume follows the pages.
     fake().setFaults(QUrlQuery(QStringLiteral("parts-page=1")));
     std::vector<double> fractions;
+    std::optional<S3SavedUpload> whileResuming;
     upload(QStringLiteral("big.bin"))
-        .runResumable(local, content.size(), [&](double f) { fractions.push_back(f); }, {});
+        .runResumable(local, content.size(),
+                      [&](double f) {
+                          if (fractions.empty())
+                              whileResuming = m_records.savedUpload(resumeKey);
+                          fractions.push_back(f);
+                      },
+                      {});
 
+    // The resume goes on under the record the first attempt stored.
+    EXPECT_EQ(whileResuming, saved);
     EXPECT_EQ(statOf("uploadParts"), 1);
     EXPECT_EQ(m_provider.read(QStringLiteral("/big.bin")), content);
     EXPECT_FALSE(m_records.savedUpload(resumeKey));
