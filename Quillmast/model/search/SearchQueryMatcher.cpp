@@ -1,6 +1,7 @@
 #include "Quillmast/model/search/SearchQueryMatcher.h"
 
 #include "Quillmast/model/search/ExtendedSearchOptions.h"
+#include "TessalCore/core/PathCodec.h"
 
 SearchQueryMatcher::SearchQueryMatcher(const QString& query, const ExtendedSearchOptions& options)
     : m_query(query)
@@ -30,7 +31,9 @@ bool SearchQueryMatcher::mayMatchIn(const QString& text) const
 bool SearchQueryMatcher::matchesName(const QString& name) const
 {
     if (m_pattern)
-        return m_pattern->match(name).hasMatch();
+        // A byte that is no UTF-8 is a lone surrogate in the name, which no
+        // pattern matches: each counts as U+FFFD, as the name is shown.
+        return m_pattern->match(PathCodec::displayText(name)).hasMatch();
     return name.contains(m_query, m_case);
 }
 

@@ -15,7 +15,8 @@ class SearchQueryMatcher
 public:
     SearchQueryMatcher(const QString& query, const ExtendedSearchOptions& options);
 
-    // Anywhere in the name.
+    // Anywhere in the name; a pattern reads each byte of it that is no
+    // UTF-8 as U+FFFD.
     bool matchesName(const QString& name) const;
 
     // False when no line of text can hold a match, so the lines need no

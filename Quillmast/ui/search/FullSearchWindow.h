@@ -13,6 +13,7 @@
 #include <optional>
 
 class QCheckBox;
+class QKeySequence;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,8 +45,9 @@ public:
     // The name for a saved search, prefilled with the query; none when cancelled.
     using AskName = std::function<std::optional<QString>(QWidget* parent, const QString& prefill)>;
 
-    FullSearchWindow(QString searchPath, std::shared_ptr<TessalProvider> provider, ResultSelected onResultSelected,
-                     SendResults onSendResultsToPane, UserDefaults& defaults, QWidget* parent = nullptr);
+    FullSearchWindow(QString searchPath, std::shared_ptr<TessalProvider> provider,
+                     ResultSelected onResultSelected, SendResults onSendResultsToPane, UserDefaults& defaults,
+                     QWidget* parent = nullptr);
     ~FullSearchWindow() override;
 
     SearchEngine& searchEngine() const { return *m_engine; }
@@ -60,7 +62,10 @@ public:
     void takeBack(const QString& path);
     // Where an archive's entry goes; without it the pane is taken to the
     // archive file itself.
-    void setOnArchiveEntrySelected(ArchiveEntrySelected onSelected) { m_onArchiveEntrySelected = std::move(onSelected); }
+    void setOnArchiveEntrySelected(ArchiveEntrySelected onSelected)
+    {
+        m_onArchiveEntrySelected = std::move(onSelected);
+    }
     // Hands an entry of the archive at archivePath to the main window and closes.
     void takeBackFromArchive(const QString& archivePath, const QString& entryPath);
     // The server searched; null for this computer.
@@ -89,6 +94,8 @@ private:
     ExtendedSearchOptions options() const;
     SearchMode selectedMode() const;
     void toggleAndSearch(QCheckBox* box);
+    void addToggleKey(const QKeySequence& keys, QCheckBox* box);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     const QString m_initialPath;
     QString m_searchPath;
@@ -117,6 +124,8 @@ private:
     QPushButton* m_searchButton = nullptr;
     QTableWidget* m_results = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QList<QKeySequence> m_toggleKeys;
 
 public:
     // For tests: the controls by role.
@@ -130,6 +139,8 @@ public:
     QLineEdit* fileTypeField() const { return m_fileTypeField; }
     QTableWidget* resultsTable() const { return m_results; }
     QLabel* statusLabel() const { return m_statusLabel; }
+    // The line under the status that names why the last search failed.
+    QLabel* errorLabel() const { return m_errorLabel; }
     QPushButton* searchButton() const { return m_searchButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
 };
