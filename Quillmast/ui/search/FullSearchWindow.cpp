@@ -1,5 +1,6 @@
 #include "Quillmast/ui/search/FullSearchWindow.h"
 
+#include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/SavedSearchManager.h"
 #include "Quillmast/model/search/SearchEngine.h"
@@ -74,6 +75,36 @@ std::optional<QString> askNameWithDialog(QWidget* parent, const QString& prefill
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+// A hit, and for an entry of an archive the archive's local path.
+struct SentHit
+{
+    FileItem item;
+    QString archivePath;
+};
+
+// Each archive whose entries were hit as its own file, where its first
+// entry stood; an archive gone since the search is left out. Blocking.
+QList<FileItem> withArchiveFiles(const std::vector<SentHit>& hits)
+{
+    QList<FileItem> items;
+    QSet<QString> archives;
+    for (const SentHit& hit : hits) {
+        if (hit.archivePath.isEmpty()) {
+            items.append(hit.item);
+            continue;
+        }
+        if (archives.contains(hit.archivePath))
+            continue;
+        archives.insert(hit.archivePath);
+        try {
+            items.append(FileItem::from(hit.archivePath));
+        } catch (...) {
+            // Nothing of it is left to act on.
+        }
+    }
+    return items;
 }
 
 }  // namespace
@@ -355,16 +386,36 @@ void FullSearchWindow::takeBack(const QString& path)
     close();
 }
 
-void FullSearchWindow::sendAllResultsToPane()
+QCoro::Task<> FullSearchWindow::sendAllResultsToPane()
 {
-    QList<FileItem> items;
-    for (const SearchResult& result : m_engine->results())
-        items.append(result.item());
-    if (items.isEmpty() || !m_onSendResultsToPane) {
+    if (m_engine->results().empty() || !m_onSendResultsToPane) {
         QApplication::beep();
-        return;
+        co_return;
     }
-    m_onSendResultsToPane(items);
+    std::vector<SentHit> hits;
+    bool inArchives = false;
+    for (const SearchResult& result : m_engine->results()) {
+        const std::optional<SearchEngine::ArchiveLocation> archive = m_engine->archiveLocation(result);
+        inArchives = inArchives || archive.has_value();
+        hits.push_back({result.item(), archive ? archive->archivePath : QString()});
+    }
+    if (!inArchives) {
+        QList<FileItem> items;
+        for (const SentHit& hit : hits)
+            items.append(hit.item);
+        send(std::move(items));
+        co_return;
+    }
+    QPointer<FullSearchWindow> self(this);
+    auto reading = onIoPool([hits = std::move(hits)] { return withArchiveFiles(hits); });
+    QList<FileItem> items = co_await reading;
+    if (self)
+        send(std::move(items));
+}
+
+void FullSearchWindow::send(QList<FileItem> items)
+{
+    m_onSendResultsToPane(SentResults{std::move(items), m_provider, m_searchPath});
     close();
 }
 

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,7 +40,15 @@ class FullSearchWindow : public QWidget
 
 public:
     using ResultSelected = std::function<void(const QString& path)>;
-    using SendResults = std::function<void(const QList<FileItem>& items)>;
+    // What the other pane gets: the hits, and where they are acted on, the
+    // provider searched (null for this computer) at the folder searched.
+    struct SentResults
+    {
+        QList<FileItem> items;
+        std::shared_ptr<TessalProvider> provider;
+        QString folder;
+    };
+    using SendResults = std::function<void(const SentResults& sent)>;
     // An entry of an archive of this computer: the archive's path and the
     // entry's path inside it ("/src/main.c").
     using ArchiveEntrySelected = std::function<void(const QString& archivePath, const QString& entryPath)>;
@@ -74,7 +84,8 @@ public:
     void doSearch();
     void doSelectResult();
     void doSaveSearch();
-    void sendAllResultsToPane();
+    // An entry of an archive on this computer goes as its archive file, once.
+    QCoro::Task<> sendAllResultsToPane();
     // Reads the engine into the window; the following timer calls it.
     void updateUI();
 
@@ -95,6 +106,7 @@ private:
     SearchMode selectedMode() const;
     void toggleAndSearch(QCheckBox* box);
     void addToggleKey(const QKeySequence& keys, QCheckBox* box);
+    void send(QList<FileItem> items);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     const QString m_initialPath;

@@ -29,7 +29,7 @@ protected:
         m_dir.file(QStringLiteral("other.txt"), "z");
         m_window = new FullSearchWindow(
             m_dir.path(), nullptr, [this](const QString& path) { m_selected.append(path); },
-            [this](const QList<FileItem>& items) { m_sent = items.size(); }, m_defaults);
+            [this](const FullSearchWindow::SentResults& sent) { m_sent = sent.items.size(); }, m_defaults);
     }
     ~FullSearchWindowTest() override { delete m_window.data(); }
 
