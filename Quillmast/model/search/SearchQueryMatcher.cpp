@@ -6,6 +6,7 @@
 SearchQueryMatcher::SearchQueryMatcher(const QString& query, const ExtendedSearchOptions& options)
     : m_query(query)
     , m_case(options.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)
+    , m_prefilter(query, options.caseSensitive, false)
 {
     if (!options.useRegex && !options.wholeWord)
         return;
@@ -18,6 +19,9 @@ SearchQueryMatcher::SearchQueryMatcher(const QString& query, const ExtendedSearc
     if (pattern.isValid()) {
         m_pattern = std::move(pattern);
         m_wholeWordPattern = !options.useRegex;
+        // A whole word still holds the query as text; an expression need not.
+        if (options.useRegex)
+            m_prefilter = ContentPrefilter(query, options.caseSensitive, true);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillmast/model/search/ContentPrefilter.h"
+
 #include <QRegularExpression>
 #include <QString>
 
@@ -27,6 +29,8 @@ public:
     std::optional<std::pair<qsizetype, qsizetype>> find(const QString& text, qsizetype from) const;
 
     const QString& query() const { return m_query; }
+    // Rules out the files of plain text that cannot hold a match.
+    const ContentPrefilter& prefilter() const { return m_prefilter; }
 
 private:
     QString m_query;
@@ -35,4 +39,5 @@ private:
     // The pattern is the query as a whole word, which matches in a line
     // exactly where it matches in the text around it.
     bool m_wholeWordPattern = false;
+    ContentPrefilter m_prefilter;
 };
