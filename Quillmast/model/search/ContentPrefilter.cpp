@@ -51,7 +51,8 @@ bool ContentPrefilter::mayMatch(QByteArrayView bytes) const
     if (!isAscii(bytes))
         return true;
     if (m_caseSensitive)
-        return ::memmem(bytes.data(), size_t(bytes.size()), m_query.constData(), size_t(m_query.size())) != nullptr;
+        return ::memmem(bytes.data(), size_t(bytes.size()), m_query.constData(), size_t(m_query.size()))
+            != nullptr;
     QByteArray lowered(bytes.size(), Qt::Uninitialized);
     std::transform(bytes.begin(), bytes.end(), lowered.begin(), asciiLower);
     return ::memmem(lowered.constData(), size_t(lowered.size()), m_query.constData(), size_t(m_query.size()))

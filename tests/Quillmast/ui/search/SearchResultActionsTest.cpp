@@ -316,9 +316,10 @@ TEST_F(SearchResultActionsTest, ControlCAndControlIActOnTheSelectedHit)
 
 TEST_F(SearchResultActionsTest, AServerHitIsNeverTakenForTheLocalFileOfTheSamePath)
 {
-    FullSearchWindow remote(m_dir.path(), std::make_shared<LocalProvider>(QStringLiteral("/")),
-                            [this](const QString& path) { m_taken.append(path); }, [](const FullSearchWindow::SentResults&) {},
-                            m_defaults);
+    FullSearchWindow remote(
+        m_dir.path(), std::make_shared<LocalProvider>(QStringLiteral("/")),
+        [this](const QString& path) { m_taken.append(path); }, [](const FullSearchWindow::SentResults&) {},
+        m_defaults);
     remote.searchField()->setText(QStringLiteral("report-2"));
     remote.doSearch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !remote.searchEngine().isSearching(); }, 30000));
@@ -460,8 +461,9 @@ protected:
 TEST_F(SFTPServerSearchHitTest, AServersFileOpensAsAPrivateCopyReadThroughTheServer)
 {
     const std::shared_ptr<TessalProvider> server(&m_account.provider(), [](TessalProvider*) {});
-    auto* remote = new FullSearchWindow(m_account.folder(), server, [](const QString&) {},
-                                        [](const FullSearchWindow::SentResults&) {}, m_defaults);
+    auto* remote = new FullSearchWindow(
+        m_account.folder(), server, [](const QString&) {}, [](const FullSearchWindow::SentResults&) {},
+        m_defaults);
     const std::unique_ptr<FullSearchWindow> owner(remote);
     remote->resultActions().setCopyOpener(&m_opener);
     remote->searchField()->setText(QStringLiteral("server-unique"));
