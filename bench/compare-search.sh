@@ -5,6 +5,8 @@
 # a warm cache, and prints the median time of each over rg's:
 #   search_walk_ratio R   the deep source's own walk (goal <= 3)
 #   search_rg_ratio R     the fast source's rg search, hits as FileItems (goal <= 1.2)
+#   search_hybrid_ratio R a whole Hybrid search of the engine: the index
+#                         stage, then the walk's contents (goal <= 1.5)
 # Builds nothing: expects the target quillmast-search-walk in
 # $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N          runs of each side (default 5)
@@ -37,7 +39,7 @@ PY
   touch "$folder/.complete-$files"
 fi
 expected=$(rg --fixed-strings --ignore-case --files-with-matches "$word" "$folder" | wc -l)
-for mode in "" --fast; do
+for mode in "" --fast --hybrid; do
   found=$("$tool" $mode "$folder" "$word" | tail -n 1)
   if [[ "$found" != "$expected" ]]; then
     echo "compare-search.sh: ours${mode:+ ($mode)} found $found files, rg $expected" >&2
@@ -45,13 +47,15 @@ for mode in "" --fast; do
   fi
 done
 
-walk=() fast=() theirs=()
+walk=() fast=() hybrid=() theirs=()
 for ((i = 0; i < runs; i++)); do
   walk+=("$("$tool" "$folder" "$word" | head -n 1)")
   fast+=("$("$tool" --fast "$folder" "$word" | head -n 1)")
+  hybrid+=("$("$tool" --hybrid "$folder" "$word" | head -n 1)")
   theirs+=("$(elapsed rg --fixed-strings --ignore-case --files-with-matches "$word" "$folder")")
 done
 print_machine
 rg_median=$(median "${theirs[@]}")
 awk -v a="$(median "${walk[@]}")" -v b="$rg_median" 'BEGIN { printf "search_walk_ratio %.2f\n", a / b }'
 awk -v a="$(median "${fast[@]}")" -v b="$rg_median" 'BEGIN { printf "search_rg_ratio %.2f\n", a / b }'
+awk -v a="$(median "${hybrid[@]}")" -v b="$rg_median" 'BEGIN { printf "search_hybrid_ratio %.2f\n", a / b }'

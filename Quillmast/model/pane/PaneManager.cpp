@@ -380,6 +380,13 @@ void PaneManager::loadVirtualResults(const QString& label, QList<FileItem> items
     m_virtualListing->loadVirtualResults(label, std::move(items));
 }
 
+void PaneManager::loadVirtualResults(const QString& label, QList<FileItem> items, ProviderRef provider,
+                                     const QString& folder, OptionalCredential credential)
+{
+    m_switcher->adoptProvider(std::move(provider), folder, std::move(credential));
+    m_virtualListing->loadVirtualResults(label, std::move(items));
+}
+
 void PaneManager::searchByTag(const QString& name)
 {
     m_virtualListing->searchByTag(name);

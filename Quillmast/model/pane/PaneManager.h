@@ -321,6 +321,12 @@ public:
     // --- virtual listings ---
     bool isVirtualView() const { return virtualPath().has_value(); }
     void loadVirtualResults(const QString& label, QList<FileItem> items);
+    // The same, acted on through the provider the items belong to: the
+    // active tab takes it at folder, with its saved connection, unless the
+    // pane shows it already, so no command reaches a file of another file
+    // system that merely has an item's path.
+    void loadVirtualResults(const QString& label, QList<FileItem> items, ProviderRef provider,
+                            const QString& folder, OptionalCredential credential);
     // Lists the local items that carry the tag, whatever the provider.
     void searchByTag(const QString& name);
     // Back to the current folder, listed again.

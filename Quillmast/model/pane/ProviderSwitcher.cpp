@@ -94,6 +94,23 @@ void ProviderSwitcher::showProvider(std::shared_ptr<TessalProvider> provider, co
     rows.clearListing();
 }
 
+void ProviderSwitcher::adoptProvider(std::shared_ptr<TessalProvider> provider, const QString& path,
+                                     std::optional<StoredCredential> credential)
+{
+    PaneLocation& location = m_parts.location;
+    const std::shared_ptr<TessalProvider> old = location.provider();
+    if (provider == old)
+        return;
+    if (!isArchive(provider.get()))
+        dropArchiveFrames();
+    const std::optional<Tab> active = location.activeTab();
+    // A tab still waiting for its saved connection holds only a placeholder.
+    const bool wasPending = active && location.forgetPendingConnection(active->id);
+    showProvider(std::move(provider), path, std::move(credential));
+    if (old && !wasPending)
+        disconnectIfUnheld(old, std::nullopt);
+}
+
 QCoro::Task<> ProviderSwitcher::enterNestedArchive(std::shared_ptr<TessalProvider> archive, QString innerName,
                                                    QString tempDir)
 {

@@ -58,6 +58,12 @@ public:
     void showProvider(std::shared_ptr<TessalProvider> provider, const QString& path,
                       std::optional<StoredCredential> credential);
 
+    // Makes provider the active tab's at path, unless the pane shows it
+    // already, as showProvider does; the replaced provider closes unless
+    // something else holds it. For a virtual listing of provider's items.
+    void adoptProvider(std::shared_ptr<TessalProvider> provider, const QString& path,
+                       std::optional<StoredCredential> credential);
+
     // Whether a tab of the pane, other than except, holds provider.
     bool holdsForAnyTab(const TessalProvider* provider, const std::optional<QUuid>& except) const;
     // Disconnects provider unless a tab (other than except) or another pane holds it.

@@ -1,5 +1,6 @@
 #include "Quillmast/model/search/ContentReadBatch.h"
 
+#include "Quillmast/model/search/SearchQueryMatcher.h"
 #include "Quillmast/model/search/SearchableText.h"
 
 ContentReadBatch::ContentReadBatch(std::shared_ptr<const SearchQueryMatcher> matcher)
@@ -19,7 +20,7 @@ void ContentReadBatch::runIfUnclaimed()
         return;
     m_matches.resize(std::size_t(m_paths.size()));
     for (qsizetype i = 0; i < m_paths.size(); ++i) {
-        if (const std::optional<QString> text = SearchableText::read(m_paths[i]))
+        if (const std::optional<QString> text = SearchableText::read(m_paths[i], &m_matcher->prefilter()))
             m_matches[std::size_t(i)] = ContentSearch::searchContent(*text, *m_matcher);
     }
     {

@@ -4,6 +4,8 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -25,11 +27,8 @@ bool hasFileTypes(const ExtendedSearchOptions& options)
     return options.fileTypes && !options.fileTypes->isEmpty();
 }
 
-}  // namespace
-
-namespace FastSearchArguments {
-
-QStringList forFd(const QString& query, const QString& folder, const ExtendedSearchOptions& options)
+QStringList fdArguments(const QString& query, const QString& folder, const ExtendedSearchOptions& options,
+                        std::optional<qint64> maxResults)
 {
     QStringList arguments = ignoreFile(folder);
     if (!options.useRegex)
@@ -46,16 +45,37 @@ QStringList forFd(const QString& query, const QString& folder, const ExtendedSea
     }
     for (const QString& pattern : options.excludePatterns)
         arguments << QStringLiteral("--exclude") << pattern;
-    arguments << QStringLiteral("--max-results") << QString::number(options.maxResults);
+    if (maxResults)
+        arguments << QStringLiteral("--max-results") << QString::number(*maxResults);
     arguments << QStringLiteral("--print0") << QStringLiteral("--") << query << folder;
     return arguments;
+}
+
+}  // namespace
+
+namespace FastSearchArguments {
+
+QStringList forFd(const QString& query, const QString& folder, const ExtendedSearchOptions& options)
+{
+    return fdArguments(query, folder, options, options.maxResults);
+}
+
+QStringList forFdUndecodable(const QString& folder, const ExtendedSearchOptions& options)
+{
+    ExtendedSearchOptions bytes = options;
+    bytes.useRegex = true;
+    bytes.caseSensitive = true;
+    return fdArguments(QStringLiteral("(?-u:[\\x80-\\xFF])"), folder, bytes, std::nullopt);
 }
 
 QStringList forRipgrep(const QString& query, const QString& folder, const ExtendedSearchOptions& options)
 {
     QStringList arguments = ignoreFile(folder);
+    // --no-messages: what rg then writes is its refusal of the pattern,
+    // never a file it could not read.
     arguments << QStringLiteral("--line-number") << QStringLiteral("--with-filename")
-              << QStringLiteral("--no-heading") << QStringLiteral("--null");
+              << QStringLiteral("--no-heading") << QStringLiteral("--null")
+              << QStringLiteral("--no-messages");
     if (!options.caseSensitive)
         arguments << QStringLiteral("--ignore-case");
     if (options.includeHidden)

@@ -12,6 +12,9 @@ struct ExtendedSearchOptions;
 namespace FastSearchArguments {
 
 QStringList forFd(const QString& query, const QString& folder, const ExtendedSearchOptions& options);
+// fd listing every name below folder that holds a byte outside ASCII,
+// under the same options and without a limit.
+QStringList forFdUndecodable(const QString& folder, const ExtendedSearchOptions& options);
 QStringList forRipgrep(const QString& query, const QString& folder, const ExtendedSearchOptions& options);
 
 }  // namespace FastSearchArguments

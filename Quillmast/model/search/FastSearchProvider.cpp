@@ -1,6 +1,7 @@
 #include "Quillmast/model/search/FastSearchProvider.h"
 
 #include "Quillmast/model/search/FastSearchArguments.h"
+#include "Quillmast/model/search/SearchQueryMatcher.h"
 #include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
@@ -16,15 +17,20 @@ FastSearchProvider::FastSearchProvider(SearchTools tools)
 AsyncStream<SearchResult> FastSearchProvider::searchFileNames(const QString& query, const QString& folder,
                                                               const ExtendedSearchOptions& options)
 {
+    std::optional<FastSearchRun::UndecodableNames> undecodable;
+    if (options.useRegex)
+        undecodable
+            = FastSearchRun::UndecodableNames{FastSearchArguments::forFdUndecodable(folder, options),
+                                              std::make_shared<const SearchQueryMatcher>(query, options)};
     return start(FastSearchRun::Kind::names, m_tools.fd(), FastSearchArguments::forFd(query, folder, options),
-                 options.maxResults);
+                 folder, options.maxResults, std::move(undecodable));
 }
 
 AsyncStream<SearchResult> FastSearchProvider::searchContent(const QString& query, const QString& folder,
                                                             const ExtendedSearchOptions& options)
 {
     return start(FastSearchRun::Kind::content, m_tools.rg(),
-                 FastSearchArguments::forRipgrep(query, folder, options), options.maxResults);
+                 FastSearchArguments::forRipgrep(query, folder, options), folder, options.maxResults);
 }
 
 void FastSearchProvider::cancel()
@@ -36,9 +42,10 @@ void FastSearchProvider::cancel()
     m_running.clear();
 }
 
-AsyncStream<SearchResult> FastSearchProvider::start(FastSearchRun::Kind kind,
-                                                    const std::optional<QString>& tool, QStringList arguments,
-                                                    qint64 maxResults)
+AsyncStream<SearchResult>
+FastSearchProvider::start(FastSearchRun::Kind kind, const std::optional<QString>& tool, QStringList arguments,
+                          const QString& folder, qint64 maxResults,
+                          std::optional<FastSearchRun::UndecodableNames> undecodable)
 {
     auto [stream, continuation] = AsyncStream<SearchResult>::make();
     if (!tool) {
@@ -53,7 +60,8 @@ AsyncStream<SearchResult> FastSearchProvider::start(FastSearchRun::Kind kind,
         if (const auto token = weak.lock())
             token->cancel();
     });
-    ioPool()->start([run = std::make_shared<FastSearchRun>(kind, *tool, std::move(arguments), maxResults,
-                                                           token, continuation)] { run->run(); });
+    ioPool()->start(
+        [run = std::make_shared<FastSearchRun>(kind, *tool, std::move(arguments), folder, maxResults, token,
+                                               continuation, std::move(undecodable))] { run->run(); });
     return stream;
 }

@@ -27,9 +27,11 @@ public:
     bool isFdAvailable() const { return m_tools.fd().has_value(); }
     bool isRipgrepAvailable() const { return m_tools.rg().has_value(); }
 
-    // The files and folders whose names match, as fd finds them. Without fd
-    // the stream ends at once and empty; a tool that cannot start ends it
-    // with the error.
+    // The files and folders whose names match, as fd finds them; for a
+    // regular expression also the names that are no UTF-8 that it matches
+    // with each such byte read as U+FFFD. Without fd the stream ends at once
+    // and empty; a tool that cannot start or refuses the search ends it with
+    // the error.
     AsyncStream<SearchResult> searchFileNames(const QString& query, const QString& folder,
                                               const ExtendedSearchOptions& options);
     // The first matching line of each file, as rg finds them.
@@ -40,7 +42,9 @@ public:
 
 private:
     AsyncStream<SearchResult> start(FastSearchRun::Kind kind, const std::optional<QString>& tool,
-                                    QStringList arguments, qint64 maxResults);
+                                    QStringList arguments, const QString& folder, qint64 maxResults,
+                                    std::optional<FastSearchRun::UndecodableNames> undecodable
+                                    = std::nullopt);
 
     const SearchTools m_tools;
     std::vector<std::weak_ptr<TransferCancellationToken>> m_running;

@@ -1,10 +1,12 @@
 #include "Quillmast/model/search/SearchQueryMatcher.h"
 
 #include "Quillmast/model/search/ExtendedSearchOptions.h"
+#include "TessalCore/core/PathCodec.h"
 
 SearchQueryMatcher::SearchQueryMatcher(const QString& query, const ExtendedSearchOptions& options)
     : m_query(query)
     , m_case(options.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)
+    , m_prefilter(query, options.caseSensitive, false)
 {
     if (!options.useRegex && !options.wholeWord)
         return;
@@ -17,6 +19,9 @@ SearchQueryMatcher::SearchQueryMatcher(const QString& query, const ExtendedSearc
     if (pattern.isValid()) {
         m_pattern = std::move(pattern);
         m_wholeWordPattern = !options.useRegex;
+        // A whole word still holds the query as text; an expression need not.
+        if (options.useRegex)
+            m_prefilter = ContentPrefilter(query, options.caseSensitive, true);
     }
 }
 
@@ -30,7 +35,9 @@ bool SearchQueryMatcher::mayMatchIn(const QString& text) const
 bool SearchQueryMatcher::matchesName(const QString& name) const
 {
     if (m_pattern)
-        return m_pattern->match(name).hasMatch();
+        // A byte that is no UTF-8 is a lone surrogate in the name, which no
+        // pattern matches: each counts as U+FFFD, as the name is shown.
+        return m_pattern->match(PathCodec::displayText(name)).hasMatch();
     return name.contains(m_query, m_case);
 }
 

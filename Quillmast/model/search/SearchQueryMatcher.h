@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillmast/model/search/ContentPrefilter.h"
+
 #include <QRegularExpression>
 #include <QString>
 
@@ -15,7 +17,8 @@ class SearchQueryMatcher
 public:
     SearchQueryMatcher(const QString& query, const ExtendedSearchOptions& options);
 
-    // Anywhere in the name.
+    // Anywhere in the name; a pattern reads each byte of it that is no
+    // UTF-8 as U+FFFD.
     bool matchesName(const QString& name) const;
 
     // False when no line of text can hold a match, so the lines need no
@@ -26,6 +29,8 @@ public:
     std::optional<std::pair<qsizetype, qsizetype>> find(const QString& text, qsizetype from) const;
 
     const QString& query() const { return m_query; }
+    // Rules out the files of plain text that cannot hold a match.
+    const ContentPrefilter& prefilter() const { return m_prefilter; }
 
 private:
     QString m_query;
@@ -34,4 +39,5 @@ private:
     // The pattern is the query as a whole word, which matches in a line
     // exactly where it matches in the text around it.
     bool m_wholeWordPattern = false;
+    ContentPrefilter m_prefilter;
 };

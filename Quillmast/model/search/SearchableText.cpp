@@ -1,5 +1,6 @@
 #include "Quillmast/model/search/SearchableText.h"
 
+#include "Quillmast/model/search/ContentPrefilter.h"
 #include "Quillmast/model/search/OfficeDocumentText.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
@@ -89,7 +90,7 @@ std::optional<QString> pdfText(const QByteArray& pdf)
     }
 }
 
-std::optional<QString> read(const QString& path)
+std::optional<QString> read(const QString& path, const ContentPrefilter* prefilter)
 {
     struct stat own
     {
@@ -109,6 +110,8 @@ std::optional<QString> read(const QString& path)
         return std::nullopt;
     if (extension == QLatin1String("pdf"))
         return pdfText(*bytes);
+    if (prefilter && !prefilter->mayMatch(*bytes))
+        return std::nullopt;
     return decodedText(*bytes);
 }
 

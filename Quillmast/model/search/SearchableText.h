@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class ContentPrefilter;
+
 // The text content search reads from a local file: a PDF through
 // pdftotext, an office document through OfficeDocumentText, anything else
 // as UTF-8 or else ISO Latin 1. Only regular files are read, opened without
@@ -19,8 +21,10 @@ constexpr qint64 kDocumentLimit = 50'000'000;
 qint64 limitFor(const QString& fileName);
 
 // None when the file is no regular file, its own size (a link's, not its
-// target's) is at or past the limit, or it holds no text.
-std::optional<QString> read(const QString& path);
+// target's) is at or past the limit, or it holds no text; with a
+// prefilter, also a plain text file whose bytes it rules out, which is
+// then never decoded.
+std::optional<QString> read(const QString& path, const ContentPrefilter* prefilter = nullptr);
 
 // The text of PDF bytes; none when pdftotext finds none or fails.
 std::optional<QString> pdfText(const QByteArray& pdf);

@@ -18,6 +18,7 @@ SpotlightPredicate::SpotlightPredicate(const QString& query, const ExtendedSearc
     : m_query(query.normalized(QString::NormalizationForm_C))
     , m_foldedQuery(folded(query))
     , m_lowerQuery(query.toLower())
+    , m_prefilter(query, false, false)
     , m_foldName(!options.caseSensitive || options.useRegex)
     , m_contentSearch(options.contentSearch)
     , m_minFileSize(options.minFileSize)
@@ -64,7 +65,7 @@ bool SpotlightPredicate::typeMatches(const QString& name) const
 
 bool SpotlightPredicate::textMatches(const QString& path) const
 {
-    const std::optional<QString> text = SearchableText::read(path);
+    const std::optional<QString> text = SearchableText::read(path, &m_prefilter);
     return text && folded(*text).contains(m_foldedQuery);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/search/ContentPrefilter.h"
 #include "Quillmast/model/search/SearchResult.h"
 
 #include <QDateTime>
@@ -40,6 +41,8 @@ private:
     QString m_query;
     QString m_foldedQuery;
     QString m_lowerQuery;
+    // Passes over, undecoded, ASCII text that cannot fold to an ASCII query.
+    ContentPrefilter m_prefilter;
     bool m_foldName;
     bool m_contentSearch;
     QStringList m_foldedTypeEndings;

@@ -6,8 +6,11 @@
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/process/ProcessRunner.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
+
+#include <QtConcurrentMap>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,14 +82,11 @@ bool SpotlightRun::walk(int folderFd, const QString& folderPath)
         // A folder that cannot be read is not in the index either.
         return !mustStop();
     }
-    std::vector<SearchResult> hits;
+    std::vector<SearchResult> hits = folderHits(folderPath, names);
+    if (mustStop())
+        return false;
     std::vector<QByteArray> folders;
     for (const QByteArray& name : names) {
-        if (mustStop())
-            return false;
-        if (std::optional<SearchResult> hit
-            = m_predicate.hit(LocalPath::child(folderPath, PathCodec::decode(name))))
-            hits.push_back(std::move(*hit));
         struct stat status
         {
         };
@@ -103,6 +103,32 @@ bool SpotlightRun::walk(int folderFd, const QString& folderPath)
             return false;
     }
     return true;
+}
+
+std::vector<SearchResult> SpotlightRun::folderHits(const QString& folderPath,
+                                                   const std::vector<QByteArray>& names) const
+{
+    QList<QString> paths;
+    paths.reserve(qsizetype(names.size()));
+    for (const QByteArray& name : names)
+        paths.append(LocalPath::child(folderPath, PathCodec::decode(name)));
+    const auto hit
+        = [this](const QString& path) { return mustStop() ? std::nullopt : m_predicate.hit(path); };
+    // Reading every file's text is the work; the pool's threads share a
+    // folder's files, and the hits are put in order by name afterwards.
+    QList<std::optional<SearchResult>> found;
+    if (m_predicate.searchesContent()) {
+        found = QtConcurrent::blockingMapped(ioPool(), paths, hit);
+    } else {
+        for (const QString& path : std::as_const(paths))
+            found.append(hit(path));
+    }
+    std::vector<SearchResult> hits;
+    for (const std::optional<SearchResult>& one : found) {
+        if (one)
+            hits.push_back(*one);
+    }
+    return hits;
 }
 
 void SpotlightRun::locate()

@@ -38,6 +38,9 @@ public:
 
 private:
     bool walk(int folderFd, const QString& folderPath);
+    // The hits among a folder's entries, in their order.
+    std::vector<SearchResult> folderHits(const QString& folderPath,
+                                         const std::vector<QByteArray>& names) const;
     void locate();
     void takeLocated(const QByteArray& chunk);
     // Whether the index's path lies below the folder with no hidden item on the way.

@@ -16,6 +16,7 @@
 #include "Quillmast/ui/search/FullSearchManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/LocalProvider.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -86,9 +87,9 @@ void WindowPalettes::showFullSearch()
 {
     PaneManager& pane = m_view.activePaneManager();
     openFullSearch([&] {
-        return FullSearchManager::showSearch(pane.currentPath(),
-                                             pane.isLocalProvider() ? nullptr : pane.provider(), m_view.window(),
-                                             resultReveal(), resultsToOtherPane(), *m_services.defaults);
+        return FullSearchManager::showSearch(
+            pane.currentPath(), pane.isLocalProvider() ? nullptr : pane.provider(), m_view.window(),
+            resultReveal(), resultsToOtherPane(pane.activeCredential()), *m_services.defaults);
     });
 }
 
@@ -97,7 +98,7 @@ void WindowPalettes::showSavedSearch(const SavedSearch& search)
     const QString folder = m_view.activePaneManager().currentPath();
     openFullSearch([&] {
         return FullSearchManager::runSavedSearch(search, folder, m_view.window(), resultReveal(),
-                                                 resultsToOtherPane(), *m_services.defaults);
+                                                 resultsToOtherPane(std::nullopt), *m_services.defaults);
     });
 }
 
@@ -109,12 +110,23 @@ FullSearchWindow::ResultSelected WindowPalettes::resultReveal()
     };
 }
 
-FullSearchWindow::SendResults WindowPalettes::resultsToOtherPane()
+FullSearchWindow::SendResults WindowPalettes::resultsToOtherPane(std::optional<StoredCredential> credential)
 {
-    return [self = QPointer<WindowPalettes>(this)](const QList<FileItem>& items) {
-        if (self)
-            self->m_view.inactivePaneManager().loadVirtualResults(
-                QStringLiteral("Search results \u00b7 %1 items").arg(items.size()), items);
+    return [self = QPointer<WindowPalettes>(this), credential](const FullSearchWindow::SentResults& sent) {
+        if (!self)
+            return;
+        PaneManager& pane = self->m_view.inactivePaneManager();
+        std::shared_ptr<TessalProvider> provider = sent.provider;
+        std::optional<StoredCredential> record = credential;
+        if (!provider) {
+            // Hits of this computer are acted on through the local disk,
+            // whatever the other pane showed.
+            provider = pane.isLocalProvider() ? pane.provider()
+                                              : std::make_shared<LocalProvider>(QStringLiteral("/"));
+            record.reset();
+        }
+        pane.loadVirtualResults(QStringLiteral("Search results \u00b7 %1 items").arg(sent.items.size()),
+                                sent.items, std::move(provider), sent.folder, std::move(record));
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/palette/PaletteActions.h"
 #include "Quillmast/ui/search/FullSearchWindow.h"
 #include "Quillmast/ui/search/SearchResultActions.h"
@@ -73,7 +74,8 @@ public:
 
 private:
     FullSearchWindow::ResultSelected resultReveal();
-    FullSearchWindow::SendResults resultsToOtherPane();
+    // credential: the saved connection of the server searched, if any.
+    FullSearchWindow::SendResults resultsToOtherPane(std::optional<StoredCredential> credential);
     void openFullSearch(const std::function<FullSearchWindow*()>& open);
 
     DualPaneViewController& m_view;

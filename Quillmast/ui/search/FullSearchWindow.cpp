@@ -1,5 +1,7 @@
 #include "Quillmast/ui/search/FullSearchWindow.h"
 
+#include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/SavedSearchManager.h"
 #include "Quillmast/model/search/SearchEngine.h"
 #include "Quillmast/model/search/SearchHistory.h"
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUuid>
@@ -74,6 +77,36 @@ std::optional<QString> askNameWithDialog(QWidget* parent, const QString& prefill
     return dialog.textValue();
 }
 
+// A hit, and for an entry of an archive the archive's local path.
+struct SentHit
+{
+    FileItem item;
+    QString archivePath;
+};
+
+// Each archive whose entries were hit as its own file, where its first
+// entry stood; an archive gone since the search is left out. Blocking.
+QList<FileItem> withArchiveFiles(const std::vector<SentHit>& hits)
+{
+    QList<FileItem> items;
+    QSet<QString> archives;
+    for (const SentHit& hit : hits) {
+        if (hit.archivePath.isEmpty()) {
+            items.append(hit.item);
+            continue;
+        }
+        if (archives.contains(hit.archivePath))
+            continue;
+        archives.insert(hit.archivePath);
+        try {
+            items.append(FileItem::from(hit.archivePath));
+        } catch (...) {
+            // Nothing of it is left to act on.
+        }
+    }
+    return items;
+}
+
 }  // namespace
 
 FullSearchWindow::FullSearchWindow(QString searchPath, std::shared_ptr<TessalProvider> provider,
@@ -103,6 +136,30 @@ FullSearchWindow::FullSearchWindow(QString searchPath, std::shared_ptr<TessalPro
     });
     m_following->setInterval(kFollowInterval);
     connect(m_following, &QTimer::timeout, this, &FullSearchWindow::updateUI);
+    addToggleKey(QKeySequence(Qt::CTRL | Qt::Key_E), m_regex);
+    addToggleKey(QKeySequence(Qt::CTRL | Qt::Key_Slash), m_caseSensitive);
+    m_searchField->installEventFilter(this);
+}
+
+// Window shortcuts, so they act wherever the focus is in the window.
+void FullSearchWindow::addToggleKey(const QKeySequence& keys, QCheckBox* box)
+{
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, box] { toggleAndSearch(box); });
+    m_toggleKeys.append(keys);
+}
+
+// The query field would take Ctrl+E as the end of its line and keep it
+// from the window: it leaves the toggle keys to their shortcuts.
+bool FullSearchWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_searchField && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (m_toggleKeys.contains(QKeySequence(key->keyCombination())))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 FullSearchWindow::~FullSearchWindow() = default;
@@ -132,7 +189,8 @@ void FullSearchWindow::buildControls()
     m_regex = new QCheckBox(QStringLiteral("Regex"), this);
     m_regex->setToolTip(QStringLiteral("Ctrl+E to toggle"));
     m_searchArchives = new QCheckBox(QStringLiteral("Search in archives"), this);
-    m_searchArchives->setToolTip(QStringLiteral("Search file names within ZIP, RAR, and other archive files"));
+    m_searchArchives->setToolTip(
+        QStringLiteral("Search file names within ZIP, RAR, and other archive files"));
     m_archiveContent = new QCheckBox(QStringLiteral("Search archive contents"), this);
     m_archiveContent->setToolTip(QStringLiteral("Also search text content within archive files (slower)"));
     m_archiveContent->setEnabled(false);
@@ -151,20 +209,19 @@ void FullSearchWindow::buildControls()
     m_progress->setTextVisible(false);
     m_progress->hide();
     m_saveButton = new QPushButton(QStringLiteral("Save\u2026"), this);
-    m_saveButton->setToolTip(QStringLiteral("Save the current query and options as a named search in the sidebar"));
-    connect(m_saveButton, &QPushButton::clicked, this, [this] {
-        QTimer::singleShot(0, this, &FullSearchWindow::doSaveSearch);
-    });
+    m_saveButton->setToolTip(
+        QStringLiteral("Save the current query and options as a named search in the sidebar"));
+    connect(m_saveButton, &QPushButton::clicked, this,
+            [this] { QTimer::singleShot(0, this, &FullSearchWindow::doSaveSearch); });
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancelButton->hide();
     connect(m_cancelButton, &QPushButton::clicked, m_engine, &SearchEngine::cancel);
     m_searchButton = new QPushButton(QStringLiteral("Search"), this);
-    connect(m_searchButton, &QPushButton::clicked, this, [this] {
-        QTimer::singleShot(0, this, &FullSearchWindow::doSearch);
-    });
+    connect(m_searchButton, &QPushButton::clicked, this,
+            [this] { QTimer::singleShot(0, this, &FullSearchWindow::doSearch); });
     m_results = new QTableWidget(0, 4, this);
-    m_results->setHorizontalHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Path"),
-                                          QStringLiteral("Match")});
+    m_results->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("Name"), QStringLiteral("Path"), QStringLiteral("Match")});
     m_results->setAlternatingRowColors(true);
     m_results->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_results->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -176,10 +233,14 @@ void FullSearchWindow::buildControls()
     m_results->setColumnWidth(1, 200);
     m_results->setColumnWidth(2, 250);
     m_results->setColumnWidth(3, 200);
-    connect(m_results, &QTableWidget::cellDoubleClicked, this, [this] {
-        QTimer::singleShot(0, this, &FullSearchWindow::doSelectResult);
-    });
+    connect(m_results, &QTableWidget::cellDoubleClicked, this,
+            [this] { QTimer::singleShot(0, this, &FullSearchWindow::doSelectResult); });
     m_statusLabel = smallLabel(QStringLiteral("Ready to search"), this);
+    m_errorLabel = smallLabel(QString(), this);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setForegroundRole(QPalette::WindowText);
+    m_errorLabel->hide();
 }
 
 void FullSearchWindow::buildLayout()
@@ -214,15 +275,17 @@ void FullSearchWindow::buildLayout()
     pathRow->setSpacing(8);
     pathRow->addWidget(m_pathLabel, 1);
     pathRow->addSpacing(16);
-    for (QWidget* control : std::initializer_list<QWidget*>{m_progress, m_saveButton, m_cancelButton, m_searchButton})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_progress, m_saveButton, m_cancelButton, m_searchButton})
         pathRow->addWidget(control);
     layout->addLayout(pathRow);
     layout->addSpacing(4);
     layout->addWidget(m_results, 1);
     layout->addWidget(m_statusLabel);
+    layout->addWidget(m_errorLabel);
 
-    QWidget* order[] = {m_searchField, m_modeControl, m_contentSearch, m_caseSensitive, m_regex,
-                        m_searchArchives, m_archiveContent, m_fileTypeField, m_searchButton, m_results};
+    QWidget* order[] = {m_searchField,    m_modeControl,    m_contentSearch, m_caseSensitive, m_regex,
+                        m_searchArchives, m_archiveContent, m_fileTypeField, m_searchButton,  m_results};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -323,16 +386,36 @@ void FullSearchWindow::takeBack(const QString& path)
     close();
 }
 
-void FullSearchWindow::sendAllResultsToPane()
+QCoro::Task<> FullSearchWindow::sendAllResultsToPane()
 {
-    QList<FileItem> items;
-    for (const SearchResult& result : m_engine->results())
-        items.append(result.item());
-    if (items.isEmpty() || !m_onSendResultsToPane) {
+    if (m_engine->results().empty() || !m_onSendResultsToPane) {
         QApplication::beep();
-        return;
+        co_return;
     }
-    m_onSendResultsToPane(items);
+    std::vector<SentHit> hits;
+    bool inArchives = false;
+    for (const SearchResult& result : m_engine->results()) {
+        const std::optional<SearchEngine::ArchiveLocation> archive = m_engine->archiveLocation(result);
+        inArchives = inArchives || archive.has_value();
+        hits.push_back({result.item(), archive ? archive->archivePath : QString()});
+    }
+    if (!inArchives) {
+        QList<FileItem> items;
+        for (const SentHit& hit : hits)
+            items.append(hit.item);
+        send(std::move(items));
+        co_return;
+    }
+    QPointer<FullSearchWindow> self(this);
+    auto reading = onIoPool([hits = std::move(hits)] { return withArchiveFiles(hits); });
+    QList<FileItem> items = co_await reading;
+    if (self)
+        send(std::move(items));
+}
+
+void FullSearchWindow::send(QList<FileItem> items)
+{
+    m_onSendResultsToPane(SentResults{std::move(items), m_provider, m_searchPath});
     close();
 }
 
@@ -374,9 +457,14 @@ void FullSearchWindow::updateUI()
     if (searching)
         m_statusLabel->setText(QStringLiteral("Searching... %1 files found").arg(m_engine->filesSearched()));
     else if (!m_engine->currentQuery().isEmpty())
-        m_statusLabel->setText(QStringLiteral("%1 results in %2s").arg(rows).arg(m_engine->searchDuration(), 0, 'f', 2));
+        m_statusLabel->setText(
+            QStringLiteral("%1 results in %2s").arg(rows).arg(m_engine->searchDuration(), 0, 'f', 2));
     else
         m_statusLabel->setText(QStringLiteral("Ready to search"));
+    // The status line reads as after any search; the failure is told beneath it.
+    const std::exception_ptr error = searching ? nullptr : m_engine->error();
+    m_errorLabel->setText(error ? UserFacingError::of(error).description : QString());
+    m_errorLabel->setVisible(error != nullptr);
 }
 
 void FullSearchWindow::fillRow(int row)
@@ -425,10 +513,6 @@ void FullSearchWindow::keyPressEvent(QKeyEvent* event)
         // The field has started the search.
     } else if (isReturn && !searching && m_results->currentRow() >= 0) {
         doSelectResult();
-    } else if (control && event->key() == Qt::Key_E) {
-        toggleAndSearch(m_regex);
-    } else if (control && event->key() == Qt::Key_Slash) {
-        toggleAndSearch(m_caseSensitive);
     } else {
         QWidget::keyPressEvent(event);
         return;

@@ -8,11 +8,14 @@
 #include <QList>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QCheckBox;
+class QKeySequence;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -37,15 +40,24 @@ class FullSearchWindow : public QWidget
 
 public:
     using ResultSelected = std::function<void(const QString& path)>;
-    using SendResults = std::function<void(const QList<FileItem>& items)>;
+    // What the other pane gets: the hits, and where they are acted on, the
+    // provider searched (null for this computer) at the folder searched.
+    struct SentResults
+    {
+        QList<FileItem> items;
+        std::shared_ptr<TessalProvider> provider;
+        QString folder;
+    };
+    using SendResults = std::function<void(const SentResults& sent)>;
     // An entry of an archive of this computer: the archive's path and the
     // entry's path inside it ("/src/main.c").
     using ArchiveEntrySelected = std::function<void(const QString& archivePath, const QString& entryPath)>;
     // The name for a saved search, prefilled with the query; none when cancelled.
     using AskName = std::function<std::optional<QString>(QWidget* parent, const QString& prefill)>;
 
-    FullSearchWindow(QString searchPath, std::shared_ptr<TessalProvider> provider, ResultSelected onResultSelected,
-                     SendResults onSendResultsToPane, UserDefaults& defaults, QWidget* parent = nullptr);
+    FullSearchWindow(QString searchPath, std::shared_ptr<TessalProvider> provider,
+                     ResultSelected onResultSelected, SendResults onSendResultsToPane, UserDefaults& defaults,
+                     QWidget* parent = nullptr);
     ~FullSearchWindow() override;
 
     SearchEngine& searchEngine() const { return *m_engine; }
@@ -60,7 +72,10 @@ public:
     void takeBack(const QString& path);
     // Where an archive's entry goes; without it the pane is taken to the
     // archive file itself.
-    void setOnArchiveEntrySelected(ArchiveEntrySelected onSelected) { m_onArchiveEntrySelected = std::move(onSelected); }
+    void setOnArchiveEntrySelected(ArchiveEntrySelected onSelected)
+    {
+        m_onArchiveEntrySelected = std::move(onSelected);
+    }
     // Hands an entry of the archive at archivePath to the main window and closes.
     void takeBackFromArchive(const QString& archivePath, const QString& entryPath);
     // The server searched; null for this computer.
@@ -69,7 +84,8 @@ public:
     void doSearch();
     void doSelectResult();
     void doSaveSearch();
-    void sendAllResultsToPane();
+    // An entry of an archive on this computer goes as its archive file, once.
+    QCoro::Task<> sendAllResultsToPane();
     // Reads the engine into the window; the following timer calls it.
     void updateUI();
 
@@ -89,6 +105,9 @@ private:
     ExtendedSearchOptions options() const;
     SearchMode selectedMode() const;
     void toggleAndSearch(QCheckBox* box);
+    void addToggleKey(const QKeySequence& keys, QCheckBox* box);
+    void send(QList<FileItem> items);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     const QString m_initialPath;
     QString m_searchPath;
@@ -117,6 +136,8 @@ private:
     QPushButton* m_searchButton = nullptr;
     QTableWidget* m_results = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QList<QKeySequence> m_toggleKeys;
 
 public:
     // For tests: the controls by role.
@@ -130,6 +151,8 @@ public:
     QLineEdit* fileTypeField() const { return m_fileTypeField; }
     QTableWidget* resultsTable() const { return m_results; }
     QLabel* statusLabel() const { return m_statusLabel; }
+    // The line under the status that names why the last search failed.
+    QLabel* errorLabel() const { return m_errorLabel; }
     QPushButton* searchButton() const { return m_searchButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
 };

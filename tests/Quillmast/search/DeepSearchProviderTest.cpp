@@ -1,5 +1,6 @@
 #include "Quillmast/model/search/DeepSearchProvider.h"
 
+#include "TessalCore/core/PathCodec.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -209,6 +210,22 @@ TEST_F(DeepSearchProviderTest, ContentHitsComeInTheWalksOrderAndStopAtTheLimit)
 TEST_F(DeepSearchProviderTest, AMissingFolderEndsTheStreamEmpty)
 {
     EXPECT_TRUE(run(QStringLiteral("x"), {}, m_dir(QStringLiteral("missing"))).empty());
+}
+
+TEST_F(DeepSearchProviderTest, APatternReadsEachByteOfANameThatIsNoUtf8AsAReplacementCharacter)
+{
+    const QString undecodable = PathCodec::decode("needle\xff\xfe"
+                                                  "bad.txt");
+    m_dir.file(undecodable, "x");
+    m_dir.file(QStringLiteral("needle_1.txt"), "x");
+    ExtendedSearchOptions options;
+    options.useRegex = true;
+    const std::vector<Hit> hits = run(QStringLiteral("needle[^0-9_]\uFFFDbad"), options);
+    ASSERT_EQ(names(hits), QStringList{undecodable});
+    // The hit names the file by its exact bytes.
+    EXPECT_EQ(PathCodec::encode(hits[0].name),
+              QByteArray("needle\xff\xfe"
+                         "bad.txt"));
 }
 
 }  // namespace

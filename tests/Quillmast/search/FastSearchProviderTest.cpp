@@ -1,6 +1,7 @@
 #include "Quillmast/model/search/FastSearchProvider.h"
 
 #include "Quillmast/model/search/RipgrepHit.h"
+#include "Quillmast/model/search/SearchToolError.h"
 #include "TessalCore/core/PathCodec.h"
 #include "tests/support/TempDir.h"
 
@@ -106,7 +107,7 @@ TEST_F(FastSearchProviderTest, ArgumentListsFollowTheOptions)
     const QString rg = standIn(QStringLiteral("usr"), QStringLiteral("rg"));
     const QString folder = m_tree.path();
     m_tree.file(QStringLiteral("sub/.qmignore"), "x\n");
-    const QStringList rgHead{"--line-number", "--with-filename", "--no-heading", "--null"};
+    const QStringList rgHead{"--line-number", "--with-filename", "--no-heading", "--null", "--no-messages"};
     const std::vector<ArgumentCase> cases{
         {"defaults",
          [](ExtendedSearchOptions&) {},
@@ -287,6 +288,47 @@ TEST_F(FastSearchProviderTest, AToolThatCannotStartEndsTheStreamWithItsError)
     EXPECT_ANY_THROW(stream.drain());
 }
 
+struct ExitCase
+{
+    const char* name;
+    QByteArray script;
+    // The tool's reason as the error gives it; empty when the stream ends normally.
+    QString reason;
+};
+
+TEST_F(FastSearchProviderTest, AToolThatRefusesTheSearchEndsTheStreamWithItsReason)
+{
+    const std::vector<ExitCase> cases{
+        {"refused pattern",
+         "printf 'regex parse error:\n    (\n    ^\nerror: unclosed group\n\nNote: hint\n' >&2; exit 2",
+         QStringLiteral("regex parse error: ( ^ error: unclosed group")},
+        {"no match", "exit 1", {}},
+        {"failure without a word", "exit 2", {}},
+        {"a word on success", "echo warning >&2; exit 0", {}},
+    };
+    const QString rg = m_bin.file(QStringLiteral("usr/rg"));
+    for (const ExitCase& c : cases) {
+        m_bin.file(QStringLiteral("usr/rg"), "#!/bin/sh\n" + c.script + "\n");
+        ::chmod(PathCodec::encode(rg).constData(), 0755);
+        FastSearchProvider provider(m_tools);
+        AsyncStream<SearchResult> stream = provider.searchContent(QStringLiteral("("), m_tree.path(), {});
+        if (c.reason.isEmpty()) {
+            EXPECT_NO_THROW(stream.drain()) << c.name;
+            continue;
+        }
+        try {
+            stream.drain();
+            ADD_FAILURE() << c.name << ": the stream ended normally";
+        } catch (const SearchToolError& error) {
+            EXPECT_EQ(error.reason(), c.reason) << c.name;
+            EXPECT_EQ(error.subject(), m_tree.path());
+            EXPECT_EQ(error.errorDescription(),
+                      QStringLiteral("rg could not search \u201c") + m_tree.path()
+                          + QStringLiteral("\u201d: ") + c.reason);
+        }
+    }
+}
+
 class FastSearchRealToolsTest : public ::testing::Test
 {
 protected:
@@ -318,6 +360,38 @@ TEST_F(FastSearchRealToolsTest, NamesWithLineBreaksAndQueriesWithADash)
     EXPECT_EQ(
         names(m_provider.searchFileNames(QStringLiteral("SUB"), m_tree.path(), {}).drain(), m_tree.path()),
         QStringList{"sub"});
+}
+
+TEST_F(FastSearchRealToolsTest, APatternTheToolsCannotCompileFailsTheSearch)
+{
+    ExtendedSearchOptions options;
+    options.useRegex = true;
+    EXPECT_THROW(m_provider.searchFileNames(QStringLiteral("("), m_tree.path(), options).drain(),
+                 SearchToolError);
+    EXPECT_THROW(m_provider.searchContent(QStringLiteral("("), m_tree.path(), options).drain(),
+                 SearchToolError);
+}
+
+TEST_F(FastSearchRealToolsTest, APatternReadsEachByteOfANameThatIsNoUtf8AsAReplacementCharacter)
+{
+    const QString undecodable = PathCodec::decode("needle\xff\xfe"
+                                                  "bad.txt");
+    m_tree.file(undecodable, "x");
+    m_tree.file(QStringLiteral("needle_1.txt"), "x");
+    m_tree.file(QStringLiteral("needle\u00e9.txt"), "x");
+    ExtendedSearchOptions options;
+    options.useRegex = true;
+    EXPECT_EQ(
+        names(m_provider.searchFileNames(QStringLiteral("needle[^0-9_]"), m_tree.path(), options).drain(),
+              m_tree.path()),
+        (QStringList{QStringLiteral("needle\u00e9.txt"), undecodable}));
+    EXPECT_EQ(names(m_provider.searchFileNames(QStringLiteral("needle..bad"), m_tree.path(), options).drain(),
+                    m_tree.path()),
+              QStringList{undecodable});
+    // A name the tool matches itself comes once.
+    EXPECT_EQ(names(m_provider.searchFileNames(QStringLiteral("bad"), m_tree.path(), options).drain(),
+                    m_tree.path()),
+              QStringList{undecodable});
 }
 
 TEST_F(FastSearchRealToolsTest, ContentHitsReadPathsAsTheLineGivesThem)

@@ -2,9 +2,11 @@
 
 #include "Quillmast/model/search/SearchEngine.h"
 #include "Quillmast/model/search/SearchHistory.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "tests/support/TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -27,7 +29,7 @@ protected:
         m_dir.file(QStringLiteral("other.txt"), "z");
         m_window = new FullSearchWindow(
             m_dir.path(), nullptr, [this](const QString& path) { m_selected.append(path); },
-            [this](const QList<FileItem>& items) { m_sent = items.size(); }, m_defaults);
+            [this](const FullSearchWindow::SentResults& sent) { m_sent = sent.items.size(); }, m_defaults);
     }
     ~FullSearchWindowTest() override { delete m_window.data(); }
 
@@ -64,7 +66,8 @@ TEST_F(FullSearchWindowTest, ReadsTheFileTypeField)
 {
     EXPECT_EQ(FullSearchWindow::fileTypes(QStringLiteral("  ")), std::nullopt);
     EXPECT_EQ(FullSearchWindow::fileTypes(QStringLiteral(" , ,")), QStringList());
-    EXPECT_EQ(FullSearchWindow::fileTypes(QStringLiteral("TXT, md,.c,txt")), (QStringList{"txt", "md", ".c", "txt"}));
+    EXPECT_EQ(FullSearchWindow::fileTypes(QStringLiteral("TXT, md,.c,txt")),
+              (QStringList{"txt", "md", ".c", "txt"}));
 }
 
 TEST_F(FullSearchWindowTest, ABlankQueryStartsNothing)
@@ -104,6 +107,8 @@ TEST_F(FullSearchWindowTest, CtrlReturnSendsAllHitsAndAnEmptyTableKeepsTheWindow
 TEST_F(FullSearchWindowTest, ControlEFlipsRegexAndSearchesOnlyWithText)
 {
     m_window->show();
+    // Keys reach a window that is active; its shortcuts act only then.
+    QApplication::setActiveWindow(m_window);
     QTest::keyClick(m_window, Qt::Key_E, Qt::ControlModifier);
     EXPECT_TRUE(m_window->regexBox()->isChecked());
     QTest::qWait(20);
@@ -111,9 +116,66 @@ TEST_F(FullSearchWindowTest, ControlEFlipsRegexAndSearchesOnlyWithText)
     m_window->searchField()->setText(QStringLiteral("rep.rt"));
     QTest::keyClick(m_window, Qt::Key_Slash, Qt::ControlModifier);
     EXPECT_TRUE(m_window->caseSensitiveBox()->isChecked());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window->searchEngine().currentQuery().isEmpty(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !m_window->searchEngine().currentQuery().isEmpty(); }, 10000));
     // The search it started ends before the window goes.
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window->searchEngine().isSearching(); }, 30000));
+}
+
+TEST_F(FullSearchWindowTest, AFailedSearchKeepsItsStatusLineAndNamesTheErrorBeneath)
+{
+    m_window->show();
+    m_window->regexBox()->setChecked(true);
+    searchFor(QStringLiteral("("));
+    ASSERT_NE(m_window->searchEngine().error(), nullptr) << "fd and rg refuse the pattern";
+    EXPECT_TRUE(m_window->statusLabel()->text().startsWith(QStringLiteral("0 results in ")));
+    EXPECT_TRUE(m_window->errorLabel()->isVisible());
+    EXPECT_TRUE(m_window->errorLabel()->text().contains(QStringLiteral("unclosed group")))
+        << m_window->errorLabel()->text().toStdString();
+    EXPECT_TRUE(m_window->errorLabel()->text().contains(m_dir.path()));
+
+    searchFor(QStringLiteral("report"));
+    EXPECT_TRUE(m_window->statusLabel()->text().startsWith(QStringLiteral("2 results in ")));
+    EXPECT_FALSE(m_window->errorLabel()->isVisible());
+}
+
+TEST_F(FullSearchWindowTest, CtrlEInTheQueryFieldFlipsRegexAndSearchesAgain)
+{
+    m_window->show();
+    QApplication::setActiveWindow(m_window);
+    m_window->searchField()->setFocus();
+    QTest::keyClicks(m_window->searchField(), QStringLiteral("rep.rt"));
+    QTest::keyClick(m_window->searchField(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(m_window->regexBox()->isChecked());
+    EXPECT_EQ(m_window->searchField()->text(), QStringLiteral("rep.rt"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return m_window->searchEngine().currentQuery() == "rep.rt"; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window->searchEngine().isSearching(); }, 30000));
+    EXPECT_EQ(m_window->searchEngine().results().size(), 2u) << "rep.rt as a pattern";
+
+    QTest::keyClick(m_window->searchField(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_FALSE(m_window->regexBox()->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window->searchEngine().isSearching(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->searchEngine().results().empty(); }, 10000))
+        << "rep.rt as text";
+}
+
+TEST_F(FullSearchWindowTest, APatternFindsANameThatIsNoUtf8)
+{
+    const QString undecodable = PathCodec::decode("needle\xff\xfe"
+                                                  "bad.txt");
+    m_dir.file(undecodable, "x");
+    m_dir.file(QStringLiteral("needle_2.txt"), "x");
+    m_window->regexBox()->setChecked(true);
+    for (const int mode : {0, 1, 2}) {
+        m_window->modeControl()->setCurrentIndex(mode);
+        searchFor(QStringLiteral("needle[^0-9_]"));
+        ASSERT_EQ(m_window->resultsTable()->rowCount(), 1) << "mode " << mode;
+        EXPECT_EQ(PathCodec::encode(m_window->searchEngine().results()[0].item().path()),
+                  PathCodec::encode(m_dir.path())
+                      + "/needle\xff\xfe"
+                        "bad.txt");
+    }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ protected:
         m_dir.mkdir(QStringLiteral("elsewhere"));
         m_window = new FullSearchWindow(
             m_dir.path(), nullptr, [this](const QString& path) { m_taken.append(path); },
-            [](const QList<FileItem>&) {}, m_defaults);
+            [](const FullSearchWindow::SentResults&) {}, m_defaults);
         SearchResultActions::Desktop desktop;
         desktop.open = [this](const QString& path) { m_calls.append(QStringLiteral("open ") + path); };
         desktop.openWith = [this](QWidget*, QString path) -> QCoro::Task<bool> {
@@ -316,9 +316,10 @@ TEST_F(SearchResultActionsTest, ControlCAndControlIActOnTheSelectedHit)
 
 TEST_F(SearchResultActionsTest, AServerHitIsNeverTakenForTheLocalFileOfTheSamePath)
 {
-    FullSearchWindow remote(m_dir.path(), std::make_shared<LocalProvider>(QStringLiteral("/")),
-                            [this](const QString& path) { m_taken.append(path); }, [](const QList<FileItem>&) {},
-                            m_defaults);
+    FullSearchWindow remote(
+        m_dir.path(), std::make_shared<LocalProvider>(QStringLiteral("/")),
+        [this](const QString& path) { m_taken.append(path); }, [](const FullSearchWindow::SentResults&) {},
+        m_defaults);
     remote.searchField()->setText(QStringLiteral("report-2"));
     remote.doSearch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !remote.searchEngine().isSearching(); }, 30000));
@@ -420,7 +421,7 @@ TEST_F(SearchResultActionsTest, AnArchivesEntryTakesThePaneIntoTheArchive)
         delete m_window.data();
         m_window = new FullSearchWindow(
             m_dir.path(), nullptr, [this](const QString& path) { m_taken.append(path); },
-            [](const QList<FileItem>&) {}, m_defaults);
+            [](const FullSearchWindow::SentResults&) {}, m_defaults);
         m_window->setOnArchiveEntrySelected([&](const QString& archivePath, const QString& entryPath) {
             entries.append(archivePath + QLatin1Char('|') + entryPath);
         });
@@ -460,8 +461,9 @@ protected:
 TEST_F(SFTPServerSearchHitTest, AServersFileOpensAsAPrivateCopyReadThroughTheServer)
 {
     const std::shared_ptr<TessalProvider> server(&m_account.provider(), [](TessalProvider*) {});
-    auto* remote = new FullSearchWindow(m_account.folder(), server, [](const QString&) {},
-                                        [](const QList<FileItem>&) {}, m_defaults);
+    auto* remote = new FullSearchWindow(
+        m_account.folder(), server, [](const QString&) {}, [](const FullSearchWindow::SentResults&) {},
+        m_defaults);
     const std::unique_ptr<FullSearchWindow> owner(remote);
     remote->resultActions().setCopyOpener(&m_opener);
     remote->searchField()->setText(QStringLiteral("server-unique"));

@@ -7,6 +7,7 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
+#include "Quillmast/model/search/SearchEngine.h"
 #include "Quillmast/ui/app/AppDelegate.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
 #include "Quillmast/ui/menu/MainMenu.h"
@@ -21,6 +22,8 @@
 #include "Quillmast/ui/paneview/IconCollectionView.h"
 #include "Quillmast/ui/paneview/IconGridModel.h"
 #include "Quillmast/ui/paneview/RetroColumnView.h"
+#include "Quillmast/ui/search/FullSearchManager.h"
+#include "Quillmast/ui/search/FullSearchWindow.h"
 #include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/theme/BuiltInThemes.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -326,6 +329,29 @@ TEST_F(X11WindowTest, EscapeClosesQuickSearchFromItsCheckBox)
 
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(QTest::qWaitFor([] { return WindowPalettes::quickSearchPanel() == nullptr; }));
+}
+
+TEST_F(X11WindowTest, CtrlEInFullSearchsQueryFieldFlipsRegexAndSearchesAgain)
+{
+    key(QStringLiteral("ctrl+shift+f"));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        FullSearchWindow* search = FullSearchManager::searchPanel();
+        return search && search->isActiveWindow() && search->searchField()->hasFocus();
+    }));
+    QPointer<FullSearchWindow> search = FullSearchManager::searchPanel();
+    xdotool({QStringLiteral("type"), QStringLiteral("file0.")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->searchField()->text() == QStringLiteral("file0."); }));
+    search->searchField()->setCursorPosition(0);
+
+    key(QStringLiteral("ctrl+e"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->regexBox()->isChecked(); })) << "the field kept the key";
+    EXPECT_EQ(search->searchField()->cursorPosition(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return search->searchEngine().currentQuery() == QStringLiteral("file0.")
+            && !search->searchEngine().isSearching();
+    }));
+    EXPECT_EQ(search->searchEngine().results().size(), 10u) << "file00.txt to file09.txt by the pattern";
+    search->close();
 }
 
 TEST_F(X11WindowTest, SettingsOpensCentredInsideTheScreenWhereverTheWindowWent)
