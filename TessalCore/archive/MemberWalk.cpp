@@ -119,10 +119,12 @@ std::optional<MemberWalk::Header> MemberWalk::next()
     if (const char* name = archive_entry_pathname(entry))
         header.name = QByteArray(name);
     header.type = typeOf(entry);
-    header.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    header.sizeKnown = archive_entry_size_is_set(entry);
+    header.size = header.sizeKnown ? archive_entry_size(entry) : 0;
     header.modificationDate
         = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(entry), QTimeZone::systemTimeZone());
     header.permissions = quint16(archive_entry_perm(entry) & 0777);
+    header.isEncrypted = archive_entry_is_data_encrypted(entry) == 1;
     header.linkTarget = header.type == Type::hardlink ? bytesOf(archive_entry_hardlink(entry))
                                                       : bytesOf(archive_entry_symlink(entry));
     return header;

@@ -31,11 +31,15 @@ public:
         // names of ZIP and 7z).
         std::optional<QByteArray> name;
         Type type = Type::other;
+        // 0 where the archive does not say (sizeKnown false).
         qint64 size = 0;
+        bool sizeKnown = false;
         QDateTime modificationDate;
         quint16 permissions = 0;
         // The target of a link, as stored.
         QByteArray linkTarget;
+        // Its data needs the passphrase.
+        bool isEncrypted = false;
     };
 
     // Opens archivePath (a regular file, fstat first). Throws what

@@ -1,0 +1,64 @@
+#include "TessalCore/archive/MemberReader.h"
+#include "TessalCore/archive/ZIPProvider.h"
+#include "TessalCore/core/TessalError.h"
+#include "tests/TessalCore/archive/ArchiveTestTools.h"
+#include "tests/support/ProviderResults.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using test::ArchiveMember;
+using test::TempDir;
+
+QByteArray contentOf(int index)
+{
+    // Every fifth member is too large to be kept while the walk passes it.
+    const qsizetype size = index % 5 == 0 ? MemberReader::kLargestKeptMember + 10 : 100 + index;
+    QByteArray content(size, char('a' + index % 26));
+    content.prepend(QByteArray::number(index) + ':');
+    return content;
+}
+
+class MemberReaderOrder : public ::testing::TestWithParam<const char*>
+{
+};
+
+// Members asked for in any order, some passed and kept, some behind the
+// walk, each gives exactly its own bytes.
+TEST_P(MemberReaderOrder, AnyOrderReadsEveryMemberWhole)
+{
+    TempDir dir;
+    QList<ArchiveMember> members;
+    for (int i = 0; i < 30; ++i)
+        members.append({"m" + QByteArray::number(i), contentOf(i)});
+    const QString archive = dir(QStringLiteral("a.") + QString::fromLatin1(GetParam()));
+    test::writeArchive(archive,
+                       QString::fromLatin1(GetParam()) == QStringLiteral("zip") ? QStringLiteral("zip")
+                                                                                : QStringLiteral("w:gz"),
+                       members);
+    std::vector<int> order(30);
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 random(7);
+    std::shuffle(order.begin(), order.end(), random);
+    order.push_back(order.front());
+    MemberReader reader(archive);
+    for (const int index : order) {
+        QByteArray read;
+        reader.read(index, std::nullopt, QStringLiteral("/m%1").arg(index),
+                    [&read](const QByteArray& piece) { read.append(piece); });
+        EXPECT_EQ(read, contentOf(index)) << index;
+    }
+    const TessalError missing = test::errorOf(
+        [&] { reader.read(30, std::nullopt, QStringLiteral("/gone"), [](const QByteArray&) {}); });
+    EXPECT_EQ(missing.kind(), TessalError::Kind::notFound);
+    EXPECT_EQ(missing.path(), QStringLiteral("/gone"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MemberReaderOrder, ::testing::Values("zip", "tar.gz"),
+                         [](const auto& info) { return info.param[0] == 'z' ? "Zip" : "TarGz"; });
+
+}  // namespace
