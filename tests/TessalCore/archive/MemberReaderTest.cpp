@@ -1,6 +1,8 @@
 #include "TessalCore/archive/MemberReader.h"
 #include "TessalCore/archive/ZIPProvider.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/transfer/TransferCancellationToken.h"
+#include "TessalCore/transfer/TransferScope.h"
 #include "tests/TessalCore/archive/ArchiveTestTools.h"
 #include "tests/support/ProviderResults.h"
 
@@ -60,5 +62,32 @@ TEST_P(MemberReaderOrder, AnyOrderReadsEveryMemberWhole)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MemberReaderOrder, ::testing::Values("zip", "tar.gz"),
                          [](const auto& info) { return info.param[0] == 'z' ? "Zip" : "TarGz"; });
+
+// A cancel during a member's data stops the read before its next piece;
+// the reader then reads afresh.
+TEST(MemberReader, ACancelledReadStopsBetweenPieces)
+{
+    TempDir dir;
+    const QByteArray big(3 * ByteStream::chunkBytes + 5, 'b');
+    test::writeArchive(dir("a.tar.gz"), QStringLiteral("w:gz"), {{"big", big}, {"small", "s"}});
+    MemberReader reader(dir("a.tar.gz"));
+    const auto token = std::make_shared<TransferCancellationToken>();
+    qsizetype pieces = 0;
+    {
+        const TransferScope scope(token, nullptr);
+        const TessalError error = test::errorOf([&] {
+            reader.read(0, std::nullopt, QStringLiteral("/big"), [&](const QByteArray&) {
+                ++pieces;
+                token->cancel();
+            });
+        });
+        EXPECT_EQ(error.kind(), TessalError::Kind::operationCancelled);
+    }
+    EXPECT_EQ(pieces, 1);
+    QByteArray read;
+    reader.read(0, std::nullopt, QStringLiteral("/big"),
+                [&read](const QByteArray& piece) { read.append(piece); });
+    EXPECT_EQ(read, big);
+}
 
 }  // namespace
