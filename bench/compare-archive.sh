@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Sets one member copied out of an archive through the archive provider
 # (quillmast-archive-read, through the provider's transfer to the local disk,
-# in which bsdtar writes the member straight into the sink; a sink that is no
-# regular file takes the provider's stream instead) beside `bsdtar -xOf` into
+# in which libarchive in this process hands the member's pieces to a staged
+# file; a sink that is no regular file takes the provider's stream instead)
+# beside `bsdtar -xOf` into
 # the same sink, runs taken in turn with a warm cache, and prints:
 #   archive_read_ratio R  a 1 GiB member of a tar.gz
 # the median time of ours over the median time of bsdtar, then
 #   archive_pipe_ratio R  the same over bsdtar piped through cat into the sink
 # (the floor of any reader that takes a tool's output through a pipe, as the
-# provider's stream does), each side's median and the machine. The tool times its read alone (the listing of
+# provider's stream once did), each side's median and the machine. The tool times its read alone (the listing of
 # connect is not counted); bsdtar's time is its whole run. Both sides write
 # the member into one file on tmpfs by default: a GiB written to disk per run
 # measured the disk's write-back more than the read and made the ratio swing
