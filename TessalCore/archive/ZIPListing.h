@@ -15,7 +15,7 @@
 class ZIPListing
 {
 public:
-    // The tools are no longer run; kept for the callers that pass them.
+    // Runs no tool: tools is taken for the callers that pass it.
     explicit ZIPListing(ArchiveTools tools = ArchiveTools::system());
 
     // Every member of the archive by name; a later member of a name

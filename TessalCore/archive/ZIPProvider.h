@@ -14,7 +14,7 @@ class ZIPProvider : public ListedArchiveProvider
 public:
     static inline const QString kProviderID = QStringLiteral("zip");
 
-    // No tool is run: tools is kept for the callers that pass it.
+    // Runs no tool: tools is taken for the callers that pass it.
     explicit ZIPProvider(QString archivePath, std::optional<QString> password = std::nullopt,
                          ArchiveTools tools = ArchiveTools::system());
 

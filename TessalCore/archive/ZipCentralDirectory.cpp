@@ -132,6 +132,9 @@ QDateTime dosDate(quint16 date, quint16 time)
 {
     const QDate day(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
     const QTime clock(time >> 11, (time >> 5) & 0x3F, std::min(59, (time & 0x1F) * 2));
+    // A date that reads as none is shown as now, as a listing did.
+    if (!day.isValid())
+        return QDateTime::currentDateTime();
     return QDateTime(day, clock.isValid() ? clock : QTime(0, 0), Qt::LocalTime);
 }
 

@@ -1,4 +1,5 @@
 #include "TessalCore/archive/ZIPListing.h"
+#include "TessalCore/archive/ZIPProvider.h"
 #include "TessalCore/archive/ZipCentralDirectory.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
@@ -61,6 +62,21 @@ TEST(ZipCentralDirectory, ReadsEveryFieldAsTheArchiveStoresIt)
     EXPECT_FALSE(entries[5].isDirectory);
     for (const ZIPEntry& entry : entries)
         EXPECT_FALSE(entry.isEncrypted) << entry.path.toStdString();
+}
+
+// The directory lists "big" first though its local header comes last: each
+// member is still read from its own header.
+TEST(ZipCentralDirectory, MembersPairWithTheirLocalHeadersWhateverTheDirectorysOrder)
+{
+    TempDir dir;
+    ASSERT_EQ(test::runPython(QString::fromLatin1(kDirectoryWriter), dir.path()), 0);
+    ZIPProvider provider(dir("d.zip"));
+    provider.connect();
+    EXPECT_EQ(provider.read(QStringLiteral("/big")), QByteArray("0123456789"));
+    EXPECT_EQ(provider.read(QStringLiteral("/raw\u00ff\n.txt")), QByteArray("r"));
+    EXPECT_EQ(provider.read(QStringLiteral("/run.sh")), QByteArray("#!"));
+    EXPECT_EQ(provider.read(QStringLiteral("/dos.txt")), QByteArray("dos"));
+    EXPECT_EQ(provider.stat(QStringLiteral("/run.sh")).posixPermissions(), 0755);
 }
 
 // Archives made here with the real zip; zipinfo reads them under a German
