@@ -24,8 +24,8 @@ QString lastComponent(const QString& key)
     return key.mid(key.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// What libarchive says of an encrypted archive reads as the Part's request
-// for a password.
+// What libarchive says of an encrypted archive becomes the request for a
+// password that the open command answers by asking.
 template <typename Work> auto encryptionAware(const Work& work)
 {
     try {
