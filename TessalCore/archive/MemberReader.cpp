@@ -24,7 +24,7 @@ void MemberReader::read(qint64 position, const std::optional<QString>& passphras
     if (m_walk->nextPosition() > position)
         reopen(passphrase);
     try {
-        if (!walkTo(position) || !m_walk->next())
+        if (!reachable(position, passphrase) || !m_walk->next())
             throw TessalError::notFound(shownPath);
         m_walk->read(sink);
     } catch (...) {
@@ -53,15 +53,29 @@ void MemberReader::reopen(const std::optional<QString>& passphrase)
     m_passphrase = passphrase;
 }
 
-bool MemberReader::walkTo(qint64 position)
+bool MemberReader::reachable(qint64 position, const std::optional<QString>& passphrase)
+{
+    try {
+        return walkTo(position, true);
+    } catch (const TessalError& error) {
+        if (error.kind() == TessalError::Kind::operationCancelled)
+            throw;
+        // A damaged member on the way is no fault of this one: walk past
+        // it without reading.
+        reopen(passphrase);
+        return walkTo(position, false);
+    }
+}
+
+bool MemberReader::walkTo(qint64 position, bool keepPassed)
 {
     while (m_walk->nextPosition() < position) {
         const std::optional<MemberWalk::Header> header = m_walk->next();
         if (!header)
             return false;
-        const bool keep = header->type == MemberWalk::Type::file && !header->isEncrypted && header->sizeKnown
-            && header->size <= kLargestKeptMember && m_keptBytes + header->size <= kMostKeptBytes
-            && !m_kept.count(header->position);
+        const bool keep = keepPassed && header->type == MemberWalk::Type::file && !header->isEncrypted
+            && header->sizeKnown && header->size <= kLargestKeptMember
+            && m_keptBytes + header->size <= kMostKeptBytes && !m_kept.count(header->position);
         if (!keep)
             continue;
         QByteArray data;

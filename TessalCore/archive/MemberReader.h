@@ -31,8 +31,10 @@ public:
 
 private:
     void reopen(const std::optional<QString>& passphrase);
-    // Walks on to position, keeping the small members it passes.
-    bool walkTo(qint64 position);
+    // Walks on to position; false when the archive ends first.
+    bool reachable(qint64 position, const std::optional<QString>& passphrase);
+    // The same, keeping the small members it passes where keepPassed.
+    bool walkTo(qint64 position, bool keepPassed);
 
     const QString m_archivePath;
     std::mutex m_mutex;

@@ -63,6 +63,31 @@ TEST_P(MemberReaderOrder, AnyOrderReadsEveryMemberWhole)
 INSTANTIATE_TEST_SUITE_P(Kinds, MemberReaderOrder, ::testing::Values("zip", "tar.gz"),
                          [](const auto& info) { return info.param[0] == 'z' ? "Zip" : "TarGz"; });
 
+// A damaged member fails alone: those behind it, read after it or before,
+// still give their bytes.
+TEST(MemberReader, ADamagedMemberOnTheWayFailsOnlyItself)
+{
+    TempDir dir;
+    test::writeArchive(dir("a.zip"), QStringLiteral("zip"),
+                       {{"one", "1"}, {"bad", "BADBADBADBAD"}, {"three", "3"}});
+    QByteArray bytes = test::readBytes(dir("a.zip"));
+    bytes.replace("BADBADBADBAD", "XADBADBADBAD");
+    dir.file(QStringLiteral("a.zip"), bytes);
+    const auto readAt = [&](MemberReader& reader, qint64 position) {
+        QByteArray read;
+        reader.read(position, std::nullopt, QStringLiteral("/m"),
+                    [&read](const QByteArray& piece) { read.append(piece); });
+        return read;
+    };
+    MemberReader inOrder(dir("a.zip"));
+    EXPECT_EQ(readAt(inOrder, 0), QByteArray("1"));
+    EXPECT_EQ(test::errorOf([&] { readAt(inOrder, 1); }).kind(), TessalError::Kind::connectionFailed);
+    EXPECT_EQ(readAt(inOrder, 2), QByteArray("3"));
+    MemberReader skipping(dir("a.zip"));
+    EXPECT_EQ(readAt(skipping, 2), QByteArray("3"));
+    EXPECT_EQ(readAt(skipping, 0), QByteArray("1"));
+}
+
 // A cancel during a member's data stops the read before its next piece;
 // the reader then reads afresh.
 TEST(MemberReader, ACancelledReadStopsBetweenPieces)
