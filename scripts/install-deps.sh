@@ -54,6 +54,8 @@ packages=(
   # archives on the local disk: bsdtar wherever a tar is run (GNU tar reads
   # neither ZIP nor 7z), unar and lsar for RAR; tests run under script(1)
   libarchive-tools unar bsdutils
+  # archive members read in-process, by position, with exact names
+  libarchive-dev
   # image properties for plug-ins' quill.fs.metadata, read in a child process
   libimage-exiftool-perl
   # FTP tests: a private vsftpd (FTP, FTPS) and pyftpdlib (MLSD); the FTP

@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/ProviderBase.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -19,6 +20,9 @@ public:
     void setPassword(std::optional<QString> password);
     // Once a test or listing found the archive encrypted; never set back.
     bool isEncrypted() const { return m_isEncrypted; }
+    // How many members the last connect left out because no source gave
+    // their exact names, for the pane to say.
+    qsizetype leftOutMembers() const { return m_leftOutMembers; }
 
     QString scheme() const override { return providerID(); }
 
@@ -42,12 +46,18 @@ protected:
                     std::optional<QString> password);
 
     void markEncrypted() { m_isEncrypted = true; }
+    void setLeftOutMembers(qsizetype count) { m_leftOutMembers = count; }
     // Throws what RegularFileReader::open throws for the archive's path:
     // notFound when nothing is there, notAFile for a folder, FIFO, socket
     // or device.
     void requireArchiveFile() const;
     // The archive's path as an absolute one, which no tool reads as an option.
     QString absoluteArchivePath() const;
+    // extractToTemporary for a member that read hands out through its sink:
+    // a file named after the key's last component in a new private folder.
+    // Throws notFound with key when that component names no file of its own.
+    QString extractThroughStream(const QString& key,
+                                 const std::function<void(const ByteStream::Sink&)>& read) const;
     // The display name: label, ": " and the archive's file name.
     static QString titled(const QString& label, const QString& archivePath);
 
@@ -56,4 +66,5 @@ private:
     mutable std::mutex m_passwordMutex;
     std::optional<QString> m_password;
     std::atomic<bool> m_isEncrypted = false;
+    std::atomic<qsizetype> m_leftOutMembers = 0;
 };

@@ -21,7 +21,7 @@ std::optional<quint16> permissionsOf(QByteArrayView attributes)
     return bits;
 }
 
-struct Member
+struct Block
 {
     QString path;
     ArchiveEntry entry;
@@ -52,28 +52,28 @@ struct Member
         }
     }
 
-    void storeIn(QHash<QString, ArchiveEntry>& entries)
+    void storeIn(QList<Member>& members)
     {
         while (path.endsWith(QLatin1Char('/')))
             path.chop(1);
         if (!path.isEmpty()) {
             if (!permissionsGiven)
                 entry.permissions = entry.isDirectory ? 0755 : 0644;
-            entries.insert(path, entry);
+            members.append({path, entry});
         }
-        *this = Member();
+        *this = Block();
     }
 };
 
 }  // namespace
 
-QHash<QString, ArchiveEntry> parse(const QByteArray& output)
+QList<Member> members(const QByteArray& output)
 {
-    QHash<QString, ArchiveEntry> entries;
+    QList<Member> entries;
     const qsizetype start = output.indexOf("\n----------\n");
     if (start < 0)
         return entries;
-    Member member;
+    Block member;
     for (const QByteArray& line : output.mid(start + 12).split('\n')) {
         const QByteArray trimmed = line.endsWith('\r') ? line.chopped(1) : line;
         if (trimmed.isEmpty()) {
@@ -85,6 +85,14 @@ QHash<QString, ArchiveEntry> parse(const QByteArray& output)
             member.read(QByteArrayView(trimmed).first(equals), QByteArrayView(trimmed).sliced(equals + 3));
     }
     member.storeIn(entries);
+    return entries;
+}
+
+QHash<QString, ArchiveEntry> parse(const QByteArray& output)
+{
+    QHash<QString, ArchiveEntry> entries;
+    for (const Member& member : members(output))
+        entries.insert(member.path, member.entry);
     return entries;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 // Reads what "7z l -slt" prints: after a line of dashes, one block of
@@ -12,7 +13,17 @@
 // lines it cannot read are skipped.
 namespace SevenZipListing {
 
-// The members by path less every trailing "/", dated in local time.
+struct Member
+{
+    // Less every trailing "/"; never empty.
+    QString path;
+    ArchiveEntry entry;
+};
+
+// The members in the listing's order, which is the archive's, repeats
+// included, dated in local time.
+QList<Member> members(const QByteArray& output);
+// The members by path less every trailing "/"; a later one replaces an earlier.
 QHash<QString, ArchiveEntry> parse(const QByteArray& output);
 
 }  // namespace SevenZipListing

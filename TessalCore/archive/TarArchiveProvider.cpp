@@ -1,27 +1,21 @@
 #include "TessalCore/archive/TarArchiveProvider.h"
 
 #include "TessalCore/archive/ArchiveEntryTable.h"
+#include "TessalCore/archive/ArchiveError.h"
+#include "TessalCore/archive/ArchiveLinks.h"
 #include "TessalCore/archive/ArchiveToolRun.h"
-#include "TessalCore/archive/MemberFolder.h"
-#include "TessalCore/archive/MemberStream.h"
+#include "TessalCore/archive/SevenZipListing.h"
 #include "TessalCore/archive/TarListing.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/StagedFileWriter.h"
-#include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/process/ProcessRequest.h"
 
 #include <QSet>
 
 #include <algorithm>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <typeinfo>
-#include <unistd.h>
 
 namespace {
 
@@ -30,24 +24,54 @@ QString lastComponent(const QString& key)
     return key.mid(key.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-TessalError toolFailure(const ArchiveToolRun& run)
+// What libarchive says of an encrypted archive becomes the request for a
+// password that the open command answers by asking.
+template <typename Work> auto encryptionAware(const Work& work)
 {
-    const QString text = run.errorText.value_or(QString()).trimmed();
-    if (text.contains(QStringLiteral("encrypt"), Qt::CaseInsensitive))
-        return TessalError::connectionFailed(QStringLiteral("Archive is encrypted. Password required."));
-    return TessalError::connectionFailed(text.isEmpty() ? QStringLiteral("Couldn't read the archive") : text);
+    try {
+        return work();
+    } catch (const TessalError& error) {
+        if (error.kind() == TessalError::Kind::connectionFailed
+            && error.reason().contains(QStringLiteral("encrypt"), Qt::CaseInsensitive))
+            throw TessalError::connectionFailed(QStringLiteral("Archive is encrypted. Password required."));
+        throw;
+    }
 }
 
-void writeAll(int fd, const QByteArray& piece, const QString& path)
+ArchiveEntry entryOf(const MemberWalk::Header& header)
 {
-    for (qsizetype written = 0; written < piece.size();) {
-        const ssize_t count = ::write(fd, piece.constData() + written, size_t(piece.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw TessalError::unknown(PlatformError::fromErrno(errno, path));
-        written += count;
+    ArchiveEntry entry;
+    entry.isDirectory = header.type == MemberWalk::Type::folder;
+    entry.size = header.size;
+    entry.modificationDate = header.modificationDate;
+    entry.permissions = header.permissions;
+    entry.index = header.position;
+    if (header.type == MemberWalk::Type::symlink || header.type == MemberWalk::Type::hardlink) {
+        entry.linkTarget = PathCodec::decode(header.linkTarget);
+        entry.isHardLink = header.type == MemberWalk::Type::hardlink;
+        if (entry.isHardLink)
+            entry.linkTarget = TarListing::normalize(*entry.linkTarget);
     }
+    return entry;
+}
+
+// 7z's name with its "_" made a line feed where libarchive's name of the
+// same member has one; nothing where the two cannot be matched exactly.
+std::optional<QString> withLineFeeds(const QString& listed, const std::optional<QByteArray>& walked)
+{
+    const QString other = walked ? QString::fromUtf8(*walked) : QString();
+    if (!other.contains(QLatin1Char('\n')))
+        return listed;
+    if (other.size() != listed.size())
+        return std::nullopt;
+    QString name = listed;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (other[i] == QLatin1Char('\n') && name[i] == QLatin1Char('_'))
+            name[i] = QLatin1Char('\n');
+        else if (other[i] == QLatin1Char('\n'))
+            return std::nullopt;
+    }
+    return name;
 }
 
 }  // namespace
@@ -61,6 +85,7 @@ TarArchiveProvider::TarArchiveProvider(QString archivePath, ArchiveTools tools)
                              archivePath),
                       archivePath, std::nullopt)
     , m_tools(std::move(tools))
+    , m_reader(absoluteArchivePath())
 {
 }
 
@@ -91,11 +116,10 @@ ProviderTraits TarArchiveProvider::traits() const
 void TarArchiveProvider::connect()
 {
     requireArchiveFile();
-    const QByteArray mtree
-        = runTool({QStringLiteral("--format=mtree"), QStringLiteral("--options=!all,type,size,time,mode"),
-                   QStringLiteral("-cf"), QStringLiteral("-"), QLatin1Char('@') + absoluteArchivePath()});
-    const QByteArray plain = runTool({QStringLiteral("-tf"), absoluteArchivePath()});
-    Table table{TarListing::parseMtree(mtree), TarListing::parseStoredNames(plain)};
+    Table table = encryptionAware([this] { return isSevenZip() ? sevenZipTable() : tarTable(); });
+    ArchiveLinks::resolve(table.entries);
+    setLeftOutMembers(table.leftOut);
+    m_reader.close();
     {
         std::lock_guard lock(m_tableMutex);
         m_table = std::move(table);
@@ -106,8 +130,71 @@ void TarArchiveProvider::connect()
 void TarArchiveProvider::disconnect()
 {
     setConnected(false);
+    m_reader.close();
     std::lock_guard lock(m_tableMutex);
     m_table = Table();
+}
+
+bool TarArchiveProvider::isSevenZip() const
+{
+    return LocalPath::lastComponent(archivePath()).section(QLatin1Char('.'), -1).toLower()
+        == QStringLiteral("7z");
+}
+
+TarArchiveProvider::Table TarArchiveProvider::tarTable() const
+{
+    Table table;
+    MemberWalk walk(absoluteArchivePath());
+    while (const std::optional<MemberWalk::Header> header = walk.next()) {
+        const QString key
+            = header->name ? TarListing::normalize(PathCodec::decode(*header->name)) : QString();
+        if (key.isEmpty()) {
+            table.leftOut += header->name ? 0 : 1;
+            continue;
+        }
+        // A later member of a name replaces the earlier, as extraction does.
+        table.entries.insert(key, entryOf(*header));
+    }
+    return table;
+}
+
+TarArchiveProvider::Table TarArchiveProvider::sevenZipTable() const
+{
+    const std::optional<QString> sevenZip = m_tools.find7z();
+    if (!sevenZip)
+        throw TessalError::connectionFailed(ArchiveError::sevenZipNotAvailable().errorDescription());
+    ProcessRequest request;
+    request.program = *sevenZip;
+    request.arguments
+        = {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("--"), absoluteArchivePath()};
+    request.environment = {{QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}};
+    const ArchiveToolRun run = ArchiveToolRun::run(request);
+    if (run.cancelled)
+        throw TessalError::operationCancelled();
+    // With its names encrypted 7z asks for a password, which standard input
+    // (/dev/null) cannot give.
+    if (!run.succeeded() && run.output.contains("password"))
+        throw TessalError::connectionFailed(QStringLiteral("Archive is encrypted. Password required."));
+    if (!run.succeeded())
+        throw TessalError::connectionFailed(
+            run.reason(QStringLiteral("Couldn't read the archive")).trimmed());
+    Table table;
+    MemberWalk walk(absoluteArchivePath(), std::nullopt, MemberWalk::Names::unicode);
+    for (const SevenZipListing::Member& member : SevenZipListing::members(run.output)) {
+        const std::optional<MemberWalk::Header> header = walk.next();
+        const std::optional<QString> name = withLineFeeds(member.path, header ? header->name : std::nullopt);
+        const QString key = name ? TarListing::normalize(*name) : QString();
+        if (!header || key.isEmpty()) {
+            ++table.leftOut;
+            continue;
+        }
+        ArchiveEntry entry = entryOf(*header);
+        entry.isDirectory = member.entry.isDirectory;
+        entry.size = member.entry.size;
+        entry.isEncrypted = member.entry.isEncrypted;
+        table.entries.insert(key, entry);
+    }
+    return table;
 }
 
 AsyncStream<FileItem> TarArchiveProvider::ls(const QString& path, bool includeHidden)
@@ -176,33 +263,7 @@ AsyncStream<FileItem> TarArchiveProvider::search(const QString& query, const QSt
 QString TarArchiveProvider::extractToTemporary(const QString& internalPath)
 {
     const QString key = TarListing::normalize(internalPath);
-    const QString name = lastComponent(key);
-    // The file is named after the member's last component alone; one that
-    // names no file of its own could place it outside the folder.
-    if (name.isEmpty() || name == QStringLiteral("..") || name == QStringLiteral("."))
-        throw TessalError::notFound(key);
-    MemberFolder folder(QStringLiteral("tar_"));
-    const QString file = folder.path() + QLatin1Char('/') + name;
-    const FileDescriptor output(::open(PathCodec::encode(file).constData(),
-                                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!output.isValid())
-        throw TessalError::unknown(PlatformError::fromErrno(errno, file));
-    readStream(key, [&](const QByteArray& piece) { writeAll(output.get(), piece, file); });
-    folder.keep();
-    return file;
-}
-
-QString TarArchiveProvider::literalPattern(const QString& name)
-{
-    QString pattern;
-    pattern.reserve(name.size() + 4);
-    for (const QChar character : name) {
-        if (character == QLatin1Char('*') || character == QLatin1Char('?') || character == QLatin1Char('[')
-            || character == QLatin1Char('\\'))
-            pattern += QLatin1Char('\\');
-        pattern += character;
-    }
-    return pattern;
+    return extractThroughStream(key, [&](const ByteStream::Sink& sink) { readStream(key, sink); });
 }
 
 TarArchiveProvider::Table TarArchiveProvider::table() const
@@ -226,45 +287,30 @@ bool TarArchiveProvider::hasMembersBelow(const Table& table, const QString& key)
     return false;
 }
 
-QByteArray TarArchiveProvider::runTool(const QStringList& arguments) const
-{
-    ProcessRequest request;
-    request.program = m_tools.tar;
-    request.arguments = arguments;
-    request.environment = {{QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}};
-    const ArchiveToolRun run = ArchiveToolRun::run(request);
-    if (run.cancelled)
-        throw TessalError::operationCancelled();
-    if (!run.succeeded())
-        throw toolFailure(run);
-    return run.output;
-}
-
 void TarArchiveProvider::readStream(const QString& path, const ByteStream::Sink& sink)
 {
-    const ArchiveToolRun run = MemberStream::fromTool(memberRequest(path), sink);
-    if (!run.succeeded())
-        throw toolFailure(run);
+    const Table table = this->table();
+    const QString key = keyOf(path);
+    const auto entry = table.entries.constFind(key);
+    if (key.isEmpty() || entry == table.entries.cend())
+        throw TessalError::notFound(path);
+    if (entry->isDirectory)
+        throw TessalError::notAFile(path);
+    if (entry->linkNamesNoFile)
+        throw ArchiveLinks::noFile(key, entry->linkTarget.value_or(QString()));
+    encryptionAware([&] { m_reader.read(entry->index.value_or(-1), std::nullopt, path, sink); });
 }
 
 void TarArchiveProvider::downloadToLocal(const QString& path, const QString& localPath,
                                          const FileTransferRequest& request)
 {
-    ProcessRequest tool = memberRequest(path);
     StagedFileWriter file(localPath);
-    tool.outputFile = file.descriptor();
-    if (request.progress && request.sizeHint && *request.sizeHint > 0) {
-        tool.onTick = [&request, fd = file.descriptor(), size = double(*request.sizeHint)] {
-            struct stat info;
-            if (::fstat(fd, &info) == 0)
-                request.progress(std::min(1.0, double(info.st_size) / size));
-        };
-    }
-    const ArchiveToolRun run = ArchiveToolRun::run(tool);
-    if (run.cancelled)
-        throw TessalError::operationCancelled();
-    if (!run.succeeded())
-        throw toolFailure(run);
+    const double size = request.sizeHint ? double(*request.sizeHint) : 0;
+    readStream(path, [&](const QByteArray& piece) {
+        file.append(piece);
+        if (request.progress && size > 0)
+            request.progress(std::min(1.0, double(file.bytesWritten()) / size));
+    });
     // A resumed transfer keeps what appeared at the destination meanwhile.
     file.commit(request.overwrite && !request.resume);
     if (request.progress)
@@ -274,27 +320,4 @@ void TarArchiveProvider::downloadToLocal(const QString& path, const QString& loc
 void TarArchiveProvider::uploadFromLocal(const QString&, const QString& path, const FileTransferRequest&)
 {
     throw TessalError::permissionDenied(path);
-}
-
-ProcessRequest TarArchiveProvider::memberRequest(const QString& path) const
-{
-    const Table table = this->table();
-    const QString key = keyOf(path);
-    const auto entry = table.entries.constFind(key);
-    if (key.isEmpty() || entry == table.entries.cend())
-        throw TessalError::notFound(path);
-    if (entry->isDirectory)
-        throw TessalError::notAFile(path);
-    // A member the plain list does not name under this key (the description
-    // rewrites names such as "../x") has no name that reads exactly it.
-    const auto stored = table.storedNames.constFind(key);
-    if (stored == table.storedNames.cend())
-        throw TessalError::notFound(path);
-    ProcessRequest request;
-    request.program = m_tools.tar;
-    // "--" so a member named "-x" is no option.
-    request.arguments
-        = {QStringLiteral("-xOf"), absoluteArchivePath(), QStringLiteral("--"), literalPattern(*stored)};
-    request.environment = {{QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}};
-    return request;
 }

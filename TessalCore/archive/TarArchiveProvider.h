@@ -3,18 +3,20 @@
 #include "TessalCore/archive/ArchiveEntry.h"
 #include "TessalCore/archive/ArchiveProvider.h"
 #include "TessalCore/archive/ArchiveTools.h"
+#include "TessalCore/archive/MemberReader.h"
 #include "TessalCore/core/FileTransferAbility.h"
 
 #include <QHash>
 
-struct ProcessRequest;
-
 // A tar archive, plain or compressed with gzip, bzip2, xz or zstd, or a
-// 7-Zip archive, read through bsdtar: listed at connect (an mtree
-// description for the fields, the plain list for the names as stored) and
-// read member by member on bsdtar's standard output. A member copied to the
-// local disk goes from bsdtar straight into its file, never through this
-// process.
+// 7-Zip archive, listed at connect and read in-process through libarchive,
+// member by member by position: never by a name, which a tool would read as
+// a pattern. Tar names, types and links come from libarchive as the bytes
+// stored; 7z names from "7z l -slt", which alone keeps decomposed names
+// apart, with a line feed (which it shows as "_") taken from libarchive's
+// member at the same position. A member no source names exactly is left
+// out and counted. Links are shown as the files they lead to; of a name
+// stored twice the later member counts.
 class TarArchiveProvider : public ArchiveProvider, public FileTransferAbility
 {
 public:
@@ -40,34 +42,30 @@ public:
     QString extractToTemporary(const QString& internalPath) override;
 
     // Built under a hidden sibling of localPath and renamed into place once
-    // complete; progress follows the file's size against the size hint.
+    // complete; progress follows the bytes written against the size hint.
     void downloadToLocal(const QString& path, const QString& localPath,
                          const FileTransferRequest& request) override;
     // Refused with permissionDenied, as every write is.
     void uploadFromLocal(const QString& localPath, const QString& path,
                          const FileTransferRequest& request) override;
 
-    // A member name as bsdtar's pattern for exactly that member: "*", "?",
-    // "[" and "\" escaped.
-    static QString literalPattern(const QString& name);
-
 private:
     struct Table
     {
         QHash<QString, ArchiveEntry> entries;
-        // The names as the archive stores them, for reading.
-        QHash<QString, QString> storedNames;
+        qsizetype leftOut = 0;
     };
 
+    bool isSevenZip() const;
+    Table tarTable() const;
+    Table sevenZipTable() const;
     Table table() const;
     // The normalised key a caller's path names.
     QString keyOf(const QString& path) const;
     bool hasMembersBelow(const Table& table, const QString& key) const;
-    QByteArray runTool(const QStringList& arguments) const;
-    // bsdtar writing the member at path, a file, to its standard output.
-    ProcessRequest memberRequest(const QString& path) const;
 
     const ArchiveTools m_tools;
     mutable std::mutex m_tableMutex;
     Table m_table;
+    MemberReader m_reader;
 };

@@ -1,12 +1,18 @@
 #include "TessalCore/archive/ZIPListing.h"
 
-#include "TessalCore/archive/ArchiveToolRun.h"
-#include "TessalCore/archive/InfoZip.h"
-#include "TessalCore/archive/ZipInfoListing.h"
+#include "TessalCore/archive/ZipCentralDirectory.h"
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/process/ProcessRequest.h"
+#include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/local/RegularFileReader.h"
+#include "TessalCore/platform/PlatformError.h"
 
 #include <QLoggingCategory>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,45 +24,72 @@ void log(const QString& line)
     qCInfo(lcZipProvider).noquote() << QStringLiteral("[ZIPProvider] ") + line;
 }
 
+TessalError failure(const QString& reason)
+{
+    return TessalError::connectionFailed(QStringLiteral("Failed to read ZIP: ") + reason);
+}
+
+QByteArray readAt(int fd, qint64 offset, qint64 length, const QString& path)
+{
+    QByteArray bytes(qsizetype(std::max<qint64>(0, length)), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), offset + done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw failure(PlatformError::fromErrno(errno, path).message);
+        if (count == 0)
+            break;
+        done += count;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
 }  // namespace
 
-ZIPListing::ZIPListing(ArchiveTools tools)
-    : m_tools(std::move(tools))
-{
-}
+ZIPListing::ZIPListing(ArchiveTools) { }
 
 QHash<QString, ZIPEntry> ZIPListing::parseArchive(const QString& archivePath) const
 {
-    log(QStringLiteral("parseArchive starting for: ") + archivePath);
-    ProcessRequest request;
-    request.program = m_tools.zipinfo;
-    request.arguments = {QStringLiteral("-l"), InfoZip::literal(archivePath)};
-    // Raw name bytes and English dates, whatever the user's locale.
-    request.environment = {{QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}};
-    log(QStringLiteral("Starting process..."));
-    const ArchiveToolRun run = ArchiveToolRun::run(request);
-    log(QStringLiteral("stdout read complete: %1 bytes").arg(run.output.size()));
-    log(QStringLiteral("Process exited with: %1").arg(run.status));
-    if (run.cancelled)
-        throw TessalError::operationCancelled();
-    if (!run.succeeded()) {
-        // Unlike the archive operations, silence here reads as no reason at all.
-        const QString reason = run.errorText.value_or(QString());
-        throw TessalError::connectionFailed(QStringLiteral("Failed to read ZIP: ")
-                                            + (reason.isEmpty() ? QStringLiteral("Unknown error") : reason));
+    QHash<QString, ZIPEntry> entries;
+    for (ZIPEntry& entry : members(archivePath)) {
+        if (!entry.path.isEmpty())
+            entries.insert(entry.path, std::move(entry));
     }
-    return ZipInfoListing::parse(run.output, QDateTime::currentDateTime());
+    return entries;
+}
+
+std::vector<ZIPEntry> ZIPListing::members(const QString& archivePath) const
+{
+    log(QStringLiteral("parseArchive starting for: ") + archivePath);
+    struct stat status;
+    FileDescriptor file;
+    try {
+        file = RegularFileReader::open(archivePath, status);
+    } catch (const TessalError& error) {
+        throw failure(error.errorDescription());
+    }
+    try {
+        std::vector<ZIPEntry> found
+            = ZipCentralDirectory::read(status.st_size, [&](qint64 offset, qint64 length) {
+                  return readAt(file.get(), offset, length, archivePath);
+              });
+        log(QStringLiteral("central directory read: %1 members").arg(found.size()));
+        return found;
+    } catch (const ZipCentralDirectory::Damaged& damage) {
+        throw failure(QString::fromUtf8(damage.what()));
+    }
 }
 
 bool ZIPListing::checkEncryption(const QString& archivePath) const
 {
-    log(QStringLiteral("checkEncryption running unzip -t..."));
-    ProcessRequest request;
-    request.program = m_tools.unzip;
-    request.arguments = {QStringLiteral("-t"), QStringLiteral("-q"), InfoZip::literal(archivePath)};
-    const ArchiveToolRun run = ArchiveToolRun::run(request);
-    if (run.status == -1 && run.errorText)
-        log(QStringLiteral("checkEncryption error: ") + *run.errorText);
-    log(QStringLiteral("checkEncryption done, status: %1").arg(run.status));
-    return !run.cancelled && (run.status == 1 || run.status == 5 || run.status == 82);
+    try {
+        const std::vector<ZIPEntry> found = members(archivePath);
+        return std::any_of(found.cbegin(), found.cend(),
+                           [](const ZIPEntry& entry) { return entry.isEncrypted; });
+    } catch (const TessalError&) {
+        return false;
+    }
 }

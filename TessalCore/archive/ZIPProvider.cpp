@@ -1,39 +1,50 @@
 #include "TessalCore/archive/ZIPProvider.h"
 
-#include "TessalCore/archive/InfoZip.h"
-#include "TessalCore/archive/MemberFolder.h"
-#include "TessalCore/archive/MemberStream.h"
+#include "TessalCore/archive/ArchiveLinks.h"
 #include "TessalCore/archive/ZIPListing.h"
+#include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
-#include "TessalCore/process/ProcessRequest.h"
 
+#include <QSet>
+
+#include <algorithm>
+#include <map>
 #include <typeinfo>
 
 namespace {
 
-// unzip's status for a wrong password.
-constexpr int kBadPassword = 82;
-
-QHash<QString, ArchiveEntry> entriesOf(const QHash<QString, ZIPEntry>& listed)
+// libarchive meets the members in the order of their local headers, which
+// may differ from the central directory's: a member's position is the rank
+// of its header's offset.
+std::map<qint64, qint64> positionsByOffset(const std::vector<ZIPEntry>& members)
 {
-    QHash<QString, ArchiveEntry> entries;
-    for (const ZIPEntry& member : listed) {
-        ArchiveEntry entry;
-        entry.isDirectory = member.isDirectory;
-        entry.size = member.uncompressedSize;
-        entry.modificationDate = member.modificationDate;
-        entry.permissions = member.permissions;
-        entries.insert(member.path, entry);
-    }
-    return entries;
+    std::map<qint64, qint64> positions;
+    for (const ZIPEntry& member : members)
+        positions.emplace(member.localHeaderOffset, 0);
+    qint64 position = 0;
+    for (auto& [offset, rank] : positions)
+        rank = position++;
+    return positions;
+}
+
+ArchiveEntry entryOf(const ZIPEntry& member, qint64 position)
+{
+    ArchiveEntry entry;
+    entry.isDirectory = member.isDirectory;
+    entry.size = member.uncompressedSize;
+    entry.modificationDate = member.modificationDate;
+    entry.permissions = member.permissions;
+    entry.isEncrypted = member.isEncrypted;
+    entry.index = position;
+    return entry;
 }
 
 }  // namespace
 
-ZIPProvider::ZIPProvider(QString archivePath, std::optional<QString> password, ArchiveTools tools)
+ZIPProvider::ZIPProvider(QString archivePath, std::optional<QString> password, ArchiveTools)
     : ListedArchiveProvider(kProviderID, titled(QStringLiteral("ZIP"), archivePath), archivePath,
                             std::move(password))
-    , m_tools(std::move(tools))
+    , m_reader(absoluteArchivePath())
 {
 }
 
@@ -49,53 +60,79 @@ ProviderTraits ZIPProvider::traits() const
 void ZIPProvider::connect()
 {
     requireArchiveFile();
-    const ZIPListing listing(m_tools);
-    install(ArchiveEntryTable(entriesOf(listing.parseArchive(absoluteArchivePath()))));
-    if (listing.checkEncryption(absoluteArchivePath()))
-        markEncrypted();
+    const std::vector<ZIPEntry> members = ZIPListing().members(absoluteArchivePath());
+    const std::map<qint64, qint64> positions = positionsByOffset(members);
+    QHash<QString, ArchiveEntry> entries;
+    QHash<QString, qint64> links;
+    qsizetype leftOut = 0;
+    for (const ZIPEntry& member : members) {
+        if (member.path.isEmpty()) {
+            ++leftOut;
+            continue;
+        }
+        // A later member of a name replaces the earlier, as extraction does.
+        entries.insert(member.path, entryOf(member, positions.at(member.localHeaderOffset)));
+        links.remove(member.path);
+        if (member.isSymlink && !member.isDirectory)
+            links.insert(member.path, positions.at(member.localHeaderOffset));
+        if (member.isEncrypted)
+            markEncrypted();
+    }
+    if (!links.isEmpty()) {
+        const QList<qint64> linked = links.values();
+        const QHash<qint64, QString> targets = linkTargets(QSet<qint64>(linked.cbegin(), linked.cend()));
+        for (auto link = links.cbegin(); link != links.cend(); ++link)
+            entries[link.key()].linkTarget = targets.value(link.value());
+        ArchiveLinks::resolve(entries);
+    }
+    m_reader.close();
+    setLeftOutMembers(leftOut);
+    install(ArchiveEntryTable(std::move(entries)));
     if (isEncrypted() && !password())
         throw TessalError::connectionFailed(QStringLiteral("Archive is encrypted. Password required."));
     setConnected(true);
 }
 
+void ZIPProvider::disconnect()
+{
+    ListedArchiveProvider::disconnect();
+    m_reader.close();
+}
+
 void ZIPProvider::readStream(const QString& path, const ByteStream::Sink& sink)
 {
-    const Member member = fileAt(path);
-    const std::optional<QString> secret = password();
-    if (isEncrypted() && !secret)
-        throw TessalError::connectionFailed(QStringLiteral("File is encrypted. Password required."));
-    if (isEncrypted()) {
-        if (const std::optional<QString> sevenZip = m_tools.find7z())
-            return MemberStream::fromSevenZip(*sevenZip, absoluteArchivePath(), member.key, *secret, path,
-                                              sink);
-    }
-    ProcessRequest request;
-    request.program = m_tools.unzip;
-    request.arguments = {QStringLiteral("-p")};
-    // Only where no 7z can take it on standard input (said in the README).
-    if (isEncrypted())
-        request.arguments += {QStringLiteral("-P"), *secret};
-    request.arguments += {InfoZip::literal(absoluteArchivePath()), InfoZip::literal(member.key)};
-    const ArchiveToolRun run = MemberStream::fromTool(request, sink);
-    if (run.status == kBadPassword)
-        throw TessalError::connectionFailed(QStringLiteral("Incorrect password"));
-    if (!run.succeeded())
-        throw TessalError::notFound(path);
+    readMember(fileAt(path), path, sink);
 }
 
 QString ZIPProvider::extractToTemporary(const QString& internalPath)
 {
     const Member member = fileUnder(internalPath);
-    MemberFolder folder(QString{});
-    ProcessRequest request;
-    request.program = m_tools.unzip;
-    request.arguments = {QStringLiteral("-o"), QStringLiteral("-d"), folder.path(),
-                         InfoZip::literal(absoluteArchivePath()), InfoZip::literal(member.key)};
-    if (!ArchiveToolRun::run(request).succeeded())
-        throw TessalError::notFound(internalPath);
-    const std::optional<QString> file = folder.file(member.key);
-    if (!file)
-        throw TessalError::notFound(internalPath);
-    folder.keep();
-    return *file;
+    return extractThroughStream(
+        member.key, [&](const ByteStream::Sink& sink) { readMember(member, internalPath, sink); });
+}
+
+void ZIPProvider::readMember(const Member& member, const QString& shownPath, const ByteStream::Sink& sink)
+{
+    if (member.entry.linkNamesNoFile)
+        throw ArchiveLinks::noFile(member.key, member.entry.linkTarget.value_or(QString()));
+    const std::optional<QString> secret = password();
+    if (isEncrypted() && !secret)
+        throw TessalError::connectionFailed(QStringLiteral("File is encrypted. Password required."));
+    m_reader.read(member.entry.index.value_or(-1), secret, shownPath, sink);
+}
+
+QHash<qint64, QString> ZIPProvider::linkTargets(const QSet<qint64>& positions) const
+{
+    // A link's data is its target; libarchive gives it with the header.
+    QHash<qint64, QString> targets;
+    try {
+        MemberWalk walk(absoluteArchivePath(), password());
+        while (const std::optional<MemberWalk::Header> header = walk.next()) {
+            if (positions.contains(header->position))
+                targets.insert(header->position, PathCodec::decode(header->linkTarget));
+        }
+    } catch (const TessalError&) {
+        // A link whose target cannot be read leads to no file.
+    }
+    return targets;
 }

@@ -16,50 +16,10 @@ QDateTime epochPlus(qint64 msecs)
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
-TEST(TarListing, ReadsMtreeLinesAndFallsBackOnBadValues)
+TEST(TarListing, KeysDropTheLeadingAndTrailingSlashesAndDots)
 {
-    const struct
-    {
-        QByteArray line;
-        QString key;
-        bool isDirectory;
-        qint64 size;
-        QDateTime date;
-        quint16 permissions;
-    } cases[] = {
-        {"./dir/with\\040space type=file size=12 time=60.5 mode=640", "dir/with space", false, 12,
-         epochPlus(60500), 0640},
-        {"./name", "name", false, 0, epochPlus(0), 0644},
-        {"./s size=abc", "s", false, 0, epochPlus(0), 0644},
-        {"./e size= =5 size=3", "e", false, 3, epochPlus(0), 0644},
-        {"./m mode=9x", "m", false, 0, epochPlus(0), 0644},
-        {"./sticky mode=4755 type=dir", "sticky", true, 0, epochPlus(0), 0755},
-        {"./a\\043b type=link", "a#b", false, 0, epochPlus(0), 0644},
-        {"./bad\\377 time=x", PathCodec::decode("bad\xff"), false, 0, epochPlus(0), 0644},
-    };
-    for (const auto& row : cases) {
-        const QHash<QString, ArchiveEntry> entries = TarListing::parseMtree(row.line);
-        ASSERT_EQ(entries.keys(), QStringList{row.key}) << row.line.toStdString();
-        const ArchiveEntry& entry = entries.value(row.key);
-        EXPECT_EQ(entry.isDirectory, row.isDirectory) << row.line.toStdString();
-        EXPECT_EQ(entry.size, row.size) << row.line.toStdString();
-        EXPECT_EQ(entry.modificationDate, row.date) << row.line.toStdString();
-        EXPECT_EQ(entry.permissions, row.permissions) << row.line.toStdString();
-    }
-    EXPECT_TRUE(TarListing::parseMtree("#mtree\n. type=dir\n\n   \n#x type=file\n").isEmpty());
-}
-
-TEST(TarListing, DecodesNamesToTheirExactBytes)
-{
-    EXPECT_EQ(TarListing::decodeMtree("a\\040b"), QByteArray("a b"));
-    EXPECT_EQ(TarListing::decodeMtree("\\303\\251"), QByteArray("\xc3\xa9"));
-    EXPECT_EQ(TarListing::decodeMtree("x\\777"), QByteArray("x\\777"));
-    EXPECT_EQ(TarListing::decodeMtree("x\\04"), QByteArray("x\\04"));
-    EXPECT_EQ(TarListing::decodeListed("a\\\\b\\nc\\td\\377"), QByteArray("a\\b\nc\td\xff"));
-    EXPECT_EQ(TarListing::decodeListed("a\\q\\"), QByteArray("a\\q\\"));
-    const QHash<QString, QString> stored = TarListing::parseStoredNames("./dir/file\n/abs\na#b\n\n./\n");
-    EXPECT_EQ(stored, (QHash<QString, QString>{{"dir/file", "./dir/file"}, {"abs", "/abs"}, {"a#b", "a#b"}}));
-    for (const auto& [name, key] : {std::pair{"/./a", "a"}, {".//./b/", "b"}, {"a//b", "a//b"}, {".", ""}, {"/.", ""}, {"./x/", "x"}})
+    for (const auto& [name, key] :
+         {std::pair{"/./a", "a"}, {".//./b/", "b"}, {"a//b", "a//b"}, {".", ""}, {"/.", ""}, {"./x/", "x"}})
         EXPECT_EQ(TarListing::normalize(QString::fromLatin1(name)), QString::fromLatin1(key)) << name;
 }
 

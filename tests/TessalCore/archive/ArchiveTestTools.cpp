@@ -132,6 +132,7 @@ lines = open(sys.argv[3]).read().split()
 members = [(bytes.fromhex(n), bytes.fromhex(d), int(m)) for n, d, m in (a.split(':') for a in lines)]
 is_link = lambda mode: (mode & 0o170000) == 0o120000
 is_dir = lambda mode: (mode & 0o170000) == 0o040000
+is_hard = lambda mode: (mode & 0o170000) == 0o110000
 class RawName(zipfile.ZipInfo):
     __slots__ = ('raw',)
     def _encodeFilenameFlags(self):
@@ -156,12 +157,14 @@ elif kind == 'rar4':
         out += block(0x74, flags, body, data)
     open(path, 'wb').write(out + block(0x7b, 0x4000, b''))
 else:
-    with tarfile.open(path, kind, format=tarfile.PAX_FORMAT, encoding='utf-8', errors='surrogateescape') as archive:
+    form = tarfile.GNU_FORMAT if kind.startswith('gnu:') else tarfile.PAX_FORMAT
+    with tarfile.open(path, kind.replace('gnu:', ''), format=form, encoding='utf-8', errors='surrogateescape') as archive:
         for name, data, mode in members:
             info = tarfile.TarInfo(name.decode('utf-8', 'surrogateescape'))
             info.mode, info.mtime = mode & 0o7777, 1577836800
-            if is_link(mode):
-                info.type, info.linkname = tarfile.SYMTYPE, data.decode()
+            if is_link(mode) or is_hard(mode):
+                info.type = tarfile.SYMTYPE if is_link(mode) else tarfile.LNKTYPE
+                info.linkname = data.decode('utf-8', 'surrogateescape')
                 data = b''
             elif is_dir(mode):
                 info.type = tarfile.DIRTYPE

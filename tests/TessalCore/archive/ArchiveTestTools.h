@@ -46,9 +46,11 @@ int runPython(const QString& script, const QString& folder);
 int runTool(const QString& program, const QStringList& arguments, const QString& folder = {});
 
 // One member of an archive a test writes: its name and content as bytes,
-// its mode (a link's content is its target).
+// its mode (a link's content is its target; kHardLink makes a tar hard link).
 struct ArchiveMember
 {
+    static constexpr int kHardLink = 0110644;
+
     QByteArray name;
     QByteArray data;
     int mode = 0100644;
@@ -56,8 +58,8 @@ struct ArchiveMember
 
 // Writes an archive of exactly these members with Python, names as the
 // bytes given: kind "zip", "rar4" (stored members: no RAR writer is
-// installed) or a tarfile mode ("w", "w:gz", "w:bz2", "w:xz"). Fails the
-// test when the script fails.
+// installed) or a tarfile mode ("w", "w:gz", "w:bz2", "w:xz"; PAX, or GNU
+// with the prefix "gnu:"). Fails the test when the script fails.
 void writeArchive(const QString& path, const QString& kind, const QList<ArchiveMember>& members);
 
 // A ZIP at path holding "zeros.bin", 1 GiB of zeros, packed from a sparse

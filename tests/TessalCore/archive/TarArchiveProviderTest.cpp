@@ -132,15 +132,18 @@ TEST(TarArchiveProvider, EveryNameReadsExactlyItsOwnMember)
     provider.connect();
     for (const QByteArray& name : names)
         EXPECT_EQ(provider.read(PathCodec::decode(name)), name) << name.toStdString();
-    EXPECT_EQ(provider.read(QStringLiteral("/ln")), QByteArray());
-    for (const QString& outside : {QStringLiteral("/etc/hostname"), QStringLiteral("../../etc/hostname")})
-        EXPECT_EQ(test::errorOf([&] { provider.read(outside); }).kind(), TessalError::Kind::notFound)
-            << outside.toStdString();
+    EXPECT_EQ(test::errorOf([&] { provider.read(QStringLiteral("/ln")); }).reason(),
+              QStringLiteral(
+                  "\u201Cln\u201D is a link to \u201C/etc/hostname\u201D, which is no file of this archive"));
+    EXPECT_EQ(test::errorOf([&] { provider.read(QStringLiteral("/etc/hostname")); }).kind(),
+              TessalError::Kind::notFound);
+    // Read by its position, the member is its own bytes whatever its name says.
+    EXPECT_EQ(provider.read(QStringLiteral("../../etc/hostname")), QByteArray("evil"));
     EXPECT_EQ(provider.read(QStringLiteral("x.tar.gz#a#b.txt")), QByteArray("a#b.txt"));
     EXPECT_TRUE(provider.exists(QStringLiteral("/dir/file")));
 
     const QString copy = provider.extractToTemporary(QStringLiteral("a*"));
-    EXPECT_TRUE(copy.startsWith(AppPaths::tempRoot() + QStringLiteral("/tar_")));
+    EXPECT_TRUE(copy.startsWith(AppPaths::tempRoot() + QStringLiteral("/member_")));
     EXPECT_EQ(test::readBytes(copy), QByteArray("a*"));
 }
 
@@ -174,7 +177,11 @@ protected:
     TarMemberDownloadTest()
     {
         test::writeArchive(m_dir(QStringLiteral("x.tar.gz")), QStringLiteral("w:gz"),
-                           {{"a*", "star"}, {"ab", "plain"}, {"-x", "dash"}, {"dir/f", "deep"}, {"empty/", "", 040755},
+                           {{"a*", "star"},
+                            {"ab", "plain"},
+                            {"-x", "dash"},
+                            {"dir/f", "deep"},
+                            {"empty/", "", 040755},
                             {"big.bin", big()}});
         m_provider.connect();
         m_dir.mkdir(QStringLiteral("out"));
@@ -192,7 +199,10 @@ protected:
         EXPECT_NE(ability, nullptr);
         return *ability;
     }
-    QStringList outNames() const { return QDir(m_dir(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden); }
+    QStringList outNames() const
+    {
+        return QDir(m_dir(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
+    }
 
     TempDir m_dir;
     TarArchiveProvider m_provider{m_dir(QStringLiteral("x.tar.gz"))};
@@ -206,8 +216,11 @@ TEST_F(TarMemberDownloadTest, EachMemberArrivesWholeUnderItsName)
         const char* file;
         QByteArray content;
     };
-    const Case cases[] = {{"/a*", "star", "star"}, {"ab", "plain", "plain"}, {"/-x", "dash", "dash"},
-                          {"/dir/f", "deep", "deep"}, {"/big.bin", "big", big()}};
+    const Case cases[] = {{"/a*", "star", "star"},
+                          {"ab", "plain", "plain"},
+                          {"/-x", "dash", "dash"},
+                          {"/dir/f", "deep", "deep"},
+                          {"/big.bin", "big", big()}};
     for (const Case& c : cases) {
         QList<double> progress;
         FileTransferRequest request;
@@ -233,8 +246,9 @@ TEST_F(TarMemberDownloadTest, AnExistingFileIsReplacedOnlyWhenAskedAndFailuresLe
     EXPECT_EQ(test::readBytes(target), QByteArray("old"));
     FileTransferRequest resume;
     resume.resume = true;
-    EXPECT_EQ(test::errorOf([&] { transfers().downloadToLocal(QStringLiteral("/ab"), target, resume); }).kind(),
-              TessalError::Kind::alreadyExists);
+    EXPECT_EQ(
+        test::errorOf([&] { transfers().downloadToLocal(QStringLiteral("/ab"), target, resume); }).kind(),
+        TessalError::Kind::alreadyExists);
     transfers().downloadToLocal(QStringLiteral("/ab"), target, FileTransferRequest());
     EXPECT_EQ(test::readBytes(target), QByteArray("plain"));
 
@@ -243,8 +257,9 @@ TEST_F(TarMemberDownloadTest, AnExistingFileIsReplacedOnlyWhenAskedAndFailuresLe
         const char* member;
         TessalError::Kind kind;
     };
-    for (const Case& c : {Case{"/missing", TessalError::Kind::notFound}, Case{"/empty", TessalError::Kind::notAFile},
-                          Case{"/a", TessalError::Kind::notFound}}) {
+    for (const Case& c :
+         {Case{"/missing", TessalError::Kind::notFound}, Case{"/empty", TessalError::Kind::notAFile},
+          Case{"/a", TessalError::Kind::notFound}}) {
         const TessalError error = test::errorOf(
             [&] { transfers().downloadToLocal(QString::fromUtf8(c.member), m_dir("out/new"), {}); });
         EXPECT_EQ(error.kind(), c.kind) << c.member;

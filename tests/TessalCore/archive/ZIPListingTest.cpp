@@ -1,8 +1,10 @@
 #include "TessalCore/archive/ZIPListing.h"
-#include "TessalCore/archive/ZipInfoListing.h"
+#include "TessalCore/archive/ZIPProvider.h"
+#include "TessalCore/archive/ZipCentralDirectory.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "tests/TessalCore/archive/ArchiveTestTools.h"
+#include "tests/support/ProviderResults.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -13,74 +15,69 @@
 
 namespace {
 
-using test::RecordingTool;
 using test::TempDir;
 
-const QDateTime kNow(QDate(2030, 1, 2), QTime(3, 4), Qt::LocalTime);
+// Python writes these with the central directory's fields as given: a name
+// with a line feed, a link, an executable, a folder, a zip64 member and
+// a member whose local header lies after the next one's.
+const char* const kDirectoryWriter = R"(
+import zipfile
+with zipfile.ZipFile('d.zip', 'w') as z:
+    def put(name, data, mode, host=3):
+        i = zipfile.ZipInfo(name, (2024, 5, 6, 7, 8, 10))
+        i.create_system = host
+        i.external_attr = mode << 16
+        z.writestr(i, data)
+    put('raw\u00ff\n.txt', b'r', 0o100640)
+    put('ln', b'raw', 0o120777)
+    put('run.sh', b'#!', 0o100755)
+    put('dir/', b'', 0o040700)
+    put('dos.txt', b'dos', 0, 0)
+    with z.open(zipfile.ZipInfo('big'), 'w', force_zip64=True) as f:
+        f.write(b'0123456789')
+    z.filelist.insert(0, z.filelist.pop())
+)";
 
-QHash<QString, ZIPEntry> parsed(const QByteArray& output)
+TEST(ZipCentralDirectory, ReadsEveryFieldAsTheArchiveStoresIt)
 {
-    return ZipInfoListing::parse(output, kNow);
+    TempDir dir;
+    ASSERT_EQ(test::runPython(QString::fromLatin1(kDirectoryWriter), dir.path()), 0);
+    const std::vector<ZIPEntry> entries = ZipCentralDirectory::read(test::readBytes(dir("d.zip")));
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[0].path, QStringLiteral("big"));
+    EXPECT_EQ(entries[0].uncompressedSize, 10);
+    EXPECT_GT(entries[0].localHeaderOffset, entries[1].localHeaderOffset);
+    EXPECT_EQ(entries[1].path, QStringLiteral("raw\u00ff\n.txt"));
+    EXPECT_EQ(entries[1].permissions, 0640);
+    EXPECT_EQ(entries[1].localHeaderOffset, 0);
+    EXPECT_EQ(entries[1].modificationDate, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10), Qt::LocalTime));
+    EXPECT_TRUE(entries[2].isSymlink);
+    EXPECT_EQ(entries[2].uncompressedSize, 3);
+    EXPECT_EQ(entries[3].permissions, 0755);
+    EXPECT_FALSE(entries[3].isSymlink);
+    EXPECT_EQ(entries[4].path, QStringLiteral("dir"));
+    EXPECT_TRUE(entries[4].isDirectory);
+    EXPECT_EQ(entries[4].permissions, 0700);
+    EXPECT_EQ(entries[5].permissions, 0644);
+    EXPECT_FALSE(entries[5].isDirectory);
+    for (const ZIPEntry& entry : entries)
+        EXPECT_FALSE(entry.isEncrypted) << entry.path.toStdString();
 }
 
-TEST(ZipInfoListing, KeepsEveryNameExactlyAndSkipsHeaderAndSummary)
+// The directory lists "big" first though its local header comes last: each
+// member is still read from its own header.
+TEST(ZipCentralDirectory, MembersPairWithTheirLocalHeadersWhateverTheDirectorysOrder)
 {
-    const QByteArray output
-        = "Archive:  /tmp/x 1-Jan-20 10:00 fake.zip\n"
-          "Zip file size: 1668 bytes, number of entries: 5\n"
-          "-rw-r--r--  3.0 unx        2 tx        2 stor 26-Dec-17 11:53 a  b.txt\n"
-          "-rw-r--r--  3.0 unx        7 tx        2 stor 26-Dec-17 11:53  lead.txt\n"
-          "-rw-r--r--  3.0 unx        2 tx        2 stor 26-Dec-17 11:53 my files, old.txt\n"
-          "drwxr-xr-x  3.0 unx        0 bx        0 stor 26-Dec-17 11:53 docs/\n"
-          "-rw-r--r--  3.0 unx        2 tx        2 stor 26-Dec-17 11:53 ctl^Jx.txt\n"
-          "-rw-r--r--  3.0 unx        2 tx        2 stor 26-Dec-17 11:53 del^?x\n"
-          "-rw-r--r--  3.0 unx        2 tx        2 stor 26-Dec-17 11:53 \n"
-          "5 files, 18 bytes uncompressed, 18 bytes compressed:  0.0%\n";
-    const QHash<QString, ZIPEntry> entries = parsed(output);
-    EXPECT_EQ(QSet<QString>(entries.keyBegin(), entries.keyEnd()),
-              (QSet<QString>{"a  b.txt", " lead.txt", "my files, old.txt", "docs"}));
-    EXPECT_EQ(entries.value(" lead.txt").uncompressedSize, 7);
-    EXPECT_TRUE(entries.value("docs").isDirectory);
-    EXPECT_EQ(entries.value("docs").permissions, 0755);
-    EXPECT_EQ(entries.value("a  b.txt").modificationDate, QDateTime(QDate(2026, 12, 17), QTime(11, 53)));
+    TempDir dir;
+    ASSERT_EQ(test::runPython(QString::fromLatin1(kDirectoryWriter), dir.path()), 0);
+    ZIPProvider provider(dir("d.zip"));
+    provider.connect();
+    EXPECT_EQ(provider.read(QStringLiteral("/big")), QByteArray("0123456789"));
+    EXPECT_EQ(provider.read(QStringLiteral("/raw\u00ff\n.txt")), QByteArray("r"));
+    EXPECT_EQ(provider.read(QStringLiteral("/run.sh")), QByteArray("#!"));
+    EXPECT_EQ(provider.read(QStringLiteral("/dos.txt")), QByteArray("dos"));
+    EXPECT_EQ(provider.stat(QStringLiteral("/run.sh")).posixPermissions(), 0755);
 }
-
-TEST(ZipInfoListing, LaterLinesReplaceEarlierOnesAndBadValuesFallBack)
-{
-    const QHash<QString, ZIPEntry> entries = parsed("-rw-r--r--  3.0 unx  x tx 1 stor 23-Jan-15 10:30 same\n"
-                                                    "-rw-------  3.0 unx  9 tx 1 stor 99-Foo-15 10:30 same\n"
-                                                    "-rw-r--r--  3.0 unx  1 tx 1 stor 85-Feb-03 25:99 old\n");
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries.value("same").uncompressedSize, 9);
-    EXPECT_EQ(entries.value("same").permissions, 0600);
-    EXPECT_EQ(entries.value("same").modificationDate, kNow);
-    EXPECT_EQ(entries.value("old").modificationDate, kNow);
-    EXPECT_EQ(ZipInfoListing::date(u"23-Jan-15", u"10:30"), QDateTime(QDate(2023, 1, 15), QTime(10, 30)));
-    EXPECT_EQ(ZipInfoListing::date(u"85-Feb-03", u"00:01"), QDateTime(QDate(1985, 2, 3), QTime(0, 1)));
-}
-
-struct PermissionCase
-{
-    const char* token;
-    quint16 mode;
-};
-
-class ZipInfoPermissions : public testing::TestWithParam<PermissionCase>
-{
-};
-
-TEST_P(ZipInfoPermissions, GrantOnlyWhatTheirLettersSay)
-{
-    EXPECT_EQ(ZipInfoListing::permissions(QString::fromLatin1(GetParam().token)), GetParam().mode);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ZipInfoPermissions,
-                         testing::Values(PermissionCase{"-rw-r--r--", 0644},
-                                         PermissionCase{"drwxr-xr-x", 0755},
-                                         PermissionCase{"-rwsr-xr-t", 0755}, PermissionCase{"-rw-a--", 0644},
-                                         PermissionCase{"-rwSr-Sr-T", 0644},
-                                         PermissionCase{"?rw-------", 0600},
-                                         PermissionCase{"-rwxrwxrwx+", 0777}));
 
 // Archives made here with the real zip; zipinfo reads them under a German
 // default locale, whose month names differ.
@@ -116,6 +113,7 @@ TEST_F(ZIPListingReal, ListsTheExactNamesOfARealArchive)
     const QHash<QString, ZIPEntry> entries = ZIPListing().parseArchive(m_dir("a.zip"));
     QStringList expected = names;
     expected.append(QStringLiteral("docs"));
+    expected.append(QStringLiteral("line\nfeed"));
     QStringList keys = entries.keys();
     keys.sort();
     expected.sort();
@@ -127,58 +125,46 @@ TEST_F(ZIPListingReal, ListsTheExactNamesOfARealArchive)
 
 TEST_F(ZIPListingReal, AFailedListingSaysWhy)
 {
-    RecordingTool quiet(QStringLiteral("zipinfo"), QStringLiteral("exit 9"));
-    ArchiveTools tools;
-    tools.zipinfo = quiet.program();
-    try {
-        ZIPListing(tools).parseArchive(m_dir("a[1].zip"));
-        FAIL();
-    } catch (const TessalError& error) {
-        EXPECT_EQ(error.reason(), QStringLiteral("Failed to read ZIP: Unknown error"));
+    m_dir.file(QStringLiteral("src/a.txt"), QByteArray(5000, 'a'));
+    ASSERT_EQ(test::runTool(QStringLiteral("zip"), {"-q", "-0", m_dir("a.zip"), "a.txt"}, m_dir("src")), 0);
+    const QByteArray whole = test::readBytes(m_dir("a.zip"));
+    const struct
+    {
+        QByteArray content;
+        const char* reason;
+    } cases[] = {
+        {whole.left(whole.size() - 30), "Failed to read ZIP: End of central directory not found"},
+        {whole.left(4000), "Failed to read ZIP: End of central directory not found"},
+        {whole.left(whole.size() - 22 - 40) + whole.right(22),
+         "Failed to read ZIP: Central directory is out of bounds"},
+        {QByteArray(300, 'x'), "Failed to read ZIP: End of central directory not found"},
+    };
+    for (const auto& row : cases) {
+        const QString path = m_dir.file(QStringLiteral("broken.zip"), row.content);
+        const TessalError error = test::errorOf([&] { ZIPListing().parseArchive(path); });
+        EXPECT_EQ(error.reason(), QString::fromLatin1(row.reason));
     }
-    EXPECT_EQ(quiet.arguments(), (QStringList{"-l", m_dir("a[[]1].zip")}));
-    try {
-        ZIPListing().parseArchive(m_dir("missing.zip"));
-        FAIL();
-    } catch (const TessalError& error) {
-        EXPECT_TRUE(error.reason().startsWith(QStringLiteral("Failed to read ZIP: "))) << error.what();
-        EXPECT_GT(error.reason().size(), 20);
-    }
+    const TessalError missing = test::errorOf([&] { ZIPListing().parseArchive(m_dir("missing.zip")); });
+    EXPECT_TRUE(missing.reason().startsWith(QStringLiteral("Failed to read ZIP: "))) << missing.what();
+    EXPECT_TRUE(missing.reason().contains(m_dir("missing.zip"))) << missing.what();
 }
-
-struct EncryptionCase
-{
-    const char* body;
-    bool encrypted;
-};
-
-class ZIPEncryptionStatus : public testing::TestWithParam<EncryptionCase>
-{
-};
-
-TEST_P(ZIPEncryptionStatus, OnlyTheEncryptedStatusesCount)
-{
-    RecordingTool unzip(QStringLiteral("unzip"), QString::fromLatin1(GetParam().body));
-    ArchiveTools tools;
-    tools.unzip = unzip.program();
-    EXPECT_EQ(ZIPListing(tools).checkEncryption(QStringLiteral("/x/-a?.zip")), GetParam().encrypted);
-    EXPECT_EQ(unzip.arguments(), (QStringList{"-t", "-q", "/x/-a[?].zip"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ZIPEncryptionStatus,
-                         testing::Values(EncryptionCase{"exit 1", true}, EncryptionCase{"exit 5", true},
-                                         EncryptionCase{"exit 82", true}, EncryptionCase{"exit 0", false},
-                                         EncryptionCase{"exit 2", false},
-                                         EncryptionCase{"kill -9 $$", false}));
 
 TEST(ZIPEncryption, ARealEncryptedArchiveIsSeenAndAPlainOneIsNot)
 {
     TempDir dir;
     dir.file(QStringLiteral("s.txt"), "secret");
     ASSERT_EQ(test::runTool(QStringLiteral("zip"), {"-q", "-P", "pw", "enc.zip", "s.txt"}, dir.path()), 0);
+    ASSERT_EQ(test::runTool(QStringLiteral("7z"),
+                            {"a", "-tzip", "-mem=AES256", "-ppw", "-bd", "aes.zip", "s.txt"}, dir.path()),
+              0);
     ASSERT_EQ(test::runTool(QStringLiteral("zip"), {"-q", "plain.zip", "s.txt"}, dir.path()), 0);
+    // One encrypted member among plain ones makes the archive encrypted.
+    dir.file(QStringLiteral("o.txt"), "open");
+    ASSERT_EQ(test::runTool(QStringLiteral("zip"), {"-q", "aes.zip", "o.txt"}, dir.path()), 0);
     EXPECT_TRUE(ZIPListing().checkEncryption(dir("enc.zip")));
+    EXPECT_TRUE(ZIPListing().checkEncryption(dir("aes.zip")));
     EXPECT_FALSE(ZIPListing().checkEncryption(dir("plain.zip")));
+    EXPECT_FALSE(ZIPListing().checkEncryption(dir("missing.zip")));
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(ZIPProviderTest, ListsMembersThenTheFoldersTheirNamesImply)
         (QSet<QString>{"a#b.txt", "b.txt", "a*", "ab", "a[1].txt", "a1.txt", "-x", "[1]", "1", "sp ace.txt",
                        decoded("\xff"
                                "z"),
-                       "readme", "docs", "ln", "folder"}));
+                       "readme", "docs", "ln", "folder", "nl\nx"}));
     for (const QString& folder :
          {QStringLiteral("/docs"), QStringLiteral("docs"), QStringLiteral("/docs/")}) {
         const QList<FileItem> items = test::drain(m_provider.ls(folder, false));
@@ -127,12 +127,12 @@ TEST_F(ZIPProviderTest, EveryNameReadsExactlyItsOwnMember)
 {
     for (const QByteArray& name : kHostileNames)
         EXPECT_EQ(m_provider.read(QLatin1Char('/') + decoded(name)), name) << name.toStdString();
-    // A link member's content is its target's name, never the file it names.
-    EXPECT_EQ(m_provider.read(QStringLiteral("/ln")), QByteArray("/etc/hostname"));
+    // A link leads only to members: never to the file its target names here.
+    EXPECT_EQ(test::errorOf([&] { m_provider.read(QStringLiteral("/ln")); }).reason(),
+              QStringLiteral(
+                  "\u201Cln\u201D is a link to \u201C/etc/hostname\u201D, which is no file of this archive"));
     EXPECT_EQ(m_provider.read(QStringLiteral("/../../etc/hostname")), QByteArray("evil"));
-    // zipinfo shows a newline escaped, which could be another member's true name.
-    EXPECT_EQ(test::errorOf([&] { m_provider.read(QStringLiteral("/nl\nx")); }).kind(),
-              TessalError::Kind::notFound);
+    EXPECT_EQ(m_provider.read(QStringLiteral("/nl\nx")), QByteArray("nl"));
 }
 
 TEST_F(ZIPProviderTest, AHashIsPartOfTheNameUnlessTheArchiveNameLeadsIt)
@@ -182,28 +182,44 @@ TEST_F(ZIPProviderTest, ExtractsOneMemberOnlyInsideItsOwnFolder)
     const QString file = m_provider.extractToTemporary(QStringLiteral("a[1].txt"));
     EXPECT_TRUE(file.startsWith(AppPaths::tempRoot() + QLatin1Char('/')));
     EXPECT_EQ(test::readBytes(file), QByteArray("a[1].txt"));
-    for (const QString& name : {QStringLiteral("../../etc/hostname"), QStringLiteral("ln")})
-        EXPECT_EQ(test::errorOf([&] { m_provider.extractToTemporary(name); }).kind(),
-                  TessalError::Kind::notFound)
-            << name.toStdString();
+    // Named after its last component alone, inside a folder of its own.
+    const QString outside = m_provider.extractToTemporary(QStringLiteral("../../etc/hostname"));
+    EXPECT_EQ(QFileInfo(outside).dir().dirName().size() + 1 + QStringLiteral("hostname").size(),
+              outside.size() - AppPaths::tempRoot().size() - 1);
+    EXPECT_EQ(test::readBytes(outside), QByteArray("evil"));
+    EXPECT_NE(test::errorOf([&] { m_provider.extractToTemporary(QStringLiteral("ln")); }).kind(),
+              TessalError::Kind::notFound);
 }
 
-// The password reaches 7z on standard input where 7z is installed, and
-// unzip in its arguments only where it is not.
+// Traditional and AES encryption, each read in-process: the stand-ins of
+// 7z and unzip in the tools' folders must never run.
 class EncryptedZIPTest : public ::testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
     {
         m_dir.file(QStringLiteral("src/secret.txt"), "hidden words");
-        ASSERT_EQ(test::runTool(QStringLiteral("zip"), {"-q", "-P", "right", "../e.zip", "secret.txt"},
-                                m_dir("src")),
+        m_dir.file(QStringLiteral("src/open.txt"), "plain");
+        const bool aes = GetParam();
+        const QStringList arguments = aes
+            ? QStringList{"a", "-tzip", "-mem=AES256", "-pright", "-bd", "../e.zip", "secret.txt"}
+            : QStringList{"-q", "-P", "right", "../e.zip", "secret.txt"};
+        ASSERT_EQ(test::runTool(aes ? QStringLiteral("7z") : QStringLiteral("zip"), arguments, m_dir("src")),
                   0);
-        if (!GetParam())
-            m_tools.searchFolders = {m_dir.mkdir(QStringLiteral("no-tools"))};
+        ASSERT_EQ(test::runTool(QStringLiteral("zip"), {"-q", "../e.zip", "open.txt"}, m_dir("src")), 0);
+        m_tools.searchFolders = {m_sevenZip.folder()};
+        m_tools.unzip = m_unzip.program();
+        m_tools.zipinfo = m_unzip.program();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(m_sevenZip.arguments().isEmpty());
+        EXPECT_TRUE(m_unzip.arguments().isEmpty());
     }
 
     TempDir m_dir;
+    test::RecordingTool m_sevenZip{QStringLiteral("7z")};
+    test::RecordingTool m_unzip{QStringLiteral("unzip")};
     ArchiveTools m_tools;
 };
 
@@ -220,6 +236,8 @@ TEST_P(EncryptedZIPTest, AsksForAPasswordAndReadsWithTheRightOne)
     ZIPProvider right(m_dir("e.zip"), QStringLiteral("right"), m_tools);
     right.connect();
     EXPECT_EQ(right.read(QStringLiteral("/secret.txt")), QByteArray("hidden words"));
+    EXPECT_EQ(right.read(QStringLiteral("/open.txt")), QByteArray("plain"));
+    EXPECT_EQ(right.read(QStringLiteral("/secret.txt")), QByteArray("hidden words"));
 
     ZIPProvider wrong(m_dir("e.zip"), QStringLiteral("wrong"), m_tools);
     wrong.connect();
@@ -227,25 +245,8 @@ TEST_P(EncryptedZIPTest, AsksForAPasswordAndReadsWithTheRightOne)
               QStringLiteral("Incorrect password"));
 }
 
-INSTANTIATE_TEST_SUITE_P(With7z, EncryptedZIPTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "SevenZip" : "UnzipOnly"; });
-
-TEST(EncryptedZIP, ThePasswordNeverEntersSevenZipsArguments)
-{
-    TempDir dir;
-    dir.file(QStringLiteral("src/secret.txt"), "hidden");
-    ASSERT_EQ(
-        test::runTool(QStringLiteral("zip"), {"-q", "-P", "right", "../e.zip", "secret.txt"}, dir("src")), 0);
-    const test::RecordingTool sevenZip(QStringLiteral("7z"));
-    ArchiveTools tools;
-    tools.searchFolders = {sevenZip.folder()};
-    ZIPProvider provider(dir("e.zip"), QStringLiteral("right"), tools);
-    provider.connect();
-    EXPECT_EQ(test::errorOf([&] { provider.read(QStringLiteral("secret.txt")); }).kind(),
-              TessalError::Kind::notFound);
-    EXPECT_FALSE(sevenZip.arguments().join(QLatin1Char(' ')).contains(QStringLiteral("right")));
-    EXPECT_EQ(sevenZip.input(), QByteArray("right\n"));
-}
+INSTANTIATE_TEST_SUITE_P(Kinds, EncryptedZIPTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "AES" : "ZipCrypto"; });
 
 TEST(ZIPProvider, AMissingOrBrokenArchiveRefusesToConnect)
 {
