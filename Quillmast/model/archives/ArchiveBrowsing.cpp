@@ -247,6 +247,11 @@ QCoro::Task<bool> ArchiveBrowsing::connectAndSwitch(std::shared_ptr<ArchiveProvi
                 auto switching = pane.switchProvider(provider, initialPath, std::nullopt, true);
                 co_await switching;
             }
+            if (self && provider->leftOutMembers() > 0) {
+                auto telling = tell(AlertStyle::informational, QStringLiteral("Some Members Are Not Shown"),
+                                    leftOutText(item.name(), provider->leftOutMembers()));
+                co_await telling;
+            }
             co_return true;
         }
         if (!isPasswordError(failure, *provider, item.name())) {
@@ -284,6 +289,14 @@ QCoro::Task<bool> ArchiveBrowsing::connectAndSwitch(std::shared_ptr<ArchiveProvi
                                                    m_services.tools);
         ++attempts;
     }
+}
+
+QString ArchiveBrowsing::leftOutText(const QString& archiveName, qsizetype count)
+{
+    const QString members
+        = count == 1 ? QStringLiteral("1 member") : QString::number(count) + QStringLiteral(" members");
+    return members + QStringLiteral(" of \u201C") + DisplayName::shown(archiveName)
+        + QStringLiteral("\u201D left out: their names cannot be read exactly.");
 }
 
 QCoro::Task<> ArchiveBrowsing::tell(AlertStyle style, QString title, QString text)

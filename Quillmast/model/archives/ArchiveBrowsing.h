@@ -75,6 +75,7 @@ private:
     // Tells that RAR needs unar when rule's archive is RAR and unar is missing.
     QCoro::Task<bool> refuseRarWithoutUnar(const ArchiveBrowseRule& rule);
     QCoro::Task<> tell(AlertStyle style, QString title, QString text);
+    static QString leftOutText(const QString& archiveName, qsizetype count);
     void showLoading(const QString& message);
     // Shows message with a Cancel that ends the token's work and hides it.
     std::shared_ptr<TransferCancellationToken> showCancellableLoading(const QString& message);

@@ -11,8 +11,11 @@
 #include "tests/support/ProcessEnd.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,15 +129,25 @@ INSTANTIATE_TEST_SUITE_P(
         return name.replace('.', '_').toStdString();
     });
 
-// Cancel on the overlay once a tool reads the 1 GiB archive.
+// Cancel on the overlay while a tool lists the archive: a 7z that never
+// answers stands for a slow one.
 TEST_F(ArchiveBrowsingTest, CancelWhileOpeningEndsTheReadingToolAndLeavesThePaneAsItWas)
 {
-    test::writeZipOfZeros(home("zeros.zip"));
+    test::TempDir toolFolder;
+    toolFolder.file("7z", "#!/bin/sh\nexec sleep 600\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(toolFolder("7z")).constData(), 0755), 0);
+    ArchiveTools slowTools;
+    slowTools.searchFolders = {toolFolder.path()};
+    ArchiveBrowsing browsing{*m_window, {&m_prompter, &m_loading, nullptr, slowTools}};
+    QFile archive(home("slow.7z"));
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write("7z");
+    archive.close();
     relist();
     const QString before = pane().currentPath();
     // Processes of earlier tests or of the pane are not the archive's tools.
     const QList<int> earlier = test::childProcesses();
-    auto opening = m_browsing.openArchive(item("zeros.zip"));
+    auto opening = browsing.openArchive(item("slow.7z"));
     QList<int> tools;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -155,7 +168,7 @@ TEST_F(ArchiveBrowsingTest, CancelWhileOpeningEndsTheReadingToolAndLeavesThePane
     }
     EXPECT_EQ(pane().currentPath(), before);
     EXPECT_TRUE(ProviderTraits::of(pane().provider().get()).isLocalDisk);
-    EXPECT_GE(rowOf(pane(), "zeros.zip"), 0);
+    EXPECT_GE(rowOf(pane(), "slow.7z"), 0);
     EXPECT_TRUE(m_prompter.asked().isEmpty());
     EXPECT_FALSE(m_loading.visible);
 }

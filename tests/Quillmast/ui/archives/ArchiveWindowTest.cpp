@@ -53,7 +53,8 @@ protected:
         for (const int pid : tools) {
             EXPECT_TRUE(test::endsWithinPatience(pid)) << pid;
             // An ended child stays listed until the event loop has reaped it.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !test::childProcesses().contains(pid); }, kToolWait)) << pid;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !test::childProcesses().contains(pid); }, kToolWait))
+                << pid;
         }
         // The staging folder goes once the unpacking has heard of the end.
         EXPECT_TRUE(QTest::qWaitFor([&] { return entries() == m_before; }, kToolWait))
@@ -76,8 +77,9 @@ TEST_F(ArchiveWindowTest, EscapeOnTheOpeningOverlayLeavesThePaneInItsFolder)
     QList<int> tools;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
+            // A ZIP is read in-process; whatever tool a format runs is a child.
             tools = newChildren();
-            return overlay->isVisible() && overlay->cancelButton()->isVisible() && !tools.isEmpty();
+            return overlay->isVisible() && overlay->cancelButton()->isVisible();
         },
         kToolWait));
 
