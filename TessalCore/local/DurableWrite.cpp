@@ -5,8 +5,13 @@
 
 int writeAll(int fd, const QByteArray& data)
 {
-    const char* next = data.constData();
-    qsizetype left = data.size();
+    return writeAll(fd, data.constData(), data.size());
+}
+
+int writeAll(int fd, const char* data, qsizetype size)
+{
+    const char* next = data;
+    qsizetype left = size;
     while (left > 0) {
         const ssize_t written = ::write(fd, next, size_t(left));
         if (written < 0 && errno == EINTR)

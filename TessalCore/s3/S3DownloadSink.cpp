@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/HttpHeaders.h"
+#include "TessalCore/local/DurableWrite.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/s3/S3Error.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
@@ -65,15 +66,8 @@ void S3DownloadSink::write(const char* data, qsizetype size)
         if (m_token->isCancelled())
             throw TessalError::operationCancelled();
     }
-    for (qsizetype done = 0; done < size;) {
-        const ssize_t wrote = ::write(m_fd, data + done, size_t(size - done));
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            throw PlatformException(PlatformError::fromErrno(errno, m_partialPath));
-        }
-        done += wrote;
-    }
+    if (const int error = writeAll(m_fd, data, size))
+        throw PlatformException(PlatformError::fromErrno(error, m_partialPath));
     m_position += size;
     if (m_progress && m_objectSize > 0)
         m_progress(double(m_position) / double(m_objectSize));

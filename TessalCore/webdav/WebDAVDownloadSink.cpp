@@ -2,6 +2,7 @@
 
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/HttpHeaders.h"
+#include "TessalCore/local/DurableWrite.h"
 #include "TessalCore/platform/PlatformError.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
@@ -91,15 +92,8 @@ void WebDAVDownloadSink::write(const char* data, qsizetype size)
         if (m_token->isCancelled())
             throw TessalError::operationCancelled();
     }
-    for (qsizetype done = 0; done < size;) {
-        const ssize_t wrote = ::write(m_fd, data + done, size_t(size - done));
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            throw PlatformException(PlatformError::fromErrno(errno, m_partialPath));
-        }
-        done += wrote;
-    }
+    if (const int error = writeAll(m_fd, data, size))
+        throw PlatformException(PlatformError::fromErrno(error, m_partialPath));
     m_position += size;
     const qint64 whole = m_total.value_or(m_expected);
     if (m_progress && whole > 0)
