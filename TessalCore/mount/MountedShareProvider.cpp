@@ -1,5 +1,7 @@
 #include "TessalCore/mount/MountedShareProvider.h"
 
+#include "TessalCore/mount/DetailedFailure.h"
+
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalProvider.h"
@@ -64,11 +66,17 @@ QString translate(const QString& mountPoint, const QString& path)
     return local;
 }
 
+// The message's first line stays the line a window shows; what the tool
+// said follows it for the window's details.
 QString messageOf(const std::exception& error)
 {
-    if (const auto* tessal = dynamic_cast<const TessalError*>(&error))
-        return tessal->errorDescription();
-    return QString::fromUtf8(error.what());
+    const auto* tessal = dynamic_cast<const TessalError*>(&error);
+    const QString message = tessal ? tessal->errorDescription() : QString::fromUtf8(error.what());
+    const auto* detailed = dynamic_cast<const DetailedFailure*>(&error);
+    const QString details = detailed ? detailed->failureDetails().trimmed() : QString();
+    if (details.isEmpty() || details == message)
+        return message;
+    return message + QStringLiteral("\n\n") + details;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "TessalCore/mount/DetailedFailure.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <exception>
 
 // A failure of the mount manager; what() is the user's message.
-class MountError : public std::exception
+class MountError : public std::exception, public DetailedFailure
 {
 public:
     enum class Kind {
@@ -31,6 +33,7 @@ public:
     const QString& text() const { return m_text; }
     // All the failed tool said, for a look beyond the message; else empty.
     const QString& details() const { return m_details; }
+    QString failureDetails() const override { return m_details; }
     QString errorDescription() const;
     const char* what() const noexcept override { return m_what.constData(); }
 

@@ -3,6 +3,7 @@
 // the application mounts them: what a refused password says, and which
 // shares go when the application quits.
 
+#include "Quillmast/model/connect/FailureLines.h"
 #include "Quillmast/model/mounts/MountError.h"
 #include "Quillmast/model/mounts/MountManager.h"
 #include "TessalCore/core/TessalError.h"
@@ -82,8 +83,10 @@ TEST_F(RealGvfsShareTest, AWrongPasswordFailsWithOneCleanLineAndAllGioSaidInItsD
         provider.connect();
         ADD_FAILURE() << "connected with a wrong password";
     } catch (const TessalError& error) {
-        EXPECT_EQ(error.reason(),
-                  QStringLiteral("Mount failed: the server refused the user name or password"));
+        // The line first, then all gio said, for the alert's details.
+        const FailureLines lines = FailureLines::of(error.reason());
+        EXPECT_EQ(lines.line, QStringLiteral("Mount failed: the server refused the user name or password"));
+        EXPECT_NE(lines.details, lines.line);
     }
     MountManagerBridge::configure(installed);
 }

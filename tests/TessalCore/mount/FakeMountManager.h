@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessalCore/mount/DetailedFailure.h"
 #include "TessalCore/mount/MountManagerProtocol.h"
 
 #include <QMutex>
@@ -20,7 +21,11 @@ public:
     {
     }
 
-    void failWith(const QString& message) { m_failure = message; }
+    void failWith(const QString& message, const QString& details = {})
+    {
+        m_failure = message;
+        m_failureDetails = details;
+    }
     void failUnmountWith(const QString& message) { m_unmountFailure = message; }
     QStringList calls() const
     {
@@ -75,12 +80,28 @@ private:
     {
         note(call);
         if (!m_failure.isEmpty())
-            throw std::runtime_error(m_failure.toStdString());
+            throw Failure(m_failure, m_failureDetails);
         return m_mountPoint;
     }
 
     const QString m_mountPoint;
+    // A mount manager's failure, with what its tool said.
+    class Failure : public std::runtime_error, public DetailedFailure
+    {
+    public:
+        Failure(const QString& message, QString details)
+            : std::runtime_error(message.toStdString())
+            , m_details(std::move(details))
+        {
+        }
+        QString failureDetails() const override { return m_details; }
+
+    private:
+        QString m_details;
+    };
+
     QString m_failure;
+    QString m_failureDetails;
     QString m_unmountFailure;
     mutable QMutex m_mutex;
     QStringList m_calls;

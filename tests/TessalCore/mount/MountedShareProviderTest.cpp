@@ -268,6 +268,23 @@ TEST_F(MountedShareProviderTest, AMountFailureIsAConnectionFailureWithTheManager
     EXPECT_FALSE(provider.mountPoint());
 }
 
+// The one line first, then all that gio said, for the window's details.
+TEST_F(MountedShareProviderTest, AMountFailureKeepsWhatTheToolSaidAfterItsLine)
+{
+    const QString said
+        = QStringLiteral("(gio mount:12): GVFS-WARNING **: x\ngio: smb://nas/share/: Login failed");
+    m_manager->failWith(QStringLiteral("Mount failed: Login failed"), said);
+    SMBProvider provider(smbRecord());
+    const TessalError error = failureOf([&] { provider.connect(); });
+    EXPECT_EQ(error.errorDescription(),
+              QStringLiteral("Connection failed: Mount failed: Login failed\n\n") + said);
+
+    m_manager->failWith(QStringLiteral("Mount failed: Login failed"),
+                        QStringLiteral("Mount failed: Login failed"));
+    EXPECT_EQ(failureOf([&] { provider.connect(); }).errorDescription(),
+              QStringLiteral("Connection failed: Mount failed: Login failed"));
+}
+
 TEST_F(MountedShareProviderTest, AFailedUnmountStillDisconnects)
 {
     m_manager->failUnmountWith(QStringLiteral("Unmount failed: busy"));
