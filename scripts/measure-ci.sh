@@ -70,7 +70,7 @@ slowest_units() {
   echo "slowest units (seconds):"
   # .ninja_log: start and end in milliseconds, then the output.
   awk -F'\t' 'NR > 1 && $4 ~ /\.o$/ { printf "%8.1f %s\n", ($2 - $1) / 1000, $4 }' "$clone/build/.ninja_log" |
-    sort -rn | head -10
+    sort -rn | sed -n 1,10p
 }
 
 "$repo/scripts/install-deps.sh" > "$work/install-deps.log"
@@ -117,7 +117,7 @@ grep '^package_step_seconds' "$work/package.log" || true
 grep -E '^[0-9]+% tests passed|tests failed' "$work/suite.log" || true
 sed -n '/The following tests FAILED/,$p' "$work/suite.log"
 echo "slowest entries (seconds):"
-sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$work/suite.log" | sort -rn | head -10
+sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$work/suite.log" | sort -rn | sed -n 1,10p
 ctest --test-dir "$clone/build" -N | awk '
   /fuzz-corpus\./ { fuzz++ } / bench\./ { bench++ } /layers:/ { layers++ } /peers\.|sshd-(start|stop)/ { peers++ }
   END { printf "fuzz_corpus_entries %d\nbench_entries %d\nlayer_entries %d\npeer_entries %d\n", fuzz, bench, layers, peers }'
