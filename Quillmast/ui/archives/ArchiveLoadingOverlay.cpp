@@ -102,13 +102,17 @@ void ArchiveLoadingOverlay::hideLoading()
 void ArchiveLoadingOverlay::setCancelAction(std::function<void()> cancel)
 {
     m_cancel = std::move(cancel);
-    m_cancelButton->setVisible(bool(m_cancel));
     if (m_cancel) {
         m_previousFocus = QApplication::focusWidget();
+        m_cancelButton->show();
         m_cancelButton->setFocus();
-    } else if (m_previousFocus && m_cancelButton->hasFocus()) {
-        m_previousFocus->setFocus();
+        return;
     }
+    // Given back before the button hides: a hidden focus passes to the
+    // next widget in the chain, the sidebar.
+    if (m_previousFocus && m_cancelButton->hasFocus())
+        m_previousFocus->setFocus();
+    m_cancelButton->hide();
 }
 
 void ArchiveLoadingOverlay::cancel()

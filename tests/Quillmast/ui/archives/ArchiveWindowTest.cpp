@@ -92,6 +92,16 @@ TEST_F(ArchiveWindowTest, EscapeOnTheOpeningOverlayLeavesThePaneInItsFolder)
     EXPECT_EQ(pane().currentPath(), m_folder.path());
 }
 
+// The overlay's Cancel held the keyboard while the archive opened; the pane
+// has it back once the members show.
+TEST_F(ArchiveWindowTest, AnOpenedArchiveGivesTheKeyboardBackToItsPane)
+{
+    ASSERT_EQ(QApplication::focusWidget(), paneList());
+    QTest::keyClick(paneList(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().isInArchive(); }, kToolWait));
+    EXPECT_EQ(QApplication::focusWidget(), paneList());
+}
+
 TEST_F(ArchiveWindowTest, ExtractingIsAnActivityWhoseCancelChangesNothing)
 {
     QTest::keyClick(paneList(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
