@@ -334,12 +334,11 @@ TEST_P(EncryptedZipOpenTest, AWrongPasswordThenCancelLeavesThePaneInItsFolder)
     EXPECT_EQ(pane().currentPath(), m_home.path());
 }
 
-// AES joins once the listing reads the encryption bits: unzip's test, which
-// finds encryption now, knows no AES.
-INSTANTIATE_TEST_SUITE_P(Kinds, EncryptedZipOpenTest,
-                         ::testing::Values(EncryptedZipCase{
-                             "zipCrypto", "/usr/bin/zip", {"-q", "-r", "-P", "PW"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EncryptedZipOpenTest,
+    ::testing::Values(EncryptedZipCase{"zipCrypto", "/usr/bin/zip", {"-q", "-r", "-P", "PW"}},
+                      EncryptedZipCase{"aes", "/usr/bin/7z", {"a", "-bd", "-tzip", "-mem=AES256", "-pPW"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArchiveBrowsingTest, ADamagedArchiveNamedForPasswordsIsNoPasswordCase)
 {
