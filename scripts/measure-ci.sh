@@ -32,6 +32,9 @@ while (($#)); do
   shift
 done
 work="${QM_MEASURE_DIR:-$(mktemp -d /tmp/qm-measure-XXXXXX)}"
+# The test servers' accounts (sshd, FTP) read their keys and homes in the
+# clone: mktemp's 0700 would lock them out of it.
+chmod 0755 "$work"
 # Everything from here on, the children too, runs on the chosen cores.
 taskset -cp "$cpus" $$ > /dev/null
 clone="$work/quillmast"
