@@ -83,14 +83,16 @@ QString SambaPeer::mount(const QString& folder, const QString& user, const QStri
                        QString::fromUtf8(obscure.readAllStandardOutput().trimmed()));
     rclone.setProcessEnvironment(environment);
     rclone.setProcessChannelMode(QProcess::MergedChannels);
+    // Without rclone's write cache a closed file is on the server already:
+    // with it, a file renamed while its upload ran could still be found
+    // under its old name once the upload ended, one run in a dozen.
     rclone.start(QStringLiteral("rclone"),
                  {QStringLiteral("mount"), QStringLiteral(":smb:") + share(), folder,
                   QStringLiteral("--config"), m_folder.filePath(QStringLiteral("rclone.conf")),
                   QStringLiteral("--cache-dir"), m_folder.filePath(QStringLiteral("rclone-cache")),
                   QStringLiteral("--smb-host"), host(), QStringLiteral("--smb-port"), QString::number(m_port),
                   QStringLiteral("--smb-user"), user, QStringLiteral("--vfs-cache-mode"),
-                  QStringLiteral("writes"), QStringLiteral("--vfs-write-back"), QStringLiteral("0s"),
-                  QStringLiteral("--daemon")});
+                  QStringLiteral("off"), QStringLiteral("--daemon")});
     if (!rclone.waitForFinished(60000) || rclone.exitCode() != 0)
         return QStringLiteral("rclone mount failed: ") + QString::fromUtf8(rclone.readAll());
     return {};
