@@ -5,6 +5,7 @@
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalErrorMapper.h"
 
+#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -74,6 +75,20 @@ ByteStream::Source RegularFileReader::openSource(const QString& path)
             return piece;
         }
     };
+}
+
+std::optional<QByteArray> RegularFileReader::readSmall(const QString& path, qint64 largest)
+{
+    try {
+        struct stat status;
+        const FileDescriptor file = open(path, status);
+        QFile reader;
+        if (status.st_size > largest || !reader.open(file.get(), QIODevice::ReadOnly))
+            return std::nullopt;
+        return reader.read(largest);
+    } catch (const TessalError&) {
+        return std::nullopt;
+    }
 }
 
 QByteArray RegularFileReader::read(const QString& path)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 #include "TessalCore/core/ByteStream.h"
 #include "TessalCore/local/FileDescriptor.h"
 
@@ -23,6 +25,9 @@ public:
     // permissionDenied when it may not be read, notAFile for a folder, FIFO,
     // socket or device, unknown for any other failure.
     static QByteArray read(const QString& path);
+    // A small file of our own (a record or journal): nullopt when it is
+    // missing, unreadable, no regular file or larger than largest.
+    static std::optional<QByteArray> readSmall(const QString& path, qint64 largest);
     // The same file handed to sink in pieces of ByteStream::chunkBytes.
     static void readInPieces(const QString& path, const ByteStream::Sink& sink);
     // The same file, opened now, as a source that gives one piece per call

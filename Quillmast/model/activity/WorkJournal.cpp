@@ -11,7 +11,6 @@
 #include <QLoggingCategory>
 
 #include <climits>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,21 +19,6 @@ Q_LOGGING_CATEGORY(lcJournal, "quillmast.journal")
 
 // Far above what a journal of running work holds; a larger file is not ours.
 constexpr qint64 kLargestJournal = 4 * 1024 * 1024;
-
-// A missing, unreadable, special or oversized file reads as no journal.
-std::optional<QByteArray> readJournal(const QString& path)
-{
-    try {
-        struct stat info;
-        const FileDescriptor fd = RegularFileReader::open(path, info);
-        QFile file;
-        if (info.st_size > kLargestJournal || !file.open(fd.get(), QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.read(kLargestJournal);
-    } catch (const TessalError&) {
-        return std::nullopt;
-    }
-}
 
 QByteArray executableOf(qint64 pid)
 {
@@ -68,7 +52,8 @@ WorkJournal::~WorkJournal() = default;
 
 void WorkJournal::load()
 {
-    const std::optional<QByteArray> data = readJournal(m_filePath);
+    // A missing, unreadable, special or oversized file reads as no journal.
+    const std::optional<QByteArray> data = RegularFileReader::readSmall(m_filePath, kLargestJournal);
     if (!data)
         return;
     if (std::optional<QList<WorkRecord>> records = WorkRecord::decode(*data))

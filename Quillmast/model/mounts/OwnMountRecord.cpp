@@ -7,35 +7,19 @@
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/CoalescingFileWriter.h"
 
-#include <QFile>
 #include <QLoggingCategory>
-
-#include <sys/stat.h>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcMountRecord, "quillmast.mounts")
-
-std::optional<QByteArray> readRecord(const QString& path)
-{
-    try {
-        struct stat info;
-        const FileDescriptor fd = RegularFileReader::open(path, info);
-        QFile file;
-        if (info.st_size > OwnMountAddresses::largestFile || !file.open(fd.get(), QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.read(OwnMountAddresses::largestFile);
-    } catch (const TessalError&) {
-        return std::nullopt;
-    }
-}
 
 }  // namespace
 
 OwnMountRecord::OwnMountRecord(QString filePath)
     : m_filePath(std::move(filePath))
 {
-    const std::optional<QByteArray> data = readRecord(m_filePath);
+    const std::optional<QByteArray> data
+        = RegularFileReader::readSmall(m_filePath, OwnMountAddresses::largestFile);
     if (!data)
         return;
     if (std::optional<QStringList> addresses = OwnMountAddresses::decode(*data))
