@@ -44,12 +44,10 @@ void StagedFileWriter::append(const QByteArray& piece)
 
 void StagedFileWriter::commit(bool overwrite)
 {
-    if (const int error = writeAllDurably(m_file.get(), QByteArray()))
-        throw LocalErrorMapper::writeError(error, m_destination);
+    std::optional<PlatformError> failure = LocalRename::newFileWithoutReplacing(m_sibling, m_destination);
+    if (failure && failure->code == EEXIST && overwrite)
+        failure = replaceDestination();
     m_file.reset();
-    const std::optional<PlatformError> failure = overwrite
-        ? LocalRename::replacing(m_sibling, m_destination)
-        : LocalRename::newFileWithoutReplacing(m_sibling, m_destination);
     const int error = failure ? int(failure->code) : 0;
     if (error != 0) {
         if (error == EEXIST)
@@ -57,4 +55,15 @@ void StagedFileWriter::commit(bool overwrite)
         throw LocalErrorMapper::writeError(error, m_destination);
     }
     m_committed = true;
+}
+
+std::optional<PlatformError> StagedFileWriter::replaceDestination()
+{
+    // Only a file put in place of another is flushed first: after a crash
+    // the rename may outlive data still in the cache, and the file replaced
+    // would be lost with it. A new name loses nothing the user had, as its
+    // source is still there.
+    if (const int error = writeAllDurably(m_file.get(), QByteArray()))
+        return PlatformError::fromErrno(error, m_destination);
+    return LocalRename::replacing(m_sibling, m_destination);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "TessalCore/local/FileDescriptor.h"
+#include "TessalCore/platform/PlatformError.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // A file that arrives piece by piece (a download, a streamed read) and is
 // built under a hidden "replace" sibling of its destination, put in place by
@@ -27,12 +30,16 @@ public:
     // The open sibling, for a child process that writes the content into it
     // itself; bytesWritten() does not count what it wrote.
     int descriptor() const { return m_file.get(); }
-    // Flushes and renames into place. Without overwrite an item at the
-    // destination, also one that appeared meanwhile, is kept and the
-    // commit fails with alreadyExists.
+    // Renames into place. Without overwrite an item at the destination,
+    // also one that appeared meanwhile, is kept and the commit fails with
+    // alreadyExists; with it, the file is flushed to the disk before it
+    // replaces that item. A file under a new name is not flushed: a move
+    // flushes it before removing its source (flushToDisk).
     void commit(bool overwrite);
 
 private:
+    std::optional<PlatformError> replaceDestination();
+
     QString m_destination;
     QString m_sibling;
     FileDescriptor m_file;

@@ -57,7 +57,7 @@ void copyEveryMember(const QString& archive, const QString& folder)
             continue;
         StagedFileWriter file(folder + QLatin1Char('/') + item->name());
         provider.readStream(item->path(), [&file](const QByteArray& piece) { file.append(piece); });
-        file.commit(true);
+        file.commit(false);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/ProviderClassName.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/DurableWrite.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
@@ -26,6 +27,15 @@ std::optional<qint64> hintFor(qint64 size)
 bool confirms(const FileItem& copy, qint64 expectedSize)
 {
     return !copy.isDirectory() && copy.size() == expectedSize;
+}
+
+// A copy on this disk was left in the cache (a copy keeps its source, so it
+// need not wait for the disk); before its source goes, it is flushed, or
+// a crash could lose both. A server keeps what it confirmed.
+bool isOnDisk(const TessalProvider& destination, const QString& path)
+{
+    const std::optional<QString> local = TransferDecisions::localPathOf(destination, path);
+    return !local || flushToDisk(*local) == 0;
 }
 
 bool isRealFolder(const TransferTreeEntry& entry)
@@ -112,7 +122,7 @@ void CrossProviderMove::moveFile(const ItemTransferRequest& request) const
         confirmed = confirms(request.destProvider->stat(request.destPath), expectedSize);
     } catch (const TessalError&) {
     }
-    if (!confirmed)
+    if (!confirmed || !isOnDisk(*request.destProvider, request.destPath))
         throw TessalError::partiallyCompleted({request.item.path()}, fileNotConfirmed);
     source.rm(request.item.path(), false);
 }
@@ -186,8 +196,9 @@ QStringList CrossProviderMove::removeConfirmed(const ItemTransferRequest& reques
         if (isRealFolder(item))
             continue;
         const auto match = copied.constFind(entry.key());
-        const bool confirmed
-            = match != copied.cend() && (item.isSymlink || (!match->isDirectory && match->size == item.size));
+        const bool confirmed = match != copied.cend()
+            && (item.isSymlink || (!match->isDirectory && match->size == item.size))
+            && isOnDisk(*request.destProvider, match->path);
         if (!confirmed) {
             unconfirmed.append(item.path);
             continue;

@@ -10,7 +10,8 @@ class TransferSettings;
 // backend's own move, a local move when both ends have local paths, else a
 // copy and then the removal of every source item whose copy is confirmed at
 // the destination (a file of the expected size; an expected size of 0
-// confirms only an empty file). What cannot be confirmed stays, and the
+// confirms only an empty file; a copy on this disk flushed to it first,
+// since a copy leaves it in the cache). What cannot be confirmed stays, and the
 // move throws partiallyCompleted naming it. Before a folder is copied to a
 // volume that folds letter case (or to a server that normalises names),
 // names that would land on one another are refused and nothing moves.
