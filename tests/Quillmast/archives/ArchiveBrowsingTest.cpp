@@ -427,4 +427,57 @@ TEST_F(ArchiveBrowsingTest, AnEntryOfAnArchiveThatCannotBeOpenedSaysSoAndLeavesT
     EXPECT_FALSE(m_loading.visible);
 }
 
+struct LeftOutCase
+{
+    const char* name;
+    // Names of the members besides "inner.txt", which every case holds.
+    std::vector<QByteArray> others;
+    QStringList listed;
+    // The alert's text after the archive is shown; none when every member is.
+    const char* told;
+};
+
+class LeftOutMembersTest : public ArchiveBrowsingTest, public ::testing::WithParamInterface<LeftOutCase>
+{
+};
+
+// A name that is nothing once its trailing "/" is gone names no member.
+TEST_P(LeftOutMembersTest, ThePaneSaysHowManyMembersItCannotShow)
+{
+    QList<test::ArchiveMember> members{{"inner.txt", "inner"}};
+    for (const QByteArray& name : GetParam().others)
+        members.append({name, "unnamed"});
+    test::writeArchive(home("gaps.zip"), "zip", members);
+    relist();
+    if (GetParam().told)
+        m_prompter.expect("Some Members Are Not Shown", AlertAnswer::button(0));
+
+    open("gaps.zip");
+
+    EXPECT_EQ(pane().provider()->scheme(), "zip");
+    EXPECT_EQ(names(), GetParam().listed);
+    if (!GetParam().told) {
+        EXPECT_TRUE(m_prompter.asked().isEmpty());
+        return;
+    }
+    ASSERT_EQ(m_prompter.asked().size(), 1);
+    const Alert& alert = m_prompter.asked().first();
+    EXPECT_EQ(alert.style, AlertStyle::informational);
+    EXPECT_EQ(alert.informativeText, QString::fromUtf8(GetParam().told));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zip, LeftOutMembersTest,
+    ::testing::Values(
+        LeftOutCase{"NoneLeftOut", {"docs/a.txt"}, {"docs", "inner.txt"}, nullptr},
+        LeftOutCase{"OneNameless",
+                    {""},
+                    {"inner.txt"},
+                    "1 member of \u201Cgaps.zip\u201D left out: their names cannot be read exactly."},
+        LeftOutCase{"NamelessAndRoot",
+                    {"", "/", "b.txt"},
+                    {"b.txt", "inner.txt"},
+                    "2 members of \u201Cgaps.zip\u201D left out: their names cannot be read exactly."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
