@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstring>
 #include <optional>
 
 namespace test {
@@ -41,8 +40,9 @@ inline std::optional<bool> awaitsWriteBack(const QString& path)
     return false;
 }
 
-// A file system whose fresh writes wait in the cache, as the flush tests
-// need; freshly written is probe, a file of a few KiB in the folder tried.
+// Whether fresh writes wait in the cache on the file system of probe's
+// folder, as the flush tests need: probe, a new file of a few KiB, tells
+// and is removed again.
 inline bool delaysAllocation(const QString& probe)
 {
     const int fd
