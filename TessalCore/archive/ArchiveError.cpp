@@ -2,12 +2,33 @@
 
 #include <ostream>
 
+namespace {
+
+QString description(ArchiveError::Kind kind, const QString& reason, const QString& tool,
+                    const QString& installHint)
+{
+    using Kind = ArchiveError::Kind;
+    switch (kind) {
+    case Kind::creationFailed: return QStringLiteral("Failed to create archive: ") + reason;
+    case Kind::extractionFailed: return QStringLiteral("Failed to extract archive: ") + reason;
+    case Kind::toolNotAvailable: return tool + QStringLiteral(" is not available. ") + installHint;
+    case Kind::noFilesSelected: return QStringLiteral("No files selected for archiving");
+    case Kind::archiveNotFound: return QStringLiteral("Archive file not found");
+    case Kind::passwordRequired: return QStringLiteral("This archive is encrypted and requires a password");
+    case Kind::incorrectPassword: return QStringLiteral("Incorrect password for encrypted archive");
+    }
+    return {};
+}
+
+}  // namespace
+
 ArchiveError::ArchiveError(Kind kind, QString reason, QString tool, QString installHint)
-    : m_kind(kind)
+    : TessalError(TessalError::Kind::unknown,
+                  {domain, qint64(kind), description(kind, reason, tool, installHint), {}}, {})
+    , m_kind(kind)
     , m_reason(std::move(reason))
     , m_tool(std::move(tool))
     , m_installHint(std::move(installHint))
-    , m_what(errorDescription().toUtf8())
 {
 }
 
@@ -62,20 +83,6 @@ ArchiveError ArchiveError::sevenZipNotAvailable()
 ArchiveError ArchiveError::unarNotAvailable()
 {
     return toolNotAvailable(QStringLiteral("unar"), QStringLiteral("Install it with: sudo apt install unar"));
-}
-
-QString ArchiveError::errorDescription() const
-{
-    switch (m_kind) {
-    case Kind::creationFailed: return QStringLiteral("Failed to create archive: ") + m_reason;
-    case Kind::extractionFailed: return QStringLiteral("Failed to extract archive: ") + m_reason;
-    case Kind::toolNotAvailable: return m_tool + QStringLiteral(" is not available. ") + m_installHint;
-    case Kind::noFilesSelected: return QStringLiteral("No files selected for archiving");
-    case Kind::archiveNotFound: return QStringLiteral("Archive file not found");
-    case Kind::passwordRequired: return QStringLiteral("This archive is encrypted and requires a password");
-    case Kind::incorrectPassword: return QStringLiteral("Incorrect password for encrypted archive");
-    }
-    return {};
 }
 
 bool ArchiveError::operator==(const ArchiveError& other) const

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "TessalCore/core/TessalError.h"
+
 #include <QString>
 
-#include <exception>
 #include <iosfwd>
 #include <optional>
 
 // What an archive tool run failed with. Failures of the file system met
 // outside the tool (making the destination folder, say) are not wrapped in
-// it: they reach the caller as they are.
-class ArchiveError : public std::exception
+// it: they reach the caller as they are. It counts as TessalError::unknown,
+// in its own words.
+class ArchiveError : public TessalError
 {
 public:
+    // The domain of the cause the error carries as a TessalError.
+    static inline const QString domain = QStringLiteral("Archive");
+
     enum class Kind {
         creationFailed,
         extractionFailed,
@@ -45,10 +50,6 @@ public:
     const QString& tool() const { return m_tool; }
     const QString& installHint() const { return m_installHint; }
 
-    // The user message.
-    QString errorDescription() const;
-    const char* what() const noexcept override { return m_what.constData(); }
-
     bool operator==(const ArchiveError& other) const;
 
 private:
@@ -59,7 +60,6 @@ private:
     QString m_tool;
     QString m_installHint;
     std::optional<int> m_exitStatus;
-    QByteArray m_what;
 };
 
 void PrintTo(const ArchiveError& error, std::ostream* os);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "TessalCore/archive/ZIPEntry.h"
+#include "TessalCore/core/TessalError.h"
 
 #include <QByteArray>
 
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 // Reads a ZIP archive's member list from its central directory, the one
@@ -15,11 +15,15 @@
 class ZipCentralDirectory
 {
 public:
-    // What a broken or truncated archive fails with; what() says why.
-    class Damaged : public std::runtime_error
+    // What a broken or truncated archive fails with; what() says why. It
+    // counts as TessalError::unknown in those words.
+    class Damaged : public TessalError
     {
     public:
-        using std::runtime_error::runtime_error;
+        explicit Damaged(const char* why)
+            : TessalError(Kind::unknown, {QStringLiteral("ZIP"), 0, QString::fromUtf8(why), {}}, {})
+        {
+        }
     };
 
     // The bytes of the file at offset, at most length of them: fewer only at

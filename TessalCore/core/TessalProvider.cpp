@@ -1,5 +1,15 @@
 #include "TessalCore/core/TessalProvider.h"
 
+#include "TessalCore/core/CaughtError.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcProvider, "qm.provider", QtInfoMsg)
+
+}  // namespace
+
 TessalProvider::~TessalProvider() = default;
 
 QString TessalProvider::scheme() const
@@ -33,6 +43,7 @@ bool TessalProvider::exists(const QString& path)
         stat(path);
         return true;
     } catch (...) {
+        qCDebug(lcProvider) << "taken as absent:" << path << CaughtError::describe(std::current_exception());
         return false;
     }
 }

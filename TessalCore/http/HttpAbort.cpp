@@ -1,16 +1,17 @@
 #include "TessalCore/http/HttpAbort.h"
 
+#include "TessalCore/platform/PlatformException.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <sys/eventfd.h>
-#include <system_error>
 #include <unistd.h>
 
 HttpAbort::HttpAbort()
     : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     if (m_fd < 0)
-        throw std::system_error(errno, std::generic_category(), "eventfd");
+        throw PlatformException(PlatformError::fromErrno(errno));
 }
 
 HttpAbort::~HttpAbort()

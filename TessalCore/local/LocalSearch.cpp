@@ -1,8 +1,11 @@
 #include "TessalCore/local/LocalSearch.h"
 
+#include "TessalCore/core/CaughtError.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/runtime/IoPool.h"
+
+#include <QLoggingCategory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLocal, "qm.local", QtInfoMsg)
 
 struct Entry
 {
@@ -124,6 +129,8 @@ void LocalSearch::run(const AsyncStream<FileItem>::Continuation& continuation) c
                     return;
                 ++count;
             } catch (...) {
+                qCDebug(lcLocal) << "not a result:" << path
+                                 << CaughtError::describe(std::current_exception());
                 // The entry went away or cannot be read: it is not a result.
             }
         }

@@ -1,9 +1,11 @@
 #include "TessalCore/local/TreeRemover.h"
 
+#include "TessalCore/core/CaughtError.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 
 #include <cerrno>
 #include <dirent.h>
@@ -12,6 +14,8 @@
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLocal, "qm.local", QtInfoMsg)
 
 [[noreturn]] void fail(int errorNumber, const QByteArray& path)
 {
@@ -75,5 +79,6 @@ void TreeRemover::removeQuietly(const QString& path) noexcept
     try {
         remove(path);
     } catch (...) {
+        qCDebug(lcLocal) << "left in place:" << path << CaughtError::describe(std::current_exception());
     }
 }

@@ -3,9 +3,9 @@
 #include <ostream>
 
 OAuthError::OAuthError(Case kind, QString description)
-    : m_case(kind)
-    , m_description(std::move(description))
-    , m_what(m_description.toUtf8())
+    : TessalError(kind == Case::cancelled ? Kind::operationCancelled : Kind::unknown,
+                  {domain, qint64(kind), std::move(description), {}}, {})
+    , m_case(kind)
 {
 }
 

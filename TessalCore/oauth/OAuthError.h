@@ -1,17 +1,21 @@
 #pragma once
 
-#include <QByteArray>
+#include "TessalCore/core/TessalError.h"
+
 #include <QString>
 
-#include <exception>
 #include <iosfwd>
 #include <optional>
 
 // A failure of the OAuth flow or its callback listener, with one user text
-// per case.
-class OAuthError : public std::exception
+// per case. It counts as TessalError::unknown in its own words, the caller's
+// cancel as operationCancelled.
+class OAuthError : public TessalError
 {
 public:
+    // The domain of the cause the error carries as a TessalError.
+    static inline const QString domain = QStringLiteral("OAuth");
+
     enum class Case {
         authorizationFailed,
         tokenExchangeFailed,
@@ -34,22 +38,18 @@ public:
     static OAuthError invalidState();
 
     Case kind() const { return m_case; }
-    QString errorDescription() const { return m_description; }
     // The caller's own cancel, not a failure to show.
     bool isCancel() const { return m_case == Case::cancelled; }
-    const char* what() const noexcept override { return m_what.constData(); }
 
     bool operator==(const OAuthError& other) const
     {
-        return m_case == other.m_case && m_description == other.m_description;
+        return m_case == other.m_case && errorDescription() == other.errorDescription();
     }
 
 private:
     OAuthError(Case kind, QString description);
 
     Case m_case;
-    QString m_description;
-    QByteArray m_what;
 };
 
 void PrintTo(const OAuthError& error, std::ostream* os);

@@ -1,11 +1,11 @@
 #include "TessalCore/oauth/OAuthPKCE.h"
 
+#include "TessalCore/oauth/OAuthError.h"
+
 #include <QByteArray>
 
 #include <openssl/rand.h>
 #include <openssl/sha.h>
-
-#include <stdexcept>
 
 namespace {
 
@@ -21,7 +21,7 @@ QString OAuthPKCE::generateCodeVerifier()
 {
     QByteArray bytes(32, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(bytes.size())) != 1)
-        throw std::runtime_error("the system's random generator failed");
+        throw OAuthError::authorizationFailed(QStringLiteral("the system's random generator failed"));
     return base64url(bytes);
 }
 

@@ -1,11 +1,20 @@
 #include "TessalCore/s3/S3MultipartCopy.h"
 
+#include "TessalCore/core/CaughtError.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/s3/S3Client.h"
 #include "TessalCore/transfer/TransferScope.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <exception>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcS3, "qm.s3", QtInfoMsg)
+
+}  // namespace
 
 S3MultipartCopy::S3MultipartCopy(const S3Client& client, QString bucket, qint64 partSize)
     : m_client(client)
@@ -38,6 +47,8 @@ void S3MultipartCopy::run(const QString& sourceKey, const QString& destinationKe
             const TransferScope unbound(nullptr, nullptr);
             m_client.abortMultipartUpload(m_bucket, destinationKey, *uploadId);
         } catch (...) {
+            qCWarning(lcS3) << "could not abort the copy to" << destinationKey
+                            << CaughtError::describe(std::current_exception());
             // The failure that stopped the copy is the one worth reporting.
         }
         std::rethrow_exception(error);

@@ -1,5 +1,6 @@
 #include "TessalCore/s3/S3MultipartUpload.h"
 
+#include "TessalCore/core/CaughtError.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/HttpFileRangeBody.h"
@@ -11,6 +12,8 @@
 #include "TessalCore/transfer/TransferScope.h"
 #include "TessalCore/transfer/TransferThrottle.h"
 
+#include <QLoggingCategory>
+
 #include <sys/stat.h>
 
 #include <charconv>
@@ -20,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcS3, "qm.s3", QtInfoMsg)
 
 constexpr qint64 kMiB = 1024 * 1024;
 
@@ -147,6 +152,8 @@ void S3MultipartUpload::runResumable(const QString& localPath, qint64 size, cons
             try {
                 m_target.client->abortMultipartUpload(m_target.bucket, m_target.key, saved->uploadId);
             } catch (...) {
+                qCWarning(lcS3) << "could not abort the upload of" << m_target.key
+                                << CaughtError::describe(std::current_exception());
                 // Gone or refused: either way nothing more can be done for it.
             }
             m_records.setSavedUpload(m_target.resumeKey, std::nullopt);
@@ -182,6 +189,8 @@ void S3MultipartUpload::runManaged(const QString& localPath, qint64 size, const 
             TransferScope unbound(nullptr, nullptr);
             m_target.client->abortMultipartUpload(m_target.bucket, m_target.key, uploadId);
         } catch (...) {
+            qCWarning(lcS3) << "could not abort the upload of" << m_target.key
+                            << CaughtError::describe(std::current_exception());
             // The failure that stopped the upload is the one worth reporting.
         }
         rethrow(error, token);

@@ -79,16 +79,16 @@ bool isMissing(const S3Error& error)
 }
 
 // What a listing or search ends with when a request fails.
-std::exception_ptr listingFailure()
+std::exception_ptr listingFailure(const std::exception_ptr& failure)
 {
     try {
-        throw;
+        std::rethrow_exception(failure);
     } catch (const S3Error& error) {
         return std::make_exception_ptr(TessalError::unknown(error.toPlatformError()));
     } catch (const NetworkError& error) {
         return std::make_exception_ptr(TessalError::networkError(error.toPlatformError()));
     } catch (...) {
-        return std::current_exception();
+        return failure;
     }
 }
 
@@ -345,7 +345,7 @@ AsyncStream<FileItem> S3Provider::ls(const QString& path, bool includeHidden)
                 request.continuationToken = page.nextContinuationToken;
             } while (request.continuationToken && !out.isCancelled());
         } catch (...) {
-            out.finish(listingFailure());
+            out.finish(listingFailure(std::current_exception()));
         }
     });
 }
@@ -699,7 +699,7 @@ AsyncStream<FileItem> S3Provider::search(const QString& query, const QString& in
                 request.continuationToken = page.nextContinuationToken;
             } while (request.continuationToken && !out.isCancelled());
         } catch (...) {
-            out.finish(listingFailure());
+            out.finish(listingFailure(std::current_exception()));
         }
     });
 }

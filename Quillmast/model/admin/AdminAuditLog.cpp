@@ -1,5 +1,6 @@
 #include "Quillmast/model/admin/AdminAuditLog.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/platform/Keychain.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/AppPaths.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QPromise>
 #include <QStringDecoder>
 #include <QUuid>
@@ -25,6 +27,8 @@
 #include <memory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAdmin, "qm.admin", QtInfoMsg)
 
 const QString separator = QStringLiteral(" | ");
 
@@ -169,6 +173,8 @@ QByteArray AdminAuditLog::signingKey()
     try {
         stored = m_keychain.password(keyService, keyAccount);
     } catch (...) {
+        qCWarning(lcAdmin) << "the audit log key could not be read:"
+                           << UserFacingError::ofCurrent().description;
         // A locked or absent keyring: this line gets a key of its own, and
         // the stored one, which signed the earlier lines, stays untouched.
         return freshKey();
@@ -179,6 +185,8 @@ QByteArray AdminAuditLog::signingKey()
     try {
         m_keychain.setPassword(keyService, keyAccount, QStringLiteral("Quillmast audit log key"), key);
     } catch (...) {
+        qCWarning(lcAdmin) << "the audit log key could not be stored:"
+                           << UserFacingError::ofCurrent().description;
     }
     return key;
 }

@@ -6,6 +6,7 @@
 #include "Quillmast/model/admin/HelperChannel.h"
 #include "Quillmast/model/admin/HelperConstants.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -16,12 +17,14 @@
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
-
+#include <QLoggingCategory>
 
 #include <climits>
 #include <cstdlib>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAdmin, "qm.admin", QtInfoMsg)
 
 const QString getVersionSelector = QStringLiteral("getVersionWithReply:");
 const QString removeSelector = QStringLiteral("removeItemWithPath:recursive:reply:");
@@ -203,6 +206,8 @@ QCoro::Task<> AdminModeManager::checkHelperInstallation()
         auto asking = getHelperVersionIfInstalled();
         version = co_await asking;
     } catch (...) {
+        qCDebug(lcAdmin) << "the helper's version could not be read:"
+                         << UserFacingError::ofCurrent().description;
     }
     if (!self)
         co_return;

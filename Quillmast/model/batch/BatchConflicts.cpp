@@ -3,12 +3,17 @@
 #include "Quillmast/model/alerts/ConflictResolutionDialog.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/conflict/ConflictResolution.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalPath.h"
 
+#include <QLoggingCategory>
+
 namespace {
+
+Q_LOGGING_CATEGORY(lcBatch, "qm.batch", QtInfoMsg)
 
 using Action = TransferConflictState::Action;
 
@@ -17,6 +22,7 @@ std::optional<FileItem> reread(TessalProvider& provider, const QString& path)
     try {
         return provider.stat(path);
     } catch (...) {
+        qCDebug(lcBatch) << "taken as absent:" << path << UserFacingError::ofCurrent().description;
         return std::nullopt;
     }
 }

@@ -1,15 +1,19 @@
 #include "Quillmast/model/batch/PartialMove.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
 #include "TessalCore/core/Existence.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalProvider.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 
 #include <algorithm>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcBatch, "qm.batch", QtInfoMsg)
 
 bool isRealFolder(const FileItem& item)
 {
@@ -80,6 +84,8 @@ PartialMove PartialMove::survey(TessalProvider& source, const QString& sourcePat
             return {};
         return surveyFolders(source, sourcePath, destination, destPath);
     } catch (...) {
+        qCDebug(lcBatch) << "no partial move found:" << sourcePath
+                         << UserFacingError::ofCurrent().description;
         return {};
     }
 }

@@ -7,6 +7,7 @@
 #include "Quillmast/model/batch/SourceOverlap.h"
 #include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/clipboard/PasteAndDrop.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPresenter.h"
 #include "Quillmast/model/feedback/ProgressPublisher.h"
@@ -25,8 +26,11 @@
 #include "TessalCore/runtime/Clock.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcBatch, "qm.batch", QtInfoMsg)
 
 std::optional<dev_t> deviceOf(const QString& path)
 {
@@ -402,6 +406,8 @@ QCoro::Task<> TransferBatch::settleInterruptedItem(Item& item, LoopEnd end)
                 if (target->exists(path))
                     target->rm(path, true);
             } catch (...) {
+                qCDebug(lcBatch) << "left after the cancel:" << path
+                                 << UserFacingError::ofCurrent().description;
                 // What cannot be removed stays; the batch has ended anyway.
             }
         });

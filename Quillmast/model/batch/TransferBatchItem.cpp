@@ -11,6 +11,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/PartialMove.h"
 #include "Quillmast/model/batch/SourceOverlap.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPublisher.h"
 #include "Quillmast/model/transfer/CancellationBox.h"
@@ -28,7 +29,11 @@
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 
+#include <QLoggingCategory>
+
 namespace {
+
+Q_LOGGING_CATEGORY(lcBatch, "qm.batch", QtInfoMsg)
 
 using namespace std::chrono_literals;
 using Outcome = TransferConflictState::Outcome;
@@ -159,6 +164,8 @@ QCoro::Task<TransferBatch::Naming> TransferBatch::settleName(Item& item, QString
             try {
                 return std::pair(target->stat(path), true);
             } catch (...) {
+                qCDebug(lcBatch) << "destination unreadable:" << path
+                                 << UserFacingError::ofCurrent().description;
                 return std::pair(BatchConflicts::unreadableDestination(path, incoming), false);
             }
         });
@@ -244,6 +251,7 @@ QCoro::Task<> TransferBatch::setAsideReplaced(Item& item)
         try {
             return ReplacedItemTrash::setAside(path);
         } catch (...) {
+            qCDebug(lcBatch) << "not set aside:" << path << UserFacingError::ofCurrent().description;
             return std::nullopt;
         }
     });
@@ -528,6 +536,8 @@ QCoro::Task<> TransferBatch::prepareRetry(Item& item)
                       if (existing.isDirectory() && !existing.isSymlink())
                           return Preparation::merge;
                   } catch (...) {
+                      qCDebug(lcBatch) << "destination unreadable:" << destPath
+                                       << UserFacingError::ofCurrent().description;
                   }
                   // Anything else there meets the next attempt, which refuses it.
                   return Preparation::none;
@@ -537,6 +547,8 @@ QCoro::Task<> TransferBatch::prepareRetry(Item& item)
               try {
                   target->rm(destPath, false);
               } catch (...) {
+                  qCDebug(lcBatch) << "not removed before the retry:" << destPath
+                                   << UserFacingError::ofCurrent().description;
                   // The next attempt meets it and fails on its own terms.
               }
               return Preparation::none;
@@ -585,6 +597,8 @@ QCoro::Task<TransferBatch::Next> TransferBatch::privilegedTransfer(Item& item)
                 auto removing = admin.removeItem(item.destPath);
                 co_await removing;
             } catch (...) {
+                qCDebug(lcBatch) << "not removed before the privileged transfer:" << item.destPath
+                                 << UserFacingError::ofCurrent().description;
                 // The privileged transfer meets it and says so.
             }
         }

@@ -7,6 +7,7 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/BatchGuards.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPresenter.h"
 #include "Quillmast/model/pane/PaneManager.h"
@@ -25,10 +26,14 @@
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
 
+#include <QLoggingCategory>
+
 #include <chrono>
 #include <cstdlib>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcClipboard, "qm.clipboard", QtInfoMsg)
 
 using Outcome = TransferConflictState::Outcome;
 
@@ -140,6 +145,7 @@ QCoro::Task<> PasteAndDrop::transferItems(std::shared_ptr<TessalProvider> source
             try {
                 items.append(local ? FileItem::from(path) : source->stat(path));
             } catch (...) {
+                qCDebug(lcClipboard) << "left out:" << path << UserFacingError::ofCurrent().description;
             }
         }
         return items;

@@ -7,6 +7,7 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/conflict/ConflictResolution.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "Quillmast/model/undo/UndoableOperation.h"
 #include "TessalCore/core/TessalProvider.h"
@@ -14,7 +15,11 @@
 #include "TessalCore/trash/Trash.h"
 #include "TessalCore/trash/TrashPutBack.h"
 
+#include <QLoggingCategory>
+
 namespace {
+
+Q_LOGGING_CATEGORY(lcClipboard, "qm.clipboard", QtInfoMsg)
 
 using Action = TransferConflictState::Action;
 using Outcome = TransferConflictState::Outcome;
@@ -71,6 +76,8 @@ PastedItemConflict::resolve(Request request, TransferConflictState& state, QList
               try {
                   return provider->stat(path);
               } catch (...) {
+                  qCDebug(lcClipboard)
+                      << "taken as absent:" << path << UserFacingError::ofCurrent().description;
                   return std::nullopt;
               }
           });
@@ -91,6 +98,8 @@ PastedItemConflict::resolve(Request request, TransferConflictState& state, QList
                 try {
                     return provider->stat(path);
                 } catch (...) {
+                    qCDebug(lcClipboard)
+                        << "taken as absent:" << path << UserFacingError::ofCurrent().description;
                     return std::nullopt;
                 }
             });

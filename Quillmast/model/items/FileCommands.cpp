@@ -33,9 +33,13 @@
 #include "TessalCore/trash/Trash.h"
 #include "TessalCore/trash/TrashPutBack.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcItems, "qm.items", QtInfoMsg)
 
 bool isLocal(const ProviderRef& provider)
 {
@@ -217,6 +221,7 @@ QCoro::Task<> FileCommands::createFile()
     try {
         result = co_await creating;
     } catch (...) {
+        qCDebug(lcItems) << "new file not made:" << UserFacingError::ofCurrent().description;
         result = Result::failed;
     }
     if (!self)

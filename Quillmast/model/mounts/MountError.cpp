@@ -50,3 +50,10 @@ QString MountError::errorDescription() const
     }
     return QStringLiteral("Failed to create mount point");
 }
+
+QString MountError::subject() const
+{
+    if (m_kind == Kind::alreadyMounted || m_kind == Kind::notMounted)
+        return m_text;
+    return {};
+}

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "Quillmast/model/errors/QuillmastError.h"
 #include "TessalCore/mount/DetailedFailure.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <exception>
-
 // A failure of the mount manager; what() is the user's message.
-class MountError : public std::exception, public DetailedFailure
+class MountError : public QuillmastError, public DetailedFailure
 {
 public:
     enum class Kind {
@@ -34,7 +33,9 @@ public:
     // All the failed tool said, for a look beyond the message; else empty.
     const QString& details() const { return m_details; }
     QString failureDetails() const override { return m_details; }
-    QString errorDescription() const;
+    QString errorDescription() const override;
+    // The mount point of alreadyMounted and notMounted, else empty.
+    QString subject() const override;
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:

@@ -1,6 +1,7 @@
 #include "Quillmast/model/pane/PaneReconnector.h"
 
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/pane/PaneLoadState.h"
 #include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneRefresher.h"
@@ -9,11 +10,14 @@
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <array>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPane, "qm.pane", QtInfoMsg)
 
 using Kind = TessalError::Kind;
 
@@ -117,6 +121,7 @@ QCoro::Task<> PaneReconnector::autoReconnectIfDropped(std::shared_ptr<RefreshTas
             connected = false;
             refused = isRefusedLogin(error);
         } catch (...) {
+            qCDebug(lcPane) << "reconnect failed:" << UserFacingError::ofCurrent().description;
             connected = false;
         }
         if (!pane)

@@ -1,6 +1,9 @@
 #include "Quillmast/model/preview/ImageMetadataReader.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "TessalCore/core/PathCodec.h"
+
+#include <QLoggingCategory>
 
 #include <exiv2/exiv2.hpp>
 
@@ -8,6 +11,8 @@
 #include <mutex>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPreview, "qm.preview", QtInfoMsg)
 
 void prepare()
 {
@@ -151,6 +156,7 @@ template <typename Open> ImageMetadata readWith(Open open)
         image->readMetadata();
         return fromExif(image->exifData());
     } catch (...) {
+        qCDebug(lcPreview) << "no metadata:" << UserFacingError::ofCurrent().description;
         return {};
     }
 }

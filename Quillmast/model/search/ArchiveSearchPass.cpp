@@ -1,5 +1,6 @@
 #include "Quillmast/model/search/ArchiveSearchPass.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/search/ArchiveSearchProvider.h"
 #include "Quillmast/model/search/ArchiveTextMatch.h"
@@ -7,9 +8,12 @@
 #include "TessalCore/core/StrictUtf8.h"
 #include "TessalCore/local/LocalPath.h"
 
+#include <QLoggingCategory>
 #include <QSet>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr double kNameMatch = 0.8;
 constexpr double kContentMatch = 0.9;
@@ -123,6 +127,7 @@ std::optional<QString> ArchiveSearchPass::textOf(const FileItem& entry) const
         bytes
             = RemotePreviewPlan::boundedRead(m_provider, entry.path(), ArchiveSearchProvider::kContentLimit);
     } catch (...) {
+        qCDebug(lcSearch) << "passed over:" << entry.path() << UserFacingError::ofCurrent().description;
         // An entry that cannot be extracted, an encrypted one say, is passed over.
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "Quillmast/model/search/ArchiveSearchProvider.h"
 
 #include "Quillmast/model/archives/ArchiveBrowseRule.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/ArchiveSearchPass.h"
 #include "TessalCore/archive/ArchiveProvider.h"
 #include "TessalCore/archive/RARProvider.h"
@@ -12,10 +13,13 @@
 #include "TessalCore/runtime/IoPool.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <fcntl.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 QString extensionOf(const QString& path)
 {
@@ -28,6 +32,7 @@ void collectArchives(int folderFd, const QString& folderPath, bool recursive, QS
     try {
         names = DirectoryReader::names(folderFd, folderPath, true);
     } catch (...) {
+        qCDebug(lcSearch) << "passed over:" << folderPath << UserFacingError::ofCurrent().description;
         // A folder that cannot be read holds no archive we can reach.
         return;
     }

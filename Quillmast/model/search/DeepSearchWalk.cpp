@@ -1,5 +1,6 @@
 #include "Quillmast/model/search/DeepSearchWalk.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/ContentSearch.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/DirectoryReader.h"
@@ -8,6 +9,7 @@
 #include "TessalCore/runtime/IoPool.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QThread>
 #include <QThreadPool>
 
@@ -16,6 +18,8 @@
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr std::size_t kResultsPerFile = 5;
 constexpr double kFolderNamedLikeQuery = 2.0;
@@ -37,6 +41,7 @@ std::optional<FileItem> itemAt(const QString& path)
     try {
         return FileItem::from(path);
     } catch (...) {
+        qCDebug(lcSearch) << "passed over:" << path << UserFacingError::ofCurrent().description;
         // An entry gone or unreadable since it was listed is passed over.
         return std::nullopt;
     }
@@ -79,6 +84,7 @@ bool DeepSearchWalk::walkFolder(int folderFd, const QString& folderPath)
     try {
         names = DirectoryReader::names(folderFd, folderPath, m_options.includeHidden);
     } catch (...) {
+        qCDebug(lcSearch) << "passed over:" << folderPath << UserFacingError::ofCurrent().description;
         // A folder that cannot be read is passed over.
         return !shouldStop();
     }

@@ -1,5 +1,6 @@
 #include "Quillmast/model/search/FastSearchRun.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/RipgrepHit.h"
 #include "Quillmast/model/search/SearchQueryMatcher.h"
 #include "Quillmast/model/search/SearchToolError.h"
@@ -8,7 +9,11 @@
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 
+#include <QLoggingCategory>
+
 namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr double kNameScore = 1.0;
 constexpr double kContentScore = 1.5;
@@ -20,6 +25,7 @@ std::optional<FileItem> itemAt(const QString& path)
     try {
         return FileItem::from(path);
     } catch (...) {
+        qCDebug(lcSearch) << "passed over:" << path << UserFacingError::ofCurrent().description;
         // A path gone or unreadable since the tool printed it is passed over.
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "Quillmast/model/search/OfficeDocumentText.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "TessalCore/archive/InfoZip.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/platform/AppPaths.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -15,6 +17,8 @@
 #include <cctype>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr qsizetype kListingLimit = 4 * 1024 * 1024;
 constexpr qsizetype kMemberLimit = 100 * 1024 * 1024;
@@ -36,6 +40,7 @@ std::optional<QByteArray> runUnzip(QStringList arguments, qsizetype limit)
             return std::nullopt;
         return std::move(result.standardOutput);
     } catch (...) {
+        qCDebug(lcSearch) << "unzip gave no text:" << arguments << UserFacingError::ofCurrent().description;
         // Full Search reports no per-file failure: the document gives no text.
         return std::nullopt;
     }

@@ -1,11 +1,19 @@
 #include "Quillmast/model/search/RemoteSearchProvider.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/OfficeDocumentText.h"
 #include "Quillmast/model/search/RemoteSearchWalk.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/runtime/IoPool.h"
 
+#include <QLoggingCategory>
 #include <QSet>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
+
+}  // namespace
 
 AsyncStream<SearchResult> RemoteSearchProvider::search(std::shared_ptr<TessalProvider> provider,
                                                        const QString& query, const QString& folder,
@@ -20,6 +28,8 @@ AsyncStream<SearchResult> RemoteSearchProvider::search(std::shared_ptr<TessalPro
         try {
             RemoteSearchWalk(*provider, query, options, continuation).run(folder);
         } catch (...) {
+            qCDebug(lcSearch) << "search ended early in" << folder
+                              << UserFacingError::ofCurrent().description;
             // The remote source reports no failure: what it found stands.
         }
         continuation.finish();

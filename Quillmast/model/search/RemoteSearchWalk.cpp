@@ -1,5 +1,6 @@
 #include "Quillmast/model/search/RemoteSearchWalk.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/search/OfficeDocumentText.h"
 #include "Quillmast/model/search/RemoteSearchProvider.h"
@@ -7,7 +8,11 @@
 #include "TessalCore/core/StrictUtf8.h"
 #include "TessalCore/core/TessalProvider.h"
 
+#include <QLoggingCategory>
+
 namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr double kNameMatch = 1.0;
 constexpr double kContentMatch = 0.9;
@@ -89,6 +94,7 @@ std::optional<std::vector<FileItem>> RemoteSearchWalk::listing(const QString& fo
         }
         return entries;
     } catch (...) {
+        qCDebug(lcSearch) << "passed over:" << folder << UserFacingError::ofCurrent().description;
         // A folder that cannot be listed, or fails part-way, is passed over whole.
         return std::nullopt;
     }
@@ -129,6 +135,7 @@ std::optional<QString> RemoteSearchWalk::textOf(const FileItem& item, const QStr
     try {
         bytes = RemotePreviewPlan::boundedRead(m_provider, item.path(), RemoteSearchProvider::kContentLimit);
     } catch (...) {
+        qCDebug(lcSearch) << "content not read:" << item.path() << UserFacingError::ofCurrent().description;
         // A file that cannot be read keeps only its name hit.
         return std::nullopt;
     }

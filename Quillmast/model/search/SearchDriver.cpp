@@ -2,12 +2,16 @@
 #include "Quillmast/model/search/SearchEngine.h"
 
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <algorithm>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 // Hits cross from the worker that waits on a stream in portions of this many.
 constexpr std::size_t kPortion = 256;
@@ -148,6 +152,8 @@ QCoro::Task<> SearchEngine::searchArchives(std::shared_ptr<Run> run)
     try {
         archives = co_await finding;
     } catch (...) {
+        qCDebug(lcSearch) << "no archives found in" << run->folder
+                          << UserFacingError::ofCurrent().description;
         co_return;
     }
     for (const QString& archive : std::as_const(archives)) {
@@ -158,6 +164,7 @@ QCoro::Task<> SearchEngine::searchArchives(std::shared_ptr<Run> run)
                                     [this, run](ArchiveSearchHit hit) { acceptArchive(*run, std::move(hit), false); });
             co_await names;
         } catch (...) {
+            qCDebug(lcSearch) << "archive not read:" << archive << UserFacingError::ofCurrent().description;
             // An archive that cannot be read only gives no hits.
             continue;
         }
@@ -168,6 +175,8 @@ QCoro::Task<> SearchEngine::searchArchives(std::shared_ptr<Run> run)
                                        [this, run](ArchiveSearchHit hit) { acceptArchive(*run, std::move(hit), true); });
             co_await contents;
         } catch (...) {
+            qCDebug(lcSearch) << "archive content not read:" << archive
+                              << UserFacingError::ofCurrent().description;
         }
     }
 }

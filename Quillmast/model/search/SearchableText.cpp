@@ -1,5 +1,6 @@
 #include "Quillmast/model/search/SearchableText.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/ContentPrefilter.h"
 #include "Quillmast/model/search/OfficeDocumentText.h"
 #include "TessalCore/core/PathCodec.h"
@@ -8,6 +9,7 @@
 #include "TessalCore/process/ProcessRunner.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStringDecoder>
 
 #include <unistd.h>
@@ -15,6 +17,8 @@
 #include <chrono>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 using namespace std::chrono_literals;
 
@@ -85,6 +89,7 @@ std::optional<QString> pdfText(const QByteArray& pdf)
             return std::nullopt;
         return text;
     } catch (...) {
+        qCDebug(lcSearch) << "pdftotext gave no text:" << UserFacingError::ofCurrent().description;
         // Content search reports no per-file failure.
         return std::nullopt;
     }

@@ -1,13 +1,18 @@
 #include "Quillmast/model/search/SpotlightPredicate.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/ExtendedSearchOptions.h"
 #include "Quillmast/model/search/SearchableText.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 
+#include <QLoggingCategory>
+
 #include <sys/stat.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr double kNamedLikeQuery = 2.0;
 constexpr double kOtherHit = 1.0;
@@ -96,6 +101,7 @@ std::optional<SearchResult> SpotlightPredicate::hit(const QString& path) const
         return SearchResult(FileItem::from(path), score, std::nullopt, std::nullopt, std::nullopt,
                             SearchResult::SearchSource::spotlight);
     } catch (...) {
+        qCDebug(lcSearch) << "passed over:" << path << UserFacingError::ofCurrent().description;
         // An item gone since it was found is passed over.
         return std::nullopt;
     }

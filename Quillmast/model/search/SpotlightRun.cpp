@@ -1,5 +1,6 @@
 #include "Quillmast/model/search/SpotlightRun.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/DirectoryReader.h"
@@ -10,12 +11,19 @@
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 
+#include <QLoggingCategory>
 #include <QtConcurrentMap>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
+
+}  // namespace
 
 SpotlightRun::SpotlightRun(SpotlightPredicate predicate, QString folder, qint64 maxResults,
                            std::optional<Index> index, std::shared_ptr<TransferCancellationToken> token,
@@ -79,6 +87,7 @@ bool SpotlightRun::walk(int folderFd, const QString& folderPath)
     try {
         names = DirectoryReader::names(folderFd, folderPath, false);
     } catch (...) {
+        qCDebug(lcSearch) << "passed over:" << folderPath << UserFacingError::ofCurrent().description;
         // A folder that cannot be read is not in the index either.
         return !mustStop();
     }
@@ -143,6 +152,7 @@ void SpotlightRun::locate()
         const TransferScope scope(m_token, nullptr);
         ProcessRunner::runToEnd(request);
     } catch (...) {
+        qCDebug(lcSearch) << "plocate found nothing:" << m_folder << UserFacingError::ofCurrent().description;
         // The index source reports no error: a plocate that cannot start finds nothing.
         return;
     }

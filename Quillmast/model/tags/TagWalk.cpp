@@ -1,10 +1,12 @@
 #include "Quillmast/model/tags/TagWalk.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/PseudoFileSystem.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 
 #include <algorithm>
 
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTags, "qm.tags", QtInfoMsg)
 
 QString childPath(const QString& folder, const QString& name)
 {
@@ -176,6 +180,7 @@ void TagWalk::visit(const QString& path)
         m_results.append(FileItem::from(path));
         m_grown = true;
     } catch (...) {
+        qCDebug(lcTags) << "not a result:" << path << UserFacingError::ofCurrent().description;
         // Gone or unreadable since it was listed: not a result.
     }
 }

@@ -18,9 +18,9 @@ QString messageFor(PTYError::Kind kind, const QString& path)
 } // namespace
 
 PTYError::PTYError(Kind kind, const QString& path)
-    : std::runtime_error(messageFor(kind, path).toStdString())
-    , m_kind(kind)
+    : m_kind(kind)
     , m_path(path)
+    , m_what(messageFor(kind, path).toUtf8())
 {
 }
 

@@ -1,5 +1,6 @@
 #include "Quillmast/model/terminal/PtyProcess.h"
 
+#include "Quillmast/model/terminal/PTYError.h"
 #include "TessalCore/core/PathCodec.h"
 
 #include <QSocketNotifier>
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -97,7 +97,7 @@ void PtyProcess::start(const Launch& launch)
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0)
-        throw std::runtime_error("Could not open a terminal for " + program.toStdString());
+        throw PTYError(PTYError::Kind::failedToCreatePTY, launch.program);
     if (pid == 0)
         runChild(program.constData(), childArgv.pointers.data(), childEnvp.pointers.data(), folder.constData());
 

@@ -4,6 +4,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/conflict/ConflictResolution.h"
 #include "Quillmast/model/conflict/TransferConflictState.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/FolderRemoval.h"
 #include "Quillmast/model/transfer/NameCollisionError.h"
 #include "Quillmast/model/transfer/NameCollisions.h"
@@ -17,12 +18,16 @@
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 
 using Action = TransferConflictState::Action;
 using Outcome = TransferConflictState::Outcome;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTransfer, "qm.transfer", QtInfoMsg)
 
 // Starts a transfer or a nested merge under binding, which it reads as it
 // starts; a scope never spans a co_await, where other work of the GUI
@@ -71,6 +76,7 @@ std::optional<FileItem> freshDetails(TessalProvider& provider, const QString& pa
     try {
         return provider.stat(path);
     } catch (...) {
+        qCDebug(lcTransfer) << "taken as absent:" << path << UserFacingError::ofCurrent().description;
         return std::nullopt;
     }
 }
@@ -294,6 +300,8 @@ QCoro::Task<> FolderMerge::replaceEntry(FileItem entry, QString finalPath, const
                                                   entry.path(), setAside,
                                                   request.operation == FileOperationType::copy);
             } catch (...) {
+                qCDebug(lcTransfer) << "not put back:" << entry.path()
+                                    << UserFacingError::ofCurrent().description;
                 return false;
             }
         });

@@ -1,16 +1,26 @@
 #include "Quillmast/model/transfer/FolderRemoval.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/ProviderLocalPath.h"
 #include "TessalCore/core/TessalProvider.h"
 
+#include <QLoggingCategory>
+
 #include <unistd.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTransfer, "qm.transfer", QtInfoMsg)
+
+}  // namespace
 
 bool FolderRemoval::removeFolderIfEmpty(TessalProvider& provider, const QString& path)
 {
     try {
         return listsEmpty(provider, path) && removeEmpty(provider, path);
     } catch (...) {
+        qCDebug(lcTransfer) << "folder left:" << path << UserFacingError::ofCurrent().description;
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "Quillmast/model/transfer/TotalSizeMeasurement.h"
 
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/CancellationBox.h"
 #include "Quillmast/model/transfer/LocalTreeSizeWalk.h"
 #include "TessalCore/core/BatchTreeSizing.h"
@@ -9,6 +10,14 @@
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTransfer, "qm.transfer", QtInfoMsg)
+
+}  // namespace
 
 TotalSizeMeasurement::TotalSizeMeasurement(std::shared_ptr<TessalProvider> provider, IsCancelled isCancelled,
                                            OnProgress onProgress)
@@ -134,6 +143,7 @@ SizeTotals TotalSizeMeasurement::listingWalk(const QString& path, const SizeTota
             }
         }
     } catch (...) {
+        qCDebug(lcTransfer) << "not measured:" << path << UserFacingError::ofCurrent().description;
         // An unreadable folder makes the measurement smaller, not failed.
     }
     return level;

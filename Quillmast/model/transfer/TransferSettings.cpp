@@ -1,13 +1,18 @@
 #include "Quillmast/model/transfer/TransferSettings.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTransfer, "qm.transfer", QtInfoMsg)
 
 // A value of the wrong type reads as absent; the log tells whoever edited
 // the file why their value had no effect.
@@ -265,6 +270,8 @@ QString TransferSettings::reconciledUploadName(const QString& requested, const Q
         destination.mv(requestedPath, candidatePath, false, {});
         return candidate;
     } catch (...) {
+        qCDebug(lcTransfer) << "not moved aside:" << requestedPath
+                            << UserFacingError::ofCurrent().description;
         // The upload then goes to the item that is there.
         return requested;
     }

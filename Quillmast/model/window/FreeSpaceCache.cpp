@@ -1,15 +1,19 @@
 #include "Quillmast/model/window/FreeSpaceCache.h"
 
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/ProviderLocalPath.h"
 #include "TessalCore/core/TessalProvider.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <sys/statvfs.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWindow, "qm.window", QtInfoMsg)
 
 // A measurement this young answers again for the same folder.
 constexpr std::chrono::seconds kFreshFor{10};
@@ -59,6 +63,7 @@ QCoro::Task<> FreeSpaceCache::measure(QString localPath)
     try {
         bytes = co_await task;
     } catch (...) {
+        qCDebug(lcWindow) << "free space unknown:" << localPath << UserFacingError::ofCurrent().description;
         bytes = 0;
     }
     if (!self)

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/preview/PreviewPanel.h"
 
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/preview/HexDumpTones.h"
 #include "Quillmast/model/preview/ItemAttributes.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,6 +41,8 @@
 #include <QWindow>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPreview, "qm.preview", QtInfoMsg)
 
 QFont monospaced()
 {
@@ -648,6 +652,8 @@ void PreviewPanel::showRemotePreview(const FileItem& item)
             } catch (const CopyTooLarge&) {
                 fetched.tooLarge = true;
             } catch (...) {
+                qCDebug(lcPreview) << "no private copy of" << item.path()
+                                   << UserFacingError::ofCurrent().description;
                 fetched.failed = true;
             }
             return fetched;

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +30,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 // 100 ms: the engine publishes every hit; the window redraws at this pace.
 constexpr int kFollowInterval = 100;
@@ -101,6 +104,7 @@ QList<FileItem> withArchiveFiles(const std::vector<SentHit>& hits)
         try {
             items.append(FileItem::from(hit.archivePath));
         } catch (...) {
+            qCDebug(lcSearch) << "left out:" << hit.archivePath << UserFacingError::ofCurrent().description;
             // Nothing of it is left to act on.
         }
     }

@@ -21,15 +21,18 @@
 #include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/trash/Trash.h"
 
-#include <QCoro/QCoroSignal>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoro/QCoroSignal>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTableWidget>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 QString folderOf(const QString& path)
 {
@@ -274,6 +277,8 @@ QCoro::Task<> SearchResultActions::openCopy(Hit hit, std::optional<QString> desk
             try {
                 provider->disconnect();
             } catch (...) {
+                qCDebug(lcSearch) << "the archive copy did not disconnect:"
+                                  << UserFacingError::ofCurrent().description;
                 // Nothing is left to tell: the copy was made or its failure shown.
             }
         });

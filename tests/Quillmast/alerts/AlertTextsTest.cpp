@@ -6,6 +6,7 @@
 #include "Quillmast/model/conflict/ConflictResolution.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 
+#include "TessalCore/archive/ArchiveError.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
@@ -231,7 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Could not delete \"f.txt\".\n\nError: Disk quota exceeded"},
                       ErrorCase{"invalidPath", std::make_exception_ptr(TessalError::invalidPath("/p")),
                                 FileOperationType::copy, "Copy Failed",
-                                "Could not copy \"f.txt\".\n\nError: Invalid path: /p"}),
+                                "Could not copy \"f.txt\".\n\nError: Invalid path: /p"},
+                      ErrorCase{"archiveInItsOwnWords",
+                                std::make_exception_ptr(ArchiveError::extractionFailed("bad header")),
+                                FileOperationType::copy, "Copy Failed",
+                                "Could not copy \"f.txt\".\n\nError: Failed to extract archive: bad header"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorActionTest, everyOtherWayOfClosingAborts)

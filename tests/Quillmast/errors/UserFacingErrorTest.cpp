@@ -3,13 +3,18 @@
 #include "Quillmast/model/admin/AdminError.h"
 #include "Quillmast/model/connections/KeychainError.h"
 #include "Quillmast/model/errors/QuillmastError.h"
+#include "Quillmast/model/mounts/MountError.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "Quillmast/model/platform/Keychain.h"
+#include "Quillmast/model/terminal/PTYError.h"
 #include "Quillmast/model/transfer/NameCollisionError.h"
 #include "Quillmast/model/transfer/TransferCancelledByUser.h"
 #include "Quillmast/model/undo/UndoError.h"
+#include "TessalCore/archive/ArchiveError.h"
+#include "TessalCore/archive/ZipCentralDirectory.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/NetworkError.h"
+#include "TessalCore/oauth/OAuthError.h"
 #include "TessalCore/platform/PlatformException.h"
 #include "TessalCore/s3/S3Error.h"
 
@@ -138,6 +143,40 @@ INSTANTIATE_TEST_SUITE_P(
                   as(OpeningError(QStringLiteral("No application opens it"))),
                   QStringLiteral("No application opens it"),
                   {}},
+        ErrorCase{"ArchiveTool",
+                  as(ArchiveError::extractionFailed(QStringLiteral("bad header"))),
+                  QStringLiteral("Failed to extract archive: bad header"),
+                  {}},
+        ErrorCase{"ArchivePassword",
+                  as(ArchiveError::passwordRequired()),
+                  QStringLiteral("This archive is encrypted and requires a password"),
+                  {}},
+        ErrorCase{"ZipDamaged",
+                  as(ZipCentralDirectory::Damaged("Central directory is truncated")),
+                  QStringLiteral("Central directory is truncated"),
+                  {}},
+        ErrorCase{"OAuthFailed",
+                  as(OAuthError::tokenExchangeFailed(QStringLiteral("invalid_grant"))),
+                  QStringLiteral("Token exchange failed: invalid_grant"),
+                  {}},
+        ErrorCase{"OAuthCancelled",
+                  as(OAuthError::cancelled()),
+                  QStringLiteral("OAuth flow was cancelled"),
+                  {},
+                  true},
+        ErrorCase{"MountNotMounted", as(MountError::notMounted(QStringLiteral("/media/share"))),
+                  QStringLiteral("Not mounted: /media/share"), QStringLiteral("/media/share")},
+        ErrorCase{"MountFailed",
+                  as(MountError::mountFailed(QStringLiteral("refused"), QStringLiteral("gio: refused"))),
+                  QStringLiteral("Mount failed: refused"),
+                  {}},
+        ErrorCase{"PTYShellNotFound",
+                  as(PTYError(PTYError::Kind::shellNotFound, QStringLiteral("/bin/nosh"))),
+                  QStringLiteral("Shell not found at: /bin/nosh"), QStringLiteral("/bin/nosh")},
+        ErrorCase{"PTYNotRunning",
+                  as(PTYError(PTYError::Kind::notRunning)),
+                  QStringLiteral("Terminal is not running"),
+                  {}},
         ErrorCase{"Standard", as(std::runtime_error("disk on fire")), QStringLiteral("disk on fire"), {}},
         ErrorCase{"NotAnException", std::make_exception_ptr(42), QStringLiteral("Unknown error"), {}}));
 
@@ -155,6 +194,8 @@ TEST(UserFacingErrorFamilyTest, ModelErrorsShareOneBase)
     EXPECT_TRUE(isQuillmastError(as(UndoError::fileNotFound(QStringLiteral("/f")))));
     EXPECT_TRUE(isQuillmastError(as(KeychainError::invalidData())));
     EXPECT_TRUE(isQuillmastError(as(AdminError::connectionFailed())));
+    EXPECT_TRUE(isQuillmastError(as(MountError::mountPointCreationFailed())));
+    EXPECT_TRUE(isQuillmastError(as(PTYError(PTYError::Kind::forkFailed))));
     EXPECT_FALSE(isQuillmastError(as(TessalError::timeout())));
 }
 

@@ -3,6 +3,7 @@
 #include "Quillmast/model/admin/AdminClient.h"
 #include "Quillmast/model/admin/AdminError.h"
 #include "Quillmast/model/alerts/Alert.h"
+#include "TessalCore/archive/ArchiveError.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"
@@ -86,6 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
             "adminOperationNotAllowed",
             std::make_exception_ptr(AdminError::operationFailed(QStringLiteral("Operation not allowed"))),
             true},
+        ErrorCase{
+            "archiveToolSaysSo",
+            std::make_exception_ptr(ArchiveError::extractionFailed(QStringLiteral("Permission denied"))),
+            true},
+        ErrorCase{"archiveCaseCodedLikeEperm",
+                  std::make_exception_ptr(ArchiveError::extractionFailed(QStringLiteral("bad header"))),
+                  false},
         ErrorCase{"none", std::exception_ptr(), false}),
     [](const auto& info) { return info.param.name; });
 

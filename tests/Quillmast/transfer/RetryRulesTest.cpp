@@ -1,7 +1,9 @@
 #include "Quillmast/model/transfer/RetryRules.h"
 
+#include "TessalCore/archive/ArchiveError.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/NetworkError.h"
+#include "TessalCore/oauth/OAuthError.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
             false},
         TransientCase{"systemErrorOtherCategory",
                       as(std::system_error(std::make_error_code(std::future_errc::broken_promise))), false},
+        TransientCase{"archiveToolSaysReset",
+                      as(ArchiveError::extractionFailed(QStringLiteral("Connection reset by peer"))), false},
+        TransientCase{"archiveCaseCodedLikeEio", as(ArchiveError::passwordRequired()), false},
+        TransientCase{"oauthCallbackTimeout", as(OAuthError::callbackTimeout()), false},
         TransientCase{"plainException", as(std::runtime_error("boom")), false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,5 +1,8 @@
+#include "TessalCore/archive/ArchiveError.h"
+#include "TessalCore/archive/ZipCentralDirectory.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/NetworkError.h"
+#include "TessalCore/oauth/OAuthError.h"
 #include "TessalCore/platform/PlatformException.h"
 #include "TessalCore/s3/S3Error.h"
 
@@ -66,7 +69,67 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { throw PlatformException(PlatformError::fromErrno(EACCES, QStringLiteral("/srv/x"))); },
                   TessalError::Kind::unknown, PlatformError::posixDomain,
                   PlatformError::fromErrno(EACCES, QStringLiteral("/srv/x")).localizedDescription(),
-                  QStringLiteral("/srv/x")}));
+                  QStringLiteral("/srv/x")},
+        CauseCase{"Archive",
+                  [] { throw ArchiveError::creationFailed(QStringLiteral("zip said no"), 12); },
+                  TessalError::Kind::unknown,
+                  ArchiveError::domain,
+                  QStringLiteral("Failed to create archive: zip said no"),
+                  {}},
+        CauseCase{"ArchiveTool",
+                  [] { throw ArchiveError::sevenZipNotAvailable(); },
+                  TessalError::Kind::unknown,
+                  ArchiveError::domain,
+                  QStringLiteral("7z is not available. Install it with: sudo apt install p7zip-full"),
+                  {}},
+        CauseCase{"ZipDamaged",
+                  [] { throw ZipCentralDirectory::Damaged("End of central directory not found"); },
+                  TessalError::Kind::unknown,
+                  QStringLiteral("ZIP"),
+                  QStringLiteral("End of central directory not found"),
+                  {}},
+        CauseCase{"OAuth",
+                  [] { throw OAuthError::serverError(502, std::nullopt); },
+                  TessalError::Kind::unknown,
+                  OAuthError::domain,
+                  QStringLiteral("Server error 502: Unknown"),
+                  {}},
+        CauseCase{"OAuthCancelled",
+                  [] { throw OAuthError::cancelled(); },
+                  TessalError::Kind::operationCancelled,
+                  OAuthError::domain,
+                  QStringLiteral("OAuth flow was cancelled"),
+                  {}}));
+
+// The cases of their own stay readable, and an earlier catch of them still
+// comes first.
+TEST(TessalErrorFamilyTest, AnArchiveOrOAuthCatchKeepsItsOwnCase)
+{
+    const auto caseOf = [](const std::function<void()>& raise) -> QString {
+        try {
+            raise();
+        } catch (const ArchiveError& error) {
+            return error.kind() == ArchiveError::Kind::incorrectPassword ? QStringLiteral("archive password")
+                                                                         : QStringLiteral("archive");
+        } catch (const OAuthError& error) {
+            return error.isCancel() ? QStringLiteral("oauth cancel") : QStringLiteral("oauth");
+        } catch (const TessalError&) {
+            return QStringLiteral("library");
+        }
+        return {};
+    };
+    EXPECT_EQ(caseOf([] { throw ArchiveError::incorrectPassword(); }), QStringLiteral("archive password"));
+    EXPECT_EQ(caseOf([] { throw ArchiveError::archiveNotFound(); }), QStringLiteral("archive"));
+    EXPECT_EQ(caseOf([] { throw OAuthError::cancelled(); }), QStringLiteral("oauth cancel"));
+    EXPECT_EQ(caseOf([] { throw OAuthError::invalidState(); }), QStringLiteral("oauth"));
+    EXPECT_EQ(caseOf([] { throw TessalError::operationCancelled(); }), QStringLiteral("library"));
+}
+
+TEST(TessalErrorFamilyTest, ArchiveAndOAuthErrorsAreNoLostConnection)
+{
+    EXPECT_FALSE(ArchiveError::extractionFailed(QStringLiteral("x")).isConnectionLoss());
+    EXPECT_FALSE(OAuthError::callbackTimeout().isConnectionLoss());
+}
 
 TEST(TessalErrorFamilyTest, ANetworkCatchStillCatchesOnlyNetworkErrors)
 {
