@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/commands/CommandId.h"
 
+#include <QKeyCombination>
 #include <QList>
 #include <QString>
 
@@ -33,12 +34,24 @@ struct CommandInfo
     // Where the main window's key dispatch tests its keys: a lower rank
     // wins a chord two commands share. 0 for a command no key dispatch runs.
     int dispatchRank = 0;
+    // How its main menu items name it ("Open Folder..."); the title where
+    // the menus say it the same way.
+    QString menuTitle;
+    // The key its menu item always shows; none for most.
+    std::optional<QKeyCombination> menuKey;
+    // Its menu item shows the first of its shortcuts instead, following the
+    // user's bindings.
+    bool menuShowsShortcut = false;
+    // Keys that also fire its menu item without being shown: the desktop's
+    // own keys for what it does.
+    QList<QKeyCombination> menuExtraKeys;
 };
 
 // The one table of commands that keys, menus, the function-key bar, the
 // shortcut store and the command palette all read: one row per command with
-// its stored name, title, menu selector, whether keys may be bound to it and
-// its rank in the key dispatch, and the default keys each preset gives. What a command does, and whether it
+// its stored name, title, menu selector, whether keys may be bound to it,
+// its rank in the key dispatch, how its menu item looks, and the default
+// keys each preset gives. What a command does, and whether it
 // may run now, its owner registers in a CommandRegistry.
 class CommandTable
 {
