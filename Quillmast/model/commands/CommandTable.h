@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/commands/CommandId.h"
+#include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
 
 #include <QKeyCombination>
 #include <QList>
@@ -9,7 +10,6 @@
 #include <optional>
 
 enum class KeyboardPreset;
-struct CustomKeyboardShortcut;
 
 // What the application knows about a command before anyone runs it.
 struct CommandInfo
@@ -45,6 +45,10 @@ struct CommandInfo
     // Keys that also fire its menu item without being shown: the desktop's
     // own keys for what it does.
     QList<QKeyCombination> menuExtraKeys;
+    // The keys the built-in table gives it, first one primary, before the
+    // desktop's reserved chords are taken out; empty unbinds it, none means
+    // the table has no say.
+    std::optional<QList<CustomKeyboardShortcut>> defaultKeys;
 };
 
 // The one table of commands that keys, menus, the function-key bar, the
