@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessalCore/core/ArchiveFileAbility.h"
 #include "TessalCore/core/ProviderBase.h"
 
 #include <functional>
@@ -10,11 +11,10 @@
 // operation that would change the archive is refused with permissionDenied;
 // read() gathers what readStream() hands out, so each format streams its
 // members and reads them whole through the same road.
-class ArchiveProvider : public ProviderBase
+class ArchiveProvider : public ProviderBase, public ArchiveFileAbility
 {
 public:
-    // The archive file's full local path, fixed for the provider's life.
-    const QString& archivePath() const { return m_archivePath; }
+    const QString& archivePath() const override { return m_archivePath; }
     // The password a read or a listing uses; absent: none.
     std::optional<QString> password() const;
     void setPassword(std::optional<QString> password);

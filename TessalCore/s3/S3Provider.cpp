@@ -726,7 +726,12 @@ ShareLink S3Provider::createShareLink(const QString& path, ShareAccessLevel acce
     if (accessLevel == ShareAccessLevel::editor)
         throw TessalError::connectionFailed(
             QStringLiteral("S3 share links are read-only. Editor access is not supported."));
-    const PresignedLink link = generatePresignedURL(path, double(defaultPresignedExpiration));
+    return createTimedShareLink(path, double(defaultPresignedExpiration));
+}
+
+ShareLink S3Provider::createTimedShareLink(const QString& path, double lifetime)
+{
+    const PresignedLink link = generatePresignedURL(path, lifetime);
     return {QString::fromUtf8(link.url.toEncoded()), ShareAccessLevel::viewer, link.expiresAt};
 }
 

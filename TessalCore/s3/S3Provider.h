@@ -3,6 +3,7 @@
 #include "TessalCore/core/FileTransferAbility.h"
 #include "TessalCore/core/ProviderBase.h"
 #include "TessalCore/core/ShareLinkProvider.h"
+#include "TessalCore/core/TimedShareLinkAbility.h"
 #include "TessalCore/s3/S3ConnectionConfig.h"
 #include "TessalCore/s3/S3MetadataCache.h"
 
@@ -39,12 +40,15 @@ struct S3ProviderEnvironment
 // connect() succeeded. What the server refuses comes as S3Error, except a
 // missing object, which read and stat report as notFound(path); listings
 // end with unknown() around the server's error.
-class S3Provider final : public ProviderBase, public ShareLinkProvider, public FileTransferAbility
+class S3Provider final : public ProviderBase,
+                         public ShareLinkProvider,
+                         public TimedShareLinkAbility,
+                         public FileTransferAbility
 {
 public:
     static const QString kProviderID;
     // The lifetime of the links createShareLink makes: 24 hours.
-    static constexpr qint64 defaultPresignedExpiration = 86400;
+    static constexpr qint64 defaultPresignedExpiration = TimedShareLinkAbility::defaultLifetime;
     // A file at least this large goes up in parts.
     static constexpr qint64 multipartThreshold = 64 * 1024 * 1024;
     // A recorded upload this old is given up when the provider connects.
@@ -161,6 +165,8 @@ public:
     // Viewer links only, for defaultPresignedExpiration.
     ShareLink createShareLink(const QString& path, ShareAccessLevel accessLevel) override;
     void revokeShareLink(const QString& path) override;
+    // A presigned link for lifetime seconds, or less where the credentials end sooner.
+    ShareLink createTimedShareLink(const QString& path, double lifetime) override;
 
     // Whether the profile of the config file is a single sign-on one.
     static bool isSSOProfile(const QString& name);
@@ -179,7 +185,8 @@ private:
     void copyObject(const S3Client& client, const QString& sourceKey, const QString& destinationKey,
                     qint64 size) const;
     void copyFolder(const S3Client& client, const QString& source, const QString& destination,
-                    const ProgressCallback& progress, const std::shared_ptr<TransferCancellationToken>& token);
+                    const ProgressCallback& progress,
+                    const std::shared_ptr<TransferCancellationToken>& token);
 
     const S3ConnectionConfig m_config;
     const Environment m_environment;

@@ -2,9 +2,12 @@
 
 #include "TessalCore/core/BatchTransferAbility.h"
 #include "TessalCore/core/BatchTreeSizing.h"
+#include "TessalCore/core/ChmodAbility.h"
 #include "TessalCore/core/FileTransferAbility.h"
 #include "TessalCore/core/PeerCopyAbility.h"
 #include "TessalCore/core/ProviderBase.h"
+#include "TessalCore/core/SSHSessionAbility.h"
+#include "TessalCore/core/ServerArchiveAbility.h"
 #include "TessalCore/sftp/CommandResult.h"
 #include "TessalCore/sftp/SFTPBatchFile.h"
 #include "TessalCore/sftp/SFTPBatchOptions.h"
@@ -44,7 +47,10 @@ class SFTPProvider final : public ProviderBase,
                            public BatchTreeSizing,
                            public FileTransferAbility,
                            public BatchTransferAbility,
-                           public PeerCopyAbility
+                           public PeerCopyAbility,
+                           public ChmodAbility,
+                           public ServerArchiveAbility,
+                           public SSHSessionAbility
 {
 public:
     static const QString kProviderID;
@@ -114,7 +120,7 @@ public:
     void writeStream(const QString& path, const ByteStream::Source& source, bool overwrite) override;
     // Sets the mode bits, special bits included. Recursive in sftp-only
     // mode walks the tree as rm does.
-    void chmod(const QString& path, quint16 permissions, bool recursive);
+    void chmod(const QString& path, quint16 permissions, bool recursive) override;
     // Without overwrite, an existing destination is alreadyExists and
     // nothing is sent. Shell mode copies on the server (folders with their
     // contents); sftp-only mode copies one file through this machine, its
@@ -209,7 +215,7 @@ public:
     AsyncStream<FileSystemEvent> watch(const QString& path) override;
     void unwatch(const QString&) override { }
 
-    SFTPConnectionConfig connectionConfig() const;
+    SFTPConnectionConfig connectionConfig() const override;
     // Shell mode (true) or sftp-only mode (false); true until a connect says otherwise.
     bool shellExecWorks() const { return m_shellExecWorks; }
 
@@ -240,11 +246,10 @@ public:
     // Archive work on the server and copies between servers, all blocking;
     // see SFTPArchiveExtraction, SFTPArchiveCreation, SFTPServerToServerCopy
     // and SFTPStreamedRelay.
-    RemoteExtractResult
-    extractArchivesRemoteBatch(const QStringList& archivePaths, const QString& destinationPath,
-                               RemoteArchiveFormat format, int parallelism,
-                               std::shared_ptr<TransferCancellationToken> token = {},
-                               const std::function<void(const RemoteExtractProgress&)>& onProgress = {});
+    RemoteExtractResult extractArchivesRemoteBatch(
+        const QStringList& archivePaths, const QString& destinationPath, RemoteArchiveFormat format,
+        int parallelism, std::shared_ptr<TransferCancellationToken> token = {},
+        const std::function<void(const RemoteExtractProgress&)>& onProgress = {}) override;
     // One archive; its failure is connectionFailed with the tool's words.
     void extractArchiveRemote(const QString& archivePath, const QString& destinationPath,
                               RemoteArchiveFormat format,
@@ -253,7 +258,7 @@ public:
     QString createRemoteArchive(const QString& directory, const QStringList& itemNames,
                                 const QString& preferredBaseName, RemoteArchiveCreateFormat format,
                                 std::shared_ptr<TransferCancellationToken> token = {},
-                                const std::function<void(qint64)>& onProgress = {});
+                                const std::function<void(qint64)>& onProgress = {}) override;
     // From sourcePath here to destinationPath on toServer; nothing when the
     // two cannot copy between themselves.
     std::optional<ServerCopyRoute> copyFile(const QString& sourcePath, SFTPProvider& toServer,

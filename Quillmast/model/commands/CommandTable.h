@@ -1,14 +1,15 @@
 #pragma once
 
 #include "Quillmast/model/commands/CommandId.h"
+#include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
 
+#include <QKeyCombination>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 enum class KeyboardPreset;
-struct CustomKeyboardShortcut;
 
 // What the application knows about a command before anyone runs it.
 struct CommandInfo
@@ -33,12 +34,28 @@ struct CommandInfo
     // Where the main window's key dispatch tests its keys: a lower rank
     // wins a chord two commands share. 0 for a command no key dispatch runs.
     int dispatchRank = 0;
+    // How its main menu items name it ("Open Folder..."); the title where
+    // the menus say it the same way.
+    QString menuTitle;
+    // The key its menu item always shows; none for most.
+    std::optional<QKeyCombination> menuKey;
+    // Its menu item shows the first of its shortcuts instead, following the
+    // user's bindings.
+    bool menuShowsShortcut = false;
+    // Keys that also fire its menu item without being shown: the desktop's
+    // own keys for what it does.
+    QList<QKeyCombination> menuExtraKeys;
+    // The keys the built-in table gives it, first one primary, before the
+    // desktop's reserved chords are taken out; empty unbinds it, none means
+    // the table has no say.
+    std::optional<QList<CustomKeyboardShortcut>> defaultKeys;
 };
 
 // The one table of commands that keys, menus, the function-key bar, the
 // shortcut store and the command palette all read: one row per command with
-// its stored name, title, menu selector, whether keys may be bound to it and
-// its rank in the key dispatch, and the default keys each preset gives. What a command does, and whether it
+// its stored name, title, menu selector, whether keys may be bound to it,
+// its rank in the key dispatch, how its menu item looks, and the default
+// keys each preset gives. What a command does, and whether it
 // may run now, its owner registers in a CommandRegistry.
 class CommandTable
 {

@@ -9,11 +9,11 @@
 #include "Quillmast/model/items/FileCommandRoutines.h"
 #include "Quillmast/model/items/PermissionsPrompter.h"
 #include "Quillmast/model/window/DualPaneController.h"
+#include "TessalCore/core/ChmodAbility.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/platform/PlatformError.h"
-#include "TessalCore/sftp/SFTPProvider.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -192,16 +192,15 @@ QCoro::Task<QStringList> PermissionsCommand::applyPermissions(quint16 mode, QLis
     QPointer<PermissionsCommand> self(this);
     PaneManager& pane = m_panes.activePaneManager();
     const auto provider = pane.provider();
-    // Mode bits on a server go through its own chmod; the cast reaches that call.
-    auto* sftp = ProviderTraits::of(provider.get()).setsPermissions
-        ? dynamic_cast<SFTPProvider*>(provider.get())
-        : nullptr;
-    auto changing = onIoPool([provider, sftp, mode, items, recursive] {
+    // Mode bits on a server go through its own chmod.
+    ChmodAbility* server
+        = ProviderTraits::of(provider.get()).setsPermissions ? ChmodAbility::of(provider.get()) : nullptr;
+    auto changing = onIoPool([provider, server, mode, items, recursive] {
         QStringList failures;
         for (const FileItem& item : items) {
             try {
-                if (sftp) {
-                    sftp->chmod(item.path(), mode, recursive && item.isDirectory());
+                if (server) {
+                    server->chmod(item.path(), mode, recursive && item.isDirectory());
                     continue;
                 }
                 // A link to a folder shows as a folder: recursing through it

@@ -9,11 +9,11 @@
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/ProviderTraits.h"
+#include "TessalCore/core/ServerArchiveAbility.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/sftp/RemoteArchiveCreateFormat.h"
 #include "TessalCore/sftp/RemoteExtractResult.h"
-#include "TessalCore/sftp/SFTPProvider.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
 #include <QElapsedTimer>
@@ -23,11 +23,10 @@ namespace {
 
 using Formats = QList<RemoteArchiveCreateFormat>;
 
-// The cast reaches the server's own archive calls, which only SFTPProvider has.
-SFTPProvider* sftpOf(const PaneManager& pane)
+ServerArchiveAbility* serverOf(const PaneManager& pane)
 {
     TessalProvider* provider = pane.provider().get();
-    return ProviderTraits::of(provider).serverSideArchive ? dynamic_cast<SFTPProvider*>(provider) : nullptr;
+    return ProviderTraits::of(provider).serverSideArchive ? ServerArchiveAbility::of(provider) : nullptr;
 }
 
 QString extensionOf(const QString& lowerName)
@@ -107,8 +106,8 @@ QString ServerArchiveCommands::statusText(qint64 bytes, qint64 seconds)
 QCoro::Task<QStringList> ServerArchiveCommands::extractOnServer(QList<FileItem> archives, PaneManager& pane)
 {
     QPointer<ServerArchiveCommands> self(this);
-    SFTPProvider* sftp = sftpOf(pane);
-    if (!sftp)
+    ServerArchiveAbility* server = serverOf(pane);
+    if (!server)
         co_return QStringList{};
     const std::shared_ptr<TessalProvider> keep = pane.provider();
     const QString destination = pane.currentPath();
@@ -152,8 +151,8 @@ QCoro::Task<QStringList> ServerArchiveCommands::extractOnServer(QList<FileItem> 
                 Qt::QueuedConnection);
         };
         const RemoteArchiveFormat format = group.format;
-        auto extracting = onIoPool([keep, sftp, paths, destination, format, token, report] {
-            return sftp->extractArchivesRemoteBatch(paths, destination, format, 8, token, report);
+        auto extracting = onIoPool([keep, server, paths, destination, format, token, report] {
+            return server->extractArchivesRemoteBatch(paths, destination, format, 8, token, report);
         });
         try {
             const RemoteExtractResult result = co_await extracting;
@@ -220,8 +219,8 @@ QCoro::Task<> ServerArchiveCommands::compressOnServer(QList<FileItem> items, Pan
 {
     QPointer<ServerArchiveCommands> self(this);
     QPointer<PaneManager> target(&pane);
-    SFTPProvider* sftp = sftpOf(pane);
-    if (!sftp || items.isEmpty())
+    ServerArchiveAbility* server = serverOf(pane);
+    if (!server || items.isEmpty())
         co_return;
     const std::shared_ptr<TessalProvider> keep = pane.provider();
     const QString folder = pane.currentPath();
@@ -257,8 +256,8 @@ QCoro::Task<> ServerArchiveCommands::compressOnServer(QList<FileItem> items, Pan
             },
             Qt::QueuedConnection);
     };
-    auto packing = onIoPool([keep, sftp, folder, itemNames, name, format, token, report] {
-        return sftp->createRemoteArchive(folder, itemNames, name, format, token, report);
+    auto packing = onIoPool([keep, server, folder, itemNames, name, format, token, report] {
+        return server->createRemoteArchive(folder, itemNames, name, format, token, report);
     });
     std::exception_ptr failure;
     try {

@@ -19,9 +19,9 @@ class PaneManager;
 class UserDefaults;
 class UserPrompter;
 
-// Extraction and compression on a pane that shows an SFTP server: the
-// server's own tools unpack and pack next to the items, so no byte comes
-// down here. Both are the server branches of the window's extraction and
+// Extraction and compression on a pane that shows a server with archive
+// tools of its own: they unpack and pack next to the items, so no byte
+// comes down here. Both are the server branches of the window's extraction and
 // Compress, which hand them the items.
 //
 // Extraction groups the archives by the tool that unpacks them, one
@@ -46,7 +46,7 @@ public:
 
     // Unpacks the archives, items of the pane's server, into the pane's
     // folder there; "name: reason" for each archive that failed. Nothing
-    // without an SFTP pane.
+    // without such a server.
     QCoro::Task<QStringList> extractOnServer(QList<FileItem> archives, PaneManager& pane);
     // The server packs the items, items of the pane's server, beside them
     // in the format the user picks; nothing when the user cancels.

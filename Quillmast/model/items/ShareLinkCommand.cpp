@@ -10,7 +10,7 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/core/ShareLinkProvider.h"
-#include "TessalCore/s3/S3Provider.h"
+#include "TessalCore/core/TimedShareLinkAbility.h"
 
 #include <QLocale>
 
@@ -68,7 +68,7 @@ void ShareLinkCommand::registerOn(CommandRegistry& registry)
 std::optional<double> ShareLinkCommand::lifetime(const QString& argument)
 {
     if (argument.isEmpty())
-        return double(S3Provider::defaultPresignedExpiration);
+        return double(TimedShareLinkAbility::defaultLifetime);
     bool ok = false;
     const qint64 seconds = argument.toLongLong(&ok);
     if (!ok || seconds < 1 || seconds > 7 * 24 * 3600)
@@ -120,12 +120,11 @@ QCoro::Task<> ShareLinkCommand::copyShareLink(std::optional<double> expiresIn)
     QPointer<ShareLinkCommand> self(this);
     const ProviderRef provider = m_panes.activePaneManager().provider();
     const QString path = m_panes.activePaneManager().cursorItem()->path();
-    const double seconds = expiresIn.value_or(double(S3Provider::defaultPresignedExpiration));
+    const double seconds = expiresIn.value_or(double(TimedShareLinkAbility::defaultLifetime));
     auto making = onIoPool([provider, path, seconds]() -> Made {
-        // A link with a chosen lifetime is S3's presigned address, reached by the cast.
-        if (auto* s3 = dynamic_cast<S3Provider*>(provider.get())) {
-            const S3Provider::PresignedLink link = s3->generatePresignedURL(path, seconds);
-            return {QString::fromUtf8(link.url.toEncoded()), link.expiresAt};
+        if (auto* timed = TimedShareLinkAbility::of(provider.get())) {
+            const ShareLink link = timed->createTimedShareLink(path, seconds);
+            return {link.url, link.expiresAt};
         }
         const ShareLink link
             = ShareLinkProvider::of(provider.get())->createShareLink(path, ShareAccessLevel::viewer);

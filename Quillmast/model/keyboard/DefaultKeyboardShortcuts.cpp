@@ -1,5 +1,6 @@
 #include "Quillmast/model/keyboard/DefaultKeyboardShortcuts.h"
 
+#include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/model/keyboard/DesktopReservedChords.h"
 #include "Quillmast/model/keyboard/KeyboardPreset.h"
 #include "Quillmast/model/keyboard/UsKeyCode.h"
@@ -30,86 +31,12 @@ using namespace UsKeyCode;
 
 KeyboardShortcutTable buildDefaults()
 {
-    return {
-        {A::moveUp, {key(kUp), key(40)}},
-        {A::moveDown, {key(kDown), key(38)}},
-        {A::goParent, {key(kLeft), key(4), key(kBackspace)}},
-        {A::enterItem, {key(kRight), key(37), key(kReturn)}},
-        {A::pageUp, {key(kPageUp), key(32, ctl)}},
-        {A::pageDown, {key(kPageDown), key(2, ctl)}},
-        {A::jumpToTop, {typed("gg"), key(kHome), key(5, opt)}},
-        {A::jumpToBottom, {key(kEnd), key(5, sft)}},
-        {A::jumpToVisibleTop, {key(4, sft)}},
-        {A::jumpToVisibleMiddle, {key(46)}},
-        {A::jumpToVisibleBottom, {key(37, sft)}},
-        {A::nextFilterMatch, {key(45)}},
-        {A::previousFilterMatch, {key(45, sft)}},
-        {A::toggleSelect, {key(kSpace), key(kInsert)}},
-        {A::selectAll, {key(0, cmd)}},
-        {A::deselectAll, {key(0, ctl | cmd)}},
-        {A::invertSelection, {key(34, opt | cmd), key(kKeypadStar)}},
-        {A::selectByPattern, {key(1, cmd), key(kKeypadPlus)}},
-        {A::deselectByPattern, {key(1, sft | cmd), key(kKeypadMinus)}},
-        {A::visualMode, {key(9, sft)}},
-        {A::switchPane, {key(kTab)}},
-        {A::syncPanes, {key(24)}},
-        {A::swapPanes, {key(32, cmd)}},
-        {A::newTab, {key(17, cmd)}},
-        {A::closeTab, {key(13, cmd)}},
-        {A::nextTab, {key(30, sft | cmd)}},
-        {A::previousTab, {key(33, sft | cmd)}},
-        {A::copyToPane, {key(kF5), key(8, sft | cmd)}},
-        {A::moveToPane, {key(kF6), key(46, sft | cmd)}},
-        {A::deleteFiles, {key(kF8), key(kBackspace, cmd)}},
-        {A::deleteImmediately, {key(kBackspace, opt | cmd), key(kF8, sft), key(kForwardDelete, sft)}},
-        {A::makeDirectory, {key(kF7), key(45, sft | cmd)}},
-        {A::rename, {key(kF2)}},
-        {A::batchRename, {key(15, sft | cmd)}},
-        {A::refresh, {key(15, cmd)}},
-        {A::copyToClipboard, {key(8, cmd)}},
-        {A::cutToClipboard, {key(7, cmd)}},
-        {A::pasteFromClipboard, {key(9, cmd)}},
-        {A::setPermissions, {key(35, opt | cmd)}},
-        {A::duplicate, {key(2, sft | cmd)}},
-        {A::newFolderWithSelection, {key(45, ctl | cmd)}},
-        {A::viewFile, {key(kF3)}},
-        {A::editFile, {key(kF4)}},
-        {A::quickLook, {key(16, cmd)}},
-        {A::fileInfo, {key(34, cmd)}},
-        {A::scrollCursorToCenter, {typed("zz")}},
-        {A::scrollCursorToTop, {typed("zt")}},
-        {A::scrollCursorToBottom, {typed("zb")}},
-        {A::scrollLineDown, {key(14, ctl)}},
-        {A::scrollLineUp, {key(16, ctl)}},
-        {A::cycleTheme, {key(17, opt | cmd)}},
-        {A::createArchive, {key(0, sft | cmd)}},
-        {A::extractArchive, {key(14, sft | cmd)}},
-        {A::quickFilter, {key(44)}},
-        {A::quickSearch, {key(3, cmd)}},
-        {A::fullSearch, {key(3, sft | cmd)}},
-        {A::clearFilter, {key(kEscape)}},
-        {A::goHome, {key(4, sft | cmd), key(kBacktick)}},
-        {A::goRoot, {key(44, cmd)}},
-        {A::goTo, {key(5, cmd)}},
-        {A::toggleTerminal, {key(kBacktick), key(kBacktick, cmd)}},
-        {A::focusTerminal, {key(kBacktick, ctl)}},
-        {A::increaseTerminalFont, {key(24, opt | cmd)}},
-        {A::decreaseTerminalFont, {key(27, opt | cmd)}},
-        {A::increaseListText, {key(24, cmd)}},
-        {A::decreaseListText, {key(27, cmd)}},
-        {A::resetListText, {key(29, ctl | cmd)}},
-        {A::gitPanel, {key(5, sft | cmd)}},
-        {A::sftpConnect, {key(40, cmd)}},
-        {A::quickOpen, {key(35, cmd)}},
-        {A::toggleHidden, {key(47, cmd)}},
-        {A::toggleSplit, {}},
-        {A::undo, {key(6, cmd)}},
-        {A::redo, {key(6, sft | cmd)}},
-        {A::bookmarks, {key(11, cmd)}},
-        {A::addBookmark, {key(2, cmd)}},
-        {A::focusSidebar, {key(29, cmd)}},
-        {A::help, {key(kF1)}},
-    };
+    KeyboardShortcutTable table;
+    for (const CommandInfo& info : CommandTable::all()) {
+        if (info.defaultKeys)
+            table.insert(info.id, *info.defaultKeys);
+    }
+    return table;
 }
 
 Overrides macOSOverrides()

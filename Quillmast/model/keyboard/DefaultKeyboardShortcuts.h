@@ -18,9 +18,10 @@ using KeyboardShortcutTable = QMap<KeyboardAction, QList<CustomKeyboardShortcut>
 class DefaultKeyboardShortcuts
 {
 public:
-    // The orthodox two-pane layout: F1 to F8, Vim letters, Ctrl chords and a
-    // few typed sequences. 78 entries: toggleSplit with an empty list; goBack,
-    // goForward and copyToPaneAs have none. Built once.
+    // The orthodox two-pane layout, as the command rows give it (CommandTable):
+    // F1 to F8, Vim letters, Ctrl chords and a few typed sequences. 78
+    // entries: toggleSplit with an empty list; goBack, goForward and
+    // copyToPaneAs have none. Built once.
     static const KeyboardShortcutTable& table();
 
     // The overrides a preset writes over an empty custom table, in the order

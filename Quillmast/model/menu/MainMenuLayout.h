@@ -13,7 +13,8 @@ struct ThemeChoice
 };
 
 // The main menu as data: the menus "File", "Edit", "View", "Go", "Tools",
-// "Window" and "Help" with every item's title, command and key.
+// "Window" and "Help" with every item's command in its place. An item's
+// title and key come from its command's row in the CommandTable.
 //
 // There is no application menu on this desktop: "Quit Quillmast" ends the
 // File menu, "Preferences..." the Edit menu, and "Check for Updates..." and

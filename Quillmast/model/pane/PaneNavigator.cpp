@@ -11,7 +11,7 @@
 #include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "Quillmast/model/pane/RefreshTask.h"
-#include "TessalCore/archive/ArchiveProvider.h"
+#include "TessalCore/core/ArchiveFileAbility.h"
 #include "TessalCore/core/PathComponents.h"
 #include "TessalCore/core/ProviderRegistry.h"
 #include "TessalCore/core/ProviderTraits.h"
@@ -70,7 +70,7 @@ QCoro::Task<> PaneNavigator::navigate(QString path)
 {
     const PaneLocation& location = m_parts.location;
     QString resolved = path;
-    if (location.provider()->providerID() == QLatin1String("local")) {
+    if (ProviderTraits::of(location.provider().get()).isLocalDisk) {
         QPointer<QObject> guard(&m_pane);
         const quint64 ticket = ++m_navigationTicket;
         const std::shared_ptr<TessalProvider> provider = location.provider();
@@ -194,8 +194,8 @@ QCoro::Task<> PaneNavigator::leaveArchive()
         ArchiveFrame::removeTempDir(frame->tempDir);
         co_return;
     }
-    const auto* archiveProvider = dynamic_cast<const ArchiveProvider*>(archive.get());
-    const QString archivePath = archiveProvider ? archiveProvider->archivePath() : QStringLiteral("/");
+    const ArchiveFileAbility* file = ArchiveFileAbility::of(archive.get());
+    const QString archivePath = file ? file->archivePath() : QStringLiteral("/");
     auto switching = switchToLocal(PathComponents::deletingLast(archivePath));
     co_await switching;
     if (pane)

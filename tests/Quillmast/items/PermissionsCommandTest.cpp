@@ -2,9 +2,14 @@
 
 #include "Quillmast/model/items/PermissionMode.h"
 #include "Quillmast/model/items/PermissionsPrompter.h"
+#include "TessalCore/core/ChmodAbility.h"
 #include "TessalCore/core/PathCodec.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"
+#include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/support/Unprivileged.h"
+
+#include <algorithm>
+#include <ostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +167,64 @@ TEST_F(PermissionsCommandTest, ItemsOfAnotherOwnerFailWithoutStoppingTheOthers)
     EXPECT_TRUE(failures.first().contains("not permitted")) << failures.first().toStdString();
     EXPECT_EQ(modeOf(home("a.txt")), 0600);
     EXPECT_EQ(modeOf(home("b.txt")), 0600);
+}
+
+// A server that is none of the built-in ones and sets modes by its own call.
+class ModeServer : public test::FakeListingProvider, public ChmodAbility
+{
+public:
+    struct Change
+    {
+        QString path;
+        quint16 mode;
+        bool recursive;
+        bool operator==(const Change&) const = default;
+        friend void PrintTo(const Change& change, std::ostream* os)
+        {
+            *os << change.path.toStdString() << " " << std::oct << change.mode << std::dec
+                << (change.recursive ? " recursive" : "");
+        }
+    };
+
+    ModeServer() { declaredTraits.setsPermissions = true; }
+    void chmod(const QString& path, quint16 permissions, bool recursive) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_changes.append({path, permissions, recursive});
+    }
+    // By path, whatever order the items came in.
+    QList<Change> changes() const
+    {
+        const std::lock_guard lock(m_mutex);
+        QList<Change> sorted = m_changes;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Change& a, const Change& b) { return a.path < b.path; });
+        return sorted;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QList<Change> m_changes;
+};
+
+TEST_F(PermissionsCommandTest, AServerWithItsOwnChmodGetsEveryChangeAndRecursionOnlyForFolders)
+{
+    const auto server = std::make_shared<ModeServer>();
+    server->setFolder("/srv",
+                      test::FakeFolder{{test::fileItem("notes.txt", 3, false, "/srv"),
+                                        test::fileItem("site", 0, true, "/srv")},
+                                       nullptr,
+                                       0,
+                                       nullptr});
+    QCoro::waitFor(pane().switchProvider(server, "/srv", std::nullopt, false));
+    select(pane(), {"notes.txt", "site"});
+    m_dialog.answer = PermissionsChoice{0750, true};
+
+    run(CommandId::setPermissions, [&server] { return server->changes().size() == 2; });
+
+    EXPECT_EQ(server->changes(),
+              (QList<ModeServer::Change>{{"/srv/notes.txt", 0750, false}, {"/srv/site", 0750, true}}));
+    EXPECT_TRUE(m_dialog.asked.first().offersRecursion);
 }
 
 }  // namespace

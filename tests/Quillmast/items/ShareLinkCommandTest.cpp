@@ -3,6 +3,7 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "TessalCore/core/ShareLinkProvider.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/core/TimedShareLinkAbility.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"
 
 #include <QLocale>
@@ -61,10 +62,10 @@ struct OpenLinkCase
     bool opens;
 };
 
-class ShareLinkOpenTest : public test::PaneToolsFixture, public ::testing::WithParamInterface<OpenLinkCase>
+class ShareLinkFixture : public test::PaneToolsFixture
 {
 protected:
-    ShareLinkOpenTest()
+    ShareLinkFixture()
     {
         m_drive->setFolder(
             "/drive", test::FakeFolder{{test::fileItem("doc.txt", 3, false, "/drive")}, nullptr, 0, nullptr});
@@ -80,6 +81,10 @@ protected:
     std::unique_ptr<ShareLinkCommand> m_command;
     QStringList m_copied;
     QList<QUrl> m_opened;
+};
+
+class ShareLinkOpenTest : public ShareLinkFixture, public ::testing::WithParamInterface<OpenLinkCase>
+{
 };
 
 TEST_P(ShareLinkOpenTest, TheLinkIsAlwaysCopiedButOnlyAWebAddressOpens)
@@ -116,5 +121,54 @@ TEST_F(ShareLinkOpenTest, ALifetimeIsForS3AloneAndMustBeOneToSevenDays)
     for (const char* refused : {"0", "-5", "604801", "1h", "3600.5"})
         EXPECT_EQ(ShareLinkCommand::lifetime(refused), std::nullopt) << refused;
 }
+
+// A store that is none of the built-in ones and makes links of a chosen lifetime.
+class TimedSharingServer : public SharingServer, public TimedShareLinkAbility
+{
+public:
+    QList<double> lifetimes;
+    QDateTime expiresAt = QDateTime(QDate(2026, 5, 6), QTime(7, 8), Qt::UTC);
+
+    TimedSharingServer() { declaredTraits.timedShareLinks = true; }
+    ShareLink createTimedShareLink(const QString& path, double lifetime) override
+    {
+        lifetimes.append(lifetime);
+        return {QStringLiteral("https://store.example") + path, ShareAccessLevel::viewer, expiresAt};
+    }
+};
+
+struct TimedLinkCase
+{
+    const char* argument;
+    double lifetime;
+};
+
+class TimedShareLinkTest : public ShareLinkFixture, public ::testing::WithParamInterface<TimedLinkCase>
+{
+protected:
+    std::shared_ptr<TimedSharingServer> m_store = std::make_shared<TimedSharingServer>();
+};
+
+TEST_P(TimedShareLinkTest, AProviderWithTimedLinksMakesOneForTheChosenLifetimeAndSaysWhenItEnds)
+{
+    m_store->setFolder(
+        "/drive", test::FakeFolder{{test::fileItem("doc.txt", 3, false, "/drive")}, nullptr, 0, nullptr});
+    QCoro::waitFor(pane().switchProvider(m_store, "/drive", std::nullopt, false));
+    cursorOn(pane(), "doc.txt");
+    CommandContext context;
+    context.argument = GetParam().argument;
+    m_prompter.expect("Presigned URL Created", AlertAnswer::button(0));
+
+    ASSERT_TRUE(m_registry.run(CommandId::copyShareLink, context));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_prompter.isDone() && !m_copied.isEmpty(); }, 5000));
+
+    EXPECT_EQ(m_store->lifetimes, QList<double>{GetParam().lifetime});
+    EXPECT_EQ(m_copied, QStringList{"https://store.example/drive/doc.txt"});
+    EXPECT_TRUE(m_opened.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifetimes, TimedShareLinkTest,
+                         ::testing::Values(TimedLinkCase{"", 86400.0}, TimedLinkCase{"3600", 3600.0},
+                                           TimedLinkCase{"604800", 604800.0}));
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "Quillmast/model/pane/RefreshTask.h"
+#include "TessalCore/core/ArchiveFileAbility.h"
+#include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
@@ -185,6 +187,80 @@ TEST_F(PaneNavigationTest, ALocalLinkIsResolvedOffTheGuiThread)
     pool.release();
     QCoro::waitFor(std::move(resolving));
     EXPECT_EQ(pane->currentPath(), m_dir(QStringLiteral("p/x")));
+}
+
+struct LinkResolutionCase
+{
+    const char* name;
+    ProviderTraits traits;
+    bool resolves;
+};
+
+void PrintTo(const LinkResolutionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinkResolutionTable : public PaneNavigationTest,
+                            public ::testing::WithParamInterface<LinkResolutionCase>
+{
+};
+
+// Only the local disk itself reads its links, whatever the provider calls itself;
+// a provider built on local paths shows the link's own path.
+TEST_P(LinkResolutionTable, OnlyTheLocalDiskShowsALinksDestination)
+{
+    m_dir.mkdir("p/x");
+    const QString link = m_dir(QStringLiteral("p/link"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("x"), link));
+    m_provider->declaredTraits = GetParam().traits;
+    m_provider->setFolder(link, test::FakeFolder{});
+    m_provider->setFolder(m_dir(QStringLiteral("p/x")), test::FakeFolder{});
+    auto pane = makePane(m_provider, m_dir.path());
+
+    QCoro::waitFor(pane->navigate(link));
+
+    EXPECT_EQ(pane->currentPath(), GetParam().resolves ? m_dir(QStringLiteral("p/x")) : link);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Providers, LinkResolutionTable,
+    ::testing::Values(LinkResolutionCase{"localDisk", {.isLocalDisk = true, .usesLocalPaths = true}, true},
+                      LinkResolutionCase{"builtOnLocalPaths", {.usesLocalPaths = true}, false},
+                      LinkResolutionCase{"server", {}, false}));
+
+// The inside of an archive file that is none of the built-in archive kinds.
+class ArchiveFileView : public test::FakeListingProvider, public ArchiveFileAbility
+{
+public:
+    explicit ArchiveFileView(QString path)
+        : m_path(std::move(path))
+    {
+        declaredTraits.isArchive = true;
+    }
+    const QString& archivePath() const override { return m_path; }
+
+private:
+    QString m_path;
+};
+
+TEST_F(PaneNavigationTest, UpFromAnArchivesTopReturnsToTheLocalFolderWithTheCursorOnTheArchive)
+{
+    m_dir.file("p/first.txt", "1");
+    m_dir.file("p/pack.cpio", "archive");
+    auto archive = std::make_shared<ArchiveFileView>(m_dir(QStringLiteral("p/pack.cpio")));
+    archive->setFolder(QStringLiteral("/"), test::FakeFolder{{fileItem("member.txt", 1, false, "/")}});
+    auto pane = makePane(archive, QStringLiteral("/"));
+    QCoro::waitFor(pane->refresh());
+    ASSERT_TRUE(pane->isInArchive());
+
+    QCoro::waitFor(pane->goUp());
+
+    const TessalProvider& shown = *pane->provider();
+    EXPECT_EQ(typeid(shown), typeid(LocalProvider));
+    EXPECT_EQ(pane->currentPath(), m_dir(QStringLiteral("p")));
+    ASSERT_TRUE(pane->cursorItem());
+    EXPECT_EQ(pane->cursorItem()->name(), QStringLiteral("pack.cpio"));
 }
 
 TEST_F(PaneNavigationTest, HomeAndRootFromAnotherProviderSwitchToTheLocalDisk)

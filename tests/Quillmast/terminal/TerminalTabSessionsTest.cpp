@@ -5,8 +5,10 @@
 #include "Quillmast/model/terminal/TerminalSessionPanel.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/archive/ZIPProvider.h"
+#include "TessalCore/core/SSHSessionAbility.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
 #include "TessalCore/sftp/SFTPProvider.h"
+#include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
 #include <QCoreApplication>
@@ -308,6 +310,35 @@ TEST_F(TerminalTabSessionsTest, TheTerminalMatchesThePaneOnlyWhereBothAreOnOneMa
         left().showProvider(row.paneProvider ? row.paneProvider : disk, QStringLiteral("/"), std::nullopt);
         EXPECT_EQ(sync.terminalMatchesActivePane(), row.matches) << &row - rows;
     }
+}
+
+// A server that is none of the built-in ones and that ssh reaches with its record.
+class SSHReachableServer : public test::FakeListingProvider, public SSHSessionAbility
+{
+public:
+    explicit SSHReachableServer(SFTPConnectionConfig config)
+        : m_config(std::move(config))
+    {
+        declaredTraits.opensSSHSessions = true;
+    }
+    SFTPConnectionConfig connectionConfig() const override { return m_config; }
+
+private:
+    SFTPConnectionConfig m_config;
+};
+
+TEST_F(TerminalTabSessionsTest, AServerWithAnSSHRecordOpensItsSessionWithThatRecord)
+{
+    m_sessions.observeTerminalSessionKey();
+    const SFTPConnectionConfig config = server(2200);
+    show(left(), std::make_shared<SSHReachableServer>(config));
+    EXPECT_EQ(m_panel.location,
+              (TerminalPanelLocation{Kind::offerSSH, QStringLiteral("ann@files.example:2200")}));
+
+    m_sessions.handleTerminalSSHChoice(true, false);
+
+    EXPECT_EQ(m_panel.activeSession().mode, TerminalSessionMode::ssh(config));
+    EXPECT_EQ(m_panel.activeSession().initialPath, QStringLiteral("/srv/www"));
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 #include "TessalCore/archive/RARProvider.h"
 #include "TessalCore/archive/TarArchiveProvider.h"
 #include "TessalCore/archive/ZIPProvider.h"
+#include "TessalCore/core/ArchiveFileAbility.h"
+#include "TessalCore/core/ChmodAbility.h"
 #include "TessalCore/core/MountBackedProvider.h"
+#include "TessalCore/core/SSHSessionAbility.h"
+#include "TessalCore/core/ServerArchiveAbility.h"
+#include "TessalCore/core/TimedShareLinkAbility.h"
 #include "TessalCore/core/UnavailableProvider.h"
 #include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalProvider.h"
@@ -18,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -70,6 +76,24 @@ QStringList setFlags(const ProviderTraits& traits)
     return names;
 }
 
+// The optional abilities the provider offers, by name.
+QStringList abilitiesOf(TessalProvider* provider)
+{
+    QStringList names;
+    const std::pair<const char*, bool> abilities[] = {
+        {"chmod", ChmodAbility::of(provider) != nullptr},
+        {"serverArchive", ServerArchiveAbility::of(provider) != nullptr},
+        {"timedShareLinks", TimedShareLinkAbility::of(provider) != nullptr},
+        {"sshSession", SSHSessionAbility::of(provider) != nullptr},
+        {"archiveFile", ArchiveFileAbility::of(provider) != nullptr},
+    };
+    for (const auto& [name, offered] : abilities) {
+        if (offered)
+            names.append(QString::fromLatin1(name));
+    }
+    return names;
+}
+
 class ProviderTraitsTest : public ::testing::Test
 {
 protected:
@@ -90,6 +114,24 @@ protected:
         return std::make_unique<S3Provider>(config);
     }
 
+    using Row = std::pair<const char*, std::function<std::unique_ptr<TessalProvider>()>>;
+    // One of each kind, by name.
+    std::vector<Row> everyProvider()
+    {
+        return {
+            {"local", [] { return std::make_unique<LocalProvider>(QStringLiteral("/")); }},
+            {"sync folder", [] { return std::make_unique<SyncFolder>(); }},
+            {"mounted share", [] { return std::make_unique<MountedShare>(); }},
+            {"sftp", [this] { return sftp(); }},
+            {"ftp", [this] { return ftp(); }},
+            {"s3", [] { return s3(); }},
+            {"zip", [] { return std::make_unique<ZIPProvider>(QStringLiteral("/a.zip")); }},
+            {"rar", [] { return std::make_unique<RARProvider>(QStringLiteral("/a.rar")); }},
+            {"tar", [] { return std::make_unique<TarArchiveProvider>(QStringLiteral("/a.tar")); }},
+            {"unavailable", [] { return std::make_unique<UnavailableProvider>("webdav", "WebDAV"); }},
+        };
+    }
+
     test::TempDir m_files;
     UserDefaults m_defaults{m_files(QStringLiteral("defaults.json"))};
     DiagnosticLog m_log{m_files(QStringLiteral("diagnostic.log")), &m_defaults};
@@ -99,24 +141,14 @@ protected:
 // class; a class built on one answers for itself.
 TEST_F(ProviderTraitsTest, EachProviderClaimsWhatItsClassStoodFor)
 {
-    const std::pair<const char*, std::function<std::unique_ptr<TessalProvider>()>> rows[] = {
-        {"local", [] { return std::make_unique<LocalProvider>(QStringLiteral("/")); }},
-        {"sync folder", [] { return std::make_unique<SyncFolder>(); }},
-        {"mounted share", [] { return std::make_unique<MountedShare>(); }},
-        {"sftp", [this] { return sftp(); }},
-        {"ftp", [this] { return ftp(); }},
-        {"s3", [] { return s3(); }},
-        {"zip", [] { return std::make_unique<ZIPProvider>(QStringLiteral("/a.zip")); }},
-        {"rar", [] { return std::make_unique<RARProvider>(QStringLiteral("/a.rar")); }},
-        {"tar", [] { return std::make_unique<TarArchiveProvider>(QStringLiteral("/a.tar")); }},
-        {"unavailable", [] { return std::make_unique<UnavailableProvider>("webdav", "WebDAV"); }},
-    };
+    const auto rows = everyProvider();
     const QHash<QString, QStringList> expected{
         {"local", {"isLocalDisk", "usesLocalPaths", "setsPermissions"}},
         {"sync folder", {"usesLocalPaths"}},
         {"mounted share", {}},
         {"sftp",
-         {"reconnectsAutomatically", "keepsNamesAsSent", "setsPermissions", "serverSideArchive", "opensSSHSessions"}},
+         {"reconnectsAutomatically", "keepsNamesAsSent", "setsPermissions", "serverSideArchive",
+          "opensSSHSessions"}},
         {"ftp", {"reconnectsAutomatically", "keepsNamesAsSent"}},
         {"s3", {"timedShareLinks"}},
         {"zip", {"isArchive", "extractsToOtherPane"}},
@@ -127,6 +159,27 @@ TEST_F(ProviderTraitsTest, EachProviderClaimsWhatItsClassStoodFor)
     for (const auto& [name, make] : rows)
         EXPECT_EQ(setFlags(make()->traits()), expected.value(QString::fromLatin1(name))) << name;
     EXPECT_EQ(ProviderTraits::of(nullptr), ProviderTraits());
+}
+
+// The calls the model makes through abilities reach the providers that
+// used to be found by their class, and only those.
+TEST_F(ProviderTraitsTest, EachProviderOffersTheAbilitiesItsClassStoodFor)
+{
+    const QHash<QString, QStringList> expected{
+        {"sftp", {"chmod", "serverArchive", "sshSession"}},
+        {"s3", {"timedShareLinks"}},
+        {"zip", {"archiveFile"}},
+        {"rar", {"archiveFile"}},
+        {"tar", {"archiveFile"}},
+    };
+    for (const auto& [name, make] : everyProvider())
+        EXPECT_EQ(abilitiesOf(make().get()), expected.value(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(abilitiesOf(nullptr), QStringList());
+
+    const std::unique_ptr<TessalProvider> server = sftp();
+    EXPECT_EQ(SSHSessionAbility::of(server.get())->connectionConfig().host, QStringLiteral("db.example"));
+    const TarArchiveProvider tar(QStringLiteral("/x/a.tar"));
+    EXPECT_EQ(ArchiveFileAbility::of(&tar)->archivePath(), QStringLiteral("/x/a.tar"));
 }
 
 // What a move between two providers may treat as one storage: the same
