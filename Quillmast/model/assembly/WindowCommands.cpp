@@ -1,4 +1,4 @@
-#include "Quillmast/model/commands/WindowCommands.h"
+#include "Quillmast/model/assembly/WindowCommands.h"
 
 #include "Quillmast/model/archives/ArchiveBrowsing.h"
 #include "Quillmast/model/archives/ArchiveCompression.h"
