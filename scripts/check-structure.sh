@@ -8,6 +8,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 exec python3 - "$root" <<'PY'
+import functools
 import os
 import re
 import sys
@@ -22,6 +23,7 @@ def rel(path):
     return os.path.relpath(path, root)
 
 
+@functools.lru_cache(maxsize=None)
 def read(path):
     with open(path, encoding="utf-8", errors="replace") as f:
         return f.read()
@@ -34,7 +36,12 @@ def data_lines(path):
             yield line
 
 
+@functools.lru_cache(maxsize=None)
 def sources(*tops):
+    return tuple(walk(tops))
+
+
+def walk(tops):
     for top in tops:
         for folder, dirs, files in os.walk(os.path.join(root, top)):
             dirs.sort()
@@ -59,6 +66,7 @@ def blank(match, keep_strings):
     return text[0] * 2 + "\n" * text.count("\n")
 
 
+@functools.lru_cache(maxsize=None)
 def code_of(text, keep_strings=False):
     return TOKEN.sub(lambda m: blank(m, keep_strings), text)
 
@@ -166,7 +174,8 @@ STD_EXCEPTION = re.compile(
 
 
 def std_exception_roots():
-    return sum(len(STD_EXCEPTION.findall(code_of(read(path)))) for path in sources(*product_roots))
+    return sum(len(STD_EXCEPTION.findall(code_of(read(path))))
+               for path in sources(*product_roots) if "public std::" in read(path))
 
 
 CATCH_ALL = re.compile(r"\bcatch\s*\(\s*\.\.\.\s*\)\s*\{")
@@ -221,7 +230,7 @@ def pane_manager_includes():
     # The facade's own implementation files do not count.
     own = re.compile(r"Quillmast/model/pane/PaneManager\w*\.cpp$")
     header = re.compile(r'^\s*#\s*include\s*"Quillmast/model/pane/PaneManager\.h"', re.M)
-    return sum(1 for path in sources(*product_roots) if not own.search(rel(path)) and header.search(read(path)))
+    return sum(1 for path in sources(*product_roots) if header.search(read(path)) and not own.search(rel(path)))
 
 
 def menu_titles_and_keys():
