@@ -5,7 +5,7 @@
 // same entry.
 
 #include "FuzzSeeds.h"
-#include "Quillmast/model/appremover/DesktopEntry.h"
+#include "Quillmast/model/platform/DesktopEntry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // again reads back as the same form. The first byte, when there is one,
 // is the NFS version text.
 
-#include "Quillmast/model/connect/NFSConnectionForm.h"
-#include "Quillmast/model/connect/SMBConnectionForm.h"
+#include "Quillmast/model/connections/NFSConnectionForm.h"
+#include "Quillmast/model/connections/SMBConnectionForm.h"
 #include "Quillmast/model/connections/StoredCredential.h"
 
 #include "tests/fuzz/FuzzSeeds.h"

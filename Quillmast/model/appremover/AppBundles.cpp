@@ -1,7 +1,7 @@
 #include "Quillmast/model/appremover/AppBundles.h"
 
 #include "Quillmast/model/appremover/AppFolders.h"
-#include "Quillmast/model/appremover/DesktopEntry.h"
+#include "Quillmast/model/platform/DesktopEntry.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/RemoteNames.h"
 #include "TessalCore/local/LocalFileInfo.h"

@@ -6,7 +6,7 @@
 #include "Quillmast/model/appremover/AppBundles.h"
 #include "Quillmast/model/appremover/AssociatedFileFinder.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/connect/UserMessage.h"
+#include "Quillmast/model/connections/UserMessage.h"
 #include "Quillmast/model/transfer/PermissionFailure.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/local/LocalPath.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Quillmast/model/alerts/FileOperationType.h"
+#include "Quillmast/model/assembly/WindowContext.h"
 #include "Quillmast/model/batch/BatchRequest.h"
-#include "Quillmast/model/commands/WindowContext.h"
 
 #include <QObject>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Quillmast/model/alerts/FileOperationType.h"
+#include "Quillmast/model/assembly/WindowContext.h"
 #include "Quillmast/model/batch/BatchConflicts.h"
 #include "Quillmast/model/batch/BatchItem.h"
 #include "Quillmast/model/batch/BatchRequest.h"
-#include "Quillmast/model/commands/WindowContext.h"
 #include "Quillmast/model/conflict/TransferConflictState.h"
 #include "Quillmast/model/transfer/BatchSizes.h"
 #include "Quillmast/model/transfer/ItemTransfer.h"

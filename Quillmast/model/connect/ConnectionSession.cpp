@@ -1,8 +1,8 @@
 #include "Quillmast/model/connect/ConnectionSession.h"
 
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/connect/UserMessage.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/connections/UserMessage.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 

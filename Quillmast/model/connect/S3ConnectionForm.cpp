@@ -1,8 +1,8 @@
 #include "Quillmast/model/connect/S3ConnectionForm.h"
 
-#include "Quillmast/model/connect/TrimmedBlanks.h"
 #include "Quillmast/model/connections/ConnectionExtras.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/connections/TrimmedBlanks.h"
 
 #include <QUrl>
 

@@ -1,8 +1,8 @@
 #include "Quillmast/model/connect/SFTPConnectionForm.h"
 
-#include "Quillmast/model/connect/TrimmedBlanks.h"
-#include "Quillmast/model/connect/UserMessage.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/connections/TrimmedBlanks.h"
+#include "Quillmast/model/connections/UserMessage.h"
 
 namespace SFTPConnectionForm {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quillmast/model/connect/ConnectionRecordSaving.h"
 #include "Quillmast/model/connections/ConnectionExtras.h"
+#include "Quillmast/model/connections/ConnectionRecordSaving.h"
 #include "TessalCore/sftp/SFTPConnectionConfig.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "Quillmast/model/connect/WebDAVConnectionForm.h"
 
-#include "Quillmast/model/connect/TrimmedBlanks.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/connections/TrimmedBlanks.h"
 
 #include <QUrl>
 

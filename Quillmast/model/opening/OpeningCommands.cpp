@@ -3,11 +3,11 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/git/GitStatusService.h"
-#include "Quillmast/model/git/PaneGitActions.h"
 #include "Quillmast/model/opening/FileEditing.h"
 #include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/panecommands/PaneGitActions.h"
 #include "Quillmast/model/window/DualPaneController.h"
 
 OpeningCommands::OpeningCommands(DualPaneController& panes, Services services, QObject* parent)

@@ -1,6 +1,7 @@
 #include "Quillmast/model/pane/PaneManager.h"
 
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/connections/SavedConnectionProviders.h"
 #include "Quillmast/model/git/GitStatusService.h"
 #include "Quillmast/model/pane/ArchiveFrame.h"
 #include "Quillmast/model/pane/PaneDefaults.h"
@@ -21,7 +22,6 @@
 #include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/pane/RestoredConnections.h"
-#include "Quillmast/model/pane/SavedConnectionProviders.h"
 #include "TessalCore/core/ProviderRegistry.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalProvider.h"

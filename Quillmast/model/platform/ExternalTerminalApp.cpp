@@ -1,6 +1,6 @@
 #include "Quillmast/model/platform/ExternalTerminalApp.h"
 
-#include "Quillmast/model/appremover/DesktopEntry.h"
+#include "Quillmast/model/platform/DesktopEntry.h"
 #include "Quillmast/model/platform/ExternalTerminal.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/PathComponents.h"

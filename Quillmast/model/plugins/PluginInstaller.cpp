@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/connect/UserMessage.h"
+#include "Quillmast/model/connections/UserMessage.h"
 #include "Quillmast/model/plugins/PluginFileError.h"
 #include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/model/plugins/PluginsPageTexts.h"

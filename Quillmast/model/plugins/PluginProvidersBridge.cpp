@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/plugins/JSPluginProvider.h"
 #include "Quillmast/model/plugins/PluginBridges.h"
-#include "Quillmast/model/plugins/PluginOpenProvider.h"
 #include "Quillmast/model/plugins/ScriptGuard.h"
+#include "Quillmast/model/window/PluginOpenProvider.h"
 #include "TessalCore/core/ProviderRegistry.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 

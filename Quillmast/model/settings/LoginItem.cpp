@@ -1,6 +1,6 @@
 #include "Quillmast/model/settings/LoginItem.h"
 
-#include "Quillmast/model/appremover/DesktopEntry.h"
+#include "Quillmast/model/platform/DesktopEntry.h"
 #include "TessalCore/platform/AppPaths.h"
 
 #include <QCoreApplication>

@@ -2,12 +2,12 @@
 
 #include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/PaneNotifications.h"
+#include "Quillmast/model/window/PluginOpenProvider.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
-#include "Quillmast/model/plugins/PluginOpenProvider.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>

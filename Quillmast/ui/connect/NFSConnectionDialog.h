@@ -2,7 +2,7 @@
 
 #include "Quillmast/ui/connect/SavedConnectionDialog.h"
 
-#include "Quillmast/model/connect/NFSConnectionForm.h"
+#include "Quillmast/model/connections/NFSConnectionForm.h"
 
 class QCheckBox;
 class QLineEdit;

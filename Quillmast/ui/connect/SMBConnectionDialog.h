@@ -2,7 +2,7 @@
 
 #include "Quillmast/ui/connect/SavedConnectionDialog.h"
 
-#include "Quillmast/model/connect/SMBConnectionForm.h"
+#include "Quillmast/model/connections/SMBConnectionForm.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/connect/ConnectionRecordSaving.h"
+#include "Quillmast/model/connections/ConnectionRecordSaving.h"
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/ui/connect/ConnectionDialogServices.h"
 

@@ -1,6 +1,6 @@
 #include "Quillmast/ui/files/ItemActionTools.h"
 
-#include "Quillmast/model/tags/TagCommands.h"
+#include "Quillmast/model/items/TagCommands.h"
 #include "Quillmast/ui/tags/TagsEditorWindow.h"
 
 #include <QWidget>

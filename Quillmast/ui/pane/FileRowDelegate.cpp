@@ -4,8 +4,8 @@
 
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/columns/ListCellText.h"
-#include "Quillmast/model/foldersize/FolderSizeColumn.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/panecommands/FolderSizeColumn.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quillmast/model/foldersize/FolderSizeColumn.h"
 #include "Quillmast/model/pane/PaneRecords.h"
+#include "Quillmast/model/panecommands/FolderSizeColumn.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/PaneViewServices.h"
 

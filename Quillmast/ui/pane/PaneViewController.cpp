@@ -3,7 +3,7 @@
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 #include "Quillmast/model/feedback/PerfInterval.h"
 #include "Quillmast/model/feedback/PerfStats.h"
-#include "Quillmast/model/foldersize/FolderSizeColumn.h"
+#include "Quillmast/model/panecommands/FolderSizeColumn.h"
 #include "Quillmast/model/keyboard/dispatch/EnterItemRule.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/panecommands/CursorCommands.h"

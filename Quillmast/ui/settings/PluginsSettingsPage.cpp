@@ -3,7 +3,7 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/connect/UserMessage.h"
+#include "Quillmast/model/connections/UserMessage.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "Quillmast/model/plugins/PluginInstaller.h"
 #include "Quillmast/model/plugins/PluginManager.h"

@@ -1,5 +1,5 @@
-#include "Quillmast/model/foldersize/FolderSizeColumn.h"
 #include "Quillmast/model/foldersize/FolderSizeMode.h"
+#include "Quillmast/model/panecommands/FolderSizeColumn.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "tests/Quillmast/ui/PaneViewFixture.h"

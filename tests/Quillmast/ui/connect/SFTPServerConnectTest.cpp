@@ -5,7 +5,7 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/connect/PaneConnector.h"
 #include "Quillmast/model/connect/Workspace.h"
-#include "Quillmast/model/pane/SavedConnectionProviders.h"
+#include "Quillmast/model/connections/SavedConnectionProviders.h"
 #include "Quillmast/model/workspaces/WorkspaceManager.h"
 #include "Quillmast/ui/connect/ConnectionDialogForm.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"

@@ -1,7 +1,7 @@
-#include "Quillmast/model/pane/SavedConnectionProviders.h"
+#include "Quillmast/model/connections/SavedConnectionProviders.h"
 
-#include "Quillmast/model/connect/NFSConnectionForm.h"
-#include "Quillmast/model/connect/SMBConnectionForm.h"
+#include "Quillmast/model/connections/NFSConnectionForm.h"
+#include "Quillmast/model/connections/SMBConnectionForm.h"
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "TessalCore/cloud/DropboxProvider.h"
 #include "TessalCore/cloud/GoogleDriveProvider.h"

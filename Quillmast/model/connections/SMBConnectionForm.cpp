@@ -1,8 +1,8 @@
-#include "Quillmast/model/connect/SMBConnectionForm.h"
+#include "Quillmast/model/connections/SMBConnectionForm.h"
 
-#include "Quillmast/model/connect/TrimmedBlanks.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/connections/StoredCredential.h"
+#include "Quillmast/model/connections/TrimmedBlanks.h"
 #include "TessalCore/mount/MountOptionWords.h"
 
 namespace SMBConnectionForm {

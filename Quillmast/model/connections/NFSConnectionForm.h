@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/connect/ConnectionRecordSaving.h"
+#include "Quillmast/model/connections/ConnectionRecordSaving.h"
 #include "TessalCore/mount/NFSConnectionConfig.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Quillmast/model/connect/UserMessage.h"
+#include "Quillmast/model/connections/UserMessage.h"
 
 #include "Quillmast/model/errors/UserFacingError.h"
 

@@ -1,4 +1,4 @@
-#include "Quillmast/model/commands/WindowCommands.h"
+#include "Quillmast/model/assembly/WindowCommands.h"
 
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/items/FileCommands.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/connect/TrimmedBlanks.h"
+#include "Quillmast/model/connections/TrimmedBlanks.h"
 
 QString trimmedBlanks(const QString& text)
 {

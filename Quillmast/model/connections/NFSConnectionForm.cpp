@@ -1,8 +1,8 @@
-#include "Quillmast/model/connect/NFSConnectionForm.h"
+#include "Quillmast/model/connections/NFSConnectionForm.h"
 
-#include "Quillmast/model/connect/TrimmedBlanks.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/connections/StoredCredential.h"
+#include "Quillmast/model/connections/TrimmedBlanks.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "Quillmast/model/foldersize/FolderSizeColumn.h"
+#include "Quillmast/model/panecommands/FolderSizeColumn.h"
 
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/foldersize/FolderSizeMode.h"

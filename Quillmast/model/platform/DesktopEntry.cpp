@@ -1,4 +1,4 @@
-#include "Quillmast/model/appremover/DesktopEntry.h"
+#include "Quillmast/model/platform/DesktopEntry.h"
 
 #include "TessalCore/core/PathCodec.h"
 

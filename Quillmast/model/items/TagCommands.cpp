@@ -1,4 +1,4 @@
-#include "Quillmast/model/tags/TagCommands.h"
+#include "Quillmast/model/items/TagCommands.h"
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"

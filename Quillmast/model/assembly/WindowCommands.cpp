@@ -1,4 +1,4 @@
-#include "Quillmast/model/commands/WindowCommands.h"
+#include "Quillmast/model/assembly/WindowCommands.h"
 
 #include "Quillmast/model/archives/ArchiveBrowsing.h"
 #include "Quillmast/model/archives/ArchiveCompression.h"
@@ -22,12 +22,12 @@
 #include "Quillmast/model/items/PermissionsCommand.h"
 #include "Quillmast/model/items/PutBackCommand.h"
 #include "Quillmast/model/items/ServerArchiveCommands.h"
+#include "Quillmast/model/items/TagCommands.h"
 #include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/panecommands/CloudFolderShortcuts.h"
 #include "Quillmast/model/panecommands/SelectByPatternCommand.h"
 #include "Quillmast/model/platform/ExternalTerminal.h"
 #include "Quillmast/model/tags/TagChangeReload.h"
-#include "Quillmast/model/tags/TagCommands.h"
 #include "Quillmast/model/undo/UndoCommands.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 

@@ -1,8 +1,8 @@
-#include "Quillmast/model/connect/ConnectionRecordSaving.h"
+#include "Quillmast/model/connections/ConnectionRecordSaving.h"
 
-#include "Quillmast/model/connect/UserMessage.h"
 #include "Quillmast/model/connections/ConnectionExtras.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/connections/UserMessage.h"
 
 namespace ConnectionRecordSaving {
 

@@ -2,11 +2,11 @@
 // option strings a saved connection keeps and how a saved one fills the
 // form again and reopens.
 
-#include "Quillmast/model/connect/NFSConnectionForm.h"
-#include "Quillmast/model/connect/SMBConnectionForm.h"
 #include "Quillmast/model/connections/ConnectionExtras.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
-#include "Quillmast/model/pane/SavedConnectionProviders.h"
+#include "Quillmast/model/connections/NFSConnectionForm.h"
+#include "Quillmast/model/connections/SMBConnectionForm.h"
+#include "Quillmast/model/connections/SavedConnectionProviders.h"
 #include "Quillmast/model/platform/Keychain.h"
 #include "TessalCore/mount/NFSProvider.h"
 #include "TessalCore/mount/SMBProvider.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/git/PaneGitActions.h"
+#include "Quillmast/model/panecommands/PaneGitActions.h"
 
 #include "Quillmast/model/git/GitStatusService.h"
 #include "TessalCore/local/LocalProvider.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/plugins/PluginOpenProvider.h"
+#include "Quillmast/model/window/PluginOpenProvider.h"
 
 namespace PluginOpenProvider {
 

@@ -1,4 +1,4 @@
-#include "Quillmast/model/git/PaneGitActions.h"
+#include "Quillmast/model/panecommands/PaneGitActions.h"
 
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
