@@ -182,6 +182,19 @@ CATCH_ALL = re.compile(r"\bcatch\s*\(\s*\.\.\.\s*\)\s*\{")
 KEEPS_ERROR = re.compile(r"\bthrow\b|current_exception|\bofCurrent\b|\bq(?:C)?(?:Warning|Critical|Debug|Info)\b")
 
 
+TRY = re.compile(r"\btry\s*\{")
+# A try that only rethrows an error its caller holds: the catches after it
+# sort that error into a kind, they drop nothing.
+RETHROW_ONLY = re.compile(r"\btry\s*\{\s*std::rethrow_exception\s*\([^;{}]*\)\s*;\s*\}")
+
+
+def classifies_held_error(code, catch_start):
+    owner = None
+    for t in TRY.finditer(code, 0, catch_start):
+        owner = t.start()
+    return owner is not None and RETHROW_ONLY.match(code, owner) is not None
+
+
 def silent_catch_alls():
     count = 0
     for path in sources(*product_roots):
@@ -189,7 +202,8 @@ def silent_catch_alls():
         if "..." not in text:
             continue
         code = code_of(text)
-        count += sum(1 for m in CATCH_ALL.finditer(code) if not KEEPS_ERROR.search(body_after(code, m.end())))
+        count += sum(1 for m in CATCH_ALL.finditer(code)
+                     if not KEEPS_ERROR.search(body_after(code, m.end())) and not classifies_held_error(code, m.start()))
     return count
 
 

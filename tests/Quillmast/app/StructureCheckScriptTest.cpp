@@ -118,6 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "  try { g(); } catch (...) { if (h()) { throw; } } }\n"}},
                       0,
                       "silent-catch-alls 0"},
+        StructureCase{"catchAllSortingAnErrorItsCallerHolds",
+                      {{"Quillmast/model/high/Kind.cpp",
+                        "bool f(std::exception_ptr e) { try { std::rethrow_exception(e); }\n"
+                        "  catch (const E&) { return true; } catch (...) { return false; } }\n"
+                        "bool g() { try { h(); std::rethrow_exception(e); } catch (...) { return false; } }\n"}},
+                      1,
+                      "silent-catch-alls 1"},
         StructureCase{"kindKeyCountsButProseAndOwnFilesDoNot",
                       {{"Quillmast/model/high/Icons.cpp", "auto k = QStringLiteral(\"webdav\");\n"},
                        {"Quillmast/model/high/Texts.cpp", "auto t = tr(\"Uploads to WebDAV servers\");\n"},
