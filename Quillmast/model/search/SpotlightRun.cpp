@@ -1,21 +1,26 @@
 #include "Quillmast/model/search/SpotlightRun.h"
 
+#include "Quillmast/model/search/PoolChunkRun.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/process/ProcessRunner.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
-
-#include <QtConcurrentMap>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+
+namespace {
+
+// Files a thread reads before it looks for more.
+constexpr std::size_t kFilesPerChunk = 32;
+
+}  // namespace
 
 SpotlightRun::SpotlightRun(SpotlightPredicate predicate, QString folder, qint64 maxResults,
                            std::optional<Index> index, std::shared_ptr<TransferCancellationToken> token,
@@ -114,15 +119,17 @@ std::vector<SearchResult> SpotlightRun::folderHits(const QString& folderPath,
         paths.append(LocalPath::child(folderPath, PathCodec::decode(name)));
     const auto hit
         = [this](const QString& path) { return mustStop() ? std::nullopt : m_predicate.hit(path); };
-    // Reading every file's text is the work; the pool's threads share a
-    // folder's files, and the hits are put in order by name afterwards.
-    QList<std::optional<SearchResult>> found;
-    if (m_predicate.searchesContent()) {
-        found = QtConcurrent::blockingMapped(ioPool(), paths, hit);
-    } else {
-        for (const QString& path : std::as_const(paths))
-            found.append(hit(path));
-    }
+    std::vector<std::optional<SearchResult>> found(std::size_t(paths.size()));
+    const auto take = [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            found[i] = hit(paths[qsizetype(i)]);
+    };
+    // Reading every file's text is the work: a few threads share a folder's
+    // files a batch at a time, and the hits are put in order by name afterwards.
+    if (m_predicate.searchesContent())
+        PoolChunkRun::run(found.size(), kFilesPerChunk, take);
+    else
+        take(0, found.size());
     std::vector<SearchResult> hits;
     for (const std::optional<SearchResult>& one : found) {
         if (one)
