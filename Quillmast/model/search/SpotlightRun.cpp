@@ -87,18 +87,10 @@ bool SpotlightRun::walk(int folderFd, const QString& folderPath)
         // A folder that cannot be read is not in the index either.
         return !mustStop();
     }
-    std::vector<SearchResult> hits = folderHits(folderPath, names);
+    std::vector<QByteArray> folders;
+    std::vector<SearchResult> hits = folderHits(folderFd, folderPath, names, folders);
     if (mustStop())
         return false;
-    std::vector<QByteArray> folders;
-    for (const QByteArray& name : names) {
-        struct stat status
-        {
-        };
-        if (::fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISDIR(status.st_mode))
-            folders.push_back(name);
-    }
     if (!yieldByName(std::move(hits)))
         return false;
     for (const QByteArray& name : folders) {
@@ -110,19 +102,23 @@ bool SpotlightRun::walk(int folderFd, const QString& folderPath)
     return true;
 }
 
-std::vector<SearchResult> SpotlightRun::folderHits(const QString& folderPath,
-                                                   const std::vector<QByteArray>& names) const
+std::vector<SearchResult> SpotlightRun::folderHits(int folderFd, const QString& folderPath,
+                                                   const std::vector<QByteArray>& names,
+                                                   std::vector<QByteArray>& folders) const
 {
-    QList<QString> paths;
-    paths.reserve(qsizetype(names.size()));
-    for (const QByteArray& name : names)
-        paths.append(LocalPath::child(folderPath, PathCodec::decode(name)));
-    const auto hit
-        = [this](const QString& path) { return mustStop() ? std::nullopt : m_predicate.hit(path); };
-    std::vector<std::optional<SearchResult>> found(std::size_t(paths.size()));
+    std::vector<std::optional<SearchResult>> found(names.size());
+    std::vector<char> isFolder(names.size(), false);
+    // One status per entry tells the predicate its rows and the walk its folders.
     const auto take = [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end; ++i)
-            found[i] = hit(paths[qsizetype(i)]);
+        for (std::size_t i = first; i < end && !mustStop(); ++i) {
+            struct stat status
+            {
+            };
+            if (::fstatat(folderFd, names[i].constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            isFolder[i] = S_ISDIR(status.st_mode);
+            found[i] = m_predicate.hit(LocalPath::child(folderPath, PathCodec::decode(names[i])), status);
+        }
     };
     // Reading every file's text is the work: a few threads share a folder's
     // files a batch at a time, and the hits are put in order by name afterwards.
@@ -130,6 +126,10 @@ std::vector<SearchResult> SpotlightRun::folderHits(const QString& folderPath,
         PoolChunkRun::run(found.size(), kFilesPerChunk, take);
     else
         take(0, found.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (isFolder[i])
+            folders.push_back(names[i]);
+    }
     std::vector<SearchResult> hits;
     for (const std::optional<SearchResult>& one : found) {
         if (one)

@@ -38,9 +38,11 @@ public:
 
 private:
     bool walk(int folderFd, const QString& folderPath);
-    // The hits among a folder's entries, in their order.
-    std::vector<SearchResult> folderHits(const QString& folderPath,
-                                         const std::vector<QByteArray>& names) const;
+    // The hits among a folder's entries, in their order; adds the entries
+    // that are folders to folders.
+    std::vector<SearchResult> folderHits(int folderFd, const QString& folderPath,
+                                         const std::vector<QByteArray>& names,
+                                         std::vector<QByteArray>& folders) const;
     void locate();
     void takeLocated(const QByteArray& chunk);
     // Whether the index's path lies below the folder with no hidden item on the way.
