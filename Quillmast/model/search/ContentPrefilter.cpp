@@ -1,6 +1,7 @@
 #include "Quillmast/model/search/ContentPrefilter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -32,6 +33,29 @@ bool isAscii(QByteArrayView bytes)
     return (seen & highBits) == 0;
 }
 
+// Boyer-Moore-Horspool over the bytes as lower case: no lowered copy of the
+// file, and most bytes are skipped rather than compared.
+bool containsIgnoringAsciiCase(QByteArrayView bytes, QByteArrayView lowerNeedle)
+{
+    const qsizetype length = lowerNeedle.size();
+    if (bytes.size() < length)
+        return false;
+    std::array<qsizetype, 256> shift;
+    shift.fill(length);
+    for (qsizetype i = 0; i + 1 < length; ++i)
+        shift[uchar(lowerNeedle[i])] = length - 1 - i;
+    for (qsizetype at = 0; at + length <= bytes.size();) {
+        const char last = asciiLower(bytes[at + length - 1]);
+        qsizetype i = length - 1;
+        while (i >= 0 && asciiLower(bytes[at + i]) == lowerNeedle[i])
+            --i;
+        if (i < 0)
+            return true;
+        at += shift[uchar(last)];
+    }
+    return false;
+}
+
 }  // namespace
 
 ContentPrefilter::ContentPrefilter(const QString& query, bool caseSensitive, bool isPattern)
@@ -53,8 +77,5 @@ bool ContentPrefilter::mayMatch(QByteArrayView bytes) const
     if (m_caseSensitive)
         return ::memmem(bytes.data(), size_t(bytes.size()), m_query.constData(), size_t(m_query.size()))
             != nullptr;
-    QByteArray lowered(bytes.size(), Qt::Uninitialized);
-    std::transform(bytes.begin(), bytes.end(), lowered.begin(), asciiLower);
-    return ::memmem(lowered.constData(), size_t(lowered.size()), m_query.constData(), size_t(m_query.size()))
-        != nullptr;
+    return containsIgnoringAsciiCase(bytes, m_query);
 }

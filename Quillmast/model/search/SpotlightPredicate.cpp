@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kNamedLikeQuery = 2.0;
@@ -34,6 +36,9 @@ SpotlightPredicate::SpotlightPredicate(const QString& query, const ExtendedSearc
 
 QString SpotlightPredicate::folded(const QString& text)
 {
+    // ASCII has no accents and folds to lower case: most names, met for every entry.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString kept;
     kept.reserve(decomposed.size());

@@ -1,5 +1,6 @@
 #include "Quillmast/model/search/SpotlightSearchProvider.h"
 
+#include "Quillmast/model/search/SpotlightPredicate.h"
 #include "Quillmast/model/search/SpotlightRun.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/process/ProcessRunner.h"
@@ -189,6 +190,19 @@ TEST_F(SpotlightSearchProviderTest, ANewSearchEndsTheOldStreamFirst)
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].item().name(), QStringLiteral("notes.TXT"));
     provider.cancel();
+}
+
+// Plain ASCII names fold exactly as their accented, decomposed and
+// upper-case forms do, so a name query finds all of them alike.
+TEST(SpotlightPredicateTest, AsciiNamesFoldLikeTheirAccentedForms)
+{
+    const QString ascii = SpotlightPredicate::folded(QStringLiteral("Cafe Notes.TXT"));
+    EXPECT_EQ(ascii, QStringLiteral("cafe notes.txt"));
+    for (const QString& other :
+         {QStringLiteral("CAF\u00c9 notes.txt"), QStringLiteral("cafe\u0301 NOTES.txt"),
+          QStringLiteral("Caf\u00e9 Notes.TXT")})
+        EXPECT_EQ(SpotlightPredicate::folded(other), ascii) << other.toStdString();
+    EXPECT_EQ(SpotlightPredicate::folded(QStringLiteral("a~[Z]@`{}")), QStringLiteral("a~[z]@`{}"));
 }
 
 TEST(SpotlightRunTest, TheLocatePatternAnchorsTheEscapedFolder)
