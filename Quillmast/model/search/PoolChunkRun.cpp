@@ -58,7 +58,7 @@ void run(std::size_t count, std::size_t chunk, const std::function<void(std::siz
     const std::size_t helpers
         = std::min(job->chunks, std::size_t(std::max(1, QThread::idealThreadCount()))) - 1;
     for (std::size_t i = 0; i < helpers; ++i)
-        ioPool()->start([job] { job->take(); });
+        ioPool()->start([job] { job->take(); }, 1);
     job->take();
     std::unique_lock lock(job->mutex);
     job->allFinished.wait(lock, [&] { return job->finished == job->chunks; });
