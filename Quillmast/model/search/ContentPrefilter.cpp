@@ -1,8 +1,8 @@
 #include "Quillmast/model/search/ContentPrefilter.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -33,27 +33,19 @@ bool isAscii(QByteArrayView bytes)
     return (seen & highBits) == 0;
 }
 
-// Boyer-Moore-Horspool over the bytes as lower case: no lowered copy of the
-// file, and most bytes are skipped rather than compared.
+// Files up to this size are lowered into a buffer each thread keeps, as
+// allocating a copy for each file showed; larger ones get a copy of their own.
+constexpr qsizetype kKeptBuffer = 64 * 1024;
+
 bool containsIgnoringAsciiCase(QByteArrayView bytes, QByteArrayView lowerNeedle)
 {
-    const qsizetype length = lowerNeedle.size();
-    if (bytes.size() < length)
-        return false;
-    std::array<qsizetype, 256> shift;
-    shift.fill(length);
-    for (qsizetype i = 0; i + 1 < length; ++i)
-        shift[uchar(lowerNeedle[i])] = length - 1 - i;
-    for (qsizetype at = 0; at + length <= bytes.size();) {
-        const char last = asciiLower(bytes[at + length - 1]);
-        qsizetype i = length - 1;
-        while (i >= 0 && asciiLower(bytes[at + i]) == lowerNeedle[i])
-            --i;
-        if (i < 0)
-            return true;
-        at += shift[uchar(last)];
-    }
-    return false;
+    thread_local std::string kept;
+    std::string own;
+    std::string& lowered = bytes.size() <= kKeptBuffer ? kept : own;
+    lowered.resize(std::size_t(bytes.size()));
+    std::transform(bytes.begin(), bytes.end(), lowered.begin(), asciiLower);
+    return ::memmem(lowered.data(), lowered.size(), lowerNeedle.data(), std::size_t(lowerNeedle.size()))
+        != nullptr;
 }
 
 }  // namespace
