@@ -57,6 +57,7 @@ void run(std::size_t count, std::size_t chunk, const std::function<void(std::siz
     job->work = &work;
     const std::size_t helpers
         = std::min(job->chunks, std::size_t(std::max(1, QThread::idealThreadCount()))) - 1;
+    // Before work queued for later, such as a walk's read-ahead: the caller waits on these.
     for (std::size_t i = 0; i < helpers; ++i)
         ioPool()->start([job] { job->take(); }, 1);
     job->take();
