@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,6 +33,21 @@ bool isAscii(QByteArrayView bytes)
     return (seen & highBits) == 0;
 }
 
+// Files up to this size are lowered into a buffer each thread keeps, as
+// allocating a copy for each file showed; larger ones get a copy of their own.
+constexpr qsizetype kKeptBuffer = 64 * 1024;
+
+bool containsIgnoringAsciiCase(QByteArrayView bytes, QByteArrayView lowerNeedle)
+{
+    thread_local std::string kept;
+    std::string own;
+    std::string& lowered = bytes.size() <= kKeptBuffer ? kept : own;
+    lowered.resize(std::size_t(bytes.size()));
+    std::transform(bytes.begin(), bytes.end(), lowered.begin(), asciiLower);
+    return ::memmem(lowered.data(), lowered.size(), lowerNeedle.data(), std::size_t(lowerNeedle.size()))
+        != nullptr;
+}
+
 }  // namespace
 
 ContentPrefilter::ContentPrefilter(const QString& query, bool caseSensitive, bool isPattern)
@@ -53,8 +69,5 @@ bool ContentPrefilter::mayMatch(QByteArrayView bytes) const
     if (m_caseSensitive)
         return ::memmem(bytes.data(), size_t(bytes.size()), m_query.constData(), size_t(m_query.size()))
             != nullptr;
-    QByteArray lowered(bytes.size(), Qt::Uninitialized);
-    std::transform(bytes.begin(), bytes.end(), lowered.begin(), asciiLower);
-    return ::memmem(lowered.constData(), size_t(lowered.size()), m_query.constData(), size_t(m_query.size()))
-        != nullptr;
+    return containsIgnoringAsciiCase(bytes, m_query);
 }

@@ -8,10 +8,19 @@ ContentReadBatch::ContentReadBatch(std::shared_ptr<const SearchQueryMatcher> mat
 {
 }
 
-std::size_t ContentReadBatch::add(const QString& path)
+std::size_t ContentReadBatch::add(const QString& path, std::optional<qint64> ownSize)
 {
     m_paths.append(path);
+    m_ownSizes.push_back(ownSize);
     return std::size_t(m_paths.size() - 1);
+}
+
+std::optional<QString> ContentReadBatch::readText(qsizetype index) const
+{
+    const std::optional<qint64> ownSize = m_ownSizes[std::size_t(index)];
+    if (!ownSize)
+        return SearchableText::read(m_paths[index], &m_matcher->prefilter());
+    return SearchableText::read(m_paths[index], *ownSize, &m_matcher->prefilter());
 }
 
 void ContentReadBatch::runIfUnclaimed()
@@ -20,7 +29,7 @@ void ContentReadBatch::runIfUnclaimed()
         return;
     m_matches.resize(std::size_t(m_paths.size()));
     for (qsizetype i = 0; i < m_paths.size(); ++i) {
-        if (const std::optional<QString> text = SearchableText::read(m_paths[i], &m_matcher->prefilter()))
+        if (const std::optional<QString> text = readText(i))
             m_matches[std::size_t(i)] = ContentSearch::searchContent(*text, *m_matcher);
     }
     {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class SearchQueryMatcher;
@@ -23,8 +24,9 @@ class ContentReadBatch
 public:
     explicit ContentReadBatch(std::shared_ptr<const SearchQueryMatcher> matcher);
 
-    // The file's index in the batch.
-    std::size_t add(const QString& path);
+    // The file's index in the batch; ownSize is its lstat size where the
+    // walk has it.
+    std::size_t add(const QString& path, std::optional<qint64> ownSize);
     std::size_t size() const { return std::size_t(m_paths.size()); }
 
     // Reads and matches the files unless someone else already took the batch.
@@ -36,8 +38,11 @@ public:
     const std::vector<ContentMatch>& matches(std::size_t index);
 
 private:
+    std::optional<QString> readText(qsizetype index) const;
+
     const std::shared_ptr<const SearchQueryMatcher> m_matcher;
     QStringList m_paths;
+    std::vector<std::optional<qint64>> m_ownSizes;
     std::vector<std::vector<ContentMatch>> m_matches;
     std::atomic<bool> m_claimed = false;
     std::atomic<bool> m_done = false;

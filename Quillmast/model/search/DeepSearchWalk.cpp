@@ -134,7 +134,7 @@ bool DeepSearchWalk::queueFile(const Entry& entry)
         return !nameMatched || queue({entry, true, nullptr});
     if (!m_openBatch)
         m_openBatch = std::make_shared<ContentReadBatch>(m_matcher);
-    const std::size_t index = m_openBatch->add(entry.path);
+    const std::size_t index = m_openBatch->add(entry.path, entry.size);
     std::shared_ptr<ContentReadBatch> batch = m_openBatch;
     if (batch->size() == kFilesPerBatch)
         startOpenBatch();

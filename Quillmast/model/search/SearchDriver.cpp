@@ -55,6 +55,7 @@ QCoro::Task<> SearchEngine::performSearch(std::shared_ptr<Run> run)
     const QPointer<SearchEngine> self(this);
     const SearchPlan plan = SearchPlan::choose(run->mode, run->options, run->remoteProvider != nullptr,
                                                m_sources->isFdAvailable(), m_sources->isRipgrepAvailable());
+    std::optional<AsyncStream<SearchResult>> ahead;
     bool first = true;
     for (const SearchPlan::Stage& stage : plan.stages) {
         if (!std::exchange(first, false) && isCancelled(*run))
@@ -75,7 +76,12 @@ QCoro::Task<> SearchEngine::performSearch(std::shared_ptr<Run> run)
         }
         std::exception_ptr failure;
         try {
-            auto reading = readStage(run, stage);
+            AsyncStream<SearchResult> stream = stage.source == SearchPlan::Source::hybridContent && ahead
+                ? *std::exchange(ahead, std::nullopt)
+                : streamOf(*run, stage);
+            if (stage.source == SearchPlan::Source::spotlight)
+                ahead = streamAhead(*run, plan);
+            auto reading = readStage(run, stage, std::move(stream));
             co_await reading;
         } catch (...) {
             failure = std::current_exception();
@@ -102,7 +108,22 @@ AsyncStream<SearchResult> SearchEngine::streamOf(const Run& run, const SearchPla
     }
 }
 
-QCoro::Task<> SearchEngine::readStage(std::shared_ptr<Run> run, SearchPlan::Stage stage)
+// The walk of the hybrid content stage reads every file the index stage
+// reads: started together, the two share the cores. Its hits wait in its
+// stream until the index stage has been read, so the merge meets them in
+// the plan's order as before.
+std::optional<AsyncStream<SearchResult>> SearchEngine::streamAhead(const Run& run, const SearchPlan& plan)
+{
+    const auto stage = std::find_if(plan.stages.begin(), plan.stages.end(), [](const SearchPlan::Stage& s) {
+        return s.source == SearchPlan::Source::hybridContent;
+    });
+    if (stage == plan.stages.end())
+        return std::nullopt;
+    return streamOf(run, *stage);
+}
+
+QCoro::Task<> SearchEngine::readStage(std::shared_ptr<Run> run, SearchPlan::Stage stage,
+                                      AsyncStream<SearchResult> stream)
 {
     const SearchPlan::Source source = stage.source;
     auto onHit = [this, run, source](SearchResult hit) {
@@ -114,7 +135,7 @@ QCoro::Task<> SearchEngine::readStage(std::shared_ptr<Run> run, SearchPlan::Stag
         default: acceptContent(*run, std::move(hit)); return;
         }
     };
-    auto reading = readStream(run, streamOf(*run, stage), std::move(onHit));
+    auto reading = readStream(run, std::move(stream), std::move(onHit));
     co_await reading;
 }
 

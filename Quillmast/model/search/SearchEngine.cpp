@@ -24,6 +24,8 @@ SearchEngine::~SearchEngine()
     ++m_runNumber;
     if (m_stopReading)
         m_stopReading();
+    // A walk started ahead for a later stage has nobody reading it yet.
+    m_sources->cancelLocal();
 }
 
 bool SearchEngine::hasFastSearchTools() const

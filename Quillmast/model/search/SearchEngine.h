@@ -103,12 +103,15 @@ private:
     };
 
     QCoro::Task<> performSearch(std::shared_ptr<Run> run);
-    QCoro::Task<> readStage(std::shared_ptr<Run> run, SearchPlan::Stage stage);
+    QCoro::Task<> readStage(std::shared_ptr<Run> run, SearchPlan::Stage stage,
+                            AsyncStream<SearchResult> stream);
     QCoro::Task<> performRemoteSearch(std::shared_ptr<Run> run);
     QCoro::Task<> searchArchives(std::shared_ptr<Run> run);
     template <typename T, typename OnHit>
     QCoro::Task<> readStream(std::shared_ptr<Run> run, AsyncStream<T> stream, OnHit onHit);
     AsyncStream<SearchResult> streamOf(const Run& run, const SearchPlan::Stage& stage);
+    // The hybrid content stage's stream, started with the index stage.
+    std::optional<AsyncStream<SearchResult>> streamAhead(const Run& run, const SearchPlan& plan);
 
     bool isCancelled(const Run& run) const;
     bool isSuperseded(const Run& run) const;

@@ -8,7 +8,6 @@
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/process/ProcessRunner.h"
 
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringDecoder>
 
@@ -22,9 +21,18 @@ Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 using namespace std::chrono_literals;
 
-QString extensionOf(const QString& fileName)
+// What QFileInfo::suffix() answers, without the file information a walk
+// would build twice for every file it reads.
+QString extensionOf(const QString& path)
 {
-    return QFileInfo(fileName).suffix().toLower();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? path.sliced(dot + 1).toLower() : QString();
+}
+
+bool isDocument(const QString& extension)
+{
+    return extension == QLatin1String("pdf") || OfficeDocumentText::extensions().contains(extension);
 }
 
 // At most limit bytes of a regular file; none for anything else.
@@ -64,10 +72,7 @@ namespace SearchableText {
 
 qint64 limitFor(const QString& fileName)
 {
-    const QString extension = extensionOf(fileName);
-    const bool document
-        = extension == QLatin1String("pdf") || OfficeDocumentText::extensions().contains(extension);
-    return document ? kDocumentLimit : kTextLimit;
+    return isDocument(extensionOf(fileName)) ? kDocumentLimit : kTextLimit;
 }
 
 std::optional<QString> pdfText(const QByteArray& pdf)
@@ -100,10 +105,17 @@ std::optional<QString> read(const QString& path, const ContentPrefilter* prefilt
     struct stat own
     {
     };
-    const qint64 limit = limitFor(path);
-    if (::lstat(PathCodec::encode(path).constData(), &own) != 0 || own.st_size >= limit)
+    if (::lstat(PathCodec::encode(path).constData(), &own) != 0)
         return std::nullopt;
+    return read(path, qint64(own.st_size), prefilter);
+}
+
+std::optional<QString> read(const QString& path, qint64 ownSize, const ContentPrefilter* prefilter)
+{
     const QString extension = extensionOf(path);
+    const qint64 limit = isDocument(extension) ? kDocumentLimit : kTextLimit;
+    if (ownSize >= limit)
+        return std::nullopt;
     if (OfficeDocumentText::extensions().contains(extension)) {
         // unzip opens the file itself: make sure it is one it can read to an end.
         if (!readRegular(path, 0))

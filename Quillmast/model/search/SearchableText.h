@@ -25,6 +25,9 @@ qint64 limitFor(const QString& fileName);
 // prefilter, also a plain text file whose bytes it rules out, which is
 // then never decoded.
 std::optional<QString> read(const QString& path, const ContentPrefilter* prefilter = nullptr);
+// The same for a walk that has just read the entry's own status: ownSize
+// is its st_size without following a link.
+std::optional<QString> read(const QString& path, qint64 ownSize, const ContentPrefilter* prefilter);
 
 // The text of PDF bytes; none when pdftotext finds none or fails.
 std::optional<QString> pdfText(const QByteArray& pdf);

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
@@ -39,6 +41,9 @@ SpotlightPredicate::SpotlightPredicate(const QString& query, const ExtendedSearc
 
 QString SpotlightPredicate::folded(const QString& text)
 {
+    // ASCII has no accents and folds to lower case: most names, met for every entry.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString kept;
     kept.reserve(decomposed.size());
@@ -68,10 +73,19 @@ bool SpotlightPredicate::typeMatches(const QString& name) const
     return false;
 }
 
-bool SpotlightPredicate::textMatches(const QString& path) const
+bool SpotlightPredicate::textMatches(const QString& path, qint64 ownSize) const
 {
-    const std::optional<QString> text = SearchableText::read(path, &m_prefilter);
+    const std::optional<QString> text = SearchableText::read(path, ownSize, &m_prefilter);
     return text && folded(*text).contains(m_foldedQuery);
+}
+
+// A date is made only when a bound asks for one: the walk meets every file.
+bool SpotlightPredicate::isModifiedWithin(const struct stat& status) const
+{
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000
+                                                              + status.st_mtim.tv_nsec / 1000000);
+    return !(m_modifiedAfter && modified < *m_modifiedAfter)
+        && !(m_modifiedBefore && modified > *m_modifiedBefore);
 }
 
 std::optional<SearchResult> SpotlightPredicate::hit(const QString& path) const
@@ -81,20 +95,22 @@ std::optional<SearchResult> SpotlightPredicate::hit(const QString& path) const
     };
     if (::lstat(PathCodec::encode(path).constData(), &status) != 0)
         return std::nullopt;
+    return hit(path, status);
+}
+
+std::optional<SearchResult> SpotlightPredicate::hit(const QString& path, const struct stat& status) const
+{
     const QString name = LocalPath::lastComponent(path);
     const bool isDirectory = S_ISDIR(status.st_mode);
     const qint64 size = status.st_size;
     if ((m_minFileSize && (isDirectory || size < *m_minFileSize))
         || (m_maxFileSize && (isDirectory || size > *m_maxFileSize)))
         return std::nullopt;
-    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000
-                                                              + status.st_mtim.tv_nsec / 1000000);
-    if ((m_modifiedAfter && modified < *m_modifiedAfter)
-        || (m_modifiedBefore && modified > *m_modifiedBefore))
+    if ((m_modifiedAfter || m_modifiedBefore) && !isModifiedWithin(status))
         return std::nullopt;
     if (!typeMatches(name))
         return std::nullopt;
-    if (!nameMatches(name) && !(m_contentSearch && !isDirectory && textMatches(path)))
+    if (!nameMatches(name) && !(m_contentSearch && !isDirectory && textMatches(path, size)))
         return std::nullopt;
     try {
         const double score = name.toLower() == m_lowerQuery ? kNamedLikeQuery : kOtherHit;

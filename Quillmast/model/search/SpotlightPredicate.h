@@ -11,6 +11,7 @@
 #include <optional>
 
 struct ExtendedSearchOptions;
+struct stat;
 
 // The index source's query as the rows of its metadata predicate, all of
 // which a hit must pass: (1) the name contains the query, folding case and
@@ -29,6 +30,8 @@ public:
     // The hit for a local path, by its own lstat; none when it fails a row
     // or its item cannot be built.
     std::optional<SearchResult> hit(const QString& path) const;
+    // The same with the path's lstat status already read.
+    std::optional<SearchResult> hit(const QString& path, const struct stat& status) const;
 
     // Case and accents folded away, for the "[cd]" comparisons.
     static QString folded(const QString& text);
@@ -36,7 +39,8 @@ public:
 private:
     bool nameMatches(const QString& name) const;
     bool typeMatches(const QString& name) const;
-    bool textMatches(const QString& path) const;
+    bool isModifiedWithin(const struct stat& status) const;
+    bool textMatches(const QString& path, qint64 ownSize) const;
 
     QString m_query;
     QString m_foldedQuery;

@@ -1,27 +1,30 @@
 #include "Quillmast/model/search/SpotlightRun.h"
 
 #include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/search/SpotlightFolder.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/local/DirectoryReader.h"
-#include "TessalCore/local/FileDescriptor.h"
-#include "TessalCore/local/LocalPath.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 
 #include <QLoggingCategory>
-#include <QtConcurrentMap>
-
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
+
+// Folders read ahead of the one being reported: enough to keep every core
+// busy, few enough that their hits wait in memory only briefly.
+qint64 queueLimit()
+{
+    return 2 * std::max(1, QThread::idealThreadCount());
+}
 
 }  // namespace
 
@@ -34,19 +37,16 @@ SpotlightRun::SpotlightRun(SpotlightPredicate predicate, QString folder, qint64 
     , m_index(std::move(index))
     , m_token(std::move(token))
     , m_continuation(std::move(continuation))
+    , m_queueLimit(queueLimit())
 {
 }
 
 void SpotlightRun::run()
 {
-    if (m_index) {
+    if (m_index)
         locate();
-    } else {
-        const FileDescriptor root(
-            ::open(PathCodec::encode(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (root.isValid() && !mustStop())
-            walk(root.get(), m_folder);
-    }
+    else if (!mustStop())
+        report(std::make_shared<SpotlightFolder>(m_folder));
     m_continuation.finish();
 }
 
@@ -81,63 +81,37 @@ bool SpotlightRun::yieldByName(std::vector<SearchResult> hits)
     return !mustStop();
 }
 
-bool SpotlightRun::walk(int folderFd, const QString& folderPath)
+bool SpotlightRun::report(const std::shared_ptr<SpotlightFolder>& folder)
 {
-    std::vector<QByteArray> names;
-    try {
-        names = DirectoryReader::names(folderFd, folderPath, false);
-    } catch (...) {
-        qCDebug(lcSearch) << "passed over:" << folderPath << UserFacingError::ofCurrent().description;
-        // A folder that cannot be read is not in the index either.
-        return !mustStop();
-    }
-    std::vector<SearchResult> hits = folderHits(folderPath, names);
-    if (mustStop())
+    folder->finish(m_predicate, [this] { return mustStop(); });
+    if (folder->wasQueued())
+        --m_queued;
+    if (mustStop() || !yieldByName(folder->takeHits()))
         return false;
-    std::vector<QByteArray> folders;
-    for (const QByteArray& name : names) {
-        struct stat status
-        {
-        };
-        if (::fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISDIR(status.st_mode))
-            folders.push_back(name);
-    }
-    if (!yieldByName(std::move(hits)))
-        return false;
-    for (const QByteArray& name : folders) {
-        const FileDescriptor folder(
-            ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folder.isValid() && !walk(folder.get(), LocalPath::child(folderPath, PathCodec::decode(name))))
+    const std::vector<std::shared_ptr<SpotlightFolder>>& below = folder->folders();
+    for (std::size_t i = 0; i < below.size(); ++i) {
+        folder->keepUpTo(i);
+        queueFoldersBelow(*folder);
+        if (!report(below[i]))
             return false;
     }
+    folder->forgetFolders();
     return true;
 }
 
-std::vector<SearchResult> SpotlightRun::folderHits(const QString& folderPath,
-                                                   const std::vector<QByteArray>& names) const
+void SpotlightRun::queueFoldersBelow(SpotlightFolder& folder)
 {
-    QList<QString> paths;
-    paths.reserve(qsizetype(names.size()));
-    for (const QByteArray& name : names)
-        paths.append(LocalPath::child(folderPath, PathCodec::decode(name)));
-    const auto hit
-        = [this](const QString& path) { return mustStop() ? std::nullopt : m_predicate.hit(path); };
-    // Reading every file's text is the work; the pool's threads share a
-    // folder's files, and the hits are put in order by name afterwards.
-    QList<std::optional<SearchResult>> found;
-    if (m_predicate.searchesContent()) {
-        found = QtConcurrent::blockingMapped(ioPool(), paths, hit);
-    } else {
-        for (const QString& path : std::as_const(paths))
-            found.append(hit(path));
+    while (m_queued.fetch_add(1) < m_queueLimit) {
+        const std::shared_ptr<SpotlightFolder> next = folder.takeNextToQueue();
+        if (!next)
+            break;
+        ioPool()->start([self = shared_from_this(), next] {
+            // A folder the walk took first is the walk's to go on from.
+            if (next->runIfUnclaimed(self->m_predicate, [&self] { return self->mustStop(); }))
+                self->queueFoldersBelow(*next);
+        });
     }
-    std::vector<SearchResult> hits;
-    for (const std::optional<SearchResult>& one : found) {
-        if (one)
-            hits.push_back(*one);
-    }
-    return hits;
+    --m_queued;
 }
 
 void SpotlightRun::locate()

@@ -124,6 +124,37 @@ TEST(ContentPrefilterUnitTest, AnAsciiFileWithoutTheQueryIsRuledOutAndAnyOtherBy
         EXPECT_TRUE(open.mayMatch("nothing"));
 }
 
+// On ASCII bytes the test answers exactly what a search of the lowered
+// text answers, wherever the query sits and however often it nearly occurs.
+TEST(ContentPrefilterUnitTest, OnAsciiBytesItAnswersAsASearchOfTheLoweredText)
+{
+    const QByteArray texts[] = {"",
+                                "n",
+                                "needle",
+                                "NEEDLE",
+                                "needl",
+                                "xneedle",
+                                "needlex",
+                                "nneedle",
+                                "neeneedle",
+                                "needneedle",
+                                "eedleneedl",
+                                "a long line without it, then at the very end: NeEdLe",
+                                "abababababababc",
+                                "ababababababab",
+                                "aaaaaaaaaaaaaaaaaaaaab",
+                                "[needle]\n@NEEDLE`"};
+    const char* queries[]
+        = {"needle", "NEEDLE", "e", "ab", "abc", "aab", "ababc", "[", "@needle`", "needle]"};
+    for (const char* query : queries) {
+        const QByteArray lowerQuery = QByteArray(query).toLower();
+        const ContentPrefilter filter(QString::fromLatin1(query), false, false);
+        for (const QByteArray& text : texts)
+            EXPECT_EQ(filter.mayMatch(text), text.toLower().contains(lowerQuery))
+                << query << " in " << text.constData();
+    }
+}
+
 // Hybrid through the installed sources finds the files a plain scan of
 // every decoded, folded text finds.
 TEST(HybridSamenessTest, HybridFindsTheFilesAPlainScanFinds)

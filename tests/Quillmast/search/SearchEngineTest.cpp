@@ -177,6 +177,43 @@ TEST_F(SearchEngineTest, HybridContentHitTakesThePlaceOfTheNameHit)
     EXPECT_EQ(m_engine.filesSearched(), 5);
 }
 
+// The content walk is asked for as the index stage starts; its hits,
+// ready long before, still merge after every hit of the index stage.
+TEST_F(SearchEngineTest, HybridContentWalkStartsWithTheIndexStageAndMergesAfterIt)
+{
+    script(QStringLiteral("spotlight"), {hit(QStringLiteral("/data/notes.txt"))}, true);
+    script(QStringLiteral("walk"), {hit(QStringLiteral("/data/notes.txt"), 1.0, QStringLiteral("one")),
+                                    hit(QStringLiteral("/data/other"))});
+    ExtendedSearchOptions options;
+    options.contentSearch = true;
+    m_engine.search(QStringLiteral("notes"), QStringLiteral("/data"), SearchMode::hybrid, options);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_engine.results().size() == 1; }, 10000));
+    EXPECT_EQ(m_state->calls, (QStringList{"spotlight", "walk"}));
+    QTest::qWait(0);
+    EXPECT_EQ(pathsOf(m_engine.results()), QStringList{"/data/notes.txt"});
+    m_state->held.front().yield(hit(QStringLiteral("/data/late")));
+    m_state->held.front().finish();
+    waitForEnd();
+    EXPECT_EQ(pathsOf(m_engine.results()),
+              (QStringList{"/data/notes.txt#one", "/data/late", "/data/other"}));
+    EXPECT_EQ(m_engine.filesSearched(), 3);
+}
+
+TEST_F(SearchEngineTest, ACancelDuringTheIndexStageStopsTheWalkStartedAhead)
+{
+    script(QStringLiteral("spotlight"), {hit(QStringLiteral("/data/a"))}, true);
+    script(QStringLiteral("walk"), {hit(QStringLiteral("/data/b"), 1.0, QStringLiteral("b"))}, true);
+    ExtendedSearchOptions options;
+    options.contentSearch = true;
+    m_engine.search(QStringLiteral("q"), QStringLiteral("/data"), SearchMode::hybrid, options);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_engine.results().size() == 1; }, 10000));
+    ASSERT_EQ(m_state->held.size(), 2u);
+    const auto walk = m_state->held.back();
+    m_engine.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return walk.isCancelled(); }, 10000));
+    EXPECT_EQ(pathsOf(m_engine.results()), QStringList{"/data/a"});
+}
+
 TEST_F(SearchEngineTest, LocalPlanMergesNameAndContentHitsOfOneFile)
 {
     script(QStringLiteral("fd"), {hit(QStringLiteral("/data/notes.txt"))});

@@ -1,5 +1,7 @@
 #include "Quillmast/model/search/SearchableText.h"
 
+#include "Quillmast/model/search/ContentPrefilter.h"
+
 #include "tests/Quillmast/search/TestPdf.h"
 #include "tests/support/TempDir.h"
 
@@ -23,6 +25,34 @@ TEST(SearchableTextTest, LimitsFollowTheKindOfFile)
     EXPECT_EQ(SearchableText::limitFor(QStringLiteral("a.pdf")), 50'000'000);
     EXPECT_EQ(SearchableText::limitFor(QStringLiteral("A.XLSX")), 50'000'000);
     EXPECT_EQ(SearchableText::limitFor(QStringLiteral("noext")), 10'000'000);
+}
+
+// The kind is the name's last extension only: a folder's dot or an
+// extension further in makes no document.
+TEST(SearchableTextTest, TheKindComesFromTheLastExtensionOfTheName)
+{
+    struct Case
+    {
+        const char* path;
+        qint64 limit;
+    };
+    for (const Case& c : {Case{"/docs/paper.PDF", 50'000'000}, Case{"/docs/.pdf", 50'000'000},
+                          Case{"/docs/report.pdf.txt", 10'000'000}, Case{"/docs/sheet.txt.ods", 50'000'000},
+                          Case{"/docs.pdf/notes", 10'000'000}, Case{"/docs/file.", 10'000'000},
+                          Case{"relative.docx", 50'000'000}})
+        EXPECT_EQ(SearchableText::limitFor(QString::fromLatin1(c.path)), c.limit) << c.path;
+}
+
+// A walk hands in the status it read; the file's own size decides as lstat's would.
+TEST(SearchableTextTest, AWalksOwnSizeDecidesTheLimitAsTheFilesStatusWould)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("a.txt"), "needle");
+    EXPECT_EQ(SearchableText::read(path, 6, nullptr), QStringLiteral("needle"));
+    EXPECT_FALSE(SearchableText::read(path, SearchableText::kTextLimit, nullptr));
+    const ContentPrefilter other(QStringLiteral("haystack"), false, false);
+    EXPECT_FALSE(SearchableText::read(path, 6, &other));
+    EXPECT_FALSE(SearchableText::read(dir.mkdir(QStringLiteral("folder")), 0, nullptr));
 }
 
 TEST(SearchableTextTest, TextIsUtf8ElseLatinOne)

@@ -1,11 +1,20 @@
 #include "Quillmast/model/search/SpotlightSearchProvider.h"
 
+#include "Quillmast/model/search/SpotlightPredicate.h"
 #include "Quillmast/model/search/SpotlightRun.h"
+#include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/DirectoryReader.h"
+#include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "tests/support/TempDir.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -189,6 +198,91 @@ TEST_F(SpotlightSearchProviderTest, ANewSearchEndsTheOldStreamFirst)
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].item().name(), QStringLiteral("notes.TXT"));
     provider.cancel();
+}
+
+// The hits of a plain walk of one folder after another: a folder's hits by
+// name, then each folder below it in the order it is listed.
+void appendWalkOrder(const QString& folder, bool contentSearch, QStringList& paths)
+{
+    const FileDescriptor fd(::open(PathCodec::encode(folder).constData(), O_RDONLY | O_DIRECTORY));
+    QStringList hits;
+    QStringList below;
+    for (const QByteArray& raw : DirectoryReader::names(fd.get(), folder, false)) {
+        const QString path = folder + QLatin1Char('/') + PathCodec::decode(raw);
+        if (QFileInfo(path).isDir())
+            below.append(path);
+        QFile file(path);
+        const bool inText = contentSearch && !QFileInfo(path).isDir() && file.open(QIODevice::ReadOnly)
+            && file.readAll().contains("hit");
+        if (path.section(QLatin1Char('/'), -1).contains(QLatin1String("hit")) || inText)
+            hits.append(path);
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const QString& a, const QString& b) {
+        return naturalCompare(a.section(QLatin1Char('/'), -1), b.section(QLatin1Char('/'), -1)) < 0;
+    });
+    paths.append(hits);
+    for (const QString& path : std::as_const(below))
+        appendWalkOrder(path, contentSearch, paths);
+}
+
+struct WalkCase
+{
+    const char* name;
+    bool contentSearch;
+    int folders;
+    int filesPerFolder;
+};
+
+class SpotlightWalkOrderTest : public ::testing::TestWithParam<WalkCase>
+{
+};
+
+// Folders read side by side on the pool still report in the walk's order,
+// each hit once, in trees wider and deeper than the folders read ahead.
+TEST_P(SpotlightWalkOrderTest, FoldersReadAheadReportInTheWalksOrder)
+{
+    const WalkCase& c = GetParam();
+    test::TempDir dir;
+    for (int i = 0; i < c.folders; ++i) {
+        const QString folder = QStringLiteral("d%1/e%2/").arg(i % 7).arg(i);
+        dir.mkdir(folder + QStringLiteral("hit-folder"));
+        for (int f = 0; f < c.filesPerFolder; ++f)
+            dir.file(folder
+                         + (f % 3 == 0 ? QStringLiteral("hit%1.txt") : QStringLiteral("other%1.txt")).arg(f),
+                     f % 5 == 0 ? "a hit inside" : "nothing");
+    }
+    QStringList expected;
+    appendWalkOrder(dir.path(), c.contentSearch, expected);
+    ExtendedSearchOptions options;
+    options.contentSearch = c.contentSearch;
+    options.maxResults = 1'000'000;
+    SearchTools withoutIndex;
+    withoutIndex.searchFolders = {};
+    SpotlightSearchProvider provider(withoutIndex);
+    QStringList found;
+    for (const SearchResult& hit : provider.search(QStringLiteral("hit"), dir.path(), options).drain())
+        found.append(hit.item().path());
+    EXPECT_EQ(found, expected);
+    EXPECT_GT(expected.size(), c.folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, SpotlightWalkOrderTest,
+                         ::testing::Values(WalkCase{"manyFolders", false, 120, 4},
+                                           WalkCase{"manyFoldersWithContent", true, 120, 4},
+                                           WalkCase{"largeFoldersWithContent", true, 3, 700}),
+                         [](const ::testing::TestParamInfo<WalkCase>& info) { return info.param.name; });
+
+// Plain ASCII names fold exactly as their accented, decomposed and
+// upper-case forms do, so a name query finds all of them alike.
+TEST(SpotlightPredicateTest, AsciiNamesFoldLikeTheirAccentedForms)
+{
+    const QString ascii = SpotlightPredicate::folded(QStringLiteral("Cafe Notes.TXT"));
+    EXPECT_EQ(ascii, QStringLiteral("cafe notes.txt"));
+    for (const QString& other :
+         {QStringLiteral("CAF\u00c9 notes.txt"), QStringLiteral("cafe\u0301 NOTES.txt"),
+          QStringLiteral("Caf\u00e9 Notes.TXT")})
+        EXPECT_EQ(SpotlightPredicate::folded(other), ascii) << other.toStdString();
+    EXPECT_EQ(SpotlightPredicate::folded(QStringLiteral("a~[Z]@`{}")), QStringLiteral("a~[z]@`{}"));
 }
 
 TEST(SpotlightRunTest, TheLocatePatternAnchorsTheEscapedFolder)
