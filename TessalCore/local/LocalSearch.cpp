@@ -3,9 +3,8 @@
 #include "TessalCore/core/CaughtError.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
+#include "TessalCore/local/LocalLog.h"
 #include "TessalCore/runtime/IoPool.h"
-
-#include <QLoggingCategory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcLocal, "qm.local", QtInfoMsg)
 
 struct Entry
 {

@@ -2,10 +2,10 @@
 
 #include "TessalCore/core/CaughtError.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/LocalLog.h"
 #include "TessalCore/platform/PlatformError.h"
 
 #include <QByteArray>
-#include <QLoggingCategory>
 
 #include <cerrno>
 #include <dirent.h>
@@ -14,8 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcLocal, "qm.local", QtInfoMsg)
 
 [[noreturn]] void fail(int errorNumber, const QByteArray& path)
 {

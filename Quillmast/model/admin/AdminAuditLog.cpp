@@ -1,5 +1,6 @@
 #include "Quillmast/model/admin/AdminAuditLog.h"
 
+#include "Quillmast/model/admin/AdminLog.h"
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/platform/Keychain.h"
 #include "TessalCore/core/PathCodec.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QPromise>
 #include <QStringDecoder>
 #include <QUuid>
@@ -27,8 +27,6 @@
 #include <memory>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcAdmin, "qm.admin", QtInfoMsg)
 
 const QString separator = QStringLiteral(" | ");
 

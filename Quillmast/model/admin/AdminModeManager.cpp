@@ -3,6 +3,7 @@
 #include "Quillmast/model/admin/AdminAuditLog.h"
 #include "Quillmast/model/admin/AdminClientRule.h"
 #include "Quillmast/model/admin/AdminError.h"
+#include "Quillmast/model/admin/AdminLog.h"
 #include "Quillmast/model/admin/HelperChannel.h"
 #include "Quillmast/model/admin/HelperConstants.h"
 #include "Quillmast/model/async/Background.h"
@@ -17,14 +18,11 @@
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 #include <climits>
 #include <cstdlib>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcAdmin, "qm.admin", QtInfoMsg)
 
 const QString getVersionSelector = QStringLiteral("getVersionWithReply:");
 const QString removeSelector = QStringLiteral("removeItemWithPath:recursive:reply:");

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/ConflictResolutionDialog.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/batch/BatchLog.h"
 #include "Quillmast/model/conflict/ConflictResolution.h"
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
@@ -9,11 +10,7 @@
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalPath.h"
 
-#include <QLoggingCategory>
-
 namespace {
-
-Q_LOGGING_CATEGORY(lcBatch, "qm.batch", QtInfoMsg)
 
 using Action = TransferConflictState::Action;
 

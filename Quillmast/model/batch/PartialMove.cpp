@@ -1,5 +1,6 @@
 #include "Quillmast/model/batch/PartialMove.h"
 
+#include "Quillmast/model/batch/BatchLog.h"
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
 #include "TessalCore/core/Existence.h"
@@ -7,13 +8,10 @@
 #include "TessalCore/core/TessalProvider.h"
 
 #include <QHash>
-#include <QLoggingCategory>
 
 #include <algorithm>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcBatch, "qm.batch", QtInfoMsg)
 
 bool isRealFolder(const FileItem& item)
 {

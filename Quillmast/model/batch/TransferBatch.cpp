@@ -4,6 +4,7 @@
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/BatchGuards.h"
+#include "Quillmast/model/batch/BatchLog.h"
 #include "Quillmast/model/batch/SourceOverlap.h"
 #include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/clipboard/PasteAndDrop.h"
@@ -26,11 +27,8 @@
 #include "TessalCore/runtime/Clock.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcBatch, "qm.batch", QtInfoMsg)
 
 std::optional<dev_t> deviceOf(const QString& path)
 {

@@ -1,3 +1,4 @@
+#include "Quillmast/model/batch/BatchLog.h"
 #include "Quillmast/model/batch/TransferBatch.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
@@ -29,11 +30,7 @@
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 
-#include <QLoggingCategory>
-
 namespace {
-
-Q_LOGGING_CATEGORY(lcBatch, "qm.batch", QtInfoMsg)
 
 using namespace std::chrono_literals;
 using Outcome = TransferConflictState::Outcome;

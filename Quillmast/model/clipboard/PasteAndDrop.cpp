@@ -7,6 +7,7 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/BatchGuards.h"
+#include "Quillmast/model/clipboard/ClipboardLog.h"
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/feedback/OperationProgressView.h"
 #include "Quillmast/model/feedback/ProgressPresenter.h"
@@ -26,14 +27,10 @@
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/LocalProvider.h"
 
-#include <QLoggingCategory>
-
 #include <chrono>
 #include <cstdlib>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcClipboard, "qm.clipboard", QtInfoMsg)
 
 using Outcome = TransferConflictState::Outcome;
 

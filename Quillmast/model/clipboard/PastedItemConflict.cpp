@@ -6,6 +6,7 @@
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/clipboard/ClipboardLog.h"
 #include "Quillmast/model/conflict/ConflictResolution.h"
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
@@ -15,11 +16,7 @@
 #include "TessalCore/trash/Trash.h"
 #include "TessalCore/trash/TrashPutBack.h"
 
-#include <QLoggingCategory>
-
 namespace {
-
-Q_LOGGING_CATEGORY(lcClipboard, "qm.clipboard", QtInfoMsg)
 
 using Action = TransferConflictState::Action;
 using Outcome = TransferConflictState::Outcome;

@@ -1,9 +1,8 @@
 #include "Quillmast/model/preview/ImageMetadataReader.h"
 
 #include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/preview/PreviewLog.h"
 #include "TessalCore/core/PathCodec.h"
-
-#include <QLoggingCategory>
 
 #include <exiv2/exiv2.hpp>
 
@@ -11,8 +10,6 @@
 #include <mutex>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPreview, "qm.preview", QtInfoMsg)
 
 void prepare()
 {

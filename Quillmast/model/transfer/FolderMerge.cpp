@@ -11,6 +11,7 @@
 #include "Quillmast/model/transfer/ReplacedItemTrash.h"
 #include "Quillmast/model/transfer/TransferCancelledByUser.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
+#include "Quillmast/model/transfer/TransferLog.h"
 #include "Quillmast/model/transfer/TransferMergeTally.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/TessalError.h"
@@ -18,16 +19,12 @@
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 
-#include <QLoggingCategory>
-
 #include <algorithm>
 
 using Action = TransferConflictState::Action;
 using Outcome = TransferConflictState::Outcome;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcTransfer, "qm.transfer", QtInfoMsg)
 
 // Starts a transfer or a nested merge under binding, which it reads as it
 // starts; a scope never spans a co_await, where other work of the GUI

@@ -1,19 +1,12 @@
 #include "Quillmast/model/transfer/FolderRemoval.h"
 
 #include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/transfer/TransferLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/ProviderLocalPath.h"
 #include "TessalCore/core/TessalProvider.h"
 
-#include <QLoggingCategory>
-
 #include <unistd.h>
-
-namespace {
-
-Q_LOGGING_CATEGORY(lcTransfer, "qm.transfer", QtInfoMsg)
-
-}  // namespace
 
 bool FolderRemoval::removeFolderIfEmpty(TessalProvider& provider, const QString& path)
 {

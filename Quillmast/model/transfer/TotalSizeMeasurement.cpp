@@ -4,20 +4,13 @@
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/CancellationBox.h"
 #include "Quillmast/model/transfer/LocalTreeSizeWalk.h"
+#include "Quillmast/model/transfer/TransferLog.h"
 #include "TessalCore/core/BatchTreeSizing.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/ProviderLocalPath.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
-
-#include <QLoggingCategory>
-
-namespace {
-
-Q_LOGGING_CATEGORY(lcTransfer, "qm.transfer", QtInfoMsg)
-
-}  // namespace
 
 TotalSizeMeasurement::TotalSizeMeasurement(std::shared_ptr<TessalProvider> provider, IsCancelled isCancelled,
                                            OnProgress onProgress)

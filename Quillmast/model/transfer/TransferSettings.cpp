@@ -1,18 +1,15 @@
 #include "Quillmast/model/transfer/TransferSettings.h"
 
 #include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/transfer/TransferLog.h"
 #include "TessalCore/core/MountBackedProvider.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
 
-#include <QLoggingCategory>
-
 #include <algorithm>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcTransfer, "qm.transfer", QtInfoMsg)
 
 // A value of the wrong type reads as absent; the log tells whoever edited
 // the file why their value had no effect.

@@ -6,6 +6,7 @@
 #include "Quillmast/model/preview/HexDumpTones.h"
 #include "Quillmast/model/preview/ItemAttributes.h"
 #include "Quillmast/model/preview/PreviewBinaryTest.h"
+#include "Quillmast/model/preview/PreviewLog.h"
 #include "Quillmast/model/preview/PreviewPool.h"
 #include "Quillmast/model/preview/PreviewReads.h"
 #include "Quillmast/model/preview/PreviewTextHead.h"
@@ -29,7 +30,6 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -41,8 +41,6 @@
 #include <QWindow>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPreview, "qm.preview", QtInfoMsg)
 
 QFont monospaced()
 {

@@ -1,0 +1,3 @@
+#include "Quillmast/model/admin/AdminLog.h"
+
+Q_LOGGING_CATEGORY(lcAdmin, "qm.admin", QtInfoMsg)

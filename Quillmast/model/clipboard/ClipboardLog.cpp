@@ -1,0 +1,3 @@
+#include "Quillmast/model/clipboard/ClipboardLog.h"
+
+Q_LOGGING_CATEGORY(lcClipboard, "qm.clipboard", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "Quillmast/model/preview/PreviewLog.h"
+
+Q_LOGGING_CATEGORY(lcPreview, "qm.preview", QtInfoMsg)

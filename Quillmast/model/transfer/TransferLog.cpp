@@ -1,0 +1,3 @@
+#include "Quillmast/model/transfer/TransferLog.h"
+
+Q_LOGGING_CATEGORY(lcTransfer, "qm.transfer", QtInfoMsg)
