@@ -1,7 +1,7 @@
 #include "Quillmast/ui/connect/WebDAVConnectionDialog.h"
 
 #include "Quillmast/model/connect/WebDAVConnectionForm.h"
-#include "Quillmast/model/connections/SavedConnectionProviders.h"
+#include "Quillmast/model/connections/SavedWebDAVAddress.h"
 #include "TessalCore/webdav/WebDAVProvider.h"
 
 #include <QComboBox>

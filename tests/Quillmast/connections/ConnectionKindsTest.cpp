@@ -1,3 +1,4 @@
+#include "Quillmast/model/connections/ConnectionKinds.h"
 #include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/model/connections/SavedConnectionProviders.h"
 #include "Quillmast/model/connections/StoredCredential.h"
@@ -10,6 +11,7 @@
 namespace {
 
 using Type = StoredCredential::CredentialType;
+using Secret = ConnectionKind::RestoreSecret;
 
 struct KindCase
 {
@@ -17,6 +19,9 @@ struct KindCase
     const char* providerID;
     const char* sidebarSymbol;
     CommandId connectCommand;
+    Secret restoreSecret;
+    const char* secretName;
+    const char* badgeGlyph;
 };
 
 void PrintTo(const KindCase& kind, std::ostream* os)
@@ -41,6 +46,18 @@ TEST_P(ConnectionKindsTest, ASavedConnectionBuildsItsKindsProviderUnconnected)
     EXPECT_EQ(provider->providerID(), QString::fromUtf8(GetParam().providerID));
 }
 
+TEST_P(ConnectionKindsTest, ItsRowKeepsTheRestoreRuleSecretAndBadgeOfItsKind)
+{
+    const ConnectionKind& kind = ConnectionKinds::of(GetParam().type);
+    EXPECT_EQ(kind.type, GetParam().type);
+    EXPECT_EQ(kind.restoreSecret, GetParam().restoreSecret);
+    EXPECT_EQ(kind.secretName, QString::fromUtf8(GetParam().secretName));
+    EXPECT_EQ(kind.badgeGlyph, QString::fromUtf8(GetParam().badgeGlyph));
+    EXPECT_EQ(ConnectionKinds::ofRaw(StoredCredential::toRaw(GetParam().type)), &kind);
+    EXPECT_EQ(ConnectionKinds::ofBadgeKey(kind.name.toUpper()), &kind);
+    EXPECT_EQ(CommandTable::fromRaw(kind.connectCommand), GetParam().connectCommand);
+}
+
 TEST_P(ConnectionKindsTest, TheSidebarShowsTheKindsSymbol)
 {
     EXPECT_EQ(SidebarIcons::connectionSymbol(StoredCredential::toRaw(GetParam().type)),
@@ -59,18 +76,26 @@ TEST_P(ConnectionKindsTest, TheGoMenuOffersTheKindsConnectCommand)
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, ConnectionKindsTest,
     ::testing::Values(
-        KindCase{Type::sftp, "sftp", "server.rack", CommandId::sftpConnect},
-        KindCase{Type::s3, "s3", "cloud", CommandId::connectS3},
-        KindCase{Type::ftp, "ftp", "server.rack", CommandId::connectFTP},
-        KindCase{Type::webdav, "webdav", "globe", CommandId::connectWebDAV},
-        KindCase{Type::smb, "smb", "externaldrive.connected.to.line.below", CommandId::connectSMB},
-        KindCase{Type::afp, "afp", "externaldrive.connected.to.line.below", CommandId::connectAFP},
-        KindCase{Type::nfs, "nfs", "externaldrive.connected.to.line.below", CommandId::connectNFS},
+        KindCase{Type::sftp, "sftp", "server.rack", CommandId::sftpConnect, Secret::askedWithoutKeyFile,
+                 "password", "\u2301"},
+        KindCase{Type::s3, "s3", "cloud", CommandId::connectS3, Secret::asked, "secret access key", "\u25EF"},
+        KindCase{Type::ftp, "ftp", "server.rack", CommandId::connectFTP, Secret::asked, "password", "\u2195"},
+        KindCase{Type::webdav, "webdav", "globe", CommandId::connectWebDAV, Secret::asked, "password",
+                 "\u2295"},
+        KindCase{Type::smb, "smb", "externaldrive.connected.to.line.below", CommandId::connectSMB,
+                 Secret::asked, "password", "\u2318"},
+        KindCase{Type::afp, "afp", "externaldrive.connected.to.line.below", CommandId::connectAFP,
+                 Secret::asked, "password", "\u2318"},
+        KindCase{Type::nfs, "nfs", "externaldrive.connected.to.line.below", CommandId::connectNFS,
+                 Secret::neverAsked, "password", "\u2318"},
         KindCase{Type::googleDrive, "googledrive", "externaldrive.badge.icloud",
-                 CommandId::connectGoogleDrive},
-        KindCase{Type::oneDrive, "onedrive", "cloud.fill", CommandId::connectOneDrive},
-        KindCase{Type::dropbox, "dropbox", "arrow.down.circle.fill", CommandId::connectDropbox},
-        KindCase{Type::rackspace, "rackspace", "cloud.bolt", CommandId::connectRackspace}));
+                 CommandId::connectGoogleDrive, Secret::neverAsked, "password", "\u2601"},
+        KindCase{Type::oneDrive, "onedrive", "cloud.fill", CommandId::connectOneDrive, Secret::neverAsked,
+                 "password", "\u2601"},
+        KindCase{Type::dropbox, "dropbox", "arrow.down.circle.fill", CommandId::connectDropbox,
+                 Secret::neverAsked, "password", "\u2601"},
+        KindCase{Type::rackspace, "rackspace", "cloud.bolt", CommandId::connectRackspace, Secret::asked,
+                 "API key", "\u2601"}));
 
 // The Connect entries of the Go menu, in their groups, between the Cloud
 // Services submenu and Disconnect.
