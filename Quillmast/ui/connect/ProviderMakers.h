@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 class TessalProvider;

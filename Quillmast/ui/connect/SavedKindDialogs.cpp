@@ -1,6 +1,7 @@
 #include "Quillmast/ui/connect/SavedKindDialogs.h"
 
 #include "Quillmast/ui/connect/AFPConnectionDialog.h"
+#include "Quillmast/ui/connect/ConnectionDialogServices.h"
 #include "Quillmast/ui/connect/NFSConnectionDialog.h"
 #include "Quillmast/ui/connect/RackspaceConnectionDialog.h"
 #include "Quillmast/ui/connect/SMBConnectionDialog.h"

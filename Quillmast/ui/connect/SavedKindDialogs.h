@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Quillmast/model/connections/StoredCredential.h"
-#include "Quillmast/ui/connect/ConnectionDialogServices.h"
 
 #include <QList>
 
 class QWidget;
+struct ConnectionDialogServices;
 class SavedConnectionDialog;
 
 // A connection kind whose dialog is a SavedConnectionDialog, and how to make

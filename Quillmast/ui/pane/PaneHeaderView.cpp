@@ -40,7 +40,7 @@ QString badgeKey(const QString& label)
 
 QColor badgeColor(ConnectionKind::BadgeHue hue)
 {
-    // The desktop palette has no teal, indigo or brown: these are the usual hues.
+    // The desktop palette has no teal or indigo: these are the usual hues.
     switch (hue) {
     case ConnectionKind::BadgeHue::blue: return systemColor(SystemColor::systemBlue);
     case ConnectionKind::BadgeHue::teal: return QColor(48, 176, 199);
@@ -191,7 +191,7 @@ QColor PaneHeaderView::colorForProviderLabel(const QString& label)
     if (const ConnectionKind* kind = ConnectionKinds::ofBadgeKey(key))
         return badgeColor(kind->badgeHue);
     if (key == QLatin1String("RAR") || key == QLatin1String("ZIP"))
-        return QColor(162, 132, 94);
+        return QColor(162, 132, 94);  // brown, which the desktop palette lacks
     return systemColor(SystemColor::systemGray);
 }
 
