@@ -7,6 +7,7 @@
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 #include "Quillmast/model/connect/ConnectionSession.h"
 #include "Quillmast/model/connect/Workspace.h"
+#include "Quillmast/model/connections/ConnectionKinds.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/connections/TrimmedBlanks.h"
 #include "Quillmast/model/pane/PaneManager.h"
@@ -164,32 +165,18 @@ std::optional<StoredCredential> PaneConnector::settingsRecord(const QString& typ
     }
     StoredCredential record(*kind, QString(), config.value(QStringLiteral("host")), port, username);
     record.password = password;
-    switch (*kind) {
-    case Type::sftp:
+    const int fields = ConnectionKinds::of(*kind).settingsFields;
+    if (fields & ConnectionKind::nicknameField)
         record.nickname = nickname;
-        record.privateKeyPath = setting(config, "privateKeyPath");
-        break;
-    case Type::ftp:
-    case Type::webdav: record.privateKeyPath = setting(config, "privateKeyPath"); break;
-    case Type::smb:
-        record.bucket = setting(config, "bucket");
-        record.privateKeyPath = setting(config, "privateKeyPath");
-        break;
-    case Type::afp: record.bucket = setting(config, "bucket"); break;
-    case Type::s3:
-    case Type::nfs:
-        record.region = setting(config, "region");
-        record.bucket = setting(config, "bucket");
-        record.endpoint = setting(config, "endpoint");
-        break;
-    case Type::rackspace:
-        record.region = setting(config, "region");
-        record.bucket = setting(config, "bucket");
-        break;
-    case Type::googleDrive:
-    case Type::oneDrive:
-    case Type::dropbox: break;
-    }
+    const auto take
+        = [&](ConnectionKind::SettingsField field, const char* key, std::optional<QString>& into) {
+              if (fields & field)
+                  into = setting(config, key);
+          };
+    take(ConnectionKind::privateKeyPathField, "privateKeyPath", record.privateKeyPath);
+    take(ConnectionKind::regionField, "region", record.region);
+    take(ConnectionKind::bucketField, "bucket", record.bucket);
+    take(ConnectionKind::endpointField, "endpoint", record.endpoint);
     return record;
 }
 
@@ -204,7 +191,8 @@ QCoro::Task<> PaneConnector::connectWithConfig(QString type, ConnectionSettings 
     QPointer<PaneManager> active = &m_panes.activePaneManager();
     QPointer<PaneManager> other = &m_panes.inactivePaneManager();
     // A saved connection opens from its record, as saved tabs do: the
-    // settings lose a WebDAV address's scheme and path.
+    // settings lose what a host and port cannot say, such as an address's
+    // scheme and path.
     std::optional<StoredCredential> recipe
         = credential ? credential : settingsRecord(type, config, password, nickname);
     if (!recipe || (credential && !StoredCredential::fromRaw(type)))

@@ -1,6 +1,7 @@
 #include "Quillmast/model/menu/MainMenuLayout.h"
 
 #include "Quillmast/model/commands/CommandTable.h"
+#include "Quillmast/model/connections/ConnectionKinds.h"
 #include "Quillmast/model/pane/PaneRecords.h"
 
 namespace {
@@ -209,40 +210,41 @@ MenuEntry viewMenu(const QList<ThemeChoice>& themes)
                     item(Cmd::toggleDebugOverlay)});
 }
 
+// Each connection kind's Connect item, its group closed by a separator.
+QList<MenuEntry> connectItems()
+{
+    QList<MenuEntry> items;
+    const QList<ConnectionKind>& kinds = ConnectionKinds::all();
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        if (const std::optional<Cmd> command = CommandTable::fromRaw(kinds[i].connectCommand))
+            items.append(item(*command));
+        if (i + 1 == kinds.size() || kinds[i + 1].menuGroup != kinds[i].menuGroup)
+            items.append(separator());
+    }
+    return items;
+}
+
 MenuEntry goMenu()
 {
-    return submenu(
-        "Go",
-        {item(Cmd::quickOpen),
-         item(Cmd::goTo),
-         item(Cmd::addBookmark),
-         separator(),
-         item(Cmd::goBack),
-         item(Cmd::goForward),
-         item(Cmd::goParent),
-         separator(),
-         item(Cmd::goHome),
-         item(Cmd::goRoot),
-         item(Cmd::goVolumes),
-         separator(),
-         submenu("Cloud Services",
-                 {item(Cmd::goGoogleDrive), separator(), item(Cmd::goDropbox), item(Cmd::goOneDrive)}),
-         separator(),
-         item(Cmd::sftpConnect),
-         item(Cmd::connectFTP),
-         item(Cmd::connectS3),
-         separator(),
-         item(Cmd::connectWebDAV),
-         item(Cmd::connectSMB),
-         item(Cmd::connectAFP),
-         item(Cmd::connectNFS),
-         separator(),
-         item(Cmd::connectGoogleDrive),
-         item(Cmd::connectOneDrive),
-         item(Cmd::connectDropbox),
-         item(Cmd::connectRackspace),
-         separator(),
-         item(Cmd::disconnectServer)});
+    QList<MenuEntry> children{
+        item(Cmd::quickOpen),
+        item(Cmd::goTo),
+        item(Cmd::addBookmark),
+        separator(),
+        item(Cmd::goBack),
+        item(Cmd::goForward),
+        item(Cmd::goParent),
+        separator(),
+        item(Cmd::goHome),
+        item(Cmd::goRoot),
+        item(Cmd::goVolumes),
+        separator(),
+        submenu("Cloud Services",
+                {item(Cmd::goGoogleDrive), separator(), item(Cmd::goDropbox), item(Cmd::goOneDrive)}),
+        separator()};
+    children += connectItems();
+    children.append(item(Cmd::disconnectServer));
+    return submenu("Go", std::move(children));
 }
 
 MenuEntry toolsMenu()

@@ -1,6 +1,7 @@
 #include "Quillmast/model/pane/RestoredConnections.h"
 
 #include "Quillmast/model/async/Background.h"
+#include "Quillmast/model/connections/ConnectionKinds.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/pane/PaneGroup.h"
 #include "Quillmast/model/pane/PaneLocation.h"
@@ -18,22 +19,13 @@ struct RestoredConnections::Attempt
 
 namespace {
 
-using Type = StoredCredential::CredentialType;
-
 bool kindTakesPassword(const StoredCredential& record)
 {
-    switch (record.type) {
-    case Type::s3:
-    case Type::ftp:
-    case Type::webdav:
-    case Type::smb:
-    case Type::afp:
-    case Type::rackspace: return true;
-    case Type::sftp: return !record.privateKeyPath || record.privateKeyPath->isEmpty();
-    case Type::nfs:
-    case Type::googleDrive:
-    case Type::oneDrive:
-    case Type::dropbox: return false;
+    switch (ConnectionKinds::of(record.type).restoreSecret) {
+    case ConnectionKind::RestoreSecret::asked: return true;
+    case ConnectionKind::RestoreSecret::askedWithoutKeyFile:
+        return !record.privateKeyPath || record.privateKeyPath->isEmpty();
+    case ConnectionKind::RestoreSecret::neverAsked: return false;
     }
     return false;
 }

@@ -1,25 +1,15 @@
 #include "Quillmast/model/sidebar/SidebarIcons.h"
 
+#include "Quillmast/model/connections/ConnectionKinds.h"
+
 #include <QHash>
 
 namespace SidebarIcons {
 
 QString connectionSymbol(const QString& kind)
 {
-    static const QHash<QString, QString> symbols{
-        {QStringLiteral("sftp"), QStringLiteral("server.rack")},
-        {QStringLiteral("ftp"), QStringLiteral("server.rack")},
-        {QStringLiteral("s3"), QStringLiteral("cloud")},
-        {QStringLiteral("webdav"), QStringLiteral("globe")},
-        {QStringLiteral("smb"), QStringLiteral("externaldrive.connected.to.line.below")},
-        {QStringLiteral("afp"), QStringLiteral("externaldrive.connected.to.line.below")},
-        {QStringLiteral("nfs"), QStringLiteral("externaldrive.connected.to.line.below")},
-        {QStringLiteral("googleDrive"), QStringLiteral("externaldrive.badge.icloud")},
-        {QStringLiteral("oneDrive"), QStringLiteral("cloud.fill")},
-        {QStringLiteral("dropbox"), QStringLiteral("arrow.down.circle.fill")},
-        {QStringLiteral("rackspace"), QStringLiteral("cloud.bolt")},
-    };
-    return symbols.value(kind, QStringLiteral("network"));
+    const ConnectionKind* found = ConnectionKinds::ofRaw(kind);
+    return found ? found->sidebarSymbol : QStringLiteral("network");
 }
 
 QString themeIconName(const QString& symbol)

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/async/Pause.h"
 #include "Quillmast/model/connect/ConnectionSession.h"
+#include "Quillmast/ui/connect/ProviderMakers.h"
 
 #include <QString>
 
@@ -15,8 +16,6 @@ class NotificationCenter;
 class OneDriveProvider;
 class SFTPProvider;
 class FTPProvider;
-class RackspaceProvider;
-class WebDAVProvider;
 class TessalProvider;
 class UserDefaults;
 class UserPrompter;
@@ -24,8 +23,6 @@ struct DropboxConnectionConfig;
 struct FTPConnectionConfig;
 struct GoogleDriveConnectionConfig;
 struct OneDriveConnectionConfig;
-struct RackspaceConnectionConfig;
-struct WebDAVConnectionConfig;
 struct SFTPConnectionConfig;
 struct StoredCredential;
 
@@ -46,10 +43,8 @@ struct ConnectionDialogServices
     std::function<std::shared_ptr<SFTPProvider>(const SFTPConnectionConfig&)> makeSFTPProvider;
     // A new FTP provider rooted at "/"; the plain one when empty.
     std::function<std::shared_ptr<FTPProvider>(const FTPConnectionConfig&)> makeFTPProvider;
-    // A new WebDAV provider rooted at "/"; the plain one when empty.
-    std::function<std::shared_ptr<WebDAVProvider>(const WebDAVConnectionConfig&)> makeWebDAVProvider;
-    // A new Rackspace provider; the plain one when empty.
-    std::function<std::shared_ptr<RackspaceProvider>(const RackspaceConnectionConfig&)> makeRackspaceProvider;
+    // The providers of the dialogs built on SavedConnectionDialog; the plain ones when empty.
+    ProviderMakers providerMakers;
     // New cloud drive providers for interface mode; the plain ones when empty.
     std::function<std::shared_ptr<GoogleDriveProvider>(const GoogleDriveConnectionConfig&)>
         makeGoogleDriveProvider;

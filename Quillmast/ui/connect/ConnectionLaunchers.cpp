@@ -2,18 +2,17 @@
 
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 #include "Quillmast/model/connect/PaneConnector.h"
+#include "Quillmast/model/connections/ConnectionKinds.h"
 #include "Quillmast/model/items/ShareLinkCommand.h"
-#include "Quillmast/ui/connect/AFPConnectionDialog.h"
 #include "Quillmast/ui/connect/CloudDriveConnectionDialog.h"
 #include "Quillmast/ui/connect/FTPConnectionDialog.h"
-#include "Quillmast/ui/connect/NFSConnectionDialog.h"
-#include "Quillmast/ui/connect/RackspaceConnectionDialog.h"
 #include "Quillmast/ui/connect/S3ConnectionDialog.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
-#include "Quillmast/ui/connect/SMBConnectionDialog.h"
-#include "Quillmast/ui/connect/WebDAVConnectionDialog.h"
+#include "Quillmast/ui/connect/SavedConnectionDialog.h"
+#include "Quillmast/ui/connect/SavedKindDialogs.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "TessalCore/cloud/CloudDriveProvider.h"
@@ -59,11 +58,8 @@ ConnectionLaunchers::~ConnectionLaunchers()
     delete m_sftpDialog;
     delete m_s3Dialog;
     delete m_ftpDialog;
-    delete m_webDAVDialog;
-    delete m_afpDialog;
-    delete m_rackspaceDialog;
-    delete m_smbDialog;
-    delete m_nfsDialog;
+    for (const QPointer<SavedConnectionDialog>& dialog : std::as_const(m_savedKindDialogs))
+        delete dialog;
     for (QPointer<CloudDriveConnectionDialog>& dialog : m_cloudDriveDialogs)
         delete dialog;
 }
@@ -83,29 +79,9 @@ FTPConnectionDialog* ConnectionLaunchers::ftpDialog() const
     return m_ftpDialog;
 }
 
-SavedConnectionDialog* ConnectionLaunchers::webDAVDialog() const
+SavedConnectionDialog* ConnectionLaunchers::savedKindDialog(StoredCredential::CredentialType type) const
 {
-    return m_webDAVDialog;
-}
-
-SavedConnectionDialog* ConnectionLaunchers::afpDialog() const
-{
-    return m_afpDialog;
-}
-
-SavedConnectionDialog* ConnectionLaunchers::rackspaceDialog() const
-{
-    return m_rackspaceDialog;
-}
-
-SavedConnectionDialog* ConnectionLaunchers::smbDialog() const
-{
-    return m_smbDialog;
-}
-
-SavedConnectionDialog* ConnectionLaunchers::nfsDialog() const
-{
-    return m_nfsDialog;
+    return m_savedKindDialogs.value(type);
 }
 
 CloudDriveConnectionDialog* ConnectionLaunchers::cloudDriveDialog(CloudDriveKind kind) const
@@ -124,11 +100,11 @@ void ConnectionLaunchers::registerOn(CommandRegistry& registry)
     sharing.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     (new ShareLinkCommand(m_view.controller(), std::move(sharing), this))->registerOn(registry);
     registry.add(CommandId::connectFTP, [this](const CommandContext&) { connectFTP(); });
-    registry.add(CommandId::connectWebDAV, [this](const CommandContext&) { connectWebDAV(); });
-    registry.add(CommandId::connectAFP, [this](const CommandContext&) { connectAFP(); });
-    registry.add(CommandId::connectRackspace, [this](const CommandContext&) { connectRackspace(); });
-    registry.add(CommandId::connectSMB, [this](const CommandContext&) { connectSMB(); });
-    registry.add(CommandId::connectNFS, [this](const CommandContext&) { connectNFS(); });
+    for (const SavedKindDialog& kind : SavedKindDialogs::all()) {
+        if (const std::optional<CommandId> command
+            = CommandTable::fromRaw(ConnectionKinds::of(kind.type).connectCommand))
+            registry.add(*command, [this, &kind](const CommandContext&) { connectSavedKind(kind); });
+    }
     registry.add(CommandId::connectGoogleDrive,
                  [this](const CommandContext&) { connectCloudDrive(CloudDriveKind::googleDrive); });
     registry.add(CommandId::connectOneDrive,
@@ -208,36 +184,6 @@ void ConnectionLaunchers::connectFTP()
     makeFTPDialog()->showAsSheet(m_view.window());
 }
 
-void ConnectionLaunchers::connectWebDAV()
-{
-    if (m_view.window()->isVisible())
-        showSavedKindDialog(m_webDAVDialog, new WebDAVConnectionDialog(m_services, m_view.window()));
-}
-
-void ConnectionLaunchers::connectAFP()
-{
-    if (m_view.window()->isVisible())
-        showSavedKindDialog(m_afpDialog, new AFPConnectionDialog(m_services, m_view.window()));
-}
-
-void ConnectionLaunchers::connectRackspace()
-{
-    if (m_view.window()->isVisible())
-        showSavedKindDialog(m_rackspaceDialog, new RackspaceConnectionDialog(m_services, m_view.window()));
-}
-
-void ConnectionLaunchers::connectSMB()
-{
-    if (m_view.window()->isVisible())
-        showSavedKindDialog(m_smbDialog, new SMBConnectionDialog(m_services, m_view.window()));
-}
-
-void ConnectionLaunchers::connectNFS()
-{
-    if (m_view.window()->isVisible())
-        showSavedKindDialog(m_nfsDialog, new NFSConnectionDialog(m_services, m_view.window()));
-}
-
 void ConnectionLaunchers::connectCloudDrive(CloudDriveKind kind)
 {
     if (!m_view.window()->isVisible())
@@ -258,11 +204,14 @@ void ConnectionLaunchers::connectCloudDrive(CloudDriveKind kind)
     dialog->showAsSheet(m_view.window());
 }
 
-void ConnectionLaunchers::showSavedKindDialog(QPointer<SavedConnectionDialog>& slot,
-                                              SavedConnectionDialog* dialog)
+void ConnectionLaunchers::connectSavedKind(const SavedKindDialog& kind)
 {
+    if (!m_view.window()->isVisible())
+        return;
+    QPointer<SavedConnectionDialog>& slot = m_savedKindDialogs[kind.type];
     // A new launch replaces the dialog of the last one.
     delete slot;
+    SavedConnectionDialog* dialog = kind.make(m_services, m_view.window());
     slot = dialog;
     QPointer<ConnectionLaunchers> self(this);
     dialog->setOnConnect(

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Quillmast/model/connect/ServerAddress.h"
+#include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/ui/connect/ConnectionDialogServices.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -15,15 +17,15 @@ class PaneConnector;
 class S3ConnectionDialog;
 class SavedConnectionDialog;
 class SFTPConnectionDialog;
+struct SavedKindDialog;
 
 // The connection dialogs of one main window and what they lead to: Go >
 // Connect to SFTP Server... (Ctrl+K), Connect to FTP Server... and Connect to
 // S3 Storage... open their dialogs as sheets of the window, and a connection
 // one reports becomes the active pane's; a server address typed in Go to Path
 // opens through the window's PaneConnector; Disconnect brings the active pane
-// home; Copy Share Link shares the cursor item of a pane that can. Connect to
-// WebDAV..., Connect to AFP Share..., Connect to Rackspace..., Connect to
-// SMB Share... and Connect to NFS Export... open the share and cloud
+// home; Copy Share Link shares the cursor item of a pane that can. The
+// Connect items of the kinds in SavedKindDialogs open their share and cloud
 // dialogs the same way; Connect to Google Drive..., Connect to OneDrive...
 // and Connect to Dropbox... open the cloud drive dialogs, whose drive the
 // active pane then shows at "/".
@@ -37,9 +39,10 @@ public:
                         QObject* parent = nullptr);
     ~ConnectionLaunchers() override;
 
-    // sftpConnect, connectFTP, connectS3, connectWebDAV, connectAFP,
-    // connectRackspace, connectSMB, connectNFS, connectGoogleDrive, connectOneDrive, connectDropbox,
-    // copyShareLink and disconnectServer (while the active pane shows a server).
+    // sftpConnect, connectFTP, connectS3, the Connect command of each kind
+    // in SavedKindDialogs, connectGoogleDrive, connectOneDrive,
+    // connectDropbox, copyShareLink and disconnectServer (while the active
+    // pane shows a server).
     void registerOn(CommandRegistry& registry);
 
     PaneConnector& connector() const { return *m_connector; }
@@ -50,23 +53,16 @@ public:
     // The FTP dialog while it is open or connecting.
     FTPConnectionDialog* ftpDialog() const;
 
-    // The WebDAV, AFP or Rackspace dialog while it is open or connecting.
-    SavedConnectionDialog* webDAVDialog() const;
-    SavedConnectionDialog* afpDialog() const;
-    SavedConnectionDialog* rackspaceDialog() const;
-    SavedConnectionDialog* smbDialog() const;
-    SavedConnectionDialog* nfsDialog() const;
+    // The dialog of a kind in SavedKindDialogs while it is open or connecting.
+    SavedConnectionDialog* savedKindDialog(StoredCredential::CredentialType type) const;
     // The cloud drive dialog of that kind while it is open or connecting.
     CloudDriveConnectionDialog* cloudDriveDialog(CloudDriveKind kind) const;
 
     void connectSFTP();
     void connectS3();
     void connectFTP();
-    void connectWebDAV();
-    void connectAFP();
-    void connectRackspace();
-    void connectSMB();
-    void connectNFS();
+    // Opens the dialog of a kind in SavedKindDialogs.
+    void connectSavedKind(const SavedKindDialog& kind);
     void connectCloudDrive(CloudDriveKind kind);
     // The dialog of the address's kind, filled in from it.
     void showConnectionDialog(const ServerAddress& address);
@@ -77,8 +73,6 @@ public:
 private:
     SFTPConnectionDialog* makeSFTPDialog();
     FTPConnectionDialog* makeFTPDialog();
-    // Shows dialog in place of the one slot holds.
-    void showSavedKindDialog(QPointer<SavedConnectionDialog>& slot, SavedConnectionDialog* dialog);
 
     DualPaneViewController& m_view;
     ConnectionDialogServices m_services;
@@ -86,11 +80,7 @@ private:
     QPointer<SFTPConnectionDialog> m_sftpDialog;
     QPointer<S3ConnectionDialog> m_s3Dialog;
     QPointer<FTPConnectionDialog> m_ftpDialog;
-    QPointer<SavedConnectionDialog> m_webDAVDialog;
-    QPointer<SavedConnectionDialog> m_afpDialog;
-    QPointer<SavedConnectionDialog> m_rackspaceDialog;
-    QPointer<SavedConnectionDialog> m_smbDialog;
-    QPointer<SavedConnectionDialog> m_nfsDialog;
+    QHash<StoredCredential::CredentialType, QPointer<SavedConnectionDialog>> m_savedKindDialogs;
     // One slot per CloudDriveKind.
     QPointer<CloudDriveConnectionDialog> m_cloudDriveDialogs[3];
 };

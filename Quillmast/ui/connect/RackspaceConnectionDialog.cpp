@@ -37,9 +37,8 @@ SavedConnectionDialog::Attempt RackspaceConnectionDialog::prepareAttempt()
     if (!built.config)
         return {built.error};
     const RackspaceConnectionConfig config = *built.config;
-    const auto& make = services().makeRackspaceProvider;
     Attempt attempt;
-    attempt.provider = make ? make(config) : std::make_shared<RackspaceProvider>(config);
+    attempt.provider = services().providerMakers.make<RackspaceProvider>(config);
     attempt.host = config.displayURL();
     attempt.displayName = config.displayURL();
     attempt.save = [config](KeychainConnectionStore* store, const ConnectionExtras& extras) {

@@ -1,7 +1,7 @@
 #include "Quillmast/ui/connect/WebDAVConnectionDialog.h"
 
 #include "Quillmast/model/connect/WebDAVConnectionForm.h"
-#include "Quillmast/model/connections/SavedConnectionProviders.h"
+#include "Quillmast/model/connections/SavedWebDAVAddress.h"
 #include "TessalCore/webdav/WebDAVProvider.h"
 
 #include <QComboBox>
@@ -36,9 +36,8 @@ SavedConnectionDialog::Attempt WebDAVConnectionDialog::prepareAttempt()
     if (!built.config)
         return {built.error};
     const WebDAVConnectionConfig config = *built.config;
-    const auto& make = services().makeWebDAVProvider;
     Attempt attempt;
-    attempt.provider = make ? make(config) : std::make_shared<WebDAVProvider>(config);
+    attempt.provider = services().providerMakers.make<WebDAVProvider>(config);
     attempt.host = WebDAVConnectionForm::host(config);
     attempt.displayName = config.displayURL();
     attempt.save = [config](KeychainConnectionStore* store, const ConnectionExtras& extras) {

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/pane/ConnectionSecretPrompt.h"
 
+#include "Quillmast/model/connections/ConnectionKinds.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,11 +41,7 @@ ConnectionSecretPrompt::ConnectionSecretPrompt(const StoredCredential& credentia
 
 QString ConnectionSecretPrompt::secretName(StoredCredential::CredentialType type)
 {
-    switch (type) {
-    case StoredCredential::CredentialType::s3: return QStringLiteral("secret access key");
-    case StoredCredential::CredentialType::rackspace: return QStringLiteral("API key");
-    default: return QStringLiteral("password");
-    }
+    return ConnectionKinds::of(type).secretName;
 }
 
 QString ConnectionSecretPrompt::connectionName(const StoredCredential& credential)

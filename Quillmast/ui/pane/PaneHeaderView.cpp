@@ -1,6 +1,7 @@
 #include "Quillmast/ui/pane/PaneHeaderView.h"
 
 #include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/connections/ConnectionKinds.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/ui/pane/PaneHeaderViewDelegate.h"
 #include "Quillmast/ui/pane/RetroPathLine.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -36,6 +36,21 @@ QString badgeKey(const QString& label)
 {
     const QStringList pieces = label.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     return (pieces.isEmpty() ? label : pieces.first()).toUpper();
+}
+
+QColor badgeColor(ConnectionKind::BadgeHue hue)
+{
+    // The desktop palette has no teal or indigo: these are the usual hues.
+    switch (hue) {
+    case ConnectionKind::BadgeHue::blue: return systemColor(SystemColor::systemBlue);
+    case ConnectionKind::BadgeHue::teal: return QColor(48, 176, 199);
+    case ConnectionKind::BadgeHue::orange: return systemColor(SystemColor::systemOrange);
+    case ConnectionKind::BadgeHue::indigo: return QColor(88, 86, 214);
+    case ConnectionKind::BadgeHue::purple: return systemColor(SystemColor::systemPurple);
+    case ConnectionKind::BadgeHue::green: return systemColor(SystemColor::systemGreen);
+    case ConnectionKind::BadgeHue::red: return systemColor(SystemColor::systemRed);
+    }
+    return systemColor(SystemColor::systemGray);
 }
 
 QColor withAlpha(QColor color, double alpha)
@@ -162,48 +177,21 @@ void PaneHeaderView::setupUI()
 
 QString PaneHeaderView::glyphForProtocol(const QString& label)
 {
-    static const QHash<QString, QString> glyphs{
-        {QStringLiteral("SFTP"), QStringLiteral("\u2301")},
-        {QStringLiteral("FTP"), QStringLiteral("\u2195")},
-        {QStringLiteral("S3"), QStringLiteral("\u25EF")},
-        {QStringLiteral("WEBDAV"), QStringLiteral("\u2295")},
-        {QStringLiteral("SMB"), QStringLiteral("\u2318")},
-        {QStringLiteral("AFP"), QStringLiteral("\u2318")},
-        {QStringLiteral("NFS"), QStringLiteral("\u2318")},
-        {QStringLiteral("DROPBOX"), QStringLiteral("\u2601")},
-        {QStringLiteral("GOOGLE DRIVE"), QStringLiteral("\u2601")},
-        {QStringLiteral("GOOGLEDRIVE"), QStringLiteral("\u2601")},
-        {QStringLiteral("ONEDRIVE"), QStringLiteral("\u2601")},
-        {QStringLiteral("RACKSPACE"), QStringLiteral("\u2601")},
-        {QStringLiteral("RAR"), QStringLiteral("\u25A3")},
-        {QStringLiteral("ZIP"), QStringLiteral("\u25A3")},
-    };
-    return glyphs.value(badgeKey(label), QStringLiteral("\u2022"));
+    const QString key = badgeKey(label);
+    if (const ConnectionKind* kind = ConnectionKinds::ofBadgeKey(key))
+        return kind->badgeGlyph;
+    if (key == QLatin1String("RAR") || key == QLatin1String("ZIP"))
+        return QStringLiteral("\u25A3");
+    return QStringLiteral("\u2022");
 }
 
 QColor PaneHeaderView::colorForProviderLabel(const QString& label)
 {
-    // The desktop palette has no teal, indigo or brown: these are the usual hues.
-    static const QColor teal(48, 176, 199);
-    static const QColor indigo(88, 86, 214);
-    static const QColor brown(162, 132, 94);
     const QString key = badgeKey(label);
-    if (key == QLatin1String("SFTP") || key == QLatin1String("DROPBOX") || key == QLatin1String("ONEDRIVE"))
-        return systemColor(SystemColor::systemBlue);
-    if (key == QLatin1String("FTP"))
-        return teal;
-    if (key == QLatin1String("S3"))
-        return systemColor(SystemColor::systemOrange);
-    if (key == QLatin1String("WEBDAV"))
-        return indigo;
-    if (key == QLatin1String("SMB") || key == QLatin1String("AFP") || key == QLatin1String("NFS"))
-        return systemColor(SystemColor::systemPurple);
-    if (key == QLatin1String("GOOGLE DRIVE") || key == QLatin1String("GOOGLEDRIVE"))
-        return systemColor(SystemColor::systemGreen);
-    if (key == QLatin1String("RACKSPACE"))
-        return systemColor(SystemColor::systemRed);
+    if (const ConnectionKind* kind = ConnectionKinds::ofBadgeKey(key))
+        return badgeColor(kind->badgeHue);
     if (key == QLatin1String("RAR") || key == QLatin1String("ZIP"))
-        return brown;
+        return QColor(162, 132, 94);  // brown, which the desktop palette lacks
     return systemColor(SystemColor::systemGray);
 }
 

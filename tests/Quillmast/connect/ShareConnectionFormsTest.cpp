@@ -7,6 +7,7 @@
 #include "Quillmast/model/connections/ConnectionExtras.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/connections/SavedConnectionProviders.h"
+#include "Quillmast/model/connections/SavedWebDAVAddress.h"
 #include "Quillmast/model/platform/Keychain.h"
 #include "TessalCore/mount/AFPProvider.h"
 #include "TessalCore/platform/AppPaths.h"

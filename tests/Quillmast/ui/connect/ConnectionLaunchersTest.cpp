@@ -170,7 +170,7 @@ struct ShareLauncherCase
 {
     const char* name;
     CommandId command;
-    SavedConnectionDialog* (ConnectionLaunchers::*dialog)() const;
+    StoredCredential::CredentialType type;
     const char* title;
 };
 
@@ -182,7 +182,7 @@ class ShareLauncherTest : public ConnectionLaunchersTest,
 TEST_P(ShareLauncherTest, OpensItsDialogAsASheetInPlaceOfTheLastOne)
 {
     EXPECT_TRUE(commands().run(GetParam().command));
-    SavedConnectionDialog* dialog = (launchers().*GetParam().dialog)();
+    SavedConnectionDialog* dialog = launchers().savedKindDialog(GetParam().type);
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(GetParam().title));
@@ -192,21 +192,21 @@ TEST_P(ShareLauncherTest, OpensItsDialogAsASheetInPlaceOfTheLastOne)
     QPointer<SavedConnectionDialog> first = dialog;
     EXPECT_TRUE(commands().run(GetParam().command));
     EXPECT_FALSE(first);
-    EXPECT_TRUE((launchers().*GetParam().dialog)());
+    EXPECT_TRUE(launchers().savedKindDialog(GetParam().type));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ShareLauncherTest,
     ::testing::Values(ShareLauncherCase{"WebDAV", CommandId::connectWebDAV,
-                                        &ConnectionLaunchers::webDAVDialog, "Connect to WebDAV Server"},
-                      ShareLauncherCase{"AFP", CommandId::connectAFP, &ConnectionLaunchers::afpDialog,
+                                        StoredCredential::CredentialType::webdav, "Connect to WebDAV Server"},
+                      ShareLauncherCase{"AFP", CommandId::connectAFP, StoredCredential::CredentialType::afp,
                                         "Connect to AFP Share"},
                       ShareLauncherCase{"Rackspace", CommandId::connectRackspace,
-                                        &ConnectionLaunchers::rackspaceDialog,
+                                        StoredCredential::CredentialType::rackspace,
                                         "Connect to Rackspace Cloud Files"},
-                      ShareLauncherCase{"SMB", CommandId::connectSMB, &ConnectionLaunchers::smbDialog,
+                      ShareLauncherCase{"SMB", CommandId::connectSMB, StoredCredential::CredentialType::smb,
                                         "Connect to SMB Share"},
-                      ShareLauncherCase{"NFS", CommandId::connectNFS, &ConnectionLaunchers::nfsDialog,
+                      ShareLauncherCase{"NFS", CommandId::connectNFS, StoredCredential::CredentialType::nfs,
                                         "Connect to NFS Export"}),
     [](const auto& info) { return std::string(info.param.name); });
 

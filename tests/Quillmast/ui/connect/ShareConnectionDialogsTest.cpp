@@ -136,11 +136,12 @@ protected:
         services.notifications = &m_center;
         services.prompter = &m_prompter;
         services.pause = m_pauses.pause();
-        services.makeRackspaceProvider = [this](const RackspaceConnectionConfig& config) {
-            RackspaceProviderEnvironment environment;
-            environment.defaults = &m_defaults;
-            return std::make_shared<RackspaceProvider>(config, environment);
-        };
+        services.providerMakers.set<RackspaceConnectionConfig>(
+            [this](const RackspaceConnectionConfig& config) {
+                RackspaceProviderEnvironment environment;
+                environment.defaults = &m_defaults;
+                return std::make_shared<RackspaceProvider>(config, environment);
+            });
         return services;
     }
 

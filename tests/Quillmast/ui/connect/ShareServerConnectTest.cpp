@@ -97,11 +97,13 @@ protected:
         if (!m_window->commands().run(command))
             return nullptr;
         ConnectionLaunchers& launchers = m_window->connectionLaunchers();
-        SavedConnectionDialog* dialog = command == CommandId::connectWebDAV ? launchers.webDAVDialog()
-            : command == CommandId::connectAFP                              ? launchers.afpDialog()
-            : command == CommandId::connectSMB                              ? launchers.smbDialog()
-            : command == CommandId::connectNFS                              ? launchers.nfsDialog()
-                                                                            : launchers.rackspaceDialog();
+        using Type = StoredCredential::CredentialType;
+        SavedConnectionDialog* dialog
+            = launchers.savedKindDialog(command == CommandId::connectWebDAV    ? Type::webdav
+                                            : command == CommandId::connectAFP ? Type::afp
+                                            : command == CommandId::connectSMB ? Type::smb
+                                            : command == CommandId::connectNFS ? Type::nfs
+                                                                               : Type::rackspace);
         if (dialog)
             QCoro::waitFor(dialog->reloadSavedConnections());
         return static_cast<Dialog*>(dialog);
@@ -145,7 +147,7 @@ protected:
             return make(static_cast<WebDAVProvider&>(*made).connectionConfig());
         };
         ConnectionDialogServices dialogs;
-        dialogs.makeWebDAVProvider = make;
+        dialogs.providerMakers.set<WebDAVConnectionConfig>(make);
         openWindow(dialogs);
     }
 
@@ -180,7 +182,11 @@ TEST_P(HttpPeerWebDAVDialog, TheAreaBelowItsBasePathOpensAndItsSavedAddressComes
         << left().errorMessage().toStdString();
     ASSERT_TRUE(left().activeCredential());
     EXPECT_EQ(left().activeCredential()->endpoint, m_session.areaUrl());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_window->connectionLaunchers().webDAVDialog(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return !m_window->connectionLaunchers().savedKindDialog(StoredCredential::CredentialType::webdav);
+        },
+        5000));
     ASSERT_EQ(saved().size(), 1);
     const StoredCredential record = saved()[0];
     EXPECT_EQ(record.name, test::HttpPeer::user() + QStringLiteral("@127.0.0.1"));
@@ -243,7 +249,7 @@ protected:
             return make(static_cast<RackspaceProvider&>(*made).connectionConfig());
         };
         ConnectionDialogServices dialogs;
-        dialogs.makeRackspaceProvider = make;
+        dialogs.providerMakers.set<RackspaceConnectionConfig>(make);
         openWindow(dialogs);
     }
 

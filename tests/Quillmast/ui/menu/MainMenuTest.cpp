@@ -4,9 +4,12 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/CommandTable.h"
+#include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/SyncBrowsing.h"
+#include "Quillmast/ui/connect/ConnectionLaunchers.h"
+#include "Quillmast/ui/connect/SavedConnectionDialog.h"
 #include "Quillmast/ui/feedback/FolderChooser.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
@@ -296,15 +299,31 @@ TEST_F(MainMenuTest, ItemsOfMissingSubsystemsStayDisabled)
         m_menu.validate(action);
         return action->isEnabled();
     };
-    for (const char* title :
-         {"Tip of the Day", "Create Archive…"})
+    for (const char* title : {"Tip of the Day", "Create Archive…"})
         EXPECT_FALSE(enabled(title)) << title;
-    for (const char* title :
-         {"New Tab", "Toggle Terminal", "Go to Path...", "Refresh", "Toggle Hidden Files", "Sync Browsing",
-          "Back", "Home", "Increase List Text Size", "Check for Updates...", "Quick Open...", "Keyboard Shortcuts",
-          "Preferences...", "Connect to SFTP Server...", "Connect to FTP Server...", "Folder Sync...",
-          "Connect to WebDAV...", "Connect to AFP Share...", "Connect to Rackspace...", "Connect to SMB Share...",
-          "Connect to NFS Export...", "View", "Workspaces..."})
+    for (const char* title : {"New Tab",
+                              "Toggle Terminal",
+                              "Go to Path...",
+                              "Refresh",
+                              "Toggle Hidden Files",
+                              "Sync Browsing",
+                              "Back",
+                              "Home",
+                              "Increase List Text Size",
+                              "Check for Updates...",
+                              "Quick Open...",
+                              "Keyboard Shortcuts",
+                              "Preferences...",
+                              "Connect to SFTP Server...",
+                              "Connect to FTP Server...",
+                              "Folder Sync...",
+                              "Connect to WebDAV...",
+                              "Connect to AFP Share...",
+                              "Connect to Rackspace...",
+                              "Connect to SMB Share...",
+                              "Connect to NFS Export...",
+                              "View",
+                              "Workspaces..."})
         EXPECT_TRUE(enabled(title)) << title;
 }
 
@@ -550,6 +569,37 @@ TEST_F(MainMenuTest, OpenFolderRemembersTheChosenFolder)
     EXPECT_TRUE(openFolderThroughTheMenu(m_menu, *window, chosen));
     EXPECT_EQ(m_folderAccess.allBookmarkedPaths(), QStringList{chosen});
     EXPECT_TRUE(m_folderAccess.accessedURLs().isEmpty());
+}
+
+// Each share and cloud kind's Go menu item opens its dialog as a sheet of the window.
+TEST_F(MainMenuTest, EachConnectItemOfTheGoMenuOpensItsKindsDialog)
+{
+    using Type = StoredCredential::CredentialType;
+    const struct
+    {
+        CommandId command;
+        Type type;
+        const char* title;
+    } items[] = {
+        {CommandId::connectWebDAV, Type::webdav, "Connect to WebDAV Server"},
+        {CommandId::connectSMB, Type::smb, "Connect to SMB Share"},
+        {CommandId::connectAFP, Type::afp, "Connect to AFP Share"},
+        {CommandId::connectNFS, Type::nfs, "Connect to NFS Export"},
+        {CommandId::connectRackspace, Type::rackspace, "Connect to Rackspace Cloud Files"},
+    };
+    auto window = openWindow();
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.title);
+        const QList<QAction*> actions = m_menu.actions(item.command);
+        ASSERT_EQ(actions.size(), 1);
+        m_menu.trigger(actions.first());
+        SavedConnectionDialog* dialog = window->connectionLaunchers().savedKindDialog(item.type);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(item.title));
+        EXPECT_EQ(dialog->parentWidget(), window.get());
+        dialog->reject();
+    }
 }
 
 }  // namespace
