@@ -5,9 +5,11 @@
 #include "Quillmast/ui/retro/ScanlineOverlayView.h"
 #include "Quillmast/ui/retro/ScreenFlickerView.h"
 
+#include <QBackingStore>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWindow>
 
 RetroEffectsContainerView::RetroEffectsContainerView(QWidget* parent, DisplayLink::Factory links,
                                                      std::function<double()> random)
@@ -18,6 +20,7 @@ RetroEffectsContainerView::RetroEffectsContainerView(QWidget* parent, DisplayLin
     , m_scanlineView(new ScanlineOverlayView(this))
     , m_flickerView(new ScreenFlickerView(this, std::move(links), std::move(random)))
 {
+    m_flickerView->setFramePresenter([this] { return showFlickerFrame(); });
     applySettings();
 }
 
@@ -59,23 +62,77 @@ void RetroEffectsContainerView::resizeEvent(QResizeEvent* event)
     const QRect area(QPoint(0, 0), event->size());
     for (OverlayLayer* layer : layers())
         layer->setGeometry(area);
+    m_kept.reset(event->size());
 }
 
-void RetroEffectsContainerView::paintEvent(QPaintEvent*)
+QList<PixelBlend::Layer> RetroEffectsContainerView::shownLayers(bool withFlicker) const
 {
     QList<PixelBlend::Layer> stack;
     for (const OverlayLayer* layer : layers()) {
-        if (!layer->isHidden())
+        if (!layer->isHidden() && (withFlicker || layer != m_flickerView))
             stack += layer->blendLayers();
     }
-    if (stack.isEmpty())
-        return;
+    return stack;
+}
+
+void RetroEffectsContainerView::paintEvent(QPaintEvent* event)
+{
     QPainter painter(this);
-    PixelBlend::blend(painter, rect(), stack);
-    // The layers, each filling the container, are painted next in this pass.
     const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    QBackingStore* store = backingStore();
+    const bool ontoWindow = device && store && device == store->paintDevice();
+    const QTransform offset = painter.deviceTransform();
+    if (ontoWindow && !m_flickerView->isHidden() && device->devType() == QInternal::Image
+        && offset.type() <= QTransform::TxTranslate) {
+        // The frame is kept before its darkness, which changes on its own.
+        PixelBlend::blend(painter, rect(), shownLayers(false));
+        m_kept.capture(*static_cast<const QImage*>(device), QPoint(int(offset.dx()), int(offset.dy())),
+                       event->region());
+        PixelBlend::blend(painter, rect(), m_flickerView->blendLayers());
+    } else {
+        if (ontoWindow)
+            m_kept.forget();
+        PixelBlend::blend(painter, rect(), shownLayers(true));
+    }
+    // The layers, each filling the container, are painted next in this pass.
     for (OverlayLayer* layer : layers()) {
         if (!layer->isHidden())
             layer->setBlendedOnto(device);
     }
+}
+
+bool RetroEffectsContainerView::showFlickerFrame()
+{
+    QBackingStore* store = backingStore();
+    QWindow* handle = window()->windowHandle();
+    if (!m_flickerView->isVisible() || !store || !handle || !m_kept.isWhole() || isStackedUnder()
+        || store->paintDevice()->devType() != QInternal::Image)
+        return false;
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    const QRegion area(QRect(origin, size()));
+    const QList<PixelBlend::Layer> darkness = m_flickerView->blendLayers();
+    store->beginPaint(area);
+    m_kept.drawDarkened(*static_cast<QImage*>(store->paintDevice()), origin,
+                        darkness.isEmpty() ? QColor(Qt::transparent) : darkness.first().color);
+    store->endPaint();
+    store->flush(area, handle);
+    return true;
+}
+
+// A widget over the screen, or over one of its ancestors, is painted after
+// it in a full pass: a kept frame laid over the window would hide it.
+bool RetroEffectsContainerView::isStackedUnder() const
+{
+    const QWidget* top = window();
+    const QRect area(mapTo(top, QPoint(0, 0)), size());
+    for (const QWidget* widget = this; widget != top; widget = widget->parentWidget()) {
+        const QObjectList& siblings = widget->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(widget) + 1; i < siblings.size(); ++i) {
+            const auto* sibling = qobject_cast<const QWidget*>(siblings.at(i));
+            if (sibling && !sibling->isWindow() && sibling->isVisible()
+                && QRect(sibling->mapTo(top, QPoint(0, 0)), sibling->size()).intersects(area))
+                return true;
+        }
+    }
+    return false;
 }
