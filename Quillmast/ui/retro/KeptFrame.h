@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillmast/ui/retro/PixelBlend.h"
+
 #include <QImage>
 #include <QRegion>
 
@@ -15,10 +17,15 @@ public:
     void reset(QSize size);
     // Forgets what it kept, for a frame composed where it could not look.
     void forget() { m_kept = QRegion(); }
+    // Forgets the region (the screen's coordinates), painted anew beneath.
+    void forget(const QRegion& region) { m_kept -= region; }
 
-    // Keeps the pixels of region (the screen's coordinates) from device,
-    // where the screen's origin lies at offset.
-    void capture(const QImage& device, QPoint offset, const QRegion& region);
+    // Lays below over the painter's pixels of area (the screen's rect)
+    // being painted, region, keeps them, and lays the darkness over them,
+    // all in one pass; where it cannot keep them it blends the same and
+    // forgets.
+    void compose(QPainter& painter, const QRect& area, const QRegion& region,
+                 const QList<PixelBlend::Layer>& below, const QList<PixelBlend::Layer>& darkness);
     // Every pixel of the screen kept since the last reset.
     bool isWhole() const;
     // The frame written to target at offset, darkened by darkness.

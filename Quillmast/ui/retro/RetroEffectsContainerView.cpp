@@ -5,11 +5,20 @@
 #include "Quillmast/ui/retro/ScanlineOverlayView.h"
 #include "Quillmast/ui/retro/ScreenFlickerView.h"
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWindow>
+
+#include <utility>
+
+namespace {
+
+const QEvent::Type showFlickerFrameEvent = QEvent::Type(QEvent::registerEventType());
+
+}  // namespace
 
 RetroEffectsContainerView::RetroEffectsContainerView(QWidget* parent, DisplayLink::Factory links,
                                                      std::function<double()> random)
@@ -20,7 +29,10 @@ RetroEffectsContainerView::RetroEffectsContainerView(QWidget* parent, DisplayLin
     , m_scanlineView(new ScanlineOverlayView(this))
     , m_flickerView(new ScreenFlickerView(this, std::move(links), std::move(random)))
 {
-    m_flickerView->setFramePresenter([this] { return showFlickerFrame(); });
+    m_flickerView->setFramePresenter([this] { return queueFlickerFrame(); });
+    // Qt paints an opaque widget beneath without the screen over it when
+    // nothing above it is dirty: what it paints is no longer kept.
+    qApp->installEventFilter(this);
     applySettings();
 }
 
@@ -81,14 +93,12 @@ void RetroEffectsContainerView::paintEvent(QPaintEvent* event)
     const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
     QBackingStore* store = backingStore();
     const bool ontoWindow = device && store && device == store->paintDevice();
-    const QTransform offset = painter.deviceTransform();
-    if (ontoWindow && !m_flickerView->isHidden() && device->devType() == QInternal::Image
-        && offset.type() <= QTransform::TxTranslate) {
+    if (ontoWindow && !m_flickerView->isHidden()) {
         // The frame is kept before its darkness, which changes on its own.
-        PixelBlend::blend(painter, rect(), shownLayers(false));
-        m_kept.capture(*static_cast<const QImage*>(device), QPoint(int(offset.dx()), int(offset.dy())),
-                       event->region());
-        PixelBlend::blend(painter, rect(), m_flickerView->blendLayers());
+        m_kept.compose(painter, rect(), event->region(), shownLayers(false), m_flickerView->blendLayers());
+        // A full pass showed the darkness already.
+        if ((QRegion(rect()) - event->region()).isEmpty())
+            m_flickerFramePending = false;
     } else {
         if (ontoWindow)
             m_kept.forget();
@@ -99,6 +109,41 @@ void RetroEffectsContainerView::paintEvent(QPaintEvent* event)
         if (!layer->isHidden())
             layer->setBlendedOnto(device);
     }
+}
+
+// The frame is shown on the event loop's turn after the window's own pending
+// repaints, which show its darkness anyway: a list scrolled under the screen
+// is not drawn twice in a frame.
+bool RetroEffectsContainerView::queueFlickerFrame()
+{
+    if (!m_kept.isWhole())
+        return false;
+    if (!m_flickerFramePending) {
+        m_flickerFramePending = true;
+        QApplication::postEvent(this, new QEvent(showFlickerFrameEvent), Qt::LowEventPriority);
+    }
+    return true;
+}
+
+bool RetroEffectsContainerView::event(QEvent* event)
+{
+    if (event->type() != showFlickerFrameEvent)
+        return OverlayLayer::event(event);
+    if (std::exchange(m_flickerFramePending, false) && !showFlickerFrame())
+        m_flickerView->update();
+    return true;
+}
+
+bool RetroEffectsContainerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Paint || watched == this || !watched->isWidgetType())
+        return false;
+    const auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != window() || isAncestorOf(widget))
+        return false;
+    const QPoint offset = widget->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0));
+    m_kept.forget(static_cast<QPaintEvent*>(event)->region().translated(offset));
+    return false;
 }
 
 bool RetroEffectsContainerView::showFlickerFrame()

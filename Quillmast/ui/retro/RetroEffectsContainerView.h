@@ -39,12 +39,15 @@ public:
     void applySettings();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QList<OverlayLayer*> layers() const;
     QList<PixelBlend::Layer> shownLayers(bool withFlicker) const;
+    bool queueFlickerFrame();
     bool showFlickerFrame();
     bool isStackedUnder() const;
 
@@ -54,4 +57,5 @@ private:
     ScreenFlickerView* m_flickerView;
     RetroEffectSettings m_settings = RetroEffectSettings::default_();
     KeptFrame m_kept;
+    bool m_flickerFramePending = false;
 };

@@ -189,6 +189,10 @@ protected:
     {
         m_links.random = random;
         linkOf(flicker())->fire();
+        // The frame is shown on the loop's next turn, its fallback repaint
+        // on the one after.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         return shown();
     }
@@ -313,12 +317,13 @@ TEST_F(OverlayWindow, AFlickerFrameThatLooksLikeTheLastRepaintsNothing)
     settings.screenFlicker = true;
     settings.flickerIntensity = 0.2;
     m_overlay->setSettings(settings);
+    const QImage bare = shown();
     PaintCounter counter;
     flicker().installEventFilter(&counter);
     m_list->viewport()->installEventFilter(&counter);
 
     const QImage first = frameAfter(1.0);
-    EXPECT_NE(first, m_list->grab().toImage().convertToFormat(QImage::Format_RGB32)) << "darkened";
+    EXPECT_NE(first, bare) << "darkened";
     const int paints = counter.paints;
     // 0.2 and a hair less blend to the same 8-bit darkness.
     EXPECT_EQ(frameAfter(0.9999999), first);
