@@ -5,8 +5,6 @@
 #include <QImage>
 #include <QRegion>
 
-class QColor;
-
 // The CRT screen's last composed frame without the flicker's darkness, as
 // the window's backing store holds it under the screen: a flicker frame is
 // this frame darkened, so no widget beneath has to paint again for it.

@@ -30,8 +30,8 @@ RetroEffectsContainerView::RetroEffectsContainerView(QWidget* parent, DisplayLin
     , m_flickerView(new ScreenFlickerView(this, std::move(links), std::move(random)))
 {
     m_flickerView->setFramePresenter([this] { return queueFlickerFrame(); });
-    // Qt paints an opaque widget beneath without the screen over it when
-    // nothing above it is dirty: what it paints is no longer kept.
+    // What a widget beneath paints is kept again only where the screen is
+    // composed over it in the same pass.
     qApp->installEventFilter(this);
     applySettings();
 }
