@@ -1,28 +1,45 @@
 #!/usr/bin/env bash
-# Times a 10,000-row list scrolled one row per frame for 600 repainted frames
-# under Xvfb with the CRT overlay's four effects on, over the same scroll of
-# the bare list, side by side in one run (no plain tool draws a CRT screen,
-# so the bare list is the base). Prints "crt_scroll_ratio R", the median
-# overlay time over the median bare time. Builds nothing: expects the
-# target quillmast-crt-scroll in $BUILD_DIR/bin (default <repo>/build).
-#   RUNS=N                 runs of each side (default 5)
-#   QM_BENCH_CRT_ROWS      rows of the list (default 10000)
-#   QM_BENCH_CRT_FRAMES    frames scrolled (default 600)
+# The CRT overlay of the retro themes under Xvfb, each figure beside the same
+# run without it (no plain tool draws a CRT screen, so the bare window is the
+# base), side by side in one run:
+#   crt_scroll_ratio R      a 10,000-row list scrolled one row per frame for
+#                           600 repainted frames, the median overlay time over
+#                           the median bare time
+#   crt_idle_ratio R        the application idle under Cobalt Commander with
+#                           the four effects on (scanlines, rim, haze,
+#                           flicker), two panes of 1,000 files: CPU seconds
+#                           over wall seconds, the median run
+#   crt_idle_off_ratio R    the same window with the four effects off
+# Builds nothing: expects the targets quillmast-crt-scroll and quillmast in
+# $BUILD_DIR/bin (default <repo>/build).
+#   RUNS=N                      runs of each side (default 5)
+#   QM_BENCH_CRT_ROWS           rows of the list (default 10000)
+#   QM_BENCH_CRT_FRAMES         frames scrolled (default 600)
+#   QM_BENCH_CRT_IDLE_FILES     files in each pane (default 1000)
+#   QM_BENCH_CRT_IDLE_SECONDS   idle time measured (default 10)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
 print_machine
 tool="$(bench_tool quillmast-crt-scroll)"
+app="$(bench_tool quillmast)"
 rows="${QM_BENCH_CRT_ROWS:-10000}"
 frames="${QM_BENCH_CRT_FRAMES:-600}"
+files="${QM_BENCH_CRT_IDLE_FILES:-1000}"
+idle="${QM_BENCH_CRT_IDLE_SECONDS:-10}"
 
-# A display of its own: Xvfb picks a free number and writes it to the pipe.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2> /dev/null || true' EXIT
-read -r -t 30 -u "$display_fd" number
-export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+tmp="$(mktemp -d)"
+app_pid=
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2> /dev/null || true
+  bash "$repo/tests/peers/xvfb.sh" stop "$tmp/x" || true
+  rm -rf -- "$tmp"
+}
+trap cleanup EXIT
+# A display of its own, managed by a window manager as a desktop's is.
+bash "$repo/tests/peers/xvfb.sh" start "$tmp/x" > /dev/null
+DISPLAY="$(sed -n 's/^DISPLAY=//p' "$tmp/x/peer.env")"
+export DISPLAY QT_QPA_PLATFORM=xcb
 
 "$tool" --overlay "$rows" 20 > /dev/null
 "$tool" --bare "$rows" 20 > /dev/null
@@ -35,3 +52,73 @@ done
 
 awk -v overlay="$(median "${overlay_times[@]}")" -v bare="$(median "${bare_times[@]}")" \
   'BEGIN { printf "crt_scroll_ratio %.2f\n", overlay / bare }'
+
+# The stored settings of a home whose panes open on $files files, under
+# Cobalt Commander with the four effects on (true) or off (false).
+make_home() {
+  local home=$1 effects=$2 retro
+  mkdir -p "$home/.config/quillmast" "$home.run"
+  chmod 700 "$home.run"
+  for ((n = 0; n < files; n++)); do
+    : > "$home/$(printf 'file-%05d.txt' "$n")"
+  done
+  retro=$(tr -d '\n' << EOF | base64 -w0
+{"scanlines":$effects,"scanlineIntensity":0.4,"useDOSFont":true,"dosFontName":"Perfect DOS VGA 437",
+"blinkingCursor":true,"cursorBlinkRate":2,"boxDrawingBorders":true,"crtCurvature":$effects,
+"curvatureIntensity":0.15,"phosphorGlow":$effects,"glowIntensity":0.3,"colorBleeding":true,
+"screenFlicker":$effects,"flickerIntensity":0.03}
+EOF
+  )
+  cat > "$home/.config/quillmast/defaults.json" << EOF
+{
+    "hasSeenAppTour": {"type": "boolean", "value": true},
+    "showTipsOnLaunch": {"type": "boolean", "value": false},
+    "selectedTheme": {"type": "string", "value": "cobalt-commander"},
+    "retroEffects": {"type": "data", "value": "$retro"}
+}
+EOF
+}
+
+# CPU time of the process so far, in clock ticks, its threads included.
+cpu_ticks() {
+  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
+}
+
+# CPU seconds over wall seconds of the application idle for $idle seconds
+# once its window shows, in the home made for effects (true or false).
+idle_ratio() {
+  local home="$tmp/home-$1-$2" tries=0 start_ticks end_ticks start end
+  make_home "$home" "$1"
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home.run" \
+    "$app" > "$home/app.log" 2>&1 &
+  app_pid=$!
+  until xdotool search --onlyvisible --pid "$app_pid" > /dev/null 2>&1; do
+    if ! kill -0 "$app_pid" 2> /dev/null || ((++tries > 3000)); then
+      echo "compare-crt.sh: the window did not show; see $home/app.log" >&2
+      exit 1
+    fi
+    sleep 0.01
+  done
+  # The listings, the first paints and the window manager's settle come first.
+  sleep 2
+  start_ticks=$(cpu_ticks "$app_pid")
+  start=$(date +%s%N)
+  sleep "$idle"
+  end_ticks=$(cpu_ticks "$app_pid")
+  end=$(date +%s%N)
+  kill "$app_pid"
+  wait "$app_pid" 2> /dev/null || true
+  app_pid=
+  awk -v ticks=$((end_ticks - start_ticks)) -v hz="$(getconf CLK_TCK)" -v wall=$((end - start)) \
+    'BEGIN { printf "%.4f\n", ticks / hz / (wall / 1e9) }'
+}
+
+on_ratios=()
+off_ratios=()
+for ((i = 0; i < runs; i++)); do
+  on_ratios+=("$(idle_ratio true "$i")")
+  off_ratios+=("$(idle_ratio false "$i")")
+done
+printf 'crt_idle_ratio %.3f\n' "$(median "${on_ratios[@]}")"
+printf 'crt_idle_off_ratio %.3f\n' "$(median "${off_ratios[@]}")"

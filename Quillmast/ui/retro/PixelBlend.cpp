@@ -42,6 +42,22 @@ QM_AVX2 inline __m256i multiplyWide(__m256i x, __m256i alpha)
         8);
 }
 
+// sourceOverInto eight pixels at a time, to 32-byte aligned; how many it did.
+QM_AVX2 int sourceOverIntoWide(const quint32* from, quint32* to, int count, quint32 colour)
+{
+    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
+    const __m256i s = _mm256_set1_epi32(int(colour));
+    const __m256i alpha = _mm256_set1_epi16(short(255 - (colour >> 24)));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i rb = multiplyWide(_mm256_and_si256(d, lowBytes), alpha);
+        const __m256i ag = _mm256_slli_epi16(multiplyWide(_mm256_srli_epi16(d, 8), alpha), 8);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + i), _mm256_add_epi8(s, _mm256_or_si256(rb, ag)));
+    }
+    return i;
+}
+
 // Sixteen pixels at a time where the processor has AVX-512: the rim's shade
 // is the costliest layer, one alpha for each pixel.
 const bool hasAvx512 = __builtin_cpu_supports("avx512bw");
@@ -165,6 +181,40 @@ void sourceOverRow(quint32* pixels, int count, const quint32* source, int source
         const quint32 s = source[i * sourceStep];
         pixels[i] = s + multiplyBytes(pixels[i], 255 - (s >> 24));
     }
+}
+
+// The pixels of from with source over of one premultiplied colour, written
+// to to: from is read once and to written once past the processor's caches,
+// as a whole window of them does not fit there.
+void sourceOverInto(const quint32* from, quint32* to, int count, quint32 colour)
+{
+    const auto over = [colour](quint32 d) { return colour + multiplyBytes(d, 255 - (colour >> 24)); };
+    int i = 0;
+    // Streaming stores need aligned targets.
+    for (; i < count && (reinterpret_cast<quintptr>(to + i) & 31) != 0; ++i)
+        to[i] = over(from[i]);
+#if defined(QM_PIXELBLEND_X86)
+    if (hasAvx2)
+        i += sourceOverIntoWide(from + i, to + i, count - i, colour);
+#endif
+#if defined(__SSE2__)
+    const __m128i lowBytes = _mm_set1_epi16(0x00ff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i s = _mm_set1_epi32(int(colour));
+    const __m128i alpha = _mm_set1_epi16(short(255 - (colour >> 24)));
+    const auto multiply = [&](__m128i x) {
+        const __m128i product = _mm_mullo_epi16(x, alpha);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), half), 8);
+    };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i rb = multiply(_mm_and_si128(d, lowBytes));
+        const __m128i ag = _mm_slli_epi16(multiply(_mm_srli_epi16(d, 8)), 8);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_add_epi8(s, _mm_or_si128(rb, ag)));
+    }
+#endif
+    for (; i < count; ++i)
+        to[i] = over(from[i]);
 }
 
 // The painter's own image, when the fill may work on its pixels directly.
@@ -655,10 +705,28 @@ void paintLayer(QPainter& painter, const QRect& area, const PixelBlend::Layer& l
     }
 }
 
+// Where a blend keeps its pixels before a last fill: each run is copied to
+// image at its place in the painter's coordinates, then the colour, a
+// premultiplied one, is laid over it while the run is still in the cache.
+struct KeepStep
+{
+    QImage* image;
+    quint32 colour;
+
+    void apply(const PixelRun& run) const
+    {
+        auto* kept = reinterpret_cast<quint32*>(image->scanLine(run.y)) + run.x;
+        // Past the cache: the kept pixels are read again only for a flicker frame.
+        sourceOverInto(run.pixels, kept, run.count, 0);
+        if (colour != 0)
+            sourceOverRow(run.pixels, run.count, &colour, 0);
+    }
+};
+
 // The layers laid over each run, all of them over a block of pixels while
 // it is in the first-level cache.
 void blendRuns(std::span<const PixelRun> runs, const QList<RunLayer>& layers,
-               const std::optional<RowTables>& tables)
+               const std::optional<RowTables>& tables, const KeepStep* keep)
 {
 #if defined(QM_PIXELBLEND_X86)
     const bool wide = !tables && hasAvx2 && layers.size() <= kMostWideLayers;
@@ -666,20 +734,44 @@ void blendRuns(std::span<const PixelRun> runs, const QList<RunLayer>& layers,
     for (const PixelRun& run : runs) {
         if (tables) {
             tables->blend(run.pixels, run.count, run.x, run.y);
-            continue;
         }
 #if defined(QM_PIXELBLEND_X86)
-        if (wide) {
+        else if (wide) {
             blendRunWide(run.pixels, run.count, run.x, run.y, layers);
-            continue;
         }
 #endif
-        for (int start = 0; start < run.count; start += kBlockPixels) {
-            const int block = std::min(kBlockPixels, run.count - start);
-            for (const RunLayer& layer : layers)
-                layer.apply(run.pixels + start, block, run.x + start, run.y);
+        else {
+            for (int start = 0; start < run.count; start += kBlockPixels) {
+                const int block = std::min(kBlockPixels, run.count - start);
+                for (const RunLayer& layer : layers)
+                    layer.apply(run.pixels + start, block, run.x + start, run.y);
+            }
         }
+        if (keep)
+            keep->apply(run);
     }
+#if defined(__SSE2__)
+    if (keep)
+        _mm_sfence();
+#endif
+}
+
+// The layers over the painter's own pixels inside area in one pass, kept on
+// the way when keep is given; false when the painter's pixels cannot be
+// written directly, and nothing is done.
+bool blendDirectly(QPainter& painter, const QRect& area, const QList<PixelBlend::Layer>& layers,
+                   const KeepStep* keep)
+{
+    const std::optional<QList<RunLayer>> prepared = runLayers(painter, layers);
+    const std::optional<std::vector<PixelRun>> runs = prepared ? runsOf(painter, area) : std::nullopt;
+    if (!runs)
+        return false;
+    const std::optional<RowTables> tables = RowTables::make(*prepared, *runs);
+    const std::vector<std::span<const PixelRun>> parts = cutIntoParts(*runs);
+    BlendWorkers::run(int(parts.size()), [&parts, &prepared, &tables, keep](int index) {
+        blendRuns(parts[index], *prepared, tables, keep);
+    });
+    return true;
 }
 
 }  // namespace
@@ -688,20 +780,20 @@ namespace PixelBlend {
 
 void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers)
 {
-    if (layers.isEmpty())
+    if (layers.isEmpty() || blendDirectly(painter, area, layers, nullptr))
         return;
-    const std::optional<QList<RunLayer>> prepared = runLayers(painter, layers);
-    const std::optional<std::vector<PixelRun>> runs = prepared ? runsOf(painter, area) : std::nullopt;
-    if (!runs) {
-        for (const Layer& layer : layers)
-            paintLayer(painter, area, layer);
-        return;
-    }
-    const std::optional<RowTables> tables = RowTables::make(*prepared, *runs);
-    const std::vector<std::span<const PixelRun>> parts = cutIntoParts(*runs);
-    BlendWorkers::run(int(parts.size()), [&parts, &prepared, &tables](int index) {
-        blendRuns(parts[index], *prepared, tables);
-    });
+    for (const Layer& layer : layers)
+        paintLayer(painter, area, layer);
+}
+
+bool blendAndKeep(QPainter& painter, const QRect& area, const QList<Layer>& layers, const QColor& over,
+                  QImage& keep)
+{
+    if (keep.format() != QImage::Format_ARGB32_Premultiplied
+        || !QRect(QPoint(0, 0), keep.size()).contains(area))
+        return false;
+    const KeepStep step{&keep, qPremultiply(over.rgba64()).toArgb32()};
+    return blendDirectly(painter, area, layers, &step);
 }
 
 void fillScreen(QPainter& painter, const QRect& area, const QColor& color)
@@ -717,6 +809,20 @@ void fill(QPainter& painter, const QRect& area, const QColor& color)
 void drawImage(QPainter& painter, const QImage& image)
 {
     blend(painter, image.rect(), {{Layer::Kind::image, QColor(), &image}});
+}
+
+void fillInto(QImage& target, QPoint offset, const QImage& source, const QColor& color)
+{
+    const quint32 colour = qPremultiply(color.rgba64()).toArgb32();
+    const QRect area = source.rect() & target.rect().translated(-offset);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(source.constScanLine(y)) + area.left();
+        auto* to = reinterpret_cast<quint32*>(target.scanLine(y + offset.y())) + area.left() + offset.x();
+        sourceOverInto(from, to, area.width(), colour);
+    }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 }  // namespace PixelBlend

@@ -5,6 +5,7 @@
 
 class QImage;
 class QPainter;
+class QPoint;
 class QRect;
 
 // The CRT overlay's blends, each giving exactly the pixels of the QPainter
@@ -50,6 +51,13 @@ struct Layer
 // full-window layers costs little more than one.
 void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers);
 
+// blend(painter, area, layers), then fill(painter, area, over), in one pass
+// over the painter's own pixels that also writes each pixel to keep, at its
+// place in the painter's coordinates, as the layers leave it before over.
+// False when the pixels cannot be written directly, and nothing is done.
+bool blendAndKeep(QPainter& painter, const QRect& area, const QList<Layer>& layers, const QColor& over,
+                  QImage& keep);
+
 // fillRect(area, color) in QPainter::CompositionMode_Screen, which lightens
 // what lies beneath and never darkens it.
 void fillScreen(QPainter& painter, const QRect& area, const QColor& color);
@@ -57,5 +65,10 @@ void fillScreen(QPainter& painter, const QRect& area, const QColor& color);
 void fill(QPainter& painter, const QRect& area, const QColor& color);
 // drawImage(QPoint(0, 0), image) in the painter's composition mode.
 void drawImage(QPainter& painter, const QImage& image);
+
+// The pixels of source written into target with their origin at offset,
+// each with fillRect(color) laid over it in source over; both images 32-bit
+// and premultiplied. Source is read once and target written once.
+void fillInto(QImage& target, QPoint offset, const QImage& source, const QColor& color);
 
 }  // namespace PixelBlend

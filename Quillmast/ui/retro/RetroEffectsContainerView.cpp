@@ -5,9 +5,20 @@
 #include "Quillmast/ui/retro/ScanlineOverlayView.h"
 #include "Quillmast/ui/retro/ScreenFlickerView.h"
 
+#include <QApplication>
+#include <QBackingStore>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWindow>
+
+#include <utility>
+
+namespace {
+
+const QEvent::Type showFlickerFrameEvent = QEvent::Type(QEvent::registerEventType());
+
+}  // namespace
 
 RetroEffectsContainerView::RetroEffectsContainerView(QWidget* parent, DisplayLink::Factory links,
                                                      std::function<double()> random)
@@ -18,6 +29,10 @@ RetroEffectsContainerView::RetroEffectsContainerView(QWidget* parent, DisplayLin
     , m_scanlineView(new ScanlineOverlayView(this))
     , m_flickerView(new ScreenFlickerView(this, std::move(links), std::move(random)))
 {
+    m_flickerView->setFramePresenter([this] { return queueFlickerFrame(); });
+    // What a widget beneath paints is kept again only where the screen is
+    // composed over it in the same pass.
+    qApp->installEventFilter(this);
     applySettings();
 }
 
@@ -59,23 +74,110 @@ void RetroEffectsContainerView::resizeEvent(QResizeEvent* event)
     const QRect area(QPoint(0, 0), event->size());
     for (OverlayLayer* layer : layers())
         layer->setGeometry(area);
+    m_kept.reset(event->size());
 }
 
-void RetroEffectsContainerView::paintEvent(QPaintEvent*)
+QList<PixelBlend::Layer> RetroEffectsContainerView::shownLayers(bool withFlicker) const
 {
     QList<PixelBlend::Layer> stack;
     for (const OverlayLayer* layer : layers()) {
-        if (!layer->isHidden())
+        if (!layer->isHidden() && (withFlicker || layer != m_flickerView))
             stack += layer->blendLayers();
     }
-    if (stack.isEmpty())
-        return;
+    return stack;
+}
+
+void RetroEffectsContainerView::paintEvent(QPaintEvent* event)
+{
     QPainter painter(this);
-    PixelBlend::blend(painter, rect(), stack);
-    // The layers, each filling the container, are painted next in this pass.
     const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    QBackingStore* store = backingStore();
+    const bool ontoWindow = device && store && device == store->paintDevice();
+    if (ontoWindow && !m_flickerView->isHidden()) {
+        // The frame is kept before its darkness, which changes on its own.
+        m_kept.compose(painter, rect(), event->region(), shownLayers(false), m_flickerView->blendLayers());
+        // A full pass showed the darkness already.
+        if ((QRegion(rect()) - event->region()).isEmpty())
+            m_flickerFramePending = false;
+    } else {
+        if (ontoWindow)
+            m_kept.forget();
+        PixelBlend::blend(painter, rect(), shownLayers(true));
+    }
+    // The layers, each filling the container, are painted next in this pass.
     for (OverlayLayer* layer : layers()) {
         if (!layer->isHidden())
             layer->setBlendedOnto(device);
     }
+}
+
+// The frame is shown on the event loop's turn after the window's own pending
+// repaints, which show its darkness anyway: a list scrolled under the screen
+// is not drawn twice in a frame.
+bool RetroEffectsContainerView::queueFlickerFrame()
+{
+    if (!m_kept.isWhole())
+        return false;
+    if (!m_flickerFramePending) {
+        m_flickerFramePending = true;
+        QApplication::postEvent(this, new QEvent(showFlickerFrameEvent), Qt::LowEventPriority);
+    }
+    return true;
+}
+
+bool RetroEffectsContainerView::event(QEvent* event)
+{
+    if (event->type() != showFlickerFrameEvent)
+        return OverlayLayer::event(event);
+    if (std::exchange(m_flickerFramePending, false) && !showFlickerFrame())
+        m_flickerView->update();
+    return true;
+}
+
+bool RetroEffectsContainerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Paint || watched == this || !watched->isWidgetType())
+        return false;
+    const auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != window() || isAncestorOf(widget))
+        return false;
+    const QPoint offset = widget->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0));
+    m_kept.forget(static_cast<QPaintEvent*>(event)->region().translated(offset));
+    return false;
+}
+
+bool RetroEffectsContainerView::showFlickerFrame()
+{
+    QBackingStore* store = backingStore();
+    QWindow* handle = window()->windowHandle();
+    if (!m_flickerView->isVisible() || !store || !handle || !m_kept.isWhole() || isStackedUnder()
+        || store->paintDevice()->devType() != QInternal::Image)
+        return false;
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    const QRegion area(QRect(origin, size()));
+    const QList<PixelBlend::Layer> darkness = m_flickerView->blendLayers();
+    store->beginPaint(area);
+    m_kept.drawDarkened(*static_cast<QImage*>(store->paintDevice()), origin,
+                        darkness.isEmpty() ? QColor(Qt::transparent) : darkness.first().color);
+    store->endPaint();
+    store->flush(area, handle);
+    return true;
+}
+
+// A widget over the screen, or over one of its ancestors, is painted after
+// it in a full pass: a kept frame laid over the window would hide it.
+bool RetroEffectsContainerView::isStackedUnder() const
+{
+    const QWidget* top = window();
+    const QRect area(mapTo(top, QPoint(0, 0)), size());
+    for (const QWidget* widget = this; widget != top; widget = widget->parentWidget()) {
+        const QObjectList& siblings = widget->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(widget) + 1; i < siblings.size(); ++i) {
+            const auto* sibling = qobject_cast<const QWidget*>(siblings.at(i));
+            if (sibling && !sibling->isWindow() && sibling->isVisible()
+                && QRect(sibling->mapTo(top, QPoint(0, 0)), sibling->size()).intersects(area))
+                return true;
+        }
+    }
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/ui/retro/DisplayLink.h"
+#include "Quillmast/ui/retro/KeptFrame.h"
 #include "Quillmast/ui/retro/OverlayLayer.h"
 #include "Quillmast/ui/theme/RetroEffectSettings.h"
 
@@ -15,6 +16,8 @@ class ScreenFlickerView;
 // goes through to what lies beneath. The container blends the shown layers
 // in one pass over the pixels of the region being painted, so a frame of a
 // scrolling list reads and writes each pixel beneath once, not once a layer.
+// While the screen flickers it keeps the frame it composed, so a frame that
+// only changes the darkness shows that frame darkened, nothing repainted.
 class RetroEffectsContainerView : public OverlayLayer
 {
     Q_OBJECT
@@ -36,15 +39,23 @@ public:
     void applySettings();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QList<OverlayLayer*> layers() const;
+    QList<PixelBlend::Layer> shownLayers(bool withFlicker) const;
+    bool queueFlickerFrame();
+    bool showFlickerFrame();
+    bool isStackedUnder() const;
 
     CRTCurvatureView* m_curvatureView;
     PhosphorGlowView* m_glowView;
     ScanlineOverlayView* m_scanlineView;
     ScreenFlickerView* m_flickerView;
     RetroEffectSettings m_settings = RetroEffectSettings::default_();
+    KeptFrame m_kept;
+    bool m_flickerFramePending = false;
 };

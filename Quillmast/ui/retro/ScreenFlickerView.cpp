@@ -92,7 +92,9 @@ void ScreenFlickerView::setFrameAlpha(double alpha)
     // whose pixels differ is worth it. At the settings' intensities most
     // draws give one of a handful of blends, no blend at all about half
     // of the time.
-    if (qPremultiply(darkness(alpha).rgba64()).toArgb32() != shown)
+    if (qPremultiply(darkness(alpha).rgba64()).toArgb32() == shown)
+        return;
+    if (!m_presenter || !m_presenter())
         update();
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // A random brightness flicker: at every refresh of the display the layer is
 // black at a fresh alpha, max(v, 0) for v drawn uniformly from
@@ -39,6 +40,12 @@ public:
 
     void updateFlickerFrame();
 
+    // Shows a frame whose darkness changed without a drawing pass and says
+    // whether it could; the view repaints itself when it could not or none
+    // is set.
+    using FramePresenter = std::function<bool()>;
+    void setFramePresenter(FramePresenter presenter) { m_presenter = std::move(presenter); }
+
     QList<PixelBlend::Layer> blendLayers() const override;
 
 protected:
@@ -53,5 +60,6 @@ private:
     double m_intensity = 0.05;
     double m_rate = 60;
     std::unique_ptr<DisplayLink> m_link;
+    FramePresenter m_presenter;
     double m_alpha = 0;
 };

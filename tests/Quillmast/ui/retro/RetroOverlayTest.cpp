@@ -9,6 +9,8 @@
 
 #include <QImage>
 #include <QListWidget>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -165,6 +167,36 @@ protected:
 
     ScreenFlickerView& flicker() const { return m_overlay->flickerView(); }
 
+    // What the window shows now, as the display got it.
+    QImage shown() const
+    {
+        return m_window.screen()
+            ->grabWindow(m_window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // What a drawing pass of every widget of the window gives, with the
+    // same darkness.
+    QImage repainted()
+    {
+        QImage image(m_window.size(), QImage::Format_RGB32);
+        m_window.render(&image);
+        return image;
+    }
+    // A flicker frame drawn from random, with what happened between it and
+    // the event loop's next turn.
+    QImage frameAfter(double random)
+    {
+        m_links.random = random;
+        linkOf(flicker())->fire();
+        // The frame is shown on the loop's next turn, its fallback repaint
+        // on the one after.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return shown();
+    }
+
     LinkRig m_links;
     QWidget m_window;
     QListWidget* m_list;
@@ -268,37 +300,125 @@ TEST_F(OverlayWindow, TheWindowShowsEveryLayerBlendedOnceInStackingOrder)
     EXPECT_EQ(actual, expected);
 }
 
+// Counts the paint events of the widgets it watches.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 TEST_F(OverlayWindow, AFlickerFrameThatLooksLikeTheLastRepaintsNothing)
 {
     RetroEffectSettings settings;
     settings.screenFlicker = true;
     settings.flickerIntensity = 0.2;
     m_overlay->setSettings(settings);
-    struct PaintCounter : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    const QImage bare = shown();
+    PaintCounter counter;
     flicker().installEventFilter(&counter);
-    const auto paintsAfterFrame = [&](double random) {
-        m_links.random = random;
-        linkOf(flicker())->fire();
-        QCoreApplication::processEvents();
-        return counter.paints;
-    };
+    m_list->viewport()->installEventFilter(&counter);
 
-    const int first = paintsAfterFrame(1.0);
-    EXPECT_GT(first, 0);
+    const QImage first = frameAfter(1.0);
+    EXPECT_NE(first, bare) << "darkened";
+    const int paints = counter.paints;
     // 0.2 and a hair less blend to the same 8-bit darkness.
-    EXPECT_EQ(paintsAfterFrame(0.9999999), first);
+    EXPECT_EQ(frameAfter(0.9999999), first);
     EXPECT_LT(flicker().frameAlpha(), 0.2) << "the frame's value is still kept";
-    const int cleared = paintsAfterFrame(0.5);
-    EXPECT_GT(cleared, first);
-    EXPECT_EQ(paintsAfterFrame(0.25), cleared) << "no darkness, as before";
+    const QImage cleared = frameAfter(0.5);
+    EXPECT_NE(cleared, first) << "a new darkness shows";
+    EXPECT_EQ(frameAfter(0.25), cleared) << "no darkness, as before";
+    EXPECT_EQ(counter.paints, paints) << "and none of them is a drawing pass";
+}
+
+struct KeptFrameCase
+{
+    const char* name;
+    // The effects besides the flicker, as the settings name them.
+    bool scanlines;
+    bool curvature;
+    bool glow;
+    // The draw of the frame before and of the frame compared.
+    double before;
+    double random;
+};
+
+class FlickerFromTheKeptFrame : public OverlayWindow, public ::testing::WithParamInterface<KeptFrameCase>
+{
+};
+
+TEST_P(FlickerFromTheKeptFrame, ShowsWhatAFullRepaintShowsAndPaintsNothing)
+{
+    const KeptFrameCase& c = GetParam();
+    RetroEffectSettings settings = RetroEffectSettings::fullRetro();
+    settings.scanlines = c.scanlines;
+    settings.crtCurvature = c.curvature;
+    settings.phosphorGlow = c.glow;
+    settings.flickerIntensity = 0.2;
+    m_overlay->setSettings(settings);
+    m_overlay->glowView().setHazeColor(QColor(0xFF, 0xB0, 0x00));
+    const QImage before = frameAfter(c.before);
+    PaintCounter counter;
+    m_list->viewport()->installEventFilter(&counter);
+    m_overlay->installEventFilter(&counter);
+
+    const QImage frame = frameAfter(c.random);
+    EXPECT_EQ(counter.paints, 0) << c.name << ": no drawing pass";
+    EXPECT_NE(frame, before) << c.name;
+    EXPECT_EQ(frame, repainted()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlickerFromTheKeptFrame,
+                         ::testing::Values(KeptFrameCase{"flicker alone", false, false, false, 0.6, 1.0},
+                                           KeptFrameCase{"all four", true, true, true, 0.6, 0.75},
+                                           KeptFrameCase{"all four, undarkened", true, true, true, 1.0, 0.5},
+                                           KeptFrameCase{"scanlines and rim", true, true, false, 0.5, 0.9}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(OverlayWindow, APaneChangeShowsInTheNextFlickerFrame)
+{
+    m_overlay->setSettings(RetroEffectSettings::fullRetro());
+    frameAfter(1.0);
+    const QImage before = frameAfter(0.6);
+
+    m_list->item(0)->setText(QStringLiteral("changed"));
+    QCoreApplication::processEvents();
+    const QImage frame = frameAfter(1.0);
+    const QRect row = m_list->visualItemRect(m_list->item(0))
+                          .translated(m_list->viewport()->mapTo(&m_window, QPoint(0, 0)));
+    EXPECT_NE(frame.copy(row), before.copy(row));
+    EXPECT_EQ(frame, repainted());
+}
+
+// A see-through mark laid over the screen: a red square in its middle.
+class Mark : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect().adjusted(10, 10, -10, -10), Qt::red);
+    }
+};
+
+TEST_F(OverlayWindow, AWidgetOverTheScreenIsNeverCoveredByAKeptFrame)
+{
+    m_overlay->setSettings(RetroEffectSettings::fullRetro());
+    // See-through, so the screen beneath it is composed and kept whole.
+    auto* mark = new Mark(&m_window);
+    mark->setGeometry(20, 20, 60, 40);
+    mark->show();
+    frameAfter(1.0);
+
+    const QImage frame = frameAfter(0.6);
+    EXPECT_EQ(frame.pixelColor(50, 40), QColor(Qt::red)) << "the mark stays on top, undarkened";
+    EXPECT_EQ(frame, repainted());
 }
 
 TEST_F(OverlayWindow, FlickerStartsOnceStopsOnZeroAndClearsTheLayer)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Quillmast/ui/retro/PixelBlend.h"
+
+#include <QImage>
+#include <QRegion>
+
+// The CRT screen's last composed frame without the flicker's darkness, as
+// the window's backing store holds it under the screen: a flicker frame is
+// this frame darkened, so no widget beneath has to paint again for it.
+class KeptFrame
+{
+public:
+    // Starts over at the size, with nothing kept.
+    void reset(QSize size);
+    // Forgets what it kept, for a frame composed where it could not look.
+    void forget() { m_kept = QRegion(); }
+    // Forgets the region (the screen's coordinates), painted anew beneath.
+    void forget(const QRegion& region) { m_kept -= region; }
+
+    // Lays below over the painter's pixels of area (the screen's rect)
+    // being painted, region, keeps them, and lays the darkness over them,
+    // all in one pass; where it cannot keep them it blends the same and
+    // forgets.
+    void compose(QPainter& painter, const QRect& area, const QRegion& region,
+                 const QList<PixelBlend::Layer>& below, const QList<PixelBlend::Layer>& darkness);
+    // Every pixel of the screen kept since the last reset.
+    bool isWhole() const;
+    // The frame written to target at offset, darkened by darkness.
+    void drawDarkened(QImage& target, QPoint offset, const QColor& darkness) const;
+
+private:
+    QImage m_image;
+    QRegion m_kept;
+};
