@@ -119,10 +119,8 @@ WebDAVMultistatusScanner::State WebDAVMultistatusScanner::feed(QByteArrayView pi
             m_markup.append('>');
             at = close + 1;
             m_inMarkup = false;
-            if (!readMarkup(m_markup, handler))
-                m_state = State::unsure;
+            readWholeMarkup(m_markup, handler);
             m_markup.resize(0);
-            m_begun = true;
         } else {
             const void* found = std::memchr(at, '<', size_t(end - at));
             const char* open = found ? static_cast<const char*>(found) : end;
@@ -130,7 +128,16 @@ WebDAVMultistatusScanner::State WebDAVMultistatusScanner::feed(QByteArrayView pi
                 m_state = State::unsure;
             m_begun = m_begun || open > at;
             at = open;
-            m_inMarkup = found != nullptr;
+            if (!found || m_state != State::reading)
+                continue;
+            // A tag whole within the piece is read where it stands.
+            const void* close = std::memchr(open, '>', size_t(end - open));
+            if (!close) {
+                m_inMarkup = true;
+                continue;
+            }
+            at = static_cast<const char*>(close) + 1;
+            readWholeMarkup(QByteArrayView(open, at - open), handler);
         }
     }
     // A reader that has seen the root element end and runs out of bytes
@@ -155,6 +162,13 @@ bool WebDAVMultistatusScanner::readText(QByteArrayView text, Handler& handler)
     if (!outside)
         handler.characters(latin1(text));
     return true;
+}
+
+void WebDAVMultistatusScanner::readWholeMarkup(QByteArrayView markup, Handler& handler)
+{
+    if (markup.size() > m_textLimit || !readMarkup(markup, handler))
+        m_state = State::unsure;
+    m_begun = true;
 }
 
 bool WebDAVMultistatusScanner::readMarkup(QByteArrayView markup, Handler& handler)

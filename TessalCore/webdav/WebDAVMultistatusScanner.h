@@ -48,6 +48,7 @@ private:
     struct Tag;
 
     bool readText(QByteArrayView text, Handler& handler);
+    void readWholeMarkup(QByteArrayView markup, Handler& handler);
     bool readMarkup(QByteArrayView markup, Handler& handler);
     bool readDeclaration(QByteArrayView markup);
     bool readStartTag(QByteArrayView markup, Handler& handler);
