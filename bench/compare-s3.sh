@@ -28,10 +28,11 @@
 # rename) takes fresh pages, which on a virtual machine costs more than
 # either client.
 # The tool's user defaults live in a home of the bench's own. Home, server
-# store and files are kept in /dev/shm where it is writable: on a shared
-# disk the durable write of the upload's record waited for the server's
-# own writes of the parts, which a remote server never puts on the
-# client's disk, and other work on the disk swung the figures.
+# store and files are kept in $TMPDIR if set, else in /dev/shm where it is
+# writable: on a shared disk the durable write of the upload's record
+# waited for the server's own writes of the parts, which a remote server
+# never puts on the client's disk, and other work on the disk swung the
+# figures.
 # The timed runs alternate their order, so that neither side always meets
 # the server just after the other's writes.
 set -euo pipefail
@@ -44,8 +45,9 @@ transfer="$(bench_tool quillmast-s3-transfer)"
 object_bytes="${QM_BENCH_S3_BYTES:-${QM_BENCH_FILE_BYTES:-536870912}}"
 keys="${QM_BENCH_S3_KEYS:-${QM_BENCH_FILES:-10000}}"
 modules="$build/peers/s3-node"
-scratch="${TMPDIR:-/tmp}"
+scratch=/tmp
 [[ -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm
+scratch="${TMPDIR:-$scratch}"
 folder="$(mktemp -d "$scratch/qm-bench-s3-XXXXXX")"
 export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME="$folder/home/.local/share" \
   XDG_CACHE_HOME="$folder/home/.cache" XDG_STATE_HOME="$folder/home/.local/state"
