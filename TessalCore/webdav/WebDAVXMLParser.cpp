@@ -116,16 +116,17 @@ void WebDAVXMLParser::addData(QByteArrayView piece)
 
 void WebDAVXMLParser::scan(QByteArrayView piece)
 {
-    m_kept.push_back(piece.toByteArray());
-    m_keptBytes += piece.size();
+    m_kept.append(piece);
+    m_keptPieceSizes.push_back(piece.size());
     switch (m_scanner.feed(piece, *this)) {
     case WebDAVMultistatusScanner::State::ended:
         m_ended = true;
-        m_kept = {};
+        m_kept = QByteArray();
+        m_keptPieceSizes = {};
         return;
     case WebDAVMultistatusScanner::State::unsure: readKeptWithReader(); return;
     case WebDAVMultistatusScanner::State::reading:
-        if (m_keptBytes > m_keptLimit)
+        if (m_kept.size() > m_keptLimit)
             readKeptWithReader();
         return;
     }
@@ -141,12 +142,14 @@ void WebDAVXMLParser::readKeptWithReader()
     m_text.resize(0);
     m_textLength = 0;
     m_openValues = 0;
-    const std::vector<QByteArray> kept = std::exchange(m_kept, {});
-    m_keptBytes = 0;
-    for (const QByteArray& piece : kept) {
+    const QByteArray kept = std::exchange(m_kept, QByteArray());
+    const std::vector<qsizetype> sizes = std::exchange(m_keptPieceSizes, {});
+    qsizetype at = 0;
+    for (const qsizetype size : sizes) {
         if (m_ended || (m_xml.hasError() && !m_xml.isWaiting()))
             return;
-        readWithReader(piece);
+        readWithReader(kept.mid(at, size));
+        at += size;
     }
 }
 

@@ -79,13 +79,14 @@ private:
     const WebDAVAddress m_address;
     const QDateTime m_now;
     WebDAVMultistatusScanner m_scanner;
-    // Until the scanner is sure or gives up, the pieces it has read, for
-    // the XML reader to read again; past m_keptLimit the reader takes over
-    // at once, so that a huge reply is not held twice.
+    // Until the scanner is sure or gives up, the bytes it has read and the
+    // size of each piece they came in, for the XML reader to read again as
+    // they came; past m_keptLimit the reader takes over at once, so that a
+    // huge reply is not held twice.
     const qsizetype m_keptLimit;
     bool m_scanning = true;
-    std::vector<QByteArray> m_kept;
-    qsizetype m_keptBytes = 0;
+    QByteArray m_kept;
+    std::vector<qsizetype> m_keptPieceSizes;
     SafeXmlReader m_xml;
     bool m_ended = false;
     std::vector<FileItem> m_items;
