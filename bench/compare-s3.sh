@@ -27,7 +27,14 @@
 # replaces its target at the end (our multipart complete, our download's
 # rename) takes fresh pages, which on a virtual machine costs more than
 # either client.
-# The tool's user defaults live in a home of the bench's own.
+# The tool's user defaults live in a home of the bench's own. Home, server
+# store and files are kept in $TMPDIR if set, else in /dev/shm where it is
+# writable: on a shared disk the durable write of the upload's record
+# waited for the server's own writes of the parts, which a remote server
+# never puts on the client's disk, and other work on the disk swung the
+# figures.
+# The timed runs alternate their order, so that neither side always meets
+# the server just after the other's writes.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.sh"
@@ -38,7 +45,10 @@ transfer="$(bench_tool quillmast-s3-transfer)"
 object_bytes="${QM_BENCH_S3_BYTES:-${QM_BENCH_FILE_BYTES:-536870912}}"
 keys="${QM_BENCH_S3_KEYS:-${QM_BENCH_FILES:-10000}}"
 modules="$build/peers/s3-node"
-folder="$(mktemp -d "${TMPDIR:-/tmp}/qm-bench-s3-XXXXXX")"
+scratch=/tmp
+[[ -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm
+scratch="${TMPDIR:-$scratch}"
+folder="$(mktemp -d "$scratch/qm-bench-s3-XXXXXX")"
 export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME="$folder/home/.local/share" \
   XDG_CACHE_HOME="$folder/home/.cache" XDG_STATE_HOME="$folder/home/.local/state"
 mkdir -p "$HOME"
@@ -157,17 +167,17 @@ fi
 
 rm -f -- "$folder/parts.got"
 put_ours=() put_theirs=() put_parts=() get_ours=() get_theirs=()
+time_ours_put() { curl_delete ours.bin; put_ours+=("$(elapsed ours_put)"); }
+time_curl_put() { curl_delete curl.bin; put_theirs+=("$(elapsed curl_put)"); }
+time_parts_put() { curl_delete parts.bin; put_parts+=("$(elapsed curl_put_parts)"); }
+time_ours_get() { rm -f -- "$folder/ours.got"; get_ours+=("$(elapsed ours_get)"); }
+time_curl_get() { rm -f -- "$folder/curl.got"; get_theirs+=("$(elapsed curl_get)"); }
 for ((i = 0; i < runs; i++)); do
-  curl_delete ours.bin
-  put_ours+=("$(elapsed ours_put)")
-  curl_delete curl.bin
-  put_theirs+=("$(elapsed curl_put)")
-  curl_delete parts.bin
-  put_parts+=("$(elapsed curl_put_parts)")
-  rm -f -- "$folder/ours.got"
-  get_ours+=("$(elapsed ours_get)")
-  rm -f -- "$folder/curl.got"
-  get_theirs+=("$(elapsed curl_get)")
+  if ((i % 2 == 0)); then
+    time_ours_put; time_curl_put; time_parts_put; time_ours_get; time_curl_get
+  else
+    time_parts_put; time_curl_put; time_ours_put; time_curl_get; time_ours_get
+  fi
 done
 awk -v o="$(median "${put_ours[@]}")" -v t="$(median "${put_theirs[@]}")" 'BEGIN { printf "s3_put_ratio %.2f\n", o / t }'
 awk -v o="$(median "${put_ours[@]}")" -v t="$(median "${put_parts[@]}")" \

@@ -21,6 +21,15 @@ namespace {
     throw PlatformException(PlatformError::fromErrno(error, path));
 }
 
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+DigestContext sha256Context()
+{
+    DigestContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+    return context;
+}
+
 QByteArray finalHex(EVP_MD_CTX* context)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -48,11 +57,29 @@ HttpFileRangeBody::~HttpFileRangeBody()
 
 void HttpFileRangeBody::load()
 {
-    QByteArray bytes(m_length, Qt::Uninitialized);
+    QByteArray storage;
+    load(storage);
+}
+
+void HttpFileRangeBody::load(QByteArray& storage)
+{
+    // Each piece is hashed while it is still in the cache, not in a second
+    // pass over the whole range.
+    constexpr qint64 kPieceBytes = 1024 * 1024;
+    const DigestContext context = sha256Context();
+    if (!storage.isDetached())
+        storage = QByteArray();
+    storage.resize(m_length);
     restart();
-    for (qint64 done = 0; done < m_length;)
-        done += read(bytes.data() + done, m_length - done);
-    m_loaded = std::move(bytes);
+    for (qint64 start = 0; start < m_length;) {
+        const qint64 end = std::min(m_length, start + kPieceBytes);
+        for (qint64 done = start; done < end;)
+            done += read(storage.data() + done, end - done);
+        EVP_DigestUpdate(context.get(), storage.constData() + start, size_t(end - start));
+        start = end;
+    }
+    m_loadedHash = finalHex(context.get());
+    m_loaded = storage;
     m_isLoaded = true;
     restart();
     ::close(std::exchange(m_fd, -1));
@@ -83,12 +110,9 @@ qint64 HttpFileRangeBody::read(char* data, qint64 maxSize)
 
 QByteArray HttpFileRangeBody::sha256Hex()
 {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
-    if (m_isLoaded) {
-        EVP_DigestUpdate(context.get(), m_loaded.constData(), size_t(m_loaded.size()));
-        return finalHex(context.get());
-    }
+    if (m_isLoaded)
+        return m_loadedHash;
+    const DigestContext context = sha256Context();
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     restart();
     for (qint64 got; (got = read(buffer.data(), buffer.size())) > 0;)

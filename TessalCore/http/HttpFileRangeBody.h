@@ -24,9 +24,13 @@ public:
     void restart() override { m_position = 0; }
     qint64 read(char* data, qint64 maxSize) override;
 
-    // Reads the whole range into memory with one pass; read() and
-    // sha256Hex() then serve those bytes and the file is read no more.
-    // Throws the file system's error, EIO for a file cut short meanwhile.
+    // Reads the whole range into memory with one pass, hashing each piece
+    // as it arrives; read() and sha256Hex() then serve those bytes and the
+    // file is read no more. The bytes go into storage, whose memory is
+    // reused where nothing else holds it (a sender's buffer from part to
+    // part), and the body shares them. Throws the file system's error, EIO
+    // for a file cut short meanwhile.
+    void load(QByteArray& storage);
     void load();
 
     // The SHA-256 of the range in lower-case hex: of the bytes loaded, else
@@ -40,5 +44,6 @@ private:
     qint64 m_length = 0;
     qint64 m_position = 0;
     QByteArray m_loaded;
+    QByteArray m_loadedHash;
     bool m_isLoaded = false;
 };

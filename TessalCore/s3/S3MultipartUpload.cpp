@@ -281,6 +281,8 @@ void S3MultipartUpload::sendParts(const Plan& plan, const QString& uploadId, std
     const auto work = [&] {
         const std::shared_ptr<TransferCancellationToken> own = partTokens.add();
         const TransferScope scope(own, throttle);
+        // One part's memory per sender, filled anew for each of its parts.
+        QByteArray partBytes;
         for (;;) {
             int number = 0;
             {
@@ -297,7 +299,7 @@ void S3MultipartUpload::sendParts(const Plan& plan, const QString& uploadId, std
                 auto body = std::make_shared<HttpFileRangeBody>(
                     plan.localPath, qint64(number - 1) * plan.partSize, plan.partSize);
                 // One read of the part: the bytes signed are the bytes sent.
-                body->load();
+                body->load(partBytes);
                 const QByteArray hash = body->sha256Hex();
                 const qint64 bytes = body->size();
                 const std::optional<QString> etag = m_target.client->uploadPart(

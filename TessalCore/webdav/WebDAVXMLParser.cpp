@@ -35,7 +35,7 @@ bool hasForm(QStringView text, QStringView form)
 }
 
 // The elements whose text an entry takes.
-bool isValueElement(QStringView name)
+template <typename View> bool isValueElement(View name)
 {
     return name == QLatin1String("href") || name == QLatin1String("getcontentlength")
         || name == QLatin1String("getlastmodified") || name == QLatin1String("creationdate");
@@ -59,9 +59,11 @@ QByteArrayView latin1Of(QStringView text, std::array<char, 64>& buffer, QByteArr
 
 }  // namespace
 
-WebDAVXMLParser::WebDAVXMLParser(WebDAVAddress address, QDateTime now)
+WebDAVXMLParser::WebDAVXMLParser(WebDAVAddress address, QDateTime now, qsizetype keptBytes)
     : m_address(std::move(address))
     , m_now(std::move(now))
+    , m_scanner(HttpReplyLimit::xmlRun)
+    , m_keptLimit(keptBytes)
 {
 }
 
@@ -106,9 +108,56 @@ void WebDAVXMLParser::addData(QByteArrayView piece)
     if (m_ended || (m_xml.hasError() && !m_xml.isWaiting()))
         return;
     countBytes(piece);
-    // The one copy the reader needs: it keeps what it has not read yet,
-    // and the caller's buffer is reused once this returns.
-    m_xml.addData(piece.toByteArray());
+    if (m_scanning)
+        scan(piece);
+    else
+        readWithReader(piece.toByteArray());
+}
+
+void WebDAVXMLParser::scan(QByteArrayView piece)
+{
+    m_kept.append(piece);
+    m_keptPieceSizes.push_back(piece.size());
+    switch (m_scanner.feed(piece, *this)) {
+    case WebDAVMultistatusScanner::State::ended:
+        m_ended = true;
+        m_kept = QByteArray();
+        m_keptPieceSizes = {};
+        return;
+    case WebDAVMultistatusScanner::State::unsure: readKeptWithReader(); return;
+    case WebDAVMultistatusScanner::State::reading:
+        if (m_kept.size() > m_keptLimit)
+            readKeptWithReader();
+        return;
+    }
+}
+
+// The scanner's entries go; the reader starts from the first piece, as if
+// it had read the reply from the start.
+void WebDAVXMLParser::readKeptWithReader()
+{
+    m_scanning = false;
+    m_items.clear();
+    m_values = {};
+    m_text.resize(0);
+    m_textLength = 0;
+    m_openValues = 0;
+    const QByteArray kept = std::exchange(m_kept, QByteArray());
+    const std::vector<qsizetype> sizes = std::exchange(m_keptPieceSizes, {});
+    qsizetype at = 0;
+    for (const qsizetype size : sizes) {
+        if (m_ended || (m_xml.hasError() && !m_xml.isWaiting()))
+            return;
+        readWithReader(kept.mid(at, size));
+        at += size;
+    }
+}
+
+void WebDAVXMLParser::readWithReader(const QByteArray& piece)
+{
+    // The reader keeps what it has not read yet, and the caller's buffer
+    // is reused once addData returns: hence a copy of its own.
+    m_xml.addData(piece);
     readAvailable();
 }
 
@@ -156,37 +205,43 @@ void WebDAVXMLParser::readAvailable()
             m_ended = true;
             return;
         }
-        if (token == QXmlStreamReader::StartElement) {
-            // resize keeps the buffer that clear() would give back.
-            m_text.resize(0);
-            m_textLength = 0;
-            const QStringView name = xml.name();
-            if (name == QLatin1String("response"))
-                m_values = {};
-            else if (name == QLatin1String("collection"))
-                m_values.isCollection = true;
-            else if (isValueElement(name))
-                ++m_openValues;
-        } else if (token == QXmlStreamReader::Characters) {
-            // Text is only gathered where an entry may take it, but counted
-            // everywhere, so a reply passes or fails the limit as before.
-            const QStringView text = xml.text();
-            m_textLength += text.size();
-            if (m_textLength > HttpReplyLimit::xmlRun)
-                throw HttpReplyLimit::exceeded();
-            if (m_openValues > 0)
-                m_text += text;
-        } else if (token == QXmlStreamReader::EndElement) {
-            const QStringView name = xml.name();
-            if (isValueElement(name))
-                --m_openValues;
-            endElement(name);
-        }
+        if (token == QXmlStreamReader::StartElement)
+            startElementNamed(xml.name());
+        else if (token == QXmlStreamReader::Characters)
+            charactersOf(xml.text());
+        else if (token == QXmlStreamReader::EndElement)
+            endElementNamed(xml.name());
     }
 }
 
-void WebDAVXMLParser::endElement(QStringView name)
+template <typename View> void WebDAVXMLParser::startElementNamed(View name)
 {
+    // resize keeps the buffer that clear() would give back.
+    m_text.resize(0);
+    m_textLength = 0;
+    if (name == QLatin1String("response"))
+        m_values = {};
+    else if (name == QLatin1String("collection"))
+        m_values.isCollection = true;
+    else if (isValueElement(name))
+        ++m_openValues;
+}
+
+// Text is only gathered where an entry may take it, but counted
+// everywhere, so a reply passes or fails the limit as before.
+template <typename View> void WebDAVXMLParser::charactersOf(View text)
+{
+    m_textLength += text.size();
+    if (m_textLength > HttpReplyLimit::xmlRun)
+        throw HttpReplyLimit::exceeded();
+    if (m_openValues > 0)
+        m_text += text;
+}
+
+template <typename View> void WebDAVXMLParser::endElementNamed(View name)
+{
+    if (isValueElement(name))
+        --m_openValues;
     if (name == QLatin1String("href")) {
         m_values.href = QStringView(m_text).trimmed().toString();
     } else if (name == QLatin1String("getcontentlength")) {
@@ -201,6 +256,21 @@ void WebDAVXMLParser::endElement(QStringView name)
         if (std::optional<FileItem> item = entryOf(m_values))
             m_items.push_back(std::move(*item));
     }
+}
+
+void WebDAVXMLParser::startElement(QLatin1StringView name)
+{
+    startElementNamed(name);
+}
+
+void WebDAVXMLParser::characters(QLatin1StringView text)
+{
+    charactersOf(text);
+}
+
+void WebDAVXMLParser::endElement(QLatin1StringView name)
+{
+    endElementNamed(name);
 }
 
 std::optional<FileItem> WebDAVXMLParser::entryOf(const ResponseValues& values) const
@@ -221,6 +291,9 @@ std::optional<FileItem> WebDAVXMLParser::entryOf(const ResponseValues& values) c
 
 std::vector<FileItem> WebDAVXMLParser::finish()
 {
+    // The reader words a reply cut short as it always has.
+    if (m_scanning && !m_ended)
+        readKeptWithReader();
     // Bytes that never reached the root element's end are a reply cut short.
     if (!m_ended && !m_xml.hasError())
         m_xml.reader().raiseError(QStringLiteral("Premature end of document."));

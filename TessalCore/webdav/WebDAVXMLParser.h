@@ -3,6 +3,7 @@
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/http/SafeXmlReader.h"
 #include "TessalCore/webdav/WebDAVAddress.h"
+#include "TessalCore/webdav/WebDAVMultistatusScanner.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,11 +18,20 @@
 // base path) is left out. The reply may come whole (parse) or in pieces as
 // it arrives (addData, then finish), with the same entries and failures.
 // One reply per object; parse is callable from any thread.
-class WebDAVXMLParser
+//
+// A reply in the plain form servers write is read by a scanner of its own;
+// one it is unsure of is read again from its first byte by the full XML
+// reader, piece by piece as it came, so that both give the same entries and
+// the same failures.
+class WebDAVXMLParser : private WebDAVMultistatusScanner::Handler
 {
 public:
+    // How much of a reply is kept, by default, while the scanner reads it.
+    static constexpr qsizetype defaultKeptBytes = qsizetype(32) << 20;
+
     // now stands in for missing dates.
-    explicit WebDAVXMLParser(WebDAVAddress address, QDateTime now = QDateTime::currentDateTimeUtc());
+    explicit WebDAVXMLParser(WebDAVAddress address, QDateTime now = QDateTime::currentDateTimeUtc(),
+                             qsizetype keptBytes = defaultKeptBytes);
 
     // Reads as far as the bytes so far reach. After an error, or after the
     // root element has ended, further bytes are not read. Throws
@@ -54,12 +64,29 @@ private:
         bool isCollection = false;
     };
     void countBytes(QByteArrayView piece);
+    void scan(QByteArrayView piece);
+    void readWithReader(const QByteArray& piece);
+    void readKeptWithReader();
     void readAvailable();
-    void endElement(QStringView name);
+    void startElement(QLatin1StringView name) override;
+    void characters(QLatin1StringView text) override;
+    void endElement(QLatin1StringView name) override;
+    template <typename View> void startElementNamed(View name);
+    template <typename View> void charactersOf(View text);
+    template <typename View> void endElementNamed(View name);
     std::optional<FileItem> entryOf(const ResponseValues& values) const;
 
     const WebDAVAddress m_address;
     const QDateTime m_now;
+    WebDAVMultistatusScanner m_scanner;
+    // Until the scanner is sure or gives up, the bytes it has read and the
+    // size of each piece they came in, for the XML reader to read again as
+    // they came; past m_keptLimit the reader takes over at once, so that a
+    // huge reply is not held twice.
+    const qsizetype m_keptLimit;
+    bool m_scanning = true;
+    QByteArray m_kept;
+    std::vector<qsizetype> m_keptPieceSizes;
     SafeXmlReader m_xml;
     bool m_ended = false;
     std::vector<FileItem> m_items;

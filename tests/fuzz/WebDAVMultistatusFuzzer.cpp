@@ -1,15 +1,80 @@
 // Feeds arbitrary bytes as a PROPFIND's multistatus reply. The reader either
 // refuses the body with TessalError or gives entries whose paths lie below
-// the base path, start with "/" and name no "." or ".." segment.
+// the base path, start with "/" and name no "." or ".." segment. A body the
+// plain-form scanner reads to its end, QXmlStreamReader reads without error
+// into the same elements and texts.
 
 #include "FuzzSeeds.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/webdav/WebDAVAddress.h"
+#include "TessalCore/webdav/WebDAVMultistatusScanner.h"
 #include "TessalCore/webdav/WebDAVXMLParser.h"
+
+#include <QStringList>
+#include <QXmlStreamReader>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+// Elements as "+name" and "-name", the text within the root between them.
+class EventLine : public WebDAVMultistatusScanner::Handler
+{
+public:
+    void startElement(QLatin1StringView name) override { add(QLatin1String("+") + name); }
+    void characters(QLatin1StringView text) override { m_text += text; }
+    void endElement(QLatin1StringView name) override { add(QLatin1String("-") + name); }
+    void startElement(QStringView name) { add(QLatin1String("+") + name.toString()); }
+    void characters(QStringView text) { m_text += text; }
+    void endElement(QStringView name) { add(QLatin1String("-") + name.toString()); }
+    QStringList events() const { return m_events; }
+
+private:
+    void add(const QString& event)
+    {
+        if (!m_text.isEmpty())
+            m_events << m_text;
+        m_text.clear();
+        m_events << event;
+    }
+    QStringList m_events;
+    QString m_text;
+};
+
+void checkScannerAgreesWithReader(const QByteArray& body)
+{
+    WebDAVMultistatusScanner scanner(qsizetype(1) << 20);
+    EventLine scanned;
+    if (scanner.feed(body, scanned) != WebDAVMultistatusScanner::State::ended)
+        return;
+    QXmlStreamReader xml(body);
+    xml.setNamespaceProcessing(true);
+    EventLine read;
+    int depth = 0;
+    while (!xml.atEnd() && !xml.hasError()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            read.startElement(xml.name());
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            read.endElement(xml.name());
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth > 0)
+                read.characters(xml.text());
+            break;
+        default: break;
+        }
+    }
+    if (xml.hasError() || scanned.events() != read.events())
+        std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -49,6 +114,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 </D:response>
 </D:multistatus>)",
         R"(<?xml version="1.0" encoding="UTF-8"?><d:multistatus xmlns:d="DAV:"><d:response><d:href>https://dav.test/dav/a/</d:href><d:propstat><d:prop><d:creationdate>2024-01-02T03:04:05.250Z</d:creationdate><d:getcontentlength>+12</d:getcontentlength><d:resourcetype><d:collection/></d:resourcetype></d:prop></d:propstat></d:response><d:response><d:href>/dav/../x</d:href></d:response><d:response><d:href>rel%2Fative</d:href></d:response></d:multistatus>)",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:multistatus xmlns:D=\"DAV:\">\n"
+        "<D:response xmlns:lp1=\"DAV:\" xmlns:lp2=\"http://apache.org/dav/props/\">\n"
+        "<D:href>/dav/file%2000001.txt</D:href>\n<D:propstat>\n<D:prop>\n<lp1:resourcetype/>\n"
+        "<lp1:creationdate>2026-12-19T21:22:52Z</lp1:creationdate>\n"
+        "<lp1:getcontentlength>0</lp1:getcontentlength>\n"
+        "<lp1:getlastmodified>Sat, 19 Dec 2026 21:22:52 GMT</lp1:getlastmodified>\n"
+        "<lp1:getetag>\"0-663033a2a53ce\"</lp1:getetag>\n<lp2:executable>F</lp2:executable>\n"
+        "<D:supportedlock>\n<D:lockentry>\n<D:lockscope><D:exclusive/></D:lockscope>\n"
+        "<D:locktype><D:write/></D:locktype>\n</D:lockentry>\n</D:supportedlock>\n<D:lockdiscovery/>\n"
+        "</D:prop>\n<D:status>HTTP/1.1 200 OK</D:status>\n</D:propstat>\n</D:response>\n</D:multistatus>\n",
     });
     return 0;
 }
@@ -57,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const WebDAVAddress address = *WebDAVAddress::parse(QStringLiteral("https://dav.test/dav/"));
     const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkScannerAgreesWithReader(body);
     try {
         for (const FileItem& item : WebDAVXMLParser::parse(body, address)) {
             const QString path = item.path();

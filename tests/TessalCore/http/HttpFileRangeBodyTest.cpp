@@ -73,6 +73,32 @@ INSTANTIATE_TEST_SUITE_P(Table, HttpFileRangeBodyRanges,
                                            Range{"Empty", kFileBytes, 1024}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sender fills one buffer part after part, yet never under a body that
+// still holds the bytes it was given.
+TEST(HttpFileRangeBody, LoadsIntoTheSendersMemoryOnlyWhereNoBodyStillHoldsIt)
+{
+    test::TempDir dir;
+    const QByteArray content = patterned(kFileBytes);
+    const QString path = dir.file(QStringLiteral("f.bin"), content);
+    const qint64 part = 1024 * 1024;
+    QByteArray storage;
+    {
+        HttpFileRangeBody first(path, 0, part);
+        first.load(storage);
+        HttpFileRangeBody second(path, part, part);
+        second.load(storage);
+        EXPECT_TRUE(drained(first, 65536) == content.mid(0, part));
+        EXPECT_TRUE(drained(second, 65536) == content.mid(part, part));
+        EXPECT_EQ(second.sha256Hex(),
+                  QCryptographicHash::hash(content.mid(part, part), QCryptographicHash::Sha256).toHex());
+    }
+    const char* const memory = storage.constData();
+    HttpFileRangeBody third(path, 2 * part, part);
+    third.load(storage);
+    EXPECT_EQ(storage.constData(), memory);
+    EXPECT_TRUE(drained(third, 65536) == content.mid(2 * part, part));
+}
+
 TEST(HttpFileRangeBody, LoadingAFileCutShortSinceItOpenedFailsWithItsPath)
 {
     test::TempDir dir;

@@ -132,6 +132,18 @@ std::vector<QByteArray> documents()
     docs.push_back(multistatus(hrefs).left(700));
     docs.push_back("<a:multistatus xmlns:a=\"urn:other\"><a:response><a:href>/dav/ns</a:href></a:response>"
                    "<response><href>/dav/none</href></response></a:multistatus>");
+    // A listing in the plain form the scanner reads, as Apache writes it.
+    QByteArray plain;
+    const QByteArray apacheFile = file
+        + "\n<lp1:getetag>\"0-663033a2a53ce\"</lp1:getetag>\n"
+          "<lp2:executable xmlns:lp2=\"http://apache.org/dav/props/\">F</lp2:executable>\n"
+          "<D:supportedlock>\n<D:lockentry>\n<D:lockscope><D:exclusive/></D:lockscope>\n"
+          "</D:lockentry>\n</D:supportedlock>\n<D:lockdiscovery/>";
+    for (const char* href : {"/dav/", "/dav/file%2000001.txt", "/dav/sub/", "/dav/a%2Fb", "/dav/q?x=1",
+                             "https://dav.test/dav/abs", "/dav/../up", "  /dav/spaced  "})
+        plain += response(href, apacheFile);
+    plain += response("/dav/folder/", "<lp1:resourcetype><D:collection/></lp1:resourcetype>");
+    docs.push_back(multistatus(plain));
     return docs;
 }
 
@@ -237,6 +249,30 @@ TEST_P(WebDAVXMLParserSameness, GivesTheReferenceEntriesForEveryReplyAndItsMutan
         }
     }
     EXPECT_GT(compared, 2000);
+}
+
+// A reply longer than the parser keeps while it scans: the reader takes
+// over midway, from the first byte.
+TEST_P(WebDAVXMLParserSameness, GivesTheReferenceEntriesWhenTheReaderTakesOverMidway)
+{
+    const QString base = QString::fromLatin1(GetParam());
+    const WebDAVAddress address = *WebDAVAddress::parse(base);
+    const QByteArray document = documents().back();
+    std::vector<QByteArray> cases = mutants(document, 200, 99);
+    cases.insert(cases.begin(), document);
+    for (const QByteArray& body : cases) {
+        const QStringList expected = outcome([&] { return test::referenceMultistatus(body, base, kNow); });
+        for (const qsizetype kept : {qsizetype(1), qsizetype(300), body.size() - 1}) {
+            const QStringList taken = outcome([&] {
+                WebDAVXMLParser parser(address, kNow, kept);
+                for (qsizetype at = 0; at < body.size(); at += 7)
+                    parser.addData(body.mid(at, 7));
+                return parser.finish();
+            });
+            if (!expected.value(0).startsWith(QLatin1String("failed")))
+                ASSERT_EQ(taken, expected) << kept << body.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, WebDAVXMLParserSameness,
