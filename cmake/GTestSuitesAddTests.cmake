@@ -32,7 +32,9 @@ endfunction()
 function(quillmast_entry out name filter cost skipped)
   set(xml "")
   if(arg_XML_DIR)
-    string(REPLACE "/" "_" xml_name "${name}")
+    # Two programs may hold suites of one name: the report names its program.
+    get_filename_component(program "${arg_EXECUTABLE}" NAME)
+    string(REPLACE "/" "_" xml_name "${program}-${name}")
     set(xml " [==[--gtest_output=xml:${arg_XML_DIR}/${xml_name}.xml]==]")
   endif()
   string(CONCAT text "add_test([==[${name}]==] [==[${arg_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==]${xml})\n"
