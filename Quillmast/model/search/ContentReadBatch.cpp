@@ -19,7 +19,7 @@ std::optional<QString> ContentReadBatch::readText(qsizetype index) const
 {
     const std::optional<qint64> ownSize = m_ownSizes[std::size_t(index)];
     if (!ownSize)
-        return SearchableText::read(m_paths[index], &m_matcher->prefilter());
+        return SearchableText::readListedFile(m_paths[index], &m_matcher->prefilter());
     return SearchableText::read(m_paths[index], *ownSize, &m_matcher->prefilter());
 }
 

@@ -25,7 +25,7 @@ public:
     explicit ContentReadBatch(std::shared_ptr<const SearchQueryMatcher> matcher);
 
     // The file's index in the batch; ownSize is its lstat size where the
-    // walk has it.
+    // walk read it, none for a file listed as a regular one.
     std::size_t add(const QString& path, std::optional<qint64> ownSize);
     std::size_t size() const { return std::size_t(m_paths.size()); }
 
