@@ -238,7 +238,8 @@ bool DeepSearchWalk::reportFile(const Pending& pending)
     const std::vector<ContentMatch>& matches = pending.read ? pending.read->matches(pending.readIndex) : none;
     if (matches.empty() && !pending.nameMatched)
         return true;
-    const std::optional<FileItem> item = itemAt(pending.entry.path);
+    const std::optional<FileItem> item
+        = matches.empty() ? itemAt(pending.entry.path) : pending.read->item(pending.readIndex);
     if (!item)
         return true;
     if (matches.empty())
