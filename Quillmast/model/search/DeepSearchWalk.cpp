@@ -27,7 +27,9 @@ constexpr double kNameMatch = 1.0;
 constexpr double kContentAndName = 1.5;
 constexpr double kContentOnly = 1.0;
 
-constexpr std::size_t kFilesPerBatch = 32;
+// Handing a batch to the pool wakes a thread; at 32 files those wakes were
+// an eighth of the walk's own work.
+constexpr std::size_t kFilesPerBatch = 64;
 
 // Entries the walk runs ahead of its oldest unreported one: batches enough
 // to keep every core busy while the walk waits for the oldest.
