@@ -6,11 +6,6 @@
 
 #include <QLoggingCategory>
 
-ContentReadBatch::ContentReadBatch(std::shared_ptr<const SearchQueryMatcher> matcher)
-    : m_matcher(std::move(matcher))
-{
-}
-
 namespace {
 
 Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
@@ -27,6 +22,11 @@ std::optional<FileItem> itemAt(const QString& path)
 }
 
 }  // namespace
+
+ContentReadBatch::ContentReadBatch(std::shared_ptr<const SearchQueryMatcher> matcher)
+    : m_matcher(std::move(matcher))
+{
+}
 
 std::size_t ContentReadBatch::add(const QString& path, std::optional<qint64> ownSize)
 {

@@ -25,6 +25,27 @@ constexpr std::size_t kSpreadEntries = 256;
 // Entries a thread takes at a time in such a folder.
 constexpr std::size_t kEntriesPerChunk = 32;
 
+// The entry's hit, if any, and whether it is a folder. A folder or a file
+// is known by its listed kind unless a bound needs its status; links and
+// the rest always have theirs read.
+std::optional<SearchResult> hitOf(int folderFd, const QString& folderPath,
+                                  const TypedDirectoryReader::Entry& entry,
+                                  const SpotlightPredicate& predicate, char& isFolder)
+{
+    const QString path = LocalPath::child(folderPath, PathCodec::decode(entry.name));
+    if (!predicate.needsStatus() && (entry.type == S_IFDIR || entry.type == S_IFREG)) {
+        isFolder = entry.type == S_IFDIR;
+        return predicate.hitListed(path, isFolder);
+    }
+    struct stat status
+    {
+    };
+    if (::fstatat(folderFd, entry.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    isFolder = S_ISDIR(status.st_mode);
+    return predicate.hit(path, status);
+}
+
 }  // namespace
 
 SpotlightFolder::SpotlightFolder(QString path)
@@ -111,23 +132,8 @@ void SpotlightFolder::scan(FileDescriptor opened, const SpotlightPredicate& pred
     std::vector<std::optional<SearchResult>> found(entries.size());
     std::vector<char> isFolder(entries.size(), false);
     const auto take = [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end && !mustStop(); ++i) {
-            const TypedDirectoryReader::Entry& entry = entries[i];
-            const QString path = LocalPath::child(m_path, PathCodec::decode(entry.name));
-            // A folder or a file is known by its kind unless a bound needs its status.
-            if (!predicate.needsStatus() && (entry.type == S_IFDIR || entry.type == S_IFREG)) {
-                isFolder[i] = entry.type == S_IFDIR;
-                found[i] = predicate.hitListed(path, isFolder[i]);
-                continue;
-            }
-            struct stat status
-            {
-            };
-            if (::fstatat(folder->get(), entry.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            isFolder[i] = S_ISDIR(status.st_mode);
-            found[i] = predicate.hit(path, status);
-        }
+        for (std::size_t i = first; i < end && !mustStop(); ++i)
+            found[i] = hitOf(folder->get(), m_path, entries[i], predicate, isFolder[i]);
     };
     if (predicate.searchesContent() && entries.size() > kSpreadEntries)
         PoolChunkRun::run(entries.size(), kEntriesPerChunk, take);
