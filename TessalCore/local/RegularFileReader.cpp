@@ -16,13 +16,15 @@ namespace {
 // Files that report no size (those of /proc, say) still have content.
 constexpr qsizetype kMinimumCapacity = 64 * 1024;
 
+// The status flags the descriptor reads with once it is known to be a file.
+constexpr int kReadFlags = O_RDONLY | O_NOCTTY;
+
 }  // namespace
 
 FileDescriptor RegularFileReader::open(const QString& path, struct stat& status)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-    FileDescriptor file(
-        ::open(PathCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor file(::open(PathCodec::encode(path).constData(), kReadFlags | O_NONBLOCK | O_CLOEXEC));
     if (!file.isValid())
         throw errno == ENXIO ? TessalError::notAFile(path) : LocalErrorMapper::lookupError(errno, path);
     if (::fstat(file.get(), &status) != 0)
@@ -30,7 +32,9 @@ FileDescriptor RegularFileReader::open(const QString& path, struct stat& status)
     if (!S_ISREG(status.st_mode))
         throw TessalError::notAFile(path);
     // Some network and FUSE file systems pass the flag on to their servers.
-    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    // Only the flags open set can be changed, so setting them without asking
+    // first keeps every other one.
+    ::fcntl(file.get(), F_SETFL, kReadFlags);
     return file;
 }
 

@@ -1,7 +1,27 @@
 #include "Quillmast/model/search/ContentReadBatch.h"
 
+#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/SearchQueryMatcher.h"
 #include "Quillmast/model/search/SearchableText.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
+
+std::optional<FileItem> itemAt(const QString& path)
+{
+    try {
+        return FileItem::from(path);
+    } catch (...) {
+        qCDebug(lcSearch) << "passed over:" << path << UserFacingError::ofCurrent().description;
+        // A file gone or unreadable since it was read is passed over.
+        return std::nullopt;
+    }
+}
+
+}  // namespace
 
 ContentReadBatch::ContentReadBatch(std::shared_ptr<const SearchQueryMatcher> matcher)
     : m_matcher(std::move(matcher))
@@ -19,7 +39,7 @@ std::optional<QString> ContentReadBatch::readText(qsizetype index) const
 {
     const std::optional<qint64> ownSize = m_ownSizes[std::size_t(index)];
     if (!ownSize)
-        return SearchableText::read(m_paths[index], &m_matcher->prefilter());
+        return SearchableText::readListedFile(m_paths[index], &m_matcher->prefilter());
     return SearchableText::read(m_paths[index], *ownSize, &m_matcher->prefilter());
 }
 
@@ -28,9 +48,14 @@ void ContentReadBatch::runIfUnclaimed()
     if (m_claimed.exchange(true))
         return;
     m_matches.resize(std::size_t(m_paths.size()));
+    m_items.resize(std::size_t(m_paths.size()));
     for (qsizetype i = 0; i < m_paths.size(); ++i) {
-        if (const std::optional<QString> text = readText(i))
-            m_matches[std::size_t(i)] = ContentSearch::searchContent(*text, *m_matcher);
+        const std::optional<QString> text = readText(i);
+        if (!text)
+            continue;
+        m_matches[std::size_t(i)] = ContentSearch::searchContent(*text, *m_matcher);
+        if (!m_matches[std::size_t(i)].empty())
+            m_items[std::size_t(i)] = itemAt(m_paths[i]);
     }
     {
         std::lock_guard lock(m_mutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/search/ContentSearch.h"
+#include "TessalCore/core/FileItem.h"
 
 #include <QStringList>
 
@@ -25,7 +26,7 @@ public:
     explicit ContentReadBatch(std::shared_ptr<const SearchQueryMatcher> matcher);
 
     // The file's index in the batch; ownSize is its lstat size where the
-    // walk has it.
+    // walk read it, none for a file listed as a regular one.
     std::size_t add(const QString& path, std::optional<qint64> ownSize);
     std::size_t size() const { return std::size_t(m_paths.size()); }
 
@@ -36,6 +37,9 @@ public:
     bool isDone() const { return m_done.load(std::memory_order_acquire); }
     // The matches of one file, running the batch here when nobody has started it.
     const std::vector<ContentMatch>& matches(std::size_t index);
+    // After matches(index): the item of a file that has some, built with
+    // them so the walk that reports it need not; none when it went since.
+    const std::optional<FileItem>& item(std::size_t index) const { return m_items[index]; }
 
 private:
     std::optional<QString> readText(qsizetype index) const;
@@ -44,6 +48,7 @@ private:
     QStringList m_paths;
     std::vector<std::optional<qint64>> m_ownSizes;
     std::vector<std::vector<ContentMatch>> m_matches;
+    std::vector<std::optional<FileItem>> m_items;
     std::atomic<bool> m_claimed = false;
     std::atomic<bool> m_done = false;
     std::mutex m_mutex;

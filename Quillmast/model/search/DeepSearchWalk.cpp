@@ -3,9 +3,9 @@
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/ContentSearch.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/TypedDirectoryReader.h"
 #include "TessalCore/runtime/IoPool.h"
 
 #include <QFileInfo>
@@ -27,7 +27,9 @@ constexpr double kNameMatch = 1.0;
 constexpr double kContentAndName = 1.5;
 constexpr double kContentOnly = 1.0;
 
-constexpr std::size_t kFilesPerBatch = 32;
+// Handing a batch to the pool wakes a thread; at 32 files those wakes were
+// an eighth of the walk's own work.
+constexpr std::size_t kFilesPerBatch = 64;
 
 // Entries the walk runs ahead of its oldest unreported one: batches enough
 // to keep every core busy while the walk waits for the oldest.
@@ -54,6 +56,8 @@ DeepSearchWalk::DeepSearchWalk(QString query, ExtendedSearchOptions options,
     : m_options(std::move(options))
     , m_matcher(std::make_shared<const SearchQueryMatcher>(query, m_options))
     , m_readAhead(readAhead())
+    , m_needsStatus(m_options.minFileSize || m_options.maxFileSize || m_options.modifiedAfter
+                    || m_options.modifiedBefore)
     , m_lowerQuery(query.toLower())
     , m_cancelled(std::move(cancelled))
     , m_continuation(std::move(continuation))
@@ -80,28 +84,23 @@ bool DeepSearchWalk::shouldStop() const
 
 bool DeepSearchWalk::walkFolder(int folderFd, const QString& folderPath)
 {
-    std::vector<QByteArray> names;
+    std::vector<TypedDirectoryReader::Entry> entries;
     try {
-        names = DirectoryReader::names(folderFd, folderPath, m_options.includeHidden);
+        entries = TypedDirectoryReader::entries(folderFd, folderPath, m_options.includeHidden);
     } catch (...) {
         qCDebug(lcSearch) << "passed over:" << folderPath << UserFacingError::ofCurrent().description;
         // A folder that cannot be read is passed over.
         return !shouldStop();
     }
-    for (const QByteArray& name : names) {
-        if (!visit(folderFd, name, folderPath))
+    for (const TypedDirectoryReader::Entry& listed : entries) {
+        if (!visit(folderFd, listed, folderPath))
             return false;
     }
     return true;
 }
 
-bool DeepSearchWalk::visit(int folderFd, const QByteArray& rawName, const QString& folderPath)
+void DeepSearchWalk::readStatus(int folderFd, const QByteArray& rawName, Entry& entry) const
 {
-    if (shouldStop())
-        return false;
-    Entry entry;
-    entry.name = PathCodec::decode(rawName);
-    entry.path = LocalPath::child(folderPath, entry.name);
     struct stat status
     {
     };
@@ -110,6 +109,22 @@ bool DeepSearchWalk::visit(int folderFd, const QByteArray& rawName, const QStrin
         entry.size = qint64(status.st_size);
         entry.modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
     }
+}
+
+bool DeepSearchWalk::visit(int folderFd, const TypedDirectoryReader::Entry& listed, const QString& folderPath)
+{
+    if (shouldStop())
+        return false;
+    const QByteArray& rawName = listed.name;
+    Entry entry;
+    entry.name = PathCodec::decode(rawName);
+    entry.path = LocalPath::child(folderPath, entry.name);
+    // A folder needs no status; a regular file only for a bound, its size
+    // for reading coming from its open. Links and the rest have theirs read.
+    if (listed.type == S_IFDIR)
+        entry.isDirectory = true;
+    else if (listed.type != S_IFREG || m_needsStatus)
+        readStatus(folderFd, rawName, entry);
     if (m_ignoreRules && m_ignoreRules->isIgnored(entry.path, entry.isDirectory))
         return true;
     if (!entry.isDirectory)
@@ -225,7 +240,8 @@ bool DeepSearchWalk::reportFile(const Pending& pending)
     const std::vector<ContentMatch>& matches = pending.read ? pending.read->matches(pending.readIndex) : none;
     if (matches.empty() && !pending.nameMatched)
         return true;
-    const std::optional<FileItem> item = itemAt(pending.entry.path);
+    const std::optional<FileItem> item
+        = matches.empty() ? itemAt(pending.entry.path) : pending.read->item(pending.readIndex);
     if (!item)
         return true;
     if (matches.empty())

@@ -6,6 +6,7 @@
 #include "Quillmast/model/search/SearchQueryMatcher.h"
 #include "Quillmast/model/search/SearchResult.h"
 #include "TessalCore/core/AsyncStream.h"
+#include "TessalCore/local/TypedDirectoryReader.h"
 
 #include <QByteArray>
 
@@ -36,6 +37,7 @@ private:
         QString path;
         QString name;
         bool isDirectory = false;
+        // None for a regular file read without a status: its open tells it.
         std::optional<qint64> size;
         // Milliseconds since 1970: a date is made only where a bound asks for one.
         std::optional<qint64> modified;
@@ -53,7 +55,8 @@ private:
 
     // False once the walk must stop.
     bool walkFolder(int folderFd, const QString& folderPath);
-    bool visit(int folderFd, const QByteArray& rawName, const QString& folderPath);
+    bool visit(int folderFd, const TypedDirectoryReader::Entry& listed, const QString& folderPath);
+    void readStatus(int folderFd, const QByteArray& rawName, Entry& entry) const;
     bool queueFile(const Entry& entry);
     bool queue(Pending pending);
     // Hands the batch being filled to the pool.
@@ -72,6 +75,8 @@ private:
     const ExtendedSearchOptions m_options;
     const std::shared_ptr<const SearchQueryMatcher> m_matcher;
     const std::size_t m_readAhead;
+    // A size or date bound: files need their status before they are read.
+    const bool m_needsStatus;
     const QString m_lowerQuery;
     const std::shared_ptr<std::atomic_bool> m_cancelled;
     const Continuation m_continuation;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -35,8 +36,9 @@ bool isDocument(const QString& extension)
     return extension == QLatin1String("pdf") || OfficeDocumentText::extensions().contains(extension);
 }
 
-// At most limit bytes of a regular file; none for anything else.
-std::optional<QByteArray> readRegular(const QString& path, qint64 limit)
+// At most limit bytes of a regular file; none for anything else or for
+// one of tooLarge bytes or more.
+std::optional<QByteArray> readRegular(const QString& path, qint64 limit, qint64 tooLarge)
 {
     struct stat status;
     FileDescriptor file;
@@ -45,6 +47,8 @@ std::optional<QByteArray> readRegular(const QString& path, qint64 limit)
     } catch (const TessalError&) {
         return std::nullopt;
     }
+    if (status.st_size >= tooLarge)
+        return std::nullopt;
     QByteArray bytes(qsizetype(std::min<qint64>(limit, status.st_size)), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes.size()) {
@@ -64,6 +68,32 @@ QString decodedText(const QByteArray& bytes)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+// The text of a file up to its extension's size limit, which its own size
+// must stay below: as the walk saw it, else as its open descriptor reports it.
+std::optional<QString> textWithin(const QString& path, std::optional<qint64> ownSize,
+                                  const ContentPrefilter* prefilter)
+{
+    const QString extension = extensionOf(path);
+    const qint64 limit = isDocument(extension) ? SearchableText::kDocumentLimit : SearchableText::kTextLimit;
+    if (ownSize && *ownSize >= limit)
+        return std::nullopt;
+    const qint64 tooLarge = ownSize ? std::numeric_limits<qint64>::max() : limit;
+    if (OfficeDocumentText::extensions().contains(extension)) {
+        // unzip opens the file itself: make sure it is one it can read to an end.
+        if (!readRegular(path, 0, tooLarge))
+            return std::nullopt;
+        return OfficeDocumentText::text(path);
+    }
+    const std::optional<QByteArray> bytes = readRegular(path, limit, tooLarge);
+    if (!bytes)
+        return std::nullopt;
+    if (extension == QLatin1String("pdf"))
+        return SearchableText::pdfText(*bytes);
+    if (prefilter && !prefilter->mayMatch(*bytes))
+        return std::nullopt;
+    return decodedText(*bytes);
 }
 
 }  // namespace
@@ -112,24 +142,12 @@ std::optional<QString> read(const QString& path, const ContentPrefilter* prefilt
 
 std::optional<QString> read(const QString& path, qint64 ownSize, const ContentPrefilter* prefilter)
 {
-    const QString extension = extensionOf(path);
-    const qint64 limit = isDocument(extension) ? kDocumentLimit : kTextLimit;
-    if (ownSize >= limit)
-        return std::nullopt;
-    if (OfficeDocumentText::extensions().contains(extension)) {
-        // unzip opens the file itself: make sure it is one it can read to an end.
-        if (!readRegular(path, 0))
-            return std::nullopt;
-        return OfficeDocumentText::text(path);
-    }
-    const std::optional<QByteArray> bytes = readRegular(path, limit);
-    if (!bytes)
-        return std::nullopt;
-    if (extension == QLatin1String("pdf"))
-        return pdfText(*bytes);
-    if (prefilter && !prefilter->mayMatch(*bytes))
-        return std::nullopt;
-    return decodedText(*bytes);
+    return textWithin(path, ownSize, prefilter);
+}
+
+std::optional<QString> readListedFile(const QString& path, const ContentPrefilter* prefilter)
+{
+    return textWithin(path, std::nullopt, prefilter);
 }
 
 }  // namespace SearchableText

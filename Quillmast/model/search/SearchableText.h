@@ -28,6 +28,9 @@ std::optional<QString> read(const QString& path, const ContentPrefilter* prefilt
 // The same for a walk that has just read the entry's own status: ownSize
 // is its st_size without following a link.
 std::optional<QString> read(const QString& path, qint64 ownSize, const ContentPrefilter* prefilter);
+// The same for an entry the walk listed as a regular file, not a link: its
+// own size is the one its open descriptor reports, so it needs no status first.
+std::optional<QString> readListedFile(const QString& path, const ContentPrefilter* prefilter);
 
 // The text of PDF bytes; none when pdftotext finds none or fails.
 std::optional<QString> pdfText(const QByteArray& pdf);

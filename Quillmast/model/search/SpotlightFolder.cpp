@@ -4,8 +4,8 @@
 #include "Quillmast/model/search/PoolChunkRun.h"
 #include "Quillmast/model/search/SpotlightPredicate.h"
 #include "TessalCore/core/PathCodec.h"
-#include "TessalCore/local/DirectoryReader.h"
 #include "TessalCore/local/LocalPath.h"
+#include "TessalCore/local/TypedDirectoryReader.h"
 
 #include <QLoggingCategory>
 
@@ -24,6 +24,27 @@ Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 constexpr std::size_t kSpreadEntries = 256;
 // Entries a thread takes at a time in such a folder.
 constexpr std::size_t kEntriesPerChunk = 32;
+
+// The entry's hit, if any, and whether it is a folder. A folder or a file
+// is known by its listed kind unless a bound needs its status; links and
+// the rest always have theirs read.
+std::optional<SearchResult> hitOf(int folderFd, const QString& folderPath,
+                                  const TypedDirectoryReader::Entry& entry,
+                                  const SpotlightPredicate& predicate, char& isFolder)
+{
+    const QString path = LocalPath::child(folderPath, PathCodec::decode(entry.name));
+    if (!predicate.needsStatus() && (entry.type == S_IFDIR || entry.type == S_IFREG)) {
+        isFolder = entry.type == S_IFDIR;
+        return predicate.hitListed(path, isFolder);
+    }
+    struct stat status
+    {
+    };
+    if (::fstatat(folderFd, entry.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    isFolder = S_ISDIR(status.st_mode);
+    return predicate.hit(path, status);
+}
 
 }  // namespace
 
@@ -100,37 +121,29 @@ void SpotlightFolder::scan(FileDescriptor opened, const SpotlightPredicate& pred
 {
     // Shared with the folders below until they are opened.
     const auto folder = std::make_shared<const FileDescriptor>(std::move(opened));
-    std::vector<QByteArray> names;
+    std::vector<TypedDirectoryReader::Entry> entries;
     try {
-        names = DirectoryReader::names(folder->get(), m_path, false);
+        entries = TypedDirectoryReader::entries(folder->get(), m_path, false);
     } catch (...) {
         qCDebug(lcSearch) << "passed over:" << m_path << UserFacingError::ofCurrent().description;
         // A folder that cannot be read is not in the index either.
         return;
     }
-    std::vector<std::optional<SearchResult>> found(names.size());
-    std::vector<char> isFolder(names.size(), false);
-    // One status per entry tells the predicate its rows and the walk its folders.
+    std::vector<std::optional<SearchResult>> found(entries.size());
+    std::vector<char> isFolder(entries.size(), false);
     const auto take = [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end && !mustStop(); ++i) {
-            struct stat status
-            {
-            };
-            if (::fstatat(folder->get(), names[i].constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            isFolder[i] = S_ISDIR(status.st_mode);
-            found[i] = predicate.hit(LocalPath::child(m_path, PathCodec::decode(names[i])), status);
-        }
+        for (std::size_t i = first; i < end && !mustStop(); ++i)
+            found[i] = hitOf(folder->get(), m_path, entries[i], predicate, isFolder[i]);
     };
-    if (predicate.searchesContent() && names.size() > kSpreadEntries)
-        PoolChunkRun::run(names.size(), kEntriesPerChunk, take);
+    if (predicate.searchesContent() && entries.size() > kSpreadEntries)
+        PoolChunkRun::run(entries.size(), kEntriesPerChunk, take);
     else
-        take(0, names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
+        take(0, entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         if (found[i])
             m_hits.push_back(std::move(*found[i]));
         if (isFolder[i])
             m_folders.push_back(std::make_shared<SpotlightFolder>(
-                folder, names[i], LocalPath::child(m_path, PathCodec::decode(names[i]))));
+                folder, entries[i].name, LocalPath::child(m_path, PathCodec::decode(entries[i].name))));
     }
 }

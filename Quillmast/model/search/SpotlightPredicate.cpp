@@ -73,9 +73,15 @@ bool SpotlightPredicate::typeMatches(const QString& name) const
     return false;
 }
 
-bool SpotlightPredicate::textMatches(const QString& path, qint64 ownSize) const
+bool SpotlightPredicate::needsStatus() const
 {
-    const std::optional<QString> text = SearchableText::read(path, ownSize, &m_prefilter);
+    return m_minFileSize || m_maxFileSize || m_modifiedAfter || m_modifiedBefore;
+}
+
+bool SpotlightPredicate::textMatches(const QString& path, std::optional<qint64> ownSize) const
+{
+    const std::optional<QString> text = ownSize ? SearchableText::read(path, *ownSize, &m_prefilter)
+                                                : SearchableText::readListedFile(path, &m_prefilter);
     return text && folded(*text).contains(m_foldedQuery);
 }
 
@@ -100,7 +106,6 @@ std::optional<SearchResult> SpotlightPredicate::hit(const QString& path) const
 
 std::optional<SearchResult> SpotlightPredicate::hit(const QString& path, const struct stat& status) const
 {
-    const QString name = LocalPath::lastComponent(path);
     const bool isDirectory = S_ISDIR(status.st_mode);
     const qint64 size = status.st_size;
     if ((m_minFileSize && (isDirectory || size < *m_minFileSize))
@@ -108,9 +113,21 @@ std::optional<SearchResult> SpotlightPredicate::hit(const QString& path, const s
         return std::nullopt;
     if ((m_modifiedAfter || m_modifiedBefore) && !isModifiedWithin(status))
         return std::nullopt;
+    return hitByNameOrText(path, isDirectory, size);
+}
+
+std::optional<SearchResult> SpotlightPredicate::hitListed(const QString& path, bool isDirectory) const
+{
+    return hitByNameOrText(path, isDirectory, std::nullopt);
+}
+
+std::optional<SearchResult> SpotlightPredicate::hitByNameOrText(const QString& path, bool isDirectory,
+                                                                std::optional<qint64> ownSize) const
+{
+    const QString name = LocalPath::lastComponent(path);
     if (!typeMatches(name))
         return std::nullopt;
-    if (!nameMatches(name) && !(m_contentSearch && !isDirectory && textMatches(path, size)))
+    if (!nameMatches(name) && !(m_contentSearch && !isDirectory && textMatches(path, ownSize)))
         return std::nullopt;
     try {
         const double score = name.toLower() == m_lowerQuery ? kNamedLikeQuery : kOtherHit;

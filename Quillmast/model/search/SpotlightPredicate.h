@@ -26,12 +26,18 @@ public:
     SpotlightPredicate(const QString& query, const ExtendedSearchOptions& options);
 
     bool searchesContent() const { return m_contentSearch; }
+    // Whether a row needs an entry's status (a size or date bound); without
+    // one its kind is enough.
+    bool needsStatus() const;
 
     // The hit for a local path, by its own lstat; none when it fails a row
     // or its item cannot be built.
     std::optional<SearchResult> hit(const QString& path) const;
     // The same with the path's lstat status already read.
     std::optional<SearchResult> hit(const QString& path, const struct stat& status) const;
+    // The same for an entry listed as a folder or a regular file (never a
+    // link), with no status read; only where needsStatus() is false.
+    std::optional<SearchResult> hitListed(const QString& path, bool isDirectory) const;
 
     // Case and accents folded away, for the "[cd]" comparisons.
     static QString folded(const QString& text);
@@ -40,7 +46,11 @@ private:
     bool nameMatches(const QString& name) const;
     bool typeMatches(const QString& name) const;
     bool isModifiedWithin(const struct stat& status) const;
-    bool textMatches(const QString& path, qint64 ownSize) const;
+    // ownSize none: a regular file whose size its open tells.
+    bool textMatches(const QString& path, std::optional<qint64> ownSize) const;
+    // The rows after the status ones.
+    std::optional<SearchResult> hitByNameOrText(const QString& path, bool isDirectory,
+                                                std::optional<qint64> ownSize) const;
 
     QString m_query;
     QString m_foldedQuery;

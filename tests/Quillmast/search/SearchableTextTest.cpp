@@ -3,9 +3,14 @@
 #include "Quillmast/model/search/ContentPrefilter.h"
 
 #include "tests/Quillmast/search/TestPdf.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <vector>
 
 namespace {
 
@@ -53,6 +58,45 @@ TEST(SearchableTextTest, AWalksOwnSizeDecidesTheLimitAsTheFilesStatusWould)
     const ContentPrefilter other(QStringLiteral("haystack"), false, false);
     EXPECT_FALSE(SearchableText::read(path, 6, &other));
     EXPECT_FALSE(SearchableText::read(dir.mkdir(QStringLiteral("folder")), 0, nullptr));
+}
+
+// A file the walk listed as a regular one is read without its status first:
+// what comes out, size limits included, is what the status would have let in.
+TEST(SearchableTextTest, AListedFileReadsAsOneReadByItsStatus)
+{
+    test::TempDir dir;
+    const auto sized = [&](const char* name, qint64 size) {
+        const QString path = dir.file(QString::fromLatin1(name), "needle ");
+        QFile file(path);
+        EXPECT_TRUE(file.resize(size));
+        return path;
+    };
+    struct Case
+    {
+        QString path;
+        bool hasText;
+    };
+    const std::vector<Case> cases{
+        {dir.file(QStringLiteral("small.txt"), "a needle here"), true},
+        {sized("under.txt", SearchableText::kTextLimit - 1), true},
+        {sized("at.txt", SearchableText::kTextLimit), false},
+        {sized("over.log", SearchableText::kTextLimit + 1), false},
+        {sized("at.docx", SearchableText::kDocumentLimit), false},
+        {dir.file(QStringLiteral("empty.txt")), true},
+        {dir.mkdir(QStringLiteral("folder")), false},
+        {test::specialFiles().front().make(dir), false},
+    };
+    const ContentPrefilter needle(QStringLiteral("needle"), false, false);
+    const ContentPrefilter other(QStringLiteral("haystack"), false, false);
+    for (const Case& c : cases) {
+        for (const ContentPrefilter* prefilter :
+             {static_cast<const ContentPrefilter*>(nullptr), &needle, &other}) {
+            const std::optional<QString> listed = SearchableText::readListedFile(c.path, prefilter);
+            EXPECT_EQ(listed, SearchableText::read(c.path, prefilter)) << c.path.toStdString();
+            if (!prefilter)
+                EXPECT_EQ(listed.has_value(), c.hasText) << c.path.toStdString();
+        }
+    }
 }
 
 TEST(SearchableTextTest, TextIsUtf8ElseLatinOne)
