@@ -3,6 +3,7 @@
 #include "Quillmast/model/access/SecurityScopedBookmarkManager.h"
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
@@ -99,9 +100,10 @@ QCoro::Task<> tell(UserPrompter& prompter, Alert alert)
 
 MainMenuServices MainMenuServices::shared()
 {
+    const AppContext& app = AppContext::shared();
     MainMenuServices services;
-    services.defaults = &UserDefaults::standard();
-    services.notifications = &NotificationCenter::defaultCenter();
+    services.defaults = app.defaults;
+    services.notifications = app.notifications;
     services.shortcuts = &KeyboardShortcutSettings::shared();
     services.themes = &ThemeManager::shared();
     services.sidebar = &SidebarConfiguration::shared();

@@ -8,7 +8,11 @@
 #include "Quillmast/model/archives/ArchiveExtraction.h"
 #include "Quillmast/model/assembly/WindowCommands.h"
 #include "Quillmast/model/batch/BatchCommands.h"
+#include "Quillmast/model/bookmarks/BookmarkCommands.h"
+#include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/connect/PaneConnector.h"
+#include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"
 #include "Quillmast/model/dropstack/DropstackTransfer.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
@@ -19,14 +23,18 @@
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "Quillmast/model/plugins/PluginCommandRoutes.h"
 #include "Quillmast/model/plugins/PluginManager.h"
+#include "Quillmast/model/search/SavedSearch.h"
+#include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/RemoteUploadNotices.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
+#include "Quillmast/model/workspaces/WorkspaceManager.h"
 #include "Quillmast/ui/appremover/AppDeleterManager.h"
 #include "Quillmast/ui/archives/ArchiveCreationManager.h"
 #include "Quillmast/ui/archives/ArchiveLoadingOverlay.h"
+#include "Quillmast/ui/bookmarks/BookmarksUI.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
 #include "Quillmast/ui/contextmenu/PaneContextMenu.h"
@@ -39,12 +47,6 @@
 #include "Quillmast/ui/files/PaneFileTools.h"
 #include "Quillmast/ui/files/WidgetPermissionsPrompter.h"
 #include "Quillmast/ui/filetools/FileToolWindows.h"
-#include "Quillmast/model/bookmarks/BookmarkCommands.h"
-#include "Quillmast/model/bookmarks/BookmarkManager.h"
-#include "Quillmast/ui/bookmarks/BookmarksUI.h"
-#include "Quillmast/ui/workspaces/WorkspacesUI.h"
-#include "Quillmast/model/workspaces/WorkspaceManager.h"
-#include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
@@ -52,9 +54,6 @@
 #include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/sidebar/WindowSidebar.h"
-#include "Quillmast/model/connections/KeychainConnectionStore.h"
-#include "Quillmast/model/connect/PaneConnector.h"
-#include "Quillmast/model/search/SavedSearch.h"
 #include "Quillmast/ui/theme/CobaltSounds.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -63,6 +62,7 @@
 #include "Quillmast/ui/viewer/ViewerCommands.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/QuitAlert.h"
+#include "Quillmast/ui/workspaces/WorkspacesUI.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
@@ -166,7 +166,6 @@ QCoro::Task<QStringList> moveToLocalFolder(DualPaneController& panes, BatchComma
 MainWindowServices MainWindowServices::shared()
 {
     MainWindowServices services;
-    services.activities = &ActivityManager::shared();
     services.plugins = &PluginManager::shared();
     return services;
 }
@@ -189,10 +188,10 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
          m_services.undo},
         this);
     if (m_services.paneViews.adminMode)
-        m_keyboard->functionKeyBar().followAdminMode(
-            m_services.paneViews.notifications ? *m_services.paneViews.notifications
-                                               : NotificationCenter::defaultCenter(),
-            *m_services.paneViews.adminMode);
+        m_keyboard->functionKeyBar().followAdminMode(m_services.paneViews.notifications
+                                                         ? *m_services.paneViews.notifications
+                                                         : *m_services.app.notifications,
+                                                     *m_services.paneViews.adminMode);
     m_palettes = new WindowPalettes(
         *m_dualPane, *m_commands,
         {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), &m_defaults,
@@ -224,12 +223,11 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         = new BookmarkCommands(BookmarkManager::shared(), panes, *m_services.prompter, this, this);
     bookmarks->addOpenersTo(*m_toolEntries);
     (new BookmarksUI(BookmarkManager::shared(), *bookmarks, this, this))->addOpenersTo(*m_toolEntries);
-    (new WorkspacesUI(panes,
-                      {m_services.workspaces ? *m_services.workspaces : WorkspaceManager::shared(),
-                       *m_services.paneViews.themes, *m_services.prompter,
-                       m_services.panes.notifications ? *m_services.panes.notifications
-                                                      : NotificationCenter::defaultCenter()},
-                      [this] { return m_connections ? &m_connections->connector() : nullptr; }, this, this))
+    (new WorkspacesUI(
+         panes,
+         {m_services.workspaces ? *m_services.workspaces : WorkspaceManager::shared(),
+          *m_services.paneViews.themes, *m_services.prompter, *m_services.app.notifications},
+         [this] { return m_connections ? &m_connections->connector() : nullptr; }, this, this))
         ->addOpenersTo(*m_toolEntries);
     m_keyboard->body().setBookmarkNavigator(
         [bookmarks](const QString& shortcut) { return bookmarks->navigateToBookmark(shortcut); });
@@ -237,7 +235,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     if (m_services.plugins)
         PluginCommandRoutes::registerOn(*m_commands, panes, *m_services.plugins);
     m_commands->add(CommandId::takeTour, [this](const CommandContext&) { m_dualPane->startAppTour(); });
-    m_commands->add(CommandId::toggleTerminal, [this](const CommandContext&) { m_dualPane->toggleTerminal(); });
+    m_commands->add(CommandId::toggleTerminal,
+                    [this](const CommandContext&) { m_dualPane->toggleTerminal(); });
     m_commands->add(CommandId::togglePreview, [this](const CommandContext&) { m_dualPane->togglePreview(); });
     m_commands->add(CommandId::focusTerminal, [this](const CommandContext&) { m_dualPane->focusTerminal(); });
     m_commands->add(CommandId::increaseTerminalFont,
@@ -273,7 +272,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
         ->registerOn(*m_commands);
     OpeningCommands& opening = m_windowCommands->opening();
     for (PaneViewController* pane : {&m_dualPane->leftPaneController(), &m_dualPane->rightPaneController()}) {
-        new PaneContextMenu(*pane, {m_commands, &panes, &opening.opener(), &opening.tools(), m_services.plugins});
+        new PaneContextMenu(*pane,
+                            {m_commands, &panes, &opening.opener(), &opening.tools(), m_services.plugins});
         pane->setPaneDrop(&m_windowCommands->paneDrop());
     }
     m_keyboard->body().setFileOpener(
@@ -286,10 +286,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_keyboard->body().setOpener(
         ItemOpening::extractArchive,
         [&extraction](const FileItem& item, PaneManager& pane) { extraction.extractArchives({item}, pane); });
-    new RemoteUploadNotices(panes,
-                            m_services.panes.notifications ? *m_services.panes.notifications
-                                                           : NotificationCenter::defaultCenter(),
-                            this);
+    new RemoteUploadNotices(panes, *m_services.app.notifications, this);
     restoreFrame();
     applyTheme();
     updateToolbar();
@@ -309,12 +306,15 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
 
 void MainWindow::fillInServices()
 {
+    m_services.app.defaults = &m_defaults;
+    if (m_services.panes.notifications)
+        m_services.app.notifications = m_services.panes.notifications;
     if (!m_services.activities)
-        m_services.activities = &ActivityManager::shared();
+        m_services.activities = m_services.app.activities;
     if (!m_services.undo)
         m_services.undo = &FileOperationUndoManager::shared();
     if (!m_services.itemTransfer)
-        m_services.itemTransfer = std::make_shared<TransferEngine>(m_defaults, DiagnosticLog::shared());
+        m_services.itemTransfer = std::make_shared<TransferEngine>(m_defaults, *m_services.app.log);
     if (!m_services.prompter) {
         m_ownPrompter = std::make_unique<WidgetPrompter>();
         m_services.prompter = m_ownPrompter.get();
@@ -346,15 +346,16 @@ WindowContext MainWindow::commandContext()
     context.prompter = m_services.prompter;
     context.progress = m_services.progress;
     context.defaults = &m_defaults;
-    context.folderSizes = &FolderSizeCache::shared();
+    context.folderSizes = m_services.app.folderSizes;
     context.activities = m_services.activities;
     context.queue = &TransferQueue::shared();
     context.undo = m_services.undo;
-    context.log = &DiagnosticLog::shared();
+    context.log = m_services.app.log;
     context.transfer = m_services.itemTransfer.get();
     context.admin = m_services.paneViews.adminMode;
     context.window = this;
-    context.notifications = m_services.panes.notifications;
+    context.notifications = m_services.app.notifications;
+    context.clock = m_services.app.clock;
     context.desktop = m_services.desktop;
     context.tempRoot = m_services.tempRoot;
     context.dropstack = m_services.dropstack;
@@ -596,7 +597,8 @@ void MainWindow::buildToolbar()
         connect(action, &QAction::triggered, this, [this, mode = segment.mode] { viewModeChanged(mode); });
     }
     addFlexibleSpace(m_toolbar);
-    connect(addButton(m_toolbar, QStringLiteral("Preview"), QStringLiteral("Toggle preview panel (Ctrl+Alt+E)"),
+    connect(addButton(m_toolbar, QStringLiteral("Preview"),
+                      QStringLiteral("Toggle preview panel (Ctrl+Alt+E)"),
                       {QStringLiteral("document-preview"), QStyle::SP_FileDialogContentsView}),
             &QAction::triggered, this, [this] { m_commands->run(CommandId::togglePreview); });
     connect(addButton(m_toolbar, QStringLiteral("Search"), QStringLiteral("Search files (Ctrl+F)"),

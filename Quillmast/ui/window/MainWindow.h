@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/sidebar/SidebarSources.h"
 #include "Quillmast/model/pane/ViewMode.h"
@@ -52,9 +53,12 @@ struct WindowWidgets;
 // What a main window takes from the application; tests pass their own.
 struct MainWindowServices
 {
+    // What the window shares with the others of the run; the panes'
+    // defaults and notification center, where given, stand for its own.
+    AppContext app = AppContext::shared();
     PaneServices panes = PaneServices::shared();
     PaneViewServices paneViews = PaneViewServices::shared();
-    // The shared registry when null.
+    // The context's when null.
     ActivityManager* activities = nullptr;
     // Asks whether to stop the running operations; an alert when empty.
     QuitCheck::Ask askToQuit;
