@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/connect/ServerAddress.h"
 #include "Quillmast/ui/connect/ConnectionDialogServices.h"
 
@@ -27,7 +28,7 @@ class SFTPConnectionDialog;
 // dialogs the same way; Connect to Google Drive..., Connect to OneDrive...
 // and Connect to Dropbox... open the cloud drive dialogs, whose drive the
 // active pane then shows at "/".
-class ConnectionLaunchers : public QObject
+class ConnectionLaunchers : public QObject, public WindowPart
 {
     Q_OBJECT
 
@@ -40,7 +41,7 @@ public:
     // sftpConnect, connectFTP, connectS3, connectWebDAV, connectAFP,
     // connectRackspace, connectSMB, connectNFS, connectGoogleDrive, connectOneDrive, connectDropbox,
     // copyShareLink and disconnectServer (while the active pane shows a server).
-    void registerOn(CommandRegistry& registry);
+    void registerOn(CommandRegistry& registry) override;
 
     PaneConnector& connector() const { return *m_connector; }
     // The SFTP dialog while it is open or connecting.

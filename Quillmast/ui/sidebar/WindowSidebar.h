@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/sidebar/SidebarRouter.h"
 #include "Quillmast/model/sidebar/SidebarSources.h"
 
@@ -47,7 +48,7 @@ struct WindowSidebarServices
 // window's sidebar place, the routing of a chosen row to the panes, the
 // recent folders the panes visit, and the commands that show, hide and
 // focus it.
-class WindowSidebar : public QObject
+class WindowSidebar : public QObject, public WindowPart
 {
     Q_OBJECT
 
@@ -56,7 +57,7 @@ public:
 
     // Toggle Sidebar and Focus Sidebar; the context menu's Empty Trash runs
     // the registry's command.
-    void registerOn(CommandRegistry& registry);
+    void registerOn(CommandRegistry& registry) override;
 
     SidebarModel& model() const { return *m_model; }
     SidebarView& view() const { return *m_view; }
