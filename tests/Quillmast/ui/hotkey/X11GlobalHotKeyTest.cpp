@@ -14,11 +14,11 @@
 #include "Quillmast/ui/settings/GeneralSettingsPage.h"
 #include "Quillmast/ui/settings/HotKeyRecorder.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/admin/MemoryKeychain.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/Quillmast/settings/FakeFolderHandlerRegistry.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "tests/support/X11Display.h"
 
 #include <QApplication>
@@ -141,8 +141,7 @@ protected:
     test::MemoryKeychain m_keychain;
     AdminAuditLog m_audit{m_dir(QStringLiteral("admin.log")), m_keychain};
     AdminModeManager m_admin{
-        {&m_defaults,
-         &m_center,
+        {{&m_defaults, &m_center},
          &m_audit,
          {m_dir(QStringLiteral("none.sock")), m_dir(QStringLiteral("pkexec")),
           QStringLiteral("/usr/libexec/quillmast/quillmast-helper"), QStringLiteral("/usr/bin/quillmast")}}};

@@ -80,8 +80,7 @@ protected:
     MemoryKeychain m_keychain;
     AdminAuditLog m_audit{m_dir(QStringLiteral("logs/admin.log")), m_keychain};
     AdminModeManager m_admin{
-        {&m_defaults,
-         &m_center,
+        {{&m_defaults, &m_center},
          &m_audit,
          {m_dir(QStringLiteral("none.sock")), m_dir(QStringLiteral("pkexec")),
           QStringLiteral("/usr/libexec/quillmast/quillmast-helper"), QStringLiteral("/usr/bin/quillmast")}}};
