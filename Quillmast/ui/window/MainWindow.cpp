@@ -183,7 +183,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     setCentralWidget(m_dualPane);
     m_keyboard = new MainViewKeyboard(
         *m_dualPane, *m_commands, [this] { requestQuit(); },
-        {m_services.shortcuts, m_services.typedSequence, &m_defaults, m_services.paneViews.themes,
+        {m_services.shortcuts, m_services.typedSequence, m_services.app, m_services.paneViews.themes,
          m_services.undo},
         this);
     if (m_services.paneViews.adminMode)
