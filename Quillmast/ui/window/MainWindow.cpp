@@ -193,7 +193,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
                                                      *m_services.paneViews.adminMode);
     m_palettes = new WindowPalettes(
         *m_dualPane, *m_commands,
-        {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), &m_defaults,
+        {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), m_services.app,
          m_services.paneViews.themes, m_services.openFile, m_services.plugins,
          [this](FileItem item, QString folder) {
              return moveToLocalFolder(m_dualPane->controller(), m_assembly->commands().batches(),
