@@ -245,7 +245,7 @@ void AppDelegate::installCloseModalMonitor()
 void AppDelegate::observeSidebarSettingsRequests()
 {
     step(QStringLiteral("sidebarSettingsObserver"));
-    m_menuServices.notifications->addObserver(
+    m_menuServices.app.notifications->addObserver(
         this, SidebarActions::openSidebarSettings, nullptr,
         [this](const Notification&) { m_mainMenu->showSettings(QStringLiteral("sidebar")); });
 }
