@@ -549,11 +549,10 @@ void MainMenu::showSettings(const QString& tabIdentifier)
             m_services.sidebar = m_ownSidebar.get();
         }
         SettingsWindowServices services;
-        services.defaults = m_services.app.defaults;
+        services.app = m_services.app;
         services.shortcuts = m_services.shortcuts;
         services.sidebar = m_services.sidebar;
         services.prompter = m_services.prompter ? m_services.prompter : &WidgetPrompter::shared();
-        services.notifications = m_services.app.notifications;
         services.themes = m_services.themes;
         m_settings = new SettingsWindow(std::move(services));
     }
