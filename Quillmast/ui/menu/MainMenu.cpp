@@ -161,7 +161,7 @@ void MainMenu::registerApplicationCommands()
     feedback->registerOn(commands);
     static SystemClipboard systemClipboard;
     auto* help = new HelpCommands(
-        {m_services.app.defaults, m_services.prompter ? m_services.prompter : &WidgetPrompter::shared(),
+        {m_services.app, m_services.prompter ? m_services.prompter : &WidgetPrompter::shared(),
          &systemClipboard, [](const QUrl& address) { QDesktopServices::openUrl(address); }},
         this);
     help->registerOn(commands);
