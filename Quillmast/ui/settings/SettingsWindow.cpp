@@ -104,15 +104,14 @@ QWidget* SettingsWindow::buildToolbar()
 void SettingsWindow::buildTabs()
 {
     GeneralSettingsServices general = m_services.general;
-    general.defaults = m_services.app.defaults;
+    general.app = m_services.app;
     general.prompter = m_services.prompter;
-    general.notifications = m_services.app.notifications;
     m_generalPage = new GeneralSettingsPage(std::move(general));
     AppearanceSettingsServices appearance = m_services.appearance;
     appearance.themes = m_services.themes;
     appearance.defaults = m_services.app.defaults;
     appearance.prompter = m_services.prompter;
-    appearance.notifications = general.notifications;
+    appearance.notifications = general.app.notifications;
     appearance.schedule = m_services.schedule;
     m_appearancePage = new AppearanceSettingsPage(std::move(appearance));
     m_transfersPage = new TransfersSettingsPage(*m_services.app.defaults);
@@ -123,7 +122,7 @@ void SettingsWindow::buildTabs()
     ExternalToolsPageServices tools = m_services.tools;
     tools.defaults = m_services.app.defaults;
     tools.prompter = m_services.prompter;
-    tools.notifications = general.notifications;
+    tools.notifications = general.app.notifications;
     m_externalToolsPage = new ExternalToolsSettingsPage(std::move(tools));
     PluginsSettingsServices plugins = m_services.plugins;
     plugins.defaults = m_services.app.defaults;

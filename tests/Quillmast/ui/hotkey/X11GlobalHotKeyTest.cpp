@@ -96,8 +96,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_delegate->mainWindowController(), 30000));
 
         GeneralSettingsServices services;
-        services.defaults = &m_defaults;
-        services.notifications = &m_center;
+        services.app.defaults = &m_defaults;
+        services.app.notifications = &m_center;
         services.prompter = &m_prompter;
         services.hotKey = &m_hotKey;
         services.admin = &m_admin;

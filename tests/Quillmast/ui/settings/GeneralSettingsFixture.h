@@ -41,8 +41,8 @@ protected:
     GeneralSettingsServices services()
     {
         GeneralSettingsServices services;
-        services.defaults = &m_defaults;
-        services.notifications = &m_center;
+        services.app.defaults = &m_defaults;
+        services.app.notifications = &m_center;
         services.prompter = &m_prompter;
         services.hotKey = &m_hotKey;
         services.admin = &m_admin;
