@@ -120,9 +120,8 @@ void SettingsWindow::buildTabs()
     m_retroEffectsPage = new RetroEffectsSettingsPage(
         m_services.themes ? *m_services.themes : ThemeManager::shared(), *m_services.app.defaults);
     ExternalToolsPageServices tools = m_services.tools;
-    tools.defaults = m_services.app.defaults;
+    tools.app = m_services.app;
     tools.prompter = m_services.prompter;
-    tools.notifications = general.app.notifications;
     m_externalToolsPage = new ExternalToolsSettingsPage(std::move(tools));
     PluginsSettingsServices plugins = m_services.plugins;
     plugins.defaults = m_services.app.defaults;
