@@ -124,7 +124,7 @@ void SettingsWindow::buildTabs()
     tools.prompter = m_services.prompter;
     m_externalToolsPage = new ExternalToolsSettingsPage(std::move(tools));
     PluginsSettingsServices plugins = m_services.plugins;
-    plugins.defaults = m_services.app.defaults;
+    plugins.app = m_services.app;
     plugins.prompter = m_services.prompter;
     m_pluginsPage = new PluginsSettingsPage(std::move(plugins));
     addPage(m_generalPage, QStringLiteral("general"), QStringLiteral("General"));
