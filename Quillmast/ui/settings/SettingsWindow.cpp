@@ -109,9 +109,8 @@ void SettingsWindow::buildTabs()
     m_generalPage = new GeneralSettingsPage(std::move(general));
     AppearanceSettingsServices appearance = m_services.appearance;
     appearance.themes = m_services.themes;
-    appearance.defaults = m_services.app.defaults;
+    appearance.app = m_services.app;
     appearance.prompter = m_services.prompter;
-    appearance.notifications = general.app.notifications;
     appearance.schedule = m_services.schedule;
     m_appearancePage = new AppearanceSettingsPage(std::move(appearance));
     m_transfersPage = new TransfersSettingsPage(*m_services.app.defaults);
