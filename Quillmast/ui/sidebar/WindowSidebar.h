@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/sidebar/SidebarRouter.h"
 #include "Quillmast/model/sidebar/SidebarSources.h"
@@ -24,9 +25,8 @@ class UserDefaults;
 
 struct WindowSidebarServices
 {
-    UserDefaults* defaults = nullptr;
-    // The default center when null.
-    NotificationCenter* notifications = nullptr;
+    // The settings the sidebar reads and the center whose changes it follows.
+    AppContext app = AppContext::shared();
     // The shared store when null.
     KeyboardShortcutSettings* shortcuts = nullptr;
     // The shared configuration when null.

@@ -397,8 +397,7 @@ void MainWindow::buildConnectionLaunchers()
 void MainWindow::buildSidebar()
 {
     WindowSidebarServices services;
-    services.defaults = &m_defaults;
-    services.notifications = m_services.panes.notifications;
+    services.app = m_services.app;
     services.shortcuts = m_services.shortcuts;
     services.sources = m_services.sidebarSources;
     services.prompter = m_services.prompter;
