@@ -92,8 +92,7 @@ AdminModeManager::~AdminModeManager() = default;
 AdminModeManager& AdminModeManager::shared()
 {
     static AdminModeManager* const manager = new AdminModeManager(
-        {&UserDefaults::standard(), &NotificationCenter::defaultCenter(), &AdminAuditLog::shared(),
-         AdminModePaths::ofThisProgram()});
+        {AppContext::shared(), &AdminAuditLog::shared(), AdminModePaths::ofThisProgram()});
     return *manager;
 }
 
@@ -115,7 +114,7 @@ double AdminModeManager::autoExitSeconds(const UserDefaults& defaults)
 
 bool AdminModeManager::allowed() const
 {
-    return allowed(*m_services.defaults);
+    return allowed(*m_services.app.defaults);
 }
 
 // --- installation ---
@@ -377,7 +376,8 @@ QCoro::Task<> AdminModeManager::perform(Request request)
 
 QCoro::Task<> AdminModeManager::copyItem(QString source, QString destination, bool overwrite)
 {
-    auto resolving = onIoPool([source, destination] { return std::pair(sentPath(source), sentPath(destination)); });
+    auto resolving
+        = onIoPool([source, destination] { return std::pair(sentPath(source), sentPath(destination)); });
     const auto [from, to] = co_await resolving;
     auto performing = perform({QStringLiteral("copy"),
                                QStringLiteral("copyItemWithSource:destination:overwrite:reply:"),
@@ -389,7 +389,8 @@ QCoro::Task<> AdminModeManager::copyItem(QString source, QString destination, bo
 
 QCoro::Task<> AdminModeManager::moveItem(QString source, QString destination, bool overwrite)
 {
-    auto resolving = onIoPool([source, destination] { return std::pair(sentPath(source), sentPath(destination)); });
+    auto resolving
+        = onIoPool([source, destination] { return std::pair(sentPath(source), sentPath(destination)); });
     const auto [from, to] = co_await resolving;
     auto performing = perform({QStringLiteral("move"),
                                QStringLiteral("moveItemWithSource:destination:overwrite:reply:"),
@@ -403,8 +404,11 @@ QCoro::Task<> AdminModeManager::removeItem(QString path)
 {
     auto resolving = onIoPool([path] { return sentPath(path); });
     const QString sent = co_await resolving;
-    auto performing = perform({QStringLiteral("remove"), removeSelector, {pathValue(sent), true},
-                               QStringLiteral("Remove failed"), {sent}});
+    auto performing = perform({QStringLiteral("remove"),
+                               removeSelector,
+                               {pathValue(sent), true},
+                               QStringLiteral("Remove failed"),
+                               {sent}});
     co_await performing;
 }
 
@@ -470,8 +474,9 @@ std::pair<quint32, quint32> AdminModeManager::ownerIds(const QString& owner)
         bool ok = false;
         const quint32 value = pieces.at(index).toUInt(&ok, 10);
         // toUInt takes a sign and spaces; a decimal id has digits alone.
-        const bool digitsOnly = std::all_of(pieces.at(index).begin(), pieces.at(index).end(),
-                                            [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+        const bool digitsOnly = std::all_of(pieces.at(index).begin(), pieces.at(index).end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
         return ok && digitsOnly ? value : 0;
     };
     return {id(0), id(1)};
@@ -529,7 +534,7 @@ void AdminModeManager::noteAdminActivity()
 void AdminModeManager::scheduleAutoExitTimer()
 {
     m_autoExitTimer.stop();
-    const double seconds = autoExitSeconds(*m_services.defaults);
+    const double seconds = autoExitSeconds(*m_services.app.defaults);
     if (seconds > 0)
         m_autoExitTimer.start(int(std::min(seconds * 1000.0, double(INT_MAX))));
 }
@@ -560,6 +565,6 @@ void AdminModeManager::setSwitch(bool on)
 
 void AdminModeManager::postChange()
 {
-    if (m_services.notifications)
-        m_services.notifications->post(adminModeDidChangeNotification);
+    if (m_services.app.notifications)
+        m_services.app.notifications->post(adminModeDidChangeNotification);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/admin/AdminClient.h"
+#include "Quillmast/model/app/AppContext.h"
 
 #include <QCborArray>
 #include <QObject>
@@ -16,7 +17,6 @@
 
 class AdminAuditLog;
 class HelperChannel;
-class NotificationCenter;
 class UserDefaults;
 struct HelperAnswer;
 
@@ -38,8 +38,9 @@ struct AdminModePaths
 
 struct AdminModeServices
 {
-    UserDefaults* defaults = nullptr;
-    NotificationCenter* notifications = nullptr;
+    // The defaults the helper's settings are read from and the center its
+    // changes are announced at; none announced without a center.
+    AppContext app;
     AdminAuditLog* audit = nullptr;
     AdminModePaths paths;
 };
@@ -55,14 +56,15 @@ class AdminModeManager : public QObject, public AdminClient
 {
     Q_OBJECT
     Q_PROPERTY(bool isHelperInstalled READ isHelperInstalled NOTIFY isHelperInstalledChanged)
-    Q_PROPERTY(bool alwaysUseAdminForSession READ alwaysUseAdminForSession NOTIFY alwaysUseAdminForSessionChanged)
+    Q_PROPERTY(
+        bool alwaysUseAdminForSession READ alwaysUseAdminForSession NOTIFY alwaysUseAdminForSessionChanged)
 
 public:
     static inline const QString adminModeDidChangeNotification = QStringLiteral("AdminModeDidChange");
     static inline const QString allowedKey = QStringLiteral("adminModeAllowed");
     static inline const QString autoExitSecondsKey = QStringLiteral("adminAutoExitSeconds");
-    static inline const QString disabledText
-        = QStringLiteral("Admin mode is disabled in Settings (Settings \u2192 General \u2192 Allow admin operations).");
+    static inline const QString disabledText = QStringLiteral(
+        "Admin mode is disabled in Settings (Settings \u2192 General \u2192 Allow admin operations).");
     // Helpers below it are insecure; from it up to the current version outdated.
     static inline const QString insecureBelow = QStringLiteral("1.1.0");
     static inline const QString retireOperation = QStringLiteral("retire-helper");

@@ -55,6 +55,15 @@ struct WindowWidgets
     std::function<void(const QList<FileItem>& items, const QString& destination)> showCreateArchiveSheet;
     // What covers the window while an archive opens; nothing without it.
     ArchiveLoadingIndicator* archiveLoading = nullptr;
+    // The view's own actions: the app tour, the terminal and preview
+    // panels, the terminal's focus and its font size. Each command is built
+    // only with its action.
+    std::function<void()> takeTour;
+    std::function<void()> toggleTerminal;
+    std::function<void()> togglePreview;
+    std::function<void()> focusTerminal;
+    std::function<void()> increaseTerminalFont;
+    std::function<void()> decreaseTerminalFont;
 };
 
 // The file commands of one main window, made from the window's context:

@@ -19,6 +19,7 @@ class FolderSizeCache;
 class ItemTransfer;
 class NotificationCenter;
 class OperationSounds;
+class PluginManager;
 class ProgressPresenter;
 class TransferHolds;
 class TransferQueue;
@@ -63,4 +64,6 @@ struct WindowContext
     OperationSounds* sounds = nullptr;
     // Where batches say which providers they work through; the shared one when null.
     TransferHolds* holds = nullptr;
+    // The plug-ins whose commands the window offers; none when null.
+    PluginManager* plugins = nullptr;
 };

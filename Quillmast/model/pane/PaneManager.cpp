@@ -1,5 +1,6 @@
 #include "Quillmast/model/pane/PaneManager.h"
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/connections/SavedConnectionProviders.h"
 #include "Quillmast/model/git/GitStatusService.h"
@@ -34,10 +35,11 @@
 
 PaneServices PaneServices::shared()
 {
+    const AppContext& app = AppContext::shared();
     PaneServices services;
-    services.defaults = &UserDefaults::standard();
-    services.notifications = &NotificationCenter::defaultCenter();
-    services.clock = &Clock::system();
+    services.defaults = app.defaults;
+    services.notifications = app.notifications;
+    services.clock = app.clock;
     services.registry = &ProviderRegistry::shared();
     services.group = &PaneGroup::shared();
     services.connections = &KeychainConnectionStore::shared();

@@ -21,7 +21,7 @@ HelpCommands::~HelpCommands() = default;
 
 void HelpCommands::registerOn(CommandRegistry& registry)
 {
-    const auto addresses = [this] { return HelpAddresses(*m_services.defaults, m_services.helpPage); };
+    const auto addresses = [this] { return HelpAddresses(*m_services.app.defaults, m_services.helpPage); };
     registry.add(CommandId::emptyTrash, [this](const CommandContext&) { emptyTrash(); });
     registry.add(CommandId::showHelp,
                  [this, addresses](const CommandContext&) { open(addresses().helpPage()); });

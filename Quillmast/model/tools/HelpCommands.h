@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/tools/EmptyTrashCommand.h"
 
 #include <QObject>
@@ -11,13 +12,13 @@
 
 class ClipboardAccess;
 class CommandRegistry;
-class UserDefaults;
 class UserPrompter;
 
 // What the Trash, help and feedback commands use; tests pass their own.
 struct HelpCommandServices
 {
-    UserDefaults* defaults = nullptr;
+    // Where the help and report addresses are read.
+    AppContext app;
     UserPrompter* prompter = nullptr;
     ClipboardAccess* clipboard = nullptr;
     // Opens an address in the user's browser.

@@ -3,6 +3,10 @@
 #include "Quillmast/ui/theme/ApplicationPalette.h"
 
 #include "Quillmast/model/access/SecurityScopedBookmarkManager.h"
+#include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/activity/InterruptedWorkReport.h"
+#include "Quillmast/model/activity/OperationHistoryManager.h"
+#include "Quillmast/model/activity/WorkJournal.h"
 #include "Quillmast/model/app/AppLog.h"
 #include "Quillmast/model/app/LaunchRequest.h"
 #include "Quillmast/model/app/LocalFolderOpening.h"
@@ -15,10 +19,6 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/mounts/MountManager.h"
 #include "Quillmast/model/opening/KeptRemoteEdits.h"
-#include "Quillmast/model/activity/ActivityManager.h"
-#include "Quillmast/model/activity/InterruptedWorkReport.h"
-#include "Quillmast/model/activity/OperationHistoryManager.h"
-#include "Quillmast/model/activity/WorkJournal.h"
 #include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
@@ -26,15 +26,15 @@
 #include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/settings/SettingsTroubleAlerts.h"
-#include "Quillmast/ui/clipboard/SystemClipboard.h"
-#include "Quillmast/ui/plugins/PluginStopNotices.h"
-#include "Quillmast/ui/plugins/PluginWindowsHost.h"
-#include "Quillmast/ui/plugins/SystemTrayStatusArea.h"
 #include "Quillmast/model/sidebar/SidebarActions.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
+#include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
 #include "Quillmast/ui/hotkey/X11HotKeyGrabber.h"
+#include "Quillmast/ui/plugins/PluginStopNotices.h"
+#include "Quillmast/ui/plugins/PluginWindowsHost.h"
+#include "Quillmast/ui/plugins/SystemTrayStatusArea.h"
 #include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/tips/TipOfTheDayWindow.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
@@ -54,6 +54,21 @@
 
 #include <utility>
 
+namespace {
+
+// The run's one context, which every window it makes shares: the window
+// services' defaults and notification center stand for the shared ones.
+AppContext runContext(const MainWindowServices& services)
+{
+    AppContext app = services.app;
+    app.defaults = services.panes.defaults;
+    if (services.panes.notifications)
+        app.notifications = services.panes.notifications;
+    return app;
+}
+
+}  // namespace
+
 AppDelegate::AppDelegate(MainWindowServices windowServices, MainMenuServices menuServices,
                          std::shared_ptr<MountManager> mountManager, QObject* parent)
     : QObject(parent)
@@ -62,6 +77,7 @@ AppDelegate::AppDelegate(MainWindowServices windowServices, MainMenuServices men
     , m_mountManager(std::move(mountManager))
     , m_defaults(*m_services.panes.defaults)
 {
+    m_services.app = runContext(m_services);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { noteActiveWindow(now); });
     // Settings reach the file shortly after they change; quitting must not
@@ -229,7 +245,7 @@ void AppDelegate::installCloseModalMonitor()
 void AppDelegate::observeSidebarSettingsRequests()
 {
     step(QStringLiteral("sidebarSettingsObserver"));
-    m_menuServices.notifications->addObserver(
+    m_menuServices.app.notifications->addObserver(
         this, SidebarActions::openSidebarSettings, nullptr,
         [this](const Notification&) { m_mainMenu->showSettings(QStringLiteral("sidebar")); });
 }
@@ -273,11 +289,12 @@ void AppDelegate::tellInterruptedWork()
 {
     step(QStringLiteral("interruptedWork"));
     MainWindow* window = m_mainWindowController;
-    auto report = std::make_shared<InterruptedWorkReport>(InterruptedWorkReport::Services{
-        window ? &window->prompter() : nullptr, window, &WorkJournal::shared(), &OperationHistoryManager::shared()});
+    auto report = std::make_shared<InterruptedWorkReport>(
+        InterruptedWorkReport::Services{window ? &window->prompter() : nullptr, window,
+                                        &WorkJournal::shared(), &OperationHistoryManager::shared()});
     // The journal's records of this run start once those of the last are taken.
     [](std::shared_ptr<InterruptedWorkReport> report) -> QCoro::Task<> { co_await report->tell(); }(report);
-    WorkJournal::shared().follow(ActivityManager::shared());
+    WorkJournal::shared().follow(*m_services.app.activities);
 }
 
 void AppDelegate::tellSettingsTrouble()

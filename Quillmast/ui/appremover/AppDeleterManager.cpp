@@ -3,7 +3,6 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/appremover/AppBundles.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/items/FileCommands.h"
 #include "Quillmast/ui/appremover/AppDeleterPanel.h"
 
 #include <QWidget>
@@ -16,15 +15,10 @@ AppDeleterManager::AppDeleterManager(AppDeleterServices services, QWidget* windo
 {
 }
 
-void AppDeleterManager::addOpenersTo(ToolEntryPoints& entries, FileCommands& files)
+void AppDeleterManager::addOpenersTo(ToolEntryPoints& entries)
 {
     entries.setOpener(CommandId::deleteSelectedApp, [this](const ToolRequest& request, ToolReporter report) {
         open(request, std::move(report));
-    });
-    QPointer<ToolEntryPoints> points(&entries);
-    files.setApplicationHandOver([points](const QStringList& paths) {
-        if (points)
-            points->open(CommandId::deleteSelectedApp, ToolEntryPoints::itemsArgument(paths));
     });
 }
 

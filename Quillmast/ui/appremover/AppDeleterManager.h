@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/appremover/AppDeleterSession.h"
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 
 #include <QObject>
@@ -12,14 +13,13 @@
 #include <functional>
 
 class AppDeleterPanel;
-class FileCommands;
 class QWidget;
 
 // Opens the application remover of a main window: for Tools > Delete
 // Application... the first selected application, for the context menu's
 // row and for Move to Trash of applications only all of them. Keeps the
 // most recently opened window. GUI thread only.
-class AppDeleterManager : public QObject
+class AppDeleterManager : public QObject, public WindowPart
 {
     Q_OBJECT
 
@@ -27,9 +27,9 @@ public:
     // services.window is ignored: each remover window is its alerts' parent.
     AppDeleterManager(AppDeleterServices services, QWidget* window, QObject* parent = nullptr);
 
-    // The opener of deleteSelectedApp, and the hand-over of a move to the
-    // Trash of applications only.
-    void addOpenersTo(ToolEntryPoints& entries, FileCommands& files);
+    // The opener of deleteSelectedApp, which a move to the Trash of
+    // applications only is handed over to.
+    void addOpenersTo(ToolEntryPoints& entries) override;
 
     // An empty list does nothing.
     void showDeleter(const QStringList& appPaths, std::function<void()> onComplete);

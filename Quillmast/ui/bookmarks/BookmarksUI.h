@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 
 #include <QObject>
@@ -14,7 +15,7 @@ class QWidget;
 // one for the active pane's folder and closes the one before; a chosen
 // bookmark opens in the active pane, or in the other one when asked.
 // GUI thread.
-class BookmarksUI : public QObject
+class BookmarksUI : public QObject, public WindowPart
 {
     Q_OBJECT
 
@@ -23,7 +24,7 @@ public:
                 QObject* parent = nullptr);
 
     // The opener of Show Bookmarks.
-    void addOpenersTo(ToolEntryPoints& entries);
+    void addOpenersTo(ToolEntryPoints& entries) override;
 
     void showBookmarks(const QString& currentPath, ToolReporter report);
     // The window of the last Show Bookmarks while it is open.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/connect/ServerAddress.h"
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/ui/connect/ConnectionDialogServices.h"
@@ -29,7 +30,7 @@ struct SavedKindDialog;
 // dialogs the same way; Connect to Google Drive..., Connect to OneDrive...
 // and Connect to Dropbox... open the cloud drive dialogs, whose drive the
 // active pane then shows at "/".
-class ConnectionLaunchers : public QObject
+class ConnectionLaunchers : public QObject, public WindowPart
 {
     Q_OBJECT
 
@@ -43,7 +44,7 @@ public:
     // in SavedKindDialogs, connectGoogleDrive, connectOneDrive,
     // connectDropbox, copyShareLink and disconnectServer (while the active
     // pane shows a server).
-    void registerOn(CommandRegistry& registry);
+    void registerOn(CommandRegistry& registry) override;
 
     PaneConnector& connector() const { return *m_connector; }
     // The SFTP dialog while it is open or connecting.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/diagnostics/DiagnosticLogSending.h"
 #include "Quillmast/model/diagnostics/DiagnosticUploader.h"
 
@@ -10,7 +11,7 @@ class QWidget;
 
 // Help ▸ "Send Diagnostic Log to Developer...": the dialog over the window,
 // then, on Send, the upload and its result. GUI thread only.
-class DiagnosticLogCommand : public QObject
+class DiagnosticLogCommand : public QObject, public WindowPart
 {
     Q_OBJECT
 
@@ -19,7 +20,7 @@ public:
                          DiagnosticLogSending::Services sending, QObject* parent = nullptr);
 
     // sendDiagnosticLog.
-    void registerOn(CommandRegistry& registry);
+    void registerOn(CommandRegistry& registry) override;
     void showDialog();
 
 private:

@@ -45,12 +45,11 @@ QLabel* label(QWidget* parent, int pointSize, QPalette::ColorRole role = QPalett
 
 FileOperationProgressPanel::FileOperationProgressPanel(FileOperationType operation, int itemCount,
                                                        std::optional<qint64> defaultBytesPerSecond,
-                                                       ProgressPanelServices services)
+                                                       const AppContext& app)
     : QWidget(nullptr, Qt::Tool)
-    , m_activities(services.activities ? *services.activities : ActivityManager::shared())
-    , m_meter(operation, itemCount, services.clock ? *services.clock : Clock::system())
-    , m_throttle(std::make_shared<TransferThrottle>(startingCap(
-          defaultBytesPerSecond, services.defaults ? *services.defaults : UserDefaults::standard())))
+    , m_activities(*app.activities)
+    , m_meter(operation, itemCount, *app.clock)
+    , m_throttle(std::make_shared<TransferThrottle>(startingCap(defaultBytesPerSecond, *app.defaults)))
 {
     setupUi(operation);
     refresh();

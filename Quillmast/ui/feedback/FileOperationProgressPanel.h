@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/feedback/ProgressMeter.h"
 
 #include <QList>
@@ -12,24 +13,15 @@
 #include <optional>
 
 class ActivityManager;
-class Clock;
 class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 class TransferThrottle;
-class UserDefaults;
 
 // What a progress panel uses; null means the shared registry, the system
 // clock and the standard defaults.
-struct ProgressPanelServices
-{
-    ActivityManager* activities = nullptr;
-    const Clock* clock = nullptr;
-    UserDefaults* defaults = nullptr;
-};
-
 // The small floating window of one long file operation: title, bar, the
 // item being worked on, a status line, Pause, Cancel and a throttle menu
 // that changes the running transfer's cap at once. It does no work: its
@@ -43,10 +35,11 @@ class FileOperationProgressPanel : public QWidget
 
 public:
     // The cap starts at defaultBytesPerSecond, else at the transfer
-    // settings' local copy limit.
+    // settings' local copy limit. Pause and Resume go through the
+    // context's activities; its clock times the rate.
     FileOperationProgressPanel(FileOperationType operation, int itemCount,
                                std::optional<qint64> defaultBytesPerSecond,
-                               ProgressPanelServices services = {});
+                               const AppContext& app = AppContext::shared());
     ~FileOperationProgressPanel() override;
 
     // Over a window: placed on it, cascaded below the panels already there,

@@ -84,7 +84,7 @@ std::unique_ptr<OperationProgressView>
 PanelProgressPresenter::show(FileOperationType operation, int itemCount,
                              std::optional<qint64> defaultBytesPerSecond, QPointer<QObject> window)
 {
-    auto* panel = new FileOperationProgressPanel(operation, itemCount, defaultBytesPerSecond, m_services);
+    auto* panel = new FileOperationProgressPanel(operation, itemCount, defaultBytesPerSecond, m_app);
     panel->show(WidgetPrompter::windowOf(window));
     return std::make_unique<PanelProgressView>(panel);
 }

@@ -8,8 +8,8 @@
 class PanelProgressPresenter : public ProgressPresenter
 {
 public:
-    explicit PanelProgressPresenter(ProgressPanelServices services = {})
-        : m_services(services)
+    explicit PanelProgressPresenter(AppContext app = AppContext::shared())
+        : m_app(app)
     {
     }
 
@@ -18,5 +18,5 @@ public:
                                                 QPointer<QObject> window) override;
 
 private:
-    ProgressPanelServices m_services;
+    AppContext m_app;
 };

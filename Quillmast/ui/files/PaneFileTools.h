@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/ui/files/VisualDiffWindow.h"
 #include "Quillmast/ui/git/GitStatusWindow.h"
 
@@ -15,7 +16,7 @@ class UserPrompter;
 // The file tools of a main window whose views are widgets: the built-in
 // visual diff Compare Files opens, the Git diff of a file, registered
 // under its command id, and the Git Status window of the active local folder.
-class PaneFileTools : public QObject
+class PaneFileTools : public QObject, public WindowPart
 {
     Q_OBJECT
 
@@ -24,9 +25,9 @@ public:
                   QObject* parent = nullptr);
     ~PaneFileTools() override;
 
-    void registerOn(CommandRegistry& registry);
+    void registerOn(CommandRegistry& registry) override;
     // Opens the Git Status window for the gitPanel row.
-    void addOpenersTo(ToolEntryPoints& entries);
+    void addOpenersTo(ToolEntryPoints& entries) override;
 
     // Opens the built-in visual diff of two local files, over the window.
     void showVisualDiff(const QString& left, const QString& right);

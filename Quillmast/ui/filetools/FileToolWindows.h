@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "TessalCore/core/FileItem.h"
 
@@ -20,7 +21,7 @@ class QWidget;
 // its tool entry points: the one Folder Sync window (opening it again closes
 // the earlier one) for the two panes' local folders, and the split and
 // combine runs of the item the entry points hand over. GUI thread only.
-class FileToolWindows : public QObject
+class FileToolWindows : public QObject, public WindowPart
 {
     Q_OBJECT
 
@@ -30,7 +31,7 @@ public:
     ~FileToolWindows() override;
 
     // The openers of showFolderSync, showSplitFile and showCombineFiles.
-    void addOpenersTo(ToolEntryPoints& entries);
+    void addOpenersTo(ToolEntryPoints& entries) override;
 
     QCoro::Task<> showFolderSync(ToolReporter report);
     QCoro::Task<> showSplitFile(FileItem item, ToolReporter report);

@@ -26,12 +26,12 @@ MainViewKeyboard::MainViewKeyboard(DualPaneViewController& view, CommandRegistry
     , m_body(std::make_unique<DualPaneCommands>(view, services.undo))
     , m_handler(std::make_unique<KeyboardHandler>(
           *m_body, commands, services.shortcuts ? *services.shortcuts : KeyboardShortcutSettings::shared(),
-          services.typedSequence ? *services.typedSequence : TypedSequence::shared(), *services.defaults))
+          services.typedSequence ? *services.typedSequence : TypedSequence::shared(), *services.app.defaults))
     , m_actions(std::make_unique<ResponderActions>(*m_body, commands))
     , m_filter(new KeyDispatchFilter(*m_handler, this))
 {
     PaneCommands::registerOn(commands, view.controller());
-    CursorCommands::registerOn(commands, *m_body, *services.defaults);
+    CursorCommands::registerOn(commands, *m_body, *services.app.defaults);
     m_body->registerOn(commands, std::move(quit));
     m_filter->watch(view.leftPaneController().tableView());
     m_filter->watch(view.rightPaneController().tableView());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
+
 #include <QObject>
 
 #include <functional>
@@ -17,7 +19,6 @@ class KeyboardShortcutSettings;
 class ResponderActions;
 class ThemeManager;
 class TypedSequence;
-class UserDefaults;
 
 // What a main window's keyboard takes from the application; tests pass their own.
 struct MainViewKeyboardServices
@@ -26,7 +27,8 @@ struct MainViewKeyboardServices
     KeyboardShortcutSettings* shortcuts = nullptr;
     // The shared sequence when null.
     TypedSequence* typedSequence = nullptr;
-    UserDefaults* defaults = nullptr;
+    // Where the keys read their settings.
+    AppContext app;
     ThemeManager* themes = nullptr;
     // Whose descriptions title Undo and Redo.
     const FileOperationUndoManager* undo = nullptr;

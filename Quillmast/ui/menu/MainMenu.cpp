@@ -4,6 +4,7 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/CommandTable.h"
@@ -100,8 +101,6 @@ QCoro::Task<> tell(UserPrompter& prompter, Alert alert)
 MainMenuServices MainMenuServices::shared()
 {
     MainMenuServices services;
-    services.defaults = &UserDefaults::standard();
-    services.notifications = &NotificationCenter::defaultCenter();
     services.shortcuts = &KeyboardShortcutSettings::shared();
     services.themes = &ThemeManager::shared();
     services.sidebar = &SidebarConfiguration::shared();
@@ -111,15 +110,15 @@ MainMenuServices MainMenuServices::shared()
 MainMenu::MainMenu(MainMenuServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_validator(*m_services.defaults)
+    , m_validator(*m_services.app.defaults)
     , m_commands(new CommandRegistry(this))
     , m_layout(MainMenuLayout::menus(themeChoices(*m_services.themes)))
 {
     registerApplicationCommands();
     createActions(m_layout);
     refreshMenuShortcuts();
-    m_services.notifications->addObserver(this, KeyboardShortcutSettings::shortcutsChanged, nullptr,
-                                          [this](const Notification&) { refreshMenuShortcuts(); });
+    m_services.app.notifications->addObserver(this, KeyboardShortcutSettings::shortcutsChanged, nullptr,
+                                              [this](const Notification&) { refreshMenuShortcuts(); });
     connect(m_services.themes, &ThemeManager::availableThemesChanged, this, &MainMenu::rebuildThemeMenu);
 }
 
@@ -155,14 +154,14 @@ void MainMenu::registerApplicationCommands()
     commands.add(CommandId::cycleTheme, [this](const CommandContext&) { m_services.themes->cycleTheme(); });
     commands.add(CommandId::selectTheme,
                  [this](const CommandContext& context) { m_services.themes->setTheme(context.argument); });
-    ListAppearanceCommands::registerOn(commands, *m_services.defaults, *m_services.notifications);
+    ListAppearanceCommands::registerOn(commands, *m_services.app.defaults, *m_services.app.notifications);
     auto* feedback = new FeedbackWindows(
-        ActivityManager::shared(), OperationHistoryManager::shared(), *m_services.defaults,
+        ActivityManager::shared(), OperationHistoryManager::shared(), *m_services.app.defaults,
         [this]() -> QWidget* { return targetWindow(); }, this);
     feedback->registerOn(commands);
     static SystemClipboard systemClipboard;
     auto* help = new HelpCommands(
-        {m_services.defaults, m_services.prompter ? m_services.prompter : &WidgetPrompter::shared(),
+        {m_services.app, m_services.prompter ? m_services.prompter : &WidgetPrompter::shared(),
          &systemClipboard, [](const QUrl& address) { QDesktopServices::openUrl(address); }},
         this);
     help->registerOn(commands);
@@ -545,16 +544,15 @@ void MainMenu::showSettings(const QString& tabIdentifier)
 {
     if (!m_settings) {
         if (!m_services.sidebar) {
-            m_ownSidebar
-                = std::make_unique<SidebarConfiguration>(*m_services.defaults, *m_services.notifications);
+            m_ownSidebar = std::make_unique<SidebarConfiguration>(*m_services.app.defaults,
+                                                                  *m_services.app.notifications);
             m_services.sidebar = m_ownSidebar.get();
         }
         SettingsWindowServices services;
-        services.defaults = m_services.defaults;
+        services.app = m_services.app;
         services.shortcuts = m_services.shortcuts;
         services.sidebar = m_services.sidebar;
         services.prompter = m_services.prompter ? m_services.prompter : &WidgetPrompter::shared();
-        services.notifications = m_services.notifications;
         services.themes = m_services.themes;
         m_settings = new SettingsWindow(std::move(services));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/menu/MainMenuLayout.h"
 #include "Quillmast/model/menu/MenuValidator.h"
 
@@ -15,7 +16,6 @@
 class CommandRegistry;
 class KeyboardShortcutSettings;
 class MainWindow;
-class NotificationCenter;
 class SettingsWindow;
 class SecurityScopedBookmarkManager;
 class SidebarConfiguration;
@@ -23,14 +23,13 @@ class QAction;
 class QMenu;
 class QWidget;
 class ThemeManager;
-class UserDefaults;
 class UserPrompter;
 
 // What the main menu takes from the application; tests pass their own.
 struct MainMenuServices
 {
-    UserDefaults* defaults = nullptr;
-    NotificationCenter* notifications = nullptr;
+    // The settings the menu reads and the center whose announcements it follows.
+    AppContext app = AppContext::shared();
     KeyboardShortcutSettings* shortcuts = nullptr;
     ThemeManager* themes = nullptr;
     // The main window commands act on; when empty, the active main window,

@@ -89,7 +89,7 @@ void WindowPalettes::showFullSearch()
     openFullSearch([&] {
         return FullSearchManager::showSearch(
             pane.currentPath(), pane.isLocalProvider() ? nullptr : pane.provider(), m_view.window(),
-            resultReveal(), resultsToOtherPane(pane.activeCredential()), *m_services.defaults);
+            resultReveal(), resultsToOtherPane(pane.activeCredential()), *m_services.app.defaults);
     });
 }
 
@@ -98,7 +98,7 @@ void WindowPalettes::showSavedSearch(const SavedSearch& search)
     const QString folder = m_view.activePaneManager().currentPath();
     openFullSearch([&] {
         return FullSearchManager::runSavedSearch(search, folder, m_view.window(), resultReveal(),
-                                                 resultsToOtherPane(std::nullopt), *m_services.defaults);
+                                                 resultsToOtherPane(std::nullopt), *m_services.app.defaults);
     });
 }
 
@@ -146,7 +146,7 @@ void WindowPalettes::showQuickOpen()
     PaneManager& pane = m_view.activePaneManager();
     QuickOpenSources sources;
     sources.bookmarks = QuickOpenSources::bookmarksIn(BookmarkManager::shared());
-    sources.recentFolders = QuickOpenSources::recentFoldersIn(*m_services.defaults);
+    sources.recentFolders = QuickOpenSources::recentFoldersIn(*m_services.app.defaults);
     sources.currentItems = pane.listedItems();
     if (m_services.plugins) {
         for (const PluginCommandItem& command : m_services.plugins->availableCommands())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/palette/PaletteActions.h"
 #include "Quillmast/ui/search/FullSearchWindow.h"
@@ -18,13 +19,13 @@ class PluginManager;
 class QuickOpenPanel;
 class QuickSearchPanel;
 class ThemeManager;
-class UserDefaults;
 
 // What a window's palettes take from the application; tests pass their own.
 struct WindowPalettesServices
 {
     KeyboardShortcutSettings* shortcuts = nullptr;
-    UserDefaults* defaults = nullptr;
+    // Where the recent folders and the search settings are kept.
+    AppContext app;
     ThemeManager* themes = nullptr;
     // Opens a file with its default application; the desktop's opener when empty.
     PaletteActions::OpenFile openFile;

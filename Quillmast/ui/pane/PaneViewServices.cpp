@@ -1,6 +1,7 @@
 #include "Quillmast/ui/pane/PaneViewServices.h"
 
 #include "Quillmast/model/admin/AdminModeManager.h"
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
@@ -12,13 +13,14 @@
 
 PaneViewServices PaneViewServices::shared()
 {
+    const AppContext& app = AppContext::shared();
     PaneViewServices services;
-    services.defaults = &UserDefaults::standard();
-    services.notifications = &NotificationCenter::defaultCenter();
+    services.defaults = app.defaults;
+    services.notifications = app.notifications;
     services.columns = &ColumnConfiguration::shared();
-    services.folderSizes = &FolderSizeCache::shared();
+    services.folderSizes = app.folderSizes;
     services.themes = &ThemeManager::shared();
-    services.clock = &Clock::system();
+    services.clock = app.clock;
     services.thumbnails = &ThumbnailCache::shared();
     services.prompter = &WidgetPrompter::shared();
     // Asked while the window is set up, which starts the helper's check.

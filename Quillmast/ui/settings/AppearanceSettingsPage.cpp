@@ -57,8 +57,6 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppearanceSettingsServices servic
     : QWidget(parent)
     , m_services(std::move(services))
 {
-    if (!m_services.notifications)
-        m_services.notifications = &NotificationCenter::defaultCenter();
     if (!m_services.themes)
         m_services.themes = &ThemeManager::shared();
     if (!m_services.schedule) {
@@ -105,13 +103,13 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppearanceSettingsServices servic
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
     // The theme also changes from the menus and keys while the page is up.
-    m_services.notifications->addObserver(this, ThemeManager::themeDidChangeNotification, nullptr,
-                                          [this](const Notification&) { refreshThemePopup(); });
+    m_services.app.notifications->addObserver(this, ThemeManager::themeDidChangeNotification, nullptr,
+                                              [this](const Notification&) { refreshThemePopup(); });
 }
 
 AppearanceSettingsPage::~AppearanceSettingsPage()
 {
-    m_services.notifications->removeObservers(this);
+    m_services.app.notifications->removeObservers(this);
 }
 
 QComboBox* AppearanceSettingsPage::themePopup() const
@@ -207,7 +205,7 @@ void AppearanceSettingsPage::addThemeRows(QVBoxLayout* page)
 
 void AppearanceSettingsPage::addPaneRows(QVBoxLayout* page)
 {
-    UserDefaults& defaults = *m_services.defaults;
+    UserDefaults& defaults = *m_services.app.defaults;
     m_borderPopup = popup(ListViewSettings::activePaneBorderWidthKey, 100);
     m_borderPopup->addItem(QStringLiteral("Hidden"), 0);
     for (int width = 1; width <= 4; ++width)
@@ -257,7 +255,7 @@ void AppearanceSettingsPage::addPaneRows(QVBoxLayout* page)
 
 void AppearanceSettingsPage::addListRows(QVBoxLayout* page)
 {
-    UserDefaults& defaults = *m_services.defaults;
+    UserDefaults& defaults = *m_services.app.defaults;
     m_fontPopup = fontfamilypopup::make(
         fontfamilypopup::listFamilies(), ListViewSettings::listFontFamilyKey,
         defaults.string(ListViewSettings::listFontFamilyKey).value_or(fontfamilypopup::systemFamily),
@@ -421,7 +419,7 @@ void AppearanceSettingsPage::appearanceOverrideChanged()
 
 void AppearanceSettingsPage::post(const QString& notification)
 {
-    m_services.notifications->post(notification);
+    m_services.app.notifications->post(notification);
 }
 
 void AppearanceSettingsPage::paneBorderWidthChanged()
@@ -429,13 +427,13 @@ void AppearanceSettingsPage::paneBorderWidthChanged()
     const QVariant value = m_borderPopup->currentData();
     if (value.typeId() != QMetaType::Int)
         return;
-    m_services.defaults->set(ListViewSettings::activePaneBorderWidthKey, qint64(value.toInt()));
+    m_services.app.defaults->set(ListViewSettings::activePaneBorderWidthKey, qint64(value.toInt()));
     post(ThemeManager::themeDidChangeNotification);
 }
 
 void AppearanceSettingsPage::paneBorderColorChanged(const QColor& color)
 {
-    m_services.defaults->set(ListViewSettings::activePaneBorderColorKey, ColorCodes::hexString(color));
+    m_services.app.defaults->set(ListViewSettings::activePaneBorderColorKey, ColorCodes::hexString(color));
     // 150 ms: a drag in the colour dialog sends a colour per move; the panes
     // redraw once it settles.
     const quint64 change = ++m_borderColorChanges;
@@ -453,7 +451,7 @@ void AppearanceSettingsPage::postPaneBorderRefresh()
 
 void AppearanceSettingsPage::resetPaneBorderColor()
 {
-    m_services.defaults->remove(ListViewSettings::activePaneBorderColorKey);
+    m_services.app.defaults->remove(ListViewSettings::activePaneBorderColorKey);
     if (m_paneBorderColorWell)
         m_paneBorderColorWell->setColor(effectivePaneBorderColor());
     post(ThemeManager::themeDidChangeNotification);
@@ -462,7 +460,7 @@ void AppearanceSettingsPage::resetPaneBorderColor()
 QColor AppearanceSettingsPage::effectivePaneBorderColor() const
 {
     const QString stored
-        = m_services.defaults->string(ListViewSettings::activePaneBorderColorKey).value_or(QString());
+        = m_services.app.defaults->string(ListViewSettings::activePaneBorderColorKey).value_or(QString());
     if (!stored.isEmpty())
         return ColorCodes::colorFromHex(stored);
     const std::shared_ptr<const Theme> theme = m_services.themes->currentTheme();
@@ -473,7 +471,7 @@ QColor AppearanceSettingsPage::effectivePaneBorderColor() const
 
 void AppearanceSettingsPage::toggleEmphasizeActivePane(bool on)
 {
-    m_services.defaults->set(ListViewSettings::emphasizeActivePaneKey, on);
+    m_services.app.defaults->set(ListViewSettings::emphasizeActivePaneKey, on);
     post(ThemeManager::themeDidChangeNotification);
 }
 
@@ -482,7 +480,7 @@ void AppearanceSettingsPage::splitOrientationChanged()
     const QVariant value = m_splitPopup->currentData();
     if (value.typeId() != QMetaType::QString)
         return;
-    m_services.defaults->set(DualPaneController::splitOrientationKey, value.toString());
+    m_services.app.defaults->set(DualPaneController::splitOrientationKey, value.toString());
     post(DualPaneController::splitOrientationChanged);
 }
 
@@ -490,7 +488,7 @@ void AppearanceSettingsPage::splitOrientationChanged()
 
 void AppearanceSettingsPage::fontFamilyChanged()
 {
-    const qint64 size = m_services.defaults->integer(ListViewSettings::listFontSizeKey).value_or(0);
+    const qint64 size = m_services.app.defaults->integer(ListViewSettings::listFontSizeKey).value_or(0);
     familyChosen(m_fontPopup, ListViewSettings::listFontFamilyKey, size < 1 ? 13 : double(size),
                  ListAppearanceCommands::listAppearanceChanged);
 }
@@ -508,12 +506,12 @@ void AppearanceSettingsPage::familyChosen(QComboBox* box, const QString& key, do
     if (value.typeId() != QMetaType::QString)
         return;
     if (value.toString() != fontfamilypopup::panelItem) {
-        m_services.defaults->set(key, value.toString());
+        m_services.app.defaults->set(key, value.toString());
         post(notification);
         return;
     }
     m_fontPanelTarget = key;
-    const QString stored = m_services.defaults->string(key).value_or(fontfamilypopup::systemFamily);
+    const QString stored = m_services.app.defaults->string(key).value_or(fontfamilypopup::systemFamily);
     QPointer<AppearanceSettingsPage> self(this);
     m_services.showFontPanel(window(), fontfamilypopup::panelFont(stored, size), [self](const QFont& font) {
         if (self)
@@ -531,7 +529,7 @@ void AppearanceSettingsPage::changeFont(const QFont& font)
         if (!self)
             return;
         const QString key = self->m_fontPanelTarget;
-        self->m_services.defaults->set(key, family);
+        self->m_services.app.defaults->set(key, family);
         const bool terminal = key == TerminalConfig::fontFamilyKey;
         if (QComboBox* box = terminal ? self->m_terminal->fontPopup() : self->m_fontPopup.data())
             fontfamilypopup::select(box, family);
@@ -542,7 +540,7 @@ void AppearanceSettingsPage::changeFont(const QFont& font)
 
 void AppearanceSettingsPage::fontSizeChanged(int value)
 {
-    m_services.defaults->set(ListViewSettings::listFontSizeKey, qint64(value));
+    m_services.app.defaults->set(ListViewSettings::listFontSizeKey, qint64(value));
     if (QLabel* label = valueLabel(1001))
         label->setText(QString::number(value) + QStringLiteral(" pt"));
     post(ListAppearanceCommands::listAppearanceChanged);
@@ -550,7 +548,7 @@ void AppearanceSettingsPage::fontSizeChanged(int value)
 
 void AppearanceSettingsPage::rowHeightChanged(int value)
 {
-    m_services.defaults->set(ListViewSettings::listRowHeightKey, qint64(value));
+    m_services.app.defaults->set(ListViewSettings::listRowHeightKey, qint64(value));
     if (QLabel* label = valueLabel(1002))
         label->setText(QString::number(value) + QStringLiteral(" px"));
     post(ListAppearanceCommands::listAppearanceChanged);

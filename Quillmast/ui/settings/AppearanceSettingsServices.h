@@ -1,24 +1,24 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
+
 #include <QFont>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 
-class NotificationCenter;
 class QObject;
 class QWidget;
 class ThemeManager;
-class UserDefaults;
 class UserPrompter;
 
 // What the Appearance tab works with; null members and empty functions take
 // the application's own.
 struct AppearanceSettingsServices
 {
-    UserDefaults* defaults = nullptr;
-    NotificationCenter* notifications = nullptr;
+    // The settings the tab edits and the center it announces them at.
+    AppContext app = AppContext::shared();
     UserPrompter* prompter = nullptr;
     ThemeManager* themes = nullptr;
     // Runs work after a delay while context lives.

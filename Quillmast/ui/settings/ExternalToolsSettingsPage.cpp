@@ -104,12 +104,8 @@ ExternalToolsSettingsPage::ExternalToolsSettingsPage(ExternalToolsPageServices s
     , m_compareCommandLabel(new QLabel(QStringLiteral("Command:")))
     , m_compareCommandField(new QLineEdit)
 {
-    if (!m_services.defaults)
-        m_services.defaults = &UserDefaults::standard();
     if (!m_services.tools)
         m_services.tools = &ExternalToolsSettings::shared();
-    if (!m_services.notifications)
-        m_services.notifications = &NotificationCenter::defaultCenter();
     if (!m_services.installedEditors)
         m_services.installedEditors = [] { return F4Editor::installedEditors(); };
     if (m_services.searchPath.isEmpty())
@@ -123,13 +119,13 @@ ExternalToolsSettingsPage::ExternalToolsSettingsPage(ExternalToolsPageServices s
     if (!m_services.choose)
         m_services.choose = [](ProgramRequest request) { return ProgramChooser::choose(std::move(request)); };
     setupUI();
-    m_services.notifications->addObserver(this, ExternalToolsSettings::externalToolsChanged, nullptr,
-                                          [this](const Notification&) { reloadTable(); });
+    m_services.app.notifications->addObserver(this, ExternalToolsSettings::externalToolsChanged, nullptr,
+                                              [this](const Notification&) { reloadTable(); });
 }
 
 ExternalToolsSettingsPage::~ExternalToolsSettingsPage()
 {
-    m_services.notifications->removeObservers(this);
+    m_services.app.notifications->removeObservers(this);
 }
 
 void ExternalToolsSettingsPage::setupUI()
@@ -174,7 +170,7 @@ void ExternalToolsSettingsPage::setupUI()
     page->addStretch();
 
     updateCompareCommandVisibility(
-        compareToolFromRaw(m_services.defaults->string(CompareTools::compareToolKey).value_or(QString()))
+        compareToolFromRaw(m_services.app.defaults->string(CompareTools::compareToolKey).value_or(QString()))
             .value_or(CompareTool::builtIn));
     setEditorEnabled(false);
 }
@@ -276,7 +272,7 @@ QWidget* ExternalToolsSettingsPage::buildDefaultApps()
     m_comparePopup->setFixedWidth(popupWidth);
     m_comparePopup->setToolTip(
         QStringLiteral("Tool used by Compare Files (F9). Meld, KDiff3 and Kompare are used when installed."));
-    fill(m_comparePopup, DefaultAppChoices::compareTools(*m_services.defaults));
+    fill(m_comparePopup, DefaultAppChoices::compareTools(*m_services.app.defaults));
     connect(m_comparePopup, &QComboBox::activated, this, &ExternalToolsSettingsPage::compareToolChanged);
     auto* compareLabel = new QLabel(QStringLiteral("Compare tool:"));
     compareLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -292,7 +288,7 @@ QWidget* ExternalToolsSettingsPage::buildDefaultApps()
     m_compareCommandLabel->setFixedWidth(defaultAppLabelWidth);
     m_compareCommandField->setPlaceholderText(QStringLiteral("/usr/local/bin/mydiff {left} {right}"));
     m_compareCommandField->setText(
-        m_services.defaults->string(CompareTools::customCommandKey).value_or(QString()));
+        m_services.app.defaults->string(CompareTools::customCommandKey).value_or(QString()));
     m_compareCommandField->setToolTip(QStringLiteral("Custom compare command, run with /bin/sh. {left} and "
                                                      "{right} are replaced with the two (quoted) file "
                                                      "paths."));
@@ -501,14 +497,15 @@ QCoro::Task<> ExternalToolsSettingsPage::rebuildEditorPopup()
     QPointer<ExternalToolsSettingsPage> self(this);
     const int generation = ++m_editorGeneration;
     ++m_pendingLists;
-    auto listing = onIoPool([installed = m_services.installedEditors, exists = m_services.exists,
-                             stored = m_services.defaults->string(F4Editor::defaultsKey), known = m_editors] {
-        const QList<DesktopApplication> editors = known ? *known : installed();
-        AppChoiceList choices = DefaultAppChoices::editors(editors, stored, exists);
-        if (stored)
-            nameApplication(choices, *stored, *stored);
-        return std::make_pair(editors, choices);
-    });
+    auto listing
+        = onIoPool([installed = m_services.installedEditors, exists = m_services.exists,
+                    stored = m_services.app.defaults->string(F4Editor::defaultsKey), known = m_editors] {
+              const QList<DesktopApplication> editors = known ? *known : installed();
+              AppChoiceList choices = DefaultAppChoices::editors(editors, stored, exists);
+              if (stored)
+                  nameApplication(choices, *stored, *stored);
+              return std::make_pair(editors, choices);
+          });
     const std::pair<QList<DesktopApplication>, AppChoiceList> found = co_await listing;
     if (!self)
         co_return;
@@ -529,7 +526,7 @@ QCoro::Task<> ExternalToolsSettingsPage::editorAppChanged()
     QPointer<ExternalToolsSettingsPage> self(this);
     const QString value = m_editorPopup->currentData().toString();
     if (value != DefaultAppChoices::chooseValue) {
-        m_services.defaults->set(F4Editor::defaultsKey, value);
+        m_services.app.defaults->set(F4Editor::defaultsKey, value);
         co_return;
     }
     ProgramRequest request{ProgramRequest::Kind::application,
@@ -538,7 +535,7 @@ QCoro::Task<> ExternalToolsSettingsPage::editorAppChanged()
     if (!self)
         co_return;
     if (chosen)
-        m_services.defaults->set(F4Editor::defaultsKey, *chosen);
+        m_services.app.defaults->set(F4Editor::defaultsKey, *chosen);
     co_await rebuildEditorPopup();
 }
 
@@ -547,7 +544,7 @@ QCoro::Task<> ExternalToolsSettingsPage::rebuildTerminalPopup()
     QPointer<ExternalToolsSettingsPage> self(this);
     const int generation = ++m_terminalGeneration;
     ++m_pendingLists;
-    auto listing = onIoPool([defaults = m_services.defaults, searchPath = m_services.searchPath] {
+    auto listing = onIoPool([defaults = m_services.app.defaults, searchPath = m_services.searchPath] {
         AppChoiceList choices = DefaultAppChoices::terminals(*defaults, searchPath);
         if (const std::optional<QString> custom = ExternalTerminalApps::customAppPath(*defaults))
             nameApplication(choices, toRaw(ExternalTerminalApp::other), *custom);
@@ -567,7 +564,7 @@ QCoro::Task<> ExternalToolsSettingsPage::terminalAppChanged()
     const QString value = m_terminalPopup->currentData().toString();
     if (value != DefaultAppChoices::chooseValue) {
         if (const std::optional<ExternalTerminalApp> app = externalTerminalAppFromRaw(value))
-            ExternalTerminalApps::setCurrent(*m_services.defaults, *app);
+            ExternalTerminalApps::setCurrent(*m_services.app.defaults, *app);
         co_return;
     }
     ProgramRequest request{ProgramRequest::Kind::applicationEntry,
@@ -576,8 +573,8 @@ QCoro::Task<> ExternalToolsSettingsPage::terminalAppChanged()
     if (!self)
         co_return;
     if (chosen) {
-        ExternalTerminalApps::setCustomAppPath(*m_services.defaults, *chosen);
-        ExternalTerminalApps::setCurrent(*m_services.defaults, ExternalTerminalApp::other);
+        ExternalTerminalApps::setCustomAppPath(*m_services.app.defaults, *chosen);
+        ExternalTerminalApps::setCurrent(*m_services.app.defaults, ExternalTerminalApp::other);
     }
     co_await rebuildTerminalPopup();
 }
@@ -587,7 +584,7 @@ void ExternalToolsSettingsPage::compareToolChanged()
     const std::optional<CompareTool> tool = compareToolFromRaw(m_comparePopup->currentData().toString());
     if (!tool)
         return;
-    m_services.defaults->set(CompareTools::compareToolKey, toRaw(*tool));
+    m_services.app.defaults->set(CompareTools::compareToolKey, toRaw(*tool));
     updateCompareCommandVisibility(*tool);
     if (*tool == CompareTool::custom)
         m_compareCommandField->setFocus(Qt::OtherFocusReason);
@@ -603,5 +600,5 @@ void ExternalToolsSettingsPage::updateCompareCommandVisibility(CompareTool tool)
 
 void ExternalToolsSettingsPage::compareCommandChanged()
 {
-    m_services.defaults->set(CompareTools::customCommandKey, m_compareCommandField->text());
+    m_services.app.defaults->set(CompareTools::customCommandKey, m_compareCommandField->text());
 }

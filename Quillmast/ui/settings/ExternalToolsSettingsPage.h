@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/externaltools/ExternalTool.h"
 #include "Quillmast/model/platform/DesktopApplications.h"
 
@@ -13,14 +14,12 @@
 #include <optional>
 
 class ExternalToolsSettings;
-class NotificationCenter;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class UserDefaults;
 class UserPrompter;
 enum class CompareTool;
 
@@ -45,10 +44,10 @@ struct ProgramRequest
 // take the application's shared ones.
 struct ExternalToolsPageServices
 {
-    UserDefaults* defaults = nullptr;
+    // The settings the tab edits and the center whose tool changes it follows.
+    AppContext app = AppContext::shared();
     ExternalToolsSettings* tools = nullptr;
     UserPrompter* prompter = nullptr;
-    NotificationCenter* notifications = nullptr;
     // The editors F4 offers. Blocking: runs on the I/O pool.
     std::function<QList<DesktopApplication>()> installedEditors;
     // Where the terminals are looked up, in PATH's form; the process's PATH when empty.

@@ -87,8 +87,6 @@ GeneralSettingsPage::GeneralSettingsPage(GeneralSettingsServices services, QWidg
     : QWidget(parent)
     , m_services(std::move(services))
 {
-    if (!m_services.notifications)
-        m_services.notifications = &NotificationCenter::defaultCenter();
     if (!m_services.hotKey)
         m_services.hotKey = &GlobalHotKey::shared();
     if (!m_services.admin)
@@ -107,7 +105,7 @@ GeneralSettingsPage::GeneralSettingsPage(GeneralSettingsServices services, QWidg
     if (!m_services.beep)
         m_services.beep = [] { QApplication::beep(); };
     m_folderHandler
-        = std::make_shared<DefaultFolderHandler>(*m_services.defaults, *m_services.folderHandlers);
+        = std::make_shared<DefaultFolderHandler>(*m_services.app.defaults, *m_services.folderHandlers);
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(buildContent());
@@ -139,7 +137,7 @@ QWidget* GeneralSettingsPage::buildContent()
     page->addSpacing(18);
     addRunningInBackground(page);
     page->addSpacing(18);
-    m_adminSection = new AdminSettingsSection({m_services.defaults, m_services.prompter, m_services.admin,
+    m_adminSection = new AdminSettingsSection({m_services.app.defaults, m_services.prompter, m_services.admin,
                                                m_services.audit, m_services.reveal, m_services.openFolder});
     page->addWidget(m_adminSection);
     return content;
@@ -151,7 +149,7 @@ QCheckBox* GeneralSettingsPage::checkBox(const QString& title, const QString& ke
     auto* box = new QCheckBox(title);
     box->setObjectName(key);
     box->setChecked(on);
-    UserDefaults* defaults = m_services.defaults;
+    UserDefaults* defaults = m_services.app.defaults;
     connect(box, &QCheckBox::clicked, this, [defaults, key, changed = std::move(changed)](bool checked) {
         if (changed)
             changed(checked);
@@ -185,7 +183,7 @@ bool GeneralSettingsPage::anyBoolean(const UserDefaults& defaults, const QString
 
 void GeneralSettingsPage::addPaneBehaviour(QVBoxLayout* page)
 {
-    UserDefaults& defaults = *m_services.defaults;
+    UserDefaults& defaults = *m_services.app.defaults;
     const PaneDefaults paneDefaults(defaults);
     page->addWidget(checkBox(QStringLiteral("Show hidden files by default"),
                              QStringLiteral("showHiddenFiles"),
@@ -234,14 +232,14 @@ void GeneralSettingsPage::addPaneBehaviour(QVBoxLayout* page)
         const QString raw = placement->currentData().toString();
         if (!folderPlacementFromRaw(raw))
             return;
-        m_services.defaults->set(folderSortPlacementKey, raw);
-        m_services.notifications->post(DualPaneController::sortDirectoriesFirstChanged);
+        m_services.app.defaults->set(folderSortPlacementKey, raw);
+        m_services.app.notifications->post(DualPaneController::sortDirectoriesFirstChanged);
     });
     page->addSpacing(2);
     page->addWidget(settingsparts::labelled(QStringLiteral("Sorting folders:"), placement));
     page->addSpacing(2);
 
-    UserDefaults* store = m_services.defaults;
+    UserDefaults* store = m_services.app.defaults;
     page->addWidget(checkBox(QStringLiteral("Sync terminal directory with file pane"),
                              TerminalPanelController::pathSyncDefaultsKey,
                              TerminalPanelController::isPathSyncEnabled(defaults),
@@ -257,7 +255,7 @@ void GeneralSettingsPage::addPaneBehaviour(QVBoxLayout* page)
         checkBox(QStringLiteral("Remember view settings for each folder (sort, view mode, hidden files)"),
                  PerFolderSettingsStore::enabledKey, defaults.boolForKey(PerFolderSettingsStore::enabledKey),
                  [this](bool on) {
-                     m_services.defaults->set(PerFolderSettingsStore::enabledKey, on);
+                     m_services.app.defaults->set(PerFolderSettingsStore::enabledKey, on);
                      if (on)
                          return;
                      PerFolderSettingsStore* remembered = m_services.perFolderSettings
@@ -306,7 +304,7 @@ QComboBox* GeneralSettingsPage::makeStartupPopup(int tag, PaneSide side)
     popup->setProperty("tag", tag);
     popup->addItems({QStringLiteral("Last session tabs"), QStringLiteral("Home folder"),
                      QStringLiteral("Custom folder…")});
-    popup->setCurrentIndex(startupIndex(PaneDefaults(*m_services.defaults).startupMode(side)));
+    popup->setCurrentIndex(startupIndex(PaneDefaults(*m_services.app.defaults).startupMode(side)));
     connect(popup, &QComboBox::activated, this,
             [this, tag] { startupModeChanged(tag == 0 ? PaneSide::left : PaneSide::right); });
     return popup;
@@ -320,7 +318,7 @@ QComboBox* GeneralSettingsPage::startupPopup(PaneSide side) const
 void GeneralSettingsPage::selectStoredStartupMode(PaneSide side)
 {
     if (QComboBox* popup = startupPopup(side))
-        popup->setCurrentIndex(startupIndex(PaneDefaults(*m_services.defaults).startupMode(side)));
+        popup->setCurrentIndex(startupIndex(PaneDefaults(*m_services.app.defaults).startupMode(side)));
 }
 
 QCoro::Task<> GeneralSettingsPage::startupModeChanged(PaneSide side)
@@ -333,7 +331,8 @@ QCoro::Task<> GeneralSettingsPage::startupModeChanged(PaneSide side)
         FolderRequest request;
         request.title
             = QStringLiteral("Choose the folder the ") + word + QStringLiteral(" pane opens at launch");
-        request.startFolder = PaneDefaults(*m_services.defaults).customStartupPath(side).value_or(QString());
+        request.startFolder
+            = PaneDefaults(*m_services.app.defaults).customStartupPath(side).value_or(QString());
         request.parentWindow = window();
         const std::optional<QString> folder = co_await m_services.prompter->chooseFolder(std::move(request));
         if (!self)
@@ -342,17 +341,17 @@ QCoro::Task<> GeneralSettingsPage::startupModeChanged(PaneSide side)
             selectStoredStartupMode(side);
             co_return;
         }
-        m_services.defaults->set(QStringLiteral("startupCustomPath.") + word, *folder);
+        m_services.app.defaults->set(QStringLiteral("startupCustomPath.") + word, *folder);
         mode = StartupMode::custom;
     }
-    m_services.defaults->set(QStringLiteral("startupMode.") + word, toRaw(mode));
+    m_services.app.defaults->set(QStringLiteral("startupMode.") + word, toRaw(mode));
     if (m_startupSubtitleLabel)
         m_startupSubtitleLabel->setText(startupSubtitleText());
 }
 
 QString GeneralSettingsPage::startupSubtitleText() const
 {
-    const PaneDefaults defaults(*m_services.defaults);
+    const PaneDefaults defaults(*m_services.app.defaults);
     QStringList parts;
     for (PaneSide side : {PaneSide::left, PaneSide::right}) {
         if (defaults.startupMode(side) != StartupMode::custom)
@@ -368,14 +367,14 @@ QString GeneralSettingsPage::startupSubtitleText() const
 
 void GeneralSettingsPage::addTerminalAndSpeed(QVBoxLayout* page)
 {
-    UserDefaults& defaults = *m_services.defaults;
+    UserDefaults& defaults = *m_services.app.defaults;
     page->addWidget(checkBox(QStringLiteral("Strict SSH host-key checking (refuse unknown hosts)"),
                              sshStrictHostKeyCheckingKey, defaults.boolForKey(sshStrictHostKeyCheckingKey)));
     page->addWidget(
         settingsparts::note(QStringLiteral("When off (default), Quillmast pins each host's key on first "
                                            "connect (TOFU). When on, an unknown host fails "
                                            "the connection — add it to ~/.ssh/known_hosts manually first.")));
-    UserDefaults* store = m_services.defaults;
+    UserDefaults* store = m_services.app.defaults;
     page->addWidget(checkBox(QStringLiteral("Show debug overlay (FPS · memory · IO)"),
                              DebugOverlay::enabledKey, DebugOverlay::isEnabled(defaults),
                              [store](bool on) { DebugOverlay::setEnabled(*store, on); }));
@@ -416,10 +415,10 @@ void GeneralSettingsPage::addTerminalAndSpeed(QVBoxLayout* page)
         QStringLiteral("When and how Quillmast walks directory trees to show their total size in the "
                        "size column. \"Always\" can be expensive on huge filesystems."));
     connect(sizes, &QComboBox::activated, this, [this, sizes] {
-        m_services.defaults->set(folderSizeModeKey, qint64(sizes->currentIndex()));
-        if (currentFolderSizeMode(*m_services.defaults) == FolderSizeMode::off)
+        m_services.app.defaults->set(folderSizeModeKey, qint64(sizes->currentIndex()));
+        if (currentFolderSizeMode(*m_services.app.defaults) == FolderSizeMode::off)
             (m_services.folderSizes ? m_services.folderSizes : &FolderSizeCache::shared())->clear();
-        m_services.notifications->post(ListAppearanceCommands::listAppearanceChanged);
+        m_services.app.notifications->post(ListAppearanceCommands::listAppearanceChanged);
     });
     page->addSpacing(2);
     page->addWidget(settingsparts::labelled(QStringLiteral("Calculate folder sizes:"), sizes));
@@ -516,9 +515,9 @@ QCoro::Task<> GeneralSettingsPage::toggleDefaultFileManager(bool enabling)
 void GeneralSettingsPage::addRunningInBackground(QVBoxLayout* page)
 {
     page->addWidget(settingsparts::sectionTitle(QStringLiteral("Running in the Background")));
-    page->addWidget(checkBox(QStringLiteral("Keep running when the window is closed"),
-                             MainWindow::keepRunningWhenWindowClosedKey,
-                             m_services.defaults->boolForKey(MainWindow::keepRunningWhenWindowClosedKey)));
+    page->addWidget(checkBox(
+        QStringLiteral("Keep running when the window is closed"), MainWindow::keepRunningWhenWindowClosedKey,
+        m_services.app.defaults->boolForKey(MainWindow::keepRunningWhenWindowClosedKey)));
     page->addWidget(
         settingsparts::note(QStringLiteral("Closing the window hides it instead of quitting. Use the "
                                            "shortcut below to bring it back, with your tabs as "
@@ -539,7 +538,7 @@ void GeneralSettingsPage::addRunningInBackground(QVBoxLayout* page)
 
 QCoro::Task<> GeneralSettingsPage::togglePerTabTerminal(bool on)
 {
-    m_services.defaults->set(perTabTerminalKey, on);
+    m_services.app.defaults->set(perTabTerminalKey, on);
     Alert alert = Alert::message(
         AlertStyle::informational, QStringLiteral("Restart to apply"),
         QStringLiteral("Quit and reopen Quillmast for the per-tab terminal change to take effect."),

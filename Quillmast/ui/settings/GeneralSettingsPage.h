@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +19,6 @@ class FolderSizeCache;
 class GlobalHotKey;
 class HotKeyRecorder;
 class LoginItem;
-class NotificationCenter;
 class PerFolderSettingsStore;
 class QCheckBox;
 class QComboBox;
@@ -31,8 +32,8 @@ enum class PaneSide;
 // the application's shared ones.
 struct GeneralSettingsServices
 {
-    UserDefaults* defaults = nullptr;
-    NotificationCenter* notifications = nullptr;
+    // The settings the tab edits and the center it announces them at.
+    AppContext app = AppContext::shared();
     UserPrompter* prompter = nullptr;
     GlobalHotKey* hotKey = nullptr;
     AdminModeManager* admin = nullptr;

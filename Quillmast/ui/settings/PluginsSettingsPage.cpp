@@ -92,7 +92,7 @@ PluginsSettingsPage::PluginsSettingsPage(PluginsSettingsServices services, QWidg
     small.setPointSize(11);
     m_details->setFont(small);
     m_remove->setEnabled(false);
-    m_shell->setChecked(m_services.defaults->boolForKey(PluginShellBridge::switchKey));
+    m_shell->setChecked(m_services.app.defaults->boolForKey(PluginShellBridge::switchKey));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -283,7 +283,7 @@ QCoro::Task<> PluginsSettingsPage::toggleShellPermission(bool on)
         }
     }
     m_shell->setChecked(on);
-    m_services.defaults->set(PluginShellBridge::switchKey, on);
+    m_services.app.defaults->set(PluginShellBridge::switchKey, on);
 }
 
 QCoro::Task<> PluginsSettingsPage::openPluginsFolder()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/plugins/LoadedPlugin.h"
 
 #include <QList>
@@ -16,7 +17,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class UserDefaults;
 class UserPrompter;
 
 struct PluginsSettingsServices
@@ -24,7 +24,8 @@ struct PluginsSettingsServices
     // The shared manager when null.
     PluginManager* manager = nullptr;
     UserPrompter* prompter = nullptr;
-    UserDefaults* defaults = nullptr;
+    // Where the shell switch is kept.
+    AppContext app = AppContext::shared();
     // The desktop's own opener when null.
     DesktopOpener* opener = nullptr;
     // Asks for the ZIP file to install; a file dialog when empty.

@@ -11,7 +11,6 @@
 #include "Quillmast/ui/settings/TransfersSettingsPage.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/ScreenPlacement.h"
-#include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -105,30 +104,26 @@ QWidget* SettingsWindow::buildToolbar()
 void SettingsWindow::buildTabs()
 {
     GeneralSettingsServices general = m_services.general;
-    general.defaults = m_services.defaults;
+    general.app = m_services.app;
     general.prompter = m_services.prompter;
-    general.notifications
-        = m_services.notifications ? m_services.notifications : &NotificationCenter::defaultCenter();
     m_generalPage = new GeneralSettingsPage(std::move(general));
     AppearanceSettingsServices appearance = m_services.appearance;
     appearance.themes = m_services.themes;
-    appearance.defaults = m_services.defaults;
+    appearance.app = m_services.app;
     appearance.prompter = m_services.prompter;
-    appearance.notifications = general.notifications;
     appearance.schedule = m_services.schedule;
     m_appearancePage = new AppearanceSettingsPage(std::move(appearance));
-    m_transfersPage = new TransfersSettingsPage(*m_services.defaults);
+    m_transfersPage = new TransfersSettingsPage(*m_services.app.defaults);
     m_sidebarPage = new SidebarSettingsPage(*m_services.sidebar);
     m_shortcutsPage = new KeyboardShortcutsPage(*m_services.shortcuts, *m_services.prompter);
     m_retroEffectsPage = new RetroEffectsSettingsPage(
-        m_services.themes ? *m_services.themes : ThemeManager::shared(), *m_services.defaults);
+        m_services.themes ? *m_services.themes : ThemeManager::shared(), *m_services.app.defaults);
     ExternalToolsPageServices tools = m_services.tools;
-    tools.defaults = m_services.defaults;
+    tools.app = m_services.app;
     tools.prompter = m_services.prompter;
-    tools.notifications = general.notifications;
     m_externalToolsPage = new ExternalToolsSettingsPage(std::move(tools));
     PluginsSettingsServices plugins = m_services.plugins;
-    plugins.defaults = m_services.defaults;
+    plugins.app = m_services.app;
     plugins.prompter = m_services.prompter;
     m_pluginsPage = new PluginsSettingsPage(std::move(plugins));
     addPage(m_generalPage, QStringLiteral("general"), QStringLiteral("General"));

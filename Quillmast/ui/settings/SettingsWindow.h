@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/ui/settings/AppearanceSettingsPage.h"
 #include "Quillmast/ui/settings/ExternalToolsSettingsPage.h"
 #include "Quillmast/ui/settings/GeneralSettingsPage.h"
@@ -19,7 +20,6 @@
 
 class KeyboardShortcutSettings;
 class KeyboardShortcutsPage;
-class NotificationCenter;
 class QKeyEvent;
 class QLabel;
 class QListWidget;
@@ -30,17 +30,15 @@ class SidebarConfiguration;
 class SidebarSettingsPage;
 class ThemeManager;
 class TransfersSettingsPage;
-class UserDefaults;
 class UserPrompter;
 
 struct SettingsWindowServices
 {
-    UserDefaults* defaults = nullptr;
+    // The settings the pages edit and the center their changes are announced at.
+    AppContext app = AppContext::shared();
     KeyboardShortcutSettings* shortcuts = nullptr;
     SidebarConfiguration* sidebar = nullptr;
     UserPrompter* prompter = nullptr;
-    // The default center when null.
-    NotificationCenter* notifications = nullptr;
     // What the General tab works with beyond the defaults, prompter and center above.
     GeneralSettingsServices general;
     // The shared theme manager when null.

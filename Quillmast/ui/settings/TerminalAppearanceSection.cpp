@@ -30,7 +30,8 @@ constexpr int fontSizeTag = 1003;
 
 }  // namespace
 
-TerminalAppearanceSection::TerminalAppearanceSection(const AppearanceSettingsServices& services, QWidget* page)
+TerminalAppearanceSection::TerminalAppearanceSection(const AppearanceSettingsServices& services,
+                                                     QWidget* page)
     : QObject(page)
     , m_services(services)
     , m_page(page)
@@ -48,12 +49,13 @@ void TerminalAppearanceSection::addRows(QVBoxLayout* page)
 void TerminalAppearanceSection::addFontRows(QVBoxLayout* page)
 {
     const QString key = TerminalConfig::fontFamilyKey;
-    m_fontPopup = fontfamilypopup::make(fontfamilypopup::terminalFamilies(), key,
-                                        m_services.defaults->string(key).value_or(fontfamilypopup::systemFamily),
-                                        m_services.isFamilyInstalled);
+    m_fontPopup
+        = fontfamilypopup::make(fontfamilypopup::terminalFamilies(), key,
+                                m_services.app.defaults->string(key).value_or(fontfamilypopup::systemFamily),
+                                m_services.isFamilyInstalled);
     row(page, QStringLiteral("Terminal font:"), m_fontPopup);
 
-    const double stored = storedNumber(*m_services.defaults, TerminalConfig::fontSizeKey).value_or(0);
+    const double stored = storedNumber(*m_services.app.defaults, TerminalConfig::fontSizeKey).value_or(0);
     const double size = std::isnan(stored) || stored <= 0 ? 12 : stored;
     const std::optional<qint64> shown = truncated(size);
     m_fontSizeSlider = tickedSlider(8, 24, int(std::clamp<qint64>(shown.value_or(24), 8, 24)));
@@ -82,7 +84,7 @@ void TerminalAppearanceSection::addCursorRow(QVBoxLayout* page)
     m_cursorPopup->addItem(QStringLiteral("Block"), QStringLiteral("block"));
     m_cursorPopup->addItem(QStringLiteral("Underline"), QStringLiteral("underline"));
     m_cursorPopup->addItem(QStringLiteral("Bar (I-beam)"), QStringLiteral("bar"));
-    const TerminalConfig config(*m_services.defaults);
+    const TerminalConfig config(*m_services.app.defaults);
     m_cursorPopup->setCurrentIndex(m_cursorPopup->findData(toRaw(config.cursorShape())));
     connect(m_cursorPopup, &QComboBox::activated, this, &TerminalAppearanceSection::cursorShapeChanged);
     QHBoxLayout* line = row(page, QStringLiteral("Cursor style:"), m_cursorPopup);
@@ -96,18 +98,18 @@ void TerminalAppearanceSection::addCursorRow(QVBoxLayout* page)
 
 double TerminalAppearanceSection::fontSize() const
 {
-    const double size = storedNumber(*m_services.defaults, TerminalConfig::fontSizeKey).value_or(0);
+    const double size = storedNumber(*m_services.app.defaults, TerminalConfig::fontSizeKey).value_or(0);
     return std::isfinite(size) && size > 0 ? size : 12;
 }
 
 void TerminalAppearanceSection::posted()
 {
-    m_services.notifications->post(TerminalConfig::appearanceChanged);
+    m_services.app.notifications->post(TerminalConfig::appearanceChanged);
 }
 
 void TerminalAppearanceSection::fontSizeChanged(int value)
 {
-    m_services.defaults->set(TerminalConfig::fontSizeKey, double(value));
+    m_services.app.defaults->set(TerminalConfig::fontSizeKey, double(value));
     if (auto* label = m_page->findChild<QLabel*>(QString::number(fontSizeTag)))
         label->setText(QString::number(value) + QStringLiteral(" pt"));
     posted();
@@ -116,10 +118,10 @@ void TerminalAppearanceSection::fontSizeChanged(int value)
 void TerminalAppearanceSection::populateColorPopup()
 {
     m_colorPopup->clear();
-    const TerminalConfig config(*m_services.defaults);
+    const TerminalConfig config(*m_services.app.defaults);
     for (const TerminalColorScheme& scheme : TerminalColorScheme::builtIns() + config.importedSchemes())
         m_colorPopup->addItem(scheme.name, scheme.name);
-    const QString chosen = m_services.defaults->string(TerminalConfig::colorSchemeKey)
+    const QString chosen = m_services.app.defaults->string(TerminalConfig::colorSchemeKey)
                                .value_or(TerminalColorScheme::defaultScheme().name);
     if (const int index = m_colorPopup->findData(chosen); index >= 0)
         m_colorPopup->setCurrentIndex(index);
@@ -130,7 +132,7 @@ void TerminalAppearanceSection::colorSchemeChanged()
     const QVariant value = m_colorPopup->currentData();
     if (value.typeId() != QMetaType::QString)
         return;
-    m_services.defaults->set(TerminalConfig::colorSchemeKey, value.toString());
+    m_services.app.defaults->set(TerminalConfig::colorSchemeKey, value.toString());
     posted();
 }
 
@@ -158,8 +160,8 @@ QCoro::Task<> TerminalAppearanceSection::importProfile(QString path)
                            m_page->window()));
         co_return;
     }
-    const TerminalColorScheme stored = TerminalConfig(*m_services.defaults).addImportedScheme(*scheme);
-    m_services.defaults->set(TerminalConfig::colorSchemeKey, stored.name);
+    const TerminalColorScheme stored = TerminalConfig(*m_services.app.defaults).addImportedScheme(*scheme);
+    m_services.app.defaults->set(TerminalConfig::colorSchemeKey, stored.name);
     populateColorPopup();
     posted();
 }
@@ -169,12 +171,12 @@ void TerminalAppearanceSection::cursorShapeChanged()
     const QVariant value = m_cursorPopup->currentData();
     if (value.typeId() != QMetaType::QString)
         return;
-    m_services.defaults->set(TerminalConfig::cursorShapeKey, value.toString());
+    m_services.app.defaults->set(TerminalConfig::cursorShapeKey, value.toString());
     posted();
 }
 
 void TerminalAppearanceSection::cursorBlinkChanged(bool on)
 {
-    m_services.defaults->set(TerminalConfig::cursorBlinkKey, on);
+    m_services.app.defaults->set(TerminalConfig::cursorBlinkKey, on);
     posted();
 }

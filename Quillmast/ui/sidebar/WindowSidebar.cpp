@@ -42,8 +42,7 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
     : QObject(parent)
     , m_body(view)
 {
-    NotificationCenter& notifications
-        = services.notifications ? *services.notifications : NotificationCenter::defaultCenter();
+    NotificationCenter& notifications = *services.app.notifications;
     SidebarConfiguration& configuration
         = services.configuration ? *services.configuration : SidebarConfiguration::shared();
     KeyboardShortcutSettings& shortcuts
@@ -53,9 +52,10 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
             = [] { return std::make_shared<LocalProvider>(QStringLiteral("/")); };
     SidebarSources sources = withDefaults(std::move(services.sources));
     if (!sources.devices && services.prompter)
-        watchDevices(sources, *services.defaults, *services.prompter);
+        watchDevices(sources, *services.app.defaults, *services.prompter);
     SavedSearchManager* const savedSearches = sources.savedSearches;
-    m_model = new SidebarModel(std::move(sources), configuration, *services.defaults, notifications, this);
+    m_model
+        = new SidebarModel(std::move(sources), configuration, *services.app.defaults, notifications, this);
     m_router = new SidebarRouter(view.controller(), std::move(services.routing), this);
     m_model->setDelegate(m_router, m_router);
     if (m_devices) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/sidebar/SidebarRouter.h"
 #include "Quillmast/model/sidebar/SidebarSources.h"
 
@@ -23,9 +25,8 @@ class UserDefaults;
 
 struct WindowSidebarServices
 {
-    UserDefaults* defaults = nullptr;
-    // The default center when null.
-    NotificationCenter* notifications = nullptr;
+    // The settings the sidebar reads and the center whose changes it follows.
+    AppContext app = AppContext::shared();
     // The shared store when null.
     KeyboardShortcutSettings* shortcuts = nullptr;
     // The shared configuration when null.
@@ -47,7 +48,7 @@ struct WindowSidebarServices
 // window's sidebar place, the routing of a chosen row to the panes, the
 // recent folders the panes visit, and the commands that show, hide and
 // focus it.
-class WindowSidebar : public QObject
+class WindowSidebar : public QObject, public WindowPart
 {
     Q_OBJECT
 
@@ -56,7 +57,7 @@ public:
 
     // Toggle Sidebar and Focus Sidebar; the context menu's Empty Trash runs
     // the registry's command.
-    void registerOn(CommandRegistry& registry);
+    void registerOn(CommandRegistry& registry) override;
 
     SidebarModel& model() const { return *m_model; }
     SidebarView& view() const { return *m_view; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/items/BatchRenameEntry.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 
@@ -17,16 +18,17 @@ class QWidget;
 // a main window. The first two are made at their first show and reused
 // after closing, keeping their filter and sort; each batch rename opens a
 // new window and closes the one before. GUI thread only.
-class ToolWindows : public QObject
+class ToolWindows : public QObject, public WindowPart
 {
     Q_OBJECT
 
 public:
-    ToolWindows(DualPaneController& panes, UserPrompter& prompter, QWidget* window, QObject* parent = nullptr);
+    ToolWindows(DualPaneController& panes, UserPrompter& prompter, QWidget* window,
+                QObject* parent = nullptr);
     ~ToolWindows() override;
 
     // The openers of showProcessViewer and showDiskUsageAnalyzer.
-    void addOpenersTo(ToolEntryPoints& entries);
+    void addOpenersTo(ToolEntryPoints& entries) override;
 
     void showProcessViewer();
     // Opens on folder when the active pane shows the local disk, else on

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/opening/OpeningServices.h"
 
 #include <QObject>
@@ -18,7 +19,7 @@ class QuickLookWindow;
 // active pane's cursor file to the application's one viewer window, Quick
 // Look shows the selection in a Quick Look window that follows the active
 // pane's cursor while it is open.
-class ViewerCommands : public QObject
+class ViewerCommands : public QObject, public WindowPart
 {
     Q_OBJECT
 
@@ -36,7 +37,7 @@ public:
     ViewerCommands(DualPaneViewController& view, Services services, QObject* parent = nullptr);
     ~ViewerCommands() override;
 
-    void registerOn(CommandRegistry& registry);
+    void registerOn(CommandRegistry& registry) override;
 
     FileViewing& viewing() const { return *m_viewing; }
     QuickLookCommand& quickLook() const { return *m_quickLook; }

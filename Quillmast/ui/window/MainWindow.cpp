@@ -6,9 +6,13 @@
 #include "Quillmast/model/admin/AdminModeManager.h"
 #include "Quillmast/model/archives/ArchiveBrowsing.h"
 #include "Quillmast/model/archives/ArchiveExtraction.h"
-#include "Quillmast/model/assembly/WindowCommands.h"
+#include "Quillmast/model/assembly/WindowAssembly.h"
 #include "Quillmast/model/batch/BatchCommands.h"
+#include "Quillmast/model/bookmarks/BookmarkCommands.h"
+#include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/connect/PaneConnector.h"
+#include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"
 #include "Quillmast/model/dropstack/DropstackTransfer.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
@@ -17,16 +21,19 @@
 #include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/platform/CanberraSoundPlayer.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
-#include "Quillmast/model/plugins/PluginCommandRoutes.h"
 #include "Quillmast/model/plugins/PluginManager.h"
+#include "Quillmast/model/search/SavedSearch.h"
+#include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
 #include "Quillmast/model/window/RemoteUploadNotices.h"
 #include "Quillmast/model/window/WindowFrameAutosave.h"
+#include "Quillmast/model/workspaces/WorkspaceManager.h"
 #include "Quillmast/ui/appremover/AppDeleterManager.h"
 #include "Quillmast/ui/archives/ArchiveCreationManager.h"
 #include "Quillmast/ui/archives/ArchiveLoadingOverlay.h"
+#include "Quillmast/ui/bookmarks/BookmarksUI.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
 #include "Quillmast/ui/contextmenu/PaneContextMenu.h"
@@ -39,12 +46,6 @@
 #include "Quillmast/ui/files/PaneFileTools.h"
 #include "Quillmast/ui/files/WidgetPermissionsPrompter.h"
 #include "Quillmast/ui/filetools/FileToolWindows.h"
-#include "Quillmast/model/bookmarks/BookmarkCommands.h"
-#include "Quillmast/model/bookmarks/BookmarkManager.h"
-#include "Quillmast/ui/bookmarks/BookmarksUI.h"
-#include "Quillmast/ui/workspaces/WorkspacesUI.h"
-#include "Quillmast/model/workspaces/WorkspaceManager.h"
-#include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/ui/keyboard/DualPaneCommands.h"
 #include "Quillmast/ui/keyboard/FunctionKeyBar.h"
 #include "Quillmast/ui/keyboard/MainViewKeyboard.h"
@@ -52,9 +53,6 @@
 #include "Quillmast/ui/pane/ListIcons.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/sidebar/WindowSidebar.h"
-#include "Quillmast/model/connections/KeychainConnectionStore.h"
-#include "Quillmast/model/connect/PaneConnector.h"
-#include "Quillmast/model/search/SavedSearch.h"
 #include "Quillmast/ui/theme/CobaltSounds.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -63,6 +61,7 @@
 #include "Quillmast/ui/viewer/ViewerCommands.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/QuitAlert.h"
+#include "Quillmast/ui/workspaces/WorkspacesUI.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
@@ -166,7 +165,6 @@ QCoro::Task<QStringList> moveToLocalFolder(DualPaneController& panes, BatchComma
 MainWindowServices MainWindowServices::shared()
 {
     MainWindowServices services;
-    services.activities = &ActivityManager::shared();
     services.plugins = &PluginManager::shared();
     return services;
 }
@@ -185,111 +183,70 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     setCentralWidget(m_dualPane);
     m_keyboard = new MainViewKeyboard(
         *m_dualPane, *m_commands, [this] { requestQuit(); },
-        {m_services.shortcuts, m_services.typedSequence, &m_defaults, m_services.paneViews.themes,
+        {m_services.shortcuts, m_services.typedSequence, m_services.app, m_services.paneViews.themes,
          m_services.undo},
         this);
     if (m_services.paneViews.adminMode)
-        m_keyboard->functionKeyBar().followAdminMode(
-            m_services.paneViews.notifications ? *m_services.paneViews.notifications
-                                               : NotificationCenter::defaultCenter(),
-            *m_services.paneViews.adminMode);
+        m_keyboard->functionKeyBar().followAdminMode(m_services.paneViews.notifications
+                                                         ? *m_services.paneViews.notifications
+                                                         : *m_services.app.notifications,
+                                                     *m_services.paneViews.adminMode);
     m_palettes = new WindowPalettes(
         *m_dualPane, *m_commands,
-        {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), &m_defaults,
+        {m_services.shortcuts ? m_services.shortcuts : &KeyboardShortcutSettings::shared(), m_services.app,
          m_services.paneViews.themes, m_services.openFile, m_services.plugins,
          [this](FileItem item, QString folder) {
-             return moveToLocalFolder(m_dualPane->controller(), m_windowCommands->batches(), std::move(item),
-                                      std::move(folder));
+             return moveToLocalFolder(m_dualPane->controller(), m_assembly->commands().batches(),
+                                      std::move(item), std::move(folder));
          },
-         [this] { return &m_windowCommands->opening().opener(); },
+         [this] { return &m_assembly->commands().opening().opener(); },
          [this](const QString& archivePath, const QString& entryPath) {
-             m_windowCommands->archiveBrowsing().revealEntry(archivePath, entryPath);
+             m_assembly->commands().archiveBrowsing().revealEntry(archivePath, entryPath);
          }},
         this);
     DualPaneController& panes = m_dualPane->controller();
-    m_fileTools = new PaneFileTools(panes, this, *m_services.prompter, this);
+    m_assembly = new WindowAssembly(panes, *m_commands, commandContext(), commandWidgets(), this);
+    UserPrompter& prompter = *m_services.prompter;
+    m_fileTools = new PaneFileTools(panes, this, prompter, this);
     m_itemTools = new ItemActionTools(this, this);
-    m_windowCommands = new WindowCommands(panes, commandContext(), commandWidgets(), this);
-    m_windowCommands->registerOn(*m_commands);
-    m_fileTools->registerOn(*m_commands);
-    m_toolEntries = new ToolEntryPoints(panes, *m_services.prompter, this, this);
-    m_fileToolWindows = new FileToolWindows(panes, *m_services.prompter, this, nullptr, this);
-    m_fileToolWindows->addOpenersTo(*m_toolEntries);
-    m_toolWindows = new ToolWindows(panes, *m_services.prompter, this, this);
-    m_toolWindows->addOpenersTo(*m_toolEntries);
-    m_fileTools->addOpenersTo(*m_toolEntries);
-    (new AppDeleterManager({m_services.prompter, commandContext().admin}, this, this))
-        ->addOpenersTo(*m_toolEntries, m_windowCommands->fileCommands());
-    auto* bookmarks
-        = new BookmarkCommands(BookmarkManager::shared(), panes, *m_services.prompter, this, this);
-    bookmarks->addOpenersTo(*m_toolEntries);
-    (new BookmarksUI(BookmarkManager::shared(), *bookmarks, this, this))->addOpenersTo(*m_toolEntries);
-    (new WorkspacesUI(panes,
-                      {m_services.workspaces ? *m_services.workspaces : WorkspaceManager::shared(),
-                       *m_services.paneViews.themes, *m_services.prompter,
-                       m_services.panes.notifications ? *m_services.panes.notifications
-                                                      : NotificationCenter::defaultCenter()},
-                      [this] { return m_connections ? &m_connections->connector() : nullptr; }, this, this))
-        ->addOpenersTo(*m_toolEntries);
+    m_fileToolWindows = new FileToolWindows(panes, prompter, this, nullptr, this);
+    m_toolWindows = new ToolWindows(panes, prompter, this, this);
+    auto* appDeleter
+        = new AppDeleterManager({m_services.prompter, m_services.paneViews.adminMode}, this, this);
+    BookmarkCommands& bookmarks = m_assembly->bookmarks();
+    auto* bookmarksUI = new BookmarksUI(BookmarkManager::shared(), bookmarks, this, this);
+    auto* workspaces = new WorkspacesUI(
+        panes,
+        {m_services.workspaces ? *m_services.workspaces : WorkspaceManager::shared(),
+         *m_services.paneViews.themes, prompter, *m_services.app.notifications},
+        [this] { return m_connections ? &m_connections->connector() : nullptr; }, this, this);
     m_keyboard->body().setBookmarkNavigator(
-        [bookmarks](const QString& shortcut) { return bookmarks->navigateToBookmark(shortcut); });
-    m_toolEntries->registerOn(*m_commands);
-    if (m_services.plugins)
-        PluginCommandRoutes::registerOn(*m_commands, panes, *m_services.plugins);
-    m_commands->add(CommandId::takeTour, [this](const CommandContext&) { m_dualPane->startAppTour(); });
-    m_commands->add(CommandId::toggleTerminal, [this](const CommandContext&) { m_dualPane->toggleTerminal(); });
-    m_commands->add(CommandId::togglePreview, [this](const CommandContext&) { m_dualPane->togglePreview(); });
-    m_commands->add(CommandId::focusTerminal, [this](const CommandContext&) { m_dualPane->focusTerminal(); });
-    m_commands->add(CommandId::increaseTerminalFont,
-                    [this](const CommandContext&) { m_dualPane->increaseTerminalFontSize(); });
-    m_commands->add(CommandId::decreaseTerminalFont,
-                    [this](const CommandContext&) { m_dualPane->decreaseTerminalFontSize(); });
-    DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();
-    (new DiagnosticLogCommand(*this, {&m_defaults, nullptr, {}, {}},
-                              {m_services.prompter,
-                               revealOrDefault(),
-                               [&desktop](const QString& folder) { desktop.openWithDefaultApp(folder); },
-                               {},
-                               this},
-                              this))
-        ->registerOn(*m_commands);
+        [&bookmarks](const QString& shortcut) { return bookmarks.navigateToBookmark(shortcut); });
+    auto* diagnostics = makeDiagnosticLogCommand();
     buildDropstackPanel();
-    ConnectionDialogServices connecting = m_services.connectionDialogs;
-    if (!connecting.connections)
-        connecting.connections = m_services.panes.connections;
-    if (!connecting.notifications)
-        connecting.notifications = m_services.panes.notifications;
-    if (!connecting.prompter)
-        connecting.prompter = m_services.prompter;
-    if (!connecting.makeProvider)
-        connecting.makeProvider = m_services.panes.providerFactory;
-    if (!connecting.defaults)
-        connecting.defaults = &m_defaults;
-    m_connections = new ConnectionLaunchers(*m_dualPane, std::move(connecting), this);
-    m_connections->registerOn(*m_commands);
+    buildConnectionLaunchers();
     buildSidebar();
-    (new ViewerCommands(*m_dualPane, {{m_services.desktop, m_services.prompter, m_services.tempRoot, this}},
-                        this))
-        ->registerOn(*m_commands);
-    OpeningCommands& opening = m_windowCommands->opening();
+    auto* viewer = new ViewerCommands(
+        *m_dualPane, {{m_services.desktop, m_services.prompter, m_services.tempRoot, this}}, this);
+    m_assembly->join({m_fileTools, m_fileToolWindows, m_toolWindows, appDeleter, bookmarksUI, workspaces,
+                      diagnostics, m_connections, m_sidebar, viewer});
+    OpeningCommands& opening = m_assembly->commands().opening();
     for (PaneViewController* pane : {&m_dualPane->leftPaneController(), &m_dualPane->rightPaneController()}) {
-        new PaneContextMenu(*pane, {m_commands, &panes, &opening.opener(), &opening.tools(), m_services.plugins});
-        pane->setPaneDrop(&m_windowCommands->paneDrop());
+        new PaneContextMenu(*pane,
+                            {m_commands, &panes, &opening.opener(), &opening.tools(), m_services.plugins});
+        pane->setPaneDrop(&m_assembly->commands().paneDrop());
     }
     m_keyboard->body().setFileOpener(
         [&opening](const FileItem& item, PaneManager& pane) { opening.open(item, pane); });
-    ArchiveBrowsing& archives = m_windowCommands->archiveBrowsing();
+    ArchiveBrowsing& archives = m_assembly->commands().archiveBrowsing();
     m_keyboard->body().setOpener(ItemOpening::openArchive, [&archives](const FileItem& item, PaneManager&) {
         archives.openArchive(item);
     });
-    ArchiveExtraction& extraction = m_windowCommands->archiveExtraction();
+    ArchiveExtraction& extraction = m_assembly->commands().archiveExtraction();
     m_keyboard->body().setOpener(
         ItemOpening::extractArchive,
         [&extraction](const FileItem& item, PaneManager& pane) { extraction.extractArchives({item}, pane); });
-    new RemoteUploadNotices(panes,
-                            m_services.panes.notifications ? *m_services.panes.notifications
-                                                           : NotificationCenter::defaultCenter(),
-                            this);
+    new RemoteUploadNotices(panes, *m_services.app.notifications, this);
     restoreFrame();
     applyTheme();
     updateToolbar();
@@ -309,12 +266,15 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
 
 void MainWindow::fillInServices()
 {
+    m_services.app.defaults = &m_defaults;
+    if (m_services.panes.notifications)
+        m_services.app.notifications = m_services.panes.notifications;
     if (!m_services.activities)
-        m_services.activities = &ActivityManager::shared();
+        m_services.activities = m_services.app.activities;
     if (!m_services.undo)
         m_services.undo = &FileOperationUndoManager::shared();
     if (!m_services.itemTransfer)
-        m_services.itemTransfer = std::make_shared<TransferEngine>(m_defaults, DiagnosticLog::shared());
+        m_services.itemTransfer = std::make_shared<TransferEngine>(m_defaults, *m_services.app.log);
     if (!m_services.prompter) {
         m_ownPrompter = std::make_unique<WidgetPrompter>();
         m_services.prompter = m_ownPrompter.get();
@@ -346,19 +306,21 @@ WindowContext MainWindow::commandContext()
     context.prompter = m_services.prompter;
     context.progress = m_services.progress;
     context.defaults = &m_defaults;
-    context.folderSizes = &FolderSizeCache::shared();
+    context.folderSizes = m_services.app.folderSizes;
     context.activities = m_services.activities;
     context.queue = &TransferQueue::shared();
     context.undo = m_services.undo;
-    context.log = &DiagnosticLog::shared();
+    context.log = m_services.app.log;
     context.transfer = m_services.itemTransfer.get();
     context.admin = m_services.paneViews.adminMode;
     context.window = this;
-    context.notifications = m_services.panes.notifications;
+    context.notifications = m_services.app.notifications;
+    context.clock = m_services.app.clock;
     context.desktop = m_services.desktop;
     context.tempRoot = m_services.tempRoot;
     context.dropstack = m_services.dropstack;
     context.sounds = m_services.sounds;
+    context.plugins = m_services.plugins;
     return context;
 }
 
@@ -372,13 +334,20 @@ WindowWidgets MainWindow::commandWidgets()
         = [this](const QString& left, const QString& right) { m_fileTools->showVisualDiff(left, right); };
     widgets.launchTool = m_services.launchTool;
     widgets.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    widgets.showTagsEditor
-        = [this](const QStringList& paths) { m_itemTools->showTagsEditor(paths, m_windowCommands->tags()); };
+    widgets.showTagsEditor = [this](const QStringList& paths) {
+        m_itemTools->showTagsEditor(paths, m_assembly->commands().tags());
+    };
     widgets.toggleDropstack = [this] { m_dropstackPanel->toggle(); };
     widgets.showBatchRename = [this](const QList<FileItem>& items, auto onRename) {
         m_toolWindows->showBatchRename(items, std::move(onRename));
     };
     widgets.beep = [] { QApplication::beep(); };
+    widgets.takeTour = [this] { m_dualPane->startAppTour(); };
+    widgets.toggleTerminal = [this] { m_dualPane->toggleTerminal(); };
+    widgets.togglePreview = [this] { m_dualPane->togglePreview(); };
+    widgets.focusTerminal = [this] { m_dualPane->focusTerminal(); };
+    widgets.increaseTerminalFont = [this] { m_dualPane->increaseTerminalFontSize(); };
+    widgets.decreaseTerminalFont = [this] { m_dualPane->decreaseTerminalFontSize(); };
     widgets.archiveLoading = new ArchiveLoadingOverlay(this);
     auto* archiveCreation = new ArchiveCreationManager({m_services.prompter, nullptr, widgets.beep},
                                                        m_services.panes.notifications, this);
@@ -396,11 +365,39 @@ std::function<void(const QString&)> MainWindow::revealOrDefault() const
     return [](const QString& path) { revealInDesktop(path); };
 }
 
+DiagnosticLogCommand* MainWindow::makeDiagnosticLogCommand()
+{
+    DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();
+    return new DiagnosticLogCommand(
+        *this, {&m_defaults, nullptr, {}, {}},
+        {m_services.prompter,
+         revealOrDefault(),
+         [&desktop](const QString& folder) { desktop.openWithDefaultApp(folder); },
+         {},
+         this},
+        this);
+}
+
+void MainWindow::buildConnectionLaunchers()
+{
+    ConnectionDialogServices connecting = m_services.connectionDialogs;
+    if (!connecting.connections)
+        connecting.connections = m_services.panes.connections;
+    if (!connecting.notifications)
+        connecting.notifications = m_services.panes.notifications;
+    if (!connecting.prompter)
+        connecting.prompter = m_services.prompter;
+    if (!connecting.makeProvider)
+        connecting.makeProvider = m_services.panes.providerFactory;
+    if (!connecting.defaults)
+        connecting.defaults = &m_defaults;
+    m_connections = new ConnectionLaunchers(*m_dualPane, std::move(connecting), this);
+}
+
 void MainWindow::buildSidebar()
 {
     WindowSidebarServices services;
-    services.defaults = &m_defaults;
-    services.notifications = m_services.panes.notifications;
+    services.app = m_services.app;
     services.shortcuts = m_services.shortcuts;
     services.sources = m_services.sidebarSources;
     services.prompter = m_services.prompter;
@@ -422,12 +419,11 @@ void MainWindow::buildSidebar()
             palettes->showSavedSearch(search);
     };
     m_sidebar = new WindowSidebar(*m_dualPane, std::move(services), this);
-    m_sidebar->registerOn(*m_commands);
 }
 
 void MainWindow::buildDropstackPanel()
 {
-    DropstackTransfer* transfer = m_windowCommands->dropstackTransfer();
+    DropstackTransfer* transfer = m_assembly->commands().dropstackTransfer();
     m_dropstackPanel = new DropstackPanel(
         *m_services.dropstack, *m_services.prompter,
         [transfer](FileOperationType operation, const QStringList& paths, const QString& destination) {
@@ -461,19 +457,29 @@ void MainWindow::connectCommands()
             &CommandRegistry::announceAvailabilityChange);
 }
 
+WindowCommands& MainWindow::windowCommands() const
+{
+    return m_assembly->commands();
+}
+
+ToolEntryPoints& MainWindow::toolEntries() const
+{
+    return m_assembly->toolEntries();
+}
+
 FileCommands& MainWindow::fileCommands() const
 {
-    return m_windowCommands->fileCommands();
+    return m_assembly->commands().fileCommands();
 }
 
 OpeningCommands& MainWindow::openingCommands() const
 {
-    return m_windowCommands->opening();
+    return m_assembly->commands().opening();
 }
 
 PasteAndDrop& MainWindow::pasteAndDrop() const
 {
-    return m_windowCommands->pasteAndDrop();
+    return m_assembly->commands().pasteAndDrop();
 }
 
 MainWindow::~MainWindow()
@@ -596,7 +602,8 @@ void MainWindow::buildToolbar()
         connect(action, &QAction::triggered, this, [this, mode = segment.mode] { viewModeChanged(mode); });
     }
     addFlexibleSpace(m_toolbar);
-    connect(addButton(m_toolbar, QStringLiteral("Preview"), QStringLiteral("Toggle preview panel (Ctrl+Alt+E)"),
+    connect(addButton(m_toolbar, QStringLiteral("Preview"),
+                      QStringLiteral("Toggle preview panel (Ctrl+Alt+E)"),
                       {QStringLiteral("document-preview"), QStyle::SP_FileDialogContentsView}),
             &QAction::triggered, this, [this] { m_commands->run(CommandId::togglePreview); });
     connect(addButton(m_toolbar, QStringLiteral("Search"), QStringLiteral("Search files (Ctrl+F)"),
@@ -671,7 +678,7 @@ QCoro::Task<bool> MainWindow::passQuitCheck()
     m_quitCheckRunning = true;
     QPointer<MainWindow> self(this);
     // Edits that never reached their server first: they are the user's work.
-    auto uploads = m_windowCommands->opening().remoteEdits().mayQuit();
+    auto uploads = m_assembly->commands().opening().remoteEdits().mayQuit();
     if (!co_await uploads || !self) {
         if (self)
             m_quitCheckRunning = false;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/pane/PaneManager.h"
-#include "Quillmast/model/sidebar/SidebarSources.h"
 #include "Quillmast/model/pane/ViewMode.h"
+#include "Quillmast/model/sidebar/SidebarSources.h"
 #include "Quillmast/model/window/QuitCheck.h"
 #include "Quillmast/ui/connect/ConnectionDialogServices.h"
 #include "Quillmast/ui/pane/PaneViewServices.h"
@@ -17,6 +18,7 @@ class ClipboardAccess;
 class CommandRegistry;
 class ConnectionLaunchers;
 class DesktopOpener;
+class DiagnosticLogCommand;
 class DropstackManager;
 class DropstackPanel;
 class DualPaneViewController;
@@ -45,6 +47,7 @@ class UserPrompter;
 class WindowFrameAutosave;
 class WindowPalettes;
 class WindowSidebar;
+class WindowAssembly;
 class WindowCommands;
 struct WindowContext;
 struct WindowWidgets;
@@ -52,9 +55,12 @@ struct WindowWidgets;
 // What a main window takes from the application; tests pass their own.
 struct MainWindowServices
 {
+    // What the window shares with the others of the run; the panes'
+    // defaults and notification center, where given, stand for its own.
+    AppContext app = AppContext::shared();
     PaneServices panes = PaneServices::shared();
     PaneViewServices paneViews = PaneViewServices::shared();
-    // The shared registry when null.
+    // The context's when null.
     ActivityManager* activities = nullptr;
     // Asks whether to stop the running operations; an alert when empty.
     QuitCheck::Ask askToQuit;
@@ -128,14 +134,14 @@ public:
     WindowPalettes& palettes() const { return *m_palettes; }
     WindowSidebar& sidebar() const { return *m_sidebar; }
     // Every file command of the window, made from its context.
-    WindowCommands& windowCommands() const { return *m_windowCommands; }
+    WindowCommands& windowCommands() const;
     // New folder, rename and delete, asking through the window's prompter.
     FileCommands& fileCommands() const;
     // The built-in visual diff and the Git diff of a file.
     PaneFileTools& fileTools() const { return *m_fileTools; }
     // Folder Sync, Split File and Combine Files.
     FileToolWindows& fileToolWindows() const { return *m_fileToolWindows; }
-    ToolEntryPoints& toolEntries() const { return *m_toolEntries; }
+    ToolEntryPoints& toolEntries() const;
     ToolWindows& toolWindows() const { return *m_toolWindows; }
     // The connection dialogs, typed server addresses and Disconnect.
     ConnectionLaunchers& connectionLaunchers() const { return *m_connections; }
@@ -183,6 +189,8 @@ private:
     WindowContext commandContext();
     WindowWidgets commandWidgets();
     std::function<void(const QString&)> revealOrDefault() const;
+    DiagnosticLogCommand* makeDiagnosticLogCommand();
+    void buildConnectionLaunchers();
     void buildDropstackPanel();
     void buildSidebar();
     void backForwardClicked(bool back);
@@ -206,10 +214,9 @@ private:
     std::unique_ptr<OperationSounds> m_ownSounds;
     PaneFileTools* m_fileTools = nullptr;
     FileToolWindows* m_fileToolWindows = nullptr;
-    ToolEntryPoints* m_toolEntries = nullptr;
     ToolWindows* m_toolWindows = nullptr;
     ItemActionTools* m_itemTools = nullptr;
-    WindowCommands* m_windowCommands = nullptr;
+    WindowAssembly* m_assembly = nullptr;
     DropstackPanel* m_dropstackPanel = nullptr;
     ConnectionLaunchers* m_connections = nullptr;
     std::unique_ptr<WindowFrameAutosave> m_frameAutosave;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/ui/workspaces/WorkspacePanelController.h"
 
@@ -17,7 +18,7 @@ class WorkspaceSaving;
 // save requests are answered from the two panes, and an opened workspace
 // restores the left pane, then the right one, through the pane connector.
 // GUI thread.
-class WorkspacesUI : public QObject
+class WorkspacesUI : public QObject, public WindowPart
 {
     Q_OBJECT
 
@@ -29,7 +30,7 @@ public:
                  ConnectorSource connector, QWidget* window, QObject* parent = nullptr);
 
     // The opener of Workspaces...
-    void addOpenersTo(ToolEntryPoints& entries);
+    void addOpenersTo(ToolEntryPoints& entries) override;
 
     void showWorkspaces();
     // The panel of the last Workspaces... while it is open.

@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<AdminModeManager> manager(const QString& socket)
     {
         auto made = std::make_unique<AdminModeManager>(
-            AdminModeServices{&m_defaults, &m_center, &m_audit, paths(socket)});
+            AdminModeServices{{&m_defaults, &m_center}, &m_audit, paths(socket)});
         EXPECT_TRUE(QTest::qWaitFor([&made] { return made->isChecked(); }, 10000));
         return made;
     }
@@ -527,7 +527,7 @@ TEST_P(AdminAvailabilityTest, UseAdminIsOfferedWhenTheHelperIsOrCanBeInstalled)
     chosen.pkexec = c.pkexec ? QStringLiteral("/bin/true") : m_dir(QStringLiteral("no-pkexec"));
     chosen.shippedHelper = c.shippedHelper ? QStringLiteral("/bin/true") : m_dir(QStringLiteral("no-helper"));
     chosen.client = clientIn(c.clientFolder);
-    AdminModeManager made({&m_defaults, &m_center, &m_audit, chosen});
+    AdminModeManager made({{&m_defaults, &m_center}, &m_audit, chosen});
     ASSERT_TRUE(QTest::qWaitFor([&made] { return made.isChecked(); }, 10000));
     EXPECT_EQ(made.isAvailable(), c.available)
         << AdminModeManager::clientRefusal(chosen.client).toStdString();

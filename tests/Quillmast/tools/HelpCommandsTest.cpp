@@ -40,7 +40,7 @@ protected:
     test::ScriptedPrompter m_prompter;
     MemoryClipboard m_clipboard;
     QList<QUrl> m_opened;
-    HelpCommands m_commands{{&m_defaults, &m_prompter, &m_clipboard,
+    HelpCommands m_commands{{{&m_defaults}, &m_prompter, &m_clipboard,
                              [this](const QUrl& address) { m_opened.append(address); }, helpPage,
                              [] { return QStringList(); }}};
     CommandRegistry m_registry;

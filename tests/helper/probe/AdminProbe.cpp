@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     paths.socket = socket;
     paths.pkexec = QStringLiteral("/nonexistent/pkexec");
     paths.client = QCoreApplication::applicationFilePath();
-    AdminModeManager manager({&defaults, &center, &audit, paths});
+    AdminModeManager manager({{&defaults, &center}, &audit, paths});
     if (manager.isChecked())
         QTimer::singleShot(0, &app, [&] { run(manager, audit, args); });
     else

@@ -51,7 +51,7 @@ protected:
     NotificationCenter m_center;
     test::MemoryKeychain m_keychain;
     AdminAuditLog m_audit{m_dir(QStringLiteral("admin.log")), m_keychain};
-    AdminModeManager m_manager{{&m_defaults, &m_center, &m_audit,
+    AdminModeManager m_manager{{{&m_defaults, &m_center}, &m_audit,
                                 {m_dir(QStringLiteral("none.sock")), m_dir(QStringLiteral("pkexec")),
                                  QStringLiteral("/usr/libexec/quillmast/quillmast-helper"),
                                  QStringLiteral("/usr/bin/quillmast")}}};

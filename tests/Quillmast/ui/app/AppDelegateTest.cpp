@@ -110,8 +110,8 @@ protected:
     MainMenuServices menuServices()
     {
         MainMenuServices services;
-        services.defaults = &m_defaults;
-        services.notifications = &m_center;
+        services.app.defaults = &m_defaults;
+        services.app.notifications = &m_center;
         services.shortcuts = &KeyboardShortcutSettings::shared();
         services.themes = &ThemeManager::shared();
         return services;

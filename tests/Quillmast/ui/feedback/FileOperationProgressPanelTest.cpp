@@ -35,7 +35,8 @@ protected:
     FileOperationProgressPanel* panel(FileOperationType operation = FileOperationType::copy,
                                       std::optional<qint64> cap = std::nullopt)
     {
-        return new FileOperationProgressPanel(operation, 3, cap, {&m_activities, &m_clock, &m_defaults});
+        return new FileOperationProgressPanel(operation, 3, cap,
+                                              AppContext{&m_defaults, nullptr, &m_clock, &m_activities});
     }
 
     test::TempDir m_dir;
@@ -235,7 +236,7 @@ TEST_F(ProgressPanelTest, theModelsViewReportsToThePanelAndKeepsItsCancel)
 {
     QWidget window;
     window.show();
-    PanelProgressPresenter presenter({&m_activities, &m_clock, &m_defaults});
+    PanelProgressPresenter presenter(AppContext{&m_defaults, nullptr, &m_clock, &m_activities});
     const auto view = presenter.show(FileOperationType::delete_, 2, std::nullopt, &window);
     auto* panel = window.findChild<FileOperationProgressPanel*>();
     ASSERT_NE(panel, nullptr);

@@ -81,8 +81,8 @@ protected:
     MainMenuServices menuServices()
     {
         MainMenuServices services;
-        services.defaults = &m_defaults;
-        services.notifications = &m_center;
+        services.app.defaults = &m_defaults;
+        services.app.notifications = &m_center;
         services.shortcuts = &m_shortcuts;
         services.themes = &m_themes;
         services.prompter = &m_prompter;

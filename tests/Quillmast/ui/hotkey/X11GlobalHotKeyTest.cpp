@@ -14,11 +14,11 @@
 #include "Quillmast/ui/settings/GeneralSettingsPage.h"
 #include "Quillmast/ui/settings/HotKeyRecorder.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/admin/MemoryKeychain.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/Quillmast/settings/FakeFolderHandlerRegistry.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "tests/support/X11Display.h"
 
 #include <QApplication>
@@ -84,8 +84,8 @@ protected:
         windows.terminate = [] {};
         windows.shortcuts = &m_shortcuts;
         MainMenuServices menus;
-        menus.defaults = &m_defaults;
-        menus.notifications = &m_center;
+        menus.app.defaults = &m_defaults;
+        menus.app.notifications = &m_center;
         menus.shortcuts = &m_shortcuts;
         menus.themes = &m_themes;
         m_defaults.set(AppDelegate::hasSeenAppTourKey, true);
@@ -96,8 +96,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_delegate->mainWindowController(), 30000));
 
         GeneralSettingsServices services;
-        services.defaults = &m_defaults;
-        services.notifications = &m_center;
+        services.app.defaults = &m_defaults;
+        services.app.notifications = &m_center;
         services.prompter = &m_prompter;
         services.hotKey = &m_hotKey;
         services.admin = &m_admin;
@@ -141,8 +141,7 @@ protected:
     test::MemoryKeychain m_keychain;
     AdminAuditLog m_audit{m_dir(QStringLiteral("admin.log")), m_keychain};
     AdminModeManager m_admin{
-        {&m_defaults,
-         &m_center,
+        {{&m_defaults, &m_center},
          &m_audit,
          {m_dir(QStringLiteral("none.sock")), m_dir(QStringLiteral("pkexec")),
           QStringLiteral("/usr/libexec/quillmast/quillmast-helper"), QStringLiteral("/usr/bin/quillmast")}}};

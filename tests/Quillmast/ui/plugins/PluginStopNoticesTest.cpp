@@ -53,7 +53,7 @@ protected:
         PluginsSettingsServices services;
         services.manager = bed.manager.get();
         services.prompter = &bed.prompter;
-        services.defaults = bed.defaults.get();
+        services.app.defaults = bed.defaults.get();
         page = std::make_unique<PluginsSettingsPage>(std::move(services));
         page->resize(560, 380);
         page->show();

@@ -31,8 +31,8 @@ protected:
     AppearanceSettingsServices services()
     {
         AppearanceSettingsServices services;
-        services.defaults = &m_defaults;
-        services.notifications = &m_center;
+        services.app.defaults = &m_defaults;
+        services.app.notifications = &m_center;
         services.prompter = &m_prompter;
         services.themes = &m_themes;
         services.schedule = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {

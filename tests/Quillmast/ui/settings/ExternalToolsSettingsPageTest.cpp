@@ -38,10 +38,10 @@ protected:
     std::unique_ptr<ExternalToolsSettingsPage> build()
     {
         ExternalToolsPageServices services;
-        services.defaults = &m_defaults;
+        services.app.defaults = &m_defaults;
         services.tools = &m_tools;
         services.prompter = &m_prompter;
-        services.notifications = &m_center;
+        services.app.notifications = &m_center;
         services.installedEditors = [editors = m_editors] { return editors; };
         services.searchPath = m_dir(QStringLiteral("bin"));
         services.exists = [this](const QString& path) { return m_existing.contains(path); };

@@ -41,8 +41,8 @@ protected:
     GeneralSettingsServices services()
     {
         GeneralSettingsServices services;
-        services.defaults = &m_defaults;
-        services.notifications = &m_center;
+        services.app.defaults = &m_defaults;
+        services.app.notifications = &m_center;
         services.prompter = &m_prompter;
         services.hotKey = &m_hotKey;
         services.admin = &m_admin;
@@ -80,8 +80,7 @@ protected:
     MemoryKeychain m_keychain;
     AdminAuditLog m_audit{m_dir(QStringLiteral("logs/admin.log")), m_keychain};
     AdminModeManager m_admin{
-        {&m_defaults,
-         &m_center,
+        {{&m_defaults, &m_center},
          &m_audit,
          {m_dir(QStringLiteral("none.sock")), m_dir(QStringLiteral("pkexec")),
           QStringLiteral("/usr/libexec/quillmast/quillmast-helper"), QStringLiteral("/usr/bin/quillmast")}}};

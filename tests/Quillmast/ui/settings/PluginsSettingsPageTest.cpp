@@ -77,7 +77,7 @@ protected:
         PluginsSettingsServices services;
         services.manager = bed.manager.get();
         services.prompter = &prompter;
-        services.defaults = bed.defaults.get();
+        services.app.defaults = bed.defaults.get();
         services.chooseZip = [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return chosenZip; };
         QDir().mkpath(pluginsFolder());
         page = std::make_unique<PluginsSettingsPage>(std::move(services));

@@ -32,11 +32,11 @@ protected:
     std::unique_ptr<SettingsWindow> makeWindow()
     {
         SettingsWindowServices services;
-        services.defaults = &m_defaults;
+        services.app.defaults = &m_defaults;
         services.shortcuts = &m_shortcuts;
         services.sidebar = &m_sidebar;
         services.prompter = &m_prompter;
-        services.notifications = &m_center;
+        services.app.notifications = &m_center;
         services.general = GeneralSettingsFixture::services();
         services.themes = &m_themes;
         services.tools.tools = &m_tools;

@@ -104,8 +104,8 @@ TEST_F(ThemeFilesTest, TheMainMenuListsTheFolderThemesAndSelectsThem)
     auto themes = makeManager();
     KeyboardShortcutSettings shortcuts(m_defaults, m_center);
     MainMenuServices services;
-    services.defaults = &m_defaults;
-    services.notifications = &m_center;
+    services.app.defaults = &m_defaults;
+    services.app.notifications = &m_center;
     services.shortcuts = &shortcuts;
     services.themes = themes.get();
     const MainMenu menu(services);

@@ -107,8 +107,8 @@ protected:
         windows.terminate = [] {};
         windows.shortcuts = &m_shortcuts;
         MainMenuServices menus;
-        menus.defaults = &m_defaults;
-        menus.notifications = &m_center;
+        menus.app.defaults = &m_defaults;
+        menus.app.notifications = &m_center;
         menus.shortcuts = &m_shortcuts;
         menus.themes = &m_themes;
         // A returning user who turned the tips off: the first-launch tour and

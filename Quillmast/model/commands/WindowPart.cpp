@@ -1,0 +1,5 @@
+#include "Quillmast/model/commands/WindowPart.h"
+
+void WindowPart::registerOn(CommandRegistry&) { }
+
+void WindowPart::addOpenersTo(ToolEntryPoints&) { }
