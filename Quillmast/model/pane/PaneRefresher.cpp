@@ -136,6 +136,9 @@ QCoro::Task<> PaneRefresher::run(std::shared_ptr<RefreshTask> task, QString path
         request.showHiddenFiles = options.showHiddenFiles();
         request.flatViewMode = options.flatViewMode();
         request.flatViewMaxDepth = options.flatViewMaxDepth();
+        if (rows.sortKey() == SortKey::name && rows.groupBy() == GroupBy::none)
+            request.nameSort
+                = PaneListingPipeline::Request::NameSort{rows.sortOrder(), rows.folderPlacement()};
         request.task = listing.task;
         const auto publish = [this, &listing](QList<FileItem> items, NameSortKeys nameKeys,
                                               qint64 totalSize) -> QCoro::Task<bool> {
