@@ -15,14 +15,12 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-}  // namespace
-
-std::vector<QByteArray> DirectoryReader::names(int folderFd, const QString& folderPath, bool includeHidden)
+// getdents64 straight into one buffer: no DIR allocation and no
+// duplicated descriptor for every folder of a walk. Types only when asked.
+void read(int folderFd, const QString& folderPath, bool includeHidden, std::vector<QByteArray>& result,
+          std::vector<unsigned char>* types)
 {
-    // getdents64 straight into one buffer: no DIR allocation and no
-    // duplicated descriptor for every folder of a walk.
     std::vector<char> buffer(kBufferSize);
-    std::vector<QByteArray> result;
     for (;;) {
         const ssize_t filled = ::getdents64(folderFd, buffer.data(), buffer.size());
         if (filled < 0) {
@@ -31,13 +29,31 @@ std::vector<QByteArray> DirectoryReader::names(int folderFd, const QString& fold
             throw PlatformException(PlatformError::fromErrno(errno, folderPath));
         }
         if (filled == 0)
-            return result;
+            return;
         for (ssize_t offset = 0; offset < filled;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
             offset += entry->d_reclen;
             if (isDotOrDotDot(entry->d_name) || (!includeHidden && entry->d_name[0] == '.'))
                 continue;
             result.emplace_back(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+            if (types)
+                types->push_back(entry->d_type);
         }
     }
+}
+
+}  // namespace
+
+std::vector<QByteArray> DirectoryReader::names(int folderFd, const QString& folderPath, bool includeHidden)
+{
+    std::vector<QByteArray> result;
+    read(folderFd, folderPath, includeHidden, result, nullptr);
+    return result;
+}
+
+DirectoryReader::Entries DirectoryReader::entries(int folderFd, const QString& folderPath, bool includeHidden)
+{
+    Entries result;
+    read(folderFd, folderPath, includeHidden, result.names, &result.types);
+    return result;
 }

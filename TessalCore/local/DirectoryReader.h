@@ -13,4 +13,13 @@ public:
     // With includeHidden false, names beginning with a dot are left out.
     // Throws PlatformException naming folderPath when the read fails.
     static std::vector<QByteArray> names(int folderFd, const QString& folderPath, bool includeHidden);
+
+    struct Entries
+    {
+        std::vector<QByteArray> names;
+        // Each name's type as the folder tells it (DT_DIR, DT_LNK, DT_UNKNOWN, ...).
+        std::vector<unsigned char> types;
+    };
+    // The names with their types, which cost no status call.
+    static Entries entries(int folderFd, const QString& folderPath, bool includeHidden);
 };

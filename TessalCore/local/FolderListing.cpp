@@ -70,15 +70,31 @@ ParallelItemBuilder::Sink streamSink(const FolderListing::Continuation& continua
     };
 }
 
+// The folder's names, in the order asked for when there is one.
+std::vector<QByteArray> namesInOrder(int folderFd, const QString& path, bool includeHidden,
+                                     const EntryOrder& order)
+{
+    if (!order)
+        return DirectoryReader::names(folderFd, path, includeHidden);
+    DirectoryReader::Entries entries = DirectoryReader::entries(folderFd, path, includeHidden);
+    const std::vector<size_t> positions = order(entries.names, entries.types);
+    Q_ASSERT(positions.size() == entries.names.size());
+    std::vector<QByteArray> names;
+    names.reserve(positions.size());
+    for (const size_t position : positions)
+        names.push_back(std::move(entries.names[position]));
+    return names;
+}
+
 }  // namespace
 
 void FolderListing::listFull(const QString& path, bool includeHidden, DiagnosticLog& log,
-                             const Continuation& continuation)
+                             const Continuation& continuation, const EntryOrder& order)
 {
     const TrashLines trash(path, log);
     try {
         auto folder = openFolder(path);
-        std::vector<QByteArray> names = DirectoryReader::names(folder->get(), path, includeHidden);
+        std::vector<QByteArray> names = namesInOrder(folder->get(), path, includeHidden, order);
         const qsizetype entryCount = qsizetype(names.size());
         trash.write(QStringLiteral("enumerated %1 entries (includeHidden=%2)")
                         .arg(entryCount)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessalCore/core/AsyncStream.h"
+#include "TessalCore/core/EntryOrder.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <QString>
@@ -20,9 +21,10 @@ public:
     // Full records. Throws TessalError: notFound or notADirectory for the
     // path itself, else the read's failure as LocalErrorMapper::listingError
     // maps it. A listing of the user's Trash writes diagnostic lines under
-    // "trash" to log; the same folder by another path does not.
+    // "trash" to log; the same folder by another path does not. With an
+    // order, the entries come in that order instead of the folder's.
     static void listFull(const QString& path, bool includeHidden, DiagnosticLog& log,
-                         const Continuation& continuation);
+                         const Continuation& continuation, const EntryOrder& order = {});
 
     // Light records from the link status alone. Throws notFound when the
     // folder cannot be opened, whatever the reason.

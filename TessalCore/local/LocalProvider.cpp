@@ -106,6 +106,14 @@ AsyncStream<FileItem> LocalProvider::ls(const QString& path, bool includeHidden)
                                       });
 }
 
+AsyncStream<FileItem> LocalProvider::lsInOrder(const QString& path, bool includeHidden, EntryOrder order)
+{
+    return AsyncStream<FileItem>::run(
+        ioPool(), [path, includeHidden, order = std::move(order), log = &m_log](const auto& continuation) {
+            FolderListing::listFull(path, includeHidden, *log, continuation, order);
+        });
+}
+
 AsyncStream<FileItem> LocalProvider::lsFast(const QString& path, bool includeHidden)
 {
     return AsyncStream<FileItem>::run(ioPool(), [path, includeHidden](const auto& continuation) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessalCore/core/CapableProvider.h"
+#include "TessalCore/core/OrderedListingProvider.h"
 #include "TessalCore/core/ProviderBase.h"
 #include "TessalCore/local/LocalWatch.h"
 
@@ -14,7 +15,7 @@ class TessalError;
 // The provider of the local disk. Paths are absolute and used as given;
 // rootPath is reported, never used to resolve or confine a path. Every
 // operation works alike whether connected or not.
-class LocalProvider : public ProviderBase, public CapableProvider
+class LocalProvider : public ProviderBase, public CapableProvider, public OrderedListingProvider
 {
 public:
     static inline const QString kProviderID = QStringLiteral("local");
@@ -38,6 +39,8 @@ public:
     // Full records of the folder's entries (tags, last opened, MIME type),
     // unsorted. Hidden means a leading dot.
     AsyncStream<FileItem> ls(const QString& path, bool includeHidden) override;
+    // The same records in the order given.
+    AsyncStream<FileItem> lsInOrder(const QString& path, bool includeHidden, EntryOrder order) override;
     // Light records from the link status alone: no attributes, no MIME type.
     AsyncStream<FileItem> lsFast(const QString& path, bool includeHidden);
     // The whole tree below path, flat, each record's relativePath naming its

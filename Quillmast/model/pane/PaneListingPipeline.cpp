@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/pane/RefreshTask.h"
+#include "TessalCore/core/OrderedListingProvider.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/runtime/Clock.h"
 
@@ -35,12 +36,16 @@ struct KeyedBatch
     NameSortKeys nameKeys;
 };
 
-KeyedBatch nextKeyedBatch(AsyncStream<FileItem>& stream)
+KeyedBatch nextKeyedBatch(AsyncStream<FileItem>& stream, const std::optional<ListingNameOrder>& order)
 {
     KeyedBatch batch{stream.nextBatch(kReadBatch), {}};
     batch.nameKeys.reserve(qsizetype(batch.items.size()));
-    for (const FileItem& item : batch.items)
-        batch.nameKeys.append(item.name());
+    for (const FileItem& item : batch.items) {
+        if (order)
+            order->appendKey(item, batch.nameKeys);
+        else
+            batch.nameKeys.append(item.name());
+    }
     return batch;
 }
 
@@ -94,7 +99,8 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
     bool stoppedByPublisher = false;
     std::exception_ptr failure;
     try {
-        AsyncStream<FileItem> stream = openStream(request);
+        std::optional<ListingNameOrder> order;
+        AsyncStream<FileItem> stream = openStream(request, order);
         m_openStreams.insert(generation, stream);
         if (request.task)
             request.task->setOnCancel([stream]() mutable { stream.cancel(); });
@@ -111,7 +117,7 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
         while (goingOn) {
             // Every awaited task is named first: GCC 12 destroys a lambda
             // temporary of a co_await expression twice.
-            auto nextBatch = onIoPool([stream]() mutable { return nextKeyedBatch(stream); });
+            auto nextBatch = onIoPool([stream, order]() mutable { return nextKeyedBatch(stream, order); });
             KeyedBatch batch = co_await nextBatch;
             if (!self)
                 co_return Result{Outcome::discarded};
@@ -162,13 +168,19 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
     co_return result;
 }
 
-AsyncStream<FileItem> PaneListingPipeline::openStream(const Request& request)
+AsyncStream<FileItem> PaneListingPipeline::openStream(const Request& request,
+                                                      std::optional<ListingNameOrder>& order)
 {
     TessalProvider& provider = *request.provider;
     if (request.flatViewMode != FlatViewMode::off && provider.traits().isLocalDisk)
         return LocalProvider::lsRecursive(request.path, request.showHiddenFiles,
                                           request.flatViewMode == FlatViewMode::mixed,
                                           request.flatViewMaxDepth);
+    OrderedListingProvider* ordered = OrderedListingProvider::of(&provider);
+    if (request.nameSort && ordered) {
+        order.emplace(request.nameSort->order, request.nameSort->placement);
+        return ordered->lsInOrder(request.path, request.showHiddenFiles, order->entryOrder());
+    }
     return provider.ls(request.path, request.showHiddenFiles);
 }
 

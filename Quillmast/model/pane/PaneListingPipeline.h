@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/pane/ListingNameOrder.h"
 #include "Quillmast/model/pane/NameSortKeys.h"
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "TessalCore/core/AsyncStream.h"
@@ -40,6 +41,14 @@ public:
         bool showHiddenFiles = false;
         FlatViewMode flatViewMode = FlatViewMode::off;
         int flatViewMaxDepth = 0;
+        struct NameSort
+        {
+            SortOrder order = SortOrder::ascending;
+            FolderPlacement placement = FolderPlacement::top;
+        };
+        // The rows' sort when it goes by name alone: a provider that can is
+        // then asked for its first rows first.
+        std::optional<NameSort> nameSort;
         // Cancels the reading; none means only a newer generation stops it.
         std::shared_ptr<RefreshTask> task;
     };
@@ -79,7 +88,8 @@ public:
 private:
     struct Reading;
 
-    static AsyncStream<FileItem> openStream(const Request& request);
+    // With the order it reads in, when it is the rows' name order.
+    static AsyncStream<FileItem> openStream(const Request& request, std::optional<ListingNameOrder>& order);
     bool isPublicationDue(const Reading& reading) const;
 
     Clock& m_clock;

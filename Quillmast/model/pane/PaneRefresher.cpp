@@ -136,6 +136,13 @@ QCoro::Task<> PaneRefresher::run(std::shared_ptr<RefreshTask> task, QString path
         request.showHiddenFiles = options.showHiddenFiles();
         request.flatViewMode = options.flatViewMode();
         request.flatViewMaxDepth = options.flatViewMaxDepth();
+        // The folder shown is replaced once, when its new listing is complete:
+        // portions of it would drop rows that are still there for a moment.
+        const bool firstVisit = rows.listedFolder() != listing.path;
+        // Reading the first rows first pays only where portions show them.
+        if (firstVisit && rows.sortKey() == SortKey::name && rows.groupBy() == GroupBy::none)
+            request.nameSort
+                = PaneListingPipeline::Request::NameSort{rows.sortOrder(), rows.folderPlacement()};
         request.task = listing.task;
         const auto publish = [this, &listing](QList<FileItem> items, NameSortKeys nameKeys,
                                               qint64 totalSize) -> QCoro::Task<bool> {
@@ -146,9 +153,6 @@ QCoro::Task<> PaneRefresher::run(std::shared_ptr<RefreshTask> task, QString path
             m_parts.rows.showListing(std::move(items), totalSize, listing.path, presorted);
             co_return true;
         };
-        // The folder shown is replaced once, when its new listing is complete:
-        // portions of it would drop rows that are still there for a moment.
-        const bool firstVisit = rows.listedFolder() != listing.path;
         auto reading
             = m_pipeline->list(std::move(request), firstVisit ? publish : PaneListingPipeline::PortionSink());
         listing.result = co_await reading;

@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -382,6 +385,55 @@ TEST_F(LocalProviderListingTest, LargeFolderYieldsEveryEntryOnce)
 
     EXPECT_EQ(sortedNames(provider.ls(dir.path(), false).drain()), expected);
     EXPECT_EQ(sortedNames(provider.lsFast(dir.path(), false).drain()), expected);
+}
+
+// The reader tells each entry's type as the folder does, without a status
+// call, so an order can be chosen before any status is read.
+TEST_F(LocalProviderListingTest, TheReaderTellsEachEntrysType)
+{
+    dir.file(QStringLiteral("a.txt"));
+    const QString sub = dir.mkdir(QStringLiteral("sub"));
+    dir.symlink(sub, QStringLiteral("to-sub"));
+    dir.fifo(QStringLiteral("pipe"));
+    const FileDescriptor folder(::open(PathCodec::encode(dir.path()).constData(), O_RDONLY | O_DIRECTORY));
+
+    const DirectoryReader::Entries entries = DirectoryReader::entries(folder.get(), dir.path(), false);
+
+    ASSERT_EQ(entries.names.size(), entries.types.size());
+    QMap<QByteArray, unsigned char> types;
+    for (size_t i = 0; i < entries.names.size(); ++i)
+        types.insert(entries.names[i], entries.types[i]);
+    EXPECT_EQ(types,
+              (QMap<QByteArray, unsigned char>{
+                  {"a.txt", DT_REG}, {"sub", DT_DIR}, {"to-sub", DT_LNK}, {"pipe", DT_FIFO}}));
+}
+
+// Records come in the order asked for, each the record ls gives.
+TEST_F(LocalProviderListingTest, LsInOrderYieldsTheRecordsOfLsInTheOrderGiven)
+{
+    for (const char* name : {"b", "a", "c", "d"})
+        dir.file(QString::fromLatin1(name), name);
+    dir.mkdir(QStringLiteral("e"));
+    QList<QByteArray> asked;
+    const EntryOrder reversedByName
+        = [&asked](const std::vector<QByteArray>& names, const std::vector<unsigned char>&) {
+              std::vector<size_t> order(names.size());
+              std::iota(order.begin(), order.end(), size_t(0));
+              std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[b] < names[a]; });
+              for (const size_t i : order)
+                  asked.append(names[i]);
+              return order;
+          };
+
+    const std::vector<FileItem> items = provider.lsInOrder(dir.path(), false, reversedByName).drain();
+
+    QList<QByteArray> names;
+    for (const FileItem& item : items)
+        names.append(PathCodec::encode(item.name()));
+    EXPECT_EQ(names, (QList<QByteArray>{"e", "d", "c", "b", "a"}));
+    EXPECT_EQ(names, asked);
+    EXPECT_EQ(findItem(items, QStringLiteral("c"))->size(), 1);
+    EXPECT_TRUE(findItem(items, QStringLiteral("e"))->isDirectory());
 }
 
 // The builder under the listings, driven directly so vanishing entries and
