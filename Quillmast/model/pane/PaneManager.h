@@ -217,6 +217,13 @@ public:
     // What type-ahead has gathered since the last pause.
     const QString& quickSearchBuffer() const;
 
+    // --- the parts, for code that needs only where the pane is or its rows ---
+    // The provider, folder, history, tabs and saved connections.
+    const PaneLocation& location() const { return *m_location; }
+    // The listing, the rows, the cursor and the selection. The sort, filter
+    // and grouping change through the pane, which runs their follow-ups.
+    PaneRowState& rows() const { return *m_rows; }
+
     // --- the error state: a listing failed, no rows, the error kept ---
     // What the pane tells the user about its error: why the folder cannot be
     // opened, else the error's own description; empty without an error.

@@ -31,7 +31,7 @@ PaneChrome::PaneChrome(PaneManager& pane, ThemeManager& themes, const UserDefaul
     , m_statusOverlay(new PaneStatusOverlay(&paneWidget))
     , m_border(new PaneBorderView(&paneWidget))
 {
-    m_filterBar->setPaneManager(&m_pane);
+    m_filterBar->setRows(&m_pane.rows());
     m_filterBar->hide();
     m_statusOverlay->hide();
     m_statusOverlay->onPrimary
