@@ -69,7 +69,8 @@ void PaneChrome::applyTheme(const Theme& theme)
 
 void PaneChrome::updateStatusOverlay()
 {
-    const std::optional<StatusOverlayState> state = StatusOverlayState::of(m_pane);
+    const std::optional<StatusOverlayState> state
+        = StatusOverlayState::of(m_pane.rows(), m_pane.location(), m_pane.load());
     if (!state) {
         m_statusOverlay->hide();
         return;

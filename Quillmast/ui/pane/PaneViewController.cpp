@@ -96,7 +96,7 @@ PaneListColumns& PaneViewController::listColumns() const
 
 void PaneViewController::observe()
 {
-    m_updater = new PaneViewUpdater(m_pane, this);
+    m_updater = new PaneViewUpdater(m_pane.location(), m_pane.rows(), m_pane.load(), m_pane.options(), this);
     connect(m_updater, &PaneViewUpdater::fullReloadDue, this, &PaneViewController::reloadTableView);
     connect(m_updater, &PaneViewUpdater::rowRefreshDue, this, &PaneViewController::refreshCursorAndSelection);
 
