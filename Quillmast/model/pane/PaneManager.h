@@ -217,11 +217,12 @@ public:
     // What type-ahead has gathered since the last pause.
     const QString& quickSearchBuffer() const;
 
-    // --- the parts, for code that reads the pane without acting on it ---
+    // --- the parts, for code that needs no more of the pane than them ---
     // The provider, folder, history, tabs and saved connections.
     const PaneLocation& location() const { return *m_location; }
-    // The listing, the rows, the cursor and the selection. The sort, filter
-    // and grouping change through the pane, which runs their follow-ups.
+    // The listing, the rows, the cursor, the selection and the filter (set
+    // through filterBy). Sort and grouping change through the pane, which
+    // runs their follow-ups.
     PaneRowState& rows() const { return *m_rows; }
     // Whether a listing runs, its error and the virtual listing shown.
     const PaneLoadState& load() const { return *m_load; }
