@@ -5,10 +5,10 @@
 #include "Quillmast/model/items/FileCommandRoutines.h"
 #include "TessalCore/platform/UserDefaults.h"
 
-QCoro::Task<bool> BatchGuards::refuseIfReadOnly(UserPrompter& prompter, const PaneManager& pane,
+QCoro::Task<bool> BatchGuards::refuseIfReadOnly(UserPrompter& prompter, const PaneLocation& location,
                                                 QObject* window)
 {
-    const std::optional<Alert> refusal = FileCommandRoutines::readOnlyAlert(pane, window);
+    const std::optional<Alert> refusal = FileCommandRoutines::readOnlyAlert(location, window);
     if (!refusal)
         co_return false;
     auto asking = prompter.ask(*refusal);

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class PaneManager;
+class PaneLocation;
 class QObject;
 class UserDefaults;
 class UserPrompter;
@@ -15,7 +15,7 @@ class BatchGuards
 public:
     // True when the pane's file system must not be changed (one contributed
     // by a plug-in), after telling the user so.
-    static QCoro::Task<bool> refuseIfReadOnly(UserPrompter& prompter, const PaneManager& pane,
+    static QCoro::Task<bool> refuseIfReadOnly(UserPrompter& prompter, const PaneLocation& location,
                                               QObject* window = nullptr);
     // The stored Boolean under key; true when absent or of another type.
     static bool shouldConfirmOperation(const UserDefaults& defaults, const QString& key);

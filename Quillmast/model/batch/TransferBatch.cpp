@@ -128,12 +128,14 @@ QCoro::Task<BatchResult> TransferBatch::runPhases(BatchRequest request)
 {
     // Read-only refusal: a move changes its source too.
     if (!isCopy()) {
-        auto refusing = BatchGuards::refuseIfReadOnly(*m_services.prompter, *m_sourcePane, m_services.window);
+        auto refusing = BatchGuards::refuseIfReadOnly(*m_services.prompter, m_sourcePane->location(),
+                                                      m_services.window);
         if (co_await refusing)
             co_return BatchResult{};
         ensureAlive();
     }
-    auto refusing = BatchGuards::refuseIfReadOnly(*m_services.prompter, *m_targetPane, m_services.window);
+    auto refusing
+        = BatchGuards::refuseIfReadOnly(*m_services.prompter, m_targetPane->location(), m_services.window);
     if (co_await refusing)
         co_return BatchResult{};
     ensureAlive();

@@ -6,6 +6,7 @@
 #include "Quillmast/model/clipboard/ProviderInstances.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/FileItem.h"
@@ -22,8 +23,9 @@ ClipboardCommands::ClipboardCommands(DualPaneController& panes, ClipboardAccess&
 
 void ClipboardCommands::registerOn(CommandRegistry& registry)
 {
-    const auto anythingToCopy
-        = [this](const CommandContext&) { return !itemsToCarry(m_panes.activePaneManager()).isEmpty(); };
+    const auto anythingToCopy = [this](const CommandContext&) {
+        return !itemsToCarry(m_panes.activePaneManager().rows()).isEmpty();
+    };
     registry.add(
         CommandId::copyToClipboard, [this](const CommandContext&) { copySelectedToClipboard(false); },
         anythingToCopy);
@@ -35,9 +37,9 @@ void ClipboardCommands::registerOn(CommandRegistry& registry)
         [this](const CommandContext&) { return canPaste(); });
 }
 
-QList<FileItem> ClipboardCommands::itemsToCarry(const PaneManager& pane)
+QList<FileItem> ClipboardCommands::itemsToCarry(const PaneRowState& rows)
 {
-    QList<FileItem> items = pane.itemsForOperation();
+    QList<FileItem> items = rows.itemsForOperation();
     items.removeIf(
         [](const FileItem& item) { return item.isParentDirectoryEntry() || item.isGroupHeader(); });
     return items;
@@ -64,7 +66,7 @@ ClipboardFormats ClipboardCommands::formatsFor(const QList<FileItem>& items,
 bool ClipboardCommands::copySelectedToClipboard(bool cut)
 {
     const PaneManager& pane = m_panes.activePaneManager();
-    const QList<FileItem> items = itemsToCarry(pane);
+    const QList<FileItem> items = itemsToCarry(pane.rows());
     if (items.isEmpty() || !pane.provider())
         return false;
     m_clipboard.write(formatsFor(items, pane.provider(), cut, m_instances));

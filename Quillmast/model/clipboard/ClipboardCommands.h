@@ -13,7 +13,7 @@ class ClipboardAccess;
 class CommandRegistry;
 class DualPaneController;
 class FileItem;
-class PaneManager;
+class PaneRowState;
 class PasteAndDrop;
 class ProviderInstances;
 class TessalProvider;
@@ -45,7 +45,7 @@ public:
 
     // The items a copy, cut or drag from pane takes: the selection, else the
     // cursor item; never the parent entry or a group header.
-    static QList<FileItem> itemsToCarry(const PaneManager& pane);
+    static QList<FileItem> itemsToCarry(const PaneRowState& rows);
     // What a copy, cut or drag of items listed by provider carries.
     static ClipboardFormats formatsFor(const QList<FileItem>& items,
                                        const std::shared_ptr<TessalProvider>& provider, bool cut,

@@ -123,7 +123,7 @@ QCoro::Task<> PasteAndDrop::transferItems(std::shared_ptr<TessalProvider> source
     QPointer<PaneManager> target(&pane);
     if (!source || !pane.provider())
         co_return;
-    auto refusing = BatchGuards::refuseIfReadOnly(*m_services.prompter, pane, m_services.window);
+    auto refusing = BatchGuards::refuseIfReadOnly(*m_services.prompter, pane.location(), m_services.window);
     if (co_await refusing || !self || !target)
         co_return;
     Batch batch;

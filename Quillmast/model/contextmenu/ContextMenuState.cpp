@@ -2,7 +2,9 @@
 
 #include "Quillmast/model/appremover/AppBundles.h"
 #include "Quillmast/model/connections/StoredCredential.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
+#include "Quillmast/model/pane/ProviderSwitcher.h"
 #include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/core/ShareLinkProvider.h"
 #include "TessalCore/core/TessalProvider.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-QList<FileItem> chosenItems(const PaneManager& pane, int row)
+QList<FileItem> chosenItems(const PaneRowState& pane, int row)
 {
     if (!pane.selectedIndices().isEmpty())
         return pane.selectedItems();
@@ -22,22 +24,22 @@ QList<FileItem> chosenItems(const PaneManager& pane, int row)
 }
 
 // Only a local folder in the Trash is looked at: the test reads the disk.
-bool anyPutBackRecord(const PaneManager& pane, const QList<FileItem>& items)
+bool anyPutBackRecord(const PaneLocation& location, const QList<FileItem>& items)
 {
-    if (!pane.isLocalProvider() || !TrashPutBack::isInTrash(pane.currentPath()))
+    if (!location.isLocalProvider() || !TrashPutBack::isInTrash(location.currentPath()))
         return false;
     return std::any_of(items.begin(), items.end(), [](const FileItem& item) {
         return TrashPutBack::originalPath(item.path()).has_value();
     });
 }
 
-std::optional<QList<QUrl>> webAddresses(const PaneManager& pane, const QList<FileItem>& items)
+std::optional<QList<QUrl>> webAddresses(const PaneLocation& location, const QList<FileItem>& items)
 {
     QList<QUrl> urls;
     for (const FileItem& item : items) {
         if (item.isParentDirectoryEntry())
             continue;
-        std::optional<QUrl> url = ContextMenuState::webURL(pane, item);
+        std::optional<QUrl> url = ContextMenuState::webURL(location, item);
         if (!url)
             return std::nullopt;
         urls.append(*url);
@@ -46,9 +48,9 @@ std::optional<QList<QUrl>> webAddresses(const PaneManager& pane, const QList<Fil
 }
 
 // Only the local disk itself is looked at: a server's path may also exist here.
-QStringList applicationPathsOf(const PaneManager& pane, const QList<FileItem>& items)
+QStringList applicationPathsOf(const PaneLocation& location, const QList<FileItem>& items)
 {
-    if (!pane.isLocalProvider() || pane.isInArchive())
+    if (!location.isLocalProvider() || ProviderSwitcher::isArchive(location.provider().get()))
         return {};
     QStringList paths;
     for (const FileItem& item : items) {
@@ -61,7 +63,8 @@ QStringList applicationPathsOf(const PaneManager& pane, const QList<FileItem>& i
 
 }  // namespace
 
-ContextMenuState ContextMenuState::of(const PaneManager& pane, int row, const PaneManager* otherPane)
+ContextMenuState ContextMenuState::of(const PaneRowState& pane, const PaneLocation& location, int row,
+                                      const PaneLocation* otherPane)
 {
     const QList<FileItem>& rows = pane.filteredItems();
     // The parent folder is never what the menu acts on: its row counts as empty space.
@@ -72,10 +75,10 @@ ContextMenuState ContextMenuState::of(const PaneManager& pane, int row, const Pa
     ContextMenuState state;
     state.emptyArea = row < 0 && pane.selectedIndices().isEmpty();
     state.items = chosenItems(pane, row);
-    state.traits = ProviderTraits::of(pane.provider().get());
-    state.inArchive = pane.isInArchive();
-    state.canShareLinks = ShareLinkProvider::of(pane.provider().get()) != nullptr;
-    state.canPutBack = !state.items.isEmpty() && anyPutBackRecord(pane, state.items);
+    state.traits = ProviderTraits::of(location.provider().get());
+    state.inArchive = ProviderSwitcher::isArchive(location.provider().get());
+    state.canShareLinks = ShareLinkProvider::of(location.provider().get()) != nullptr;
+    state.canPutBack = !state.items.isEmpty() && anyPutBackRecord(location, state.items);
     state.otherPaneIsLocal = otherPane && otherPane->isLocalProvider();
     state.inGitWorkTree = pane.gitSnapshot().has_value();
     if (state.inGitWorkTree) {
@@ -83,16 +86,16 @@ ContextMenuState ContextMenuState::of(const PaneManager& pane, int row, const Pa
             state.gitStatuses.append(pane.gitStatus(item));
     }
     if (!state.isLocal())
-        state.webURLs = webAddresses(pane, state.items);
-    state.applicationPaths = applicationPathsOf(pane, state.items);
+        state.webURLs = webAddresses(location, state.items);
+    state.applicationPaths = applicationPathsOf(location, state.items);
     return state;
 }
 
-std::optional<QUrl> ContextMenuState::webURL(const PaneManager& pane, const FileItem& item)
+std::optional<QUrl> ContextMenuState::webURL(const PaneLocation& location, const FileItem& item)
 {
-    if (pane.isLocalProvider())
+    if (location.isLocalProvider())
         return std::nullopt;
-    const std::optional<StoredCredential>& credential = pane.activeCredential();
+    const std::optional<StoredCredential>& credential = location.activeCredential();
     if (credential && credential->baseURL && !credential->baseURL->trimmed().isEmpty())
         return credential->webURL(item.path(), item.isDirectory());
     // No WebDAV provider exists here, so no other address applies.

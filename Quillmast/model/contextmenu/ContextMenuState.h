@@ -11,7 +11,8 @@
 
 #include <optional>
 
-class PaneManager;
+class PaneLocation;
+class PaneRowState;
 
 // What a pane's item context menu depends on, read from the pane once per
 // right click: the items it acts on and the facts its rows test.
@@ -52,12 +53,14 @@ struct ContextMenuState
     bool isLocal() const { return traits.isLocalDisk; }
     bool isPlugin() const { return traits.isPluginFileSystem; }
 
-    // Reads pane for a press on row (-1 for none). A row on the parent
-    // entry or a group header counts as none, so the menu never acts on
-    // the parent folder. otherPane is the other side's pane, if any.
-    static ContextMenuState of(const PaneManager& pane, int row, const PaneManager* otherPane);
+    // Reads a pane's rows and location for a press on row (-1 for none). A
+    // row on the parent entry or a group header counts as none, so the menu
+    // never acts on the parent folder. otherPane is where the other side's
+    // pane is, if any.
+    static ContextMenuState of(const PaneRowState& pane, const PaneLocation& location, int row,
+                               const PaneLocation* otherPane);
 
     // The item's public web address: from the saved connection's base URL;
     // none on the local disk.
-    static std::optional<QUrl> webURL(const PaneManager& pane, const FileItem& item);
+    static std::optional<QUrl> webURL(const PaneLocation& location, const FileItem& item);
 };

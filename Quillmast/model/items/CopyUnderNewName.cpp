@@ -33,7 +33,8 @@ QCoro::Task<> CopyUnderNewName::copyToOtherPaneAs(bool move)
     for (PaneManager* pane : {move ? &source : nullptr, &target}) {
         if (!pane)
             continue;
-        if (const std::optional<Alert> refusal = FileCommandRoutines::readOnlyAlert(*pane, services.window)) {
+        if (const std::optional<Alert> refusal
+            = FileCommandRoutines::readOnlyAlert(pane->location(), services.window)) {
             auto telling = FileCommandRoutines::tell(prompter, *refusal);
             co_await telling;
             co_return;
@@ -73,5 +74,5 @@ QCoro::Task<> CopyUnderNewName::copyToOtherPaneAs(bool move)
                         : m_batches.copySelectedToOtherPane(std::move(request));
     const QStringList reached = co_await running;
     if (self && !reached.isEmpty())
-        FileCommandRoutines::placeCursor(LocalPath::lastComponent(reached.first()), target);
+        FileCommandRoutines::placeCursor(LocalPath::lastComponent(reached.first()), target.rows());
 }

@@ -104,7 +104,7 @@ QCoro::Task<> DuplicateCommand::duplicateSelected()
         co_return;
     undo.groupEntries(marker, kDuplicate);
     // The batch has relisted the pane.
-    FileCommandRoutines::selectItems(lastComponents(created), pane);
+    FileCommandRoutines::selectItems(lastComponents(created), pane.rows());
 }
 
 QCoro::Task<> DuplicateCommand::newFolderWithSelection()
@@ -179,5 +179,5 @@ QCoro::Task<> DuplicateCommand::newFolderWithSelection()
     // Undoing the one entry takes the items back out and removes the folder.
     undo.groupEntries(marker, kNewFolderWithSelection);
     pane.deselectAll();
-    FileCommandRoutines::selectItems({*name}, pane);
+    FileCommandRoutines::selectItems({*name}, pane.rows());
 }

@@ -3,10 +3,11 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "TessalCore/core/TessalProvider.h"
 
-void FileCommandRoutines::placeCursor(const QString& name, PaneManager& pane)
+void FileCommandRoutines::placeCursor(const QString& name, PaneRowState& pane)
 {
     const QList<FileItem>& items = pane.filteredItems();
     for (int row = 0; row < items.size(); ++row) {
@@ -18,7 +19,7 @@ void FileCommandRoutines::placeCursor(const QString& name, PaneManager& pane)
     }
 }
 
-void FileCommandRoutines::selectItems(const QSet<QString>& names, PaneManager& pane)
+void FileCommandRoutines::selectItems(const QSet<QString>& names, PaneRowState& pane)
 {
     if (names.isEmpty())
         return;
@@ -39,9 +40,9 @@ void FileCommandRoutines::selectItems(const QSet<QString>& names, PaneManager& p
     pane.setCursorIndex(first);
 }
 
-std::optional<Alert> FileCommandRoutines::readOnlyAlert(const PaneManager& pane, QObject* parentWindow)
+std::optional<Alert> FileCommandRoutines::readOnlyAlert(const PaneLocation& location, QObject* parentWindow)
 {
-    const TessalProvider* provider = pane.provider().get();
+    const TessalProvider* provider = location.provider().get();
     if (!ProviderTraits::of(provider).isPluginFileSystem)
         return std::nullopt;
     return Alert::message(

@@ -8,7 +8,8 @@
 #include <optional>
 
 struct Alert;
-class PaneManager;
+class PaneLocation;
+class PaneRowState;
 class QObject;
 class UserPrompter;
 
@@ -19,14 +20,14 @@ class FileCommandRoutines
 {
 public:
     // Puts the cursor on the first row bearing the name; nothing when none does.
-    static void placeCursor(const QString& name, PaneManager& pane);
+    static void placeCursor(const QString& name, PaneRowState& pane);
     // Selects exactly the rows bearing these names and puts the cursor on the
     // first of them; nothing changes when none is listed.
-    static void selectItems(const QSet<QString>& names, PaneManager& pane);
+    static void selectItems(const QSet<QString>& names, PaneRowState& pane);
 
     // "<name> is read-only" for a pane of a plug-in's file system, which
     // nothing may change; none for every other pane.
-    static std::optional<Alert> readOnlyAlert(const PaneManager& pane, QObject* parentWindow = nullptr);
+    static std::optional<Alert> readOnlyAlert(const PaneLocation& location, QObject* parentWindow = nullptr);
     // "<title> Isn't Available Here", for a command that works on local files only.
     static Alert localOnlyAlert(const QString& commandTitle, QObject* parentWindow = nullptr);
     // "Invalid Name" for a name that cannot name a file.

@@ -164,7 +164,7 @@ QCoro::Task<> LinkCommands::makeLinks(Kind kind)
     QSet<QString> names;
     for (const QString& path : std::as_const(created))
         names.insert(LocalPath::lastComponent(path));
-    FileCommandRoutines::selectItems(names, target);
+    FileCommandRoutines::selectItems(names, target.rows());
 }
 
 QCoro::Task<LinkCommands::AdminLink> LinkCommands::makeLinkWithAdmin(QString source, QString link)

@@ -8,7 +8,8 @@
 #include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/opening/KeptRemoteEdits.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/platform/PlatformError.h"
@@ -48,11 +49,11 @@ Alert FileEditing::editorFailedAlert(const QString& reason)
     return Alert::message(AlertStyle::warning, QStringLiteral("Couldn't Open for Editing"), reason);
 }
 
-QCoro::Task<> FileEditing::editSelectedFile(PaneManager& pane)
+QCoro::Task<> FileEditing::editSelectedFile(const PaneRowState& rows, const PaneLocation& location)
 {
     QPointer<FileEditing> self(this);
     QList<FileItem> files;
-    const QList<FileItem> selected = pane.selectedItems();
+    const QList<FileItem> selected = rows.selectedItems();
     if (!selected.isEmpty()) {
         for (const FileItem& item : selected) {
             if (!item.isDirectory())
@@ -64,13 +65,13 @@ QCoro::Task<> FileEditing::editSelectedFile(PaneManager& pane)
             co_return;
         }
     } else {
-        const std::optional<FileItem> cursor = pane.cursorItem();
+        const std::optional<FileItem> cursor = rows.cursorItem();
         if (!cursor || cursor->isDirectory())
             co_return;
         files.append(*cursor);
     }
-    const std::shared_ptr<TessalProvider> provider = pane.provider();
-    const std::optional<StoredCredential> credential = pane.activeCredential();
+    const std::shared_ptr<TessalProvider> provider = location.provider();
+    const std::optional<StoredCredential> credential = location.activeCredential();
     if (files.size() > confirmationThreshold) {
         auto asking = m_services.prompter->ask([&] {
             Alert alert = manyFilesAlert(int(files.size()));

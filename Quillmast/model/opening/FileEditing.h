@@ -14,7 +14,8 @@
 
 class ExternalToolsSettings;
 class FileItem;
-class PaneManager;
+class PaneLocation;
+class PaneRowState;
 class RemoteEditManager;
 class TessalProvider;
 class UserDefaults;
@@ -39,7 +40,7 @@ public:
 
     // The pane's selected files, else its cursor file; only folders marked
     // beeps, a folder under the cursor does nothing.
-    QCoro::Task<> editSelectedFile(PaneManager& pane);
+    QCoro::Task<> editSelectedFile(const PaneRowState& rows, const PaneLocation& location);
     // One file of provider: in place when it has a local path, else
     // through a remote-edit session. Failures are shown.
     // credential: the saved connection provider was made from, if any.

@@ -28,8 +28,10 @@ OpeningCommands::~OpeningCommands() = default;
 
 void OpeningCommands::registerOn(CommandRegistry& registry)
 {
-    registry.add(CommandId::editFile,
-                 [this](const CommandContext&) { m_editing->editSelectedFile(m_panes.activePaneManager()); });
+    registry.add(CommandId::editFile, [this](const CommandContext&) {
+        const PaneManager& pane = m_panes.activePaneManager();
+        m_editing->editSelectedFile(pane.rows(), pane.location());
+    });
     // Git reads the local disk only.
     const auto inRepository = [this](const CommandContext&) {
         return m_panes.activePaneIsLocal() && m_panes.activePaneManager().gitSnapshot().has_value();

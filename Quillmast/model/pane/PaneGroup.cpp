@@ -1,6 +1,6 @@
 #include "Quillmast/model/pane/PaneGroup.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/pane/RestoredConnections.h"
 
 PaneGroup& PaneGroup::shared()
@@ -9,12 +9,13 @@ PaneGroup& PaneGroup::shared()
     return group;
 }
 
-void PaneGroup::add(PaneManager* pane, RestoredConnections& restored)
+void PaneGroup::add(const QObject* pane, std::function<bool(const TessalProvider*)> holds,
+                    RestoredConnections& restored)
 {
-    m_panes.append(Member{pane, &restored});
+    m_panes.append(Member{pane, std::move(holds), &restored});
 }
 
-void PaneGroup::remove(const PaneManager* pane)
+void PaneGroup::remove(const QObject* pane)
 {
     m_panes.removeIf([pane](const Member& held) { return held.pane == pane; });
 }
@@ -22,10 +23,7 @@ void PaneGroup::remove(const PaneManager* pane)
 bool PaneGroup::isHeldByOtherPane(const QObject* pane, const TessalProvider* provider) const
 {
     for (const Member& member : std::as_const(m_panes)) {
-        const PaneManager* other = member.pane;
-        if (other == pane)
-            continue;
-        if (other->provider().get() == provider || other->holdsForAnyTab(provider))
+        if (member.pane != pane && member.holds(provider))
             return true;
     }
     return false;

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-class PaneManager;
 class QObject;
 class RestoredConnections;
 struct StoredCredential;
@@ -20,9 +19,11 @@ class PaneGroup
 public:
     static PaneGroup& shared();
 
-    // The pane's restored connections are shared with the other panes.
-    void add(PaneManager* pane, RestoredConnections& restored);
-    void remove(const PaneManager* pane);
+    // The pane's restored connections are shared with the other panes;
+    // holds answers whether the pane shows a provider or holds it for a tab.
+    void add(const QObject* pane, std::function<bool(const TessalProvider*)> holds,
+             RestoredConnections& restored);
+    void remove(const QObject* pane);
     // Whether a pane other than pane shows provider or holds it for a tab.
     bool isHeldByOtherPane(const QObject* pane, const TessalProvider* provider) const;
 
@@ -40,7 +41,8 @@ public:
 private:
     struct Member
     {
-        PaneManager* pane;
+        const QObject* pane;
+        std::function<bool(const TessalProvider*)> holds;
         RestoredConnections* restored;
     };
 

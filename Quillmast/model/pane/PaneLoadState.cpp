@@ -24,6 +24,19 @@ void PaneLoadState::setError(std::optional<TessalError> error)
     Q_EMIT errorChanged();
 }
 
+QString PaneLoadState::errorMessage() const
+{
+    if (!error())
+        return {};
+    switch (error()->kind()) {
+    case TessalError::Kind::notFound:
+        return QStringLiteral("This folder doesn’t exist any more, or the path is wrong.");
+    case TessalError::Kind::permissionDenied:
+        return QStringLiteral("You don’t have permission to view this folder.");
+    default: return error()->errorDescription();
+    }
+}
+
 void PaneLoadState::setListingGeneration(qint64 generation)
 {
     if (m_listingGeneration == generation)

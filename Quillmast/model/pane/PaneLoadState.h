@@ -27,6 +27,9 @@ public:
     void setLoadingProgress(double progress);
     const std::optional<TessalError>& error() const { return m_error; }
     void setError(std::optional<TessalError> error);
+    // Why the folder cannot be opened, else the error's own description;
+    // empty without an error.
+    QString errorMessage() const;
     // Bumped by each listing; a listing whose generation is no longer the
     // latest publishes nothing more.
     qint64 listingGeneration() const { return m_listingGeneration; }

@@ -150,7 +150,12 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
 
     m_viewSettings->restoring([this] { restorePerSideSettings(); });
     m_viewSettings->applyPerFolderSettingsIfEnabled();
-    m_group->add(this, *m_restored);
+    m_group->add(
+        this,
+        [this](const TessalProvider* shown) {
+            return this->provider().get() == shown || holdsForAnyTab(shown);
+        },
+        *m_restored);
 }
 
 PaneManager::~PaneManager()
@@ -364,15 +369,7 @@ QCoro::Task<> PaneManager::refresh()
 
 QString PaneManager::errorMessage() const
 {
-    if (!error())
-        return {};
-    switch (error()->kind()) {
-    case TessalError::Kind::notFound:
-        return QStringLiteral("This folder doesn’t exist any more, or the path is wrong.");
-    case TessalError::Kind::permissionDenied:
-        return QStringLiteral("You don’t have permission to view this folder.");
-    default: return error()->errorDescription();
-    }
+    return m_load->errorMessage();
 }
 
 // --- virtual listings, live refresh ---

@@ -217,6 +217,18 @@ public:
     // What type-ahead has gathered since the last pause.
     const QString& quickSearchBuffer() const;
 
+    // --- the parts, for code that needs no more of the pane than them ---
+    // The provider, folder, history, tabs and saved connections.
+    const PaneLocation& location() const { return *m_location; }
+    // The listing, the rows, the cursor, the selection and the filter (set
+    // through filterBy). Sort and grouping change through the pane, which
+    // runs their follow-ups.
+    PaneRowState& rows() const { return *m_rows; }
+    // Whether a listing runs, its error and the virtual listing shown.
+    const PaneLoadState& load() const { return *m_load; }
+    // Hidden files, the flat view and what type-ahead has gathered.
+    const PaneListingOptions& options() const { return *m_options; }
+
     // --- the error state: a listing failed, no rows, the error kept ---
     // What the pane tells the user about its error: why the folder cannot be
     // opened, else the error's own description; empty without an error.

@@ -2,7 +2,8 @@
 
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/foldersize/FolderSizeMode.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalProvider.h"
@@ -34,9 +35,10 @@ bool isMeasurableFolder(const FileItem& item)
 
 }  // namespace
 
-FolderSizeColumn::FolderSizeColumn(const PaneManager& pane, FolderSizeCache& cache,
-                                   const UserDefaults& defaults)
-    : m_pane(pane)
+FolderSizeColumn::FolderSizeColumn(const PaneRowState& rows, const PaneLocation& location,
+                                   FolderSizeCache& cache, const UserDefaults& defaults)
+    : m_rows(rows)
+    , m_location(location)
     , m_cache(cache)
     , m_defaults(defaults)
 {
@@ -67,9 +69,10 @@ QString FolderSizeColumn::localFolderText(const FileItem& item, bool isCursor)
 
 QString FolderSizeColumn::remoteFolderText(const FileItem& item) const
 {
-    if (const auto size = m_cache.remoteSize(item.path(), m_pane.provider()))
+    if (const auto size = m_cache.remoteSize(item.path(), m_location.provider()))
         return formatByteCount(*size);
-    return m_cache.isCalculatingRemote(item.path(), m_pane.provider()) ? measuringText : item.formattedSize();
+    return m_cache.isCalculatingRemote(item.path(), m_location.provider()) ? measuringText
+                                                                           : item.formattedSize();
 }
 
 // --- bars ---
@@ -82,12 +85,12 @@ std::optional<qint64> FolderSizeColumn::displayedSize(const FileItem& item) cons
         return item.size();
     if (isLocalPane())
         return m_cache.size(item.path(), folderDate(item), false);
-    return m_cache.remoteSize(item.path(), m_pane.provider());
+    return m_cache.remoteSize(item.path(), m_location.provider());
 }
 
 bool FolderSizeColumn::recomputeSizeBarMax(bool force)
 {
-    const MaxKey key{m_pane.filteredItemsVersion(), showSizeBars()};
+    const MaxKey key{m_rows.filteredItemsVersion(), showSizeBars()};
     if (!force && m_sizeBarMaxKey == key)
         return false;
     m_sizeBarMaxKey = key;
@@ -99,7 +102,7 @@ bool FolderSizeColumn::recomputeSizeBarMax(bool force)
 qint64 FolderSizeColumn::largestDisplayedSize() const
 {
     qint64 largest = 0;
-    for (const FileItem& row : m_pane.filteredItems())
+    for (const FileItem& row : m_rows.filteredItems())
         largest = std::max(largest, displayedSize(row).value_or(0));
     return largest;
 }
@@ -118,11 +121,11 @@ std::optional<double> FolderSizeColumn::barFraction(const FileItem& item) const
 
 FolderSizeColumn::Measurement FolderSizeColumn::calculateFolderSizes()
 {
-    const QList<FileItem> chosen = m_pane.itemsForOperation();
+    const QList<FileItem> chosen = m_rows.itemsForOperation();
     QList<FileItem> targets;
     std::copy_if(chosen.cbegin(), chosen.cend(), std::back_inserter(targets), isMeasurableFolder);
     if (targets.isEmpty()) {
-        for (const FileItem& row : m_pane.filteredItems()) {
+        for (const FileItem& row : m_rows.filteredItems()) {
             if (isMeasurableFolder(row) && !row.isParentDirectoryEntry()
                 && row.name() != QStringLiteral(".."))
                 targets.append(row);
@@ -139,7 +142,7 @@ FolderSizeColumn::Measurement FolderSizeColumn::calculateFolderSizes()
     QStringList paths;
     for (const FileItem& folder : targets)
         paths.append(folder.path());
-    m_cache.recalculateRemote(paths, m_pane.provider());
+    m_cache.recalculateRemote(paths, m_location.provider());
     return Measurement::remote;
 }
 
@@ -150,7 +153,7 @@ FolderSizeColumn::Redraw FolderSizeColumn::folderSizeDidUpdate(const Notificatio
         return {};
     if (showSizeBars() && recomputeSizeBarMax(true))
         return {Redraw::Scope::wholeList, -1};
-    const QList<FileItem>& rows = m_pane.filteredItems();
+    const QList<FileItem>& rows = m_rows.filteredItems();
     const QString folder = path.toString();
     const auto shown = std::find_if(rows.cbegin(), rows.cend(),
                                     [&folder](const FileItem& row) { return row.path() == folder; });
@@ -161,5 +164,5 @@ FolderSizeColumn::Redraw FolderSizeColumn::folderSizeDidUpdate(const Notificatio
 
 bool FolderSizeColumn::isLocalPane() const
 {
-    return m_pane.isLocalProvider();
+    return m_location.isLocalProvider();
 }

@@ -6,7 +6,8 @@
 #include <optional>
 
 class FolderSizeCache;
-class PaneManager;
+class PaneLocation;
+class PaneRowState;
 class UserDefaults;
 class FileItem;
 struct Notification;
@@ -43,7 +44,8 @@ public:
         bool operator==(const Redraw&) const = default;
     };
 
-    FolderSizeColumn(const PaneManager& pane, FolderSizeCache& cache, const UserDefaults& defaults);
+    FolderSizeColumn(const PaneRowState& rows, const PaneLocation& location, FolderSizeCache& cache,
+                     const UserDefaults& defaults);
 
     bool showSizeBars() const;
 
@@ -84,7 +86,8 @@ private:
     QString remoteFolderText(const FileItem& item) const;
     qint64 largestDisplayedSize() const;
 
-    const PaneManager& m_pane;
+    const PaneRowState& m_rows;
+    const PaneLocation& m_location;
     FolderSizeCache& m_cache;
     const UserDefaults& m_defaults;
     qint64 m_sizeBarMax = 0;

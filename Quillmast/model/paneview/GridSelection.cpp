@@ -1,12 +1,12 @@
 #include "Quillmast/model/paneview/GridSelection.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 
 #include <algorithm>
 
 namespace GridSelection {
 
-void apply(PaneManager& pane, const QList<int>& selected, const QList<int>& deselected)
+void apply(PaneRowState& pane, const QList<int>& selected, const QList<int>& deselected)
 {
     const int rows = int(pane.filteredItems().size());
     for (const int row : selected) {
@@ -22,7 +22,7 @@ void apply(PaneManager& pane, const QList<int>& selected, const QList<int>& dese
     }
 }
 
-void click(PaneManager& pane, int row, Qt::KeyboardModifiers modifiers)
+void click(PaneRowState& pane, int row, Qt::KeyboardModifiers modifiers)
 {
     const QSet<int> shown = pane.selectedIndices();
     const bool onRow = row >= 0 && row < pane.filteredItems().size();

@@ -4,7 +4,7 @@
 #include <QSet>
 #include <Qt>
 
-class PaneManager;
+class PaneRowState;
 
 // How a click in the icon grid or the retro columns changes the pane: the
 // pane model owns cursor and selection, and the grid's own selection is only
@@ -15,11 +15,11 @@ namespace GridSelection {
 // cursor in turn (announced even when it was the cursor already) and joins
 // the selection; the parent entry and group headers never do. Each
 // deselected row leaves the selection.
-void apply(PaneManager& pane, const QList<int>& selected, const QList<int>& deselected);
+void apply(PaneRowState& pane, const QList<int>& selected, const QList<int>& deselected);
 
 // A click on row in a grid showing the pane's selection: Ctrl toggles the
 // row, Shift adds the rows from the cursor, a plain click leaves that row
 // alone selected. row -1 (empty space) clears the selection on a plain click.
-void click(PaneManager& pane, int row, Qt::KeyboardModifiers modifiers);
+void click(PaneRowState& pane, int row, Qt::KeyboardModifiers modifiers);
 
 }  // namespace GridSelection

@@ -1,20 +1,29 @@
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneListingOptions.h"
+#include "Quillmast/model/pane/PaneLoadState.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 
-PaneViewUpdater::PaneViewUpdater(PaneManager& pane, QObject* parent)
+PaneViewUpdater::PaneViewUpdater(const PaneLocation& location, const PaneRowState& rows,
+                                 const PaneLoadState& load, const PaneListingOptions& options,
+                                 QObject* parent)
     : QObject(parent)
 {
     const auto full = [this] { scheduleViewUpdate(true); };
-    const auto rows = [this] { scheduleViewUpdate(false); };
+    const auto changedRows = [this] { scheduleViewUpdate(false); };
+    for (const auto signal : {&PaneLocation::currentPathChanged, &PaneLocation::tabsChanged,
+                              &PaneLocation::activeTabIndexChanged})
+        connect(&location, signal, this, full);
     for (const auto signal :
-         {&PaneManager::filteredItemsChanged, &PaneManager::currentPathChanged,
-          &PaneManager::isLoadingChanged, &PaneManager::tabsChanged, &PaneManager::activeTabIndexChanged,
-          &PaneManager::gitSnapshotChanged, &PaneManager::flatViewModeChanged, &PaneManager::viewModeChanged,
-          &PaneManager::errorChanged, &PaneManager::sortKeyChanged, &PaneManager::sortOrderChanged})
-        connect(&pane, signal, this, full);
-    connect(&pane, &PaneManager::cursorIndexChanged, this, rows);
-    connect(&pane, &PaneManager::selectedIndicesChanged, this, rows);
+         {&PaneRowState::filteredItemsChanged, &PaneRowState::gitSnapshotChanged,
+          &PaneRowState::viewModeChanged, &PaneRowState::sortKeyChanged, &PaneRowState::sortOrderChanged})
+        connect(&rows, signal, this, full);
+    connect(&load, &PaneLoadState::isLoadingChanged, this, full);
+    connect(&load, &PaneLoadState::errorChanged, this, full);
+    connect(&options, &PaneListingOptions::flatViewModeChanged, this, full);
+    connect(&rows, &PaneRowState::cursorIndexChanged, this, changedRows);
+    connect(&rows, &PaneRowState::selectedIndicesChanged, this, changedRows);
 }
 
 void PaneViewUpdater::scheduleViewUpdate(bool full)

@@ -2,7 +2,10 @@
 
 #include <QObject>
 
-class PaneManager;
+class PaneListingOptions;
+class PaneLoadState;
+class PaneLocation;
+class PaneRowState;
 
 // Turns the many changes of one pane model into few update passes of its
 // view. A change only records which kind of pass it needs and queues one
@@ -18,7 +21,8 @@ class PaneViewUpdater : public QObject
     Q_OBJECT
 
 public:
-    explicit PaneViewUpdater(PaneManager& pane, QObject* parent = nullptr);
+    PaneViewUpdater(const PaneLocation& location, const PaneRowState& rows, const PaneLoadState& load,
+                    const PaneListingOptions& options, QObject* parent = nullptr);
 
     // Asks for a pass; full asks for a full reload.
     void scheduleViewUpdate(bool full);

@@ -1,10 +1,10 @@
 #include "Quillmast/model/paneview/RightButtonSelection.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 
 #include <QLineF>
 
-RightButtonSelection::RightButtonSelection(PaneManager& pane)
+RightButtonSelection::RightButtonSelection(PaneRowState& pane)
     : m_pane(pane)
 {
 }

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-class PaneManager;
+class PaneRowState;
 
 // Painting the selection with the right mouse button (the setting
 // "rightClickSelects"). The press toggles the row under the pointer: it
@@ -22,7 +22,7 @@ public:
     static constexpr std::chrono::milliseconds holdDelay{500};
     static constexpr double dragDistance = 4;
 
-    explicit RightButtonSelection(PaneManager& pane);
+    explicit RightButtonSelection(PaneRowState& pane);
 
     // The press at point on row (-1 for none) starts a gesture.
     void press(int row, QPointF point);
@@ -43,7 +43,7 @@ private:
     void apply(int row);
     void store();
 
-    PaneManager& m_pane;
+    PaneRowState& m_pane;
     bool m_active = false;
     bool m_dragging = false;
     bool m_deselecting = false;

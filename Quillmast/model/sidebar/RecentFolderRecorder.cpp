@@ -1,23 +1,25 @@
 #include "Quillmast/model/sidebar/RecentFolderRecorder.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLoadState.h"
+#include "Quillmast/model/pane/PaneLocation.h"
 
-RecentFolderRecorder::RecentFolderRecorder(PaneManager& pane, std::function<void(const QString&)> record,
-                                           QObject* parent)
+RecentFolderRecorder::RecentFolderRecorder(const PaneLocation& location, const PaneLoadState& load,
+                                           std::function<void(const QString&)> record, QObject* parent)
     : QObject(parent)
-    , m_pane(pane)
+    , m_location(location)
+    , m_load(load)
     , m_record(std::move(record))
 {
-    connect(&m_pane, &PaneManager::currentPathChanged, this, [this] { m_pathChanged = true; });
-    connect(&m_pane, &PaneManager::isLoadingChanged, this, &RecentFolderRecorder::onLoadingChanged);
+    connect(&m_location, &PaneLocation::currentPathChanged, this, [this] { m_pathChanged = true; });
+    connect(&m_load, &PaneLoadState::isLoadingChanged, this, &RecentFolderRecorder::onLoadingChanged);
 }
 
 void RecentFolderRecorder::onLoadingChanged()
 {
-    if (m_pane.isLoading() || !m_pathChanged)
+    if (m_load.isLoading() || !m_pathChanged)
         return;
     m_pathChanged = false;
-    if (m_pane.error() || !m_pane.isLocalProvider() || m_pane.isVirtualView())
+    if (m_load.error() || !m_location.isLocalProvider() || m_load.virtualPath().has_value())
         return;
-    m_record(m_pane.currentPath());
+    m_record(m_location.currentPath());
 }

@@ -4,7 +4,8 @@
 
 #include <functional>
 
-class PaneManager;
+class PaneLoadState;
+class PaneLocation;
 
 // Tells of each local folder a pane shows after a navigation that listed
 // it: a refresh, a failed listing, a server, an archive or a virtual
@@ -14,13 +15,14 @@ class RecentFolderRecorder : public QObject
     Q_OBJECT
 
 public:
-    RecentFolderRecorder(PaneManager& pane, std::function<void(const QString& folder)> record,
-                         QObject* parent = nullptr);
+    RecentFolderRecorder(const PaneLocation& location, const PaneLoadState& load,
+                         std::function<void(const QString& folder)> record, QObject* parent = nullptr);
 
 private:
     void onLoadingChanged();
 
-    PaneManager& m_pane;
+    const PaneLocation& m_location;
+    const PaneLoadState& m_load;
     std::function<void(const QString&)> m_record;
     bool m_pathChanged = false;
 };

@@ -1,13 +1,13 @@
 #include "Quillmast/model/terminal/PaneSSHServer.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
 
 #include "TessalCore/core/ProviderTraits.h"
 #include "TessalCore/core/SSHSessionAbility.h"
 
-std::optional<SFTPConnectionConfig> paneSSHServer(const PaneManager& pane)
+std::optional<SFTPConnectionConfig> paneSSHServer(const PaneLocation& location)
 {
-    const TessalProvider* provider = pane.provider().get();
+    const TessalProvider* provider = location.provider().get();
     if (!ProviderTraits::of(provider).opensSSHSessions)
         return std::nullopt;
     const SSHSessionAbility* server = SSHSessionAbility::of(provider);

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-class PaneManager;
+class PaneLocation;
 
 // The SFTP server the pane shows, whose record an ssh session in the
 // terminal uses; none for any other provider.
-std::optional<SFTPConnectionConfig> paneSSHServer(const PaneManager& pane);
+std::optional<SFTPConnectionConfig> paneSSHServer(const PaneLocation& location);

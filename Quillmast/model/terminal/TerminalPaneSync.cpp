@@ -26,7 +26,7 @@ bool TerminalPaneSync::terminalMatchesActivePane() const
     const PaneManager& pane = m_panes.activePaneManager();
     if (pane.isLocalProvider())
         return !session->mode().isSSH();
-    const std::optional<SFTPConnectionConfig> server = paneSSHServer(pane);
+    const std::optional<SFTPConnectionConfig> server = paneSSHServer(pane.location());
     return server && session->mode().sshConfig
         && session->mode().sshConfig->sessionFingerprint() == server->sessionFingerprint();
 }

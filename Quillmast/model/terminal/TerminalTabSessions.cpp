@@ -101,7 +101,7 @@ void TerminalTabSessions::applyActiveTerminalSession()
     QString key = localKey;
     TerminalSessionMode mode = TerminalSessionMode::local();
     std::optional<QString> initialPath;
-    if (const std::optional<SFTPConnectionConfig> server = paneSSHServer(pane)) {
+    if (const std::optional<SFTPConnectionConfig> server = paneSSHServer(pane.location())) {
         const QString fingerprint = server->sessionFingerprint();
         const QString sshKey = sessionKey(side, *tab, fingerprint);
         const QString host = shownHost(*server);

@@ -5,7 +5,8 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalError.h"
@@ -32,12 +33,12 @@ Alert FileViewing::failedAlert(const QString& name, const QString& reason)
                               + QStringLiteral("': ") + reason);
 }
 
-QCoro::Task<> FileViewing::viewSelectedFile(PaneManager& pane)
+QCoro::Task<> FileViewing::viewSelectedFile(const PaneRowState& rows, const PaneLocation& location)
 {
-    const std::optional<FileItem> item = pane.cursorItem();
+    const std::optional<FileItem> item = rows.cursorItem();
     if (!item || item->isDirectory() || item->isParentDirectoryEntry())
         co_return;
-    auto viewing = view(*item, pane.provider());
+    auto viewing = view(*item, location.provider());
     co_await viewing;
 }
 

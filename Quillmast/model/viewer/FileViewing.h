@@ -11,7 +11,8 @@
 #include <memory>
 
 class FileItem;
-class PaneManager;
+class PaneLocation;
+class PaneRowState;
 class TessalProvider;
 
 // View (F3): shows the cursor item of a pane in the file viewer. A file of
@@ -28,7 +29,8 @@ public:
     FileViewing(OpeningServices services, std::function<void(const QString& path)> show,
                 QObject* parent = nullptr);
 
-    QCoro::Task<> viewSelectedFile(PaneManager& pane);
+    // The file under the cursor, through the provider the pane shows.
+    QCoro::Task<> viewSelectedFile(const PaneRowState& rows, const PaneLocation& location);
     QCoro::Task<> view(FileItem item, std::shared_ptr<TessalProvider> provider);
 
     static Alert tooLargeAlert();

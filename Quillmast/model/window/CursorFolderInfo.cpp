@@ -1,7 +1,8 @@
 #include "Quillmast/model/window/CursorFolderInfo.h"
 
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/window/StatusBarTexts.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalProvider.h"
@@ -31,15 +32,15 @@ CursorFolderInfo::CursorFolderInfo(Pause pause, QObject* parent)
 {
 }
 
-void CursorFolderInfo::refresh(PaneManager& pane)
+void CursorFolderInfo::refresh(const PaneRowState& rows, const PaneLocation& location, bool showsHiddenFiles)
 {
     ++m_generation;
-    const std::optional<FileItem> item = pane.currentItem();
-    if (!item || !item->isDirectory() || item->isParentDirectoryEntry() || !pane.isLocalProvider()) {
+    const std::optional<FileItem> item = rows.currentItem();
+    if (!item || !item->isDirectory() || item->isParentDirectoryEntry() || !location.isLocalProvider()) {
         Q_EMIT textChanged(QString());
         return;
     }
-    count(QPointer<PaneManager>(&pane), item->path(), pane.showHiddenFiles(), m_generation);
+    count(QPointer<const PaneRowState>(&rows), item->path(), showsHiddenFiles, m_generation);
 }
 
 std::optional<int> CursorFolderInfo::countEntries(const QString& path, bool includeHidden)
@@ -55,7 +56,7 @@ std::optional<int> CursorFolderInfo::countEntries(const QString& path, bool incl
     }
 }
 
-QCoro::Task<> CursorFolderInfo::count(QPointer<PaneManager> pane, QString path, bool includeHidden,
+QCoro::Task<> CursorFolderInfo::count(QPointer<const PaneRowState> rows, QString path, bool includeHidden,
                                       quint64 generation)
 {
     QPointer<CursorFolderInfo> self(this);
@@ -65,9 +66,9 @@ QCoro::Task<> CursorFolderInfo::count(QPointer<PaneManager> pane, QString path, 
         co_return;
     auto task = onIoPool([path, includeHidden] { return countEntries(path, includeHidden); });
     const std::optional<int> entries = co_await task;
-    if (!self || generation != m_generation || !pane || !entries)
+    if (!self || generation != m_generation || !rows || !entries)
         co_return;
-    const std::optional<FileItem> item = pane->currentItem();
+    const std::optional<FileItem> item = rows->currentItem();
     if (item && item->path() == path)
         Q_EMIT textChanged(StatusBarTexts::folderEntries(*entries));
 }

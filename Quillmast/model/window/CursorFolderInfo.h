@@ -8,7 +8,8 @@
 
 #include <optional>
 
-class PaneManager;
+class PaneLocation;
+class PaneRowState;
 
 // How many entries the local folder under a pane's cursor holds, counted
 // on the I/O pool a moment after the cursor stopped, so that running the
@@ -22,8 +23,9 @@ public:
     explicit CursorFolderInfo(Pause pause = {}, QObject* parent = nullptr);
 
     // Drops the count under way; starts a new one when the cursor is on a
-    // local folder (not the ".." row), else clears the text at once.
-    void refresh(PaneManager& pane);
+    // local folder (not the ".." row), else clears the text at once. Hidden
+    // entries count when the pane shows them.
+    void refresh(const PaneRowState& rows, const PaneLocation& location, bool showsHiddenFiles);
 
     // The entries of a folder, hidden ones only when asked; none when it
     // cannot be listed.
@@ -34,7 +36,8 @@ Q_SIGNALS:
     void textChanged(const QString& text);
 
 private:
-    QCoro::Task<> count(QPointer<PaneManager> pane, QString path, bool includeHidden, quint64 generation);
+    QCoro::Task<> count(QPointer<const PaneRowState> rows, QString path, bool includeHidden,
+                        quint64 generation);
 
     Pause m_pause;
     // Bumped to drop the count under way.

@@ -94,7 +94,7 @@ public:
     std::function<bool()> answersPluginOpen;
 
     // --- status bar ---
-    StatusBarValues statusBarValues() const { return StatusBarValues::of(activePaneManager()); }
+    StatusBarValues statusBarValues() const { return StatusBarValues::of(activePaneManager().rows()); }
 
     // --- moving the panes together ---
     SyncBrowsing& syncBrowsing() const { return *m_syncBrowsing; }

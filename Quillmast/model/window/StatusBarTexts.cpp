@@ -1,9 +1,9 @@
 #include "Quillmast/model/window/StatusBarTexts.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 
-StatusBarValues StatusBarValues::of(const PaneManager& pane)
+StatusBarValues StatusBarValues::of(const PaneRowState& pane)
 {
     const QList<FileItem>& rows = pane.filteredItems();
     StatusBarValues values;

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-class PaneManager;
+class PaneRowState;
 
 // What the status bar says about the active pane.
 struct StatusBarValues
@@ -17,7 +17,7 @@ struct StatusBarValues
     qint64 totalSize = 0;
     QString filterText;
 
-    static StatusBarValues of(const PaneManager& pane);
+    static StatusBarValues of(const PaneRowState& pane);
 };
 
 // The status bar's texts; sizes in the shared file-size format.

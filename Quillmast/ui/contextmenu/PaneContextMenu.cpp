@@ -117,7 +117,8 @@ QMenu* PaneContextMenu::build(int row, QWidget* parent)
     if (m_services.panes)
         other = &pane == &m_services.panes->leftPaneManager() ? &m_services.panes->rightPaneManager()
                                                               : &m_services.panes->leftPaneManager();
-    ContextMenuState state = ContextMenuState::of(pane, row, other);
+    ContextMenuState state
+        = ContextMenuState::of(pane.rows(), pane.location(), row, other ? &other->location() : nullptr);
     if (m_services.plugins && state.isLocal() && !state.inArchive) {
         state.items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
         state.pluginItems = m_services.plugins->getContextMenuItems(state.items);

@@ -4,7 +4,7 @@
 
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/columns/ListCellText.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/panecommands/FolderSizeColumn.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
@@ -168,8 +168,8 @@ void paintGroupHeader(QPainter& painter, const CellPaint& cell, const FileItem& 
 
 }  // namespace
 
-FileRowDelegate::FileRowDelegate(const PaneManager& pane, FolderSizeColumn& sizes, const ThemeManager& themes,
-                                 const UserDefaults& defaults, QObject* parent)
+FileRowDelegate::FileRowDelegate(const PaneRowState& pane, FolderSizeColumn& sizes,
+                                 const ThemeManager& themes, const UserDefaults& defaults, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_pane(pane)
     , m_sizes(sizes)

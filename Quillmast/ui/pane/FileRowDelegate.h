@@ -5,7 +5,7 @@
 class FolderSizeColumn;
 class Theme;
 enum class GitStatus;
-class PaneManager;
+class PaneRowState;
 class ThemeManager;
 class UserDefaults;
 
@@ -18,7 +18,7 @@ class FileRowDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    FileRowDelegate(const PaneManager& pane, FolderSizeColumn& sizes, const ThemeManager& themes,
+    FileRowDelegate(const PaneRowState& pane, FolderSizeColumn& sizes, const ThemeManager& themes,
                     const UserDefaults& defaults, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -33,7 +33,7 @@ public:
     static QColor gitColor(GitStatus status, const Theme& theme);
 
 private:
-    const PaneManager& m_pane;
+    const PaneRowState& m_pane;
     FolderSizeColumn& m_sizes;
     const ThemeManager& m_themes;
     const UserDefaults& m_defaults;

@@ -11,7 +11,7 @@ ListRowClicks::ListRowClicks(PaneManager& pane, FileTableView& list, const UserD
                              QObject* parent)
     : QObject(parent)
     , m_pane(pane)
-    , m_rightSelection(std::make_unique<RightButtonSelection>(pane))
+    , m_rightSelection(std::make_unique<RightButtonSelection>(pane.rows()))
 {
     list.setMultiRowSelectionTest([this](int row) {
         return m_pane.selectedIndices().size() > 1 && m_pane.selectedIndices().contains(row);

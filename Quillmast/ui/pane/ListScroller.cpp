@@ -1,12 +1,12 @@
 #include "Quillmast/ui/pane/ListScroller.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
 
-ListScroller::ListScroller(const PaneManager& pane, FileTableView& list)
+ListScroller::ListScroller(const PaneRowState& pane, FileTableView& list)
     : m_pane(pane)
     , m_list(list)
 {

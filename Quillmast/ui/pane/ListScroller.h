@@ -1,7 +1,7 @@
 #pragma once
 
 class FileTableView;
-class PaneManager;
+class PaneRowState;
 class QRect;
 
 // Scrolls a pane's list by the pane's cursor: just enough to show it, or
@@ -15,7 +15,7 @@ public:
         int last = 0;
     };
 
-    ListScroller(const PaneManager& pane, FileTableView& list);
+    ListScroller(const PaneRowState& pane, FileTableView& list);
 
     // Scrolls just enough to show the cursor row.
     void showCursor();
@@ -32,6 +32,6 @@ private:
     void scrollTo(int y);
     QRect cursorRowRect() const;
 
-    const PaneManager& m_pane;
+    const PaneRowState& m_pane;
     FileTableView& m_list;
 };

@@ -1,6 +1,6 @@
 #include "Quillmast/ui/pane/ListSelectionMirror.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "TessalCore/core/FileItem.h"
 
@@ -27,7 +27,7 @@ QItemSelection wholeRows(const QAbstractItemModel& model, const QSet<int>& rows)
 
 }  // namespace
 
-ListSelectionMirror::ListSelectionMirror(PaneManager& pane, FileTableView& list, QObject* parent)
+ListSelectionMirror::ListSelectionMirror(PaneRowState& pane, FileTableView& list, QObject* parent)
     : QObject(parent)
     , m_pane(pane)
     , m_list(list)

@@ -6,7 +6,7 @@
 #include <QSet>
 
 class FileTableView;
-class PaneManager;
+class PaneRowState;
 
 // Keeps a pane list's own row selection equal to the pane's selection, or
 // to the cursor row while nothing is selected, so that accessibility
@@ -18,7 +18,7 @@ class ListSelectionMirror : public QObject
     Q_OBJECT
 
 public:
-    ListSelectionMirror(PaneManager& pane, FileTableView& list, QObject* parent = nullptr);
+    ListSelectionMirror(PaneRowState& pane, FileTableView& list, QObject* parent = nullptr);
 
     // Copies the pane's selection into the list when it changed since the
     // last copy, and tells clients where the cursor went.
@@ -41,7 +41,7 @@ private:
     void listSelectionDidChange();
     void announceCursor();
 
-    PaneManager& m_pane;
+    PaneRowState& m_pane;
     FileTableView& m_list;
     bool m_isMirroring = false;
     int m_mirroredCursor = -1;

@@ -31,7 +31,7 @@ PaneChrome::PaneChrome(PaneManager& pane, ThemeManager& themes, const UserDefaul
     , m_statusOverlay(new PaneStatusOverlay(&paneWidget))
     , m_border(new PaneBorderView(&paneWidget))
 {
-    m_filterBar->setPaneManager(&m_pane);
+    m_filterBar->setRows(&m_pane.rows());
     m_filterBar->hide();
     m_statusOverlay->hide();
     m_statusOverlay->onPrimary
@@ -69,7 +69,8 @@ void PaneChrome::applyTheme(const Theme& theme)
 
 void PaneChrome::updateStatusOverlay()
 {
-    const std::optional<StatusOverlayState> state = StatusOverlayState::of(m_pane);
+    const std::optional<StatusOverlayState> state
+        = StatusOverlayState::of(m_pane.rows(), m_pane.location(), m_pane.load());
     if (!state) {
         m_statusOverlay->hide();
         return;

@@ -1,7 +1,8 @@
 #pragma once
 
 class FileTableView;
-class PaneManager;
+class PaneLocation;
+class PaneRowState;
 class QMimeData;
 
 // Starts the drags out of a pane's list: they carry the items a clipboard
@@ -11,12 +12,13 @@ class PaneDragSource
 public:
     // Makes the list ask this source whenever a drag starts; the source
     // outlives the list's drags.
-    PaneDragSource(const PaneManager& pane, FileTableView& list);
+    PaneDragSource(const PaneRowState& rows, const PaneLocation& location, FileTableView& list);
 
     // What a drag starting now carries; null with nothing to carry or no
     // provider. The caller owns it.
     QMimeData* dragData() const;
 
 private:
-    const PaneManager& m_pane;
+    const PaneRowState& m_rows;
+    const PaneLocation& m_location;
 };

@@ -40,10 +40,11 @@ PaneList::PaneList(PaneManager& pane, FolderSizeColumn& sizes, FileTableModel::C
 {
     m_view->setHorizontalHeader(new ThemedTableHeaderView(*services.themes, m_view));
     m_view->setModel(m_model);
-    m_selectionMirror = new ListSelectionMirror(m_pane, *m_view, this);
-    m_view->setItemDelegate(new FileRowDelegate(m_pane, sizes, *services.themes, *services.defaults, m_view));
+    m_selectionMirror = new ListSelectionMirror(m_pane.rows(), *m_view, this);
+    m_view->setItemDelegate(
+        new FileRowDelegate(m_pane.rows(), sizes, *services.themes, *services.defaults, m_view));
     configureView();
-    m_dragSource = std::make_unique<PaneDragSource>(m_pane, *m_view);
+    m_dragSource = std::make_unique<PaneDragSource>(m_pane.rows(), m_pane.location(), *m_view);
     m_dropTarget = new PaneDropTarget(m_pane, *m_view, this);
     m_columns = new PaneListColumns(*m_view, *m_model, m_pane, *services.columns, *services.themes,
                                     *services.defaults, this);

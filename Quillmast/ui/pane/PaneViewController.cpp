@@ -38,7 +38,8 @@ PaneViewController::PaneViewController(PaneManager& pane, const PaneViewServices
     : QWidget(parent)
     , m_pane(pane)
     , m_services(services)
-    , m_sizes(std::make_unique<FolderSizeColumn>(pane, *services.folderSizes, *services.defaults))
+    , m_sizes(std::make_unique<FolderSizeColumn>(pane.rows(), pane.location(), *services.folderSizes,
+                                                 *services.defaults))
     , m_cellText(*services.clock)
 {
     setAutoFillBackground(true);
@@ -64,7 +65,7 @@ void PaneViewController::buildTable()
         },
         m_services, *m_fileViews, this);
     m_table = &m_list->view();
-    m_scroller = std::make_unique<ListScroller>(m_pane, *m_table);
+    m_scroller = std::make_unique<ListScroller>(m_pane.rows(), *m_table);
     m_table->setClickAnnouncer([this] { announceClick(); });
     m_clicks = new ListRowClicks(m_pane, *m_table, *m_services.defaults, this);
     connect(m_clicks, &ListRowClicks::cursorOrSelectionChanged, this,
@@ -95,7 +96,7 @@ PaneListColumns& PaneViewController::listColumns() const
 
 void PaneViewController::observe()
 {
-    m_updater = new PaneViewUpdater(m_pane, this);
+    m_updater = new PaneViewUpdater(m_pane.location(), m_pane.rows(), m_pane.load(), m_pane.options(), this);
     connect(m_updater, &PaneViewUpdater::fullReloadDue, this, &PaneViewController::reloadTableView);
     connect(m_updater, &PaneViewUpdater::rowRefreshDue, this, &PaneViewController::refreshCursorAndSelection);
 

@@ -1,6 +1,6 @@
 #include "Quillmast/ui/pane/QuickFilterBar.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeFonts.h"
@@ -51,9 +51,9 @@ QuickFilterBar::QuickFilterBar(QWidget* parent)
     row->addWidget(m_closeButton);
 }
 
-void QuickFilterBar::setPaneManager(PaneManager* pane)
+void QuickFilterBar::setRows(PaneRowState* rows)
 {
-    m_pane = pane;
+    m_rows = rows;
 }
 
 void QuickFilterBar::focus()
@@ -65,8 +65,8 @@ void QuickFilterBar::focus()
 void QuickFilterBar::clear()
 {
     m_filterField->clear();
-    if (m_pane)
-        m_pane->setFilterText(QString());
+    if (m_rows)
+        m_rows->filterBy(QString());
     m_resultCountLabel->clear();
 }
 
@@ -92,8 +92,8 @@ void QuickFilterBar::closeFilter()
 
 void QuickFilterBar::textDidChange(const QString& text)
 {
-    if (m_pane)
-        m_pane->setFilterText(text);
+    if (m_rows)
+        m_rows->filterBy(text);
     if (!text.isEmpty()) {
         updateResultCount();
         return;
@@ -104,17 +104,17 @@ void QuickFilterBar::textDidChange(const QString& text)
 
 void QuickFilterBar::updateResultCount()
 {
-    if (!m_pane)
+    if (!m_rows)
         return;
-    if (m_pane->filterText().isEmpty()) {
+    if (m_rows->filterText().isEmpty()) {
         m_resultCountLabel->clear();
         return;
     }
-    const QList<FileItem>& rows = m_pane->filteredItems();
+    const QList<FileItem>& rows = m_rows->filteredItems();
     const auto shown = std::count_if(rows.begin(), rows.end(), [](const FileItem& item) {
         return !item.isParentDirectoryEntry() && !item.isGroupHeader();
     });
-    m_resultCountLabel->setText(QStringLiteral("%1 of %2").arg(shown).arg(m_pane->items().size()));
+    m_resultCountLabel->setText(QStringLiteral("%1 of %2").arg(shown).arg(m_rows->items().size()));
 }
 
 bool QuickFilterBar::eventFilter(QObject* watched, QEvent* event)
@@ -147,7 +147,7 @@ bool QuickFilterBar::handleKey(int key)
     switch (key) {
     case Qt::Key_Escape: closeFilter(); return true;
     case Qt::Key_Tab:
-        if (!m_pane)
+        if (!m_rows)
             return false;
         completeToCommonPrefix();
         return true;
@@ -165,9 +165,9 @@ bool QuickFilterBar::handleKey(int key)
 
 void QuickFilterBar::moveCursor(int delta)
 {
-    if (!m_pane)
+    if (!m_rows)
         return;
-    m_pane->moveCursor(delta, false);
+    m_rows->moveCursor(delta, false);
     Q_EMIT cursorMoved();
 }
 
@@ -175,7 +175,7 @@ void QuickFilterBar::completeToCommonPrefix()
 {
     QStringList names;
     // A ".." row would share no beginning with anything and stop every completion.
-    for (const FileItem& item : m_pane->listedItems()) {
+    for (const FileItem& item : m_rows->listedItems()) {
         if (!item.isParentDirectoryEntry())
             names.append(item.name());
     }
@@ -183,7 +183,7 @@ void QuickFilterBar::completeToCommonPrefix()
     if (!prefix || m_filterField->text().size() >= prefix->size())
         return;
     m_filterField->setText(*prefix);
-    m_pane->setFilterText(*prefix);
+    m_rows->filterBy(*prefix);
     updateResultCount();
 }
 

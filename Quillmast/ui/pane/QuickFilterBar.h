@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class PaneManager;
+class PaneRowState;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -24,8 +24,9 @@ class QuickFilterBar : public QWidget
 public:
     explicit QuickFilterBar(QWidget* parent = nullptr);
 
-    // Held weakly: once the pane is gone the bar does nothing.
-    void setPaneManager(PaneManager* pane);
+    // The rows the bar filters, held weakly: once the pane is gone the bar
+    // does nothing.
+    void setRows(PaneRowState* rows);
 
     QLineEdit* filterField() const { return m_filterField; }
     QLabel* resultCountLabel() const { return m_resultCountLabel; }
@@ -62,7 +63,7 @@ private:
     void completeToCommonPrefix();
     void moveCursor(int delta);
 
-    QPointer<PaneManager> m_pane;
+    QPointer<PaneRowState> m_rows;
     QLineEdit* m_filterField;
     QLabel* m_resultCountLabel;
     QToolButton* m_closeButton;

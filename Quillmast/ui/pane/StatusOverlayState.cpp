@@ -1,7 +1,9 @@
 #include "Quillmast/ui/pane/StatusOverlayState.h"
 
 #include "Quillmast/model/connect/FailureLines.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLoadState.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/ui/pane/ConnectionSecretPrompt.h"
 
 #include <ostream>
@@ -19,13 +21,14 @@ QString firstLine(const QString& message)
 
 }  // namespace
 
-std::optional<StatusOverlayState> StatusOverlayState::of(const PaneManager& pane)
+std::optional<StatusOverlayState>
+StatusOverlayState::of(const PaneRowState& rows, const PaneLocation& location, const PaneLoadState& load)
 {
-    const std::optional<TessalError>& error = pane.error();
-    if (!error || pane.isLoading() || !pane.filteredItems().isEmpty())
+    const std::optional<TessalError>& error = load.error();
+    if (!error || load.isLoading() || !rows.filteredItems().isEmpty())
         return std::nullopt;
     const QString connectionSymbol = QStringLiteral("network-offline");
-    if (const std::optional<StoredCredential> pending = pane.pendingRestoredConnection()) {
+    if (const std::optional<StoredCredential> pending = location.activePendingConnection()) {
         const QString name = ConnectionSecretPrompt::connectionName(*pending);
         return StatusOverlayState{Kind::notConnected,
                                   connectionSymbol,
@@ -48,9 +51,9 @@ std::optional<StatusOverlayState> StatusOverlayState::of(const PaneManager& pane
                               QStringLiteral("folder"),
                               cantOpenTitle,
                               cantOpenTitle,
-                              firstLine(pane.errorMessage()),
+                              firstLine(load.errorMessage()),
                               QStringLiteral("Try Again"),
-                              pane.hasHistory() ? QStringLiteral("Go Back") : QString()};
+                              location.historyIndex() >= 1 ? QStringLiteral("Go Back") : QString()};
 }
 
 bool StatusOverlayState::isConnectionLoss(const TessalError& error)

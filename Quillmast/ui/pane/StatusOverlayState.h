@@ -5,7 +5,9 @@
 #include <iosfwd>
 #include <optional>
 
-class PaneManager;
+class PaneLoadState;
+class PaneLocation;
+class PaneRowState;
 class TessalError;
 
 // What a pane's status overlay says, read from the pane model: shown only
@@ -28,7 +30,8 @@ struct StatusOverlayState
     QString secondaryTitle;
 
     // None when the overlay is hidden.
-    static std::optional<StatusOverlayState> of(const PaneManager& pane);
+    static std::optional<StatusOverlayState> of(const PaneRowState& rows, const PaneLocation& location,
+                                                const PaneLoadState& load);
     // The failures that mean the connection is gone: connect again rather
     // than list again.
     static bool isConnectionLoss(const TessalError& error);

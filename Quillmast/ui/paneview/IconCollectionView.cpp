@@ -1,6 +1,6 @@
 #include "Quillmast/ui/paneview/IconCollectionView.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/paneview/GridSelection.h"
 #include "Quillmast/model/paneview/IconGridLayout.h"
 #include "Quillmast/ui/paneview/FileIconCell.h"
@@ -44,7 +44,7 @@ std::optional<IconGridLayout::Move> arrowMove(const QKeyEvent& event)
 
 }  // namespace
 
-IconCollectionView::IconCollectionView(PaneManager& pane, ThumbnailCache& thumbnails,
+IconCollectionView::IconCollectionView(PaneRowState& pane, ThumbnailCache& thumbnails,
                                        const ThemeManager& themes, const UserDefaults& defaults,
                                        QWidget* parent)
     : QListView(parent)

@@ -7,7 +7,7 @@
 class FileIconCell;
 class FileItem;
 class IconGridModel;
-class PaneManager;
+class PaneRowState;
 class ThemeManager;
 class ThumbnailCache;
 class UserDefaults;
@@ -23,7 +23,7 @@ class IconCollectionView : public QListView
     Q_OBJECT
 
 public:
-    IconCollectionView(PaneManager& pane, ThumbnailCache& thumbnails, const ThemeManager& themes,
+    IconCollectionView(PaneRowState& pane, ThumbnailCache& thumbnails, const ThemeManager& themes,
                        const UserDefaults& defaults, QWidget* parent = nullptr);
 
     IconGridModel* gridModel() const { return m_model; }
@@ -51,7 +51,7 @@ protected:
 private:
     void gridSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
-    PaneManager& m_pane;
+    PaneRowState& m_pane;
     const ThemeManager& m_themes;
     IconGridModel* m_model;
     FileIconCell* m_cell;

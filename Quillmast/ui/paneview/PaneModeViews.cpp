@@ -1,5 +1,6 @@
 #include "Quillmast/ui/paneview/PaneModeViews.h"
 
+#include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/ui/paneview/ColumnBrowserView.h"
 #include "Quillmast/ui/paneview/IconCollectionView.h"
 #include "Quillmast/ui/paneview/RetroColumnView.h"
@@ -30,8 +31,8 @@ QWidget* PaneModeViews::viewFor(ViewMode mode, bool isLocal)
         if (!m_iconView) {
             ThumbnailCache& thumbnails
                 = m_services.thumbnails ? *m_services.thumbnails : ThumbnailCache::shared();
-            m_iconView = new IconCollectionView(m_pane, thumbnails, *m_services.themes, *m_services.defaults,
-                                                &m_stack);
+            m_iconView = new IconCollectionView(m_pane.rows(), thumbnails, *m_services.themes,
+                                                *m_services.defaults, &m_stack);
             m_iconView->setClickAnnouncer([this] { Q_EMIT clicked(); });
             connect(m_iconView, &IconCollectionView::itemDoubleClicked, this, &PaneModeViews::openRequested);
             m_stack.addWidget(m_iconView);

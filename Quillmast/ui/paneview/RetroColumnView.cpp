@@ -129,7 +129,7 @@ void RetroColumnView::mousePressEvent(QMouseEvent* event)
         m_announceClick();
     setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton)
-        GridSelection::click(m_pane, m_layout.indexAt(event->position(), int(m_rows.size())),
+        GridSelection::click(m_pane.rows(), m_layout.indexAt(event->position(), int(m_rows.size())),
                              event->modifiers());
     refreshCursorAndSelection();
 }

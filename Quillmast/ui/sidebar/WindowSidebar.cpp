@@ -77,7 +77,7 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
     const QPointer<SidebarModel> model(m_model);
     for (PaneManager* pane : {&view.leftPaneManager(), &view.rightPaneManager()}) {
         new RecentFolderRecorder(
-            *pane,
+            pane->location(), pane->load(),
             [model](const QString& folder) {
                 if (model)
                     model->addRecentFolder(folder);

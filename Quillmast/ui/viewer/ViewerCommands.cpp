@@ -65,7 +65,9 @@ QuickLookWindow& ViewerCommands::quickLookWindow()
 
 void ViewerCommands::registerOn(CommandRegistry& registry)
 {
-    registry.add(CommandId::viewFile,
-                 [this](const CommandContext&) { m_viewing->viewSelectedFile(m_view.activePaneManager()); });
+    registry.add(CommandId::viewFile, [this](const CommandContext&) {
+        const PaneManager& pane = m_view.activePaneManager();
+        m_viewing->viewSelectedFile(pane.rows(), pane.location());
+    });
     registry.add(CommandId::quickLook, [this](const CommandContext&) { m_quickLook->showQuickLook(); });
 }

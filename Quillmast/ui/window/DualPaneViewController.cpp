@@ -192,8 +192,10 @@ void DualPaneViewController::connectController()
             &DualPaneViewController::applySplitOrientation);
     connect(m_controller, &DualPaneController::statusBarUpdateDue, this,
             &DualPaneViewController::updateStatusBar);
-    connect(m_controller, &DualPaneController::cursorFolderInfoDue, this,
-            [this] { m_folderInfo->refresh(activePaneManager()); });
+    connect(m_controller, &DualPaneController::cursorFolderInfoDue, this, [this] {
+        const PaneManager& pane = activePaneManager();
+        m_folderInfo->refresh(pane.rows(), pane.location(), pane.showHiddenFiles());
+    });
     connect(m_controller, &DualPaneController::keyboardFocusAreaChanged, this,
             &DualPaneViewController::updateKeyboardFocusHighlight);
     connect(m_freeSpace, &FreeSpaceCache::measured, this, &DualPaneViewController::updateStatusBar);

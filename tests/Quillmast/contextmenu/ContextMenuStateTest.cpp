@@ -40,12 +40,13 @@ TEST_F(ContextMenuStateTest, ThePressOnTheParentEntryActsOnNothingOrOnTheSelecti
     const int parent = parentRow(*panel);
     ASSERT_GE(parent, 0);
 
-    const ContextMenuState alone = ContextMenuState::of(*panel, parent, nullptr);
+    const ContextMenuState alone = ContextMenuState::of(panel->rows(), panel->location(), parent, nullptr);
     EXPECT_TRUE(alone.emptyArea);
     EXPECT_TRUE(alone.items.isEmpty());
 
     panel->setSelectedIndices({rowOf(*panel, QStringLiteral("b.txt"))});
-    const ContextMenuState withSelection = ContextMenuState::of(*panel, parent, nullptr);
+    const ContextMenuState withSelection
+        = ContextMenuState::of(panel->rows(), panel->location(), parent, nullptr);
     EXPECT_FALSE(withSelection.emptyArea);
     EXPECT_EQ(test::names(withSelection.items), QStringList{QStringLiteral("b.txt")});
 }
@@ -60,25 +61,27 @@ TEST_F(ContextMenuStateTest, ApplicationPathsNeedEveryItemToBeAnApplicationOnThe
     QCoro::waitFor(local->refresh());
 
     local->setSelectedIndices({rowOf(*local, "Foo.desktop"), rowOf(*local, "Tool.AppImage")});
-    QStringList paths = ContextMenuState::of(*local, -1, nullptr).applicationPaths;
+    QStringList paths = ContextMenuState::of(local->rows(), local->location(), -1, nullptr).applicationPaths;
     paths.sort();
     EXPECT_EQ(paths, (QStringList{entry, image}));
 
     local->setSelectedIndices({rowOf(*local, "Foo.desktop"), rowOf(*local, "notes.txt")});
-    EXPECT_TRUE(ContextMenuState::of(*local, -1, nullptr).applicationPaths.isEmpty());
+    EXPECT_TRUE(
+        ContextMenuState::of(local->rows(), local->location(), -1, nullptr).applicationPaths.isEmpty());
 
     // A pane of another provider showing the same paths lists none.
     const std::unique_ptr<PaneManager> server = paneWithRows({test::fileItem("Foo.desktop", 0, false, sandbox.home())}, sandbox.home());
     server->setSelectedIndices({rowOf(*server, "Foo.desktop")});
-    EXPECT_TRUE(ContextMenuState::of(*server, -1, nullptr).applicationPaths.isEmpty());
+    EXPECT_TRUE(
+        ContextMenuState::of(server->rows(), server->location(), -1, nullptr).applicationPaths.isEmpty());
 }
 
 TEST_F(ContextMenuStateTest, TheSelectionWinsOverTheClickedRow)
 {
     const std::unique_ptr<PaneManager> panel = pane();
     panel->setSelectedIndices({rowOf(*panel, QStringLiteral("a.txt")), rowOf(*panel, QStringLiteral("sub"))});
-    const ContextMenuState state
-        = ContextMenuState::of(*panel, rowOf(*panel, QStringLiteral("b.txt")), nullptr);
+    const ContextMenuState state = ContextMenuState::of(panel->rows(), panel->location(),
+                                                        rowOf(*panel, QStringLiteral("b.txt")), nullptr);
     QStringList chosen = test::names(state.items);
     chosen.sort();
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}));
@@ -87,14 +90,14 @@ TEST_F(ContextMenuStateTest, TheSelectionWinsOverTheClickedRow)
 TEST_F(ContextMenuStateTest, AnUnselectedRowOrNoRowChoosesThatRowOrNothing)
 {
     const std::unique_ptr<PaneManager> panel = pane();
-    const ContextMenuState row
-        = ContextMenuState::of(*panel, rowOf(*panel, QStringLiteral("a.txt")), nullptr);
+    const ContextMenuState row = ContextMenuState::of(panel->rows(), panel->location(),
+                                                      rowOf(*panel, QStringLiteral("a.txt")), nullptr);
     EXPECT_FALSE(row.emptyArea);
     ASSERT_TRUE(row.singleItem());
     EXPECT_EQ(row.singleItem()->name(), QStringLiteral("a.txt"));
 
     for (const int none : {-1, int(panel->filteredItems().size())}) {
-        const ContextMenuState empty = ContextMenuState::of(*panel, none, nullptr);
+        const ContextMenuState empty = ContextMenuState::of(panel->rows(), panel->location(), none, nullptr);
         EXPECT_TRUE(empty.emptyArea) << none;
         EXPECT_TRUE(empty.items.isEmpty()) << none;
     }
@@ -115,7 +118,7 @@ TEST_F(ContextMenuStateTest, WebAddressesComeFromTheSavedConnectionsBaseURL)
     panel->setSelectedIndices(
         {rowOf(*panel, QStringLiteral("a b.html")), rowOf(*panel, QStringLiteral("docs"))});
 
-    const ContextMenuState state = ContextMenuState::of(*panel, -1, nullptr);
+    const ContextMenuState state = ContextMenuState::of(panel->rows(), panel->location(), -1, nullptr);
     ASSERT_TRUE(state.webURLs);
     QStringList urls;
     for (const QUrl& url : *state.webURLs)
@@ -131,14 +134,14 @@ TEST_F(ContextMenuStateTest, WebAddressesComeFromTheSavedConnectionsBaseURL)
     panel->applySortAndFilter();
     panel->setSelectedIndices(
         {rowOf(*panel, QStringLiteral("a b.html")), rowOf(*panel, QStringLiteral("secret"))});
-    EXPECT_FALSE(ContextMenuState::of(*panel, -1, nullptr).webURLs);
+    EXPECT_FALSE(ContextMenuState::of(panel->rows(), panel->location(), -1, nullptr).webURLs);
 }
 
 TEST_F(ContextMenuStateTest, APaneOfAProviderWithoutTraitsClaimsNone)
 {
     const std::unique_ptr<PaneManager> panel = pane();
-    EXPECT_EQ(ContextMenuState::of(*panel, -1, nullptr).traits, ProviderTraits());
-    EXPECT_FALSE(ContextMenuState::of(*panel, -1, nullptr).canShareLinks);
+    EXPECT_EQ(ContextMenuState::of(panel->rows(), panel->location(), -1, nullptr).traits, ProviderTraits());
+    EXPECT_FALSE(ContextMenuState::of(panel->rows(), panel->location(), -1, nullptr).canShareLinks);
 }
 
 // A provider the model has never heard of gets the rows its declared
@@ -168,8 +171,8 @@ TEST_P(DeclaredTraitsTest, TheMenuFollowsTheTraitsTheProviderDeclares)
     panel->setItems({test::fileItem(QStringLiteral("a.txt"))});
     panel->applySortAndFilter();
 
-    const ContextMenuState state
-        = ContextMenuState::of(*panel, rowOf(*panel, QStringLiteral("a.txt")), nullptr);
+    const ContextMenuState state = ContextMenuState::of(panel->rows(), panel->location(),
+                                                        rowOf(*panel, QStringLiteral("a.txt")), nullptr);
     EXPECT_EQ(state.traits, GetParam().traits);
     const QStringList rows = outline(ContextMenuPlan::rows(state, [](CommandId) { return true; }));
     for (const QString& title : QString::fromUtf8(GetParam().present).split(QLatin1Char('|')))

@@ -210,7 +210,7 @@ TEST_F(FileEditingTest, MarkedFilesOpenAndFoldersAreLeftOut)
                        {QStringLiteral("d1"), QStringLiteral("d2")});
     pane->setSelectedIndices({rowOf(*pane, QStringLiteral("a.txt")), rowOf(*pane, QStringLiteral("c.txt")),
                               rowOf(*pane, QStringLiteral("d1")), rowOf(*pane, QStringLiteral("d2"))});
-    QCoro::waitFor(m_editing.editSelectedFile(*pane));
+    QCoro::waitFor(m_editing.editSelectedFile(pane->rows(), pane->location()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editedPaths().size() == 2; }, 10000));
     EXPECT_TRUE(editedPaths().contains(m_folder(QStringLiteral("a.txt"))));
     EXPECT_TRUE(editedPaths().contains(m_folder(QStringLiteral("c.txt"))));
@@ -220,12 +220,12 @@ TEST_F(FileEditingTest, OnlyFoldersMarkedBeepsAndAFolderUnderTheCursorDoesNothin
 {
     auto pane = listed({QStringLiteral("a.txt")}, {QStringLiteral("d1")});
     pane->setSelectedIndices({rowOf(*pane, QStringLiteral("d1"))});
-    QCoro::waitFor(m_editing.editSelectedFile(*pane));
+    QCoro::waitFor(m_editing.editSelectedFile(pane->rows(), pane->location()));
     EXPECT_EQ(m_beeps, 1);
 
     pane->setSelectedIndices({});
     pane->setCursorIndex(rowOf(*pane, QStringLiteral("d1")));
-    QCoro::waitFor(m_editing.editSelectedFile(*pane));
+    QCoro::waitFor(m_editing.editSelectedFile(pane->rows(), pane->location()));
     EXPECT_EQ(m_beeps, 1);
     EXPECT_TRUE(m_desktop.calls().isEmpty());
 }
@@ -241,12 +241,12 @@ TEST_F(FileEditingTest, MoreThanTenFilesAskFirst)
         rows.insert(rowOf(*pane, name));
     pane->setSelectedIndices(rows);
     m_prompter.expect(QStringLiteral("Open 11 files for editing?"), AlertAnswer::button(1));
-    QCoro::waitFor(m_editing.editSelectedFile(*pane));
+    QCoro::waitFor(m_editing.editSelectedFile(pane->rows(), pane->location()));
     EXPECT_TRUE(m_desktop.calls().isEmpty());
 
     rows.remove(rowOf(*pane, names.last()));
     pane->setSelectedIndices(rows);
-    QCoro::waitFor(m_editing.editSelectedFile(*pane));
+    QCoro::waitFor(m_editing.editSelectedFile(pane->rows(), pane->location()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_desktop.calls().size() == 10; }, 10000));
 }
 

@@ -95,7 +95,7 @@ TEST_P(FolderSizeTextTest, showsWhatIsKnownAndMeasuresWhatTheModeAsksFor)
     const auto shown = pane(c.local);
     measureCachedFolder(*shown, 2500000);
     setMode(c.mode);
-    FolderSizeColumn column(*shown, m_cache, m_defaults);
+    FolderSizeColumn column(shown->rows(), shown->location(), m_cache, m_defaults);
     const FileItem item = rowAt(*shown, QStringLiteral("/data/") + QLatin1String(c.row));
 
     EXPECT_EQ(column.sizeText(item, c.isCursor), QString::fromUtf8(c.text));
@@ -121,7 +121,7 @@ TEST_F(FolderSizeColumnTest, aServerFolderShowsTheEllipsisWhileMeasured)
     const auto shown = pane(false);
     auto gate = std::make_shared<test::Gate>();
     m_server->setFolder(kPlain, {{fileItem(QStringLiteral("x"), 1, false, kPlain)}, gate, 0, nullptr});
-    FolderSizeColumn column(*shown, m_cache, m_defaults);
+    FolderSizeColumn column(shown->rows(), shown->location(), m_cache, m_defaults);
     shown->moveCursorTo(indexOf(*shown, kPlain));
 
     EXPECT_EQ(column.calculateFolderSizes(), FolderSizeColumn::Measurement::remote);
@@ -136,7 +136,7 @@ TEST_F(FolderSizeColumnTest, barsCompareEachRowWithTheLargest)
 {
     const auto shown = pane(true);
     measureCachedFolder(*shown, 2000000);
-    FolderSizeColumn column(*shown, m_cache, m_defaults);
+    FolderSizeColumn column(shown->rows(), shown->location(), m_cache, m_defaults);
 
     EXPECT_FALSE(column.recomputeSizeBarMax(false));
     EXPECT_EQ(column.barFraction(rowAt(*shown, kCached)), std::nullopt);
@@ -164,7 +164,7 @@ TEST_F(FolderSizeColumnTest, noBarWhenEverySizeIsZero)
     shown->setItems({fileItem(QStringLiteral("empty"), 0), fileItem(QStringLiteral("folder"), 0, true)});
     shown->applySortAndFilter();
     showBars(true);
-    FolderSizeColumn column(*shown, m_cache, m_defaults);
+    FolderSizeColumn column(shown->rows(), shown->location(), m_cache, m_defaults);
 
     column.recomputeSizeBarMax(false);
 
@@ -175,7 +175,7 @@ TEST_F(FolderSizeColumnTest, noBarWhenEverySizeIsZero)
 TEST_F(FolderSizeColumnTest, calculateMeasuresTheChosenFoldersElseEveryListedFolder)
 {
     const auto shown = pane(true);
-    FolderSizeColumn column(*shown, m_cache, m_defaults);
+    FolderSizeColumn column(shown->rows(), shown->location(), m_cache, m_defaults);
     const QString parent = shown->filteredItems().first().path();
     ASSERT_TRUE(shown->filteredItems().first().isParentDirectoryEntry());
 
@@ -199,7 +199,7 @@ TEST_F(FolderSizeColumnTest, aProviderThatDeclaresItselfTheLocalDiskIsMeasuredOn
 {
     m_server->declaredTraits.isLocalDisk = true;
     const auto shown = pane(false);
-    FolderSizeColumn column(*shown, m_cache, m_defaults);
+    FolderSizeColumn column(shown->rows(), shown->location(), m_cache, m_defaults);
 
     shown->moveCursorTo(indexOf(*shown, kPlain));
     const int listings = m_server->listingCount();
@@ -214,7 +214,7 @@ TEST_F(FolderSizeColumnTest, aServerPaneWithoutFoldersHasNothingToMeasure)
     const auto shown = makePane(m_server);
     shown->setItems({fileItem(QStringLiteral("only.txt"), 5)});
     shown->applySortAndFilter();
-    FolderSizeColumn column(*shown, m_cache, m_defaults);
+    FolderSizeColumn column(shown->rows(), shown->location(), m_cache, m_defaults);
 
     EXPECT_EQ(column.calculateFolderSizes(), FolderSizeColumn::Measurement::nothingOnServer);
     EXPECT_TRUE(m_activities.activities().isEmpty());
@@ -223,7 +223,7 @@ TEST_F(FolderSizeColumnTest, aServerPaneWithoutFoldersHasNothingToMeasure)
 TEST_F(FolderSizeColumnTest, anArrivingSizeRedrawsItsRowOrTheWholeListWhenTheLargestChanged)
 {
     const auto shown = pane(true);
-    FolderSizeColumn column(*shown, m_cache, m_defaults);
+    FolderSizeColumn column(shown->rows(), shown->location(), m_cache, m_defaults);
     const auto arrived = [](const QVariantMap& userInfo) {
         return Notification{FolderSizeCache::didUpdateNotification, nullptr, userInfo};
     };

@@ -14,7 +14,8 @@ protected:
     void SetUp() override
     {
         m_pane = paneWithRows(test::numberedFiles(30));
-        m_updater = std::make_unique<PaneViewUpdater>(*m_pane);
+        m_updater = std::make_unique<PaneViewUpdater>(m_pane->location(), m_pane->rows(), m_pane->load(),
+                                                      m_pane->options());
     }
 
     static void runQueuedCalls()

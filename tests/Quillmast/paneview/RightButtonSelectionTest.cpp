@@ -10,7 +10,7 @@ class RightButtonSelectionTest : public test::PaneFixture
 {
 protected:
     std::unique_ptr<PaneManager> m_pane = paneWithRows(test::numberedFiles(6));
-    RightButtonSelection m_gesture{*m_pane};
+    RightButtonSelection m_gesture{m_pane->rows()};
 };
 
 TEST_F(RightButtonSelectionTest, AShortClickTogglesOneRow)

@@ -196,7 +196,8 @@ TEST_F(SidebarRouterTest, ATagListsItsItemsAndASavedSearchRunsInFullSearch)
 TEST_F(SidebarRouterTest, APaneRecordsEachLocalFolderItListedAfterANavigation)
 {
     QStringList recorded;
-    RecentFolderRecorder recorder(left(), [&recorded](const QString& path) { recorded.append(path); });
+    RecentFolderRecorder recorder(left().location(), left().load(),
+                                  [&recorded](const QString& path) { recorded.append(path); });
     show(left(), folder("a"));
     show(left(), folder("b"));
     QCoro::waitFor(left().refresh());

@@ -79,14 +79,14 @@ protected:
 TEST_F(SFTPServerViewingTest, ViewShowsAPrivateCopyAndRefusesAFileListedOverTheCap)
 {
     cursorTo(QStringLiteral("a.txt"));
-    QCoro::waitFor(m_viewing.viewSelectedFile(pane()));
+    QCoro::waitFor(m_viewing.viewSelectedFile(pane().rows(), pane().location()));
     ASSERT_EQ(m_shown.size(), 1);
     EXPECT_TRUE(m_shown[0].startsWith(m_root(QStringLiteral("Quillmast-View/"))));
     EXPECT_EQ(contentOf(m_shown[0]), "alpha");
 
     cursorTo(QStringLiteral("huge.log"));
     m_prompter.expect(QStringLiteral("File Too Large to View"), AlertAnswer::button(0));
-    QCoro::waitFor(m_viewing.viewSelectedFile(pane()));
+    QCoro::waitFor(m_viewing.viewSelectedFile(pane().rows(), pane().location()));
     EXPECT_EQ(m_shown.size(), 1);
     EXPECT_EQ(m_prompter.asked().size(), 1);
     EXPECT_EQ(foldersOf(QStringLiteral("Quillmast-View")).size(), 1);

@@ -37,7 +37,7 @@ protected:
     QString refreshedText(CursorFolderInfo& info, PaneManager& pane)
     {
         QSignalSpy spy(&info, &CursorFolderInfo::textChanged);
-        info.refresh(pane);
+        info.refresh(pane.rows(), pane.location(), pane.showHiddenFiles());
         if (spy.isEmpty())
             EXPECT_TRUE(spy.wait());
         return spy.isEmpty() ? QStringLiteral("<none>") : spy.last().at(0).toString();
@@ -77,17 +77,17 @@ TEST_F(CursorFolderInfoTest, AMovedCursorDropsTheEarlierCount)
     CursorFolderInfo info;
     auto pane = localPaneAt("box");
     QSignalSpy spy(&info, &CursorFolderInfo::textChanged);
-    info.refresh(*pane);
+    info.refresh(pane->rows(), pane->location(), pane->showHiddenFiles());
     for (int row = 0; row < pane->filteredItems().size(); ++row) {
         if (pane->filteredItems()[row].name() == "plain.txt")
             pane->setCursorIndex(row);
     }
-    info.refresh(*pane);
+    info.refresh(pane->rows(), pane->location(), pane->showHiddenFiles());
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy.at(0).at(0).toString(), "");
     // The count for "box" never arrives: wait for a later one to be sure.
     auto other = localPaneAt("box");
-    info.refresh(*other);
+    info.refresh(other->rows(), other->location(), other->showHiddenFiles());
     ASSERT_TRUE(spy.wait());
     EXPECT_EQ(spy.size(), 2);
     EXPECT_EQ(spy.last().at(0).toString(), "3 items");

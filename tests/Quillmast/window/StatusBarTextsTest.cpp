@@ -60,7 +60,7 @@ TEST_F(StatusBarValuesTest, CountsNeitherTheParentRowNorGroupHeaders)
     pane->setGroupBy(GroupBy::size);
     ASSERT_TRUE(pane->filteredItems().first().isParentDirectoryEntry());
     ASSERT_EQ(pane->groupHeaderCount(), 2);
-    EXPECT_EQ(StatusBarValues::of(*pane).itemCount, 3);
+    EXPECT_EQ(StatusBarValues::of(pane->rows()).itemCount, 3);
 }
 
 TEST_F(StatusBarValuesTest, AFilterSumsTheRowsShownInsteadOfTheFolderTotal)
@@ -70,7 +70,7 @@ TEST_F(StatusBarValuesTest, AFilterSumsTheRowsShownInsteadOfTheFolderTotal)
     pane->setFilterText("txt");
     // Grouped rows carry their row counts as sizes; those are no bytes.
     pane->setGroupBy(GroupBy::size);
-    const StatusBarValues values = StatusBarValues::of(*pane);
+    const StatusBarValues values = StatusBarValues::of(pane->rows());
     EXPECT_EQ(values.itemCount, 4);
     EXPECT_EQ(values.totalSize, 120);
     EXPECT_EQ(values.filterText, "txt");
@@ -84,12 +84,12 @@ TEST_F(StatusBarValuesTest, SelectionTotalsComeFromThePane)
     auto pane = makePane(provider);
     QCoro::waitFor(pane->refresh());
     pane->setSelectedIndices({1, 2});
-    StatusBarValues values = StatusBarValues::of(*pane);
+    StatusBarValues values = StatusBarValues::of(pane->rows());
     EXPECT_EQ(values.selectedCount, 2);
     EXPECT_EQ(StatusBarTexts::selection(values.selectedCount, values.selectedSize, values.totalSize),
               "2 selected (3 KB)");
     pane->deselectAll();
-    values = StatusBarValues::of(*pane);
+    values = StatusBarValues::of(pane->rows());
     EXPECT_EQ(StatusBarTexts::selection(values.selectedCount, values.selectedSize, values.totalSize), "7 KB");
 }
 

@@ -95,7 +95,8 @@ TEST_P(OverlayStatesTest, SaysWhyTheFolderCannotBeShown)
 {
     const StateCase& c = GetParam();
     auto pane = paneAt(c.visits.first(), c.visits.mid(1));
-    const std::optional<StatusOverlayState> state = StatusOverlayState::of(*pane);
+    const std::optional<StatusOverlayState> state
+        = StatusOverlayState::of(pane->rows(), pane->location(), pane->load());
     if (!c.kind) {
         EXPECT_EQ(state, std::nullopt);
         return;
@@ -163,10 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PaneStatusOverlayTest, NoOverlayWhileTheFolderStillLoads)
 {
     auto pane = paneAt("/gone");
-    ASSERT_TRUE(StatusOverlayState::of(*pane));
+    ASSERT_TRUE(StatusOverlayState::of(pane->rows(), pane->location(), pane->load()));
     pane->navigate("/slow");
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isLoading(); }));
-    EXPECT_EQ(StatusOverlayState::of(*pane), std::nullopt);
+    EXPECT_EQ(StatusOverlayState::of(pane->rows(), pane->location(), pane->load()), std::nullopt);
 }
 
 TEST_F(PaneStatusOverlayTest, ThePaneShowsTheStateOverItsListAndGoBackReturns)
@@ -272,7 +273,8 @@ TEST_F(RestoredTabOverlayTest, ARestoredConnectionStillWaitingSaysNotConnectedWi
     ASSERT_TRUE(pane->pendingRestoredConnection());
     ASSERT_TRUE(pane->error());
 
-    const std::optional<StatusOverlayState> state = StatusOverlayState::of(*pane);
+    const std::optional<StatusOverlayState> state
+        = StatusOverlayState::of(pane->rows(), pane->location(), pane->load());
     ASSERT_TRUE(state);
     EXPECT_EQ(state->kind, StatusOverlayState::Kind::notConnected);
     EXPECT_EQ(state->title, "Not Connected");
