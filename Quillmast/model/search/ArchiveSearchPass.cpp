@@ -4,16 +4,14 @@
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/search/ArchiveSearchProvider.h"
 #include "Quillmast/model/search/ArchiveTextMatch.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "TessalCore/archive/ArchiveProvider.h"
 #include "TessalCore/core/StrictUtf8.h"
 #include "TessalCore/local/LocalPath.h"
 
-#include <QLoggingCategory>
 #include <QSet>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr double kNameMatch = 0.8;
 constexpr double kContentMatch = 0.9;

@@ -3,6 +3,7 @@
 #include "Quillmast/model/archives/ArchiveBrowseRule.h"
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/ArchiveSearchPass.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "TessalCore/archive/ArchiveProvider.h"
 #include "TessalCore/archive/RARProvider.h"
 #include "TessalCore/archive/TarArchiveProvider.h"
@@ -13,13 +14,10 @@
 #include "TessalCore/runtime/IoPool.h"
 
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 #include <fcntl.h>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 QString extensionOf(const QString& path)
 {

@@ -1,27 +1,8 @@
 #include "Quillmast/model/search/ContentReadBatch.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/search/ListedItem.h"
 #include "Quillmast/model/search/SearchQueryMatcher.h"
 #include "Quillmast/model/search/SearchableText.h"
-
-#include <QLoggingCategory>
-
-namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
-
-std::optional<FileItem> itemAt(const QString& path)
-{
-    try {
-        return FileItem::from(path);
-    } catch (...) {
-        qCDebug(lcSearch) << "passed over:" << path << UserFacingError::ofCurrent().description;
-        // A file gone or unreadable since it was read is passed over.
-        return std::nullopt;
-    }
-}
-
-}  // namespace
 
 ContentReadBatch::ContentReadBatch(std::shared_ptr<const SearchQueryMatcher> matcher)
     : m_matcher(std::move(matcher))
@@ -55,7 +36,7 @@ void ContentReadBatch::runIfUnclaimed()
             continue;
         m_matches[std::size_t(i)] = ContentSearch::searchContent(*text, *m_matcher);
         if (!m_matches[std::size_t(i)].empty())
-            m_items[std::size_t(i)] = itemAt(m_paths[i]);
+            m_items[std::size_t(i)] = ListedItem::at(m_paths[i]);
     }
     {
         std::lock_guard lock(m_mutex);

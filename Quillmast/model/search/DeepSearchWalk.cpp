@@ -2,6 +2,8 @@
 
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/ContentSearch.h"
+#include "Quillmast/model/search/ListedItem.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/FileDescriptor.h"
 #include "TessalCore/local/LocalPath.h"
@@ -9,7 +11,6 @@
 #include "TessalCore/runtime/IoPool.h"
 
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QThread>
 #include <QThreadPool>
 
@@ -18,8 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr std::size_t kResultsPerFile = 5;
 constexpr double kFolderNamedLikeQuery = 2.0;
@@ -36,17 +35,6 @@ constexpr std::size_t kFilesPerBatch = 64;
 std::size_t readAhead()
 {
     return kFilesPerBatch * std::size_t(2 * std::max(2, QThread::idealThreadCount()));
-}
-
-std::optional<FileItem> itemAt(const QString& path)
-{
-    try {
-        return FileItem::from(path);
-    } catch (...) {
-        qCDebug(lcSearch) << "passed over:" << path << UserFacingError::ofCurrent().description;
-        // An entry gone or unreadable since it was listed is passed over.
-        return std::nullopt;
-    }
 }
 
 }  // namespace
@@ -206,7 +194,7 @@ void DeepSearchWalk::abandonPending()
 
 bool DeepSearchWalk::reportFolder(const Pending& pending)
 {
-    const std::optional<FileItem> item = itemAt(pending.entry.path);
+    const std::optional<FileItem> item = ListedItem::at(pending.entry.path);
     if (!item)
         return true;
     const double score = pending.entry.name.toLower() == m_lowerQuery ? kFolderNamedLikeQuery : kNameMatch;
@@ -241,7 +229,7 @@ bool DeepSearchWalk::reportFile(const Pending& pending)
     if (matches.empty() && !pending.nameMatched)
         return true;
     const std::optional<FileItem> item
-        = matches.empty() ? itemAt(pending.entry.path) : pending.read->item(pending.readIndex);
+        = matches.empty() ? ListedItem::at(pending.entry.path) : pending.read->item(pending.readIndex);
     if (!item)
         return true;
     if (matches.empty())

@@ -1,6 +1,6 @@
 #include "Quillmast/model/search/FastSearchRun.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/search/ListedItem.h"
 #include "Quillmast/model/search/RipgrepHit.h"
 #include "Quillmast/model/search/SearchQueryMatcher.h"
 #include "Quillmast/model/search/SearchToolError.h"
@@ -9,27 +9,12 @@
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 
-#include <QLoggingCategory>
-
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr double kNameScore = 1.0;
 constexpr double kContentScore = 1.5;
 // What is kept of the tool's standard error: its reason, not a flood.
 constexpr qsizetype kErrorCap = 4096;
-
-std::optional<FileItem> itemAt(const QString& path)
-{
-    try {
-        return FileItem::from(path);
-    } catch (...) {
-        qCDebug(lcSearch) << "passed over:" << path << UserFacingError::ofCurrent().description;
-        // A path gone or unreadable since the tool printed it is passed over.
-        return std::nullopt;
-    }
-}
 
 }  // namespace
 
@@ -153,7 +138,7 @@ void FastSearchRun::takeContent(QByteArrayView path, QByteArrayView rest)
 void FastSearchRun::yield(const QString& path, double score, std::optional<QString> context,
                           std::optional<qint64> line)
 {
-    const std::optional<FileItem> item = itemAt(path);
+    const std::optional<FileItem> item = ListedItem::at(path);
     if (!item)
         return;
     ++m_count;

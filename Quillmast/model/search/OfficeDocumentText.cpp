@@ -1,6 +1,7 @@
 #include "Quillmast/model/search/OfficeDocumentText.h"
 
 #include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "TessalCore/archive/InfoZip.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/platform/AppPaths.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -17,8 +17,6 @@
 #include <cctype>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr qsizetype kListingLimit = 4 * 1024 * 1024;
 constexpr qsizetype kMemberLimit = 100 * 1024 * 1024;

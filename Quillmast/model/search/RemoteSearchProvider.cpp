@@ -3,17 +3,11 @@
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/OfficeDocumentText.h"
 #include "Quillmast/model/search/RemoteSearchWalk.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "TessalCore/core/TessalProvider.h"
 #include "TessalCore/runtime/IoPool.h"
 
-#include <QLoggingCategory>
 #include <QSet>
-
-namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
-
-}  // namespace
 
 AsyncStream<SearchResult> RemoteSearchProvider::search(std::shared_ptr<TessalProvider> provider,
                                                        const QString& query, const QString& folder,

@@ -4,15 +4,12 @@
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/search/OfficeDocumentText.h"
 #include "Quillmast/model/search/RemoteSearchProvider.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "Quillmast/model/search/SearchableText.h"
 #include "TessalCore/core/StrictUtf8.h"
 #include "TessalCore/core/TessalProvider.h"
 
-#include <QLoggingCategory>
-
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr double kNameMatch = 1.0;
 constexpr double kContentMatch = 0.9;

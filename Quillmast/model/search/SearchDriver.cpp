@@ -1,17 +1,15 @@
 // The body of one SearchEngine run: its stages, merge rules and endings.
 #include "Quillmast/model/search/SearchEngine.h"
+#include "Quillmast/model/search/SearchLog.h"
 
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/errors/UserFacingError.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
 #include <algorithm>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 // Hits cross from the worker that waits on a stream in portions of this many.
 constexpr std::size_t kPortion = 256;

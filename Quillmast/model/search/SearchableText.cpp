@@ -3,12 +3,12 @@
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/ContentPrefilter.h"
 #include "Quillmast/model/search/OfficeDocumentText.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/RegularFileReader.h"
 #include "TessalCore/process/ProcessRunner.h"
 
-#include <QLoggingCategory>
 #include <QStringDecoder>
 
 #include <unistd.h>
@@ -17,8 +17,6 @@
 #include <limits>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 using namespace std::chrono_literals;
 

@@ -2,12 +2,11 @@
 
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/PoolChunkRun.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "Quillmast/model/search/SpotlightPredicate.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
 #include "TessalCore/local/TypedDirectoryReader.h"
-
-#include <QLoggingCategory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,8 +15,6 @@
 #include <optional>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 // Folders are read side by side; a folder of more entries than this is
 // also spread over the cores, so that one large folder is no single thread's.

@@ -2,19 +2,16 @@
 
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/ExtendedSearchOptions.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "Quillmast/model/search/SearchableText.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalPath.h"
-
-#include <QLoggingCategory>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr double kNamedLikeQuery = 2.0;
 constexpr double kOtherHit = 1.0;

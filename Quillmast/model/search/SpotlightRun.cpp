@@ -1,6 +1,7 @@
 #include "Quillmast/model/search/SpotlightRun.h"
 
 #include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "Quillmast/model/search/SpotlightFolder.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/core/PathCodec.h"
@@ -9,15 +10,12 @@
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferScope.h"
 
-#include <QLoggingCategory>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 // Folders read ahead of the one being reported: enough to keep every core
 // busy, few enough that their hits wait in memory only briefly.

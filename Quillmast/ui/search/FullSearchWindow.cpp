@@ -5,6 +5,7 @@
 #include "Quillmast/model/search/SavedSearchManager.h"
 #include "Quillmast/model/search/SearchEngine.h"
 #include "Quillmast/model/search/SearchHistory.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "Quillmast/ui/search/SearchResultActions.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,8 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 // 100 ms: the engine publishes every hit; the window redraws at this pace.
 constexpr int kFollowInterval = 100;

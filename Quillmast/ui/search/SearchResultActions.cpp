@@ -10,6 +10,7 @@
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "Quillmast/model/search/ArchiveSearchProvider.h"
 #include "Quillmast/model/search/SearchEngine.h"
+#include "Quillmast/model/search/SearchLog.h"
 #include "Quillmast/ui/clipboard/MimeDataFormats.h"
 #include "Quillmast/ui/contextmenu/ApplicationChooser.h"
 #include "Quillmast/ui/feedback/FolderChooser.h"
@@ -25,14 +26,11 @@
 #include <QClipboard>
 #include <QCoro/QCoroSignal>
 #include <QDir>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTableWidget>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 QString folderOf(const QString& path)
 {
