@@ -3,18 +3,11 @@
 #include "TessalCore/core/CaughtError.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/s3/S3Client.h"
+#include "TessalCore/s3/S3Log.h"
 #include "TessalCore/transfer/TransferScope.h"
-
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <exception>
-
-namespace {
-
-Q_LOGGING_CATEGORY(lcS3, "qm.s3", QtInfoMsg)
-
-}  // namespace
 
 S3MultipartCopy::S3MultipartCopy(const S3Client& client, QString bucket, qint64 partSize)
     : m_client(client)

@@ -6,13 +6,12 @@
 #include "TessalCore/http/HttpFileRangeBody.h"
 #include "TessalCore/http/NetworkError.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
+#include "TessalCore/s3/S3Log.h"
 #include "TessalCore/s3/S3UploadRecords.h"
 #include "TessalCore/transfer/TransferCancellationToken.h"
 #include "TessalCore/transfer/TransferPacer.h"
 #include "TessalCore/transfer/TransferScope.h"
 #include "TessalCore/transfer/TransferThrottle.h"
-
-#include <QLoggingCategory>
 
 #include <sys/stat.h>
 
@@ -23,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcS3, "qm.s3", QtInfoMsg)
 
 constexpr qint64 kMiB = 1024 * 1024;
 
