@@ -13,12 +13,10 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/ProviderTraits.h"
-#include "TessalCore/ftp/FTPProvider.h"
 #include "TessalCore/local/LocalFileInfo.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/runtime/IoPool.h"
-#include "TessalCore/sftp/SFTPProvider.h"
 #include "TessalCore/sftp/SSHConfig.h"
 
 #include <QThreadPool>
@@ -43,6 +41,11 @@ std::optional<QString> setting(const PaneConnector::ConnectionSettings& config, 
     return found == config.constEnd() ? std::nullopt : std::optional<QString>(*found);
 }
 
+StoredCredential::CredentialType credentialType(const ServerAddress& address)
+{
+    return address.kind == ServerAddress::Kind::sftp ? Type::sftp : Type::ftp;
+}
+
 bool savedMatch(const StoredCredential& credential, const ServerAddress& address)
 {
     return address.matches(credential.host, credential.port, credential.username,
@@ -60,14 +63,6 @@ PaneConnector::PaneConnector(DualPaneController& panes, PaneConnectorServices se
         m_services.sshConfigPath = AppPaths::homeDir() + QStringLiteral("/.ssh/config");
     if (m_services.loginName.isEmpty())
         m_services.loginName = accountLoginName();
-    if (!m_services.makeSFTPProvider)
-        m_services.makeSFTPProvider = [](const SFTPConnectionConfig& config) -> ProviderRef {
-            return std::make_shared<SFTPProvider>(config);
-        };
-    if (!m_services.makeFTPProvider)
-        m_services.makeFTPProvider = [](const FTPConnectionConfig& config) -> ProviderRef {
-            return std::make_shared<FTPProvider>(config);
-        };
 }
 
 // --- a connected provider ---
@@ -215,9 +210,8 @@ QCoro::Task<> PaneConnector::connectWithConfig(QString type, ConnectionSettings 
 bool PaneConnector::provider(const TessalProvider& provider, const ServerAddress& address)
 {
     const std::optional<ServerLogin> login = provider.serverLogin();
-    const QString kind
-        = address.kind == ServerAddress::Kind::sftp ? SFTPProvider::kProviderID : FTPProvider::kProviderID;
-    return login && login->providerID == kind
+    // A server's provider is named as its kind's records are.
+    return login && login->providerID == StoredCredential::toRaw(credentialType(address))
         && address.matches(login->host, login->port, login->username, login->useTLS);
 }
 
@@ -232,7 +226,7 @@ QCoro::Task<> PaneConnector::openServerAddress(ServerAddress address)
 
     QList<StoredCredential> matches;
     if (KeychainConnectionStore* store = m_services.connections) {
-        const Type type = address.kind == ServerAddress::Kind::sftp ? Type::sftp : Type::ftp;
+        const Type type = credentialType(address);
         auto load = onIoPool([store, type] { return store->loadCredentials(type); });
         try {
             matches = co_await load;
@@ -251,19 +245,11 @@ QCoro::Task<> PaneConnector::openServerAddress(ServerAddress address)
         co_return;
     }
 
-    if (address.kind == ServerAddress::Kind::sftp) {
-        SFTPConnectionConfig config;
-        config.host = address.host;
-        config.port = address.port;
-        config.username = sftpUser(address);
-        co_await connectNew(m_services.makeSFTPProvider(config), address);
-    } else if (!address.username) {
-        FTPConnectionConfig config;
-        config.host = address.host;
-        config.port = address.port;
-        config.username = QStringLiteral("anonymous");
-        config.useTLS = address.kind == ServerAddress::Kind::ftps;
-        co_await connectNew(m_services.makeFTPProvider(config), address);
+    if (address.kind == ServerAddress::Kind::sftp || !address.username) {
+        const StoredCredential record = addressRecord(address);
+        co_await connectNew(m_services.makeAddressProvider ? m_services.makeAddressProvider(record)
+                                                           : makeProvider(record),
+                            address);
     } else if (m_services.showConnectionDialog) {
         // No password is known for a named FTP user: the dialog asks for it.
         m_services.showConnectionDialog(address);
@@ -282,6 +268,16 @@ QString PaneConnector::sftpUser(const ServerAddress& address) const
         }
     }
     return m_services.loginName;
+}
+
+StoredCredential PaneConnector::addressRecord(const ServerAddress& address) const
+{
+    if (address.kind == ServerAddress::Kind::sftp)
+        return StoredCredential(Type::sftp, QString(), address.host, address.port, sftpUser(address));
+    StoredCredential record(Type::ftp, QString(), address.host, address.port, QStringLiteral("anonymous"));
+    if (address.kind == ServerAddress::Kind::ftps)
+        record.privateKeyPath = QStringLiteral("tls");
+    return record;
 }
 
 QCoro::Task<> PaneConnector::openSavedMatch(StoredCredential credential, ServerAddress address)

@@ -19,8 +19,6 @@ class PaneManager;
 class TessalProvider;
 class TransferHolds;
 class UserPrompter;
-struct FTPConnectionConfig;
-struct SFTPConnectionConfig;
 struct Workspace;
 struct WorkspacePane;
 
@@ -37,9 +35,8 @@ struct PaneConnectorServices
     QPointer<QObject> window;
     // A new provider for a saved connection; PaneManager::makeProvider when empty.
     std::function<ProviderRef(const StoredCredential&)> makeProvider;
-    // New providers for typed addresses: SFTP rooted at "~", FTP at "/", when empty.
-    std::function<ProviderRef(const SFTPConnectionConfig&)> makeSFTPProvider;
-    std::function<ProviderRef(const FTPConnectionConfig&)> makeFTPProvider;
+    // A new provider for the unsaved record of a typed address; makeProvider when empty.
+    std::function<ProviderRef(const StoredCredential&)> makeAddressProvider;
     // The user's ssh client configuration; ~/.ssh/config when empty.
     QString sshConfigPath;
     // The user a typed SFTP address logs in as when neither it nor the
@@ -147,6 +144,8 @@ private:
                                     QString folder, std::optional<StoredCredential> credential);
     static void disconnectAfterTransfers(Leaving leaving, ProviderRef provider);
     QString sftpUser(const ServerAddress& address) const;
+    // What a new connection to the address logs in with; the record is never saved.
+    StoredCredential addressRecord(const ServerAddress& address) const;
     QCoro::Task<> showFailure(const QString& info);
     static ProviderRef localDisk();
 

@@ -122,37 +122,40 @@ QList<Kind> rows()
     return {
         {Type::sftp, QStringLiteral("SFTP"), &sftpProvider, Kind::nicknameField | Kind::privateKeyPathField,
          Secret::askedWithoutKeyFile, passwordName, serverSymbol, QStringLiteral("\u2301"), Hue::blue,
-         QStringLiteral("sftp_connect"), 0},
+         QStringLiteral("sftp_connect"), 0, &SFTPProvider::removeStaleTempFiles},
         {Type::ftp, QStringLiteral("FTP"), &ftpProvider, Kind::privateKeyPathField, Secret::asked,
-         passwordName, serverSymbol, QStringLiteral("\u2195"), Hue::teal, QStringLiteral("connect_ftp"), 0},
+         passwordName, serverSymbol, QStringLiteral("\u2195"), Hue::teal, QStringLiteral("connect_ftp"), 0,
+         nullptr},
         {Type::s3, QStringLiteral("S3"), &s3Provider,
          Kind::regionField | Kind::bucketField | Kind::endpointField, Secret::asked,
          QStringLiteral("secret access key"), QStringLiteral("cloud"), QStringLiteral("\u25EF"), Hue::orange,
-         QStringLiteral("connect_s3"), 0},
+         QStringLiteral("connect_s3"), 0, nullptr},
         {Type::webdav, QStringLiteral("WebDAV"), &webDAVProvider, Kind::privateKeyPathField, Secret::asked,
          passwordName, QStringLiteral("globe"), QStringLiteral("\u2295"), Hue::indigo,
-         QStringLiteral("connect_webdav"), 1},
+         QStringLiteral("connect_webdav"), 1, nullptr},
         {Type::smb, QStringLiteral("SMB"), &smbProvider, Kind::bucketField | Kind::privateKeyPathField,
-         Secret::asked, passwordName, shareSymbol, shareGlyph, Hue::purple, QStringLiteral("connect_smb"), 1},
+         Secret::asked, passwordName, shareSymbol, shareGlyph, Hue::purple, QStringLiteral("connect_smb"), 1,
+         nullptr},
         {Type::afp, QStringLiteral("AFP"), &afpProvider, Kind::bucketField, Secret::asked, passwordName,
-         shareSymbol, shareGlyph, Hue::purple, QStringLiteral("connect_afp"), 1},
+         shareSymbol, shareGlyph, Hue::purple, QStringLiteral("connect_afp"), 1, nullptr},
         {Type::nfs, QStringLiteral("NFS"), &nfsProvider,
          Kind::regionField | Kind::bucketField | Kind::endpointField, Secret::neverAsked, passwordName,
-         shareSymbol, shareGlyph, Hue::purple, QStringLiteral("connect_nfs"), 1},
+         shareSymbol, shareGlyph, Hue::purple, QStringLiteral("connect_nfs"), 1, nullptr},
         {Type::googleDrive, QStringLiteral("Google Drive"),
          &cloudDriveProvider<GoogleDriveProvider, GoogleDriveConnectionConfig>, 0, Secret::neverAsked,
          passwordName, QStringLiteral("externaldrive.badge.icloud"), cloudGlyph, Hue::green,
-         QStringLiteral("connect_google_drive"), 2},
+         QStringLiteral("connect_google_drive"), 2, nullptr},
         {Type::oneDrive, QStringLiteral("OneDrive"),
          &cloudDriveProvider<OneDriveProvider, OneDriveConnectionConfig>, 0, Secret::neverAsked, passwordName,
-         QStringLiteral("cloud.fill"), cloudGlyph, Hue::blue, QStringLiteral("connect_one_drive"), 2},
+         QStringLiteral("cloud.fill"), cloudGlyph, Hue::blue, QStringLiteral("connect_one_drive"), 2,
+         nullptr},
         {Type::dropbox, QStringLiteral("Dropbox"),
          &cloudDriveProvider<DropboxProvider, DropboxConnectionConfig>, 0, Secret::neverAsked, passwordName,
          QStringLiteral("arrow.down.circle.fill"), cloudGlyph, Hue::blue, QStringLiteral("connect_dropbox"),
-         2},
+         2, nullptr},
         {Type::rackspace, QStringLiteral("Rackspace"), &rackspaceProvider,
          Kind::regionField | Kind::bucketField, Secret::asked, QStringLiteral("API key"),
-         QStringLiteral("cloud.bolt"), cloudGlyph, Hue::red, QStringLiteral("connect_rackspace"), 2},
+         QStringLiteral("cloud.bolt"), cloudGlyph, Hue::red, QStringLiteral("connect_rackspace"), 2, nullptr},
     };
 }
 
@@ -172,6 +175,14 @@ const ConnectionKind& of(StoredCredential::CredentialType type)
     const QList<ConnectionKind>& kinds = all();
     return *std::find_if(kinds.begin(), kinds.end(),
                          [type](const ConnectionKind& kind) { return kind.type == type; });
+}
+
+void removeStaleTempFiles()
+{
+    for (const ConnectionKind& kind : all()) {
+        if (kind.removeStaleTempFiles)
+            kind.removeStaleTempFiles();
+    }
 }
 
 const ConnectionKind* ofRaw(const QString& raw)

@@ -47,6 +47,9 @@ struct ConnectionKind
     // and the group of the Go menu's Connect entries it stands in.
     QString connectCommand;
     int menuGroup;
+    // Removes what connections of the kind left in the temporary folder in
+    // earlier runs; null for a kind that leaves nothing there. Any thread.
+    void (*removeStaleTempFiles)();
 };
 
 namespace ConnectionKinds {
@@ -56,6 +59,8 @@ const QList<ConnectionKind>& all();
 const ConnectionKind& of(StoredCredential::CredentialType type);
 // The kind of a raw type name ("webdav"); null when there is none.
 const ConnectionKind* ofRaw(const QString& raw);
+// Runs each kind's removeStaleTempFiles; any thread.
+void removeStaleTempFiles();
 // The kind a pane header badge's key shows: its name or its raw type name
 // in upper case ("GOOGLE DRIVE", "GOOGLEDRIVE"); null when there is none.
 const ConnectionKind* ofBadgeKey(const QString& key);

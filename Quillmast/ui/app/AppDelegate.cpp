@@ -14,6 +14,7 @@
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/compare/CompareCopies.h"
+#include "Quillmast/model/connections/ConnectionKinds.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/hotkey/GlobalHotKey.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
@@ -45,7 +46,6 @@
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/IoPool.h"
 #include "TessalCore/runtime/NotificationCenter.h"
-#include "TessalCore/sftp/SFTPProvider.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -139,7 +139,7 @@ void AppDelegate::startBackgroundCleanup()
     // Off the launch path: neither the sweep of the temp folder nor the
     // keychain, which may wait for the user to unlock it, holds up the window.
     ioPool()->start([connections = m_services.panes.connections] {
-        SFTPProvider::removeStaleTempFiles();
+        ConnectionKinds::removeStaleTempFiles();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         CompareCopies::removeStale(AppPaths::tempRoot(), now);
         PrivateCopy::removeStale(AppPaths::tempRoot(), now);

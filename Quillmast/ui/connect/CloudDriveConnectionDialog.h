@@ -12,6 +12,7 @@
 #include <optional>
 
 class ConnectionDialogForm;
+class TessalProvider;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -30,7 +31,7 @@ class CloudDriveConnectionDialog : public QDialog
 
 public:
     using ProviderRef = std::shared_ptr<CloudDriveProvider>;
-    using OnConnect = std::function<void(ProviderRef)>;
+    using OnConnect = std::function<void(std::shared_ptr<TessalProvider>)>;
 
     static constexpr QSize contentSize{480, 320};
 

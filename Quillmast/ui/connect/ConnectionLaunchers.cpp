@@ -15,10 +15,6 @@
 #include "Quillmast/ui/connect/SavedKindDialogs.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
-#include "TessalCore/cloud/CloudDriveProvider.h"
-#include "TessalCore/ftp/FTPProvider.h"
-#include "TessalCore/s3/S3Provider.h"
-#include "TessalCore/sftp/SFTPProvider.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -36,17 +32,6 @@ ConnectionLaunchers::ConnectionLaunchers(DualPaneViewController& view, Connectio
     connecting.window = view.window();
     connecting.sshConfigPath = m_services.sshConfigPath;
     connecting.makeProvider = m_services.makeProvider;
-    if (m_services.makeSFTPProvider) {
-        connecting.makeSFTPProvider
-            = [make = m_services.makeSFTPProvider](const SFTPConnectionConfig& config) {
-                  return std::shared_ptr<TessalProvider>(make(config));
-              };
-    }
-    if (m_services.makeFTPProvider) {
-        connecting.makeFTPProvider = [make = m_services.makeFTPProvider](const FTPConnectionConfig& config) {
-            return std::shared_ptr<TessalProvider>(make(config));
-        };
-    }
     connecting.showConnectionDialog = [this](const ServerAddress& address) { showConnectionDialog(address); };
     m_connector = new PaneConnector(view.controller(), std::move(connecting), this);
     for (PaneViewController* pane : {&view.leftPaneController(), &view.rightPaneController()})
@@ -124,7 +109,7 @@ SFTPConnectionDialog* ConnectionLaunchers::makeSFTPDialog()
     m_sftpDialog = dialog;
     QPointer<ConnectionLaunchers> self(this);
     dialog->setOnConnect(
-        [self, dialog](std::shared_ptr<SFTPProvider> provider, std::optional<StoredCredential> credential) {
+        [self, dialog](std::shared_ptr<TessalProvider> provider, std::optional<StoredCredential> credential) {
             if (!self)
                 return;
             self->m_connector->openRemoteConnection(std::move(provider), std::move(credential));
@@ -141,7 +126,7 @@ FTPConnectionDialog* ConnectionLaunchers::makeFTPDialog()
     m_ftpDialog = dialog;
     QPointer<ConnectionLaunchers> self(this);
     dialog->setOnConnect(
-        [self, dialog](std::shared_ptr<FTPProvider> provider, std::optional<StoredCredential> credential) {
+        [self, dialog](std::shared_ptr<TessalProvider> provider, std::optional<StoredCredential> credential) {
             if (!self)
                 return;
             self->m_connector->openRemoteConnection(std::move(provider), std::move(credential));
@@ -167,7 +152,7 @@ void ConnectionLaunchers::connectS3()
     m_s3Dialog = dialog;
     QPointer<ConnectionLaunchers> self(this);
     dialog->setOnConnect(
-        [self, dialog](std::shared_ptr<S3Provider> provider, std::optional<StoredCredential> credential) {
+        [self, dialog](std::shared_ptr<TessalProvider> provider, std::optional<StoredCredential> credential) {
             if (!self)
                 return;
             self->m_connector->openRemoteConnection(std::move(provider), std::move(credential));
@@ -194,7 +179,7 @@ void ConnectionLaunchers::connectCloudDrive(CloudDriveKind kind)
     auto* dialog = new CloudDriveConnectionDialog(kind, m_services, m_view.window());
     slot = dialog;
     QPointer<ConnectionLaunchers> self(this);
-    dialog->setOnConnect([self, dialog](std::shared_ptr<CloudDriveProvider> provider) {
+    dialog->setOnConnect([self, dialog](std::shared_ptr<TessalProvider> provider) {
         if (!self)
             return;
         self->m_connector->openRemoteConnection(std::move(provider), std::nullopt);

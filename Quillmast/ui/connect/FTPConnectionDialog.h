@@ -13,7 +13,7 @@
 
 class ConnectionExtrasView;
 class ConnectionSession;
-class FTPProvider;
+class TessalProvider;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -33,7 +33,7 @@ class FTPConnectionDialog : public QDialog
     Q_OBJECT
 
 public:
-    using OnConnect = std::function<void(std::shared_ptr<FTPProvider>, std::optional<StoredCredential>)>;
+    using OnConnect = std::function<void(std::shared_ptr<TessalProvider>, std::optional<StoredCredential>)>;
 
     explicit FTPConnectionDialog(ConnectionDialogServices services, QWidget* parent = nullptr);
     ~FTPConnectionDialog() override;

@@ -17,7 +17,7 @@ class ConnectionDialogForm;
 class ConnectionSession;
 class QComboBox;
 class QLineEdit;
-class S3Provider;
+class TessalProvider;
 
 // "Connect to S3 Storage": one bucket of Amazon S3 or an S3-compatible
 // service. Five presets fill in a region and hint at the endpoint; the AWS
@@ -31,7 +31,7 @@ class S3ConnectionDialog : public QDialog
     Q_OBJECT
 
 public:
-    using OnConnect = std::function<void(std::shared_ptr<S3Provider>, std::optional<StoredCredential>)>;
+    using OnConnect = std::function<void(std::shared_ptr<TessalProvider>, std::optional<StoredCredential>)>;
 
     // The preset titles, in the order of the provider list.
     static const QStringList presetTitles;

@@ -21,7 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
-class SFTPProvider;
+class TessalProvider;
 struct SFTPFormFields;
 struct SSHConfigHost;
 
@@ -37,7 +37,7 @@ class SFTPConnectionDialog : public QDialog
     Q_OBJECT
 
 public:
-    using OnConnect = std::function<void(std::shared_ptr<SFTPProvider>, std::optional<StoredCredential>)>;
+    using OnConnect = std::function<void(std::shared_ptr<TessalProvider>, std::optional<StoredCredential>)>;
 
     // The height of the jump-host rows.
     static constexpr int jumpHostHeight = 140;

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/connect/Workspace.h"
+#include "Quillmast/model/connections/SavedConnectionProviders.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/ftp/FTPProvider.h"
@@ -89,8 +90,12 @@ protected:
                 m_built.append(credential);
                 return m_nextProvider;
             };
-            services.makeSFTPProvider = [this](const SFTPConnectionConfig& config) -> ProviderRef {
-                m_sftpConfigs.append(config);
+            services.makeAddressProvider = [this](const StoredCredential& record) -> ProviderRef {
+                // What the table of kinds builds for the typed address.
+                const ProviderRef made = SavedConnectionProviders::makeProvider(record);
+                m_addressProviders.append(made);
+                if (record.type == Type::sftp)
+                    m_sftpConfigs.append(static_cast<const SFTPProvider&>(*made).connectionConfig());
                 return m_nextProvider;
             };
             services.sshConfigPath = m_configPath;
@@ -133,6 +138,7 @@ protected:
     ProviderRef m_nextProvider = std::make_shared<ServerFake>(QStringList{QStringLiteral("/srv/www")});
     QList<StoredCredential> m_built;
     QList<SFTPConnectionConfig> m_sftpConfigs;
+    QList<ProviderRef> m_addressProviders;
     QList<ServerAddress> m_dialogs;
 };
 
@@ -320,6 +326,48 @@ TEST_F(PaneConnectorTest, ANewSFTPAddressLogsInAsTheConfiguredUserAndOpensItsPat
     QCoro::waitFor(connector().openServerAddress(address(QStringLiteral("sftp://elsewhere/"))));
     EXPECT_EQ(m_sftpConfigs.last().username, QStringLiteral("login"));
 }
+
+struct NewAddressCase
+{
+    const char* name;
+    const char* typed;
+    const char* providerID;
+    qint64 port;
+    const char* username;
+    bool useTLS;
+};
+
+class NewAddressTest : public PaneConnectorTest, public ::testing::WithParamInterface<NewAddressCase>
+{
+};
+
+// Each new server is its kind's provider from the table of kinds, logged in
+// as the address says, so typing the address again only navigates.
+TEST_P(NewAddressTest, ConnectsItsKindsProviderAsTheAddressSays)
+{
+    const ServerAddress typed = address(QString::fromUtf8(GetParam().typed));
+
+    QCoro::waitFor(connector().openServerAddress(typed));
+
+    ASSERT_EQ(m_addressProviders.size(), 1);
+    const std::optional<ServerLogin> login = m_addressProviders[0]->serverLogin();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->providerID, QString::fromUtf8(GetParam().providerID));
+    EXPECT_EQ(login->host, QStringLiteral("box"));
+    EXPECT_EQ(login->port, GetParam().port);
+    EXPECT_EQ(login->username, QString::fromUtf8(GetParam().username));
+    EXPECT_EQ(login->useTLS, GetParam().useTLS);
+    EXPECT_TRUE(PaneConnector::provider(*m_addressProviders[0], typed));
+    EXPECT_EQ(left().provider(), m_nextProvider);
+    EXPECT_FALSE(left().activeCredential());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NewAddressTest,
+    ::testing::Values(NewAddressCase{"Sftp", "sftp://dave@box:2222/srv", "sftp", 2222, "dave", false},
+                      NewAddressCase{"AnonymousFtp", "ftp://box/pub", "ftp", 21, "anonymous", false},
+                      NewAddressCase{"AnonymousFtps", "ftps://box:990/", "ftp", 990, "anonymous", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PaneConnectorTest, ANewServerThatRefusesOpensTheFilledInDialogInsteadOfAnAlert)
 {

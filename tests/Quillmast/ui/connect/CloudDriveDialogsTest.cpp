@@ -107,9 +107,8 @@ protected:
         services.pause = m_pauses.pause();
         aimAtFake(services);
         m_dialog = std::make_unique<CloudDriveConnectionDialog>(kind, std::move(services));
-        m_dialog->setOnConnect([this](std::shared_ptr<CloudDriveProvider> provider) {
-            m_connected.push_back(std::move(provider));
-        });
+        m_dialog->setOnConnect(
+            [this](std::shared_ptr<TessalProvider> provider) { m_connected.push_back(std::move(provider)); });
         m_dialog->show();
         return *m_dialog;
     }
@@ -137,7 +136,7 @@ protected:
     test::ScriptedPrompter m_prompter;
     test::ManualPauses m_pauses;
     std::unique_ptr<CloudDriveConnectionDialog> m_dialog;
-    std::vector<std::shared_ptr<CloudDriveProvider>> m_connected;
+    std::vector<std::shared_ptr<TessalProvider>> m_connected;
 };
 
 // --- what a dialog shows when it opens ---
@@ -373,7 +372,7 @@ TEST_P(CloudDriveSyncFolderTest, ConnectHandsOnTheDriveServingTheFolderAtItsRoot
     clickConnect();
     ASSERT_TRUE(waitForConnection()) << status().toStdString();
     ASSERT_EQ(m_connected.size(), 1u);
-    const std::shared_ptr<CloudDriveProvider>& drive = m_connected.front();
+    const std::shared_ptr<TessalProvider>& drive = m_connected.front();
     EXPECT_TRUE(drive->isConnected());
     EXPECT_EQ(drive->displayName(), QString::fromUtf8(GetParam().displayName));
     EXPECT_EQ(drive->read(QStringLiteral("/marker.txt")), QByteArray("synced"));

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/connections/SavedConnectionProviders.h"
 #include "Quillmast/ui/connect/FTPConnectionDialog.h"
 #include "Quillmast/ui/connect/S3ConnectionDialog.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
@@ -32,16 +33,20 @@ class ConnectionLaunchersTest : public test::PaneFixture
 protected:
     ConnectionLaunchersTest()
     {
-        MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
-        services.connectionDialogs.sshConfigPath = m_dir(QStringLiteral("ssh_config"));
         // Typed addresses reach no real server: this one refuses at once.
-        services.connectionDialogs.makeSFTPProvider = [this](const SFTPConnectionConfig& config) {
+        m_providerFactory = [this](const StoredCredential& record) -> ProviderRef {
+            const ProviderRef made = SavedConnectionProviders::makeProvider(record);
+            if (record.type != StoredCredential::CredentialType::sftp)
+                return made;
             SSHTools tools;
             tools.ssh = QStringLiteral("/bin/false");
             tools.sftp = QStringLiteral("/bin/false");
-            return std::make_shared<SFTPProvider>(config, QStringLiteral("~"), tools, &m_defaults);
+            return std::make_shared<SFTPProvider>(static_cast<const SFTPProvider&>(*made).connectionConfig(),
+                                                  QStringLiteral("~"), tools, &m_defaults);
         };
+        MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
+        services.prompter = &m_prompter;
+        services.connectionDialogs.sshConfigPath = m_dir(QStringLiteral("ssh_config"));
         m_window = std::make_unique<MainWindow>(std::move(services));
         showListed(*m_window);
     }
