@@ -28,6 +28,7 @@
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/settings/SettingsTroubleAlerts.h"
 #include "Quillmast/model/sidebar/SidebarActions.h"
+#include "Quillmast/model/tips/BuiltInTips.h"
 #include "Quillmast/model/tour/AppTour.h"
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
@@ -322,6 +323,9 @@ void AppDelegate::scheduleTipOfTheDay()
 
 void AppDelegate::showTips()
 {
+    // Tips that did not read were logged; there is nothing to page through.
+    if (allTips().isEmpty())
+        return;
     if (!m_tipsWindow)
         m_tipsWindow = new TipOfTheDayWindow(m_defaults,
                                              m_menuServices.shortcuts ? *m_menuServices.shortcuts
