@@ -210,7 +210,7 @@ QCoro::Task<> PaneConnector::connectWithConfig(QString type, ConnectionSettings 
 bool PaneConnector::provider(const TessalProvider& provider, const ServerAddress& address)
 {
     const std::optional<ServerLogin> login = provider.serverLogin();
-    // A server's provider is named as its kind's records are.
+    // A server provider's id is the raw type of its kind's records ("sftp", "ftp").
     return login && login->providerID == StoredCredential::toRaw(credentialType(address))
         && address.matches(login->host, login->port, login->username, login->useTLS);
 }
