@@ -41,8 +41,6 @@ TlsContext::TlsContext(const QByteArray& extraCaPem)
     SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION);
     SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_mode(m_context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    if (SSL_CTX_set_default_verify_paths(m_context) != 1)
-        ERR_clear_error();
     try {
         if (!extraCaPem.isEmpty())
             trustExtraCertificates(m_context, extraCaPem);
@@ -50,6 +48,15 @@ TlsContext::TlsContext(const QByteArray& extraCaPem)
         SSL_CTX_free(m_context);
         throw;
     }
+}
+
+ssl_ctx_st* TlsContext::get() const
+{
+    std::call_once(m_systemTrust, [this] {
+        if (SSL_CTX_set_default_verify_paths(m_context) != 1)
+            ERR_clear_error();
+    });
+    return m_context;
 }
 
 TlsContext::~TlsContext()
