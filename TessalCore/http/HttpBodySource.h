@@ -17,4 +17,8 @@ public:
     virtual void restart() = 0;
     // Up to maxSize next bytes into data; 0 at the end. May throw.
     virtual qint64 read(char* data, qint64 maxSize) = 0;
+    // All size() bytes when the source already holds them in memory, so the
+    // client sends straight from there instead of copying them out piece by
+    // piece; null for a source read as it goes.
+    virtual const char* inMemory() const { return nullptr; }
 };

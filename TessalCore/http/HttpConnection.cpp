@@ -241,8 +241,10 @@ void HttpConnection::failTls(int error, const char* during) const
 
 bool HttpConnection::isUsableWhenIdle()
 {
+    // Bytes read ahead may wait inside OpenSSL, where poll does not see them.
     pollfd watched{m_socket.get(), POLLIN, 0};
-    if (::poll(&watched, 1, 0) == 0)
+    const bool buffered = m_ssl && SSL_has_pending(m_ssl);
+    if (::poll(&watched, 1, 0) == 0 && !buffered)
         return true;
     if (!m_ssl)
         return false;

@@ -66,17 +66,26 @@ void HttpExchange::sendBody(const QByteArray& head, const QByteArray& body, Http
 {
     if (source) {
         m_connection.write(head.constData(), head.size(), m_wait);
-        sendSource(*source);
+        if (const char* bytes = source->inMemory(); bytes && source->size() >= 0)
+            sendBytes(bytes, source->size());
+        else
+            sendSource(*source);
     } else if (body.size() <= kInlineBody) {
         const QByteArray whole = head + body;
         m_connection.write(whole.constData(), whole.size(), m_wait);
     } else {
         m_connection.write(head.constData(), head.size(), m_wait);
-        for (qsizetype at = 0; at < body.size(); at += kBufferSize) {
-            const qsizetype size = std::min(kBufferSize, body.size() - at);
-            m_connection.write(body.constData() + at, size, m_wait);
-            paced(size);
-        }
+        sendBytes(body.constData(), body.size());
+    }
+}
+
+void HttpExchange::sendBytes(const char* bytes, qint64 size)
+{
+    // In slices, so that a pause or a throttle acts within the body.
+    for (qint64 at = 0; at < size; at += kBufferSize) {
+        const qsizetype slice = qsizetype(std::min<qint64>(kBufferSize, size - at));
+        m_connection.write(bytes + at, slice, m_wait);
+        paced(slice);
     }
 }
 

@@ -49,6 +49,7 @@ public:
 
 private:
     void sendBody(const QByteArray& head, const QByteArray& body, HttpBodySource* source);
+    void sendBytes(const char* bytes, qint64 size);
     void sendSource(HttpBodySource& source);
     Outcome receive(bool headRequest, const Route& route, bool sendFailed);
     void paced(qint64 bytes);

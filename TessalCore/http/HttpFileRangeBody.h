@@ -23,6 +23,8 @@ public:
     qint64 size() const override { return m_length; }
     void restart() override { m_position = 0; }
     qint64 read(char* data, qint64 maxSize) override;
+    // The loaded bytes, once load() has run.
+    const char* inMemory() const override { return m_isLoaded ? m_loaded.constData() : nullptr; }
 
     // Reads the whole range into memory with one pass, hashing each piece
     // as it arrives; read() and sha256Hex() then serve those bytes and the

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr size_t kReadAheadBytes = 64 * 1024;
+
 [[noreturn]] void failSetup(const QString& detail)
 {
     throw NetworkError(NetworkError::Code::secureConnectionFailed, QString(), detail);
@@ -41,8 +43,12 @@ TlsContext::TlsContext(const QByteArray& extraCaPem)
     SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION);
     SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_mode(m_context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    if (SSL_CTX_set_default_verify_paths(m_context) != 1)
-        ERR_clear_error();
+    // Servers cut a streamed body into many small records (Apache: a chunk's
+    // size line, its data and its end each in one). Read one at a time, each
+    // takes two system calls, for its header and its rest; read ahead, one
+    // call takes whatever has arrived.
+    SSL_CTX_set_read_ahead(m_context, 1);
+    SSL_CTX_set_default_read_buffer_len(m_context, kReadAheadBytes);
     try {
         if (!extraCaPem.isEmpty())
             trustExtraCertificates(m_context, extraCaPem);
@@ -50,6 +56,15 @@ TlsContext::TlsContext(const QByteArray& extraCaPem)
         SSL_CTX_free(m_context);
         throw;
     }
+}
+
+ssl_ctx_st* TlsContext::get() const
+{
+    std::call_once(m_systemTrust, [this] {
+        if (SSL_CTX_set_default_verify_paths(m_context) != 1)
+            ERR_clear_error();
+    });
+    return m_context;
 }
 
 TlsContext::~TlsContext()

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <mutex>
+
 struct ssl_ctx_st;
 
 // The OpenSSL client context of one HttpClient: TLS 1.2 or later, peers
@@ -17,8 +19,13 @@ public:
     TlsContext(const TlsContext&) = delete;
     TlsContext& operator=(const TlsContext&) = delete;
 
-    ssl_ctx_st* get() const { return m_context; }
+    // The context for a new connection. The system's CA store is read at the
+    // first call, from whichever thread makes it: reading the bundle costs
+    // a tenth of a second of CPU, which a client that only ever speaks plain
+    // HTTP never needs.
+    ssl_ctx_st* get() const;
 
 private:
     ssl_ctx_st* m_context;
+    mutable std::once_flag m_systemTrust;
 };

@@ -64,6 +64,10 @@ TEST_P(HttpFileRangeBodyRanges, LoadedSendsAndHashesTheBytesItWouldReadFromDisk)
     // A request sent again starts the loaded bytes over.
     EXPECT_TRUE(drained(loaded, 65536) == expected);
     EXPECT_TRUE(drained(loaded, 1000003) == expected);
+    // The client sends a loaded body straight from its memory.
+    EXPECT_EQ(fromDisk.inMemory(), nullptr);
+    ASSERT_NE(loaded.inMemory(), nullptr);
+    EXPECT_TRUE(QByteArray(loaded.inMemory(), loaded.size()) == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HttpFileRangeBodyRanges,

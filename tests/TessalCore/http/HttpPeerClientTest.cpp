@@ -1,6 +1,8 @@
 #include "HttpPeerFixture.h"
 
 #include "TessalCore/http/HttpBodySource.h"
+#include "TessalCore/http/HttpFileRangeBody.h"
+#include "tests/support/TempDir.h"
 
 #include <QCryptographicHash>
 
@@ -149,6 +151,26 @@ TEST_F(HttpPeerClientTest, SendsASourceChunkedAndRestartsItForARedirect)
     EXPECT_TRUE(body.contains("header transfer-encoding: chunked\n"));
     EXPECT_TRUE(body.contains("body-sha256 " + sha256Hex(bytes) + "\n")) << body.constData();
     EXPECT_EQ(source->restarts, 2);
+}
+
+// A body held in memory goes out whole from there, and whole again for the
+// new target of a 307.
+TEST_F(HttpPeerClientTest, SendsALoadedFileRangeAndSendsItAgainForARedirect)
+{
+    const QByteArray bytes = pattern(900 * 1024 + 7);
+    test::TempDir dir;
+    auto range = std::make_shared<HttpFileRangeBody>(dir.file(QStringLiteral("f.bin"), bytes), 5, 800 * 1024);
+    range->load();
+    const QString target
+        = QString::fromLatin1(QUrl::toPercentEncoding(peer.echo(QStringLiteral("/echo")).toString()));
+    HttpRequest put = request(peer.echo(QStringLiteral("/redirect?code=307&to=") + target), "PUT");
+    put.bodySource = range;
+    put.maxRedirects = 1;
+    const auto [response, body] = fetch(put);
+    EXPECT_EQ(response.url, peer.echo(QStringLiteral("/echo")));
+    EXPECT_TRUE(body.contains("header content-length: 819200\n"));
+    EXPECT_TRUE(body.contains("body-sha256 " + sha256Hex(bytes.mid(5, 800 * 1024)) + "\n"))
+        << body.constData();
 }
 
 struct InjectionCase

@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,50 @@ TEST_F(HttpPeerTlsTest, AnUnknownCaIsRefused)
     const NetworkError error = failure(request(peer.https(QStringLiteral("/hello.txt"))), &systemTrustOnly);
     EXPECT_EQ(error.code(), Code::serverCertificateUntrusted);
     EXPECT_TRUE(error.detail().contains(QStringLiteral("issuer"))) << error.what();
+}
+
+// Names a CA file as the system's trust store (OpenSSL reads SSL_CERT_FILE
+// when it reads the system store) until it goes.
+class ScopedSystemCaFile
+{
+public:
+    explicit ScopedSystemCaFile(const QString& path)
+        : m_had(qEnvironmentVariableIsSet("SSL_CERT_FILE"))
+        , m_previous(qgetenv("SSL_CERT_FILE"))
+    {
+        qputenv("SSL_CERT_FILE", path.toLocal8Bit());
+    }
+    ~ScopedSystemCaFile()
+    {
+        if (m_had)
+            qputenv("SSL_CERT_FILE", m_previous);
+        else
+            qunsetenv("SSL_CERT_FILE");
+    }
+    ScopedSystemCaFile(const ScopedSystemCaFile&) = delete;
+    ScopedSystemCaFile& operator=(const ScopedSystemCaFile&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_previous;
+};
+
+// The system store is read when the first TLS connection needs it, not when
+// the client is made, and once for connections that all start together.
+TEST_F(HttpPeerTlsTest, TheSystemTrustIsReadForTheFirstTlsConnections)
+{
+    HttpClient systemTrustOnly;
+    test::TempDir dir;
+    const ScopedSystemCaFile systemCa(dir.file(QStringLiteral("ca.pem"), peer.caCertificate()));
+    std::vector<std::future<QByteArray>> bodies;
+    for (int i = 0; i < 4; ++i)
+        bodies.push_back(std::async(std::launch::async, [&] {
+            HttpBufferSink sink;
+            systemTrustOnly.send(request(peer.https(QStringLiteral("/hello.txt"))), sink);
+            return sink.take();
+        }));
+    for (std::future<QByteArray>& body : bodies)
+        EXPECT_EQ(body.get(), "hello from apache\n");
 }
 
 TEST_F(HttpPeerTlsTest, PlainHttpToTheTlsPortIsABadResponse)
