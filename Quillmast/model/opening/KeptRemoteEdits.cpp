@@ -5,11 +5,11 @@
 #include "Quillmast/model/app/AppLog.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
+#include "Quillmast/model/connections/SavedConnectionProviders.h"
 #include "Quillmast/model/opening/ContentDigest.h"
 #include "Quillmast/model/opening/OpeningServices.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
-#include "Quillmast/model/pane/PaneManager.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/local/LocalFileInfo.h"
@@ -59,8 +59,7 @@ KeptRemoteEdits::KeptRemoteEdits(Services services, QObject* parent)
     , m_services(std::move(services))
 {
     if (!m_services.makeProvider)
-        m_services.makeProvider
-            = [](const StoredCredential& credential) { return PaneManager::makeProvider(credential); };
+        m_services.makeProvider = &SavedConnectionProviders::makeProvider;
     if (m_services.run.isNull())
         m_services.run = RemoteEditRecord::currentRun();
 }

@@ -1,6 +1,5 @@
 #include "Quillmast/model/pane/PaneManager.h"
 
-#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/connections/SavedConnectionProviders.h"
 #include "Quillmast/model/git/GitStatusService.h"
@@ -32,21 +31,6 @@
 #include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QPointer>
-
-PaneServices PaneServices::shared()
-{
-    const AppContext& app = AppContext::shared();
-    PaneServices services;
-    services.defaults = app.defaults;
-    services.notifications = app.notifications;
-    services.clock = app.clock;
-    services.registry = &ProviderRegistry::shared();
-    services.group = &PaneGroup::shared();
-    services.connections = &KeychainConnectionStore::shared();
-    services.git = &GitStatusService::shared();
-    services.perFolderSettings = &PerFolderSettingsStore::shared();
-    return services;
-}
 
 // Working stand-ins for the optional services a caller left out, made for
 // this pane alone, and the services with every gap filled.

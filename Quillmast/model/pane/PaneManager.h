@@ -5,6 +5,7 @@
 #include "Quillmast/model/git/GitStatusSnapshot.h"
 #include "Quillmast/model/pane/PaneReconnector.h"
 #include "Quillmast/model/pane/PaneRecords.h"
+#include "Quillmast/model/pane/PaneServices.h"
 #include "Quillmast/model/pane/Tab.h"
 #include "Quillmast/model/pane/ViewMode.h"
 #include "TessalCore/core/FileItem.h"
@@ -26,7 +27,6 @@
 
 struct ArchiveFrame;
 class Clock;
-class GitStatusService;
 class PaneListingOptions;
 class PaneLiveRefresh;
 class PaneLoadState;
@@ -34,8 +34,6 @@ class PaneLocation;
 class PaneRowState;
 class PaneViewSettings;
 class PaneVirtualListing;
-class PerFolderSettingsStore;
-class KeychainConnectionStore;
 class RestoredConnections;
 class NotificationCenter;
 class PaneDefaults;
@@ -43,11 +41,9 @@ class PaneGroup;
 class PaneNavigator;
 class PaneRefresher;
 class PaneTabs;
-class ProviderRegistry;
 class ProviderSwitcher;
 class RefreshTask;
 class TessalProvider;
-class UserDefaults;
 
 using ProviderRef = std::shared_ptr<TessalProvider>;
 using ProviderMap = QHash<QUuid, ProviderRef>;
@@ -57,44 +53,6 @@ using OptionalItems = std::optional<QList<FileItem>>;
 using OptionalCredential = std::optional<StoredCredential>;
 using OptionalGitSnapshot = std::optional<GitStatusSnapshot>;
 using OptionalText = std::optional<QString>;
-
-// What a pane model takes from the application; tests pass their own.
-// Only the defaults are required: the pane makes its own notification
-// center, provider registry, pane group and per-folder store for any left
-// out, takes the system clock and the shared Git service, and reads no
-// saved password without a connection store.
-struct PaneServices
-{
-    UserDefaults* defaults = nullptr;
-    NotificationCenter* notifications = nullptr;
-    Clock* clock = nullptr;
-    // Where typed "scheme://" addresses find their providers.
-    ProviderRegistry* registry = nullptr;
-    // The panes that share providers with this one.
-    PaneGroup* group = nullptr;
-    // Where restored server tabs read their saved connection and password.
-    KeychainConnectionStore* connections = nullptr;
-    // The pauses between automatic reconnections; a timer when empty.
-    PaneReconnector::Pause reconnectPause;
-    // Which providers reconnect by themselves; exactly SFTP and FTP when empty.
-    PaneReconnector::Eligibility reconnectsAutomatically;
-    // Builds the provider of a saved connection; makeProvider when empty.
-    std::function<std::shared_ptr<TessalProvider>(const StoredCredential&)> providerFactory;
-    // How long the previous folder's rows may stay while a new folder lists:
-    // 150 ms keeps a fast listing from flashing an empty pane.
-    std::chrono::milliseconds staleRowsDelay{150};
-    // Where the pane reads the Git state of its folders.
-    GitStatusService* git = nullptr;
-    // The remembered view settings of folders.
-    PerFolderSettingsStore* perFolderSettings = nullptr;
-    // The waits of type-ahead and live refresh; a timer when empty.
-    Pause pause;
-    // Where tag searches look; the home folder and the mount roots when empty.
-    std::function<QStringList()> tagSearchRoots;
-
-    // The shared defaults, notification center, clock, registry and panes.
-    static PaneServices shared();
-};
 
 // The model of one file pane: its provider and folder, the raw listing and
 // the rows shown, cursor, selection, sort, filter and grouping, and its tabs.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/app/AppContext.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneServices.h"
 #include "Quillmast/model/pane/ViewMode.h"
 #include "Quillmast/model/sidebar/SidebarSources.h"
 #include "Quillmast/model/window/QuitCheck.h"
