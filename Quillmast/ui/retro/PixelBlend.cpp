@@ -101,11 +101,33 @@ QM_AVX512 int shadeWidest(quint32* pixels, int count, const uchar* alphas)
 }
 #endif
 
+// The pixels of from written to to past the processor's caches, as
+// sourceOverInto does.
+void copyInto(const quint32* from, quint32* to, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i < count && (reinterpret_cast<quintptr>(to + i) & 15) != 0; ++i)
+        to[i] = from[i];
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+    for (; i < count; ++i)
+        to[i] = from[i];
+}
+
 // The pixels of from with source over of one premultiplied colour, written
 // to to: from is read once and to written once past the processor's caches,
 // as a whole window of them does not fit there.
 void sourceOverInto(const quint32* from, quint32* to, int count, quint32 colour)
 {
+    // A transparent colour leaves every pixel as it is: the kept copy of each
+    // composed frame, and a flicker frame without darkness, do no arithmetic.
+    if (colour == 0) {
+        copyInto(from, to, count);
+        return;
+    }
     const auto over = [colour](quint32 d) { return colour + multiplyBytes(d, 255 - (colour >> 24)); };
     int i = 0;
     // Streaming stores need aligned targets.

@@ -30,9 +30,6 @@ RetroEffectsContainerView::RetroEffectsContainerView(QWidget* parent, DisplayLin
     , m_flickerView(new ScreenFlickerView(this, std::move(links), std::move(random)))
 {
     m_flickerView->setFramePresenter([this] { return queueFlickerFrame(); });
-    // What a widget beneath paints is kept again only where the screen is
-    // composed over it in the same pass.
-    qApp->installEventFilter(this);
     applySettings();
 }
 
@@ -54,10 +51,16 @@ void RetroEffectsContainerView::applySettings()
     m_glowView->setGlowIntensity(m_settings.glowIntensity);
 
     if (m_settings.screenFlicker) {
+        // What a widget beneath paints is kept again only where the screen
+        // is composed over it in the same pass. Only a flickering screen
+        // keeps its frame, so only it watches every event of the application.
+        qApp->installEventFilter(this);
         m_flickerView->setVisible(true);
         m_flickerView->setFlickerIntensity(m_settings.flickerIntensity);
         m_flickerView->startFlicker();
     } else {
+        qApp->removeEventFilter(this);
+        m_kept.forget();
         m_flickerView->stopFlicker();
         m_flickerView->setVisible(false);
     }

@@ -290,6 +290,51 @@ INSTANTIATE_TEST_SUITE_P(
                   QRect(7, 5, 900, 290), [](QPainter&) {}, QSize(1000, 301)}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+struct FillIntoCase
+{
+    const char* name;
+    QColor color;
+    // Where the source's origin lies in the target.
+    QPoint offset;
+    QSize source;
+};
+
+class FillInto : public ::testing::TestWithParam<FillIntoCase>
+{
+};
+
+TEST_P(FillInto, WritesTheSourceWithTheFillOfThePainterOverIt)
+{
+    const FillIntoCase& c = GetParam();
+    const QImage source = everyValue(QImage::Format_ARGB32_Premultiplied, c.source);
+    QImage expected(300, 80, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(QColor(9, 99, 199));
+    QImage actual = expected;
+    {
+        QPainter painter(&expected);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(c.offset, source);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.fillRect(QRect(c.offset, c.source), c.color);
+    }
+    PixelBlend::fillInto(actual, c.offset, source, c.color);
+    EXPECT_EQ(firstDifference(actual, expected), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FillInto,
+    ::testing::Values(
+        FillIntoCase{"a faint darkness", withAlpha(Qt::black, 0.03f), QPoint(0, 0), QSize(256, 64)},
+        FillIntoCase{"the strongest darkness", Qt::black, QPoint(3, 1), QSize(256, 64)},
+        FillIntoCase{"no darkness: a plain copy", Qt::transparent, QPoint(0, 0), QSize(256, 64)},
+        // Rows that start and end between the wide steps' boundaries.
+        FillIntoCase{"no darkness, off the alignment", Qt::transparent, QPoint(5, 2), QSize(241, 61)},
+        FillIntoCase{"a darkness off the alignment", withAlpha(Qt::black, 0.2f), QPoint(7, 3),
+                     QSize(243, 60)},
+        FillIntoCase{"a colour", withAlpha(QColor(200, 40, 10), 0.5f), QPoint(1, 0), QSize(255, 64)},
+        FillIntoCase{"past the target's edge", withAlpha(Qt::black, 0.1f), QPoint(100, 30), QSize(256, 64)}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
 TEST(Blend, AGlowLayerInsideAWindowLightensOnlyItsOwnArea)
 {
     QWidget window;

@@ -393,6 +393,27 @@ TEST_F(OverlayWindow, APaneChangeShowsInTheNextFlickerFrame)
     EXPECT_EQ(frame, repainted());
 }
 
+TEST_F(OverlayWindow, APaneChangeWhileTheFlickerIsOffShowsOnceItIsBack)
+{
+    m_overlay->setSettings(RetroEffectSettings::fullRetro());
+    frameAfter(1.0);
+    const QImage before = frameAfter(0.6);
+    RetroEffectSettings still = RetroEffectSettings::fullRetro();
+    still.screenFlicker = false;
+    m_overlay->setSettings(still);
+    QCoreApplication::processEvents();
+
+    m_list->item(0)->setText(QStringLiteral("changed"));
+    QCoreApplication::processEvents();
+    m_overlay->setSettings(RetroEffectSettings::fullRetro());
+    frameAfter(1.0);
+    const QImage frame = frameAfter(0.6);
+    const QRect row = m_list->visualItemRect(m_list->item(0))
+                          .translated(m_list->viewport()->mapTo(&m_window, QPoint(0, 0)));
+    EXPECT_NE(frame.copy(row), before.copy(row));
+    EXPECT_EQ(frame, repainted());
+}
+
 // A see-through mark laid over the screen: a red square in its middle.
 class Mark : public QWidget
 {
