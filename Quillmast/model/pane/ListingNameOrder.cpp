@@ -1,5 +1,7 @@
 #include "Quillmast/model/pane/ListingNameOrder.h"
 
+#include "Quillmast/model/pane/NameKeyWindows.h"
+
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/runtime/IoPool.h"
@@ -49,12 +51,14 @@ public:
         return m_chunks[index / kChunkSize].keys.key(qsizetype(index % kChunkSize));
     }
 
-    // Hands name index and its key over; once for each index.
-    void moveTo(size_t index, QStringList& names, NameSortKeys& keys)
+    const QString& name(size_t index) const
     {
-        Chunk& chunk = m_chunks[index / kChunkSize];
-        names.append(std::move(chunk.names[qsizetype(index % kChunkSize)]));
-        keys.append(chunk.keys, qsizetype(index % kChunkSize));
+        return m_chunks[index / kChunkSize].names.at(qsizetype(index % kChunkSize));
+    }
+
+    void appendKey(size_t index, NameSortKeys& keys) const
+    {
+        keys.append(m_chunks[index / kChunkSize].keys, qsizetype(index % kChunkSize));
     }
 
 private:
@@ -96,11 +100,11 @@ struct ListingNameOrder::State
     FolderPlacement placement;
     // Used on the listing's thread only, until entryOrder() ran.
     NamedChunks named;
-    // In the order the entries are read, once entryOrder() ran.
-    QStringList names;
-    NameSortKeys keys;
+    // The index of each name in the order the entries are read, once
+    // entryOrder() ran.
+    std::vector<size_t> positions;
     // Where the next record's name is looked for.
-    mutable qsizetype next = 0;
+    mutable size_t next = 0;
 };
 
 namespace {
@@ -119,10 +123,47 @@ int rankOf(unsigned char type, FolderPlacement placement)
     return 0;
 }
 
+// The first rows of the sort in its order, then the others as the folder
+// returned them.
+std::vector<size_t> firstRowsFirst(const NamedChunks& named, SortOrder sortOrder, FolderPlacement placement,
+                                   const std::vector<unsigned char>& types)
+{
+    const size_t count = types.size();
+    std::vector<int> ranks(count);
+    for (size_t i = 0; i < count; ++i)
+        ranks[i] = rankOf(types[i], placement);
+    const auto keyAt = [&named](qsizetype index) { return named.key(size_t(index)); };
+    const NameKeyWindows windows(qsizetype(count), keyAt);
+    const bool descending = sortOrder == SortOrder::descending;
+    const auto before = [&](size_t a, size_t b) {
+        if (ranks[a] != ranks[b])
+            return ranks[a] < ranks[b];
+        const int byName = descending ? windows.compare(qsizetype(b), qsizetype(a), keyAt)
+                                      : windows.compare(qsizetype(a), qsizetype(b), keyAt);
+        return byName != 0 ? byName < 0 : a < b;
+    };
+    std::vector<size_t> first(count);
+    std::iota(first.begin(), first.end(), size_t(0));
+    const auto firstEnd = first.begin() + qsizetype(std::min(count, ListingNameOrder::kFirstRows));
+    std::nth_element(first.begin(), firstEnd, first.end(), before);
+    std::sort(first.begin(), firstEnd, before);
+    first.erase(firstEnd, first.end());
+    std::vector<char> isFirst(count, 0);
+    for (const size_t i : first)
+        isFirst[i] = 1;
+    std::vector<size_t> order = std::move(first);
+    order.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!isFirst[i])
+            order.push_back(i);
+    }
+    return order;
+}
+
 }  // namespace
 
 ListingNameOrder::ListingNameOrder(SortOrder order, FolderPlacement placement)
-    : m_state(std::make_shared<State>(State{order, placement, {}, {}, {}}))
+    : m_state(std::make_shared<State>(State{order, placement, {}, {}}))
 {
 }
 
@@ -130,42 +171,9 @@ EntryOrder ListingNameOrder::entryOrder() const
 {
     const auto orderOf
         = [state = m_state](const std::vector<QByteArray>& names, const std::vector<unsigned char>& types) {
-              const size_t count = names.size();
-              NamedChunks& named = state->named;
-              named.finish(names);
-              std::vector<int> ranks(count);
-              for (size_t i = 0; i < count; ++i)
-                  ranks[i] = rankOf(types[i], state->placement);
-              const bool descending = state->order == SortOrder::descending;
-              const auto before = [&](size_t a, size_t b) {
-                  if (ranks[a] != ranks[b])
-                      return ranks[a] < ranks[b];
-                  const int byName = descending ? std::strcmp(named.key(b), named.key(a))
-                                                : std::strcmp(named.key(a), named.key(b));
-                  return byName != 0 ? byName < 0 : a < b;
-              };
-              std::vector<size_t> first(count);
-              std::iota(first.begin(), first.end(), size_t(0));
-              const auto firstEnd = first.begin() + qsizetype(std::min(count, kFirstRows));
-              std::nth_element(first.begin(), firstEnd, first.end(), before);
-              std::sort(first.begin(), firstEnd, before);
-              first.erase(firstEnd, first.end());
-              // The others as the folder returned them.
-              std::vector<char> isFirst(count, 0);
-              for (const size_t i : first)
-                  isFirst[i] = 1;
-              std::vector<size_t> order = std::move(first);
-              order.reserve(count);
-              for (size_t i = 0; i < count; ++i) {
-                  if (!isFirst[i])
-                      order.push_back(i);
-              }
-
-              state->names.reserve(qsizetype(count));
-              state->keys.reserve(qsizetype(count));
-              for (const size_t i : order)
-                  named.moveTo(i, state->names, state->keys);
-              return order;
+              state->named.finish(names);
+              state->positions = firstRowsFirst(state->named, state->order, state->placement, types);
+              return state->positions;
           };
     return EntryOrder(orderOf, [state = m_state](const std::vector<QByteArray>& names, size_t) {
         state->named.start(names);
@@ -176,9 +184,9 @@ void ListingNameOrder::appendKey(const FileItem& item, NameSortKeys& keys) const
 {
     // Records come in the order given, less the entries that vanished.
     const State& state = *m_state;
-    for (qsizetype i = state.next; i < state.names.size(); ++i) {
-        if (state.names.at(i) == item.name()) {
-            keys.append(state.keys, i);
+    for (size_t i = state.next; i < state.positions.size(); ++i) {
+        if (state.named.name(state.positions[i]) == item.name()) {
+            state.named.appendKey(state.positions[i], keys);
             state.next = i + 1;
             return;
         }

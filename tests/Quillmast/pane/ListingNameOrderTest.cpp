@@ -201,18 +201,20 @@ struct RunCase
     // Names per run; 0 tells the order of none before it is asked.
     size_t runSize;
     SortOrder order;
+    // Put before every name: keys that share a long start.
+    const char* stem = "";
 };
 
 void PrintTo(const RunCase& c, std::ostream* os)
 {
-    *os << c.label << ' ' << toRaw(c.order).toStdString();
+    *os << c.label << ' ' << toRaw(c.order).toStdString() << " stem '" << c.stem << "'";
 }
 
 class ListingNameOrderRunsTest : public ::testing::TestWithParam<RunCase>
 {
 protected:
     // Several chunks' worth of names, the hard ones spread over all of them.
-    static std::vector<QByteArray> names()
+    static std::vector<QByteArray> names(const QByteArray& stem)
     {
         const std::vector<QByteArray> hard{"file2",
                                            "file10",
@@ -235,10 +237,10 @@ protected:
                                            "_x"};
         std::vector<QByteArray> names;
         for (int i = 0; i < 10000; ++i) {
-            names.push_back("m" + QByteArray::number(i));
+            names.push_back(stem + "m" + QByteArray::number(i));
             if (i % 1000 == 0) {
                 for (const QByteArray& name : hard)
-                    names.push_back(name + QByteArray::number(i / 1000));
+                    names.push_back(stem + name + QByteArray::number(i / 1000));
             }
         }
         return names;
@@ -252,7 +254,7 @@ TEST_P(ListingNameOrderRunsTest, TheOrderAndKeysDoNotDependOnTheRuns)
     const RunCase& c = GetParam();
     const ListingNameOrder order(c.order, FolderPlacement::mixed);
     const EntryOrder entryOrder = order.entryOrder();
-    const std::vector<QByteArray> all = names();
+    const std::vector<QByteArray> all = names(c.stem);
     std::vector<QByteArray> read;
     for (const QByteArray& name : all) {
         read.push_back(name);
@@ -289,13 +291,16 @@ TEST_P(ListingNameOrderRunsTest, TheOrderAndKeysDoNotDependOnTheRuns)
             << all[positions[size_t(i)]].constData();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRun, ListingNameOrderRunsTest,
-                         ::testing::Values(RunCase{"at once", 0, SortOrder::ascending},
-                                           RunCase{"at once", 0, SortOrder::descending},
-                                           RunCase{"runs of 1", 1, SortOrder::ascending},
-                                           RunCase{"runs of 1000", 1000, SortOrder::ascending},
-                                           RunCase{"runs of 1000", 1000, SortOrder::descending},
-                                           RunCase{"runs of 4096", 4096, SortOrder::ascending},
-                                           RunCase{"runs of 5000", 5000, SortOrder::descending}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryRun, ListingNameOrderRunsTest,
+    ::testing::Values(RunCase{"at once", 0, SortOrder::ascending},
+                      RunCase{"at once", 0, SortOrder::descending},
+                      RunCase{"runs of 1", 1, SortOrder::ascending},
+                      RunCase{"runs of 1000", 1000, SortOrder::ascending},
+                      RunCase{"runs of 1000", 1000, SortOrder::descending},
+                      RunCase{"runs of 4096", 4096, SortOrder::ascending},
+                      RunCase{"runs of 5000", 5000, SortOrder::descending},
+                      RunCase{"runs of 1000", 1000, SortOrder::ascending, "IMG_2024-05-"},
+                      RunCase{"runs of 1000", 1000, SortOrder::descending, "IMG_2024-05-"}));
 
 }  // namespace
