@@ -1,7 +1,6 @@
 #include "Quillmast/model/pane/ListingNameOrder.h"
 
 #include "Quillmast/model/pane/NameKeyWindows.h"
-
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/runtime/IoPool.h"
@@ -9,7 +8,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cstring>
 #include <dirent.h>
 #include <numeric>
 #include <optional>
@@ -98,7 +96,7 @@ struct ListingNameOrder::State
 {
     SortOrder order;
     FolderPlacement placement;
-    // Used on the listing's thread only, until entryOrder() ran.
+    // Filled on the listing's thread until entryOrder() ran, only read after.
     NamedChunks named;
     // The index of each name in the order the entries are read, once
     // entryOrder() ran.
@@ -123,10 +121,9 @@ int rankOf(unsigned char type, FolderPlacement placement)
     return 0;
 }
 
-// The first rows of the sort in its order, then the others as the folder
-// returned them.
-std::vector<size_t> firstRowsFirst(const NamedChunks& named, SortOrder sortOrder, FolderPlacement placement,
-                                   const std::vector<unsigned char>& types)
+// The indices of the first rows of the sort, in its order.
+std::vector<size_t> firstRows(const NamedChunks& named, SortOrder sortOrder, FolderPlacement placement,
+                              const std::vector<unsigned char>& types)
 {
     const size_t count = types.size();
     std::vector<int> ranks(count);
@@ -148,12 +145,19 @@ std::vector<size_t> firstRowsFirst(const NamedChunks& named, SortOrder sortOrder
     std::nth_element(first.begin(), firstEnd, first.end(), before);
     std::sort(first.begin(), firstEnd, before);
     first.erase(firstEnd, first.end());
-    std::vector<char> isFirst(count, 0);
-    for (const size_t i : first)
+    return first;
+}
+
+// The first rows, then the others as the folder returned them.
+std::vector<size_t> firstRowsFirst(const NamedChunks& named, SortOrder sortOrder, FolderPlacement placement,
+                                   const std::vector<unsigned char>& types)
+{
+    std::vector<size_t> order = firstRows(named, sortOrder, placement, types);
+    std::vector<char> isFirst(types.size(), 0);
+    for (const size_t i : order)
         isFirst[i] = 1;
-    std::vector<size_t> order = std::move(first);
-    order.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
+    order.reserve(types.size());
+    for (size_t i = 0; i < types.size(); ++i) {
         if (!isFirst[i])
             order.push_back(i);
     }
