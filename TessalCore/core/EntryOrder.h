@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 // The order in which a folder listing reads its entries' status and hands
@@ -10,5 +11,34 @@
 // the names as the folder returned them and each one's directory-entry type
 // (DT_DIR, DT_LNK, DT_UNKNOWN, ...), the index of every name once, in the
 // order wanted. Runs on the listing's thread before any record is handed out.
-using EntryOrder = std::function<std::vector<size_t>(const std::vector<QByteArray>& names,
-                                                     const std::vector<unsigned char>& types)>;
+class EntryOrder
+{
+public:
+    using Order = std::function<std::vector<size_t>(const std::vector<QByteArray>& names,
+                                                    const std::vector<unsigned char>& types)>;
+    // Told, on the listing's thread, of each run of names as the folder
+    // returns it, names[from] onwards being new: work the order needs for
+    // every name can then go on while the rest of a large folder is read.
+    using NamesRead = std::function<void(const std::vector<QByteArray>& names, size_t from)>;
+
+    EntryOrder() = default;
+    template <typename F, typename = std::enable_if_t<std::is_constructible_v<Order, F>>>
+    EntryOrder(F order, NamesRead namesRead = {})
+        : m_order(std::move(order))
+        , m_namesRead(std::move(namesRead))
+    {
+    }
+
+    explicit operator bool() const { return bool(m_order); }
+    std::vector<size_t> operator()(const std::vector<QByteArray>& names,
+                                   const std::vector<unsigned char>& types) const
+    {
+        return m_order(names, types);
+    }
+    // Empty when the order needs to hear of no name before it is asked.
+    const NamesRead& namesRead() const { return m_namesRead; }
+
+private:
+    Order m_order;
+    NamesRead m_namesRead;
+};

@@ -18,7 +18,7 @@ bool isDotOrDotDot(const char* name)
 // getdents64 straight into one buffer: no DIR allocation and no
 // duplicated descriptor for every folder of a walk. Types only when asked.
 void read(int folderFd, const QString& folderPath, bool includeHidden, std::vector<QByteArray>& result,
-          std::vector<unsigned char>* types)
+          std::vector<unsigned char>* types, const DirectoryReader::NamesRead& namesRead)
 {
     std::vector<char> buffer(kBufferSize);
     for (;;) {
@@ -30,6 +30,7 @@ void read(int folderFd, const QString& folderPath, bool includeHidden, std::vect
         }
         if (filled == 0)
             return;
+        const size_t from = result.size();
         for (ssize_t offset = 0; offset < filled;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
             offset += entry->d_reclen;
@@ -39,6 +40,8 @@ void read(int folderFd, const QString& folderPath, bool includeHidden, std::vect
             if (types)
                 types->push_back(entry->d_type);
         }
+        if (namesRead && result.size() > from)
+            namesRead(result, from);
     }
 }
 
@@ -47,13 +50,14 @@ void read(int folderFd, const QString& folderPath, bool includeHidden, std::vect
 std::vector<QByteArray> DirectoryReader::names(int folderFd, const QString& folderPath, bool includeHidden)
 {
     std::vector<QByteArray> result;
-    read(folderFd, folderPath, includeHidden, result, nullptr);
+    read(folderFd, folderPath, includeHidden, result, nullptr, {});
     return result;
 }
 
-DirectoryReader::Entries DirectoryReader::entries(int folderFd, const QString& folderPath, bool includeHidden)
+DirectoryReader::Entries DirectoryReader::entries(int folderFd, const QString& folderPath, bool includeHidden,
+                                                  const NamesRead& namesRead)
 {
     Entries result;
-    read(folderFd, folderPath, includeHidden, result.names, &result.types);
+    read(folderFd, folderPath, includeHidden, result.names, &result.types, namesRead);
     return result;
 }

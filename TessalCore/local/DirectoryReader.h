@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // Reads the entry names of an open folder in the order the file system
@@ -20,6 +21,10 @@ public:
         // Each name's type as the folder tells it (DT_DIR, DT_LNK, DT_UNKNOWN, ...).
         std::vector<unsigned char> types;
     };
+    // Told of the names read so far after each read from the folder;
+    // names[from] onwards are new.
+    using NamesRead = std::function<void(const std::vector<QByteArray>& names, size_t from)>;
     // The names with their types, which cost no status call.
-    static Entries entries(int folderFd, const QString& folderPath, bool includeHidden);
+    static Entries entries(int folderFd, const QString& folderPath, bool includeHidden,
+                           const NamesRead& namesRead = {});
 };

@@ -76,7 +76,8 @@ std::vector<QByteArray> namesInOrder(int folderFd, const QString& path, bool inc
 {
     if (!order)
         return DirectoryReader::names(folderFd, path, includeHidden);
-    DirectoryReader::Entries entries = DirectoryReader::entries(folderFd, path, includeHidden);
+    DirectoryReader::Entries entries
+        = DirectoryReader::entries(folderFd, path, includeHidden, order.namesRead());
     const std::vector<size_t> positions = order(entries.names, entries.types);
     Q_ASSERT(positions.size() == entries.names.size());
     std::vector<QByteArray> names;

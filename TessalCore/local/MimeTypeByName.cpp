@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -53,7 +54,8 @@ bool elementMatches(QStringView pattern, qsizetype& p, QChar c)
     return inSet != negated;
 }
 
-// Shell-style matching of a case-folded pattern against a name, ignoring case.
+// Shell-style matching of a case-folded pattern against a name folded the
+// same way, unit by unit.
 bool globMatches(QStringView pattern, QStringView name)
 {
     qsizetype p = 0;
@@ -67,7 +69,7 @@ bool globMatches(QStringView pattern, QStringView name)
             continue;
         }
         qsizetype next = p;
-        if (p < pattern.size() && elementMatches(pattern, next, name[n].toCaseFolded())) {
+        if (p < pattern.size() && elementMatches(pattern, next, name[n])) {
             p = next;
             ++n;
             continue;
@@ -181,10 +183,15 @@ QString MimeTypeByName::nameFor(const QString& fileName)
 
 bool MimeTypeByName::hasOwnPattern(QStringView fileName) const
 {
-    const int first = asciiIndex(fileName.front());
-    const int last = asciiIndex(fileName.back());
-    return (first >= 0 && anyMatches(m_byFirstChar[first], fileName))
-        || (last >= 0 && anyMatches(m_byLastChar[last], fileName)) || anyMatches(m_unanchored, fileName);
+    // Folded once here, not again for every pattern tried.
+    QVarLengthArray<QChar, 256> folded(fileName.size());
+    std::transform(fileName.begin(), fileName.end(), folded.begin(),
+                   [](QChar c) { return c.toCaseFolded(); });
+    const QStringView name(folded.constData(), folded.size());
+    const int first = asciiIndex(name.front());
+    const int last = asciiIndex(name.back());
+    return (first >= 0 && anyMatches(m_byFirstChar[first], name))
+        || (last >= 0 && anyMatches(m_byLastChar[last], name)) || anyMatches(m_unanchored, name);
 }
 
 QString MimeTypeByName::suffixKey(QStringView fileName) const

@@ -1,25 +1,108 @@
 #include "Quillmast/model/pane/ListingNameOrder.h"
 
+#include "Quillmast/model/pane/NameKeyWindows.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/runtime/IoPool.h"
 
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cstring>
 #include <dirent.h>
 #include <numeric>
+#include <optional>
+
+namespace {
+
+// The decoded names of a folder and their keys, made in chunks on the I/O
+// pool while the folder is still read: a key costs about a microsecond, and
+// a large folder's would otherwise hold its first rows back by a tenth of a
+// second after the last name came in.
+class NamedChunks
+{
+public:
+    // Starts on the names of each whole chunk read so far.
+    void start(const std::vector<QByteArray>& names)
+    {
+        for (; names.size() - m_started >= kChunkSize; m_started += kChunkSize)
+            m_pending.push_back(QtConcurrent::run(
+                ioPool(), [chunk = slice(names, m_started, kChunkSize)] { return Chunk(chunk); }));
+    }
+
+    // Once every name is read: the last part chunk made here, as a small
+    // folder's only one is, and the others waited for.
+    void finish(const std::vector<QByteArray>& names)
+    {
+        start(names);
+        std::optional<Chunk> last;
+        if (m_started < names.size())
+            last.emplace(slice(names, m_started, names.size() - m_started));
+        for (QFuture<Chunk>& pending : m_pending)
+            m_chunks.push_back(pending.takeResult());
+        m_pending.clear();
+        if (last)
+            m_chunks.push_back(std::move(*last));
+    }
+
+    const char* key(size_t index) const
+    {
+        return m_chunks[index / kChunkSize].keys.key(qsizetype(index % kChunkSize));
+    }
+
+    const QString& name(size_t index) const
+    {
+        return m_chunks[index / kChunkSize].names.at(qsizetype(index % kChunkSize));
+    }
+
+    void appendKey(size_t index, NameSortKeys& keys) const
+    {
+        keys.append(m_chunks[index / kChunkSize].keys, qsizetype(index % kChunkSize));
+    }
+
+private:
+    // Enough to keep the handing over cheap next to the keys; a small
+    // folder stays on the listing's thread.
+    static constexpr size_t kChunkSize = 4096;
+
+    struct Chunk
+    {
+        explicit Chunk(const std::vector<QByteArray>& encoded)
+        {
+            names.reserve(qsizetype(encoded.size()));
+            keys.reserve(qsizetype(encoded.size()));
+            for (const QByteArray& name : encoded) {
+                names.append(PathCodec::decode(name));
+                keys.append(names.back());
+            }
+        }
+
+        QStringList names;
+        NameSortKeys keys;
+    };
+
+    static std::vector<QByteArray> slice(const std::vector<QByteArray>& names, size_t begin, size_t count)
+    {
+        return {names.begin() + qsizetype(begin), names.begin() + qsizetype(begin + count)};
+    }
+
+    size_t m_started = 0;
+    std::vector<QFuture<Chunk>> m_pending;
+    std::vector<Chunk> m_chunks;
+};
+
+}  // namespace
 
 struct ListingNameOrder::State
 {
     SortOrder order;
     FolderPlacement placement;
-    // In the order the entries are read, once entryOrder() ran.
-    QStringList names;
-    NameSortKeys keys;
+    // Filled on the listing's thread until entryOrder() ran, only read after.
+    NamedChunks named;
+    // The index of each name in the order the entries are read, once
+    // entryOrder() ran.
+    std::vector<size_t> positions;
     // Where the next record's name is looked for.
-    mutable qsizetype next = 0;
+    mutable size_t next = 0;
 };
 
 namespace {
@@ -38,57 +121,48 @@ int rankOf(unsigned char type, FolderPlacement placement)
     return 0;
 }
 
-// The decoded names of a folder and their keys, made in a few chunks on
-// the I/O pool: a key costs about a microsecond, and a large folder's would
-// otherwise hold its first rows back by a tenth of a second.
-class NamedChunks
+// The indices of the first rows of the sort, in its order.
+std::vector<size_t> firstRows(const NamedChunks& named, SortOrder sortOrder, FolderPlacement placement,
+                              const std::vector<unsigned char>& types)
 {
-public:
-    explicit NamedChunks(const std::vector<QByteArray>& names)
-        : m_chunkSize(std::max(kMinChunk, (names.size() + kMaxChunks - 1) / kMaxChunks))
-    {
-        for (size_t begin = 0; begin < names.size(); begin += m_chunkSize)
-            m_chunks.push_back({begin, std::min(names.size(), begin + m_chunkSize), {}, {}});
-        QtConcurrent::blockingMap(ioPool(), m_chunks, [&names](Chunk& chunk) {
-            chunk.names.reserve(qsizetype(chunk.end - chunk.begin));
-            chunk.keys.reserve(qsizetype(chunk.end - chunk.begin));
-            for (size_t i = chunk.begin; i < chunk.end; ++i) {
-                chunk.names.append(PathCodec::decode(names[i]));
-                chunk.keys.append(chunk.names.back());
-            }
-        });
-    }
-
-    const char* key(size_t index) const
-    {
-        return m_chunks[index / m_chunkSize].keys.key(qsizetype(index % m_chunkSize));
-    }
-
-    // Hands name index and its key over; once for each index.
-    void moveTo(size_t index, QStringList& names, NameSortKeys& keys) const
-    {
-        Chunk& chunk = m_chunks[index / m_chunkSize];
-        names.append(std::move(chunk.names[qsizetype(index % m_chunkSize)]));
-        keys.append(chunk.keys, qsizetype(index % m_chunkSize));
-    }
-
-private:
-    // The listing's thread and three of the pool's, as the status reads
-    // after them use; a small folder stays on the listing's thread.
-    static constexpr size_t kMaxChunks = 4;
-    static constexpr size_t kMinChunk = 4096;
-
-    struct Chunk
-    {
-        size_t begin;
-        size_t end;
-        QStringList names;
-        NameSortKeys keys;
+    const size_t count = types.size();
+    std::vector<int> ranks(count);
+    for (size_t i = 0; i < count; ++i)
+        ranks[i] = rankOf(types[i], placement);
+    const auto keyAt = [&named](qsizetype index) { return named.key(size_t(index)); };
+    const NameKeyWindows windows(qsizetype(count), keyAt);
+    const bool descending = sortOrder == SortOrder::descending;
+    const auto before = [&](size_t a, size_t b) {
+        if (ranks[a] != ranks[b])
+            return ranks[a] < ranks[b];
+        const int byName = descending ? windows.compare(qsizetype(b), qsizetype(a), keyAt)
+                                      : windows.compare(qsizetype(a), qsizetype(b), keyAt);
+        return byName != 0 ? byName < 0 : a < b;
     };
+    std::vector<size_t> first(count);
+    std::iota(first.begin(), first.end(), size_t(0));
+    const auto firstEnd = first.begin() + qsizetype(std::min(count, ListingNameOrder::kFirstRows));
+    std::nth_element(first.begin(), firstEnd, first.end(), before);
+    std::sort(first.begin(), firstEnd, before);
+    first.erase(firstEnd, first.end());
+    return first;
+}
 
-    const size_t m_chunkSize;
-    mutable std::vector<Chunk> m_chunks;
-};
+// The first rows, then the others as the folder returned them.
+std::vector<size_t> firstRowsFirst(const NamedChunks& named, SortOrder sortOrder, FolderPlacement placement,
+                                   const std::vector<unsigned char>& types)
+{
+    std::vector<size_t> order = firstRows(named, sortOrder, placement, types);
+    std::vector<char> isFirst(types.size(), 0);
+    for (const size_t i : order)
+        isFirst[i] = 1;
+    order.reserve(types.size());
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (!isFirst[i])
+            order.push_back(i);
+    }
+    return order;
+}
 
 }  // namespace
 
@@ -99,52 +173,24 @@ ListingNameOrder::ListingNameOrder(SortOrder order, FolderPlacement placement)
 
 EntryOrder ListingNameOrder::entryOrder() const
 {
-    return [state = m_state](const std::vector<QByteArray>& names, const std::vector<unsigned char>& types) {
-        const size_t count = names.size();
-        const NamedChunks named(names);
-        std::vector<int> ranks(count);
-        for (size_t i = 0; i < count; ++i)
-            ranks[i] = rankOf(types[i], state->placement);
-        const bool descending = state->order == SortOrder::descending;
-        const auto before = [&](size_t a, size_t b) {
-            if (ranks[a] != ranks[b])
-                return ranks[a] < ranks[b];
-            const int byName = descending ? std::strcmp(named.key(b), named.key(a))
-                                          : std::strcmp(named.key(a), named.key(b));
-            return byName != 0 ? byName < 0 : a < b;
-        };
-        std::vector<size_t> first(count);
-        std::iota(first.begin(), first.end(), size_t(0));
-        const auto firstEnd = first.begin() + qsizetype(std::min(count, kFirstRows));
-        std::nth_element(first.begin(), firstEnd, first.end(), before);
-        std::sort(first.begin(), firstEnd, before);
-        first.erase(firstEnd, first.end());
-        // The others as the folder returned them.
-        std::vector<char> isFirst(count, 0);
-        for (const size_t i : first)
-            isFirst[i] = 1;
-        std::vector<size_t> order = std::move(first);
-        order.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            if (!isFirst[i])
-                order.push_back(i);
-        }
-
-        state->names.reserve(qsizetype(count));
-        state->keys.reserve(qsizetype(count));
-        for (const size_t i : order)
-            named.moveTo(i, state->names, state->keys);
-        return order;
-    };
+    const auto orderOf
+        = [state = m_state](const std::vector<QByteArray>& names, const std::vector<unsigned char>& types) {
+              state->named.finish(names);
+              state->positions = firstRowsFirst(state->named, state->order, state->placement, types);
+              return state->positions;
+          };
+    return EntryOrder(orderOf, [state = m_state](const std::vector<QByteArray>& names, size_t) {
+        state->named.start(names);
+    });
 }
 
 void ListingNameOrder::appendKey(const FileItem& item, NameSortKeys& keys) const
 {
     // Records come in the order given, less the entries that vanished.
     const State& state = *m_state;
-    for (qsizetype i = state.next; i < state.names.size(); ++i) {
-        if (state.names.at(i) == item.name()) {
-            keys.append(state.keys, i);
+    for (size_t i = state.next; i < state.positions.size(); ++i) {
+        if (state.named.name(state.positions[i]) == item.name()) {
+            state.named.appendKey(state.positions[i], keys);
             state.next = i + 1;
             return;
         }

@@ -14,7 +14,8 @@ class FileItem;
 // so that the first portion shown already holds the final first screen; the
 // rest follows as the folder returned it. Each portion is still sorted in
 // full: this only decides what is read first. The name keys made for the
-// order serve the listing's rows too, so no name gets a second key.
+// order, on the pool while the folder is still read, serve the listing's
+// rows too, so no name gets a second key.
 class ListingNameOrder
 {
 public:

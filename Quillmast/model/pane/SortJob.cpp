@@ -1,11 +1,11 @@
 #include "Quillmast/model/pane/SortJob.h"
 
 #include "Quillmast/model/feedback/PerfInterval.h"
+#include "Quillmast/model/pane/NameKeyWindows.h"
 #include "TessalCore/core/NaturalCompare.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -45,62 +45,27 @@ qint64 msecs(const QDateTime& date)
     return date.toMSecsSinceEpoch();
 }
 
-// The name order of one sort. A folder's names often share a long start
-// ("IMG_2024", "file-"), and so do their keys: each row keeps the eight key
-// bytes after the start all share as one number, and most comparisons end
-// there without touching the keys.
+// The name order of one sort.
 class NameOrder
 {
 public:
     explicit NameOrder(const NameSortKeys& keys)
         : m_keys(keys)
-        , m_start(commonStart(keys))
+        , m_windows(keys.size(), KeyAt{keys})
     {
-        m_windows.reserve(size_t(keys.size()));
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            m_windows.push_back(windowOf(keys.key(i) + m_start));
     }
 
-    int compare(int a, int b) const
-    {
-        if (m_windows[size_t(a)] != m_windows[size_t(b)])
-            return m_windows[size_t(a)] < m_windows[size_t(b)] ? -1 : 1;
-        return std::strcmp(m_keys.key(a) + m_start, m_keys.key(b) + m_start);
-    }
+    int compare(int a, int b) const { return m_windows.compare(a, b, KeyAt{m_keys}); }
 
 private:
-    // Never past a key's end: the start stops at the first zero.
-    static qsizetype commonStart(const NameSortKeys& keys)
+    struct KeyAt
     {
-        if (keys.size() == 0)
-            return 0;
-        const char* first = keys.key(0);
-        qsizetype start = qsizetype(std::strlen(first));
-        for (qsizetype i = 1; i < keys.size() && start > 0; ++i) {
-            const char* key = keys.key(i);
-            qsizetype same = 0;
-            while (same < start && key[same] == first[same])
-                ++same;
-            start = same;
-        }
-        return start;
-    }
-
-    // Big-endian, zeros past the key's end: numbers order as the bytes do.
-    static quint64 windowOf(const char* bytes)
-    {
-        quint64 window = 0;
-        bool ended = false;
-        for (int i = 0; i < 8; ++i) {
-            ended = ended || bytes[i] == '\0';
-            window = (window << 8) | (ended ? 0 : quint8(bytes[i]));
-        }
-        return window;
-    }
+        const NameSortKeys& keys;
+        const char* operator()(qsizetype index) const { return keys.key(index); }
+    };
 
     const NameSortKeys& m_keys;
-    const qsizetype m_start;
-    std::vector<quint64> m_windows;
+    const NameKeyWindows m_windows;
 };
 
 // The comparable values of every item, computed once per sort.

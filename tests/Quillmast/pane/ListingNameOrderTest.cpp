@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <numeric>
 
 namespace {
 
@@ -191,5 +192,115 @@ TEST(ListingNameOrderKeysTest, AVanishedEntryShiftsNoKey)
     for (qsizetype i = 0; i < keys.size(); ++i)
         EXPECT_STREQ(keys.key(i), fresh.key(i)) << records.at(i).name().toStdString();
 }
+
+// How a folder's names reach the order: all at once when it is asked, or
+// in runs while the folder is read, as large folders' do.
+struct RunCase
+{
+    const char* label;
+    // Names per run; 0 tells the order of none before it is asked.
+    size_t runSize;
+    SortOrder order;
+    // Put before every name: keys that share a long start.
+    const char* stem = "";
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.label << ' ' << toRaw(c.order).toStdString() << " stem '" << c.stem << "'";
+}
+
+class ListingNameOrderRunsTest : public ::testing::TestWithParam<RunCase>
+{
+protected:
+    // Several chunks' worth of names, the hard ones spread over all of them.
+    static std::vector<QByteArray> names(const QByteArray& stem)
+    {
+        const std::vector<QByteArray> hard{"file2",
+                                           "file10",
+                                           "File2",
+                                           "file02",
+                                           "10",
+                                           "9",
+                                           "a",
+                                           "A",
+                                           "caf\xc3\xa9",
+                                           "Caf\xc3\xa9",
+                                           "cafe",
+                                           "\xc3\xa9"
+                                           "cole",
+                                           "Ecole",
+                                           "\xce\xa9mega",
+                                           "caf\xe9",
+                                           "bad\xff\xfe name",
+                                           "x y",
+                                           "_x"};
+        std::vector<QByteArray> names;
+        for (int i = 0; i < 10000; ++i) {
+            names.push_back(stem + "m" + QByteArray::number(i));
+            if (i % 1000 == 0) {
+                for (const QByteArray& name : hard)
+                    names.push_back(stem + name + QByteArray::number(i / 1000));
+            }
+        }
+        return names;
+    }
+};
+
+// Heard in runs or not, the order puts the first rows first in the sort's
+// order and the others in the folder's, and every record gets its own key.
+TEST_P(ListingNameOrderRunsTest, TheOrderAndKeysDoNotDependOnTheRuns)
+{
+    const RunCase& c = GetParam();
+    const ListingNameOrder order(c.order, FolderPlacement::mixed);
+    const EntryOrder entryOrder = order.entryOrder();
+    const std::vector<QByteArray> all = names(c.stem);
+    std::vector<QByteArray> read;
+    for (const QByteArray& name : all) {
+        read.push_back(name);
+        if (c.runSize > 0 && (read.size() % c.runSize == 0 || read.size() == all.size()))
+            entryOrder.namesRead()(read, read.size() - ((read.size() - 1) % c.runSize + 1));
+    }
+    const std::vector<size_t> positions = entryOrder(all, std::vector<unsigned char>(all.size(), DT_REG));
+
+    QList<FileItem> records;
+    for (const QByteArray& name : all)
+        records.append(test::fileItem(PathCodec::decode(name)));
+    const NameSortKeys fresh(records);
+    std::vector<size_t> first(all.size());
+    std::iota(first.begin(), first.end(), size_t(0));
+    std::stable_sort(first.begin(), first.end(), [&](size_t a, size_t b) {
+        const int byName = std::strcmp(fresh.key(qsizetype(a)), fresh.key(qsizetype(b)));
+        return c.order == SortOrder::descending ? byName > 0 : byName < 0;
+    });
+    first.resize(ListingNameOrder::kFirstRows);
+    std::vector<size_t> expected = first;
+    std::sort(first.begin(), first.end());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (!std::binary_search(first.begin(), first.end(), i))
+            expected.push_back(i);
+    }
+    EXPECT_EQ(positions, expected);
+
+    NameSortKeys keys;
+    for (const size_t position : positions)
+        order.appendKey(records.at(qsizetype(position)), keys);
+    ASSERT_EQ(keys.size(), fresh.size());
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        ASSERT_STREQ(keys.key(i), fresh.key(qsizetype(positions[size_t(i)])))
+            << all[positions[size_t(i)]].constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryRun, ListingNameOrderRunsTest,
+    ::testing::Values(RunCase{"at once", 0, SortOrder::ascending},
+                      RunCase{"at once", 0, SortOrder::descending},
+                      RunCase{"runs of 1", 1, SortOrder::ascending},
+                      RunCase{"runs of 1000", 1000, SortOrder::ascending},
+                      RunCase{"runs of 1000", 1000, SortOrder::descending},
+                      RunCase{"runs of 4096", 4096, SortOrder::ascending},
+                      RunCase{"runs of 5000", 5000, SortOrder::descending},
+                      RunCase{"runs of 1000", 1000, SortOrder::ascending, "IMG_2024-05-"},
+                      RunCase{"runs of 1000", 1000, SortOrder::descending, "IMG_2024-05-"}));
 
 }  // namespace

@@ -206,6 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MimeCase{"photo.jpg", "photo.JPG"}, MimeCase{"x.vdr", "001.vdr"},
                       MimeCase{"cord", "core"}, MimeCase{"file-1.txt", "file-2.txt"},
                       MimeCase{"v1.2.txt", "v1.3.txt"}, MimeCase{"unknown.qmx", "other.qmx"},
-                      MimeCase{"plain", ".bashrc"}));
+                      MimeCase{"plain", ".bashrc"}, MimeCase{"plain", "MAKEFILE"},
+                      MimeCase{"notes.txt", "README"},
+                      MimeCase{"notes.txt",
+                               "\xc3\x89"
+                               "COLE.TXT"},
+                      MimeCase{"plain", "\xf0\x90\x90\x80.txt"}, MimeCase{"plain", "Caf\xc3\xa9~"}));
 
 }  // namespace

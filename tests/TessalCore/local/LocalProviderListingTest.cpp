@@ -408,6 +408,30 @@ TEST_F(LocalProviderListingTest, TheReaderTellsEachEntrysType)
                   {"a.txt", DT_REG}, {"sub", DT_DIR}, {"to-sub", DT_LNK}, {"pipe", DT_FIFO}}));
 }
 
+// A folder too large for one read is told in runs as it is read: each run
+// follows the last, and together they are the names the reader returns.
+TEST_F(LocalProviderListingTest, TheReaderTellsTheNamesInRunsAsItReadsThem)
+{
+    for (int i = 0; i < 5000; ++i)
+        dir.file(QStringLiteral("a-rather-long-name-%1").arg(i));
+    const FileDescriptor folder(::open(PathCodec::encode(dir.path()).constData(), O_RDONLY | O_DIRECTORY));
+    std::vector<QByteArray> told;
+    int runs = 0;
+    const auto namesRead = [&](const std::vector<QByteArray>& names, size_t from) {
+        ++runs;
+        EXPECT_EQ(from, told.size());
+        EXPECT_GT(names.size(), from);
+        told.insert(told.end(), names.begin() + qsizetype(from), names.end());
+    };
+
+    const DirectoryReader::Entries entries
+        = DirectoryReader::entries(folder.get(), dir.path(), false, namesRead);
+
+    EXPECT_EQ(told, entries.names);
+    EXPECT_EQ(entries.names.size(), 5000u);
+    EXPECT_GE(runs, 2);
+}
+
 // Records come in the order asked for, each the record ls gives.
 TEST_F(LocalProviderListingTest, LsInOrderYieldsTheRecordsOfLsInTheOrderGiven)
 {
