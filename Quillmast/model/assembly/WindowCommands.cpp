@@ -83,13 +83,12 @@ void WindowCommands::makeItemTools(DualPaneController& panes)
     keep(new BatchRenameEntry(panes, prompter, window, m_widgets.showBatchRename, this));
     auto* server = new ServerArchiveCommands(panes, prompter, *m_context.defaults, *m_context.activities,
                                              window, this);
-    m_archiveBrowsing = keep(new ArchiveBrowsing(panes, {&prompter, m_widgets.archiveLoading, window}, this));
+    m_archiveBrowsing = keep(new ArchiveBrowsing(panes, {&m_context, m_widgets.archiveLoading}, this));
     m_archiveExtraction = keep(new ArchiveExtraction(
-        panes, {&prompter, m_batches, server, window, nullptr, m_widgets.beep, nullptr, m_context.activities},
+        panes, {&m_context, m_batches, server, nullptr, m_widgets.beep, nullptr, m_context.activities},
         this));
-    keep(new ArchiveCompression(panes, {&prompter, server, window}, this));
-    keep(new ArchiveCreationCommand(
-        panes, {&prompter, m_context.notifications, window, m_widgets.showCreateArchiveSheet}, this));
+    keep(new ArchiveCompression(panes, {&m_context, server}, this));
+    keep(new ArchiveCreationCommand(panes, {&m_context, m_widgets.showCreateArchiveSheet}, this));
     m_compare = keep(new CompareLaunch(panes,
                                        {&prompter,
                                         m_context.defaults,
