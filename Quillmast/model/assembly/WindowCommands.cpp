@@ -107,15 +107,7 @@ void WindowCommands::makeItemTools(DualPaneController& panes)
 void WindowCommands::makeTransfers(DualPaneController& panes)
 {
     UserPrompter& prompter = *m_context.prompter;
-    m_paste = new PasteAndDrop(panes,
-                               {m_context.transfer,
-                                &prompter,
-                                m_context.progress,
-                                m_context.defaults,
-                                m_context.undo,
-                                {},
-                                m_context.window},
-                               this);
+    m_paste = new PasteAndDrop(panes, {&m_context}, this);
     if (m_widgets.clipboard)
         keep(new ClipboardCommands(panes, *m_widgets.clipboard, *m_paste, ProviderInstances::shared(), this));
     m_paneDrop = new PaneDrop(*m_paste, ProviderInstances::shared(), prompter, *m_context.defaults,
