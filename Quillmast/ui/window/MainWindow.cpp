@@ -211,8 +211,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_itemTools = new ItemActionTools(this, this);
     m_fileToolWindows = new FileToolWindows(panes, prompter, this, nullptr, this);
     m_toolWindows = new ToolWindows(panes, prompter, this, this);
-    auto* appDeleter
-        = new AppDeleterManager({m_services.prompter, m_services.paneViews.adminMode}, this, this);
+    auto* appDeleter = new AppDeleterManager({&m_assembly->commands().context()}, this, this);
     BookmarkCommands& bookmarks = m_assembly->bookmarks();
     auto* bookmarksUI = new BookmarksUI(BookmarkManager::shared(), bookmarks, this, this);
     auto* workspaces = new WorkspacesUI(
