@@ -85,8 +85,6 @@ public:
 
     void registerOn(CommandRegistry& registry);
 
-    // What the window's commands share; the window's other parts ask through it too.
-    const WindowContext& context() const { return m_context; }
     FileCommands& fileCommands() const { return *m_fileCommands; }
     BatchCommands& batches() const { return *m_batches; }
     PasteAndDrop& pasteAndDrop() const { return *m_paste; }
