@@ -20,6 +20,7 @@ class SidebarConfiguration;
 class SidebarDevices;
 class SidebarModel;
 class UserPrompter;
+struct WindowContext;
 class SidebarView;
 class UserDefaults;
 
@@ -34,8 +35,10 @@ struct WindowSidebarServices
     // Where dropped folders become bookmarks, dragged ones move and the menu
     // removes them; the shared store when null.
     BookmarkManager* bookmarks = nullptr;
-    // Where the Devices section explains a failed eject or an unreadable Trash.
-    UserPrompter* prompter = nullptr;
+    // Whose prompter the Devices section explains a failed eject or an
+    // unreadable Trash through; no Devices watching and the application's
+    // dialogs when null.
+    const WindowContext* context = nullptr;
     // The application's stores and this computer's drives when empty.
     std::optional<SidebarSources> sources;
     SidebarRouterServices routing;

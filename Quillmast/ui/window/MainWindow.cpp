@@ -400,7 +400,7 @@ void MainWindow::buildSidebar()
     services.app = m_services.app;
     services.shortcuts = m_services.shortcuts;
     services.sources = m_services.sidebarSources;
-    services.prompter = m_services.prompter;
+    services.context = &m_context;
     services.connectionStore = m_services.panes.connections;
     services.routing.connectWithConfig
         = [connector = QPointer(&m_connections->connector())](
