@@ -552,7 +552,8 @@ void MainMenu::showSettings(const QString& tabIdentifier)
         services.app = m_services.app;
         services.shortcuts = m_services.shortcuts;
         services.sidebar = m_services.sidebar;
-        services.prompter = m_services.prompter ? m_services.prompter : &WidgetPrompter::shared();
+        m_settingsContext.prompter = m_services.prompter ? m_services.prompter : &WidgetPrompter::shared();
+        services.context = &m_settingsContext;
         services.themes = m_services.themes;
         m_settings = new SettingsWindow(std::move(services));
     }

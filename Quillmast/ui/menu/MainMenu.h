@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/app/AppContext.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/menu/MainMenuLayout.h"
 #include "Quillmast/model/menu/MenuValidator.h"
 
@@ -143,4 +144,6 @@ private:
     // Made on first use and kept: closing only hides it.
     QPointer<SettingsWindow> m_settings;
     std::unique_ptr<SidebarConfiguration> m_ownSidebar;
+    // What the settings window's pages ask through.
+    WindowContext m_settingsContext;
 };
