@@ -124,10 +124,11 @@ void WindowSidebar::makeActions(WindowSidebarServices& services, SidebarConfigur
                                 NotificationCenter& notifications, SavedSearchManager* savedSearches)
 {
     UserPrompter* given = prompterOf(services);
-    UserPrompter& prompter = given ? *given : WidgetPrompter::shared();
+    m_actionContext.prompter = given ? given : &WidgetPrompter::shared();
+    m_actionContext.notifications = &notifications;
     ConnectionDetailsEditor& editor
         = services.detailsEditor ? *services.detailsEditor : ConnectionDetailsPrompter::shared();
-    SidebarActionServices actions{configuration, notifications, prompter, editor};
+    SidebarActionServices actions{configuration, m_actionContext, editor};
     actions.connections = services.connectionStore;
     actions.bookmarks = services.bookmarks;
     actions.savedSearches = savedSearches;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/app/AppContext.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/sidebar/SidebarRouter.h"
 #include "Quillmast/model/sidebar/SidebarSources.h"
@@ -20,7 +21,6 @@ class SidebarConfiguration;
 class SidebarDevices;
 class SidebarModel;
 class UserPrompter;
-struct WindowContext;
 class SidebarView;
 class UserDefaults;
 
@@ -79,6 +79,8 @@ private:
     SidebarModel* m_model;
     SidebarRouter* m_router;
     SidebarView* m_view;
+    // Where the sidebar's menu asks and announces.
+    WindowContext m_actionContext;
     SidebarActions* m_actions = nullptr;
     QPointer<CommandRegistry> m_registry;
 };
