@@ -43,15 +43,14 @@ WindowCommands::WindowCommands(DualPaneController& panes, WindowContext context,
     makeItemTools(panes);
     makeTransfers(panes);
     makeItemActions(panes);
-    m_opening = keep(
-        new OpeningCommands(panes,
-                            {{m_context.desktop, m_context.prompter, m_context.tempRoot, m_context.window},
-                             m_context.defaults,
-                             nullptr,
-                             m_context.activities,
-                             m_context.notifications,
-                             m_widgets.beep},
-                            this));
+    m_opening = keep(new OpeningCommands(panes,
+                                         {{&m_context},
+                                          m_context.defaults,
+                                          nullptr,
+                                          m_context.activities,
+                                          m_context.notifications,
+                                          m_widgets.beep},
+                                         this));
 }
 
 WindowCommands::~WindowCommands() = default;

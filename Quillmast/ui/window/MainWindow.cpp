@@ -226,8 +226,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     buildDropstackPanel();
     buildConnectionLaunchers();
     buildSidebar();
-    auto* viewer = new ViewerCommands(
-        *m_dualPane, {{m_services.desktop, m_services.prompter, m_services.tempRoot, this}}, this);
+    auto* viewer = new ViewerCommands(*m_dualPane, {{&m_context}}, this);
     m_assembly->join({m_fileTools, m_fileToolWindows, m_toolWindows, appDeleter, bookmarksUI, workspaces,
                       diagnostics, m_connections, m_sidebar, viewer});
     OpeningCommands& opening = m_assembly->commands().opening();
