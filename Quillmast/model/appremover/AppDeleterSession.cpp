@@ -3,6 +3,7 @@
 #include "Quillmast/model/admin/AdminClient.h"
 #include "Quillmast/model/admin/AdminError.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/appremover/AppBundles.h"
 #include "Quillmast/model/appremover/AssociatedFileFinder.h"
 #include "Quillmast/model/async/Background.h"
@@ -136,7 +137,7 @@ QCoro::Task<AppDeleterSession::DeleteOutcome> AppDeleterSession::deleteClicked()
     if (rows.isEmpty())
         co_return DeleteOutcome::closedWithoutRun;
     QPointer<AppDeleterSession> self(this);
-    auto asking = m_services.prompter->ask(confirmationAlert(rows, m_flatpakIds, m_services.window));
+    auto asking = m_services.context->prompter->ask(confirmationAlert(rows, m_flatpakIds, m_services.window));
     const AlertAnswer answer = co_await asking;
     if (!self || answer.response != Alert::firstButtonResponse)
         co_return DeleteOutcome::keptOpen;
@@ -159,7 +160,7 @@ QCoro::Task<> AppDeleterSession::performDeletion(QList<AssociatedFile> rows)
     }
     if (failures.isEmpty())
         co_return;
-    auto telling = m_services.prompter->ask(failuresAlert(failures, m_services.window));
+    auto telling = m_services.context->prompter->ask(failuresAlert(failures, m_services.window));
     co_await telling;
 }
 
@@ -187,7 +188,7 @@ QCoro::Task<std::optional<QString>> AppDeleterSession::moveToTrash(AssociatedFil
     if (!PermissionFailure::isPermissionError(error) || !canUseAdmin())
         co_return failureLine(row, userMessage(error));
     QPointer<AppDeleterSession> self(this);
-    auto asking = m_services.prompter->ask(adminRetryAlert(row, m_services.window));
+    auto asking = m_services.context->prompter->ask(adminRetryAlert(row, m_services.window));
     const AlertAnswer answer = co_await asking;
     if (!self || answer.response != Alert::firstButtonResponse)
         co_return std::nullopt;
@@ -198,7 +199,7 @@ QCoro::Task<std::optional<QString>> AppDeleterSession::moveToTrash(AssociatedFil
 QCoro::Task<std::optional<QString>> AppDeleterSession::removeWithAdmin(AssociatedFile row)
 {
     try {
-        auto removing = m_services.admin->removeItem(row.path);
+        auto removing = m_services.context->admin->removeItem(row.path);
         co_await removing;
     } catch (const AdminError& error) {
         if (error.kind() == AdminError::Kind::userCancelled)
@@ -228,7 +229,7 @@ QCoro::Task<std::optional<QString>> AppDeleterSession::uninstallFlatpak(Associat
 bool AppDeleterSession::canUseAdmin() const
 {
     static const LocalProvider localDisk(QStringLiteral("/"));
-    return PermissionFailure::canUseAdmin(m_services.admin, localDisk);
+    return PermissionFailure::canUseAdmin(m_services.context->admin, localDisk);
 }
 
 Alert AppDeleterSession::confirmationAlert(const QList<AssociatedFile>& rows,

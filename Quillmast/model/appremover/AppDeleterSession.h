@@ -11,15 +11,14 @@
 
 #include <qcoro/qcorotask.h>
 
-class AdminClient;
-class UserPrompter;
+struct WindowContext;
 
 // What a remover window asks through and runs.
 struct AppDeleterServices
 {
-    UserPrompter* prompter = nullptr;
-    // The privileged helper; "Use Admin" is offered only while it is available.
-    AdminClient* admin = nullptr;
+    // Where it asks, and the privileged helper: "Use Admin" is offered only
+    // while the context's is available.
+    const WindowContext* context = nullptr;
     // What uninstalls a Flatpak app: a path, or a name looked up in PATH.
     QString flatpakProgram = QStringLiteral("flatpak");
     // The window the alerts are sheets of.

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/archives/ArchiveBrowseRule.h"
 #include "Quillmast/model/archives/ArchiveLoadingIndicator.h"
 #include "Quillmast/model/archives/ArchivePasswordCheck.h"
@@ -269,12 +270,12 @@ QCoro::Task<bool> ArchiveBrowsing::connectAndSwitch(std::shared_ptr<ArchiveProvi
             co_return false;
         }
         if (attempts > 0) {
-            auto telling = ArchivePasswordDialog::showIncorrectPasswordError(*m_services.prompter,
-                                                                             item.name(), m_services.window);
+            auto telling = ArchivePasswordDialog::showIncorrectPasswordError(
+                *m_services.context->prompter, item.name(), m_services.context->window);
             co_await telling;
         }
-        auto prompting
-            = ArchivePasswordDialog::promptForPassword(*m_services.prompter, item.name(), m_services.window);
+        auto prompting = ArchivePasswordDialog::promptForPassword(*m_services.context->prompter, item.name(),
+                                                                  m_services.context->window);
         const std::optional<QString> password = co_await prompting;
         if (!self || !password)
             co_return false;
@@ -301,7 +302,8 @@ QString ArchiveBrowsing::leftOutText(const QString& archiveName, qsizetype count
 
 QCoro::Task<> ArchiveBrowsing::tell(AlertStyle style, QString title, QString text)
 {
-    auto asking = m_services.prompter->ask(Alert::message(style, title, text, m_services.window));
+    auto asking
+        = m_services.context->prompter->ask(Alert::message(style, title, text, m_services.context->window));
     co_await asking;
 }
 

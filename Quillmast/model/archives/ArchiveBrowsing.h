@@ -19,14 +19,14 @@ class CommandRegistry;
 class DualPaneController;
 class PaneManager;
 class TransferCancellationToken;
-class UserPrompter;
+struct WindowContext;
 
 struct ArchiveBrowsingServices
 {
-    UserPrompter* prompter = nullptr;
+    // Where it asks, and the window its alerts are sheets of.
+    const WindowContext* context = nullptr;
     // None: nothing covers the window while an archive opens.
     ArchiveLoadingIndicator* loading = nullptr;
-    QPointer<QObject> window;
     ArchiveTools tools = ArchiveTools::system();
 };
 

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
@@ -115,8 +116,8 @@ QCoro::Task<> ArchiveCompression::compressItems(QList<FileItem> items, PaneManag
 QCoro::Task<> ArchiveCompression::showCompressError(QString message)
 {
     auto telling
-        = FileCommandRoutines::tell(*m_services.prompter,
+        = FileCommandRoutines::tell(*m_services.context->prompter,
                                     Alert::message(AlertStyle::warning, QStringLiteral("Compression Failed"),
-                                                   message, m_services.window));
+                                                   message, m_services.context->window));
     co_await telling;
 }

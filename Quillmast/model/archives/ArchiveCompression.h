@@ -12,14 +12,14 @@ class CommandRegistry;
 class DualPaneController;
 class PaneManager;
 class ServerArchiveCommands;
-class UserPrompter;
+struct WindowContext;
 
 struct ArchiveCompressionServices
 {
-    UserPrompter* prompter = nullptr;
+    // Where it asks, and the window its alerts are sheets of.
+    const WindowContext* context = nullptr;
     // Packs on an SFTP server; none: server panes are told it is not supported.
     ServerArchiveCommands* server = nullptr;
-    QPointer<QObject> window;
     ArchiveTools tools = ArchiveTools::system();
 };
 

@@ -1,6 +1,7 @@
 #include "Quillmast/model/archives/ArchiveCreationCommand.h"
 
 #include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
 #include "Quillmast/model/window/DualPaneController.h"
@@ -11,8 +12,6 @@ ArchiveCreationCommand::ArchiveCreationCommand(DualPaneController& panes, Archiv
     , m_panes(panes)
     , m_services(std::move(services))
 {
-    if (!m_services.notifications)
-        m_services.notifications = &NotificationCenter::defaultCenter();
 }
 
 void ArchiveCreationCommand::registerOn(CommandRegistry& registry)
@@ -25,7 +24,8 @@ QCoro::Task<> ArchiveCreationCommand::createArchive()
     const QString title = QStringLiteral("Create Archive");
     if (!m_panes.activePaneIsLocal()) {
         auto telling = FileCommandRoutines::tell(
-            *m_services.prompter, FileCommandRoutines::localOnlyAlert(title, m_services.window));
+            *m_services.context->prompter,
+            FileCommandRoutines::localOnlyAlert(title, m_services.context->window));
         co_await telling;
         co_return;
     }
@@ -34,9 +34,10 @@ QCoro::Task<> ArchiveCreationCommand::createArchive()
     items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
     if (items.isEmpty()) {
         auto telling = FileCommandRoutines::tell(
-            *m_services.prompter,
+            *m_services.context->prompter,
             Alert::message(AlertStyle::informational, title,
-                           QStringLiteral("Please select items to add to the archive."), m_services.window));
+                           QStringLiteral("Please select items to add to the archive."),
+                           m_services.context->window));
         co_await telling;
         co_return;
     }
@@ -51,9 +52,14 @@ void ArchiveCreationCommand::observeCreatedArchives()
     if (m_observation.isActive())
         return;
     QPointer<ArchiveCreationCommand> self(this);
-    m_observation
-        = m_services.notifications->addObserver(archiveCreated, nullptr, [self](const Notification&) {
-              if (self)
-                  self->m_panes.activePaneManager().startRefresh();
-          });
+    m_observation = notifications().addObserver(archiveCreated, nullptr, [self](const Notification&) {
+        if (self)
+            self->m_panes.activePaneManager().startRefresh();
+    });
+}
+
+NotificationCenter& ArchiveCreationCommand::notifications() const
+{
+    NotificationCenter* center = m_services.context->notifications;
+    return center ? *center : NotificationCenter::defaultCenter();
 }

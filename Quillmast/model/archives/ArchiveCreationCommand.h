@@ -14,14 +14,13 @@
 
 class CommandRegistry;
 class DualPaneController;
-class UserPrompter;
+struct WindowContext;
 
 struct ArchiveCreationServices
 {
-    UserPrompter* prompter = nullptr;
-    // None: the default center.
-    NotificationCenter* notifications = nullptr;
-    QPointer<QObject> window;
+    // Where it asks and hears of new archives (the default center when
+    // the context has none), and the window its alerts are sheets of.
+    const WindowContext* context = nullptr;
     // Opens the create-archive sheet for the items with the folder that
     // receives the archive; nothing opens without it.
     std::function<void(const QList<FileItem>& items, const QString& destination)> openSheet;
@@ -50,6 +49,7 @@ public:
 
 private:
     void observeCreatedArchives();
+    NotificationCenter& notifications() const;
 
     DualPaneController& m_panes;
     ArchiveCreationServices m_services;

@@ -4,6 +4,7 @@
 #include "Quillmast/model/activity/WorkJournal.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/archives/ArchivePasswordDialog.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/BatchCommands.h"
@@ -149,10 +150,10 @@ QCoro::Task<> ArchiveExtraction::extractArchive()
         co_return;
     }
     auto telling = FileCommandRoutines::tell(
-        *m_services.prompter,
+        *m_services.context->prompter,
         Alert::message(AlertStyle::informational, QStringLiteral("Not an Archive"),
                        QStringLiteral("Select an archive file (ZIP, TAR, GZ, 7z, RAR) to extract."),
-                       m_services.window));
+                       m_services.context->window));
     co_await telling;
 }
 
@@ -194,10 +195,10 @@ QCoro::Task<> ArchiveExtraction::extractArchives(QList<FileItem> items, PaneMana
     co_await refreshing;
     if (!self || failures.isEmpty())
         co_return;
-    auto telling
-        = FileCommandRoutines::tell(*m_services.prompter,
-                                    Alert::message(AlertStyle::critical, failuresTitle(failures.size()),
-                                                   failures.join(QLatin1Char('\n')), m_services.window));
+    auto telling = FileCommandRoutines::tell(
+        *m_services.context->prompter,
+        Alert::message(AlertStyle::critical, failuresTitle(failures.size()), failures.join(QLatin1Char('\n')),
+                       m_services.context->window));
     co_await telling;
 }
 
@@ -316,11 +317,11 @@ QCoro::Task<ArchiveExtraction::Unpacked> ArchiveExtraction::unpackAsking(FileIte
         }
         if (outcome == PasswordOutcome::incorrect) {
             auto telling = ArchivePasswordDialog::showIncorrectPasswordError(
-                *m_services.prompter, archive.name(), m_services.window);
+                *m_services.context->prompter, archive.name(), m_services.context->window);
             co_await telling;
         }
-        auto asking = ArchivePasswordDialog::promptForPassword(*m_services.prompter, archive.name(),
-                                                               m_services.window);
+        auto asking = ArchivePasswordDialog::promptForPassword(*m_services.context->prompter, archive.name(),
+                                                               m_services.context->window);
         password = co_await asking;
         if (!self || !registry)
             co_return Unpacked{{}, {}, true};
@@ -453,9 +454,9 @@ QCoro::Task<> ArchiveExtraction::extractToOtherPane()
         co_return;
     }
     auto telling = FileCommandRoutines::tell(
-        *m_services.prompter,
+        *m_services.context->prompter,
         Alert::message(AlertStyle::warning, QStringLiteral("Extraction Complete"),
                        summary(entries.size() - failedNames.size(), entries.size(), failedNames),
-                       m_services.window));
+                       m_services.context->window));
     co_await telling;
 }

@@ -17,17 +17,17 @@ class CommandRegistry;
 class DualPaneController;
 class PaneManager;
 class ServerArchiveCommands;
-class UserPrompter;
 class WorkJournal;
+struct WindowContext;
 
 struct ArchiveExtractionServices
 {
-    UserPrompter* prompter = nullptr;
+    // Where it asks, and the window its alerts are sheets of.
+    const WindowContext* context = nullptr;
     // Moves what an archive unpacked into the pane's folder.
     BatchCommands* batches = nullptr;
     // Unpacks on an SFTP server; none: server panes refuse.
     ServerArchiveCommands* server = nullptr;
-    QPointer<QObject> window;
     // None: the shared archive operations.
     const ArchiveOperations* operations = nullptr;
     // The system's beep, when everything reached the other pane.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/assembly/WindowCommands.h"
-#include "Quillmast/model/assembly/WindowContext.h"
 #include "Quillmast/model/commands/CommandId.h"
 
 #include <QList>

@@ -43,15 +43,14 @@ WindowCommands::WindowCommands(DualPaneController& panes, WindowContext context,
     makeItemTools(panes);
     makeTransfers(panes);
     makeItemActions(panes);
-    m_opening = keep(
-        new OpeningCommands(panes,
-                            {{m_context.desktop, m_context.prompter, m_context.tempRoot, m_context.window},
-                             m_context.defaults,
-                             nullptr,
-                             m_context.activities,
-                             m_context.notifications,
-                             m_widgets.beep},
-                            this));
+    m_opening = keep(new OpeningCommands(panes,
+                                         {{&m_context},
+                                          m_context.defaults,
+                                          nullptr,
+                                          m_context.activities,
+                                          m_context.notifications,
+                                          m_widgets.beep},
+                                         this));
 }
 
 WindowCommands::~WindowCommands() = default;
@@ -83,13 +82,12 @@ void WindowCommands::makeItemTools(DualPaneController& panes)
     keep(new BatchRenameEntry(panes, prompter, window, m_widgets.showBatchRename, this));
     auto* server = new ServerArchiveCommands(panes, prompter, *m_context.defaults, *m_context.activities,
                                              window, this);
-    m_archiveBrowsing = keep(new ArchiveBrowsing(panes, {&prompter, m_widgets.archiveLoading, window}, this));
+    m_archiveBrowsing = keep(new ArchiveBrowsing(panes, {&m_context, m_widgets.archiveLoading}, this));
     m_archiveExtraction = keep(new ArchiveExtraction(
-        panes, {&prompter, m_batches, server, window, nullptr, m_widgets.beep, nullptr, m_context.activities},
+        panes, {&m_context, m_batches, server, nullptr, m_widgets.beep, nullptr, m_context.activities},
         this));
-    keep(new ArchiveCompression(panes, {&prompter, server, window}, this));
-    keep(new ArchiveCreationCommand(
-        panes, {&prompter, m_context.notifications, window, m_widgets.showCreateArchiveSheet}, this));
+    keep(new ArchiveCompression(panes, {&m_context, server}, this));
+    keep(new ArchiveCreationCommand(panes, {&m_context, m_widgets.showCreateArchiveSheet}, this));
     m_compare = keep(new CompareLaunch(panes,
                                        {&prompter,
                                         m_context.defaults,
@@ -108,15 +106,7 @@ void WindowCommands::makeItemTools(DualPaneController& panes)
 void WindowCommands::makeTransfers(DualPaneController& panes)
 {
     UserPrompter& prompter = *m_context.prompter;
-    m_paste = new PasteAndDrop(panes,
-                               {m_context.transfer,
-                                &prompter,
-                                m_context.progress,
-                                m_context.defaults,
-                                m_context.undo,
-                                {},
-                                m_context.window},
-                               this);
+    m_paste = new PasteAndDrop(panes, {&m_context}, this);
     if (m_widgets.clipboard)
         keep(new ClipboardCommands(panes, *m_widgets.clipboard, *m_paste, ProviderInstances::shared(), this));
     m_paneDrop = new PaneDrop(*m_paste, ProviderInstances::shared(), prompter, *m_context.defaults,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/assembly/WindowContext.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/items/BatchRenameEntry.h"
 #include "TessalCore/core/FileItem.h"
 

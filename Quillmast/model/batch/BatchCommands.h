@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/alerts/FileOperationType.h"
-#include "Quillmast/model/assembly/WindowContext.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/batch/BatchRequest.h"
 
 #include <QObject>

@@ -5,6 +5,7 @@
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/BatchGuards.h"
 #include "Quillmast/model/clipboard/ClipboardLog.h"
@@ -123,7 +124,8 @@ QCoro::Task<> PasteAndDrop::transferItems(std::shared_ptr<TessalProvider> source
     QPointer<PaneManager> target(&pane);
     if (!source || !pane.provider())
         co_return;
-    auto refusing = BatchGuards::refuseIfReadOnly(*m_services.prompter, pane.location(), m_services.window);
+    auto refusing = BatchGuards::refuseIfReadOnly(*m_services.context->prompter, pane.location(),
+                                                  m_services.context->window);
     if (co_await refusing || !self || !target)
         co_return;
     Batch batch;
@@ -152,8 +154,8 @@ QCoro::Task<> PasteAndDrop::transferItems(std::shared_ptr<TessalProvider> source
         co_return;
     for (const FileItem& item : batch.items)
         batch.totalBytes += item.size();
-    batch.progress = m_services.progress->show(batch.operation, int(batch.items.size()), std::nullopt,
-                                               m_services.window);
+    batch.progress = m_services.context->progress->show(batch.operation, int(batch.items.size()),
+                                                        std::nullopt, m_services.context->window);
     for (int i = 0; i < batch.items.size(); ++i) {
         if (batch.progress->isCancelled())
             break;
@@ -183,7 +185,7 @@ QCoro::Task<PasteAndDrop::Step> PasteAndDrop::handleItem(Batch& batch, int index
         bool exists = false;
     };
     auto looking = onIoPool([item, source = batch.source, dest = batch.dest, folder = batch.folder,
-                             defaults = m_services.defaults, checkPlacement] {
+                             defaults = m_services.context->defaults, checkPlacement] {
         Look look;
         const QString name
             = TransferSettings(*defaults).uploadName(item.name(), *source, *dest, folder, true);
@@ -221,8 +223,8 @@ QCoro::Task<PasteAndDrop::Step> PasteAndDrop::handleItem(Batch& batch, int index
         co_return co_await transferring;
     }
 
-    PastedItemConflict conflict(*m_services.prompter, *m_services.defaults, m_services.moveToTrash,
-                                m_services.window);
+    PastedItemConflict conflict(*m_services.context->prompter, *m_services.context->defaults,
+                                m_services.moveToTrash, m_services.context->window);
     auto resolving = conflict.resolve(
         {item, look.destPath, batch.folder, batch.source, batch.dest, batch.destIsLocal, batch.operation},
         batch.state, batch.trashed);
@@ -264,8 +266,8 @@ QCoro::Task<PasteAndDrop::Step> PasteAndDrop::transferWithRetry(Batch& batch, Fi
             co_return Step::ended;
         if (batch.state.skipErrors)
             co_return Step::skipped;
-        auto asking = FileOperationErrorDialog::showError(*m_services.prompter, failure, item,
-                                                          batch.operation, m_services.window);
+        auto asking = FileOperationErrorDialog::showError(*m_services.context->prompter, failure, item,
+                                                          batch.operation, m_services.context->window);
         const FileOperationErrorDialog::ErrorAction action = co_await asking;
         if (!self)
             co_return Step::ended;
@@ -285,8 +287,8 @@ QCoro::Task<> PasteAndDrop::transferStep(Batch& batch, const FileItem& item, con
     if (merge) {
         // A fresh tally per attempt: a retry counts again from the start.
         TransferMergeTally tally;
-        FolderMerge merger(*m_services.transfer, *m_services.prompter, *m_services.defaults,
-                           m_services.window.data());
+        FolderMerge merger(*m_services.context->transfer, *m_services.context->prompter,
+                           *m_services.context->defaults, m_services.context->window.data());
         FolderMergeRequest request{item, destPath,   batch.source, batch.dest, batch.operation,
                                    {},   item.size()};
         auto merging = merger.mergeFolder(request, batch.state, tally);
@@ -300,13 +302,13 @@ QCoro::Task<> PasteAndDrop::transferStep(Batch& batch, const FileItem& item, con
     }
     ItemTransferRequest request{item, destPath, batch.source, batch.dest, overwrite, {}, item.size()};
     if (batch.isMove) {
-        auto moving = m_services.transfer->performCrossProviderMove(request);
+        auto moving = m_services.context->transfer->performCrossProviderMove(request);
         co_await moving;
         if (bothLocal)
             batch.moved.append({item.path(), destPath});
         co_return;
     }
-    auto copying = m_services.transfer->performCrossProviderCopy(request);
+    auto copying = m_services.context->transfer->performCrossProviderCopy(request);
     co_await copying;
     batch.sources.append(item.path());
     batch.created.append(destPath);
@@ -321,7 +323,7 @@ void PasteAndDrop::registerUndo(const Batch& batch)
     const TransferUndoRecord record{
         batch.operation, int(batch.items.size()), batch.sources, batch.folder, batch.created, {}, batch.moved,
         batch.trashed};
-    record.registerOn(*m_services.undo);
+    record.registerOn(*m_services.context->undo);
 }
 
 QCoro::Task<> PasteAndDrop::finish(Batch& batch)

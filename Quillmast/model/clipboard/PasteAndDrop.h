@@ -4,7 +4,6 @@
 #include "Quillmast/model/clipboard/PastedItemConflict.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -12,26 +11,17 @@
 #include <memory>
 
 class DualPaneController;
-class FileOperationUndoManager;
-class ItemTransfer;
 class PaneManager;
-class ProgressPresenter;
 class TessalProvider;
-class UserDefaults;
-class UserPrompter;
+struct WindowContext;
 
-// What a paste or drop uses; the window is the one its questions and its
-// progress window belong to.
 struct PasteServices
 {
-    ItemTransfer* transfer = nullptr;
-    UserPrompter* prompter = nullptr;
-    ProgressPresenter* progress = nullptr;
-    UserDefaults* defaults = nullptr;
-    FileOperationUndoManager* undo = nullptr;
+    // Where a paste asks, shows its progress, transfers and records undo;
+    // its questions and progress window belong to the context's window.
+    const WindowContext* context = nullptr;
     // The system Trash when empty.
     PastedItemConflict::TrashFunction moveToTrash;
-    QPointer<QObject> window;
 };
 
 // Puts pasted or dropped items into a folder of a pane, whatever file

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/opening/F4Editor.h"
@@ -73,9 +74,9 @@ QCoro::Task<> FileEditing::editSelectedFile(const PaneRowState& rows, const Pane
     const std::shared_ptr<TessalProvider> provider = location.provider();
     const std::optional<StoredCredential> credential = location.activeCredential();
     if (files.size() > confirmationThreshold) {
-        auto asking = m_services.prompter->ask([&] {
+        auto asking = m_services.context->prompter->ask([&] {
             Alert alert = manyFilesAlert(int(files.size()));
-            alert.parentWindow = m_services.window;
+            alert.parentWindow = m_services.context->window;
             return alert;
         }());
         const AlertAnswer answer = co_await asking;
@@ -141,7 +142,8 @@ QCoro::Task<> FileEditing::openInEditor(QString path)
     if (co_await launchingTool || !self)
         co_return;
     const EditorLaunch launch = F4Editor::launchFor(path, m_defaults);
-    DesktopOpener* desktop = m_services.desktop ? m_services.desktop : &DesktopOpener::system();
+    DesktopOpener* desktop
+        = m_services.context->desktop ? m_services.context->desktop : &DesktopOpener::system();
     std::optional<QString> failure;
     try {
         auto starting = onIoPool([launch, path, desktop] { F4Editor::run(launch, path, *desktop); });
@@ -157,7 +159,7 @@ QCoro::Task<> FileEditing::openInEditor(QString path)
 
 QCoro::Task<> FileEditing::tell(Alert alert)
 {
-    alert.parentWindow = m_services.window;
-    auto asking = m_services.prompter->ask(std::move(alert));
+    alert.parentWindow = m_services.context->window;
+    auto asking = m_services.context->prompter->ask(std::move(alert));
     co_await asking;
 }

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/externaltools/ExternalTool.h"
 #include "Quillmast/model/externaltools/ExternalToolLauncher.h"
@@ -119,7 +120,8 @@ QCoro::Task<std::optional<QString>> FileOpener::open(FileItem item, std::shared_
 QCoro::Task<bool> FileOpener::openLocally(QString path, Launch launch)
 {
     QPointer<FileOpener> self(this);
-    DesktopOpener* desktop = m_services.desktop ? m_services.desktop : &DesktopOpener::system();
+    DesktopOpener* desktop
+        = m_services.context->desktop ? m_services.context->desktop : &DesktopOpener::system();
     std::optional<QString> failure;
     try {
         auto opening = onIoPool([desktop, path, launch] { launch(*desktop, path); });
@@ -140,7 +142,7 @@ QCoro::Task<bool> FileOpener::openLocally(QString path, Launch launch)
 
 QCoro::Task<> FileOpener::tell(Alert alert)
 {
-    alert.parentWindow = m_services.window;
-    auto asking = m_services.prompter->ask(std::move(alert));
+    alert.parentWindow = m_services.context->window;
+    auto asking = m_services.context->prompter->ask(std::move(alert));
     co_await asking;
 }

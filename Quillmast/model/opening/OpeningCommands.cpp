@@ -1,5 +1,6 @@
 #include "Quillmast/model/opening/OpeningCommands.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/git/GitStatusService.h"
@@ -20,7 +21,7 @@ OpeningCommands::OpeningCommands(DualPaneController& panes, Services services, Q
     , m_editing(
           new FileEditing(services.opening, *m_remoteEdits, *services.defaults, services.beep, this, m_tools))
     , m_git(new PaneGitActions(services.git ? *services.git : GitStatusService::shared(),
-                               *services.opening.prompter, services.opening.window, this))
+                               *services.opening.context->prompter, services.opening.context->window, this))
 {
 }
 

@@ -1,10 +1,11 @@
 #include "Quillmast/model/opening/OpeningServices.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "TessalCore/platform/AppPaths.h"
 
 QString OpeningServices::privateRoot() const
 {
-    return tempRoot ? tempRoot() : AppPaths::tempRoot();
+    return context && context->tempRoot ? context->tempRoot() : AppPaths::tempRoot();
 }
 
 QString OpeningServices::remoteEditFolder(const std::function<QString()>& editFolder)

@@ -1,24 +1,20 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 
-class DesktopOpener;
-class UserPrompter;
+struct WindowContext;
 
 // What opening and editing files use; the window is the one their alerts
 // belong to.
 struct OpeningServices
 {
-    DesktopOpener* desktop = nullptr;
-    UserPrompter* prompter = nullptr;
-    // The private temp root the local copies go below (AppPaths::tempRoot
-    // when empty); it may throw PlatformException.
-    std::function<QString()> tempRoot;
-    QPointer<QObject> window;
+    // Where the alerts ask and which window they belong to, the desktop's
+    // opener and the private temp root the local copies go below (the
+    // desktop's own and AppPaths::tempRoot when the context has none; the
+    // root may throw PlatformException).
+    const WindowContext* context = nullptr;
     // The folder remote-edit copies go below (AppPaths::remoteEditDir when
     // empty); it may throw PlatformException.
     std::function<QString()> editFolder;

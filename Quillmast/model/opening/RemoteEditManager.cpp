@@ -3,6 +3,7 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/opening/ContentDigest.h"
@@ -343,8 +344,8 @@ QCoro::Task<bool> RemoteEditManager::upload(std::shared_ptr<Session> session, QB
 
 QCoro::Task<AlertAnswer> RemoteEditManager::ask(Alert alert)
 {
-    alert.parentWindow = m_services.opening.window;
-    auto asking = m_services.opening.prompter->ask(std::move(alert));
+    alert.parentWindow = m_services.opening.context->window;
+    auto asking = m_services.opening.context->prompter->ask(std::move(alert));
     co_return co_await asking;
 }
 

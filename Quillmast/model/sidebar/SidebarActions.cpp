@@ -1,6 +1,7 @@
 #include "Quillmast/model/sidebar/SidebarActions.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
@@ -62,7 +63,7 @@ QCoro::Task<> SidebarActions::perform(SidebarMenuEntry entry)
     case Action::showSection:
     case Action::moveSectionUp:
     case Action::moveSectionDown: changeSection(entry.action, entry.payload); break;
-    case Action::customizeSidebar: m_services.notifications.post(openSidebarSettings); break;
+    case Action::customizeSidebar: m_services.context.notifications->post(openSidebarSettings); break;
     case Action::connect: m_model.handleItemSelection(entry.row.get()); break;
     case Action::removeBookmark: removeBookmark(entry.payload); break;
     case Action::removeSavedSearch: removeSavedSearch(entry.payload); break;
@@ -150,7 +151,7 @@ QCoro::Task<> SidebarActions::renameGroup(QString name)
     const QStringList names = co_await groupNames();
     if (!self)
         co_return;
-    auto asking = GroupNamePrompt::ask(m_services.prompter, QStringLiteral("Rename Group"),
+    auto asking = GroupNamePrompt::ask(*m_services.context.prompter, QStringLiteral("Rename Group"),
                                        QStringLiteral("Enter a new name for \u201c") + name
                                            + QStringLiteral("\u201d."),
                                        name, names, m_services.parentWindow);
@@ -210,7 +211,7 @@ QCoro::Task<> SidebarActions::moveToNewGroup(QVariant payload)
     const QStringList names = co_await groupNames();
     if (!self)
         co_return;
-    auto asking = GroupNamePrompt::ask(m_services.prompter, QStringLiteral("New Group"),
+    auto asking = GroupNamePrompt::ask(*m_services.context.prompter, QStringLiteral("New Group"),
                                        QStringLiteral("Name the group to file this connection under."), {},
                                        names, m_services.parentWindow);
     const std::optional<QString> name = co_await asking;
@@ -267,7 +268,7 @@ QCoro::Task<> SidebarActions::removeConnection(QVariant payload)
     alert.addButton(QStringLiteral("Remove"));
     alert.addButton(QStringLiteral("Cancel"));
     alert.parentWindow = m_services.parentWindow;
-    auto asking = m_services.prompter.ask(alert);
+    auto asking = m_services.context.prompter->ask(alert);
     const AlertAnswer answer = co_await asking;
     if (!self || answer.response != Alert::firstButtonResponse)
         co_return;

@@ -14,18 +14,17 @@
 class BookmarkManager;
 class ConnectionDetailsEditor;
 class KeychainConnectionStore;
-class NotificationCenter;
 class QModelIndex;
 class SavedSearchManager;
 class SidebarConfiguration;
 class SidebarModel;
-class UserPrompter;
+struct WindowContext;
 
 struct SidebarActionServices
 {
     SidebarConfiguration& configuration;
-    NotificationCenter& notifications;
-    UserPrompter& prompter;
+    // Where the menu asks and announces; it has both and outlives the actions.
+    const WindowContext& context;
     ConnectionDetailsEditor& detailsEditor;
     // Blocking: called on the I/O pool only. The shared store when null.
     KeychainConnectionStore* connections = nullptr;

@@ -1,6 +1,7 @@
 #include "Quillmast/model/tools/HelpCommands.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/clipboard/ClipboardAccess.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/tools/HelpAddresses.h"
@@ -11,7 +12,7 @@
 HelpCommands::HelpCommands(HelpCommandServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_emptyTrash(std::make_unique<EmptyTrashCommand>(*m_services.prompter, m_services.trashRoots))
+    , m_emptyTrash(std::make_unique<EmptyTrashCommand>(*m_services.context->prompter, m_services.trashRoots))
 {
     if (m_services.helpPage.isEmpty())
         m_services.helpPage = HelpAddresses::installedHelpPage();
@@ -42,7 +43,7 @@ QCoro::Task<> HelpCommands::emptyTrash()
 QCoro::Task<> HelpCommands::showTerminalFollowSetup()
 {
     QPointer<HelpCommands> self(this);
-    auto asking = m_services.prompter->ask(TerminalFollowSetup::alert());
+    auto asking = m_services.context->prompter->ask(TerminalFollowSetup::alert());
     const AlertAnswer answer = co_await asking;
     if (!self || answer.response != Alert::firstButtonResponse || !m_services.clipboard)
         co_return;

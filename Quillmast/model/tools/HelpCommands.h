@@ -12,14 +12,15 @@
 
 class ClipboardAccess;
 class CommandRegistry;
-class UserPrompter;
+struct WindowContext;
 
 // What the Trash, help and feedback commands use; tests pass their own.
 struct HelpCommandServices
 {
     // Where the help and report addresses are read.
     AppContext app;
-    UserPrompter* prompter = nullptr;
+    // Where Empty Trash and the terminal setup ask.
+    const WindowContext* context = nullptr;
     ClipboardAccess* clipboard = nullptr;
     // Opens an address in the user's browser.
     std::function<void(const QUrl&)> openUrl;

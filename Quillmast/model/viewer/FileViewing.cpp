@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
@@ -80,7 +81,7 @@ QCoro::Task<> FileViewing::view(FileItem item, std::shared_ptr<TessalProvider> p
 
 QCoro::Task<> FileViewing::tell(Alert alert)
 {
-    alert.parentWindow = m_services.window;
-    auto asking = m_services.prompter->ask(std::move(alert));
+    alert.parentWindow = m_services.context->window;
+    auto asking = m_services.context->prompter->ask(std::move(alert));
     co_await asking;
 }

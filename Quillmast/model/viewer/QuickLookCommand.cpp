@@ -1,6 +1,7 @@
 #include "Quillmast/model/viewer/QuickLookCommand.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
@@ -221,7 +222,7 @@ QCoro::Task<> QuickLookCommand::updateRemoteQuickLookForCursor()
 
 QCoro::Task<> QuickLookCommand::tell(Alert alert)
 {
-    alert.parentWindow = m_services.opening.window;
-    auto asking = m_services.opening.prompter->ask(std::move(alert));
+    alert.parentWindow = m_services.opening.context->window;
+    auto asking = m_services.opening.context->prompter->ask(std::move(alert));
     co_await asking;
 }

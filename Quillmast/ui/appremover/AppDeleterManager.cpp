@@ -1,6 +1,7 @@
 #include "Quillmast/ui/appremover/AppDeleterManager.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/appremover/AppBundles.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/ui/appremover/AppDeleterPanel.h"
@@ -10,7 +11,7 @@
 AppDeleterManager::AppDeleterManager(AppDeleterServices services, QWidget* window, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_prompter(*m_services.prompter)
+    , m_prompter(*m_services.context->prompter)
     , m_window(window)
 {
 }

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/archives/ArchiveDestination.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
@@ -266,7 +267,7 @@ QCoro::Task<> CreateArchivePanel::startJob(QString name, ArchiveFormat format, s
     showProgressRows(true);
     setInputsEnabled(false);
     // Settled before anything is written.
-    auto choosing = ArchiveDestination::choose(*m_services.prompter, m_destinationPath, name,
+    auto choosing = ArchiveDestination::choose(*m_services.context->prompter, m_destinationPath, name,
                                                ArchiveFormats::fileExtension(format), this);
     const std::optional<QString> path = co_await choosing;
     if (!self || m_closed)
@@ -311,7 +312,7 @@ void CreateArchivePanel::setInputsEnabled(bool enabled)
 QCoro::Task<> CreateArchivePanel::tellPasswordsDiffer()
 {
     auto telling = FileCommandRoutines::tell(
-        *m_services.prompter,
+        *m_services.context->prompter,
         Alert::message(AlertStyle::warning, QStringLiteral("Passwords Don't Match"),
                        QStringLiteral("Type the same password in both fields, or leave both empty for an "
                                       "unencrypted archive."),
@@ -366,7 +367,7 @@ QCoro::Task<> CreateArchivePanel::jobFailed(QString reason)
     // was a sheet of hears of the failure instead.
     QObject* window = m_closed ? parent() : this;
     auto telling = FileCommandRoutines::tell(
-        *m_services.prompter,
+        *m_services.context->prompter,
         Alert::message(AlertStyle::critical, QStringLiteral("Archive Creation Failed"), reason, window));
     co_await telling;
     if (self && m_closed)

@@ -18,11 +18,12 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class UserPrompter;
+struct WindowContext;
 
 struct CreateArchivePanelServices
 {
-    UserPrompter* prompter = nullptr;
+    // Where the panel asks.
+    const WindowContext* context = nullptr;
     // None: the shared archive operations.
     const ArchiveOperations* operations = nullptr;
     // The system's beep, for an empty name or two different passwords.

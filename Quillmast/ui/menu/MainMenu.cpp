@@ -110,10 +110,13 @@ MainMenuServices MainMenuServices::shared()
 MainMenu::MainMenu(MainMenuServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_context(m_services.context ? *m_services.context : WindowContext())
     , m_validator(*m_services.app.defaults)
     , m_commands(new CommandRegistry(this))
     , m_layout(MainMenuLayout::menus(themeChoices(*m_services.themes)))
 {
+    if (!m_context.prompter)
+        m_context.prompter = &WidgetPrompter::shared();
     registerApplicationCommands();
     createActions(m_layout);
     refreshMenuShortcuts();
@@ -160,10 +163,9 @@ void MainMenu::registerApplicationCommands()
         [this]() -> QWidget* { return targetWindow(); }, this);
     feedback->registerOn(commands);
     static SystemClipboard systemClipboard;
-    auto* help = new HelpCommands(
-        {m_services.app, m_services.prompter ? m_services.prompter : &WidgetPrompter::shared(),
-         &systemClipboard, [](const QUrl& address) { QDesktopServices::openUrl(address); }},
-        this);
+    auto* help = new HelpCommands({m_services.app, &m_context, &systemClipboard,
+                                   [](const QUrl& address) { QDesktopServices::openUrl(address); }},
+                                  this);
     help->registerOn(commands);
     connect(m_commands, &CommandRegistry::commandRan, this, &MainMenu::reloadListsAfterSizeBars);
     registerWindowArrangement();
@@ -531,8 +533,7 @@ void MainMenu::openNewWindow()
 
 void MainMenu::inform(QWidget* parent, const QString& title, const QString& text) const
 {
-    UserPrompter& prompter = m_services.prompter ? *m_services.prompter : WidgetPrompter::shared();
-    tell(prompter, Alert::message(AlertStyle::informational, title, text, parent));
+    tell(*m_context.prompter, Alert::message(AlertStyle::informational, title, text, parent));
 }
 
 SettingsWindow* MainMenu::settingsWindow() const
@@ -552,7 +553,7 @@ void MainMenu::showSettings(const QString& tabIdentifier)
         services.app = m_services.app;
         services.shortcuts = m_services.shortcuts;
         services.sidebar = m_services.sidebar;
-        services.prompter = m_services.prompter ? m_services.prompter : &WidgetPrompter::shared();
+        services.context = &m_context;
         services.themes = m_services.themes;
         m_settings = new SettingsWindow(std::move(services));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/app/AppContext.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/menu/MainMenuLayout.h"
 #include "Quillmast/model/menu/MenuValidator.h"
 
@@ -23,7 +24,6 @@ class QAction;
 class QMenu;
 class QWidget;
 class ThemeManager;
-class UserPrompter;
 
 // What the main menu takes from the application; tests pass their own.
 struct MainMenuServices
@@ -42,9 +42,10 @@ struct MainMenuServices
     std::function<void()> quit;
     // Says where updates come from; when empty, a message.
     std::function<void()> checkForUpdates;
-    // Tells the user something, as an alert of the window in front; the
-    // application's dialogs when null.
-    UserPrompter* prompter = nullptr;
+    // Where the menu tells the user something, as an alert of the window in
+    // front, and where its settings window asks; the application's dialogs
+    // when null.
+    const WindowContext* context = nullptr;
     // The sidebar's sections; when null, a configuration of the menu's own
     // over the defaults and notification center above.
     SidebarConfiguration* sidebar = nullptr;
@@ -130,6 +131,8 @@ private:
     QString currentThemeId() const;
 
     MainMenuServices m_services;
+    // The given context, asking through the application's dialogs where it has no prompter.
+    WindowContext m_context;
     MenuValidator m_validator;
     CommandRegistry* m_commands;
     QList<MenuEntry> m_layout;

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/settings/AppearanceSettingsPage.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/panecommands/ListAppearanceCommands.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/terminal/TerminalConfig.h"
@@ -324,7 +325,7 @@ QCoro::Task<> AppearanceSettingsPage::createNewTheme()
     alert.textField = AlertTextField{QStringLiteral("My Theme")};
     alert.textField->placeholder = QStringLiteral("Theme name");
     alert.parentWindow = window();
-    const AlertAnswer answer = co_await m_services.prompter->ask(std::move(alert));
+    const AlertAnswer answer = co_await m_services.context->prompter->ask(std::move(alert));
     if (!self || answer.response != Alert::firstButtonResponse)
         co_return;
     const QString name = trimmedSpacesAndTabs(answer.text);
@@ -350,7 +351,7 @@ QCoro::Task<> AppearanceSettingsPage::editThemeColors()
     alert.addButton(QStringLiteral("Cancel"));
     alert.defaultButton = 0;
     alert.parentWindow = window();
-    const AlertAnswer answer = co_await m_services.prompter->ask(std::move(alert));
+    const AlertAnswer answer = co_await m_services.context->prompter->ask(std::move(alert));
     if (!self || answer.response != Alert::firstButtonResponse)
         co_return;
     makeCurrentCustomTheme(CustomTheme::basedOn(current->name() + QStringLiteral(" (Custom)"), *current));
@@ -361,7 +362,7 @@ QCoro::Task<> AppearanceSettingsPage::deleteCurrentTheme()
     QPointer<AppearanceSettingsPage> self(this);
     const std::shared_ptr<const Theme> current = m_services.themes->currentTheme();
     if (!current->record().isCustom) {
-        co_await m_services.prompter->ask(
+        co_await m_services.context->prompter->ask(
             Alert::message(AlertStyle::informational, QStringLiteral("Cannot Delete"),
                            QStringLiteral("Built-in themes cannot be deleted."), window()));
         co_return;
@@ -375,7 +376,7 @@ QCoro::Task<> AppearanceSettingsPage::deleteCurrentTheme()
     alert.addButton(QStringLiteral("Cancel"));
     alert.defaultButton = 0;
     alert.parentWindow = window();
-    const AlertAnswer answer = co_await m_services.prompter->ask(std::move(alert));
+    const AlertAnswer answer = co_await m_services.context->prompter->ask(std::move(alert));
     if (!self || answer.response != Alert::firstButtonResponse)
         co_return;
     m_services.themes->deleteCustomTheme(current->id());

@@ -11,7 +11,7 @@
 class QObject;
 class QWidget;
 class ThemeManager;
-class UserPrompter;
+struct WindowContext;
 
 // What the Appearance tab works with; null members and empty functions take
 // the application's own.
@@ -19,7 +19,8 @@ struct AppearanceSettingsServices
 {
     // The settings the tab edits and the center it announces them at.
     AppContext app = AppContext::shared();
-    UserPrompter* prompter = nullptr;
+    // Where the tab asks: the settings window's context.
+    const WindowContext* context = nullptr;
     ThemeManager* themes = nullptr;
     // Runs work after a delay while context lives.
     std::function<void(std::chrono::milliseconds, QObject* context, std::function<void()>)> schedule;

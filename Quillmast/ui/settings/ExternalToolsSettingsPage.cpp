@@ -1,6 +1,7 @@
 #include "Quillmast/ui/settings/ExternalToolsSettingsPage.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/compare/CompareTool.h"
 #include "Quillmast/model/externaltools/DefaultAppChoices.h"
@@ -463,7 +464,7 @@ QCoro::Task<> ExternalToolsSettingsPage::discoverTools()
             QStringLiteral(
                 "All common applications on your system have already been added, or none were found."),
             window());
-        co_await m_services.prompter->ask(std::move(alert));
+        co_await m_services.context->prompter->ask(std::move(alert));
         co_return;
     }
     QStringList lines;
@@ -478,7 +479,7 @@ QCoro::Task<> ExternalToolsSettingsPage::discoverTools()
     alert.addButton(QStringLiteral("Cancel"));
     alert.defaultButton = 0;
     alert.parentWindow = window();
-    const AlertAnswer answer = co_await m_services.prompter->ask(std::move(alert));
+    const AlertAnswer answer = co_await m_services.context->prompter->ask(std::move(alert));
     if (!self || answer.response != Alert::firstButtonResponse)
         co_return;
     for (const ExternalTool& tool : found)

@@ -20,7 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class UserPrompter;
+struct WindowContext;
 enum class CompareTool;
 
 // What the External Tools tab asks the user to pick.
@@ -47,7 +47,8 @@ struct ExternalToolsPageServices
     // The settings the tab edits and the center whose tool changes it follows.
     AppContext app = AppContext::shared();
     ExternalToolsSettings* tools = nullptr;
-    UserPrompter* prompter = nullptr;
+    // Where the tab asks: the settings window's context.
+    const WindowContext* context = nullptr;
     // The editors F4 offers. Blocking: runs on the I/O pool.
     std::function<QList<DesktopApplication>()> installedEditors;
     // Where the terminals are looked up, in PATH's form; the process's PATH when empty.

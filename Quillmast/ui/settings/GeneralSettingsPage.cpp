@@ -4,6 +4,7 @@
 #include "Quillmast/model/admin/AdminModeManager.h"
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/TransferBatch.h"
 #include "Quillmast/model/clipboard/PaneDrop.h"
@@ -137,8 +138,9 @@ QWidget* GeneralSettingsPage::buildContent()
     page->addSpacing(18);
     addRunningInBackground(page);
     page->addSpacing(18);
-    m_adminSection = new AdminSettingsSection({m_services.app.defaults, m_services.prompter, m_services.admin,
-                                               m_services.audit, m_services.reveal, m_services.openFolder});
+    m_adminSection
+        = new AdminSettingsSection({m_services.app.defaults, m_services.context->prompter, m_services.admin,
+                                    m_services.audit, m_services.reveal, m_services.openFolder});
     page->addWidget(m_adminSection);
     return content;
 }
@@ -334,7 +336,8 @@ QCoro::Task<> GeneralSettingsPage::startupModeChanged(PaneSide side)
         request.startFolder
             = PaneDefaults(*m_services.app.defaults).customStartupPath(side).value_or(QString());
         request.parentWindow = window();
-        const std::optional<QString> folder = co_await m_services.prompter->chooseFolder(std::move(request));
+        const std::optional<QString> folder
+            = co_await m_services.context->prompter->chooseFolder(std::move(request));
         if (!self)
             co_return;
         if (!folder || folder->isEmpty()) {
@@ -509,7 +512,7 @@ QCoro::Task<> GeneralSettingsPage::toggleDefaultFileManager(bool enabling)
     Alert alert = Alert::message(
         AlertStyle::warning, title,
         QStringLiteral("The desktop kept its own choice of the application that opens folders."), window());
-    co_await m_services.prompter->ask(std::move(alert));
+    co_await m_services.context->prompter->ask(std::move(alert));
 }
 
 void GeneralSettingsPage::addRunningInBackground(QVBoxLayout* page)
@@ -522,7 +525,7 @@ void GeneralSettingsPage::addRunningInBackground(QVBoxLayout* page)
         settingsparts::note(QStringLiteral("Closing the window hides it instead of quitting. Use the "
                                            "shortcut below to bring it back, with your tabs as "
                                            "you left them. Quit with Ctrl+Q.")));
-    m_hotKeyRecorder = new HotKeyRecorder(*m_services.hotKey, *m_services.prompter, m_services.beep);
+    m_hotKeyRecorder = new HotKeyRecorder(*m_services.hotKey, *m_services.context->prompter, m_services.beep);
     page->addWidget(settingsparts::labelled(QStringLiteral("Show/hide from any app:"), m_hotKeyRecorder));
     page->addWidget(settingsparts::note(QStringLiteral(
         "Press it in any app to bring Quillmast to the front, and again to hide it. Use Ctrl, Alt or "
@@ -543,7 +546,7 @@ QCoro::Task<> GeneralSettingsPage::togglePerTabTerminal(bool on)
         AlertStyle::informational, QStringLiteral("Restart to apply"),
         QStringLiteral("Quit and reopen Quillmast for the per-tab terminal change to take effect."),
         window());
-    co_await m_services.prompter->ask(std::move(alert));
+    co_await m_services.context->prompter->ask(std::move(alert));
 }
 
 QCoro::Task<> GeneralSettingsPage::toggleOpenAtLogin(bool on)
@@ -571,5 +574,5 @@ QCoro::Task<> GeneralSettingsPage::toggleOpenAtLogin(bool on)
     m_openAtLoginCheckbox->setChecked(outcome.enabled);
     Alert alert = Alert::message(AlertStyle::warning, QStringLiteral("Couldn’t change login behaviour"),
                                  *failure, window());
-    co_await m_services.prompter->ask(std::move(alert));
+    co_await m_services.context->prompter->ask(std::move(alert));
 }

@@ -25,7 +25,7 @@ class QComboBox;
 class QLabel;
 class QVBoxLayout;
 class UserDefaults;
-class UserPrompter;
+struct WindowContext;
 enum class PaneSide;
 
 // What the General tab works with; null members and empty functions take
@@ -34,7 +34,8 @@ struct GeneralSettingsServices
 {
     // The settings the tab edits and the center it announces them at.
     AppContext app = AppContext::shared();
-    UserPrompter* prompter = nullptr;
+    // Where the tab asks: the settings window's context.
+    const WindowContext* context = nullptr;
     GlobalHotKey* hotKey = nullptr;
     AdminModeManager* admin = nullptr;
     AdminAuditLog* audit = nullptr;

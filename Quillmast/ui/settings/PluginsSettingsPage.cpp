@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connections/UserMessage.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
@@ -226,7 +227,7 @@ QCoro::Task<> PluginsSettingsPage::installPlugin()
     const std::optional<QString> zip = co_await m_services.chooseZip(window());
     if (!self || !zip || zip->isEmpty())
         co_return;
-    PluginInstaller installer({&manager(), m_services.prompter});
+    PluginInstaller installer({&manager(), m_services.context->prompter});
     co_await installer.install(
         *zip,
         [self] {
@@ -246,7 +247,7 @@ QCoro::Task<> PluginsSettingsPage::removePlugin()
     QPointer<PluginsSettingsPage> self(this);
     Alert confirmation = PluginsPageTexts::removeConfirmation(plugin.manifest);
     confirmation.parentWindow = window();
-    const AlertAnswer answer = co_await m_services.prompter->ask(confirmation);
+    const AlertAnswer answer = co_await m_services.context->prompter->ask(confirmation);
     if (!self || answer.response != Alert::firstButtonResponse)
         co_return;
     QString failure;
@@ -256,9 +257,9 @@ QCoro::Task<> PluginsSettingsPage::removePlugin()
         failure = userMessage(std::current_exception());
     }
     if (!failure.isEmpty()) {
-        co_await m_services.prompter->ask(Alert::message(AlertStyle::warning,
-                                                         QStringLiteral("Couldn't Remove Plugin"), failure,
-                                                         self ? self->window() : nullptr));
+        co_await m_services.context->prompter->ask(Alert::message(AlertStyle::warning,
+                                                                  QStringLiteral("Couldn't Remove Plugin"),
+                                                                  failure, self ? self->window() : nullptr));
     }
     if (!self)
         co_return;
@@ -274,7 +275,7 @@ QCoro::Task<> PluginsSettingsPage::toggleShellPermission(bool on)
     if (on) {
         Alert question = PluginsPageTexts::shellConfirmation();
         question.parentWindow = window();
-        const AlertAnswer answer = co_await m_services.prompter->ask(question);
+        const AlertAnswer answer = co_await m_services.context->prompter->ask(question);
         if (!self)
             co_return;
         if (answer.response != Alert::firstButtonResponse) {

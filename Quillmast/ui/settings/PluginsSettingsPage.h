@@ -17,13 +17,14 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class UserPrompter;
+struct WindowContext;
 
 struct PluginsSettingsServices
 {
     // The shared manager when null.
     PluginManager* manager = nullptr;
-    UserPrompter* prompter = nullptr;
+    // Where the tab asks: the settings window's context.
+    const WindowContext* context = nullptr;
     // Where the shell switch is kept.
     AppContext app = AppContext::shared();
     // The desktop's own opener when null.

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/settings/SettingsWindow.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/settings/SettingsSearchText.h"
 #include "Quillmast/ui/settings/KeyboardShortcutsPage.h"
 #include "Quillmast/ui/settings/RetroEffectsSettingsPage.h"
@@ -105,26 +106,26 @@ void SettingsWindow::buildTabs()
 {
     GeneralSettingsServices general = m_services.general;
     general.app = m_services.app;
-    general.prompter = m_services.prompter;
+    general.context = m_services.context;
     m_generalPage = new GeneralSettingsPage(std::move(general));
     AppearanceSettingsServices appearance = m_services.appearance;
     appearance.themes = m_services.themes;
     appearance.app = m_services.app;
-    appearance.prompter = m_services.prompter;
+    appearance.context = m_services.context;
     appearance.schedule = m_services.schedule;
     m_appearancePage = new AppearanceSettingsPage(std::move(appearance));
     m_transfersPage = new TransfersSettingsPage(*m_services.app.defaults);
     m_sidebarPage = new SidebarSettingsPage(*m_services.sidebar);
-    m_shortcutsPage = new KeyboardShortcutsPage(*m_services.shortcuts, *m_services.prompter);
+    m_shortcutsPage = new KeyboardShortcutsPage(*m_services.shortcuts, *m_services.context->prompter);
     m_retroEffectsPage = new RetroEffectsSettingsPage(
         m_services.themes ? *m_services.themes : ThemeManager::shared(), *m_services.app.defaults);
     ExternalToolsPageServices tools = m_services.tools;
     tools.app = m_services.app;
-    tools.prompter = m_services.prompter;
+    tools.context = m_services.context;
     m_externalToolsPage = new ExternalToolsSettingsPage(std::move(tools));
     PluginsSettingsServices plugins = m_services.plugins;
     plugins.app = m_services.app;
-    plugins.prompter = m_services.prompter;
+    plugins.context = m_services.context;
     m_pluginsPage = new PluginsSettingsPage(std::move(plugins));
     addPage(m_generalPage, QStringLiteral("general"), QStringLiteral("General"));
     addPage(m_transfersPage, QStringLiteral("transfers"), QStringLiteral("Transfers"));

@@ -30,7 +30,7 @@ class SidebarConfiguration;
 class SidebarSettingsPage;
 class ThemeManager;
 class TransfersSettingsPage;
-class UserPrompter;
+struct WindowContext;
 
 struct SettingsWindowServices
 {
@@ -38,16 +38,17 @@ struct SettingsWindowServices
     AppContext app = AppContext::shared();
     KeyboardShortcutSettings* shortcuts = nullptr;
     SidebarConfiguration* sidebar = nullptr;
-    UserPrompter* prompter = nullptr;
-    // What the General tab works with beyond the defaults, prompter and center above.
+    // Where the pages ask, and the window their alerts belong to.
+    const WindowContext* context = nullptr;
+    // What the General tab works with beyond the defaults, context and center above.
     GeneralSettingsServices general;
     // The shared theme manager when null.
     ThemeManager* themes = nullptr;
-    // What the External Tools tab works with beyond the defaults, prompter and center above.
+    // What the External Tools tab works with beyond the defaults, context and center above.
     ExternalToolsPageServices tools;
-    // What the Appearance tab works with beyond the themes, defaults, prompter, center and schedule above.
+    // What the Appearance tab works with beyond the themes, defaults, context, center and schedule above.
     AppearanceSettingsServices appearance;
-    // What the Plugins tab works with beyond the defaults and prompter above.
+    // What the Plugins tab works with beyond the defaults and context above.
     PluginsSettingsServices plugins;
     // Runs work after a delay while context lives; a single-shot timer
     // unless a test steps the time itself.

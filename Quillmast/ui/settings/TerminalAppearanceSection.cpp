@@ -1,6 +1,7 @@
 #include "Quillmast/ui/settings/TerminalAppearanceSection.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/terminal/TerminalConfig.h"
 #include "Quillmast/model/terminal/TerminalProfile.h"
@@ -153,7 +154,7 @@ QCoro::Task<> TerminalAppearanceSection::importProfile(QString path)
     if (!self)
         co_return;
     if (!scheme) {
-        co_await m_services.prompter->ask(
+        co_await m_services.context->prompter->ask(
             Alert::message(AlertStyle::warning, QStringLiteral("Could Not Import Profile"),
                            QStringLiteral("“") + QFileInfo(path).fileName()
                                + QStringLiteral("” isn’t a readable Terminal.app profile."),

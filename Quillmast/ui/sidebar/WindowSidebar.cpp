@@ -1,5 +1,6 @@
 #include "Quillmast/ui/sidebar/WindowSidebar.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
@@ -36,6 +37,11 @@ SidebarSources withDefaults(std::optional<SidebarSources> given)
     return sources;
 }
 
+UserPrompter* prompterOf(const WindowSidebarServices& services)
+{
+    return services.context ? services.context->prompter : nullptr;
+}
+
 }  // namespace
 
 WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices services, QObject* parent)
@@ -51,8 +57,8 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
         services.routing.makeLocalProvider
             = [] { return std::make_shared<LocalProvider>(QStringLiteral("/")); };
     SidebarSources sources = withDefaults(std::move(services.sources));
-    if (!sources.devices && services.prompter)
-        watchDevices(sources, *services.app.defaults, *services.prompter);
+    if (!sources.devices && prompterOf(services))
+        watchDevices(sources, *services.app.defaults, *prompterOf(services));
     SavedSearchManager* const savedSearches = sources.savedSearches;
     m_model
         = new SidebarModel(std::move(sources), configuration, *services.app.defaults, notifications, this);
@@ -70,7 +76,7 @@ WindowSidebar::WindowSidebar(DualPaneViewController& view, WindowSidebarServices
     }
     m_view = new SidebarView(*m_model, shortcuts);
     m_view->outline().setDropRules(std::make_unique<SidebarDropRules>(
-        *m_model, services.bookmarks ? *services.bookmarks : BookmarkManager::shared(), services.prompter,
+        *m_model, services.bookmarks ? *services.bookmarks : BookmarkManager::shared(), prompterOf(services),
         QPointer<QObject>(&view)));
     view.setSidebar(m_view);
     makeActions(services, configuration, notifications, savedSearches);
@@ -117,10 +123,12 @@ void WindowSidebar::watchDevices(SidebarSources& sources, UserDefaults& defaults
 void WindowSidebar::makeActions(WindowSidebarServices& services, SidebarConfiguration& configuration,
                                 NotificationCenter& notifications, SavedSearchManager* savedSearches)
 {
-    UserPrompter& prompter = services.prompter ? *services.prompter : WidgetPrompter::shared();
+    UserPrompter* given = prompterOf(services);
+    m_actionContext.prompter = given ? given : &WidgetPrompter::shared();
+    m_actionContext.notifications = &notifications;
     ConnectionDetailsEditor& editor
         = services.detailsEditor ? *services.detailsEditor : ConnectionDetailsPrompter::shared();
-    SidebarActionServices actions{configuration, notifications, prompter, editor};
+    SidebarActionServices actions{configuration, m_actionContext, editor};
     actions.connections = services.connectionStore;
     actions.bookmarks = services.bookmarks;
     actions.savedSearches = savedSearches;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/app/AppContext.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/sidebar/SidebarRouter.h"
 #include "Quillmast/model/sidebar/SidebarSources.h"
@@ -34,8 +35,10 @@ struct WindowSidebarServices
     // Where dropped folders become bookmarks, dragged ones move and the menu
     // removes them; the shared store when null.
     BookmarkManager* bookmarks = nullptr;
-    // Where the Devices section explains a failed eject or an unreadable Trash.
-    UserPrompter* prompter = nullptr;
+    // Whose prompter the Devices section explains a failed eject or an
+    // unreadable Trash through; no Devices watching and the application's
+    // dialogs when null.
+    const WindowContext* context = nullptr;
     // The application's stores and this computer's drives when empty.
     std::optional<SidebarSources> sources;
     SidebarRouterServices routing;
@@ -76,6 +79,8 @@ private:
     SidebarModel* m_model;
     SidebarRouter* m_router;
     SidebarView* m_view;
+    // Where the sidebar's menu asks and announces.
+    WindowContext m_actionContext;
     SidebarActions* m_actions = nullptr;
     QPointer<CommandRegistry> m_registry;
 };

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/viewer/ViewerCommands.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/viewer/FileViewing.h"
@@ -18,7 +19,7 @@ ViewerCommands::ViewerCommands(DualPaneViewController& view, Services services, 
     , m_previews(new QuickLookPreviewManager({}, this))
 {
     FileViewerManager* viewer = services.viewer ? services.viewer : &FileViewerManager::shared();
-    UserPrompter* prompter = services.opening.prompter;
+    UserPrompter* prompter = services.opening.context->prompter;
     m_viewing = new FileViewing(
         services.opening, [viewer, prompter](const QString& path) { viewer->viewFile(path, *prompter); },
         this);

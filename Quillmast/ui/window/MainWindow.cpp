@@ -205,14 +205,14 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
          }},
         this);
     DualPaneController& panes = m_dualPane->controller();
-    m_assembly = new WindowAssembly(panes, *m_commands, commandContext(), commandWidgets(), this);
+    m_context = commandContext();
+    m_assembly = new WindowAssembly(panes, *m_commands, m_context, commandWidgets(), this);
     UserPrompter& prompter = *m_services.prompter;
     m_fileTools = new PaneFileTools(panes, this, prompter, this);
     m_itemTools = new ItemActionTools(this, this);
     m_fileToolWindows = new FileToolWindows(panes, prompter, this, nullptr, this);
     m_toolWindows = new ToolWindows(panes, prompter, this, this);
-    auto* appDeleter
-        = new AppDeleterManager({m_services.prompter, m_services.paneViews.adminMode}, this, this);
+    auto* appDeleter = new AppDeleterManager({&m_context}, this, this);
     BookmarkCommands& bookmarks = m_assembly->bookmarks();
     auto* bookmarksUI = new BookmarksUI(BookmarkManager::shared(), bookmarks, this, this);
     auto* workspaces = new WorkspacesUI(
@@ -226,8 +226,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     buildDropstackPanel();
     buildConnectionLaunchers();
     buildSidebar();
-    auto* viewer = new ViewerCommands(
-        *m_dualPane, {{m_services.desktop, m_services.prompter, m_services.tempRoot, this}}, this);
+    auto* viewer = new ViewerCommands(*m_dualPane, {{&m_context}}, this);
     m_assembly->join({m_fileTools, m_fileToolWindows, m_toolWindows, appDeleter, bookmarksUI, workspaces,
                       diagnostics, m_connections, m_sidebar, viewer});
     OpeningCommands& opening = m_assembly->commands().opening();
@@ -349,7 +348,7 @@ WindowWidgets MainWindow::commandWidgets()
     widgets.increaseTerminalFont = [this] { m_dualPane->increaseTerminalFontSize(); };
     widgets.decreaseTerminalFont = [this] { m_dualPane->decreaseTerminalFontSize(); };
     widgets.archiveLoading = new ArchiveLoadingOverlay(this);
-    auto* archiveCreation = new ArchiveCreationManager({m_services.prompter, nullptr, widgets.beep},
+    auto* archiveCreation = new ArchiveCreationManager({&m_context, nullptr, widgets.beep},
                                                        m_services.panes.notifications, this);
     widgets.showCreateArchiveSheet
         = [this, archiveCreation](const QList<FileItem>& items, const QString& destination) {
@@ -400,7 +399,7 @@ void MainWindow::buildSidebar()
     services.app = m_services.app;
     services.shortcuts = m_services.shortcuts;
     services.sources = m_services.sidebarSources;
-    services.prompter = m_services.prompter;
+    services.context = &m_context;
     services.connectionStore = m_services.panes.connections;
     services.routing.connectWithConfig
         = [connector = QPointer(&m_connections->connector())](

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/app/AppContext.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/pane/PaneServices.h"
 #include "Quillmast/model/pane/ViewMode.h"
 #include "Quillmast/model/sidebar/SidebarSources.h"
@@ -49,7 +50,6 @@ class WindowPalettes;
 class WindowSidebar;
 class WindowAssembly;
 class WindowCommands;
-struct WindowContext;
 struct WindowWidgets;
 
 // What a main window takes from the application; tests pass their own.
@@ -216,6 +216,8 @@ private:
     FileToolWindows* m_fileToolWindows = nullptr;
     ToolWindows* m_toolWindows = nullptr;
     ItemActionTools* m_itemTools = nullptr;
+    // What the window's commands and parts share; made once its services are filled in.
+    WindowContext m_context;
     WindowAssembly* m_assembly = nullptr;
     DropstackPanel* m_dropstackPanel = nullptr;
     ConnectionLaunchers* m_connections = nullptr;

@@ -1,6 +1,7 @@
 #include "Quillmast/model/appremover/AppDeleterSession.h"
 
 #include "Quillmast/model/admin/AdminError.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/Quillmast/appremover/AppSandbox.h"
 #include "tests/Quillmast/batch/FakeAdminClient.h"
@@ -26,7 +27,7 @@ protected:
     std::unique_ptr<AppDeleterSession> open(const QStringList& apps)
     {
         auto session = std::make_unique<AppDeleterSession>(
-            apps, AppDeleterServices{&m_prompter, &m_admin, m_box.outside() + "/fake-flatpak", {}});
+            apps, AppDeleterServices{&m_context, m_box.outside() + "/fake-flatpak", {}});
         QCoro::waitFor(session->findAssociatedFiles());
         return session;
     }
@@ -49,6 +50,7 @@ protected:
     test::AppSandbox m_box;
     test::ScriptedPrompter m_prompter;
     test::FakeAdminClient m_admin;
+    WindowContext m_context{.prompter = &m_prompter, .admin = &m_admin};
 };
 
 TEST_F(AppDeleterSessionTest, MoveToTrashSendsTheCheckedRowsAndUninstallsTheFlatpak)

@@ -81,7 +81,7 @@ protected:
     }
 
     RecordingLoading m_loading;
-    ArchiveBrowsing m_browsing{*m_window, {&m_prompter, &m_loading, nullptr}};
+    ArchiveBrowsing m_browsing{*m_window, {&m_context, &m_loading}};
 };
 
 struct ReaderCase
@@ -138,7 +138,7 @@ TEST_F(ArchiveBrowsingTest, CancelWhileOpeningEndsTheReadingToolAndLeavesThePane
     ASSERT_EQ(::chmod(QFile::encodeName(toolFolder("7z")).constData(), 0755), 0);
     ArchiveTools slowTools;
     slowTools.searchFolders = {toolFolder.path()};
-    ArchiveBrowsing browsing{*m_window, {&m_prompter, &m_loading, nullptr, slowTools}};
+    ArchiveBrowsing browsing{*m_window, {&m_context, &m_loading, slowTools}};
     QFile archive(home("slow.7z"));
     ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
     archive.write("7z");

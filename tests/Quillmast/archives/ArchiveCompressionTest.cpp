@@ -75,7 +75,7 @@ protected:
         return QDir(AppPaths::tempRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    ArchiveCompression m_compression{*m_window, {&m_prompter, nullptr, nullptr}};
+    ArchiveCompression m_compression{*m_window, {&m_context, nullptr}};
 };
 
 TEST_F(ArchiveCompressionTest, OneFileGoesBesideItAndASecondRunTakesTheNextFreeName)

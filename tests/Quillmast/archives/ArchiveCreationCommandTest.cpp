@@ -35,13 +35,12 @@ protected:
 
     QList<OpenedSheet> m_sheets;
     ArchiveCreationCommand m_command{
-        *m_window,
-        {&m_prompter, &m_center, nullptr, [this](const QList<FileItem>& items, const QString& destination) {
-             OpenedSheet sheet{{}, destination};
-             for (const FileItem& item : items)
-                 sheet.names << item.name();
-             m_sheets.append(sheet);
-         }}};
+        *m_window, {&m_context, [this](const QList<FileItem>& items, const QString& destination) {
+                        OpenedSheet sheet{{}, destination};
+                        for (const FileItem& item : items)
+                            sheet.names << item.name();
+                        m_sheets.append(sheet);
+                    }}};
 };
 
 TEST_F(ArchiveCreationCommandTest, TheCursorItemGoesToTheSheetWhenNothingIsMarked)

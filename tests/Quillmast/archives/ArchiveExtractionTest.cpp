@@ -91,8 +91,7 @@ protected:
 
     int m_beeps = 0;
     ArchiveExtraction m_extraction{
-        *m_window,
-        {&m_prompter, &m_batches, nullptr, nullptr, nullptr, [this] { ++m_beeps; }, nullptr, &m_activities}};
+        *m_window, {&m_context, &m_batches, nullptr, nullptr, [this] { ++m_beeps; }, nullptr, &m_activities}};
 };
 
 TEST_F(ArchiveExtractionTest, ExtractHereUnpacksEachToolsArchivesIntoThePanesFolder)

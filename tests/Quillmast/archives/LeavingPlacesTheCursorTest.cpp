@@ -52,7 +52,7 @@ public:
 
 protected:
     SilentLoading m_loading;
-    ArchiveBrowsing m_browsing{*m_window, {&m_prompter, &m_loading, nullptr}};
+    ArchiveBrowsing m_browsing{*m_window, {&m_context, &m_loading}};
 };
 
 struct LeaveCase

@@ -1,6 +1,7 @@
 #include "Quillmast/model/clipboard/PasteAndDrop.h"
 
 #include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/clipboard/ClipboardAccess.h"
 #include "Quillmast/model/clipboard/ClipboardCodec.h"
 #include "Quillmast/model/clipboard/ClipboardCommands.h"
@@ -99,7 +100,7 @@ class PasteAndDropTest : public MenuFixture
 protected:
     PasteAndDropTest()
         : m_window(makeWindow())
-        , m_paste(*m_window, {&m_engine, &m_prompter, &m_progress, &m_defaults, &m_undo, {}, nullptr})
+        , m_paste(*m_window, {&m_context})
         , m_commands(*m_window, m_clipboard, m_paste, ProviderInstances::shared())
     {
         m_commands.registerOn(m_registry);
@@ -138,6 +139,11 @@ protected:
     FileOperationUndoManager m_undo{m_clock};
     DiagnosticLog m_log{m_dir(QStringLiteral("diagnostic.log")), &m_defaults};
     TransferEngine m_engine{m_defaults, m_log};
+    WindowContext m_context{.prompter = &m_prompter,
+                            .progress = &m_progress,
+                            .defaults = &m_defaults,
+                            .undo = &m_undo,
+                            .transfer = &m_engine};
     std::unique_ptr<DualPaneController> m_window;
     PasteAndDrop m_paste;
     CommandRegistry m_registry;
@@ -272,10 +278,9 @@ class TrashRefusedTest : public PasteAndDropTest, public ::testing::WithParamInt
 
 TEST_P(TrashRefusedTest, AReplaceTheTrashRefusesAsksBeforeOverwriting)
 {
-    PasteAndDrop paste(*m_window,
-                       {&m_engine, &m_prompter, &m_progress, &m_defaults, &m_undo,
-                        [](const QString& path) -> QString { throw TessalError::permissionDenied(path); },
-                        nullptr});
+    PasteAndDrop paste(*m_window, {&m_context, [](const QString& path) -> QString {
+                                       throw TessalError::permissionDenied(path);
+                                   }});
     write(home("empty/a.txt"), "old");
     showRightAt(home("empty"));
     m_prompter.expect("File Already Exists", AlertAnswer::button(0))

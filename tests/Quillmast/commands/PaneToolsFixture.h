@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
@@ -13,7 +14,8 @@
 namespace test {
 
 // Two panes at a private home ("a.txt", "b.txt", "sub/inner.txt", "empty"),
-// the commands' registry, a scripted prompter, undo and a real transfer engine.
+// the commands' registry, a scripted prompter, undo, a real transfer engine
+// and a window context that asks through the prompter.
 class PaneToolsFixture : public MenuFixture
 {
 protected:
@@ -43,6 +45,7 @@ protected:
     }
 
     ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter, .defaults = &m_defaults, .notifications = &m_center};
     FileOperationUndoManager m_undo{m_clock};
     DiagnosticLog m_log{m_home.path() + QStringLiteral("/diagnostic.log"), &m_defaults};
     TransferEngine m_engine{m_defaults, m_log};

@@ -71,9 +71,9 @@ protected:
     PeerAccount m_account{QStringLiteral("qmpass"), test::currentTestFolderName(QStringLiteral("archives-"))};
     ActivityManager m_activities{m_clock};
     ServerArchiveCommands m_commands{*m_window, m_prompter, m_defaults, m_activities, nullptr};
-    ArchiveExtraction m_extraction{*m_window, {&m_prompter, nullptr, &m_commands, nullptr}};
-    ArchiveCompression m_compression{*m_window, {&m_prompter, &m_commands, nullptr}};
-    ArchiveCreationCommand m_creation{*m_window, {&m_prompter, &m_center, nullptr, {}}};
+    ArchiveExtraction m_extraction{*m_window, {&m_context, nullptr, &m_commands}};
+    ArchiveCompression m_compression{*m_window, {&m_context, &m_commands}};
+    ArchiveCreationCommand m_creation{*m_window, {&m_context, {}}};
 };
 
 TEST_F(SFTPServerArchiveCommandsTest, CreateArchiveIsNotAvailableOnAServerPaneExtractIsOnEveryPane)

@@ -1,4 +1,5 @@
 #include "Quillmast/model/opening/FileEditing.h"
+#include "Quillmast/model/app/WindowContext.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/externaltools/ExternalToolsSettings.h"
@@ -108,15 +109,10 @@ class FileEditingTest : public test::PaneFixture
 protected:
     FileEditingTest()
         : m_activities(Clock::system(), nullptr, nullptr)
-        , m_remote({{&m_desktop,
-                     &m_prompter,
-                     [this] { return m_root.path(); },
-                     {},
-                     [this] { return m_root(QStringLiteral("Quillmast-RemoteEdit")); }},
+        , m_remote({{&m_context, [this] { return m_root(QStringLiteral("Quillmast-RemoteEdit")); }},
                     &m_activities,
                     &m_center})
-        , m_editing({&m_desktop, &m_prompter, [this] { return m_root.path(); }, {}}, m_remote, m_defaults,
-                    [this] { ++m_beeps; })
+        , m_editing({&m_context}, m_remote, m_defaults, [this] { ++m_beeps; })
     {
     }
 
@@ -142,6 +138,8 @@ protected:
     test::TempDir m_folder;
     test::RecordingDesktopOpener m_desktop;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{
+        .prompter = &m_prompter, .desktop = &m_desktop, .tempRoot = [this] { return m_root.path(); }};
     ActivityManager m_activities;
     RemoteEditManager m_remote;
     FileEditing m_editing;
@@ -161,7 +159,8 @@ TEST_F(FileEditingTest, F4RunsTheConfiguredEditorWithThePathAsOneArgument)
     item.setPath(file);
     item.setName(QStringLiteral("notes; $(id) *.txt"));
 
-    FileEditing editing({&DesktopOpener::system(), &m_prompter, {}, {}}, m_remote, m_defaults, {});
+    const WindowContext context{.prompter = &m_prompter, .desktop = &DesktopOpener::system()};
+    FileEditing editing({&context}, m_remote, m_defaults, {});
     QFileSystemWatcher watcher({tools.path()});
     QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
     QCoro::waitFor(editing.editFile(item, std::make_shared<LocalProvider>(QStringLiteral("/"))));
@@ -183,7 +182,8 @@ TEST_F(FileEditingTest, F4PrefersTheToolForTheExtensionAndFallsBackWhenItCannotS
                       true};
     m_defaults.set(ExternalToolsSettings::toolsKey, ExternalTool::encode({tool}));
     ExternalToolsSettings tools(m_defaults, m_center, {}, &m_desktop);
-    FileEditing editing({&m_desktop, &m_prompter, {}, {}}, m_remote, m_defaults, {}, nullptr, &tools);
+    const WindowContext context{.prompter = &m_prompter, .desktop = &m_desktop};
+    FileEditing editing({&context}, m_remote, m_defaults, {}, nullptr, &tools);
     // Nothing is at the tool's path, so the editor takes the file, silently.
     const QString notes = m_folder.file(QStringLiteral("notes.MD"), "text");
     QCoro::waitFor(editing.openInEditor(notes));

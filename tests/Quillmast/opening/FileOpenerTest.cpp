@@ -1,4 +1,5 @@
 #include "Quillmast/model/opening/FileOpener.h"
+#include "Quillmast/model/app/WindowContext.h"
 
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "TessalCore/core/FileItem.h"
@@ -24,7 +25,7 @@ class FileOpenerTest : public ::testing::Test
 protected:
     FileOpenerTest()
         : m_server(std::make_shared<test::FaultyMemoryProvider>())
-        , m_opener({&m_desktop, &m_prompter, [this] { return m_root.path(); }, {}})
+        , m_opener({&m_context})
     {
         m_server->addFolder(QStringLiteral("/srv"));
     }
@@ -46,6 +47,8 @@ protected:
     test::TempDir m_root;
     test::RecordingDesktopOpener m_desktop;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{
+        .prompter = &m_prompter, .desktop = &m_desktop, .tempRoot = [this] { return m_root.path(); }};
     std::shared_ptr<test::FaultyMemoryProvider> m_server;
     FileOpener m_opener;
 };
@@ -139,7 +142,8 @@ TEST_F(FileOpenerTest, OpenWithGivesTheChosenApplicationTheLocalFileOrThePrivate
     localItem.setName(QStringLiteral("plan one.txt"));
     const FileItem remote = serverFile(QStringLiteral("plan one.txt"), "remote plan");
 
-    EXPECT_EQ(QCoro::waitFor(m_opener.openFileWithApp(localItem, std::make_shared<LocalProvider>(QStringLiteral("/")),
+    EXPECT_EQ(QCoro::waitFor(m_opener.openFileWithApp(localItem,
+                                                      std::make_shared<LocalProvider>(QStringLiteral("/")),
                                                       QStringLiteral("writer.desktop"))),
               local);
     const std::optional<QString> copy

@@ -1,4 +1,5 @@
 #include "Quillmast/model/opening/KeptRemoteEdits.h"
+#include "Quillmast/model/app/WindowContext.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
@@ -51,7 +52,7 @@ public:
         return m_items.remove(service + QLatin1Char('\n') + account) > 0;
     }
     // Items here carry no label.
-    void setLabel(const QString&, const QString&, const QString&) override {}
+    void setLabel(const QString&, const QString&, const QString&) override { }
 
 private:
     mutable QMutex m_mutex;
@@ -64,14 +65,12 @@ private:
 struct AppRun
 {
     AppRun(test::ScriptedPrompter& prompter, RemoteEditRegistry& registry)
-        : manager({{nullptr, &prompter, {}, {}, {}},
-                   &activities,
-                   &notifications,
-                   RemoteEditManager::pollPeriod,
-                   &registry})
+        : context{.prompter = &prompter}
+        , manager({{&context, {}}, &activities, &notifications, RemoteEditManager::pollPeriod, &registry})
     {
     }
 
+    WindowContext context;
     NotificationCenter notifications;
     ActivityManager activities{Clock::system(), nullptr, nullptr};
     RemoteEditManager manager;

@@ -1,4 +1,5 @@
 #include "Quillmast/model/opening/RemoteEditManager.h"
+#include "Quillmast/model/app/WindowContext.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "TessalCore/core/FileItem.h"
@@ -28,14 +29,10 @@ protected:
     RemoteEditManagerTest()
         : m_server(std::make_shared<test::FaultyMemoryProvider>())
         , m_activities(Clock::system(), nullptr, nullptr)
-        , m_manager(std::make_unique<RemoteEditManager>(
-              RemoteEditManager::Services{{nullptr,
-                                           &m_prompter,
-                                           [this] { return m_root.path(); },
-                                           {},
-                                           [this] { return m_root(QStringLiteral("Quillmast-RemoteEdit")); }},
-                                          &m_activities,
-                                          &m_notifications}))
+        , m_manager(std::make_unique<RemoteEditManager>(RemoteEditManager::Services{
+              {&m_context, [this] { return m_root(QStringLiteral("Quillmast-RemoteEdit")); }},
+              &m_activities,
+              &m_notifications}))
     {
         m_server->addFolder(QStringLiteral("/srv"));
         m_server->addFolder(QStringLiteral("/srv/site"));
@@ -71,6 +68,7 @@ protected:
     test::TempDir m_root;
     std::shared_ptr<test::FaultyMemoryProvider> m_server;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter, .tempRoot = [this] { return m_root.path(); }};
     NotificationCenter m_notifications;
     ActivityManager m_activities;
     std::unique_ptr<RemoteEditManager> m_manager;

@@ -62,7 +62,7 @@ SidebarModel& SidebarActionsFixture::load()
     m_configuration = std::make_unique<SidebarConfiguration>(m_defaults, m_center);
     m_model = std::make_unique<SidebarModel>(m_sources, *m_configuration, m_defaults, m_center);
     m_model->setDelegate(&m_delegate, &m_delegate);
-    SidebarActionServices services{*m_configuration, m_center, m_prompter, m_editor};
+    SidebarActionServices services{*m_configuration, m_context, m_editor};
     services.connections = m_store;
     services.bookmarks = &m_bookmarks;
     services.savedSearches = &m_searches;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/search/SavedSearchManager.h"
 #include "Quillmast/model/sidebar/ConnectionDetailsEditor.h"
@@ -88,6 +89,7 @@ public:
     QSet<QString> m_hiddenDevices;
     QStringList m_calls;
     ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter, .notifications = &m_center};
     ScriptedDetailsEditor m_editor;
     KeychainConnectionStore* m_store = nullptr;
     RecordingSidebarDelegate m_delegate;

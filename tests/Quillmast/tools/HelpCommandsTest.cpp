@@ -1,5 +1,6 @@
 #include "Quillmast/model/tools/HelpCommands.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/clipboard/ClipboardAccess.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/tools/HelpAddresses.h"
@@ -38,10 +39,14 @@ protected:
     test::TempDir m_dir;
     UserDefaults m_defaults{m_dir("defaults.json")};
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter};
     MemoryClipboard m_clipboard;
     QList<QUrl> m_opened;
-    HelpCommands m_commands{{{&m_defaults}, &m_prompter, &m_clipboard,
-                             [this](const QUrl& address) { m_opened.append(address); }, helpPage,
+    HelpCommands m_commands{{{&m_defaults},
+                             &m_context,
+                             &m_clipboard,
+                             [this](const QUrl& address) { m_opened.append(address); },
+                             helpPage,
                              [] { return QStringList(); }}};
     CommandRegistry m_registry;
 };

@@ -1,4 +1,5 @@
 #include "Quillmast/model/viewer/FileViewing.h"
+#include "Quillmast/model/app/WindowContext.h"
 
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "TessalCore/archive/ZIPProvider.h"
@@ -23,8 +24,7 @@ class FileViewingTest : public ::testing::Test
 protected:
     FileViewingTest()
         : m_server(std::make_shared<test::FaultyMemoryProvider>())
-        , m_viewing({nullptr, &m_prompter, [this] { return m_root.path(); }, {}},
-                    [this](const QString& path) { m_shown.append(path); })
+        , m_viewing({&m_context}, [this](const QString& path) { m_shown.append(path); })
     {
         m_server->addFolder(QStringLiteral("/srv"));
     }
@@ -45,6 +45,7 @@ protected:
 
     test::TempDir m_root;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter, .tempRoot = [this] { return m_root.path(); }};
     std::shared_ptr<test::FaultyMemoryProvider> m_server;
     QStringList m_shown;
     FileViewing m_viewing;

@@ -1,5 +1,6 @@
 #include "Quillmast/model/viewer/QuickLookCommand.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/viewer/QuickLookPreviewManager.h"
@@ -70,8 +71,9 @@ protected:
     }};
     int m_beeps = 0;
     QList<std::function<void()>> m_scheduled;
+    WindowContext m_context{.prompter = &m_prompter, .tempRoot = [this] { return m_root.path(); }};
     QuickLookCommand m_command{m_panes,
-                               {{nullptr, &m_prompter, [this] { return m_root.path(); }, {}},
+                               {{&m_context},
                                 &m_manager,
                                 [this] { ++m_beeps; },
                                 [this](std::function<void()> work) { m_scheduled.append(std::move(work)); },

@@ -1,3 +1,4 @@
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/viewer/FileViewing.h"
@@ -34,8 +35,9 @@ protected:
             QM_PEER_DID_NOT_START(m_account.failure());
         m_account.write(QStringLiteral("a.txt"), "alpha");
         m_account.write(QStringLiteral("b.txt"), "beta");
-        m_account.run(QStringLiteral("truncate"),
-                      {QStringLiteral("-s"), QString::number(PrivateCopy::sizeCap + 1), QStringLiteral("huge.log")});
+        m_account.run(
+            QStringLiteral("truncate"),
+            {QStringLiteral("-s"), QString::number(PrivateCopy::sizeCap + 1), QStringLiteral("huge.log")});
         m_account.handOver();
         // The account outlives the pane's use of its provider.
         const std::shared_ptr<TessalProvider> provider(&m_account.provider(), [](TessalProvider*) {});
@@ -62,7 +64,8 @@ protected:
     PeerAccount m_account{QStringLiteral("qmpass"), test::currentTestFolderName(QStringLiteral("viewing-"))};
     test::TempDir m_root;
     test::ScriptedPrompter m_prompter;
-    OpeningServices m_opening{nullptr, &m_prompter, [this] { return m_root.path(); }, {}};
+    WindowContext m_context{.prompter = &m_prompter, .tempRoot = [this] { return m_root.path(); }};
+    OpeningServices m_opening{&m_context};
     DualPaneController m_panes{services()};
     QStringList m_shown;
     FileViewing m_viewing{m_opening, [this](const QString& path) { m_shown.append(path); }};

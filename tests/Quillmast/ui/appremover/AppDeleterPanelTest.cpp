@@ -1,5 +1,6 @@
 #include "Quillmast/ui/appremover/AppDeleterPanel.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/ui/appremover/AppDeleterManager.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/support/TempDir.h"
@@ -40,7 +41,7 @@ protected:
     // Opens a window and waits until its rows are measured.
     AppDeleterPanel* open(const QStringList& apps)
     {
-        auto* panel = new AppDeleterPanel(apps, {&m_prompter, nullptr, QStringLiteral("flatpak"), {}});
+        auto* panel = new AppDeleterPanel(apps, {&m_context, QStringLiteral("flatpak"), {}});
         m_panel = panel;
         panel->setOnComplete([this] { ++m_completed; });
         panel->show(nullptr);
@@ -54,6 +55,7 @@ protected:
 
     test::ScopedHome m_home;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter};
     QPointer<AppDeleterPanel> m_panel;
     int m_completed = 0;
 };

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/archives/CreateArchivePanel.h"
 #include "Quillmast/ui/archives/ArchiveCreationManager.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/archives/ArchiveCreationCommand.h"
 #include "TessalCore/archive/ArchiveOperations.h"
 #include "TessalCore/process/ProcessRunner.h"
@@ -53,7 +54,7 @@ protected:
         QList<FileItem> items;
         for (const QString& name : names)
             items << FileItem::from(m_dir(name));
-        m_panel = new CreateArchivePanel(items, folder, {&m_prompter, operations, [this] { ++m_beeps; }});
+        m_panel = new CreateArchivePanel(items, folder, {&m_context, operations, [this] { ++m_beeps; }});
         m_panel->onComplete = [this](bool success, std::optional<QString> path) {
             m_completions.append({success, path});
         };
@@ -78,6 +79,7 @@ protected:
     test::TempDir m_dir;
     test::TempDir m_emptyFolder;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter};
     QPointer<CreateArchivePanel> m_panel;
     QList<Completion> m_completions;
     int m_beeps = 0;
@@ -411,7 +413,8 @@ TEST(ArchiveCreationManagerTest, AWrittenArchiveIsAnnouncedWithItsPathAlone)
     NotificationToken token
         = center.addObserver(ArchiveCreationCommand::archiveCreated, nullptr,
                              [&](const Notification& note) { announced << note.userInfo; });
-    ArchiveCreationManager manager({&prompter, nullptr, {}}, &center);
+    const WindowContext context{.prompter = &prompter};
+    ArchiveCreationManager manager({&context, nullptr, {}}, &center);
     QWidget window;
     window.show();
 

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/contextmenu/OpenWithMenu.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "Quillmast/ui/contextmenu/ApplicationChooser.h"
@@ -64,7 +65,7 @@ class OpenWithMenuTest : public ::testing::Test
 protected:
     OpenWithMenuTest()
         : m_desktop(TestDesktop::shared())
-        , m_opener({&DesktopOpener::system(), &m_prompter, [this] { return m_folder.path(); }, {}})
+        , m_opener({&m_context})
     {
     }
 
@@ -87,6 +88,9 @@ protected:
     TestDesktop& m_desktop;
     test::TempDir m_folder;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter, .desktop = &DesktopOpener::system(), .tempRoot = [this] {
+                                return m_folder.path();
+                            }};
     FileOpener m_opener;
 };
 

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/files/PaneFileTools.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/compare/CompareTool.h"
 #include "Quillmast/model/items/PermissionsPrompter.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
@@ -85,7 +86,7 @@ protected:
         services.app.notifications = &m_center;
         services.shortcuts = &m_shortcuts;
         services.themes = &m_themes;
-        services.prompter = &m_prompter;
+        services.context = &m_menuContext;
         return services;
     }
     PaneManager& left() const { return m_window->dualPaneController().leftPaneManager(); }
@@ -109,6 +110,7 @@ protected:
     TypedSequence m_sequence{m_clock};
     ThemeManager m_themes{m_defaults, m_center};
     test::ScriptedPrompter m_prompter;
+    WindowContext m_menuContext{.prompter = &m_prompter};
     RecordingPermissions m_permissions;
     QStringList m_revealed;
     FileOperationUndoManager m_undo{m_clock};

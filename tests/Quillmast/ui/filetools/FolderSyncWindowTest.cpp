@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/foldersync/FolderSyncSession.h"
 #include "Quillmast/model/foldersync/SyncletManager.h"
@@ -104,7 +105,7 @@ protected:
         services.app.defaults = &m_defaults;
         services.app.notifications = &m_center;
         services.themes = &m_themes;
-        services.prompter = &m_prompter;
+        services.context = &m_menuContext;
         services.shortcuts = &m_shortcuts;
         return services;
     }
@@ -113,6 +114,7 @@ protected:
     QString m_left;
     QString m_right;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_menuContext{.prompter = &m_prompter};
     SyncletManager m_synclets{m_defaults, NotificationCenter::defaultCenter()};
     QPointer<FolderSyncWindow> m_sync;
     ActivityManager m_activities{m_clock};

@@ -5,6 +5,7 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/admin/AdminAuditLog.h"
 #include "Quillmast/model/admin/AdminModeManager.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/hotkey/GlobalHotKey.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/UsKeyCode.h"
@@ -98,7 +99,7 @@ protected:
         GeneralSettingsServices services;
         services.app.defaults = &m_defaults;
         services.app.notifications = &m_center;
-        services.prompter = &m_prompter;
+        services.context = &m_context;
         services.hotKey = &m_hotKey;
         services.admin = &m_admin;
         services.audit = &m_audit;
@@ -138,6 +139,7 @@ protected:
     X11HotKeyGrabber m_grabber;
     GlobalHotKey m_hotKey{m_defaults, &m_grabber};
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter};
     test::MemoryKeychain m_keychain;
     AdminAuditLog m_audit{m_dir(QStringLiteral("admin.log")), m_keychain};
     AdminModeManager m_admin{

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/access/SecurityScopedBookmarkManager.h"
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/commands/CommandTable.h"
 #include "Quillmast/model/connections/StoredCredential.h"
@@ -48,7 +49,7 @@ protected:
         services.app.notifications = &m_center;
         services.shortcuts = &m_shortcuts;
         services.themes = &m_themes;
-        services.prompter = &m_prompter;
+        services.context = &m_menuContext;
         services.folderAccess = &m_folderAccess;
         return services;
     }
@@ -89,6 +90,7 @@ protected:
     }
 
     test::ScriptedPrompter m_prompter;
+    WindowContext m_menuContext{.prompter = &m_prompter};
     QStringList m_folderAccessLines;
     SecurityScopedBookmarkManager m_folderAccess{
         m_defaults, [this](const QString& line) { m_folderAccessLines.append(line); }};

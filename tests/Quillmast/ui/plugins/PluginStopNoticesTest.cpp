@@ -1,5 +1,6 @@
 #include "Quillmast/ui/plugins/PluginStopNotices.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/ui/plugins/PluginToast.h"
 #include "Quillmast/ui/settings/PluginsSettingsPage.h"
@@ -52,7 +53,7 @@ protected:
         new PluginStopNotices(*bed.manager);
         PluginsSettingsServices services;
         services.manager = bed.manager.get();
-        services.prompter = &bed.prompter;
+        services.context = &context;
         services.app.defaults = bed.defaults.get();
         page = std::make_unique<PluginsSettingsPage>(std::move(services));
         page->resize(560, 380);
@@ -71,6 +72,7 @@ protected:
     }
 
     PluginTestBed bed;
+    WindowContext context{.prompter = &bed.prompter};
     std::unique_ptr<PluginsSettingsPage> page;
 };
 

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/search/SearchResultActions.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/clipboard/ClipboardCodec.h"
 #include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/search/SearchEngine.h"
@@ -51,7 +52,8 @@ protected:
             co_return m_application;
         };
         desktop.reveal = [this](const QString& path) { m_calls.append(QStringLiteral("reveal ") + path); };
-        desktop.chooseFolder = [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return m_folder; };
+        desktop.chooseFolder
+            = [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return m_folder; };
         desktop.warn = [this](QWidget*, const QString& message, const QString& details) {
             m_calls.append(message + QStringLiteral(": ") + details);
         };
@@ -109,11 +111,13 @@ protected:
     QString zip(const QString& name, const QStringList& members)
     {
         const QString archive = m_dir(name);
-        QStringList arguments{QStringLiteral("-c"),
-                              QStringLiteral("import zipfile,sys\n"
-                                             "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                             "    for m in sys.argv[2:]: z.writestr(m, '' if m.endswith('/') else 'bytes of ' + m)"),
-                              archive};
+        QStringList arguments{
+            QStringLiteral("-c"),
+            QStringLiteral(
+                "import zipfile,sys\n"
+                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                "    for m in sys.argv[2:]: z.writestr(m, '' if m.endswith('/') else 'bytes of ' + m)"),
+            archive};
         EXPECT_EQ(QProcess::execute(QStringLiteral("python3"), arguments + members), 0);
         return archive;
     }
@@ -131,7 +135,9 @@ protected:
     test::TempDir m_root;
     test::RecordingDesktopOpener m_opened;
     test::ScriptedPrompter m_prompter;
-    FileOpener m_opener{{&m_opened, &m_prompter, [this] { return m_root.path(); }, {}}};
+    WindowContext m_context{
+        .prompter = &m_prompter, .desktop = &m_opened, .tempRoot = [this] { return m_root.path(); }};
+    FileOpener m_opener{{&m_context}};
 };
 
 TEST_F(SearchResultActionsTest, OffersTheResultsMenuInOrderWithItsKeys)
@@ -141,8 +147,9 @@ TEST_F(SearchResultActionsTest, OffersTheResultsMenuInOrderWithItsKeys)
     QStringList texts;
     for (QAction* action : menu->actions())
         texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(texts, (QStringList{"Open", "Open With...", "-", "Go to Folder", "Show in File Manager", "-", "Copy",
-                                  "Move To...", "-", "Move to Trash", "-", "Copy Path", "Get Info"}));
+    EXPECT_EQ(texts,
+              (QStringList{"Open", "Open With...", "-", "Go to Folder", "Show in File Manager", "-", "Copy",
+                           "Move To...", "-", "Move to Trash", "-", "Copy Path", "Get Info"}));
     EXPECT_EQ(actions().action(QStringLiteral("Copy"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     EXPECT_EQ(actions().action(QStringLiteral("Get Info"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
     EXPECT_EQ(m_window->resultsTable()->contextMenuPolicy(), Qt::CustomContextMenu);
@@ -164,8 +171,9 @@ TEST_F(SearchResultActionsTest, WorksOnTheRightClickedRowOverTheSelectedOne)
     actions().revealSelected();
     actions().getInfo();
     actions().openWithSelected();
-    EXPECT_EQ(m_calls, (QStringList{"open " + otherPath, "reveal " + otherPath, "info " + otherPath,
-                                    "openWith " + otherPath}));
+    EXPECT_EQ(m_calls,
+              (QStringList{"open " + otherPath, "reveal " + otherPath, "info " + otherPath,
+                           "openWith " + otherPath}));
     // Without a right-clicked row the selected one is used.
     actions().prepare(-1);
     actions().copyPath();
@@ -245,9 +253,9 @@ TEST_F(SearchResultActionsTest, MoveToHandsTheHitToTheBatchAndDropsItsRowOnlyWhe
         int batchRuns;
     };
     const Case cases[] = {
-        {std::nullopt, true, 2, 0},                           // chooser cancelled
-        {m_dir(QStringLiteral("elsewhere")), false, 2, 1},   // the batch moved nothing
-        {m_dir(QStringLiteral("elsewhere")), true, 1, 2},    // moved
+        {std::nullopt, true, 2, 0},  // chooser cancelled
+        {m_dir(QStringLiteral("elsewhere")), false, 2, 1},  // the batch moved nothing
+        {m_dir(QStringLiteral("elsewhere")), true, 1, 2},  // moved
     };
     int batchRuns = 0;
     bool moves = false;
@@ -358,7 +366,8 @@ TEST_F(SearchHitCopyTest, AnArchivesEntryOpensAsAPrivateCopyOfItsMember)
     EXPECT_EQ(calls[0].what, QStringLiteral("default"));
     EXPECT_EQ(calls[1].what, QStringLiteral("app:org.example.Editor.desktop"));
     for (const auto& call : calls) {
-        EXPECT_TRUE(call.path.startsWith(m_root(QStringLiteral("Quillmast-Open/")))) << call.path.toStdString();
+        EXPECT_TRUE(call.path.startsWith(m_root(QStringLiteral("Quillmast-Open/"))))
+            << call.path.toStdString();
         EXPECT_TRUE(call.path.endsWith(QStringLiteral("/notes-unique.c")));
         EXPECT_EQ(contentOf(call.path), QByteArray("bytes of src/notes-unique.c"));
     }
@@ -384,7 +393,8 @@ TEST_F(SearchHitCopyTest, AnArchiveGoneSinceTheSearchSaysItsEntryCannotBeRead)
     actions().openSelected();
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_calls.isEmpty(); }, 30000));
-    EXPECT_TRUE(m_calls[0].startsWith(QStringLiteral("Couldn't Open File: Failed to read 'notes-unique.c': ")))
+    EXPECT_TRUE(
+        m_calls[0].startsWith(QStringLiteral("Couldn't Open File: Failed to read 'notes-unique.c': ")))
         << m_calls[0].toStdString();
     EXPECT_TRUE(m_opened.calls().isEmpty());
 }
@@ -409,9 +419,9 @@ TEST_F(SearchResultActionsTest, AnArchivesEntryTakesThePaneIntoTheArchive)
         QStringList taken;
     };
     const Case cases[] = {
-        {"deep-unique", true, {archive + "|/src"}, {}},             // the folder's parent, inside the archive
+        {"deep-unique", true, {archive + "|/src"}, {}},  // the folder's parent, inside the archive
         {"deep-unique", false, {archive + "|/src/deep-unique.c"}, {}},  // taking the hit
-        {"top-unique", true, {}, {archive}},                       // the archive's own folder
+        {"top-unique", true, {}, {archive}},  // the archive's own folder
         {"top-unique", false, {archive + "|/top-unique.txt"}, {}},
     };
     for (const Case& c : cases) {
@@ -484,7 +494,8 @@ TEST_F(SFTPServerSearchHitTest, AServersFileOpensAsAPrivateCopyReadThroughTheSer
     const QList<test::RecordingDesktopOpener::Call> calls = waitForOpenings(1);
     ASSERT_EQ(calls.size(), 1);
     EXPECT_NE(calls[0].path, m_account.path(QStringLiteral("server-unique.txt")));
-    EXPECT_TRUE(calls[0].path.startsWith(m_root(QStringLiteral("Quillmast-Open/")))) << calls[0].path.toStdString();
+    EXPECT_TRUE(calls[0].path.startsWith(m_root(QStringLiteral("Quillmast-Open/"))))
+        << calls[0].path.toStdString();
     EXPECT_TRUE(calls[0].path.endsWith(QStringLiteral("/server-unique.txt")));
     EXPECT_EQ(contentOf(calls[0].path), QByteArray("bytes on the server"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/ui/settings/AppearanceSettingsPage.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -33,7 +34,7 @@ protected:
         AppearanceSettingsServices services;
         services.app.defaults = &m_defaults;
         services.app.notifications = &m_center;
-        services.prompter = &m_prompter;
+        services.context = &m_context;
         services.themes = &m_themes;
         services.schedule = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
             m_scheduled.append({delay, std::move(work)});
@@ -62,6 +63,7 @@ protected:
     UserDefaults m_defaults{m_dir(QStringLiteral("defaults.json")), std::chrono::hours(24)};
     NotificationCenter m_center;
     ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter};
     ThemeManager m_themes{m_defaults, m_center};
     QList<Scheduled> m_scheduled;
     QStringList m_opened;

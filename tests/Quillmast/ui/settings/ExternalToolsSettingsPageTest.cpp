@@ -1,5 +1,6 @@
 #include "Quillmast/ui/settings/ExternalToolsSettingsPage.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/compare/CompareTool.h"
 #include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/opening/F4Editor.h"
@@ -40,7 +41,7 @@ protected:
         ExternalToolsPageServices services;
         services.app.defaults = &m_defaults;
         services.tools = &m_tools;
-        services.prompter = &m_prompter;
+        services.context = &m_context;
         services.app.notifications = &m_center;
         services.installedEditors = [editors = m_editors] { return editors; };
         services.searchPath = m_dir(QStringLiteral("bin"));
@@ -91,6 +92,7 @@ protected:
     UserDefaults m_defaults{m_dir(QStringLiteral("defaults.json"))};
     NotificationCenter m_center;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter};
     // Nothing installed to seed the list from.
     ExternalToolsSettings m_tools{m_defaults, m_center, {m_dir(QStringLiteral("programs"))}};
     QList<DesktopApplication> m_editors{

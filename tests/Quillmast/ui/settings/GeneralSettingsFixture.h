@@ -3,6 +3,7 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/admin/AdminAuditLog.h"
 #include "Quillmast/model/admin/AdminModeManager.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/model/hotkey/GlobalHotKey.h"
 #include "Quillmast/model/pane/PerFolderSettingsStore.h"
@@ -43,7 +44,7 @@ protected:
         GeneralSettingsServices services;
         services.app.defaults = &m_defaults;
         services.app.notifications = &m_center;
-        services.prompter = &m_prompter;
+        services.context = &m_context;
         services.hotKey = &m_hotKey;
         services.admin = &m_admin;
         services.audit = &m_audit;
@@ -75,6 +76,7 @@ protected:
     UserDefaults m_defaults{m_dir(QStringLiteral("defaults.json"))};
     NotificationCenter m_center;
     ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter};
     FakeHotKeyGrabber m_grabber;
     GlobalHotKey m_hotKey{m_defaults, &m_grabber};
     MemoryKeychain m_keychain;

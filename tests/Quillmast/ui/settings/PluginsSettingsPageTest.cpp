@@ -1,5 +1,6 @@
 #include "Quillmast/ui/settings/PluginsSettingsPage.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/plugins/PluginShellBridge.h"
 #include "Quillmast/model/plugins/PluginsPageTexts.h"
 #include "TessalCore/process/ProcessRunner.h"
@@ -37,7 +38,8 @@ void makeZip(const QString& path, const QList<Member>& members)
 {
     QJsonArray list;
     for (const Member& member : members)
-        list.append(QJsonObject{{"name", member.name}, {"data", QString::fromUtf8(member.data)}, {"link", member.link}});
+        list.append(QJsonObject{
+            {"name", member.name}, {"data", QString::fromUtf8(member.data)}, {"link", member.link}});
     ProcessRequest request;
     request.program = "python3";
     request.arguments = {"-c", R"(
@@ -52,7 +54,8 @@ with zipfile.ZipFile(spec["path"], "w") as archive:
 )"};
     request.input = QJsonDocument(QJsonObject{{"path", path}, {"members", list}}).toJson();
     const ProcessResult result = ProcessRunner::run(request);
-    ASSERT_TRUE(result.succeeded()) << result.standardOutput.toStdString() << result.standardError.toStdString();
+    ASSERT_TRUE(result.succeeded()) << result.standardOutput.toStdString()
+                                    << result.standardError.toStdString();
 }
 
 QByteArray manifestJson(const QString& id, const QString& name, const QStringList& permissions = {},
@@ -66,7 +69,8 @@ QByteArray manifestJson(const QString& id, const QString& name, const QStringLis
 
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 class PluginsSettingsPageTest : public ::testing::Test
@@ -76,7 +80,7 @@ protected:
     {
         PluginsSettingsServices services;
         services.manager = bed.manager.get();
-        services.prompter = &prompter;
+        services.context = &context;
         services.app.defaults = bed.defaults.get();
         services.chooseZip = [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return chosenZip; };
         QDir().mkpath(pluginsFolder());
@@ -109,6 +113,7 @@ protected:
 
     PluginTestBed bed;
     ScriptedPrompter prompter;
+    WindowContext context{.prompter = &prompter};
     std::optional<QString> chosenZip;
     std::unique_ptr<PluginsSettingsPage> page;
 };
@@ -123,7 +128,8 @@ struct InstallCase
     const char* outcome;
 };
 
-class PluginInstallTableTest : public PluginsSettingsPageTest, public ::testing::WithParamInterface<InstallCase>
+class PluginInstallTableTest : public PluginsSettingsPageTest,
+                               public ::testing::WithParamInterface<InstallCase>
 {
 };
 
@@ -166,27 +172,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InstallCase{"ManifestAtTheTop",
                     {{"manifest.json", manifestJson("com.example.tool", "Tool")}, {"main.js", kMain}},
-                    "com-example-tool", "com.example.tool"},
+                    "com-example-tool",
+                    "com.example.tool"},
         InstallCase{"ManifestInAFolder",
-                    {{"my-plugin/manifest.json", manifestJson("com.example.other", "Other")}, {"my-plugin/main.js", kMain}},
-                    "my-plugin", "com.example.other"},
+                    {{"my-plugin/manifest.json", manifestJson("com.example.other", "Other")},
+                     {"my-plugin/main.js", kMain}},
+                    "my-plugin",
+                    "com.example.other"},
         InstallCase{"TopWinsOverAFolder",
                     {{"inner/manifest.json", manifestJson("com.example.inner", "Inner")},
-                     {"manifest.json", manifestJson("com.example.top", "Top")}, {"main.js", kMain}},
-                    "com-example-top", "com.example.top"},
+                     {"manifest.json", manifestJson("com.example.top", "Top")},
+                     {"main.js", kMain}},
+                    "com-example-top",
+                    "com.example.top"},
         InstallCase{"TwoFoldersDeep",
                     {{"a/b/manifest.json", manifestJson("com.example.deep", "Deep")}},
-                    nullptr, "No plugin found in ZIP. Expected a folder with manifest.json or manifest.json at root."},
+                    nullptr,
+                    "No plugin found in ZIP. Expected a folder with manifest.json or manifest.json at root."},
         InstallCase{"NotAZip", {}, nullptr, "Failed to extract ZIP file"},
-        InstallCase{"WrittenThroughALink",
-                    {{"p", "../outside", true}, {"p/manifest.json", manifestJson("com.example.link", "Link")}},
-                    nullptr, "Failed to extract ZIP file"},
+        InstallCase{
+            "WrittenThroughALink",
+            {{"p", "../outside", true}, {"p/manifest.json", manifestJson("com.example.link", "Link")}},
+            nullptr,
+            "Failed to extract ZIP file"},
         InstallCase{"MemberClimbingOut",
                     {{"manifest.json", manifestJson("com.example.up", "Up")}, {"../up.js", kMain}},
-                    nullptr, "Failed to extract ZIP file"},
+                    nullptr,
+                    "Failed to extract ZIP file"},
         InstallCase{"AbsoluteMember",
                     {{"manifest.json", manifestJson("com.example.abs", "Abs")}, {"/abs.js", kMain}},
-                    nullptr, "Failed to extract ZIP file"}),
+                    nullptr,
+                    "Failed to extract ZIP file"}),
     [](const ::testing::TestParamInfo<InstallCase>& info) { return info.param.name; });
 
 TEST_F(PluginsSettingsPageTest, AZipWhoseNameLooksLikeAnOptionOrAPatternInstalls)
@@ -196,14 +212,16 @@ TEST_F(PluginsSettingsPageTest, AZipWhoseNameLooksLikeAnOptionOrAPatternInstalls
     prompter.expect(QString(), AlertAnswer::button(0)).expect("Plugin Installed", AlertAnswer::button(0));
     install(zip);
     EXPECT_TRUE(QFile::exists(pluginsFolder() + "/com-example-odd/main.js"));
-    EXPECT_EQ(prompter.asked().last().informativeText, "Odd has been installed. Enable it in the list above.");
+    EXPECT_EQ(prompter.asked().last().informativeText,
+              "Odd has been installed. Enable it in the list above.");
 }
 
 TEST_F(PluginsSettingsPageTest, DecliningLeavesThePluginsFolderAsItWas)
 {
     const QString zip = bed.folders("in.zip");
-    makeZip(zip, {{"manifest.json", manifestJson("com.example.tool", "Tool", {"network", "fileSystem.read"})},
-                  {"main.js", kMain}});
+    makeZip(zip,
+            {{"manifest.json", manifestJson("com.example.tool", "Tool", {"network", "fileSystem.read"})},
+             {"main.js", kMain}});
     const QStringList dataBefore = entries(dataFolder());
     prompter.expect("Install \"Tool\"?", AlertAnswer::button(1));
     install(zip);
@@ -213,13 +231,14 @@ TEST_F(PluginsSettingsPageTest, DecliningLeavesThePluginsFolderAsItWas)
     const Alert& asked = prompter.asked().first();
     EXPECT_EQ(asked.style, AlertStyle::warning);
     EXPECT_EQ(asked.buttonTitles(), (QStringList{"Install", "Cancel"}));
-    EXPECT_EQ(asked.informativeText,
-              "This plugin requests the following permissions:\n\n"
-              "\u26A0\uFE0F Network Access (dangerous)\n   Make network requests\n\n"
-              "\u2022 Read Files\n   Read files and directories\n\n"
-              "\u26D4\uFE0F WARNING: This plugin can read your files and send them over the network. Only install "
-              "plugins from trusted sources.\n\n"
-              "Author: Unknown\nVersion: 1.0.0");
+    EXPECT_EQ(
+        asked.informativeText,
+        "This plugin requests the following permissions:\n\n"
+        "\u26A0\uFE0F Network Access (dangerous)\n   Make network requests\n\n"
+        "\u2022 Read Files\n   Read files and directories\n\n"
+        "\u26D4\uFE0F WARNING: This plugin can read your files and send them over the network. Only install "
+        "plugins from trusted sources.\n\n"
+        "Author: Unknown\nVersion: 1.0.0");
 }
 
 TEST_F(PluginsSettingsPageTest, ReinstallingReplacesTheFolderAndAnEnabledPluginRunsAgain)
@@ -233,7 +252,8 @@ TEST_F(PluginsSettingsPageTest, ReinstallingReplacesTheFolderAndAnEnabledPluginR
     QCoro::waitFor(page->togglePlugin(rowOf("com.example.tool"), true));
     ASSERT_EQ(bed.state("com.example.tool"), PluginState::active);
 
-    makeZip(zip, {{"manifest.json", manifestJson("com.example.tool", "Tool", {}, "2.0.0")}, {"main.js", kMain}});
+    makeZip(zip,
+            {{"manifest.json", manifestJson("com.example.tool", "Tool", {}, "2.0.0")}, {"main.js", kMain}});
     prompter.expect(QString(), AlertAnswer::button(0)).expect("Plugin Installed", AlertAnswer::button(0));
     install(zip);
     EXPECT_FALSE(QFile::exists(pluginsFolder() + "/com-example-tool/stale.txt"));
@@ -263,9 +283,11 @@ TEST_F(PluginsSettingsPageTest, ReinstallingOverALinkRemovesTheLinkAndNotWhatItP
 
 TEST_F(PluginsSettingsPageTest, TheListIsSortedAndShowsStatePermissionsAndDetails)
 {
-    bed.install("b", PluginTestBed::manifest("test.beta", {"fileSystem.read", "fileSystem.write", "clipboard"}),
+    bed.install("b",
+                PluginTestBed::manifest("test.beta", {"fileSystem.read", "fileSystem.write", "clipboard"}),
                 "exports.activate = () => {};");
-    QJsonObject alpha = PluginTestBed::manifest("test.alpha", {"fileSystem.read", "fileSystem.write", "clipboard", "shell"});
+    QJsonObject alpha = PluginTestBed::manifest(
+        "test.alpha", {"fileSystem.read", "fileSystem.write", "clipboard", "shell"});
     alpha["name"] = "alpha";
     alpha["author"] = "Ann";
     alpha["description"] = "Does things";
@@ -295,13 +317,15 @@ TEST_F(PluginsSettingsPageTest, TheListIsSortedAndShowsStatePermissionsAndDetail
     page->table()->clearSelection();
     page->table()->selectRow(broke);
     // Without permissions the ID line and the error line stand a blank line apart.
-    EXPECT_TRUE(page->detailsLabel()->text().startsWith("ID: test.broken\n\nError: ")) << page->detailsLabel()->text().toStdString();
+    EXPECT_TRUE(page->detailsLabel()->text().startsWith("ID: test.broken\n\nError: "))
+        << page->detailsLabel()->text().toStdString();
     EXPECT_TRUE(page->detailsLabel()->text().contains("not UTF-8"));
     EXPECT_TRUE(page->removeButton()->isEnabled());
 
     page->table()->selectRow(rowOf("test.alpha"));
     EXPECT_EQ(page->detailsLabel()->text(),
-              "Does things\nAuthor: Ann\nID: test.alpha\nPermissions: Read Files, Write Files, Clipboard, Shell Commands");
+              "Does things\nAuthor: Ann\nID: test.alpha\nPermissions: Read Files, Write Files, Clipboard, "
+              "Shell Commands");
     page->table()->selectRow(rowOf("test.zero"));
     EXPECT_EQ(page->detailsLabel()->text(), "ID: test.zero");
 }
@@ -330,12 +354,14 @@ TEST_F(PluginsSettingsPageTest, TheShellSwitchAsksBeforeTurningOnAndNotBeforeTur
     EXPECT_FALSE(page->shellCheckBox()->isChecked());
     prompter.expect("Enable Shell Commands?", AlertAnswer::button(1));
     page->shellCheckBox()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return prompter.isDone() && !page->shellCheckBox()->isChecked(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return prompter.isDone() && !page->shellCheckBox()->isChecked(); }, 5000));
     EXPECT_FALSE(bed.defaults->contains(PluginShellBridge::switchKey));
 
     prompter.expect("Enable Shell Commands?", AlertAnswer::button(0));
     page->shellCheckBox()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.defaults->boolForKey(PluginShellBridge::switchKey); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return bed.defaults->boolForKey(PluginShellBridge::switchKey); }, 5000));
     EXPECT_TRUE(page->shellCheckBox()->isChecked());
 
     page->shellCheckBox()->click();

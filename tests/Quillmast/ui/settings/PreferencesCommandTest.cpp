@@ -1,4 +1,5 @@
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/ui/menu/MainMenu.h"
@@ -35,11 +36,12 @@ protected:
         services.app.notifications = &m_center;
         services.shortcuts = &m_shortcuts;
         services.themes = &m_themes;
-        services.prompter = &m_prompter;
+        services.context = &m_menuContext;
         return services;
     }
 
     test::ScriptedPrompter m_prompter;
+    WindowContext m_menuContext{.prompter = &m_prompter};
     KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
     ThemeManager m_themes{m_defaults, m_center};
     ActivityManager m_activities{m_clock};

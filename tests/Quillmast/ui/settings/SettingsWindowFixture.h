@@ -35,14 +35,15 @@ protected:
         services.app.defaults = &m_defaults;
         services.shortcuts = &m_shortcuts;
         services.sidebar = &m_sidebar;
-        services.prompter = &m_prompter;
+        services.context = &m_context;
         services.app.notifications = &m_center;
         services.general = GeneralSettingsFixture::services();
         services.themes = &m_themes;
         services.tools.tools = &m_tools;
         services.tools.installedEditors = [] { return QList<DesktopApplication>(); };
         services.tools.searchPath = m_dir(QStringLiteral("bin"));
-        services.tools.choose = [](ProgramRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        services.tools.choose
+            = [](ProgramRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         services.appearance.openFolder = [this](const QString& path) { m_opened.append(path); };
         services.schedule = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
             m_scheduled.append({delay, std::move(work)});

@@ -1,5 +1,6 @@
 #include "Quillmast/ui/sidebar/SidebarContextMenu.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/sidebar/GroupNamePrompt.h"
 #include "Quillmast/model/sidebar/SidebarActions.h"
@@ -130,7 +131,7 @@ protected:
         m_model = std::make_unique<SidebarModel>(m_sources, m_configuration, m_defaults, m_center);
         m_model->setDelegate(&m_recorder, &m_recorder);
         m_actions = std::make_unique<SidebarActions>(
-            *m_model, SidebarActionServices{m_configuration, m_center, m_prompter, m_details});
+            *m_model, SidebarActionServices{m_configuration, m_context, m_details});
         m_view = std::make_unique<SidebarView>(*m_model, m_shortcuts);
         m_view->setActions(m_actions.get());
         m_view->resize(220, 600);
@@ -164,6 +165,7 @@ protected:
     SidebarSources m_sources;
     Recorder m_recorder;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter, .notifications = &m_center};
     NoDetails m_details;
     std::unique_ptr<SidebarModel> m_model;
     std::unique_ptr<SidebarActions> m_actions;

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/theme/ApplicationPalette.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/git/GitStatus.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/ui/menu/MainMenu.h"
@@ -81,7 +82,7 @@ protected:
         services.app.notifications = &m_center;
         services.shortcuts = &m_shortcuts;
         services.themes = &m_themes;
-        services.prompter = &m_prompter;
+        services.context = &m_menuContext;
         return services;
     }
 
@@ -91,6 +92,7 @@ protected:
     ActivityManager m_activities{m_clock};
     KeyboardShortcutSettings m_shortcuts{m_defaults, m_center};
     test::ScriptedPrompter m_prompter;
+    WindowContext m_menuContext{.prompter = &m_prompter};
     MainMenu m_menu{menuServices()};
     std::unique_ptr<MainWindow> m_window;
 };

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/tools/ToolWindows.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/diskusage/DiskUsageListing.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
@@ -83,7 +84,7 @@ protected:
         services.app.defaults = &m_defaults;
         services.app.notifications = &m_center;
         services.themes = &m_themes;
-        services.prompter = &m_prompter;
+        services.context = &m_menuContext;
         services.shortcuts = &m_shortcuts;
         return services;
     }
@@ -114,6 +115,7 @@ protected:
     }
 
     test::ScriptedPrompter m_prompter;
+    WindowContext m_menuContext{.prompter = &m_prompter};
     ActivityManager m_activities{m_clock};
     FileOperationUndoManager m_undo{m_clock};
     ThemeManager m_themes{m_defaults, m_center};
