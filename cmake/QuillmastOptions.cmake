@@ -42,6 +42,20 @@ if(QM_SANITIZE)
   target_link_options(quillmast_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Each library compiles its files in batches of QM_UNITY_BATCH_SIZE, one
+# unit per batch: the inline and template code they share (QString, QList,
+# the streams, coroutine frames) is parsed and optimised once per batch
+# instead of once per file. OFF gives one unit per file again, for bisecting a
+# compile error or for an IDE.
+option(QM_UNITY_BUILD "Compile the libraries' sources in batches" ON)
+set(QM_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per batch of a unity build")
+function(quillmast_unity_build target)
+  if(QM_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${QM_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # Collects the sources of one library folder; new files need no list edit.
 function(quillmast_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS

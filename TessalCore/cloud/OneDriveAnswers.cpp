@@ -12,7 +12,7 @@ namespace {
 
 const QString kRootPrefix = QStringLiteral("/drive/root:");
 
-QString below(const QString& folder, const QString& name)
+QString belowFolder(const QString& folder, const QString& name)
 {
     return (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + name;
 }
@@ -50,7 +50,7 @@ std::optional<FileItem> OneDriveAnswers::fileItem(const QJsonObject& driveItem, 
         return std::nullopt;
     FileItem item;
     item.setName(name.toString());
-    item.setPath(below(parentPath, name.toString()));
+    item.setPath(belowFolder(parentPath, name.toString()));
     item.setDirectory(driveItem.contains(QStringLiteral("folder")));
     const QJsonValue size = driveItem.value(QStringLiteral("size"));
     const double bytes = size.toDouble(-1);
@@ -76,7 +76,7 @@ std::optional<QString> OneDriveAnswers::parentPath(const QJsonObject& driveItem)
     for (const QString& name : path.mid(kRootPrefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (!RemoteNames::isSafeComponent(name))
             return std::nullopt;
-        folder = below(folder, name);
+        folder = belowFolder(folder, name);
     }
     return folder;
 }
@@ -89,7 +89,7 @@ std::optional<QString> OneDriveAnswers::pathOf(const QJsonObject& driveItem)
     const QJsonValue name = driveItem.value(QStringLiteral("name"));
     if (!folder || !name.isString() || !RemoteNames::isSafeComponent(name.toString()))
         return std::nullopt;
-    return below(*folder, name.toString());
+    return belowFolder(*folder, name.toString());
 }
 
 std::optional<QDateTime> OneDriveAnswers::date(const QJsonValue& value)

@@ -26,7 +26,7 @@ namespace {
 
 const QString kNotConnected = QStringLiteral("Not connected");
 
-QString absolute(const QString& path)
+QString absoluteFtpPath(const QString& path)
 {
     return path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
 }
@@ -37,7 +37,7 @@ QString commandPath(const QString& path)
 {
     if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) || path.contains(QChar(0)))
         throw TessalError::invalidPath(path);
-    return absolute(path);
+    return absoluteFtpPath(path);
 }
 
 // The host becomes part of a URL: a "/", "@", "?" or "#" in it would make

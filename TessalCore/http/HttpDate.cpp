@@ -144,7 +144,7 @@ std::optional<QDateTime> asctimeForm(QByteArrayView text)
     return utc(reader, year, month, day, time);
 }
 
-QByteArrayView trimmed(QByteArrayView text)
+QByteArrayView trimmedField(QByteArrayView text)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.isEmpty() && blank(text.front()))
@@ -158,7 +158,7 @@ QByteArrayView trimmed(QByteArrayView text)
 
 std::optional<QDateTime> HttpDate::parse(QByteArrayView text, const QDateTime& now)
 {
-    text = trimmed(text);
+    text = trimmedField(text);
     if (text.size() > 3 && text[3] == ',')
         return dayFirst(text, kDays, " ", 4, now);
     if (text.size() > 3 && text[3] == ' ')

@@ -7,7 +7,7 @@ bool sameName(QByteArrayView a, QByteArrayView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool isTokenCharacter(char c)
+bool isHeaderTokenCharacter(char c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
@@ -59,7 +59,7 @@ QList<QByteArray> HttpHeaders::values(QByteArrayView name) const
 
 bool HttpHeaders::isValidName(QByteArrayView name)
 {
-    return !name.isEmpty() && std::all_of(name.begin(), name.end(), isTokenCharacter);
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), isHeaderTokenCharacter);
 }
 
 bool HttpHeaders::isValidValue(QByteArrayView value)

@@ -20,18 +20,18 @@
 
 namespace {
 
-const QString kMoveCategory = QStringLiteral("move");
+const QString kMoverCategory = QStringLiteral("move");
 
-bool exists(const QString& path, struct stat* status = nullptr)
+bool pathExists(const QString& path, struct stat* status = nullptr)
 {
     struct stat ignored;
     return ::lstat(PathCodec::encode(path).constData(), status ? status : &ignored) == 0;
 }
 
-bool isFolder(const QString& path)
+bool isFolderPath(const QString& path)
 {
     struct stat status;
-    return exists(path, &status) && S_ISDIR(status.st_mode);
+    return pathExists(path, &status) && S_ISDIR(status.st_mode);
 }
 
 QString describe(const PlatformError& error)
@@ -44,7 +44,7 @@ QString describe(const PlatformError& error)
 void removeSource(const QString& source)
 {
     struct stat status;
-    if (::stat(PathCodec::encode(source).constData(), &status) != 0 && !exists(source))
+    if (::stat(PathCodec::encode(source).constData(), &status) != 0 && !pathExists(source))
         throw TessalError::notFound(source);
     try {
         TreeRemover::remove(source);
@@ -69,9 +69,9 @@ void LocalMover::mv(const QString& source, const QString& destination, bool over
                     const ProgressCallback& progress, std::optional<qint64> sizeHint) const
 {
     // The item itself is moved: a link whose target is gone is still one.
-    if (!exists(source))
+    if (!pathExists(source))
         throw TessalError::notFound(source);
-    const bool destinationExists = exists(destination);
+    const bool destinationExists = pathExists(destination);
     const bool same = destinationExists && FileIdentity::isSameFile(source, destination);
     if (destinationExists && !same && !overwrite)
         throw TessalError::alreadyExists(destination);
@@ -82,7 +82,7 @@ void LocalMover::mv(const QString& source, const QString& destination, bool over
         return copyAndDelete(CopyForm::crossVolume, source, destination, overwrite, progress, sizeHint);
     }
 
-    const ReplaceLeftovers folderHold(LocalPath::parent(destination), m_environment, kMoveCategory);
+    const ReplaceLeftovers folderHold(LocalPath::parent(destination), m_environment, kMoverCategory);
     if (same && moveOntoSameFile(source, destination))
         return;
     if (destinationExists && !same)
@@ -143,12 +143,12 @@ void LocalMover::replaceDestination(const QString& source, const QString& destin
     // A folder is exchanged with the destination from beside it, so the old
     // item comes out under a sibling name of the destination's folder.
     QString item = source;
-    if (isFolder(source) || isFolder(destination)) {
+    if (isFolderPath(source) || isFolderPath(destination)) {
         item = LocalSiblings::siblingPath(destination, LocalSiblings::movingTag);
         if (const auto error = LocalRename::withoutReplacing(source, item))
             return failedRename(*error, source, destination, overwrite, progress, sizeHint);
     }
-    if (const auto error = LocalReplace(m_environment, kMoveCategory).replace(item, destination)) {
+    if (const auto error = LocalReplace(m_environment, kMoverCategory).replace(item, destination)) {
         if (item != source) {
             if (const auto backError = LocalRename::withoutReplacing(item, source))
                 log(QStringLiteral("could not put %1 back from %2: %3")
@@ -198,5 +198,5 @@ void LocalMover::copyAndDelete(CopyForm form, const QString& source, const QStri
 void LocalMover::log(const QString& message) const
 {
     if (m_environment.log)
-        m_environment.log->log(kMoveCategory, message);
+        m_environment.log->log(kMoverCategory, message);
 }

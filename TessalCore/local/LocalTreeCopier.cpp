@@ -38,7 +38,7 @@ constexpr size_t kTakeLimit = 16;
 
 enum class EntryKind { folder, file, link, other };
 
-struct Entry
+struct TreeEntry
 {
     QString name;
     EntryKind kind;
@@ -96,12 +96,12 @@ void makeFolderWithParents(const QString& path)
     makeFolder(path);
 }
 
-std::vector<Entry> listFolder(const QString& path)
+std::vector<TreeEntry> listFolder(const QString& path)
 {
     DIR* folder = ::opendir(PathCodec::encode(path).constData());
     if (!folder)
         fail(errno, path);
-    std::vector<Entry> entries;
+    std::vector<TreeEntry> entries;
     errno = 0;
     while (const dirent* entry = ::readdir(folder)) {
         const char* name = entry->d_name;
@@ -178,7 +178,7 @@ private:
 
     void walk(const QString& source, const QString& destination)
     {
-        std::vector<Entry> entries;
+        std::vector<TreeEntry> entries;
         try {
             entries = listFolder(source);
         } catch (const PlatformException&) {
@@ -186,7 +186,7 @@ private:
             return;
         }
         std::vector<FileJob> files;
-        for (const Entry& entry : entries) {
+        for (const TreeEntry& entry : entries) {
             if (m_stopping.load())
                 return;
             if (m_session.isCancelled()) {

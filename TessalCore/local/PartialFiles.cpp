@@ -20,9 +20,9 @@
 
 namespace {
 
-const QByteArray kAttributeName = "user." + PartialFiles::identityAttribute.toUtf8();
+const QByteArray kIdentityAttributeName = "user." + PartialFiles::identityAttribute.toUtf8();
 
-bool exists(const QString& path)
+bool partialExists(const QString& path)
 {
     struct stat status;
     return ::lstat(PathCodec::encode(path).constData(), &status) == 0;
@@ -75,7 +75,7 @@ void PartialFiles::copyFileResumable(const QString& source, const QString& desti
         throw TessalError::notFound(source);
     if (!S_ISREG(sourceStatus.st_mode))
         throw TessalError::notAFile(source);
-    if (exists(destination))
+    if (partialExists(destination))
         throw TessalError::alreadyExists(destination);
     const qint64 size = sourceStatus.st_size;
     const QString identity = localIdentity(size, secondsSince1970(sourceStatus.st_mtim));
@@ -125,7 +125,7 @@ void PartialFiles::copyFileResumable(const QString& source, const QString& desti
 
     // The identity goes before the close: a file whose close failed is not
     // trusted to hold what was written, and the next attempt starts afresh.
-    ::fremovexattr(output.get(), kAttributeName.constData());
+    ::fremovexattr(output.get(), kIdentityAttributeName.constData());
     LocalMetadata::apply(input.get(), sourceStatus, output.get());
     if (const int error = output.close())
         failUnknown(error, partial->path());

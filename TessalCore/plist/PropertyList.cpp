@@ -11,7 +11,7 @@ constexpr quint8 kAsciiStringMarker = 0x50;
 constexpr quint8 kUtf16StringMarker = 0x60;
 constexpr quint8 kArrayMarker = 0xA0;
 constexpr quint8 kIntegerMarker = 0x10;
-constexpr quint8 kExtendedCount = 0x0F;
+constexpr quint8 kExtendedCountMarker = 0x0F;
 
 // The fewest of 1, 2, 4 or 8 bytes that hold value.
 int widthFor(quint64 value)
@@ -38,12 +38,12 @@ void appendBigEndian(QByteArray& out, quint64 value, int width)
 
 void appendMarker(QByteArray& out, quint8 kind, quint64 count)
 {
-    if (count < kExtendedCount) {
+    if (count < kExtendedCountMarker) {
         out.append(char(kind | count));
         return;
     }
     const int width = widthFor(count);
-    out.append(char(kind | kExtendedCount));
+    out.append(char(kind | kExtendedCountMarker));
     out.append(char(kIntegerMarker | log2Width(width)));
     appendBigEndian(out, count, width);
 }

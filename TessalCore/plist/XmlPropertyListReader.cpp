@@ -8,7 +8,7 @@
 namespace {
 
 // Tags nest one level; anything near this deep is hostile.
-constexpr int kMaxDepth = 128;
+constexpr int kMaxXmlDepth = 128;
 
 std::optional<QVariant> integer(const QString& text)
 {
@@ -65,7 +65,7 @@ std::optional<QVariant> XmlPropertyListReader::read()
 
 std::optional<QVariant> XmlPropertyListReader::value(int depth)
 {
-    if (depth > kMaxDepth)
+    if (depth > kMaxXmlDepth)
         return std::nullopt;
     const QStringView name = m_xml.name();
     if (name == QLatin1String("array"))

@@ -62,7 +62,7 @@ struct DirectOutcome
     QString reason;
 };
 
-QString withoutLineBreaksAround(QString path)
+QString withoutLineBreaksAroundPath(QString path)
 {
     const auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
     while (!path.isEmpty() && isBreak(path.front()))
@@ -186,8 +186,8 @@ SFTPServerToServerCopy::run(SFTPProvider& source, const QString& sourcePath, SFT
         || !destination.shellExecWorks())
         return std::nullopt;
 
-    const QString from = withoutLineBreaksAround(sourcePath);
-    const QString to = withoutLineBreaksAround(destinationPath);
+    const QString from = withoutLineBreaksAroundPath(sourcePath);
+    const QString to = withoutLineBreaksAroundPath(destinationPath);
     const QString temporary = temporaryPath(to);
     const SFTPConnectionConfig target = destination.connectionConfig();
     const QString key = routeKey(source.connectionConfig(), target);

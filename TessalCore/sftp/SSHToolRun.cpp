@@ -14,9 +14,9 @@
 
 namespace {
 
-const QString kCancelled = QStringLiteral("Cancelled");
+const QString kCancelledText = QStringLiteral("Cancelled");
 
-CommandResult failure(const QString& reason)
+CommandResult failedRun(const QString& reason)
 {
     return CommandResult{std::nullopt, reason, -1};
 }
@@ -27,7 +27,7 @@ CommandResult SSHToolRun::run() const
 {
     const auto runToken = token ? token : TransferCancellationToken::current();
     if (runToken && runToken->isCancelled())
-        return failure(kCancelled);
+        return failedRun(kCancelledText);
 
     ProcessRequest request;
     request.program = program;
@@ -43,13 +43,13 @@ CommandResult SSHToolRun::run() const
     std::unique_ptr<AskpassFile> askpass;
     if (secret) {
         if (askpassProgram.isEmpty())
-            return failure(
+            return failedRun(
                 QStringLiteral("The password helper qm-askpass is missing beside the application"));
         try {
             askpass
                 = std::make_unique<AskpassFile>(tempFolder, *secret, promptTarget, keyPaths, jumpKeyPaths);
         } catch (const TessalError& error) {
-            return failure(error.errorDescription());
+            return failedRun(error.errorDescription());
         }
         request.environment = askpass->environment(askpassProgram);
         request.arguments = askpass->removalOptions() + request.arguments;
@@ -96,7 +96,7 @@ CommandResult SSHToolRun::run() const
         TransferScope scope(runToken, TransferThrottle::current());
         finished = ProcessRunner::runToEnd(request);
     } catch (const TessalError& error) {
-        return failure(error.errorDescription());
+        return failedRun(error.errorDescription());
     }
     if (onLine) {
         if (const std::optional<QString> rest = lines.flush(); rest && !rest->isEmpty())
@@ -105,7 +105,7 @@ CommandResult SSHToolRun::run() const
     if (progress)
         progress(1.0);
     if (finished.stoppedBy == ProcessResult::Stop::cancelled)
-        return failure(kCancelled);
+        return failedRun(kCancelledText);
 
     CommandResult result;
     const QByteArray& output = onLine ? kept : finished.standardOutput;

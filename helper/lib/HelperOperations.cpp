@@ -16,7 +16,7 @@
 
 namespace {
 
-QString systemText(int error)
+QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -110,7 +110,7 @@ Prepared changeOwner(const QByteArray& rawPath, uid_t uid, gid_t gid, bool recur
     if (!recursive) {
         return runs([path, uid, gid] {
             if (fchownat(path->parent.get(), path->name.constData(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0)
-                return HelperReplies::failed(systemText(errno));
+                return HelperReplies::failed(errorText(errno));
             return HelperReplies::done();
         });
     }
@@ -140,10 +140,10 @@ Prepared changeMode(const QByteArray& rawPath, mode_t mode, bool recursive)
     auto item = std::make_shared<OpenItem>(openItem(*path));
     if (!recursive) {
         if (item->error)
-            return ready(HelperReplies::failed(systemText(item->error)));
+            return ready(HelperReplies::failed(errorText(item->error)));
         return runs([item, mode] {
             if (chmod(item->procPath().constData(), mode) != 0)
-                return HelperReplies::failed(systemText(errno));
+                return HelperReplies::failed(errorText(errno));
             return HelperReplies::done();
         });
     }
@@ -340,7 +340,7 @@ std::shared_ptr<OpenItem> openForMetadata(const QByteArray& rawPath, QString& fa
     if (!path.refusal.isEmpty())
         failure = path.refusal;
     else if (item->error)
-        failure = systemText(item->error);
+        failure = errorText(item->error);
     return item;
 }
 
@@ -360,11 +360,11 @@ Prepared getAttribute(const QByteArray& rawPath, const QString& name)
         const QByteArray key = attributeName(name);
         const ssize_t size = getxattr(file.constData(), key.constData(), nullptr, 0);
         if (size < 0)
-            return HelperReplies::noValue(systemText(errno));
+            return HelperReplies::noValue(errorText(errno));
         QByteArray value(size, '\0');
         const ssize_t read = getxattr(file.constData(), key.constData(), value.data(), value.size());
         if (read < 0)
-            return HelperReplies::noValue(systemText(errno));
+            return HelperReplies::noValue(errorText(errno));
         value.truncate(read);
         return HelperReplies::value(value);
     });
@@ -384,7 +384,7 @@ Prepared changeAttribute(const QByteArray& rawPath, const QString& name,
         const int result = value
             ? setxattr(file.constData(), key.constData(), value->constData(), value->size(), 0)
             : removexattr(file.constData(), key.constData());
-        return result == 0 ? HelperReplies::done() : HelperReplies::failed(systemText(errno));
+        return result == 0 ? HelperReplies::done() : HelperReplies::failed(errorText(errno));
     });
 }
 
@@ -397,7 +397,7 @@ Prepared getACL(const QByteArray& rawPath)
     return runs([item] {
         const acl_t acl = acl_get_file(item->procPath().constData(), ACL_TYPE_ACCESS);
         if (!acl)
-            return HelperReplies::noValue(systemText(errno));
+            return HelperReplies::noValue(errorText(errno));
         char* text = acl_to_text(acl, nullptr);
         const QCborArray reply = text
             ? HelperReplies::value(QString::fromUtf8(text))
@@ -419,7 +419,7 @@ Prepared setACL(const QByteArray& rawPath, const QString& aclText)
         return ready(HelperReplies::failed(failure));
     return runs([item, acl] {
         if (acl_set_file(item->procPath().constData(), ACL_TYPE_ACCESS, acl_t(acl.get())) != 0)
-            return HelperReplies::failed(systemText(errno));
+            return HelperReplies::failed(errorText(errno));
         return HelperReplies::done();
     });
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool isValidUnicode(const QString& text)
+bool isValidUnicodeKey(const QString& text)
 {
     return QString::fromUtf8(text.toUtf8()) == text;
 }
@@ -42,7 +42,7 @@ std::optional<StoredFolderBookmarks::Entries> StoredFolderBookmarks::decode(cons
     Entries entries;
     for (auto member = object.begin(); member != object.end(); ++member) {
         const std::optional<QByteArray> data = base64(member.value());
-        if (!data || !isValidUnicode(member.key()))
+        if (!data || !isValidUnicodeKey(member.key()))
             return std::nullopt;
         entries.insert(member.key(), *data);
     }

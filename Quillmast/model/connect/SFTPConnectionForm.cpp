@@ -8,7 +8,7 @@ namespace SFTPConnectionForm {
 
 namespace {
 
-qint64 portOf(const QString& text)
+qint64 formPortOf(const QString& text)
 {
     bool ok = false;
     const qint64 port = text.toLongLong(&ok, 10);
@@ -35,12 +35,12 @@ struct Values
 Values valuesOf(const SFTPFormFields& fields)
 {
     return {trimmedBlanks(fields.host),
-            portOf(trimmedBlanks(fields.port)),
+            formPortOf(trimmedBlanks(fields.port)),
             trimmedBlanks(fields.username),
             fields.password,
             trimmedBlanks(fields.privateKey),
             trimmedBlanks(fields.jumpHost),
-            portOf(trimmedBlanks(fields.jumpPort)),
+            formPortOf(trimmedBlanks(fields.jumpPort)),
             trimmedBlanks(fields.jumpUsername),
             trimmedBlanks(fields.jumpKey),
             trimmedBlanks(fields.initialPath),

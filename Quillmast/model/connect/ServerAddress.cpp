@@ -32,7 +32,7 @@ QString percentDecoded(const QString& text)
     return decodeStrictUtf8(QByteArray::fromPercentEncoding(PathCodec::encode(text))).value_or(text);
 }
 
-std::optional<int> portOf(const QString& text)
+std::optional<int> portNumberOf(const QString& text)
 {
     bool ok = false;
     const int port = text.toInt(&ok, 10);
@@ -107,7 +107,7 @@ ServerAddress::Parsed ServerAddress::parse(const QString& typed)
         return {std::nullopt, QStringLiteral("The server address names a host with a control character, or a user "
                                              "or folder with a NUL byte; no server can be named so.")};
     if (portText) {
-        const std::optional<int> port = portOf(*portText);
+        const std::optional<int> port = portNumberOf(*portText);
         if (!port)
             return {};
         address.port = *port;

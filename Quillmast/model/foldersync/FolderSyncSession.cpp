@@ -13,7 +13,7 @@
 
 namespace {
 
-QString lastComponent(const QString& path)
+QString lastPathComponent(const QString& path)
 {
     QString trimmed = path;
     while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
@@ -124,8 +124,8 @@ void FolderSyncSession::applySynclet(const Synclet& synclet)
 
 QString FolderSyncSession::defaultPresetName() const
 {
-    const QString left = lastComponent(m_leftPath);
-    const QString right = lastComponent(m_rightPath);
+    const QString left = lastPathComponent(m_leftPath);
+    const QString right = lastPathComponent(m_rightPath);
     if (left.isEmpty() || right.isEmpty())
         return {};
     return left + QStringLiteral(" ⇄ ") + right;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kNameMatch = 1.0;
+constexpr double kRemoteNameMatch = 1.0;
 constexpr double kContentMatch = 0.9;
 
 // The remote search matches whole words no differently from any text.
@@ -109,7 +109,7 @@ bool RemoteSearchWalk::visitFile(const FileItem& item)
 {
     if (!passesTypeFilter(item))
         return true;
-    if (m_matcher.matchesName(item.name()) && (!yield(item, kNameMatch, std::nullopt) || shouldStop()))
+    if (m_matcher.matchesName(item.name()) && (!yield(item, kRemoteNameMatch, std::nullopt) || shouldStop()))
         return false;
     if (!m_options.contentSearch)
         return true;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kContextCharacters = 80;
+constexpr int kHitContextCharacters = 80;
 
 // rg prints the bytes of the file: text that is not UTF-8 reads as ISO Latin 1,
 // as the deep source reads such files.
@@ -59,6 +59,6 @@ std::optional<RipgrepHit> RipgrepHit::parse(QByteArrayView path, QByteArrayView 
     // A path cut at its ":" leaves its rest, line breaks and all, in the text.
     const QString text = firstLine(fields.mid(2).join(QLatin1Char(':'))).trimmed();
     if (!text.isEmpty())
-        hit.context = firstCharacters(text, kContextCharacters);
+        hit.context = firstCharacters(text, kHitContextCharacters);
     return hit;
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr char kEsc = '\x1b';
+constexpr char kOscEscape = '\x1b';
 constexpr char kBel = '\x07';
 
 } // namespace
@@ -24,10 +24,10 @@ void OscScanner::scan(QByteArrayView bytes)
                 m_state = State::osc;
                 m_payload.clear();
                 m_overlong = false;
-            } else if (byte == kEsc) {
-                m_sink.passThrough(QByteArrayView(&kEsc, 1));
+            } else if (byte == kOscEscape) {
+                m_sink.passThrough(QByteArrayView(&kOscEscape, 1));
             } else {
-                const char sequence[] = {kEsc, byte};
+                const char sequence[] = {kOscEscape, byte};
                 m_sink.passThrough(QByteArrayView(sequence, 2));
                 m_state = State::ground;
             }
@@ -36,7 +36,7 @@ void OscScanner::scan(QByteArrayView bytes)
             ++index;
             if (byte == kBel)
                 finishOsc();
-            else if (byte == kEsc)
+            else if (byte == kOscEscape)
                 m_state = State::oscEscape;
             else
                 appendPayload(byte);
@@ -61,7 +61,8 @@ qsizetype OscScanner::scanGround(QByteArrayView bytes, qsizetype from)
     const char* data = bytes.data();
     qsizetype search = from;
     while (search < bytes.size()) {
-        const auto* escape = static_cast<const char*>(std::memchr(data + search, kEsc, size_t(bytes.size() - search)));
+        const auto* escape
+            = static_cast<const char*>(std::memchr(data + search, kOscEscape, size_t(bytes.size() - search)));
         if (!escape)
             break;
         const qsizetype at = escape - data;

@@ -21,7 +21,7 @@ struct TreeFile
     qint64 size = 0;
 };
 
-void stopIfCancelled()
+void stopCopyIfCancelled()
 {
     if (const std::shared_ptr<TransferCancellationToken> token = TransferCancellationToken::current())
         token->checkpoint();
@@ -70,7 +70,7 @@ void ServerTreeCopy::copyFolder(const QString& sourcePath, const QString& destin
     while (!work.empty()) {
         const auto [from, to] = work.front();
         work.pop_front();
-        stopIfCancelled();
+        stopCopyIfCancelled();
         folders << to;
         for (const FileItem& item : m_source.ls(from, true).drain()) {
             // The destination path is made of the source server's names.
@@ -84,7 +84,7 @@ void ServerTreeCopy::copyFolder(const QString& sourcePath, const QString& destin
         }
     }
     for (const QString& folder : folders) {
-        stopIfCancelled();
+        stopCopyIfCancelled();
         m_destination.mkdir(folder, true);
     }
 
@@ -92,7 +92,7 @@ void ServerTreeCopy::copyFolder(const QString& sourcePath, const QString& destin
     qint64 bytesDone = 0;
     int filesDone = 0;
     for (const TreeFile& file : files) {
-        stopIfCancelled();
+        stopCopyIfCancelled();
         copyOne(file.source, file.destination, file.size,
                 Adapters::perFileReporter(report, bytesDone, file.size, filesDone));
         bytesDone += file.size;

@@ -14,7 +14,7 @@
 namespace {
 
 const char* const kRows[] = {"Owner:", "Group:", "Others:"};
-const char* const kColumns[] = {"Read", "Write", "Execute"};
+const char* const kPermissionColumns[] = {"Read", "Write", "Execute"};
 
 QLabel* rowLabel(const QString& text, QWidget* parent)
 {
@@ -43,7 +43,7 @@ PermissionsDialog::PermissionsDialog(const PermissionsRequest& request, QWidget*
     for (int row = 0; row < 3; ++row) {
         grid->addWidget(rowLabel(QString::fromLatin1(kRows[row]), this), row, 0);
         for (int column = 0; column < 3; ++column) {
-            auto* box = new QCheckBox(QString::fromLatin1(kColumns[column]), this);
+            auto* box = new QCheckBox(QString::fromLatin1(kPermissionColumns[column]), this);
             box->setChecked(request.mode & PermissionMode::grid[row][column]);
             connect(box, &QCheckBox::toggled, this,
                     [this] { m_octal->setText(PermissionMode::octalText(modeOfBoxes())); });

@@ -53,7 +53,7 @@ QColor badgeColor(ConnectionKind::BadgeHue hue)
     return systemColor(SystemColor::systemGray);
 }
 
-QColor withAlpha(QColor color, double alpha)
+QColor withOpacity(QColor color, double alpha)
 {
     color.setAlphaF(float(color.alphaF() * alpha));
     return color;
@@ -307,7 +307,7 @@ void PaneHeaderView::updateBreadcrumbs(const QString& path)
         auto* separator = new QLabel(QStringLiteral("\u203A"));
         separator->setFont(theme->headerFont());
         separator->setAlignment(Qt::AlignCenter);
-        setTextColor(separator, withAlpha(theme->headerColor(), 0.5));
+        setTextColor(separator, withOpacity(theme->headerColor(), 0.5));
         m_breadcrumbStack->addWidget(separator);
         m_breadcrumbStack->addWidget(
             createBreadcrumbButton(components.at(index), running, *theme, index == components.size() - 1));
@@ -444,7 +444,7 @@ void PaneHeaderView::applyColors(const Theme& theme)
 
 QColor PaneHeaderView::breadcrumbColor(const Theme& theme, bool isLast) const
 {
-    const QColor color = isLast ? theme.headerColor() : withAlpha(theme.headerColor(), 0.7);
+    const QColor color = isLast ? theme.headerColor() : withOpacity(theme.headerColor(), 0.7);
     return ColorCodes::readable(color, m_headerBackground, readableRatio);
 }
 

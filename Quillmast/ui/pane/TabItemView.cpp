@@ -22,7 +22,7 @@ namespace {
 constexpr int dragThreshold = 4;
 constexpr double dimmedCloseButton = 0.6;
 
-QColor blended(const QColor& from, const QColor& to, double fraction)
+QColor blendedColor(const QColor& from, const QColor& to, double fraction)
 {
     const auto mix = [fraction](double a, double b) { return a + (b - a) * fraction; };
     return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
@@ -115,7 +115,7 @@ void TabItemView::updateAppearance()
     } else {
         // Modern darkens its inactive tabs on a dark palette; every other look lightens them.
         const bool darken = theme->id() == QStringLiteral("modern") && isDarkPalette(palette());
-        m_background = blended(theme->headerBackgroundColor(), darken ? Qt::black : Qt::white, 0.1);
+        m_background = blendedColor(theme->headerBackgroundColor(), darken ? Qt::black : Qt::white, 0.1);
         title = systemColor(SystemColor::secondaryLabel);
     }
     QPalette colors = m_titleLabel->palette();

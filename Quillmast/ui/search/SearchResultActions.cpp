@@ -32,7 +32,7 @@
 
 namespace {
 
-QString folderOf(const QString& path)
+QString containingFolderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
@@ -291,12 +291,12 @@ void SearchResultActions::goToFolder()
     const SearchResult& result = results[std::size_t(row)];
     const std::optional<SearchEngine::ArchiveLocation> archive = m_window.searchEngine().archiveLocation(result);
     if (!archive) {
-        m_window.takeBack(folderOf(result.item().path()));
+        m_window.takeBack(containingFolderOf(result.item().path()));
         return;
     }
     // The archive's root has no folder inside the archive above it: the
     // pane shows the archive's folder with the cursor on the archive.
-    const QString folder = folderOf(archive->entryPath);
+    const QString folder = containingFolderOf(archive->entryPath);
     if (folder == QLatin1String("/"))
         m_window.takeBack(archive->archivePath);
     else

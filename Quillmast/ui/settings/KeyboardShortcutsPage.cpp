@@ -27,7 +27,7 @@ const QString addTitle = QStringLiteral("Add");
 const QString chordTitle = QStringLiteral("Chord…");
 const QString stopTitle = QStringLiteral("Stop");
 
-enum Column { actionColumn, categoryColumn, shortcutColumn };
+enum ShortcutColumn { actionColumn, categoryColumn, shortcutColumn };
 
 QPushButton* pushButton(const QString& title, const QString& toolTip = {})
 {

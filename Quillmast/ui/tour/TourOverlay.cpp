@@ -18,7 +18,7 @@
 namespace {
 
 // Sizes in pixels, so the layout's fixed frames hold at any screen resolution.
-QFont sized(int pixels, QFont::Weight weight = QFont::Normal)
+QFont sizedFont(int pixels, QFont::Weight weight = QFont::Normal)
 {
     QFont font = QGuiApplication::font();
     font.setPixelSize(pixels);
@@ -53,13 +53,13 @@ TourOverlay::TourOverlay(AppTour& tour, std::function<QWidget*(TourAnchor)> anch
     m_bubble->setAutoFillBackground(true);
     m_bubble->setBackgroundRole(QPalette::Window);
     m_bubble->setFrameShape(QFrame::StyledPanel);
-    m_title->setFont(sized(15, QFont::Bold));
-    m_body->setFont(sized(13));
+    m_title->setFont(sizedFont(15, QFont::Bold));
+    m_body->setFont(sizedFont(13));
     m_body->setWordWrap(true);
     m_body->setTextFormat(Qt::PlainText);
     m_body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_body->setForegroundRole(QPalette::PlaceholderText);
-    m_counter->setFont(sized(11, QFont::Medium));
+    m_counter->setFont(sizedFont(11, QFont::Medium));
     m_counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_skip->setFlat(true);
     for (QPushButton* button : {m_back, m_next, m_skip, m_guide}) {

@@ -7,7 +7,7 @@ namespace {
 
 const QString controlMark = QStringLiteral("^");
 
-bool isSingleLetterOrNumber(const QString& text)
+bool isTypedLetterOrNumber(const QString& text)
 {
     const QList<uint> codePoints = text.toUcs4();
     return codePoints.size() == 1 && QChar::isLetterOrNumber(codePoints.first());
@@ -31,7 +31,7 @@ std::optional<QString> TypedSequence::sequenceKey(const KeyPress& press)
     const ModifierFlags stopping = ModifierFlags::shift | ModifierFlags::option | ModifierFlags::command;
     if (!press.modifiers.isDisjoint(stopping))
         return std::nullopt;
-    if (!isSingleLetterOrNumber(press.charactersIgnoringModifiers))
+    if (!isTypedLetterOrNumber(press.charactersIgnoringModifiers))
         return std::nullopt;
     const QString key = press.charactersIgnoringModifiers.toLower();
     return press.modifiers.contains(ModifierFlags::control) ? controlMark + key : key;
