@@ -12,7 +12,6 @@ const QString kSavedTabs = QStringLiteral("savedTabs.");
 const QString kSavedActiveTab = QStringLiteral("savedActiveTab.");
 const QString kFolderSortPlacement = QStringLiteral("folderSortPlacement");
 const QString kSortDirectoriesFirst = QStringLiteral("sortDirectoriesFirst");
-const QString kShowHiddenFiles = QStringLiteral("showHiddenFiles");
 const QString kRememberPerFolderSort = QStringLiteral("rememberPerFolderSort");
 const QString kPaneSortKey = QStringLiteral("paneSortKey.");
 const QString kPaneSortOrder = QStringLiteral("paneSortOrder.");
@@ -90,7 +89,7 @@ FolderPlacement PaneDefaults::folderPlacement() const
 
 bool PaneDefaults::showHiddenFiles() const
 {
-    return m_defaults.boolForKey(kShowHiddenFiles);
+    return m_defaults.boolForKey(PaneDefaults::showHiddenFilesKey);
 }
 
 bool PaneDefaults::rememberPerFolderSort() const

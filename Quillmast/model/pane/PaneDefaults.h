@@ -12,6 +12,9 @@ class UserDefaults;
 class PaneDefaults
 {
 public:
+    // The setting under which both panes keep whether hidden files show.
+    static inline const QString showHiddenFilesKey = QStringLiteral("showHiddenFiles");
+
     explicit PaneDefaults(UserDefaults& defaults);
 
     // "startupMode.<side>" when it is a mode's raw value; else the flag

@@ -9,12 +9,6 @@
 #include "Quillmast/model/pane/ViewDefaults.h"
 #include "TessalCore/platform/UserDefaults.h"
 
-namespace {
-
-const QString kShowHiddenFiles = QStringLiteral("showHiddenFiles");
-
-}  // namespace
-
 PaneViewSettings::PaneViewSettings(PaneSide side, Parts parts, UserDefaults& defaults,
                                    PaneDefaults& paneDefaults, PerFolderSettingsStore& store)
     : m_side(side)
@@ -96,7 +90,7 @@ void PaneViewSettings::saveViewSettingsAsDefaults()
         m_paneDefaults.setSort(side, m_parts.rows.sortKey(), m_parts.rows.sortOrder());
         m_paneDefaults.setViewMode(side, m_parts.rows.viewMode());
     }
-    m_defaults.set(kShowHiddenFiles, defaults.showHiddenFiles);
+    m_defaults.set(PaneDefaults::showHiddenFilesKey, defaults.showHiddenFiles);
 }
 
 void PaneViewSettings::restoreDefaultViewSettings()

@@ -1,5 +1,6 @@
 #include "Quillmast/model/pane/ViewDefaults.h"
 
+#include "Quillmast/model/pane/PaneDefaults.h"
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "Quillmast/model/pane/ViewMode.h"
 #include "Quillmast/model/pane/ViewSettingsJson.h"
@@ -9,12 +10,6 @@
 #include <QJsonObject>
 
 #include <ostream>
-
-namespace {
-
-const QString kShowHiddenFiles = QStringLiteral("showHiddenFiles");
-
-}  // namespace
 
 QByteArray ViewDefaults::toJson() const
 {
@@ -55,7 +50,7 @@ ViewDefaults ViewDefaults::effective(const UserDefaults& defaults)
     if (std::optional<ViewDefaults> stored = saved(defaults))
         return *stored;
     return ViewDefaults{toRaw(SortKey::name), toRaw(SortOrder::ascending), toRaw(ViewMode::list),
-                        defaults.boolForKey(kShowHiddenFiles)};
+                        defaults.boolForKey(PaneDefaults::showHiddenFilesKey)};
 }
 
 void ViewDefaults::save(UserDefaults& defaults) const

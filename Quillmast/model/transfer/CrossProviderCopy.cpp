@@ -19,12 +19,6 @@ namespace {
 
 using Adapters = TransferProgressAdapters;
 
-// A size hint only for a size known to be real.
-std::optional<qint64> hintFor(qint64 size)
-{
-    return size > 0 ? std::optional<qint64>(size) : std::nullopt;
-}
-
 // Reports bytes through a fraction of the expected size as they pass.
 class ByteCounter
 {
@@ -132,7 +126,7 @@ void CrossProviderCopy::copyLocally(const ItemTransferRequest& request, const QS
     if (m_decisions.shouldResumeLocalCopy(request.item, destination))
         local.copyFileResumable(source, destination, reporter);
     else
-        local.cp(source, destination, request.overwrite, reporter, hintFor(request.sizeHint));
+        local.cp(source, destination, request.overwrite, reporter, TransferProgressAdapters::sizeHint(request.sizeHint));
 }
 
 void CrossProviderCopy::copyFolder(const ItemTransferRequest& request,

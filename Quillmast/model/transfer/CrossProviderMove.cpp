@@ -17,11 +17,6 @@
 
 namespace {
 
-std::optional<qint64> hintFor(qint64 size)
-{
-    return size > 0 ? std::optional<qint64>(size) : std::nullopt;
-}
-
 // An expected size of 0 confirms only an empty file: a copy that failed
 // to arrive whole must not pass as an empty one.
 bool confirms(const FileItem& copy, qint64 expectedSize)
@@ -83,7 +78,7 @@ void CrossProviderMove::run(const ItemTransferRequest& request) const
         if (TransferDecisions::isLocalProvider(source))
             LocalProvider(QStringLiteral("/"))
                 .mv(request.item.path(), request.destPath, request.overwrite, reporter,
-                    hintFor(request.sizeHint));
+                    TransferProgressAdapters::sizeHint(request.sizeHint));
         else
             source.mv(request.item.path(), request.destPath, request.overwrite, reporter);
         return;
@@ -97,7 +92,7 @@ void CrossProviderMove::run(const ItemTransferRequest& request) const
     if (sourceLocal && destinationLocal) {
         m_log.log(logCategory, QStringLiteral("branch=mount-native -> LocalProvider.mv"));
         LocalProvider(QStringLiteral("/"))
-            .mv(*sourceLocal, *destinationLocal, request.overwrite, reporter, hintFor(request.sizeHint));
+            .mv(*sourceLocal, *destinationLocal, request.overwrite, reporter, TransferProgressAdapters::sizeHint(request.sizeHint));
         return;
     }
     m_log.log(logCategory, QStringLiteral("branch=cross-backend -> copy+delete (read-into-memory path)"));

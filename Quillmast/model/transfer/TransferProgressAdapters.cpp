@@ -81,3 +81,8 @@ TransferProgressAdapters::perFileReporter(const BatchCallback& batch, qint64 bas
         batch(base + qint64(std::floor(held * double(fileSize))), filesDone);
     };
 }
+
+std::optional<qint64> TransferProgressAdapters::sizeHint(qint64 size)
+{
+    return size > 0 ? std::optional<qint64>(size) : std::nullopt;
+}

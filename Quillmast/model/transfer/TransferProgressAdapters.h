@@ -4,6 +4,7 @@
 #include "TessalCore/core/OperationProgress.h"
 
 #include <functional>
+#include <optional>
 
 // The arithmetic that turns what a provider reports into the (fraction,
 // files done) of one item. Every adapter made from an empty progress
@@ -31,4 +32,8 @@ public:
     // the batch, with filesDone as given.
     static FractionCallback perFileReporter(const BatchCallback& batch, qint64 base, qint64 fileSize,
                                             int filesDone);
+
+    // The size a local copy may show its progress against: only a size
+    // known to be real, never 0 or an unknown -1.
+    static std::optional<qint64> sizeHint(qint64 size);
 };
