@@ -7,8 +7,10 @@
 #   sftp_only_get_ratio R   a download from an sftp-only account
 #   sftp_only_put_ratio R   an upload to an sftp-only account
 #   sftp_tree_ratio R       a folder tree of small files uploaded as the
-#                           transfer engine does (one batch session), over
-#                           `sftp -b` running `put -r` of the same tree
+#                           transfer engine does (one batch session, its
+#                           progress followed), over `sftp -b` running
+#                           `put -r` of the same tree: the same contents,
+#                           names and modes arrive
 #   sftp_list_ratio R       a folder of many files listed through the
 #                           provider in shell mode, over `ssh host ls -la`
 #   sftp_only_list_ratio R  the same from an sftp-only account, over
@@ -90,6 +92,11 @@ measure() {
 measure sftp qmjump
 measure sftp_only qmsftp
 
+# Each name below the folder with its kind and mode.
+tree_modes() {
+  (cd "$1" && find . -printf '%p %y %m\n' | LC_ALL=C sort)
+}
+
 # Prints "sftp_tree_ratio R" for the account with a shell.
 measure_tree() {
   local user=qmjump key="$peer/keys/qmjump" home="$peer/home/qmjump"
@@ -101,15 +108,28 @@ measure_tree() {
   done
   printf 'put -r "%s" "%s"\n' "$tree" "$home/tree-sftp" > "$peer/tree-batch"
   local sftp_command=(sftp -q -F "$peer/ssh_config" -i "$key" -P "$port" -b "$peer/tree-batch" "$user@127.0.0.1")
-  local ours=() theirs=()
+  local ours=() theirs=() reported took
   for ((i = 0; i < runs; i++)); do
     rm -rf -- "$home/tree-ours" "$home/tree-sftp"
-    ours+=("$("$tool" "$peer/ssh_config" "$key" "$port" "$user" tree-put "$tree" "$home/tree-ours")")
+    if ! took=$("$tool" "$peer/ssh_config" "$key" "$port" "$user" tree-put "$tree" "$home/tree-ours" 2> "$peer/tree-count"); then
+      cat "$peer/tree-count" >&2
+      exit 1
+    fi
+    ours+=("$took")
     if ((i == 0)) && ! diff -r -q "$tree" "$home/tree-ours" > /dev/null; then
       echo "compare-sftp.sh: the provider's folder upload differs from the local tree" >&2
       exit 1
     fi
+    reported=$(sed -n 's/ files$//p' "$peer/tree-count")
+    if [[ $reported != "$((folders * files))" ]]; then
+      echo "compare-sftp.sh: the provider's progress reported ${reported:-no} files of $((folders * files))" >&2
+      exit 1
+    fi
     theirs+=("$(elapsed "${sftp_command[@]}")")
+    if ((i == 0)) && [[ "$(tree_modes "$home/tree-ours")" != "$(tree_modes "$home/tree-sftp")" ]]; then
+      echo "compare-sftp.sh: the provider's folder upload has other names or modes than sftp's" >&2
+      exit 1
+    fi
   done
   awk -v ours="$(median "${ours[@]}")" -v theirs="$(median "${theirs[@]}")" \
     'BEGIN { printf "sftp_tree_ratio %.2f\n", ours / theirs }'

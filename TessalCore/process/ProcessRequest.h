@@ -76,4 +76,12 @@ struct ProcessRequest
     // long after the child itself ended, even while a process it left behind
     // still holds a pipe open.
     std::optional<std::chrono::milliseconds> readAfterExit;
+    // Absent: standard output is read as soon as any comes. Otherwise, while
+    // the child runs, it is read at most once per interval, all that waits
+    // at a time: a tool that writes a line per small step (sftp echoing each
+    // command of a batch of small files) then wakes this thread once per
+    // interval instead of once per line. Only for output that is small
+    // beside the child's work: the pipe holds what waits, and a child that
+    // fills it waits for the next read.
+    std::optional<std::chrono::milliseconds> outputInterval;
 };

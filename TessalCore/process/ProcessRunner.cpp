@@ -115,11 +115,13 @@ public:
         , m_readAfterExit(request.readAfterExit)
         , m_onTick(request.onTick)
         , m_tickInterval(request.tickInterval)
+        , m_outputInterval(request.outputInterval)
     {
         if (request.timeout)
             m_deadline = SteadyClock::now() + *request.timeout;
         m_lastActivity = SteadyClock::now();
         m_nextTick = m_lastActivity + m_tickInterval;
+        m_outputDue = m_lastActivity;
     }
 
     ProcessResult wait()
@@ -163,7 +165,8 @@ private:
         // A conversation's input waits open, unwatched, while nothing is pending.
         if (!m_reply || m_written < m_input.size())
             watch(m_child.input, POLLOUT);
-        watch(m_child.output, POLLIN);
+        if (outputDue())
+            watch(m_child.output, POLLIN);
         watch(m_child.error, POLLIN);
         if (!m_exited)
             entries[count++] = pollfd{m_child.handle->pidfd(), POLLIN, 0};
@@ -197,6 +200,8 @@ private:
                 const bool open = readOutput(fd);
                 if (!open)
                     m_child.output.reset();
+                if (m_outputInterval)
+                    m_outputDue = SteadyClock::now() + *m_outputInterval;
             } else if (fd == m_child.error.get()) {
                 const qsizetype before = m_error.size();
                 if (!readError(fd))
@@ -211,6 +216,9 @@ private:
             }
         }
     }
+
+    // Once the child ended, what it left is read at once.
+    bool outputDue() const { return !m_outputInterval || m_exited || SteadyClock::now() >= m_outputDue; }
 
     // False once no more input can or will be written.
     bool feedInput(int fd)
@@ -341,9 +349,14 @@ private:
             timeout = std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(*wake - SteadyClock::now()));
         if (m_token && m_stop == StopReason::none)
             timeout = timeout < 0ms ? kTokenCheck : std::min(timeout, std::chrono::milliseconds(kTokenCheck));
+        if (m_child.output.isValid() && !outputDue()) {
+            const auto toRead = std::max(
+                0ms, std::chrono::ceil<std::chrono::milliseconds>(m_outputDue - SteadyClock::now()));
+            timeout = timeout < 0ms ? toRead : std::min(timeout, toRead);
+        }
         if (m_onTick && !m_exited) {
-            const auto toTick
-                = std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(m_nextTick - SteadyClock::now()));
+            const auto toTick = std::max(
+                0ms, std::chrono::ceil<std::chrono::milliseconds>(m_nextTick - SteadyClock::now()));
             timeout = timeout < 0ms ? toTick : std::min(timeout, toTick);
         }
         return int(timeout.count());
@@ -369,6 +382,8 @@ private:
     const std::function<void()> m_onTick;
     const std::chrono::milliseconds m_tickInterval;
     SteadyClock::time_point m_nextTick;
+    const std::optional<std::chrono::milliseconds> m_outputInterval;
+    SteadyClock::time_point m_outputDue;
     SteadyClock::time_point m_lastActivity;
     SteadyClock::time_point m_killAt;
     qsizetype m_written = 0;

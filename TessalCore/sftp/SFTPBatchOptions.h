@@ -27,6 +27,8 @@ struct SFTPBatchOptions
     qint64 progressTotalBytes = 0;
     std::function<void(const QString&)> onSegment;
     std::shared_ptr<TransferCancellationToken> token;
+    // See ProcessRequest::outputInterval.
+    std::optional<std::chrono::milliseconds> outputInterval;
     // Lines that follow the batch's own once they are known: asked for on a
     // thread of its own while sftp works through the first ones, so a slow
     // answer (another login) overlaps the transfer. sftp then reads its

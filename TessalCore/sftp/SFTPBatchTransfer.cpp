@@ -86,6 +86,12 @@ void SFTPBatchTransfer::run(bool upload, const QList<SFTPBatchFile>& files,
                              return file.size >= kMeteredFileBytes;
                          });
     batch.usePTY = metered;
+    // sftp echoes each command as a line of its own, two thousand wake-ups
+    // of this thread for a tree of two thousand small files, each taking a
+    // core from sftp, ssh or the server on a small machine. Progress drawn
+    // 25 times a second looks no different.
+    if (!metered)
+        batch.outputInterval = kUnmeteredOutputInterval;
     if (progress)
         (metered ? batch.onSegment : batch.onLine)
             = [&tracker](const QString& output) { tracker.consume(output); };

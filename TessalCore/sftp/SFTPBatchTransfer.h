@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,8 @@ public:
     // Files from this size on are followed by sftp's progress meter within
     // the file; a batch without one is followed file by file.
     static constexpr qint64 kMeteredFileBytes = 1024 * 1024;
+    // How often the output of a batch without the meter is read.
+    static constexpr std::chrono::milliseconds kUnmeteredOutputInterval{40};
 
     // The batch lines: a "-mkdir" per folder (a folder that exists or cannot
     // be made does not stop the batch), then, when there are files,

@@ -310,6 +310,7 @@ CommandResult SFTPSession::runSFTPCommands(const QStringList& commands, const SF
     run.progressTotalBytes = batch.usePTY ? batch.progressTotalBytes : 0;
     run.onSegment = batch.usePTY ? batch.onSegment : nullptr;
     run.token = batch.token;
+    run.outputInterval = batch.outputInterval;
     return run.run();
 }
 

@@ -37,6 +37,7 @@ CommandResult SSHToolRun::run() const
     request.input = input;
     request.inputSource = inputSource;
     request.reply = reply;
+    request.outputInterval = outputInterval;
     if (reply)
         request.keepOutput = false;
 

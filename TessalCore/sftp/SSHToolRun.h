@@ -56,6 +56,8 @@ struct SSHToolRun
     // output goes to reply, whose answer is written back; the output is then
     // not kept in the result.
     std::function<std::optional<QByteArray>(const QByteArray&)> reply;
+    // See ProcessRequest::outputInterval.
+    std::optional<std::chrono::milliseconds> outputInterval;
     // Absent: the thread's current token.
     std::shared_ptr<TransferCancellationToken> token;
 

@@ -5,7 +5,9 @@
 //   quillmast-sftp-transfer SSH_CONFIG KEY PORT USER put LOCAL REMOTE
 //   quillmast-sftp-transfer SSH_CONFIG KEY PORT USER tree-put LOCAL_FOLDER REMOTE_FOLDER
 // tree-put uploads a whole folder as the transfer engine does (its walk,
-// one batch session for the small files), with the run's own settings.
+// one batch session for the small files, progress followed file by file),
+// with the run's own settings, and writes "N files" to standard error: the
+// files done that the last progress report gave.
 #include "BenchSftpPeer.h"
 #include "Quillmast/model/transfer/SftpTreeTransfer.h"
 #include "TessalCore/core/PathCodec.h"
@@ -16,6 +18,7 @@
 
 #include <QByteArrayView>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -33,6 +36,7 @@ int main(int argc, char** argv)
     try {
         SFTPProvider provider(peer.config, QStringLiteral("~"), peer.tools);
         provider.connect();
+        std::atomic<int> filesDone = 0;
         const auto start = std::chrono::steady_clock::now();
         if (verb == "get")
             provider.download(from, to);
@@ -40,8 +44,10 @@ int main(int argc, char** argv)
             provider.upload(from, to);
         else
             SftpTreeTransfer(provider, TransferSettings(UserDefaults::standard(), DiagnosticLog::shared()))
-                .upload(from, to, {});
+                .upload(from, to, [&filesDone](double, int files) { filesDone = files; });
         const auto took = std::chrono::steady_clock::now() - start;
+        if (verb == "tree-put")
+            std::fprintf(stderr, "%d files\n", filesDone.load());
         std::printf("%lld\n", static_cast<long long>(std::chrono::nanoseconds(took).count()));
     } catch (const TessalError& error) {
         std::fprintf(stderr, "quillmast-sftp-transfer: %s\n", error.errorDescription().toUtf8().constData());

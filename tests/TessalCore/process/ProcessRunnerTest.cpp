@@ -143,6 +143,40 @@ TEST(ProcessRunner, TicksWhileTheChildRuns)
     EXPECT_GE(ticks, 1);
 }
 
+// An interval far longer than the run: only the first line and, once the
+// child ended, all the rest are read.
+TEST(ProcessRunner, AnOutputIntervalGathersLinesIntoFewReads)
+{
+    ProcessRequest request
+        = shell(QStringLiteral("i=1; while [ $i -le 300 ]; do echo \"line $i\"; i=$((i + 1)); done"));
+    request.outputInterval = 1h;
+    request.keepOutput = false;
+    QByteArray received;
+    int reads = 0;
+    request.onOutput = [&](const QByteArray& piece) {
+        received += piece;
+        ++reads;
+    };
+    EXPECT_TRUE(ProcessRunner::run(request).succeeded());
+    QByteArray expected;
+    for (int i = 1; i <= 300; ++i)
+        expected += "line " + QByteArray::number(i) + '\n';
+    EXPECT_EQ(received, expected);
+    EXPECT_LE(reads, 2);
+}
+
+// More than a pipe holds: the child waits for each read and loses nothing.
+TEST(ProcessRunner, AnOutputIntervalLosesNothingOfAFullPipe)
+{
+    ProcessRequest request = shell(QStringLiteral("head -c 3000000 /dev/zero; echo done >&2"));
+    request.outputInterval = 1ms;
+    request.timeout = kPatience;
+    const ProcessResult result = ProcessRunner::run(request);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.standardOutput, QByteArray(3000000, '\0'));
+    EXPECT_EQ(result.standardError, QByteArray("done\n"));
+}
+
 TEST(ProcessRunner, OutputWithinTheLimitEndsAsUsual)
 {
     ProcessRequest request = shell(QStringLiteral("head -c 1000 /dev/zero"));
