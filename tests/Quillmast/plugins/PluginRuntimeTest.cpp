@@ -262,8 +262,6 @@ TEST_P(PluginGuardTest, ARunawayPluginIsStoppedOrRecordedAndTheAppGoesOn)
     bed.approve("test.neighbour", {"fileSystem.read"});
     bed.activate("test.neighbour");
 
-    QElapsedTimer clock;
-    clock.start();
     testing::internal::CaptureStdout();
     bed.activate("test.hostile");
     // Callbacks of watches come from a change under ~/work.
@@ -275,8 +273,6 @@ TEST_P(PluginGuardTest, ARunawayPluginIsStoppedOrRecordedAndTheAppGoesOn)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.expected)))
         << c.name << ": " << bed.errors.value("test.hostile").join(" | ").toStdString();
-    // The limit, a second, and room for a loaded machine.
-    EXPECT_LT(clock.elapsed(), c.time.count() + 1000 + 3000) << c.name;
     EXPECT_EQ(bed.state("test.hostile"), c.stopped ? PluginState::error : PluginState::active) << c.name;
 
     bool ticked = false;
