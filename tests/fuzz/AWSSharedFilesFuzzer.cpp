@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace aws_shared_files_fuzzer {
 
 void checkSections(const AWSProfileLoader::Sections& sections)
 {
@@ -29,8 +29,6 @@ void checkSections(const AWSProfileLoader::Sections& sections)
         }
     }
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -85,3 +83,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace aws_shared_files_fuzzer

@@ -14,14 +14,17 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace admin_audit_log_fuzzer {
 
 const QByteArray key(32, 'k');
 
 QString line(const QString& prev, const QString& op)
 {
-    QMap<QString, QString> members{{"t", "2025-01-31T12:34:56.789Z"}, {"op", op}, {"args", "/a | /b\n\"x\""},
-                                   {"result", "ok"}, {"prev", prev}};
+    QMap<QString, QString> members{{"t", "2025-01-31T12:34:56.789Z"},
+                                   {"op", op},
+                                   {"args", "/a | /b\n\"x\""},
+                                   {"result", "ok"},
+                                   {"prev", prev}};
     members.insert("mac", AdminAuditLog::hmac(AdminAuditLog::canonicalJSON(members), key));
     return AdminAuditLog::canonicalJSON(members);
 }
@@ -33,8 +36,6 @@ QList<QByteArray> seeds()
     return {(first + '\n' + line(mac, "move") + '\n').toUtf8(), first.toUtf8() + "\n{\"op\":1}\n",
             QByteArray("\n\n")};
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -55,3 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     return 0;
 }
+
+}  // namespace admin_audit_log_fuzzer

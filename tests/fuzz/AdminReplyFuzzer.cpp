@@ -15,14 +15,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace admin_reply_fuzzer {
 
 QList<QByteArray> seeds()
 {
     QList<QByteArray> result;
     for (const QByteArray& message :
          {AdminWire::hello(QByteArray(32, 't')), AdminWire::reply(1, {true, QCborValue(QCborValue::Null)}),
-          AdminWire::reply(2, {QStringLiteral("1.2.0")}), AdminWire::refusal(3, "dismissed", "The prompt was closed")}) {
+          AdminWire::reply(2, {QStringLiteral("1.2.0")}),
+          AdminWire::refusal(3, "dismissed", "The prompt was closed")}) {
         QByteArray stream("\xff");
         for (const QByteArray& record : AdminWire::records(message))
             stream += record;
@@ -30,8 +31,6 @@ QList<QByteArray> seeds()
     }
     return result;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -63,3 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace admin_reply_fuzzer

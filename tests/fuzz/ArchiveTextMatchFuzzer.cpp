@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace archive_text_match_fuzzer {
 
 QByteArray seed(bool caseSensitive, const QByteArray& query, const QByteArray& text)
 {
@@ -24,8 +24,6 @@ QString decoded(const QByteArray& bytes)
         return *text;
     return QString::fromLatin1(bytes);
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -66,3 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     return 0;
 }
+
+}  // namespace archive_text_match_fuzzer

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace bookmarks_fuzzer {
 
 void bookmarks(const QByteArray& bytes)
 {
@@ -32,8 +32,6 @@ void userDirs(const QByteArray& bytes)
             std::abort();
     }
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -60,3 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         userDirs(bytes);
     return 0;
 }
+
+}  // namespace bookmarks_fuzzer

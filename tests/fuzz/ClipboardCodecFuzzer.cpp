@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace clipboard_codec_fuzzer {
 
 const QStringList types{ClipboardCodec::uriListType, ClipboardCodec::gnomeCopiedFilesType,
                         ClipboardCodec::kdeCutSelectionType, ClipboardCodec::providerItemsType};
@@ -52,8 +52,6 @@ bool holdsNul(const QStringList& paths)
     }
     return false;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -95,3 +93,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace clipboard_codec_fuzzer

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
+namespace dsstore_fuzzer {
 
 using test::DSStoreImage;
 
@@ -19,27 +19,27 @@ QList<QByteArray> seeds()
 {
     DSStoreImage flat;
     flat.addDirectoryEntry(
-        "DSDB", flat.addStoreHeader(flat.addBlock(DSStoreImage::leaf({
-                    DSStoreImage::record("a.txt", "Iloc", "blob", DSStoreImage::u32(4) + "\1\2\3\4"),
-                    DSStoreImage::text("a.txt", "ptbL", "Users/ann/Documents/"),
-                    DSStoreImage::text("a.txt", "ptbN", "a.txt"),
-                    DSStoreImage::record("b", "dilc", "bool", "\1"),
-                    DSStoreImage::record("b", "modD", "dutc", QByteArray(8, '\0')),
-                    DSStoreImage::record("b", "lg1S", "comp", QByteArray(8, '\0')),
-                    DSStoreImage::record("b", "vSrn", "long", DSStoreImage::u32(1)),
-                    DSStoreImage::record("b", "fwvh", "shor", DSStoreImage::u32(1)),
-                    DSStoreImage::record("b", "vstl", "type", QByteArray("icnv")),
-                }))));
+        "DSDB",
+        flat.addStoreHeader(flat.addBlock(DSStoreImage::leaf({
+            DSStoreImage::record("a.txt", "Iloc", "blob", DSStoreImage::u32(4) + "\1\2\3\4"),
+            DSStoreImage::text("a.txt", "ptbL", "Users/ann/Documents/"),
+            DSStoreImage::text("a.txt", "ptbN", "a.txt"),
+            DSStoreImage::record("b", "dilc", "bool", "\1"),
+            DSStoreImage::record("b", "modD", "dutc", QByteArray(8, '\0')),
+            DSStoreImage::record("b", "lg1S", "comp", QByteArray(8, '\0')),
+            DSStoreImage::record("b", "vSrn", "long", DSStoreImage::u32(1)),
+            DSStoreImage::record("b", "fwvh", "shor", DSStoreImage::u32(1)),
+            DSStoreImage::record("b", "vstl", "type", QByteArray("icnv")),
+        }))));
 
     DSStoreImage tree;
     const quint32 left = tree.addBlock(DSStoreImage::leaf({DSStoreImage::text("a", "ptbL", "Users")}));
     const quint32 right = tree.addBlock(DSStoreImage::leaf({DSStoreImage::text("c", "ptbN", "c")}));
-    const quint32 root = tree.addBlock(DSStoreImage::node({left}, {DSStoreImage::text("b", "ptbL", "X")}, right));
+    const quint32 root
+        = tree.addBlock(DSStoreImage::node({left}, {DSStoreImage::text("b", "ptbL", "X")}, right));
     tree.addDirectoryEntry("DSDB", tree.addStoreHeader(root));
     return {flat.bytes(), tree.bytes()};
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -49,6 +49,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    DSStoreReader::putBackRecords(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    DSStoreReader::putBackRecords(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
     return 0;
 }
+
+}  // namespace dsstore_fuzzer

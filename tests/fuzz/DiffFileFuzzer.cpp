@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace diff_file_fuzzer {
 
 template <qsizetype N> QByteArray bytes(const char (&text)[N])
 {
@@ -22,8 +22,8 @@ void checkSide(const QByteArray& bytes, const DiffFile& file)
 {
     if (!file.format.canSave())
         return;
-    const auto written =
-        DiffEngine::encode(DiffEngine::splitLines(file.text).join(file.format.lineEnding), *file.format.encoding);
+    const auto written = DiffEngine::encode(DiffEngine::splitLines(file.text).join(file.format.lineEnding),
+                                            *file.format.encoding);
     if (!written || *written != bytes)
         std::abort();
 }
@@ -45,12 +45,15 @@ void checkColumn(const QList<DiffLine>& column, const QStringList& lines, DiffLi
         std::abort();
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    writeFuzzSeeds({bytes("\x05" "a\nb\nc\nb\na\n"), bytes("\x08" "x\r\nold\r\ny\nx\r\nnew\r\ny\r\n"),
-                    bytes("\x06\xff\xfe" "a\0\n\0caf\xe9\n"), bytes("\x00\xfe\xff\0a\0\r\0\n")});
+    writeFuzzSeeds({bytes("\x05"
+                          "a\nb\nc\nb\na\n"),
+                    bytes("\x08"
+                          "x\r\nold\r\ny\nx\r\nnew\r\ny\r\n"),
+                    bytes("\x06\xff\xfe"
+                          "a\0\n\0caf\xe9\n"),
+                    bytes("\x00\xfe\xff\0a\0\r\0\n")});
     return 0;
 }
 
@@ -66,10 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DiffFile right = DiffEngine::decode(rightBytes);
     checkSide(leftBytes, left);
     checkSide(rightBytes, right);
-    const DiffResult result = DiffEngine::diff(left.text, right.text, QStringLiteral("l"), QStringLiteral("r"));
+    const DiffResult result
+        = DiffEngine::diff(left.text, right.text, QStringLiteral("l"), QStringLiteral("r"));
     if (result.leftLines.size() != result.rightLines.size())
         std::abort();
     checkColumn(result.leftLines, DiffEngine::splitLines(left.text), DiffLineType::added);
     checkColumn(result.rightLines, DiffEngine::splitLines(right.text), DiffLineType::removed);
     return 0;
 }
+
+}  // namespace diff_file_fuzzer

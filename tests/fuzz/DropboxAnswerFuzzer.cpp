@@ -29,13 +29,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-namespace {
+namespace dropbox_answer_fuzzer {
 
 void check(const FileItem& item)
 {
-    if (item.size() < 0 || !RemoteNames::isSafeComponent(item.name()) || !item.path().startsWith(QLatin1Char('/'))
-        || item.path().contains(QLatin1String("//")) || !item.modificationDate().isValid()
-        || item.creationDate() != item.modificationDate())
+    if (item.size() < 0 || !RemoteNames::isSafeComponent(item.name())
+        || !item.path().startsWith(QLatin1Char('/')) || item.path().contains(QLatin1String("//"))
+        || !item.modificationDate().isValid() || item.creationDate() != item.modificationDate())
         std::abort();
 }
 
@@ -49,8 +49,6 @@ void checkArgument(const QString& text)
     if (QJsonDocument::fromJson(argument).object().value(QStringLiteral("path")).toString() != text)
         std::abort();
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -78,3 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkArgument(QString::fromUtf8(body));
     return 0;
 }
+
+}  // namespace dropbox_answer_fuzzer

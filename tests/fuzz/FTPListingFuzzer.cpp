@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace ftp_listing_fuzzer {
 
 const QString kFolder = QStringLiteral("/srv/ftp");
 
@@ -26,8 +26,6 @@ void checkEntry(const FileItem& item)
         || item.path() != kFolder + QLatin1Char('/') + name)
         std::abort();
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -76,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace ftp_listing_fuzzer

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
+namespace find_records_fuzzer {
 
 template <qsizetype N> QByteArray bytes(const char (&text)[N])
 {
@@ -23,8 +23,6 @@ QList<QByteArray> seeds()
             bytes("f 600 0 -3.25   two  spaces \0f 644 1 0 x\n-rw-r--r-- 1 a a 999 Jan  1  2020 fake\0"),
             bytes("f 4755 3 0 caf\xe9.txt\0f 644 7 100 cut")};
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -42,3 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)entry.isListable();
     return 0;
 }
+
+}  // namespace find_records_fuzzer

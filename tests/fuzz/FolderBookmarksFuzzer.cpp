@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace folder_bookmarks_fuzzer {
 
 void storedValue(const QByteArray& bytes)
 {
@@ -32,8 +32,6 @@ void bookmarkData(const QByteArray& bytes)
     if (FolderIdentity::fromBookmarkData(identity->bookmarkData()) != identity)
         std::abort();
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -57,3 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bookmarkData(bytes);
     return 0;
 }
+
+}  // namespace folder_bookmarks_fuzzer

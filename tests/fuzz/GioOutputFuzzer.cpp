@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace gio_output_fuzzer {
 
 bool isWord(const QString& label)
 {
@@ -30,8 +30,6 @@ bool isWord(const QString& label)
     }
     return true;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -91,3 +89,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace gio_output_fuzzer

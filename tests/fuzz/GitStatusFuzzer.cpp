@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace git_status_fuzzer {
 
 const QString root = QStringLiteral("/repo");
 
@@ -31,8 +31,6 @@ bool isCleanBelowRoot(const QString& path)
     }
     return true;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -58,3 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace git_status_fuzzer

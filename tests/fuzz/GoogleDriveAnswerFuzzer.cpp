@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-namespace {
+namespace google_drive_answer_fuzzer {
 
 void check(const FileItem& item, const QString& folder)
 {
@@ -34,8 +34,6 @@ void check(const FileItem& item, const QString& folder)
         || !item.creationDate().isValid())
         std::abort();
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -59,3 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace google_drive_answer_fuzzer

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace helper_request_fuzzer {
 
 void checkRequest(const QByteArray& message)
 {
@@ -47,8 +47,6 @@ QList<QByteArray> seeds()
     return result;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     writeFuzzSeeds(seeds());
@@ -71,3 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkRequest(input);
     return 0;
 }
+
+}  // namespace helper_request_fuzzer

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace http_response_fuzzer {
 
 struct Reading
 {
@@ -36,8 +36,8 @@ struct Reading
         // A refused response is thrown away whole, however far it was read.
         if (refused || other.refused)
             return refused == other.refused;
-        return complete == other.complete && statusCode == other.statusCode
-            && reason == other.reason && body == other.body && sameFields();
+        return complete == other.complete && statusCode == other.statusCode && reason == other.reason
+            && body == other.body && sameFields();
     }
 };
 
@@ -66,8 +66,6 @@ Reading read(const QByteArray& bytes, bool toHeadRequest, qsizetype step)
     }
     return reading;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -100,3 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     return 0;
 }
+
+}  // namespace http_response_fuzzer

@@ -10,14 +10,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace ignore_file_fuzzer {
 
 QByteArray seed(const QByteArray& file, const QByteArray& path)
 {
     return char(file.size()) + file + path;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -53,3 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace ignore_file_fuzzer

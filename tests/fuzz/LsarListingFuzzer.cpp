@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace lsar_listing_fuzzer {
 
 QList<QByteArray> seeds()
 {
@@ -24,8 +24,6 @@ QList<QByteArray> seeds()
                 R"({"lsarContents": [{"XADFileName": "///"}, {"XADFileSize": -1e300, "XADIndex": 1e300}]})"),
             QByteArray(R"({"lsarContents": [1]})")};
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -49,3 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace lsar_listing_fuzzer

@@ -10,15 +10,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace mount_table_fuzzer {
 
 bool holds(const QString& mountPoint, const QString& path)
 {
     return mountPoint == QLatin1String("/") || path == mountPoint
         || path.startsWith(mountPoint + QLatin1Char('/'));
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -51,3 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace mount_table_fuzzer

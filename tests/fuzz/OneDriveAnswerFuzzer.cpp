@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-namespace {
+namespace onedrive_answer_fuzzer {
 
 void check(const FileItem& item, const QString& folder)
 {
@@ -50,8 +50,6 @@ void checkPath(const std::optional<QString>& path)
     }
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -73,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace onedrive_answer_fuzzer

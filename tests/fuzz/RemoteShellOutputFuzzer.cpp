@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace remote_shell_output_fuzzer {
 
 const QStringList kFolders{QStringLiteral("/srv/files"), QStringLiteral("/"), QStringLiteral("~/f"),
                            QStringLiteral("relative/")};
@@ -33,8 +33,6 @@ bool below(const QString& hit, const QString& folder)
     }
     return true;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -71,3 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     return 0;
 }
+
+}  // namespace remote_shell_output_fuzzer

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
+namespace sftp_packet_fuzzer {
 
 namespace packets = test::SFTPPackets;
 
@@ -27,8 +27,6 @@ QList<QByteArray> seeds()
             packets::attrs(4, file) + packets::status(5, 2, "No such file"),
             packets::packet(101, packets::uint32(9) + packets::uint32(3))};
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -51,3 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace sftp_packet_fuzzer

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace ssh_config_fuzzer {
 
 QTemporaryDir& home()
 {
@@ -55,8 +55,6 @@ bool spansLines(const std::optional<QString>& value)
     static const QRegularExpression lineBreak(QStringLiteral("[\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
     return value && (value->isEmpty() || value->contains(lineBreak));
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -99,3 +97,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace ssh_config_fuzzer

@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <numeric>
 
-namespace {
+namespace ssh_progress_fuzzer {
 
 QByteArray header(std::uint8_t files, bool upload, std::uint8_t cut)
 {
@@ -29,8 +29,6 @@ QByteArray header(std::uint8_t files, bool upload, std::uint8_t cut)
         bytes += QByteArray("\x00\x40\x00", 3);
     return bytes + char(cut);
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -85,3 +83,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace ssh_progress_fuzzer

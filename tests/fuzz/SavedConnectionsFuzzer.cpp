@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace saved_connections_fuzzer {
 
 using Entry = KeychainConnectionStore::Entry;
 using Type = StoredCredential::CredentialType;
@@ -38,8 +38,6 @@ QList<Entry> sampleList()
                             {QStringLiteral("id"), QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7")}};
     return {Entry{sftp, {}}, Entry{s3, {}}, Entry{std::nullopt, newer}};
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -78,3 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     return 0;
 }
+
+}  // namespace saved_connections_fuzzer

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace search_tool_output_fuzzer {
 
 using Records = std::vector<ToolOutputRecords::Record>;
 
@@ -66,8 +66,6 @@ void checkHit(const ToolOutputRecords::Record& record)
     }
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     writeFuzzSeeds({
@@ -104,3 +102,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace search_tool_output_fuzzer

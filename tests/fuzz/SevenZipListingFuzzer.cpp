@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace sevenzip_listing_fuzzer {
 
 QList<QByteArray> seeds()
 {
@@ -22,8 +22,6 @@ QList<QByteArray> seeds()
                    "Attributes = A -rw-r--r--\nCRC = 585E761A\nEncrypted = +\n"),
         QByteArray("\n----------\nPath = x/\r\nSize = -5\r\nAttributes = \r\n\r\nPath = /\n")};
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -42,3 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace sevenzip_listing_fuzzer

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace share_option_string_fuzzer {
 
 using Type = StoredCredential::CredentialType;
 
@@ -68,8 +68,6 @@ void checkNFS(const QString& version, const QString& options)
         std::abort();
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     writeFuzzSeeds({QByteArrayLiteral("3soft,nodatacache,nomdatacache,shareencrypt,nobrowse"),
@@ -86,3 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkNFS(QString::fromUtf8(bytes.left(1)), options);
     return 0;
 }
+
+}  // namespace share_option_string_fuzzer

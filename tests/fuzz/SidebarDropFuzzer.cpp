@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace sidebar_drop_fuzzer {
 
 QList<SidebarDropTarget> places(const SidebarModel& model)
 {
@@ -98,8 +98,6 @@ void drop(const QByteArray& format, const QByteArray& bytes)
     }
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication application(*argc, *argv);
@@ -126,3 +124,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         drop(ClipboardCodec::uriListType.toLatin1(), bytes);
     return 0;
 }
+
+}  // namespace sidebar_drop_fuzzer

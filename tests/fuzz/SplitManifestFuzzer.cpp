@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace split_manifest_fuzzer {
 
 const QString baseName = QStringLiteral("movie.mkv");
 
@@ -27,8 +27,6 @@ bool writesBackExactly(const QString& text)
     }
     return true;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -67,3 +65,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     return 0;
 }
+
+}  // namespace split_manifest_fuzzer

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace stored_searches_fuzzer {
 
 template <typename Record>
 void roundTrip(const QByteArray& bytes, std::optional<Record> (*fromJson)(const QJsonObject&))
@@ -18,7 +18,8 @@ void roundTrip(const QByteArray& bytes, std::optional<Record> (*fromJson)(const 
     const auto decoded = StoredSearchJson::decodeArray<Record>(bytes, fromJson);
     if (!decoded)
         return;
-    const auto again = StoredSearchJson::decodeArray<Record>(StoredSearchJson::encodeArray(*decoded), fromJson);
+    const auto again
+        = StoredSearchJson::decodeArray<Record>(StoredSearchJson::encodeArray(*decoded), fromJson);
     if (!again || again->size() != decoded->size())
         std::abort();
     for (std::size_t i = 0; i < decoded->size(); ++i) {
@@ -26,8 +27,6 @@ void roundTrip(const QByteArray& bytes, std::optional<Record> (*fromJson)(const 
             std::abort();
     }
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -47,3 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     roundTrip<SavedSearch>(bytes, &SavedSearch::fromJson);
     return 0;
 }
+
+}  // namespace stored_searches_fuzzer

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace terminal_output_fuzzer {
 
 struct Scanned
 {
@@ -34,14 +34,13 @@ Scanned scanInParts(QByteArrayView bytes, qsizetype split)
     return result;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    writeFuzzSeeds({QByteArray("\x1b]7;file://host/home/user\x1b\\prompt$ "),
-                    QByteArray("\x1b]0;title\x07\x1b[31mred\x1b[0m\r\n\x1b[?1049h\x1b[2J\x1b[?1049l"),
-                    QByteArray("\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ \xe4\xb8\xad\xe6\x96\x87 e\xcc\x81\x1b]7;"),
-                    QByteArray("\x1b[38;5;200mx\x1b[48;2;1;2;3my\x1b[1;4;7mz\x1b\x1b]2;t\x1b\x1b]7;/p\x07")});
+    writeFuzzSeeds(
+        {QByteArray("\x1b]7;file://host/home/user\x1b\\prompt$ "),
+         QByteArray("\x1b]0;title\x07\x1b[31mred\x1b[0m\r\n\x1b[?1049h\x1b[2J\x1b[?1049l"),
+         QByteArray("\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ \xe4\xb8\xad\xe6\x96\x87 e\xcc\x81\x1b]7;"),
+         QByteArray("\x1b[38;5;200mx\x1b[48;2;1;2;3my\x1b[1;4;7mz\x1b\x1b]2;t\x1b\x1b]7;/p\x07")});
     return 0;
 }
 
@@ -62,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     emulator.resize(7, 23);
     emulator.feed(bytes.sliced(bytes.size() / 3));
     const TerminalEmulator::Position cursor = emulator.cursor();
-    if (cursor.row < 0 || cursor.row >= emulator.rows() || cursor.column < 0 || cursor.column > emulator.columns())
+    if (cursor.row < 0 || cursor.row >= emulator.rows() || cursor.column < 0
+        || cursor.column > emulator.columns())
         std::abort();
     if (emulator.scrollbackSize() > TerminalEmulator::scrollbackLimit)
         std::abort();
@@ -75,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)emulator.text({-emulator.scrollbackSize(), 0}, {emulator.rows() - 1, emulator.columns() - 1});
     return 0;
 }
+
+}  // namespace terminal_output_fuzzer

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace terminal_profile_fuzzer {
 
 void checkCode(const QString& code)
 {
@@ -22,8 +22,6 @@ void checkCode(const QString& code)
     if (!form.match(code).hasMatch())
         std::abort();
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -64,3 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkCode(QLatin1Char('#') + code->toLower());
     return 0;
 }
+
+}  // namespace terminal_profile_fuzzer

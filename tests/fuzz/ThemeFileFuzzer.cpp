@@ -15,14 +15,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace theme_file_fuzzer {
 
 QByteArray encoded(const ThemeRecord& theme)
 {
     return QJsonDocument(CustomThemeFormat::encode(theme)).toJson(QJsonDocument::Compact);
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -62,3 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace theme_file_fuzzer

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace thumbnail_keys_fuzzer {
 
 const QString kUri = QStringLiteral("file:///home/ada/holiday%20photo.jpg");
 
@@ -21,8 +21,6 @@ bool tooLong(const std::optional<QString>& text)
     // Latin-1 and UTF-8 give at most one character per byte.
     return text && text->size() > ThumbnailKeys::mostTextBytes;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -49,3 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     return 0;
 }
+
+}  // namespace thumbnail_keys_fuzzer

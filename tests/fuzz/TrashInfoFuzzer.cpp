@@ -11,11 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace trash_info_fuzzer {
 
 const QString topDir = QStringLiteral("/media/usb");
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -44,3 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     return 0;
 }
+
+}  // namespace trash_info_fuzzer

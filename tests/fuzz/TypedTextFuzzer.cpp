@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace typed_text_fuzzer {
 
 bool breaksATag(QChar c)
 {
@@ -47,8 +47,6 @@ void droppedRow(const QString& text)
     }
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     writeFuzzSeeds({"TRed, Work\nTrip", "T  ,\r\n\xe2\x80\xa8Review", "D3", "D-12", "D+0", "Dnot a row"});
@@ -66,3 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         droppedRow(text);
     return 0;
 }
+
+}  // namespace typed_text_fuzzer

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace viewer_text_fuzzer {
 
 const char* const fileNames[] = {"a.txt", "a.c", "a.json", "a.xml", "a.sh", "a.md"};
 
@@ -30,8 +30,6 @@ void checkRuns(const ColourRuns& runs, qsizetype length)
     }
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     writeFuzzSeeds(
@@ -41,7 +39,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
          QByteArray("\x20if [ -n \"$HOME\" ]; then echo ${PATH} # comment\nfi\n"),
          QByteArray("\x28# Title\n**bold** *it* `code` [link](url)\n"),
          QByteArray("\x01\xFF\xFEh\0i\0\n\0", 9), QByteArray("\x06\xC6\xFC\xCB\xDC\n"),
-         QByteArray("\x00" "caf\xC3\xA9\x00\x01\x02\xFF", 11)});
+         QByteArray("\x00"
+                    "caf\xC3\xA9\x00\x01\x02\xFF",
+                    11)});
     return 0;
 }
 
@@ -67,3 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace viewer_text_fuzzer

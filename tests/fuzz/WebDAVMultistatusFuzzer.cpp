@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace webdav_multistatus_fuzzer {
 
 // Elements as "+name" and "-name", the text within the root between them.
 class EventLine : public WebDAVMultistatusScanner::Handler
@@ -73,8 +73,6 @@ void checkScannerAgreesWithReader(const QByteArray& body)
     if (xml.hasError() || scanned.events() != read.events())
         std::abort();
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -144,3 +142,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace webdav_multistatus_fuzzer

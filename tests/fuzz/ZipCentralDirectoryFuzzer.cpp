@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace zip_directory_fuzzer {
 
 QList<QByteArray> seeds()
 {
@@ -53,8 +53,6 @@ QList<QByteArray> seeds()
                 "Formats:\n 0 ...F Rar rar\n\nCodecs:\n 0 ED 40108 Deflate\n 0 D 40305 Rar5\n\nHashers:\n")};
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     writeFuzzSeeds(seeds());
@@ -75,3 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)SevenZipCodecs::readsRar(input);
     return 0;
 }
+
+}  // namespace zip_directory_fuzzer
