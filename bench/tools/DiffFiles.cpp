@@ -25,13 +25,14 @@ bool write(const QString& path, const QStringList& lines)
     return true;
 }
 
-int create(const QString& leftPath, const QString& rightPath)
+int createFiles(const QString& leftPath, const QString& rightPath)
 {
     QRandomGenerator random(73);
     QStringList left;
     left.reserve(200'000);
     for (int i = 0; i < 200'000; ++i)
-        left.append(QStringLiteral("%1 line of the generated text, value %2").arg(i).arg(random.generate(), 10));
+        left.append(
+            QStringLiteral("%1 line of the generated text, value %2").arg(i).arg(random.generate(), 10));
     QStringList right = left;
     for (int i = 0; i < 1000; ++i)
         right[random.bounded(int(right.size()))] = QStringLiteral("changed line %1").arg(i);
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--create"))
-        return create(arguments.at(2), arguments.at(3));
+        return createFiles(arguments.at(2), arguments.at(3));
     if (arguments.size() != 3) {
         std::fprintf(stderr, "usage: quillmast-diff-files [--create] LEFT RIGHT\n");
         return 2;

@@ -17,7 +17,7 @@
 
 namespace {
 
-QByteArray readAll(const char* path)
+QByteArray fileBytes(const char* path)
 {
     QByteArray bytes;
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     int at = 1;
     HttpClient::Configuration configuration;
     if (argc > 2 && QByteArrayView(argv[1]) == "--ca") {
-        configuration.extraCaCertificates = readAll(argv[2]);
+        configuration.extraCaCertificates = fileBytes(argv[2]);
         at = 3;
     }
     if (argc <= at || (argc - at) % 2 != 0) {

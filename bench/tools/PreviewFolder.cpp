@@ -19,7 +19,7 @@
 
 namespace {
 
-int create(const QString& path, int count)
+int createFolder(const QString& path, int count)
 {
     QDir folder(path);
     if (!folder.mkpath(QStringLiteral(".")))
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--create"))
-        return create(arguments[2], arguments[3].toInt());
+        return createFolder(arguments[2], arguments[3].toInt());
     if (arguments.size() != 2)
         return 2;
     QTemporaryDir warm;

@@ -30,7 +30,7 @@ std::string fileName(int index)
         + std::to_string(index) + (index % 3 == 0 ? ".TXT" : ".txt");
 }
 
-int create(const std::string& root, int count)
+int createTree(const std::string& root, int count)
 {
     const std::string done = root + "/.complete-" + std::to_string(count);
     if (::access(done.c_str(), F_OK) == 0)
@@ -94,7 +94,7 @@ int answer(const char* root, const char* queriesPath)
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--create") == 0)
-        return create(argv[2], std::atoi(argv[3]));
+        return createTree(argv[2], std::atoi(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "--queries") == 0)
         return writeQueries(argv[2]);
     if (argc == 3)

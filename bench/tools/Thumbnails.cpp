@@ -35,7 +35,7 @@ QStringList pictures(const QString& folder)
 
 // Photos of 1600 x 1200 with gradients and noise, so that decoding costs what
 // a camera's picture would, only smaller.
-int create(const QString& folder, int count)
+int createPhotos(const QString& folder, int count)
 {
     const QString done = folder + QStringLiteral("/.complete-%1").arg(count);
     if (QFile::exists(done))
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("--create"))
-        return create(args.at(2), args.at(3).toInt());
+        return createPhotos(args.at(2), args.at(3).toInt());
     if (args.size() == 4 && args.at(1) == QLatin1String("--cache"))
         return throughCache(args.at(2), args.at(3));
     if (args.size() == 3 && args.at(1) == QLatin1String("--plain"))

@@ -14,11 +14,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-long long since(Clock::time_point start)
+long long since(SteadyClock::time_point start)
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - start).count();
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     }
     if (args.at(1) == QStringLiteral("du")) {
         std::atomic_bool cancelled{false};
-        const Clock::time_point start = Clock::now();
+        const SteadyClock::time_point start = SteadyClock::now();
         const auto result = DiskUsageScan(args.at(2), false, cancelled).run();
         const long long took = since(start);
         if (!result) {
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     ProcessSampler sampler;
     sampler.sample();
     const int samples = args.at(2).toInt();
-    const Clock::time_point start = Clock::now();
+    const SteadyClock::time_point start = SteadyClock::now();
     for (int i = 0; i < samples; ++i)
         sampler.sample();
     std::printf("%lld\n", since(start));

@@ -49,7 +49,7 @@ void waitPainted(ViewerRowView& view, const std::function<bool(const QList<Viewe
     QObject::disconnect(connection);
 }
 
-int create(const QString& path, qint64 bytes)
+int createLog(const QString& path, qint64 bytes)
 {
     QFile file(path);
     if (file.exists() && file.size() >= bytes)
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--create"))
-        return create(arguments[2], arguments[3].toLongLong());
+        return createLog(arguments[2], arguments[3].toLongLong());
     ContinuingPrompter prompter;
     FileViewerWindow window(prompter);
     window.show();
