@@ -109,6 +109,8 @@ HttpConnection::~HttpConnection()
 std::unique_ptr<HttpConnection> HttpConnection::open(const HttpOrigin& origin, const TlsContext& tls,
                                                      const HttpWait& wait)
 {
+    if (origin.isTls())
+        tls.prepare();
     std::unique_ptr<HttpConnection> connection(
         new HttpConnection(origin, TcpConnector::connect(origin, wait)));
     if (origin.isTls())

@@ -7,6 +7,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <system_error>
+
 namespace {
 
 constexpr size_t kReadAheadBytes = 64 * 1024;
@@ -42,6 +44,7 @@ TlsContext::TlsContext(const QByteArray& extraCaPem)
         failSetup(QStringLiteral("OpenSSL could not make a TLS context"));
     SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION);
     SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_cert_verify_callback(m_context, &TlsContext::verifyChain, this);
     SSL_CTX_set_mode(m_context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // Servers cut a streamed body into many small records (Apache: a chunk's
     // size line, its data and its end each in one). Read one at a time, each
@@ -58,16 +61,37 @@ TlsContext::TlsContext(const QByteArray& extraCaPem)
     }
 }
 
+void TlsContext::prepare() const
+{
+    try {
+        std::call_once(m_loaderStarted, [this] { m_loader = std::thread([this] { trustSystem(); }); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first verification reads the store itself.
+    }
+}
+
 ssl_ctx_st* TlsContext::get() const
+{
+    return m_context;
+}
+
+int TlsContext::verifyChain(X509_STORE_CTX* chain, void* self)
+{
+    static_cast<const TlsContext*>(self)->trustSystem();
+    return X509_verify_cert(chain);
+}
+
+void TlsContext::trustSystem() const
 {
     std::call_once(m_systemTrust, [this] {
         if (SSL_CTX_set_default_verify_paths(m_context) != 1)
             ERR_clear_error();
     });
-    return m_context;
 }
 
 TlsContext::~TlsContext()
 {
+    if (m_loader.joinable())
+        m_loader.join();
     SSL_CTX_free(m_context);
 }

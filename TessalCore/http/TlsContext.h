@@ -3,8 +3,10 @@
 #include <QByteArray>
 
 #include <mutex>
+#include <thread>
 
 struct ssl_ctx_st;
+struct x509_store_ctx_st;
 
 // The OpenSSL client context of one HttpClient: TLS 1.2 or later, peers
 // verified against the system's CA store plus any extra CA certificates the
@@ -19,13 +21,24 @@ public:
     TlsContext(const TlsContext&) = delete;
     TlsContext& operator=(const TlsContext&) = delete;
 
-    // The context for a new connection. The system's CA store is read at the
-    // first call, from whichever thread makes it: reading the bundle costs
-    // a tenth of a second of CPU, which a client that only ever speaks plain
-    // HTTP never needs.
+    // Starts reading the system's CA store on a thread of its own, once, for
+    // a TLS connection about to be made: reading the bundle costs a tenth of
+    // a second of CPU, which a client that only ever speaks plain HTTP never
+    // needs, and read beside the connect and the first round trips of the
+    // handshake it is mostly done when the server's chain arrives.
+    void prepare() const;
+
+    // The context for a new connection. Its chain is verified once the
+    // system's store is read whole, whoever reads it, so every connection is
+    // checked against the same certificates.
     ssl_ctx_st* get() const;
 
 private:
+    static int verifyChain(x509_store_ctx_st* chain, void* self);
+    void trustSystem() const;
+
     ssl_ctx_st* m_context;
     mutable std::once_flag m_systemTrust;
+    mutable std::once_flag m_loaderStarted;
+    mutable std::thread m_loader;
 };

@@ -84,6 +84,22 @@ TEST_F(HttpPeerTlsTest, TheSystemTrustIsReadForTheFirstTlsConnections)
         EXPECT_EQ(body.get(), "hello from apache\n");
 }
 
+// A chain is judged only once the system store, read on its own thread, is
+// whole: a peer it names is accepted, one it does not name refused, on the
+// same client, whichever connection comes first.
+TEST_F(HttpPeerTlsTest, EachChainIsJudgedAgainstTheWholeSystemStore)
+{
+    test::TempDir dir;
+    const ScopedSystemCaFile systemCa(dir.file(QStringLiteral("ca.pem"), peer.caCertificate()));
+    HttpClient systemTrustOnly;
+    QUrl misnamed = peer.https(QStringLiteral("/hello.txt"));
+    misnamed.setHost(QStringLiteral("localhost"));
+    EXPECT_EQ(failure(request(misnamed), &systemTrustOnly).code(), Code::serverCertificateUntrusted);
+    HttpBufferSink sink;
+    systemTrustOnly.send(request(peer.https(QStringLiteral("/hello.txt"))), sink);
+    EXPECT_EQ(sink.take(), "hello from apache\n");
+}
+
 TEST_F(HttpPeerTlsTest, PlainHttpToTheTlsPortIsABadResponse)
 {
     QUrl url = peer.https(QStringLiteral("/hello.txt"));
