@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/batch/TransferBatch.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/window/DualPaneController.h"
 
 #include <QPointer>
@@ -24,7 +24,7 @@ BatchCommands::BatchCommands(DualPaneController& panes, WindowContext services, 
 void BatchCommands::registerOn(CommandRegistry& registry)
 {
     const auto anythingToCarry = [this](const CommandContext&) {
-        QList<FileItem> items = m_panes.activePaneManager().itemsForOperation();
+        QList<FileItem> items = m_panes.activeRows().itemsForOperation();
         items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
         return !items.isEmpty();
     };

@@ -3,7 +3,7 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/bookmarks/BookmarkManager.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneNavigation.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/PathCodec.h"
@@ -62,6 +62,6 @@ bool BookmarkCommands::navigateToBookmark(const QString& shortcut)
     const std::optional<Bookmark> bookmark = m_store.bookmark(shortcut);
     if (!bookmark)
         return false;
-    m_panes.activePaneManager().navigate(bookmark->path);
+    m_panes.activeNavigation().navigate(bookmark->path);
     return true;
 }

@@ -5,7 +5,7 @@
 #include "Quillmast/model/clipboard/PasteAndDrop.h"
 #include "Quillmast/model/clipboard/ProviderInstances.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
 #include "Quillmast/model/window/DualPaneController.h"
@@ -23,9 +23,8 @@ ClipboardCommands::ClipboardCommands(DualPaneController& panes, ClipboardAccess&
 
 void ClipboardCommands::registerOn(CommandRegistry& registry)
 {
-    const auto anythingToCopy = [this](const CommandContext&) {
-        return !itemsToCarry(m_panes.activePaneManager().rows()).isEmpty();
-    };
+    const auto anythingToCopy
+        = [this](const CommandContext&) { return !itemsToCarry(m_panes.activeRows()).isEmpty(); };
     registry.add(
         CommandId::copyToClipboard, [this](const CommandContext&) { copySelectedToClipboard(false); },
         anythingToCopy);
@@ -65,8 +64,8 @@ ClipboardFormats ClipboardCommands::formatsFor(const QList<FileItem>& items,
 
 bool ClipboardCommands::copySelectedToClipboard(bool cut)
 {
-    const PaneManager& pane = m_panes.activePaneManager();
-    const QList<FileItem> items = itemsToCarry(pane.rows());
+    const PaneLocation& pane = m_panes.activeLocation();
+    const QList<FileItem> items = itemsToCarry(m_panes.activeRows());
     if (items.isEmpty() || !pane.provider())
         return false;
     m_clipboard.write(formatsFor(items, pane.provider(), cut, m_instances));
@@ -82,21 +81,21 @@ QCoro::Task<> ClipboardCommands::pasteFromClipboard()
 {
     QPointer<ClipboardCommands> self(this);
     PaneManager& target = m_panes.activePaneManager();
+    const QString folder = m_panes.activeLocation().currentPath();
     const ClipboardFormats formats = m_clipboard.read();
     const ClipboardContent content = ClipboardCodec::decode(formats);
     if (content.isEmpty())
         co_return;
     if (!content.localPaths.isEmpty()) {
-        auto pasting
-            = m_paste.transferLocalFiles(content.localPaths, target.currentPath(), target, content.isCut);
+        auto pasting = m_paste.transferLocalFiles(content.localPaths, folder, target, content.isCut);
         co_await pasting;
     } else {
         // Items of a connection that has since closed have nowhere to come from.
         const std::shared_ptr<TessalProvider> source = m_instances.find(content.providerItems.instance);
         if (!source)
             co_return;
-        auto pasting = m_paste.transferItems(source, content.providerItems.paths, target.currentPath(),
-                                             target, content.isCut);
+        auto pasting
+            = m_paste.transferItems(source, content.providerItems.paths, folder, target, content.isCut);
         co_await pasting;
     }
     // What was cut is gone from where it was; a later copy stays put.

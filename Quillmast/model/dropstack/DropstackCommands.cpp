@@ -2,7 +2,8 @@
 
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/FileItem.h"
@@ -28,8 +29,8 @@ void DropstackCommands::registerOn(CommandRegistry& registry)
 
 void DropstackCommands::addSelectedToDropstack()
 {
-    const PaneManager& pane = m_panes.activePaneManager();
-    QList<FileItem> items = pane.itemsForOperation();
+    const PaneLocation& pane = m_panes.activeLocation();
+    QList<FileItem> items = m_panes.activeRows().itemsForOperation();
     items.removeIf(
         [](const FileItem& item) { return item.isParentDirectoryEntry() || item.isGroupHeader(); });
     if (items.isEmpty() || !pane.provider())

@@ -2,7 +2,8 @@
 
 #include "Quillmast/model/clipboard/ClipboardAccess.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/platform/ExternalTerminal.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/FileItem.h"
@@ -38,7 +39,7 @@ void ItemActionCommands::registerOn(CommandRegistry& registry)
             CommandId::copyPathToClipboard,
             [this](const CommandContext& context) {
                 if (context.argument != itemArgument) {
-                    copyText(m_panes.activePaneManager().currentPath());
+                    copyText(m_panes.activeLocation().currentPath());
                 } else if (const std::optional<FileItem> item = singleItem()) {
                     copyText(item->path());
                 }
@@ -88,18 +89,17 @@ std::optional<QUrl> ItemActionCommands::webAddress(const QString& text)
 
 std::optional<QString> ItemActionCommands::terminalFolder(const DualPaneController& panes)
 {
-    const PaneManager& pane = panes.activePaneManager();
-    if (!pane.isLocalProvider())
+    if (!panes.activePaneIsLocal())
         return std::nullopt;
-    const QList<FileItem> items = pane.itemsForOperation();
+    const QList<FileItem> items = panes.activeRows().itemsForOperation();
     if (items.size() == 1 && items.first().isDirectory() && !items.first().isParentDirectoryEntry())
         return items.first().path();
-    return pane.currentPath();
+    return panes.activeLocation().currentPath();
 }
 
 std::optional<FileItem> ItemActionCommands::singleItem() const
 {
-    const QList<FileItem> items = m_panes.activePaneManager().itemsForOperation();
+    const QList<FileItem> items = m_panes.activeRows().itemsForOperation();
     if (items.size() != 1 || items.first().isParentDirectoryEntry())
         return std::nullopt;
     return items.first();
@@ -109,7 +109,7 @@ std::optional<FileItem> ItemActionCommands::singleItem() const
 // same-named local file instead.
 std::optional<QString> ItemActionCommands::localItemPath() const
 {
-    if (!m_panes.activePaneManager().isLocalProvider())
+    if (!m_panes.activePaneIsLocal())
         return std::nullopt;
     const std::optional<FileItem> item = singleItem();
     return item ? std::optional<QString>(item->path()) : std::nullopt;

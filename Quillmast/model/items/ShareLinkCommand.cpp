@@ -5,7 +5,8 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/ProviderTraits.h"
@@ -83,14 +84,14 @@ bool ShareLinkCommand::isAvailable(const CommandContext& context) const
     if (context.argument.isEmpty())
         return true;
     return lifetime(context.argument).has_value()
-        && ProviderTraits::of(m_panes.activePaneManager().provider().get()).timedShareLinks;
+        && ProviderTraits::of(m_panes.activeLocation().provider().get()).timedShareLinks;
 }
 
 bool ShareLinkCommand::isAvailable() const
 {
-    const PaneManager& pane = m_panes.activePaneManager();
-    const std::optional<FileItem> item = pane.cursorItem();
-    return ShareLinkProvider::of(pane.provider().get()) && item && !item->isParentDirectoryEntry();
+    const std::optional<FileItem> item = m_panes.activeRows().cursorItem();
+    return ShareLinkProvider::of(m_panes.activeLocation().provider().get()) && item
+        && !item->isParentDirectoryEntry();
 }
 
 Alert ShareLinkCommand::presignedAlert(const QString& link, const QDateTime& expiresAt, QObject* window)
@@ -118,8 +119,8 @@ QCoro::Task<> ShareLinkCommand::copyShareLink(std::optional<double> expiresIn)
     if (!isAvailable())
         co_return;
     QPointer<ShareLinkCommand> self(this);
-    const ProviderRef provider = m_panes.activePaneManager().provider();
-    const QString path = m_panes.activePaneManager().cursorItem()->path();
+    const std::shared_ptr<TessalProvider> provider = m_panes.activeLocation().provider();
+    const QString path = m_panes.activeRows().cursorItem()->path();
     const double seconds = expiresIn.value_or(double(TimedShareLinkAbility::defaultLifetime));
     auto making = onIoPool([provider, path, seconds]() -> Made {
         if (auto* timed = TimedShareLinkAbility::of(provider.get())) {

@@ -5,7 +5,7 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/runtime/NotificationCenter.h"
@@ -35,10 +35,9 @@ void TagCommands::registerOn(CommandRegistry& registry)
 
 QList<FileItem> TagCommands::targetItems(const DualPaneController& panes)
 {
-    const PaneManager& pane = panes.activePaneManager();
-    if (!pane.isLocalProvider())
+    if (!panes.activePaneIsLocal())
         return {};
-    QList<FileItem> items = pane.itemsForOperation();
+    QList<FileItem> items = panes.activeRows().itemsForOperation();
     items.removeIf([](const FileItem& item) { return item.isParentDirectoryEntry(); });
     return items;
 }

@@ -3,6 +3,7 @@
 #include "Quillmast/model/async/Pause.h"
 #include "Quillmast/model/connections/StoredCredential.h"
 #include "Quillmast/model/git/GitStatusSnapshot.h"
+#include "Quillmast/model/pane/PaneNavigation.h"
 #include "Quillmast/model/pane/PaneReconnector.h"
 #include "Quillmast/model/pane/PaneRecords.h"
 #include "Quillmast/model/pane/PaneServices.h"
@@ -61,7 +62,7 @@ using OptionalText = std::optional<QString>;
 // The state itself lives in parts (PaneLocation, PaneRowState,
 // PaneLoadState, PaneListingOptions) that the pane publishes; the parts that
 // act on them take only the parts they need. Lives and is used on the GUI thread.
-class PaneManager : public QObject
+class PaneManager : public QObject, public PaneNavigation
 {
     Q_OBJECT
     Q_PROPERTY(QString currentPath READ currentPath WRITE setCurrentPath NOTIFY currentPathChanged)
@@ -311,17 +312,17 @@ public:
 
     // --- navigation and history ---
     // Each completes after the refresh or provider switch it started; none fails.
-    QCoro::Task<> navigate(QString path);
-    QCoro::Task<> goBack();
-    QCoro::Task<> goForward();
+    QCoro::Task<> navigate(QString path) override;
+    QCoro::Task<> goBack() override;
+    QCoro::Task<> goForward() override;
     // The parent folder; at an archive's root, back where it was opened.
-    QCoro::Task<> goUp();
+    QCoro::Task<> goUp() override;
     QCoro::Task<> goHome();
     QCoro::Task<> goToRoot();
     QCoro::Task<> goToVolumes();
     // A typed location: a "scheme://" address of a registered provider, a
     // local folder when leaving a plug-in or archive, else a path here.
-    QCoro::Task<> goTo(QString typed);
+    QCoro::Task<> goTo(QString typed) override;
     // Opens the row as a folder; ".." goes up.
     QCoro::Task<> enter(int index);
     // Back and forward reach only entries of the provider shown.

@@ -4,7 +4,7 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneNavigation.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/DirectoryReader.h"
@@ -88,7 +88,7 @@ QCoro::Task<> CloudFolderShortcuts::go(Service service)
         co_return;
     }
     // The pane reports its own failure to list the folder.
-    auto navigation = m_panes.activePaneManager().navigate(*folder);
+    auto navigation = m_panes.activeNavigation().navigate(*folder);
     co_await navigation;
 }
 

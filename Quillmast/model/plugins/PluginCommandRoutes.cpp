@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/palette/PaletteActions.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-QList<FileItem> commandItems(const PaneManager& pane)
+QList<FileItem> commandItems(const PaneRowState& pane)
 {
     QList<FileItem> items = pane.selectedItems();
     if (items.isEmpty()) {
@@ -32,7 +32,7 @@ void registerOn(CommandRegistry& commands, DualPaneController& panes, PluginMana
         const auto action = PaletteActions::pluginAction(context.argument);
         if (!action || !manager)
             return;
-        manager->executeCommand(action->second, action->first, commandItems(panes.activePaneManager()));
+        manager->executeCommand(action->second, action->first, commandItems(panes.activeRows()));
     });
     commands.add(CommandId::runPluginMenuItem, [manager](const CommandContext& context) {
         if (manager)

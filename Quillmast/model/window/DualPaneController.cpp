@@ -48,6 +48,21 @@ void DualPaneController::handleSortDirectoriesFirstChanged()
 
 DualPaneController::~DualPaneController() = default;
 
+PaneRowState& DualPaneController::rows(PaneSide side) const
+{
+    return paneManager(side).rows();
+}
+
+const PaneLocation& DualPaneController::location(PaneSide side) const
+{
+    return paneManager(side).location();
+}
+
+PaneNavigation& DualPaneController::navigation(PaneSide side) const
+{
+    return paneManager(side);
+}
+
 bool DualPaneController::activePaneIsLocal() const
 {
     return activePaneManager().isLocalProvider();

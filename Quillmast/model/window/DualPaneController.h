@@ -11,6 +11,9 @@
 #include <memory>
 
 class NotificationCenter;
+class PaneLocation;
+class PaneNavigation;
+class PaneRowState;
 class SyncBrowsing;
 class UserDefaults;
 struct Notification;
@@ -53,6 +56,13 @@ public:
     PaneManager& activePaneManager() const { return paneManager(m_activePaneSide); }
     NotificationCenter& notifications() const { return m_notifications; }
     PaneManager& inactivePaneManager() const { return paneManager(otherSide(m_activePaneSide)); }
+    // The parts of a pane, for code that needs no more of it than them.
+    PaneRowState& rows(PaneSide side) const;
+    const PaneLocation& location(PaneSide side) const;
+    PaneNavigation& navigation(PaneSide side) const;
+    PaneRowState& activeRows() const { return rows(m_activePaneSide); }
+    const PaneLocation& activeLocation() const { return location(m_activePaneSide); }
+    PaneNavigation& activeNavigation() const { return navigation(m_activePaneSide); }
     // The active pane is on the local disk itself (not a share, a sync
     // folder or an archive).
     bool activePaneIsLocal() const;

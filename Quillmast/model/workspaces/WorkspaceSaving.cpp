@@ -3,14 +3,14 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/model/workspaces/WorkspaceManager.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
 namespace {
 
-WorkspacePane paneOf(const PaneManager& pane)
+WorkspacePane paneOf(const PaneLocation& pane)
 {
     return WorkspacePane::make(pane.currentPath(), pane.activeCredential());
 }
@@ -35,8 +35,8 @@ void WorkspaceSaving::onSaveRequested(const Notification& notification)
     const QVariant name = notification.userInfo.value(WorkspaceManager::nameKey);
     if (name.typeId() != QMetaType::QString)
         return;
-    const WorkspacePane left = paneOf(m_panes.leftPaneManager());
-    const WorkspacePane right = paneOf(m_panes.rightPaneManager());
+    const WorkspacePane left = paneOf(m_panes.location(PaneSide::left));
+    const WorkspacePane right = paneOf(m_panes.location(PaneSide::right));
     for (const WorkspacePane& pane : {left, right}) {
         if (!WorkspaceManager::canStore(pane)) {
             refuse(pane.path);

@@ -1,12 +1,14 @@
 #include "Quillmast/ui/pane/GoToPathSheet.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneLocation.h"
+#include "Quillmast/model/pane/PaneNavigation.h"
 #include "Quillmast/ui/pane/GoToPathDialog.h"
 #include "Quillmast/ui/pane/PathAutoCompleteTextField.h"
 
-GoToPathSheet::GoToPathSheet(PaneManager& pane, QObject* parent)
+GoToPathSheet::GoToPathSheet(const PaneLocation& location, PaneNavigation& navigation, QObject* parent)
     : QObject(parent)
-    , m_pane(pane)
+    , m_location(location)
+    , m_navigation(navigation)
 {
 }
 
@@ -14,7 +16,7 @@ void GoToPathSheet::open(QWidget* window)
 {
     if (m_dialog)
         return;
-    m_dialog = new GoToPathDialog(m_pane.currentPath(), m_pane.provider(), window);
+    m_dialog = new GoToPathDialog(m_location.currentPath(), m_location.provider(), window);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setWindowModality(Qt::WindowModal);
     connect(m_dialog, &QDialog::finished, this, &GoToPathSheet::finished);
@@ -34,5 +36,5 @@ void GoToPathSheet::finished(int result)
         return;
     // goTo also leaves an archive or a plug-in's file system for an absolute path.
     if (const std::optional<QString> destination = m_dialog->destination())
-        m_pane.goTo(*destination);
+        m_navigation.goTo(*destination);
 }

@@ -6,7 +6,8 @@
 #include <functional>
 
 class GoToPathDialog;
-class PaneManager;
+class PaneLocation;
+class PaneNavigation;
 class QWidget;
 
 // Asks for a path to go to in a pane, as a sheet of the pane's window, and
@@ -17,7 +18,7 @@ class GoToPathSheet : public QObject
     Q_OBJECT
 
 public:
-    explicit GoToPathSheet(PaneManager& pane, QObject* parent = nullptr);
+    GoToPathSheet(const PaneLocation& location, PaneNavigation& navigation, QObject* parent = nullptr);
 
     // Opens the dialog over window; nothing while it is open already.
     void open(QWidget* window);
@@ -32,7 +33,8 @@ public:
 private:
     void finished(int result);
 
-    PaneManager& m_pane;
+    const PaneLocation& m_location;
+    PaneNavigation& m_navigation;
     QPointer<GoToPathDialog> m_dialog;
     std::function<bool(const QString&)> m_serverAddressHandler;
 };

@@ -1,20 +1,22 @@
 #include "Quillmast/ui/pane/ListRowClicks.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneNavigation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/paneview/RightButtonSelection.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "TessalCore/platform/UserDefaults.h"
 
 #include <QApplication>
 
-ListRowClicks::ListRowClicks(PaneManager& pane, FileTableView& list, const UserDefaults& defaults,
-                             QObject* parent)
+ListRowClicks::ListRowClicks(PaneRowState& rows, PaneNavigation& navigation, FileTableView& list,
+                             const UserDefaults& defaults, QObject* parent)
     : QObject(parent)
-    , m_pane(pane)
-    , m_rightSelection(std::make_unique<RightButtonSelection>(pane.rows()))
+    , m_rows(rows)
+    , m_navigation(navigation)
+    , m_rightSelection(std::make_unique<RightButtonSelection>(rows))
 {
     list.setMultiRowSelectionTest([this](int row) {
-        return m_pane.selectedIndices().size() > 1 && m_pane.selectedIndices().contains(row);
+        return m_rows.selectedIndices().size() > 1 && m_rows.selectedIndices().contains(row);
     });
     connect(&list, &FileTableView::rowClicked, this, &ListRowClicks::click);
     connect(&list, &FileTableView::plainRowClicked, this, &ListRowClicks::plainClick);
@@ -26,9 +28,9 @@ ListRowClicks::ListRowClicks(PaneManager& pane, FileTableView& list, const UserD
             &ListRowClicks::cursorOrSelectionChanged);
     connect(&list, &FileTableView::historyButtonPressed, this, [this](bool back) {
         if (back)
-            m_pane.goBack();
+            m_navigation.goBack();
         else
-            m_pane.goForward();
+            m_navigation.goForward();
     });
 }
 
@@ -40,12 +42,12 @@ void ListRowClicks::click(int row, Qt::KeyboardModifiers modifiers, quint64 time
     if (row < 0 || isGroupHeaderRow(row))
         return;
     if (modifiers & Qt::ShiftModifier)
-        m_pane.selectRange(m_pane.cursorIndex(), row);
+        m_rows.selectRange(m_rows.cursorIndex(), row);
     else if (modifiers & Qt::ControlModifier)
-        m_pane.toggleSelection(row);
+        m_rows.toggleSelection(row);
     else
         selectOnly(row);
-    m_pane.setCursorIndex(row);
+    m_rows.setCursorIndex(row);
     Q_EMIT cursorOrSelectionChanged();
 }
 
@@ -58,7 +60,7 @@ void ListRowClicks::plainClick(int row, quint64 time)
 
 void ListRowClicks::doubleClick(int row, quint64 time)
 {
-    const QList<FileItem>& rows = m_pane.filteredItems();
+    const QList<FileItem>& rows = m_rows.filteredItems();
     if (row < 0 || row >= rows.size() || isGroupHeaderRow(row))
         return;
     // A list that scrolled or reloaded between the clicks opens nothing.
@@ -75,14 +77,14 @@ void ListRowClicks::selectRows(const QList<int>& rows)
         selectAsClicked(rows.first());
         return;
     }
-    const QList<FileItem>& items = m_pane.filteredItems();
+    const QList<FileItem>& items = m_rows.filteredItems();
     QSet<int> selection;
     for (const int row : rows) {
         if (!items.at(row).isParentDirectoryEntry())
             selection.insert(row);
     }
-    m_pane.setSelectedIndices(std::move(selection));
-    m_pane.setCursorIndex(rows.first());
+    m_rows.setSelectedIndices(std::move(selection));
+    m_rows.setCursorIndex(rows.first());
     Q_EMIT cursorOrSelectionChanged();
 }
 
@@ -91,21 +93,21 @@ void ListRowClicks::selectAsClicked(int row)
     if (isGroupHeaderRow(row))
         return;
     selectOnly(row);
-    m_pane.setCursorIndex(row);
+    m_rows.setCursorIndex(row);
     Q_EMIT cursorOrSelectionChanged();
 }
 
 void ListRowClicks::selectOnly(int row)
 {
-    const QList<FileItem>& rows = m_pane.filteredItems();
+    const QList<FileItem>& rows = m_rows.filteredItems();
     if (row >= 0 && row < rows.size() && !rows.at(row).isParentDirectoryEntry())
-        m_pane.setSelectedIndices({row});
+        m_rows.setSelectedIndices({row});
     else
-        m_pane.setSelectedIndices({});
+        m_rows.setSelectedIndices({});
 }
 
 bool ListRowClicks::isGroupHeaderRow(int row) const
 {
-    const QList<FileItem>& rows = m_pane.filteredItems();
+    const QList<FileItem>& rows = m_rows.filteredItems();
     return row >= 0 && row < rows.size() && rows.at(row).isGroupHeader();
 }

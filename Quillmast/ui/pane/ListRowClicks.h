@@ -7,7 +7,8 @@
 
 class FileItem;
 class FileTableView;
-class PaneManager;
+class PaneNavigation;
+class PaneRowState;
 class RightButtonSelection;
 class UserDefaults;
 
@@ -22,8 +23,8 @@ class ListRowClicks : public QObject
     Q_OBJECT
 
 public:
-    ListRowClicks(PaneManager& pane, FileTableView& list, const UserDefaults& defaults,
-                  QObject* parent = nullptr);
+    ListRowClicks(PaneRowState& rows, PaneNavigation& navigation, FileTableView& list,
+                  const UserDefaults& defaults, QObject* parent = nullptr);
     ~ListRowClicks() override;
 
     // A left click on row (-1 for none); time is the event's, in ms.
@@ -51,7 +52,8 @@ private:
     void selectOnly(int row);
     bool isGroupHeaderRow(int row) const;
 
-    PaneManager& m_pane;
+    PaneRowState& m_rows;
+    PaneNavigation& m_navigation;
     std::unique_ptr<RightButtonSelection> m_rightSelection;
     std::optional<FirstClick> m_lastFirstClick;
 };

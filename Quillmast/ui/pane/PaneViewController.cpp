@@ -1,12 +1,13 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 
+#include "Quillmast/model/admin/AdminModeManager.h"
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 #include "Quillmast/model/feedback/PerfInterval.h"
 #include "Quillmast/model/feedback/PerfStats.h"
-#include "Quillmast/model/panecommands/FolderSizeColumn.h"
 #include "Quillmast/model/keyboard/dispatch/EnterItemRule.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/panecommands/CursorCommands.h"
+#include "Quillmast/model/panecommands/FolderSizeColumn.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
 #include "Quillmast/ui/feedback/WidgetPrompter.h"
@@ -26,7 +27,6 @@
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "TessalCore/platform/UserDefaults.h"
-#include "Quillmast/model/admin/AdminModeManager.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QApplication>
@@ -67,7 +67,7 @@ void PaneViewController::buildTable()
     m_table = &m_list->view();
     m_scroller = std::make_unique<ListScroller>(m_pane.rows(), *m_table);
     m_table->setClickAnnouncer([this] { announceClick(); });
-    m_clicks = new ListRowClicks(m_pane, *m_table, *m_services.defaults, this);
+    m_clicks = new ListRowClicks(m_pane.rows(), m_pane, *m_table, *m_services.defaults, this);
     connect(m_clicks, &ListRowClicks::cursorOrSelectionChanged, this,
             &PaneViewController::refreshCursorAndSelection);
     connect(m_clicks, &ListRowClicks::openRequested, this, &PaneViewController::openItem);
@@ -374,7 +374,7 @@ void PaneViewController::buildChrome()
     });
     connect(filterBar(), &QuickFilterBar::leaveRequested, this, &PaneViewController::leaveQuickFilter);
     connect(filterBar(), &QuickFilterBar::cursorMoved, this, &PaneViewController::scrollToCursor);
-    m_goToPath = new GoToPathSheet(m_pane, this);
+    m_goToPath = new GoToPathSheet(m_pane.location(), m_pane, this);
     m_contextMenu = new PaneContextMenuTrigger(*this);
 }
 

@@ -40,7 +40,8 @@ QWidget* PaneModeViews::viewFor(ViewMode mode, bool isLocal)
         return m_iconView;
     case ViewMode::column:
         if (!m_retroView) {
-            m_retroView = new RetroColumnView(m_pane, *m_services.themes, *m_services.defaults, &m_stack);
+            m_retroView = new RetroColumnView(m_pane.rows(), m_pane, *m_services.themes, *m_services.defaults,
+                                              &m_stack);
             m_retroView->setClickAnnouncer([this] { Q_EMIT clicked(); });
             connect(m_retroView, &RetroColumnView::openRequested, this, &PaneModeViews::openRequested);
             connect(m_retroView, &RetroColumnView::quickFilterRequested, this,

@@ -1,6 +1,7 @@
 #include "Quillmast/ui/paneview/RetroColumnView.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/pane/PaneNavigation.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/model/paneview/GridSelection.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/ui/pane/ListFonts.h"
@@ -13,10 +14,11 @@
 
 using Move = RetroColumnLayout::Move;
 
-RetroColumnView::RetroColumnView(PaneManager& pane, const ThemeManager& themes, const UserDefaults& defaults,
-                                 QWidget* parent)
+RetroColumnView::RetroColumnView(PaneRowState& rows, PaneNavigation& navigation, const ThemeManager& themes,
+                                 const UserDefaults& defaults, QWidget* parent)
     : QWidget(parent)
-    , m_pane(pane)
+    , m_paneRows(rows)
+    , m_navigation(navigation)
     , m_themes(themes)
     , m_defaults(defaults)
 {
@@ -34,9 +36,9 @@ void RetroColumnView::applyTheme(const Theme& theme)
 
 void RetroColumnView::reload()
 {
-    m_rows = m_pane.filteredItems();
-    m_selected = m_pane.selectedIndices();
-    m_cursor = m_pane.cursorIndex();
+    m_rows = m_paneRows.filteredItems();
+    m_selected = m_paneRows.selectedIndices();
+    m_cursor = m_paneRows.cursorIndex();
     m_layout.viewHeight = height();
     m_layout.scrollOffsetX = std::min(
         m_layout.scrollOffsetX, std::max(0.0, m_layout.contentSize(int(m_rows.size())).width() - width()));
@@ -46,16 +48,16 @@ void RetroColumnView::reload()
 
 void RetroColumnView::refreshCursorAndSelection()
 {
-    if (m_rows.size() != m_pane.filteredItems().size()) {
+    if (m_rows.size() != m_paneRows.filteredItems().size()) {
         reload();
         return;
     }
-    const QSet<int>& selected = m_pane.selectedIndices();
+    const QSet<int>& selected = m_paneRows.selectedIndices();
     QSet<int> changed = (selected - m_selected) + (m_selected - selected);
-    if (m_cursor != m_pane.cursorIndex())
-        changed += {m_cursor, m_pane.cursorIndex()};
+    if (m_cursor != m_paneRows.cursorIndex())
+        changed += {m_cursor, m_paneRows.cursorIndex()};
     m_selected = selected;
-    m_cursor = m_pane.cursorIndex();
+    m_cursor = m_paneRows.cursorIndex();
     for (const int row : std::as_const(changed))
         updateCell(row);
     scrollToCursor();
@@ -78,18 +80,18 @@ void RetroColumnView::scrollToCursor()
 
 void RetroColumnView::moveCursor(Move move)
 {
-    const std::optional<int> target = m_layout.moveTarget(move, m_pane.cursorIndex(), int(m_rows.size()));
+    const std::optional<int> target = m_layout.moveTarget(move, m_paneRows.cursorIndex(), int(m_rows.size()));
     if (!target)
         return;
-    m_pane.setCursorIndex(*target);
+    m_paneRows.setCursorIndex(*target);
     refreshCursorAndSelection();
 }
 
 void RetroColumnView::toggleAndMove(Move move)
 {
-    const int cursor = m_pane.cursorIndex();
+    const int cursor = m_paneRows.cursorIndex();
     if (cursor >= 0 && cursor < m_rows.size())
-        m_pane.toggleSelection(cursor);
+        m_paneRows.toggleSelection(cursor);
     moveCursor(move);
 }
 
@@ -129,7 +131,7 @@ void RetroColumnView::mousePressEvent(QMouseEvent* event)
         m_announceClick();
     setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton)
-        GridSelection::click(m_pane.rows(), m_layout.indexAt(event->position(), int(m_rows.size())),
+        GridSelection::click(m_paneRows, m_layout.indexAt(event->position(), int(m_rows.size())),
                              event->modifiers());
     refreshCursorAndSelection();
 }
@@ -137,8 +139,8 @@ void RetroColumnView::mousePressEvent(QMouseEvent* event)
 void RetroColumnView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const int row = m_layout.indexAt(event->position(), int(m_rows.size()));
-    if (row >= 0 && row < m_pane.filteredItems().size())
-        Q_EMIT openRequested(m_pane.filteredItems().at(row));
+    if (row >= 0 && row < m_paneRows.filteredItems().size())
+        Q_EMIT openRequested(m_paneRows.filteredItems().at(row));
 }
 
 // Tab goes to the window, which switches the active pane.
@@ -157,7 +159,7 @@ bool RetroColumnView::handleKey(const QKeyEvent& event)
 {
     const bool shift = event.modifiers() & Qt::ShiftModifier;
     const bool ctrl = event.modifiers() & Qt::ControlModifier;
-    const int cursor = m_pane.cursorIndex();
+    const int cursor = m_paneRows.cursorIndex();
     // Chords with letters belong to the menus, as their key equivalents come first.
     const bool letterChord = (ctrl || (event.modifiers() & Qt::AltModifier)) && event.key() >= Qt::Key_A
         && event.key() <= Qt::Key_Z && !(ctrl && event.key() == Qt::Key_H);
@@ -173,7 +175,7 @@ bool RetroColumnView::handleKey(const QKeyEvent& event)
     case Qt::Key_J: shift ? toggleAndMove(Move::down) : moveCursor(Move::down); return true;
     case Qt::Key_H:
         if (ctrl)
-            m_pane.goUp();
+            m_navigation.goUp();
         else
             moveCursor(Move::left);
         return true;
@@ -188,10 +190,10 @@ bool RetroColumnView::handleKey(const QKeyEvent& event)
     case Qt::Key_PageDown: moveCursor(Move::pageDown); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (cursor >= 0 && cursor < m_pane.filteredItems().size())
-            Q_EMIT openRequested(m_pane.filteredItems().at(cursor));
+        if (cursor >= 0 && cursor < m_paneRows.filteredItems().size())
+            Q_EMIT openRequested(m_paneRows.filteredItems().at(cursor));
         return true;
-    case Qt::Key_Backspace: m_pane.goUp(); return true;
+    case Qt::Key_Backspace: m_navigation.goUp(); return true;
     case Qt::Key_Space:
         if (ctrl)
             return false;
@@ -199,7 +201,7 @@ bool RetroColumnView::handleKey(const QKeyEvent& event)
         return true;
     case Qt::Key_Insert: toggleAndMove(Move::down); return true;
     case Qt::Key_Slash: Q_EMIT quickFilterRequested(); return true;
-    case Qt::Key_Escape: m_pane.deselectAll(); return true;
+    case Qt::Key_Escape: m_paneRows.deselectAll(); return true;
     default: return false;
     }
 }

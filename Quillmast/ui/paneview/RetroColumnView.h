@@ -8,7 +8,8 @@
 
 #include <functional>
 
-class PaneManager;
+class PaneNavigation;
+class PaneRowState;
 class Theme;
 class ThemeManager;
 class UserDefaults;
@@ -26,8 +27,8 @@ class RetroColumnView : public QWidget
     Q_OBJECT
 
 public:
-    RetroColumnView(PaneManager& pane, const ThemeManager& themes, const UserDefaults& defaults,
-                    QWidget* parent = nullptr);
+    RetroColumnView(PaneRowState& rows, PaneNavigation& navigation, const ThemeManager& themes,
+                    const UserDefaults& defaults, QWidget* parent = nullptr);
 
     const RetroColumnLayout& layout() const { return m_layout; }
     // Called on a mouse press before the view handles it.
@@ -65,7 +66,8 @@ private:
     void updateCell(int row);
     QFont cellFont() const;
 
-    PaneManager& m_pane;
+    PaneRowState& m_paneRows;
+    PaneNavigation& m_navigation;
     const ThemeManager& m_themes;
     const UserDefaults& m_defaults;
     RetroColumnLayout m_layout;

@@ -1,6 +1,5 @@
 #include "Quillmast/ui/tools/ToolWindows.h"
 
-#include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/processes/ProcessMonitorManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "Quillmast/ui/tools/BatchRenamePanel.h"
@@ -56,10 +55,12 @@ BatchRenamePanel* ToolWindows::batchRenamePanel() const
 
 void ToolWindows::addOpenersTo(ToolEntryPoints& entries)
 {
-    entries.setOpener(CommandId::showProcessViewer, [this](const ToolRequest&, ToolReporter) { showProcessViewer(); });
-    entries.setOpener(CommandId::showDiskUsageAnalyzer, [this](const ToolRequest& request, ToolReporter report) {
-        showDiskUsageAnalyzer(request.folders.value(0), std::move(report));
-    });
+    entries.setOpener(CommandId::showProcessViewer,
+                      [this](const ToolRequest&, ToolReporter) { showProcessViewer(); });
+    entries.setOpener(CommandId::showDiskUsageAnalyzer,
+                      [this](const ToolRequest& request, ToolReporter report) {
+                          showDiskUsageAnalyzer(request.folders.value(0), std::move(report));
+                      });
 }
 
 void ToolWindows::showProcessViewer()
@@ -77,7 +78,7 @@ void ToolWindows::showDiskUsageAnalyzer(const QString& folder, ToolReporter repo
         m_diskUsage = new DiskUsageAnalyzerPanel;
         centre(m_diskUsage);
     }
-    const bool local = m_panes.activePaneManager().isLocalProvider() && !folder.isEmpty();
+    const bool local = m_panes.activePaneIsLocal() && !folder.isEmpty();
     m_diskUsage->setOnNavigate([report = std::move(report)](const QString& path) { report({path}); });
     m_diskUsage->analyze(local ? folder : AppPaths::homeDir());
     m_diskUsage->show();
@@ -85,7 +86,8 @@ void ToolWindows::showDiskUsageAnalyzer(const QString& folder, ToolReporter repo
     m_diskUsage->activateWindow();
 }
 
-void ToolWindows::showBatchRename(const QList<FileItem>& items, std::function<void(BatchRenameEntry::Plan)> onRename)
+void ToolWindows::showBatchRename(const QList<FileItem>& items,
+                                  std::function<void(BatchRenameEntry::Plan)> onRename)
 {
     if (m_batchRename)
         m_batchRename->close();

@@ -58,6 +58,26 @@ TEST_F(DualPaneControllerTest, EveryAssignmentOfTheActiveSideIsAnnounced)
     EXPECT_EQ(assigned.size(), 3);
 }
 
+TEST_F(DualPaneControllerTest, TheActivePanesPartsFollowTheActiveSide)
+{
+    const QString folder = m_dir.mkdir("folder");
+    DualPaneController controller(services());
+    PaneManager& left = controller.leftPaneManager();
+    PaneManager& right = controller.rightPaneManager();
+    const QString leftStart = left.currentPath();
+
+    controller.activatePane(PaneSide::right);
+    EXPECT_EQ(&controller.activeRows(), &right.rows());
+    EXPECT_EQ(&controller.activeLocation(), &right.location());
+    QCoro::waitFor(controller.activeNavigation().navigate(folder));
+
+    EXPECT_EQ(right.currentPath(), folder);
+    EXPECT_EQ(left.currentPath(), leftStart);
+    controller.activatePane(PaneSide::left);
+    EXPECT_EQ(&controller.activeRows(), &left.rows());
+    EXPECT_EQ(&controller.location(PaneSide::right), &right.location());
+}
+
 TEST_F(DualPaneControllerTest, AClickInAPaneMakesItActive)
 {
     DualPaneController controller(services());
