@@ -382,14 +382,10 @@ void MainWindow::buildConnectionLaunchers()
     ConnectionDialogServices connecting = m_services.connectionDialogs;
     if (!connecting.connections)
         connecting.connections = m_services.panes.connections;
-    if (!connecting.notifications)
-        connecting.notifications = m_services.panes.notifications;
-    if (!connecting.prompter)
-        connecting.prompter = m_services.prompter;
+    if (!connecting.context)
+        connecting.context = &m_context;
     if (!connecting.makeProvider)
         connecting.makeProvider = m_services.panes.providerFactory;
-    if (!connecting.defaults)
-        connecting.defaults = &m_defaults;
     m_connections = new ConnectionLaunchers(*m_dualPane, std::move(connecting), this);
 }
 

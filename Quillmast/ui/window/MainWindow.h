@@ -90,8 +90,8 @@ struct MainWindowServices
     ClipboardAccess* clipboard = nullptr;
     // The process's drop stack when null.
     DropstackManager* dropstack = nullptr;
-    // What the connection dialogs use; the panes' connection store and
-    // notification center, and the window's prompter, where left out.
+    // What the connection dialogs use; the panes' connection store and the
+    // window's context where left out.
     ConnectionDialogServices connectionDialogs;
     // Hands files to the desktop's applications; the desktop's own when null.
     DesktopOpener* desktop = nullptr;
