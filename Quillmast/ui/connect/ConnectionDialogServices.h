@@ -54,10 +54,7 @@ struct ConnectionDialogServices
     std::function<std::shared_ptr<TessalProvider>(const StoredCredential&)> makeProvider;
 
     // What a dialog's session takes from these; the ssh configuration is the dialog's to add.
-    ConnectionSessionServices sessionServices() const
-    {
-        return {connections, context ? context->notifications : nullptr, {}};
-    }
+    ConnectionSessionServices sessionServices() const { return {connections, context, {}}; }
     // The context's; null without one.
     UserPrompter* prompter() const { return context ? context->prompter : nullptr; }
     UserDefaults* defaults() const { return context ? context->defaults : nullptr; }
