@@ -28,8 +28,7 @@ ConnectionLaunchers::ConnectionLaunchers(DualPaneViewController& view, Connectio
 {
     PaneConnectorServices connecting;
     connecting.connections = m_services.connections;
-    connecting.prompter = m_services.prompter();
-    connecting.window = view.window();
+    connecting.context = m_services.context;
     connecting.sshConfigPath = m_services.sshConfigPath;
     connecting.makeProvider = m_services.makeProvider;
     connecting.showConnectionDialog = [this](const ServerAddress& address) { showConnectionDialog(address); };
