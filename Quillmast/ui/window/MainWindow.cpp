@@ -187,8 +187,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
          m_services.undo},
         this);
     if (m_services.paneViews.adminMode)
-        m_keyboard->functionKeyBar().followAdminMode(m_services.paneViews.notifications
-                                                         ? *m_services.paneViews.notifications
+        m_keyboard->functionKeyBar().followAdminMode(m_services.paneViews.app.notifications
+                                                         ? *m_services.paneViews.app.notifications
                                                          : *m_services.app.notifications,
                                                      *m_services.paneViews.adminMode);
     m_palettes = new WindowPalettes(
