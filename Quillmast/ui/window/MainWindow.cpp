@@ -207,7 +207,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     DualPaneController& panes = m_dualPane->controller();
     m_context = commandContext();
     m_assembly = new WindowAssembly(panes, *m_commands, m_context, commandWidgets(), this);
-    UserPrompter& prompter = *m_services.prompter;
+    UserPrompter& prompter = *m_services.context.prompter;
     m_fileTools = new PaneFileTools(panes, this, prompter, this);
     m_itemTools = new ItemActionTools(this, this);
     m_fileToolWindows = new FileToolWindows(panes, prompter, this, nullptr, this);
@@ -274,9 +274,9 @@ void MainWindow::fillInServices()
         m_services.undo = &FileOperationUndoManager::shared();
     if (!m_services.itemTransfer)
         m_services.itemTransfer = std::make_shared<TransferEngine>(m_defaults, *m_services.app.log);
-    if (!m_services.prompter) {
+    if (!m_services.context.prompter) {
         m_ownPrompter = std::make_unique<WidgetPrompter>();
-        m_services.prompter = m_ownPrompter.get();
+        m_services.context.prompter = m_ownPrompter.get();
     }
     if (!m_services.progress) {
         m_ownProgress = std::make_unique<PanelProgressPresenter>();
@@ -302,7 +302,7 @@ void MainWindow::fillInServices()
 WindowContext MainWindow::commandContext()
 {
     WindowContext context;
-    context.prompter = m_services.prompter;
+    context.prompter = m_services.context.prompter;
     context.progress = m_services.progress;
     context.defaults = &m_defaults;
     context.folderSizes = m_services.app.folderSizes;
@@ -369,7 +369,7 @@ DiagnosticLogCommand* MainWindow::makeDiagnosticLogCommand()
     DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();
     return new DiagnosticLogCommand(
         *this, {&m_defaults, nullptr, {}, {}},
-        {m_services.prompter,
+        {m_services.context.prompter,
          revealOrDefault(),
          [&desktop](const QString& folder) { desktop.openWithDefaultApp(folder); },
          {},
@@ -420,7 +420,7 @@ void MainWindow::buildDropstackPanel()
 {
     DropstackTransfer* transfer = m_assembly->commands().dropstackTransfer();
     m_dropstackPanel = new DropstackPanel(
-        *m_services.dropstack, *m_services.prompter,
+        *m_services.dropstack, *m_services.context.prompter,
         [transfer](FileOperationType operation, const QStringList& paths, const QString& destination) {
             transfer->run(operation, paths, destination);
         },
@@ -652,7 +652,7 @@ QuitCheck MainWindow::quitCheck() const
     QuitCheck::Ask ask = m_services.askToQuit;
     if (!ask) {
         QPointer<QObject> parent(const_cast<MainWindow*>(this));
-        UserPrompter* prompter = m_services.prompter;
+        UserPrompter* prompter = m_services.context.prompter;
         ask = [prompter, parent](const QuitQuestion& question) {
             return askQuitQuestion(*prompter, parent, question);
         };

@@ -486,7 +486,7 @@ protected:
     CloudDriveLauncherTest()
     {
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         aimAtFake(services.connectionDialogs);
         m_window = std::make_unique<MainWindow>(std::move(services));
         showListed(*m_window);
