@@ -105,12 +105,12 @@ private:
     PaneViewServices services()
     {
         PaneViewServices services;
-        services.defaults = &m_defaults;
-        services.notifications = &m_center;
+        services.app.defaults = &m_defaults;
+        services.app.notifications = &m_center;
         services.columns = &m_columns;
-        services.folderSizes = &m_folderSizes;
+        services.app.folderSizes = &m_folderSizes;
         services.themes = &m_themes;
-        services.clock = &Clock::system();
+        services.app.clock = &Clock::system();
         services.thumbnails = &m_thumbnails;
         return services;
     }

@@ -1,5 +1,6 @@
 #include "Quillmast/model/connect/ConnectionSession.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/connections/UserMessage.h"
@@ -93,8 +94,8 @@ QCoro::Task<> ConnectionSession::store(std::function<bool(KeychainConnectionStor
     KeychainConnectionStore* store = m_services.connections;
     auto storing = onIoPool([saving = std::move(saving), store] { return saving(store); });
     const bool stored = co_await storing;
-    if (self && stored && m_services.notifications)
-        m_services.notifications->post(connectionsDidChange);
+    if (self && stored)
+        announceChange();
 }
 
 QCoro::Task<std::optional<QString>> ConnectionSession::remove(QUuid id)
@@ -109,4 +110,11 @@ QCoro::Task<std::optional<QString>> ConnectionSession::remove(QUuid id)
         co_return userMessage(std::current_exception());
     }
     co_return std::nullopt;
+}
+
+void ConnectionSession::announceChange() const
+{
+    if (const WindowContext* context = m_services.context)
+        (context->notifications ? *context->notifications : NotificationCenter::defaultCenter())
+            .post(connectionsDidChange);
 }

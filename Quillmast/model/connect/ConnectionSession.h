@@ -17,16 +17,17 @@
 #include <vector>
 
 class KeychainConnectionStore;
-class NotificationCenter;
 class TessalProvider;
+struct WindowContext;
 
 // What a connection session takes from the application; tests pass their own.
 struct ConnectionSessionServices
 {
     // Where connections are saved; without one nothing is offered or kept.
     KeychainConnectionStore* connections = nullptr;
-    // Where a change of the saved connections is announced; none when null.
-    NotificationCenter* notifications = nullptr;
+    // The window whose center hears of a change of the saved connections;
+    // none is announced without one.
+    const WindowContext* context = nullptr;
     // The user's ssh client configuration, whose hosts are starting points
     // too; none are read when empty.
     QString sshConfigPath;
@@ -112,6 +113,7 @@ private:
                                                        bool disconnectAfter);
     // saving answers whether the store changed.
     QCoro::Task<> store(std::function<bool(KeychainConnectionStore*)> saving);
+    void announceChange() const;
 
     StoredCredential::CredentialType m_kind;
     ConnectionSessionServices m_services;

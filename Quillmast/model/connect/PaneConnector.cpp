@@ -1,6 +1,7 @@
 #include "Quillmast/model/connect/PaneConnector.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/connect/AccountName.h"
@@ -465,5 +466,6 @@ PaneConnector::ProviderRef PaneConnector::localDisk()
 
 QCoro::Task<> PaneConnector::showFailure(const QString& info)
 {
-    co_await m_services.prompter->ask(ConnectionAlerts::connectionFailed(info, m_services.window));
+    co_await m_services.context->prompter->ask(
+        ConnectionAlerts::connectionFailed(info, m_services.context->window));
 }

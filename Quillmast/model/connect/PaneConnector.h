@@ -18,8 +18,8 @@ class KeychainConnectionStore;
 class PaneManager;
 class TessalProvider;
 class TransferHolds;
-class UserPrompter;
 struct Workspace;
+struct WindowContext;
 struct WorkspacePane;
 
 // What connecting panes takes from the application; tests pass their own.
@@ -29,10 +29,8 @@ struct PaneConnectorServices
 
     // Where typed addresses find saved connections; none are found without one.
     KeychainConnectionStore* connections = nullptr;
-    // Where failures are reported. Required.
-    UserPrompter* prompter = nullptr;
-    // The window the alerts belong to.
-    QPointer<QObject> window;
+    // The window whose prompter reports failures, in alerts over it. Required.
+    const WindowContext* context = nullptr;
     // A new provider for a saved connection; PaneManager::makeProvider when empty.
     std::function<ProviderRef(const StoredCredential&)> makeProvider;
     // A new provider for the unsaved record of a typed address; makeProvider when empty.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Pause.h"
 #include "Quillmast/model/connect/ConnectionSession.h"
 #include "Quillmast/ui/connect/ProviderMakers.h"
@@ -12,13 +13,10 @@
 class DropboxProvider;
 class GoogleDriveProvider;
 class KeychainConnectionStore;
-class NotificationCenter;
 class OneDriveProvider;
 class SFTPProvider;
 class FTPProvider;
 class TessalProvider;
-class UserDefaults;
-class UserPrompter;
 struct DropboxConnectionConfig;
 struct FTPConnectionConfig;
 struct GoogleDriveConnectionConfig;
@@ -31,10 +29,12 @@ struct ConnectionDialogServices
 {
     // Where connections are saved; the dialogs offer none without one.
     KeychainConnectionStore* connections = nullptr;
-    // Where a change of the saved connections is announced.
-    NotificationCenter* notifications = nullptr;
-    // Asks before a delete and tells of a save that failed. Required.
-    UserPrompter* prompter = nullptr;
+    // The window's: its prompter asks before a delete and tells of a save
+    // that failed, its center hears of a change of the saved connections and
+    // its defaults keep the FTP dialog's file-name encoding of each host.
+    // Required by the dialogs that ask; without one nothing is announced and
+    // the shared defaults are used.
+    const WindowContext* context = nullptr;
     // The wait before a status message clears; a timer when empty.
     Pause pause;
     // The user's ssh client configuration; ~/.ssh/config when empty.
@@ -50,13 +50,14 @@ struct ConnectionDialogServices
         makeGoogleDriveProvider;
     std::function<std::shared_ptr<OneDriveProvider>(const OneDriveConnectionConfig&)> makeOneDriveProvider;
     std::function<std::shared_ptr<DropboxProvider>(const DropboxConnectionConfig&)> makeDropboxProvider;
-    // Where the FTP dialog records each host's file-name encoding; the shared ones when null.
-    UserDefaults* defaults = nullptr;
     // A new provider for a saved connection; PaneManager::makeProvider when empty.
     std::function<std::shared_ptr<TessalProvider>(const StoredCredential&)> makeProvider;
 
     // What a dialog's session takes from these; the ssh configuration is the dialog's to add.
-    ConnectionSessionServices sessionServices() const { return {connections, notifications, {}}; }
+    ConnectionSessionServices sessionServices() const { return {connections, context, {}}; }
+    // The context's; null without one.
+    UserPrompter* prompter() const { return context ? context->prompter : nullptr; }
+    UserDefaults* defaults() const { return context ? context->defaults : nullptr; }
 
     // Posted by the dialogs' sessions after a saved connection was added or changed.
     static inline const QString& connectionsDidChange = ConnectionSession::connectionsDidChange;

@@ -28,8 +28,7 @@ ConnectionLaunchers::ConnectionLaunchers(DualPaneViewController& view, Connectio
 {
     PaneConnectorServices connecting;
     connecting.connections = m_services.connections;
-    connecting.prompter = m_services.prompter;
-    connecting.window = view.window();
+    connecting.context = m_services.context;
     connecting.sshConfigPath = m_services.sshConfigPath;
     connecting.makeProvider = m_services.makeProvider;
     connecting.showConnectionDialog = [this](const ServerAddress& address) { showConnectionDialog(address); };
@@ -79,7 +78,7 @@ void ConnectionLaunchers::registerOn(CommandRegistry& registry)
     registry.add(CommandId::sftpConnect, [this](const CommandContext&) { connectSFTP(); });
     registry.add(CommandId::connectS3, [this](const CommandContext&) { connectS3(); });
     ShareLinkCommand::Services sharing;
-    sharing.prompter = m_services.prompter;
+    sharing.prompter = m_services.prompter();
     sharing.window = m_view.window();
     sharing.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     sharing.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -232,7 +231,7 @@ bool ConnectionLaunchers::openTypedAddress(const QString& typed)
 {
     const ServerAddress::Parsed parsed = ServerAddress::parse(typed);
     if (!parsed.refusal.isEmpty()) {
-        m_services.prompter->ask(ConnectionAlerts::invalidServerAddress(parsed.refusal, m_view.window()));
+        m_services.prompter()->ask(ConnectionAlerts::invalidServerAddress(parsed.refusal, m_view.window()));
         return true;
     }
     if (!parsed.address)

@@ -58,7 +58,7 @@ FTPConnectionDialog::FTPConnectionDialog(ConnectionDialogServices services, QWid
     , m_connect(new QPushButton(QStringLiteral("Connect"), this))
 {
     if (!m_services.makeFTPProvider) {
-        UserDefaults* defaults = m_services.defaults;
+        UserDefaults* defaults = m_services.defaults();
         m_services.makeFTPProvider = [defaults](const FTPConnectionConfig& config) {
             return std::make_shared<FTPProvider>(config, QStringLiteral("/"), FTPCurlTools{}, defaults);
         };
@@ -192,7 +192,7 @@ QCoro::Task<> FTPConnectionDialog::savedConnectionSelected(int index)
     m_port->setText(QString::number(record->port));
     m_username->setText(record->username);
     m_password->setText(record->password.value_or(QString()));
-    const UserDefaults& defaults = m_services.defaults ? *m_services.defaults : UserDefaults::standard();
+    const UserDefaults& defaults = m_services.defaults() ? *m_services.defaults() : UserDefaults::standard();
     selectEncoding(FTPFilenameEncodings::forHost(defaults, record->host));
     m_useTLS->setChecked(record->privateKeyPath == QLatin1String("tls"));
     m_initialPath->setText(record->initialPath.value_or(QString()));
@@ -262,7 +262,7 @@ QCoro::Task<> FTPConnectionDialog::connectAction()
     }
     // Recorded whatever the outcome: the listing of the next try reads it.
     if (const auto encoding = FTPFilenameEncodings::fromRaw(m_encoding->currentData().toString())) {
-        UserDefaults& defaults = m_services.defaults ? *m_services.defaults : UserDefaults::standard();
+        UserDefaults& defaults = m_services.defaults() ? *m_services.defaults() : UserDefaults::standard();
         FTPFilenameEncodings::set(defaults, *encoding, built.config->host);
     }
 
@@ -283,7 +283,7 @@ QCoro::Task<> FTPConnectionDialog::connectAction()
     const std::optional<ConnectionSession::Failure> failure = co_await connecting;
     if (!self)
         co_return;
-    UserPrompter* prompter = m_services.prompter;
+    UserPrompter* prompter = m_services.prompter();
     if (failure) {
         if (prompter)
             co_await prompter->ask(ConnectionAlerts::connectionFailed(failure->message, this));

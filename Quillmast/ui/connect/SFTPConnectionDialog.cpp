@@ -308,7 +308,7 @@ QCoro::Task<> SFTPConnectionDialog::deleteSelectedConnection()
         co_return;
     QPointer<SFTPConnectionDialog> self(this);
     const AlertAnswer answer
-        = co_await m_services.prompter->ask(ConnectionAlerts::deleteSavedConnection(this));
+        = co_await m_services.prompter()->ask(ConnectionAlerts::deleteSavedConnection(this));
     if (!self || answer.response != Alert::firstButtonResponse || !m_selectedCredentialId)
         co_return;
     auto deleting = m_session->remove(*m_selectedCredentialId);
@@ -423,7 +423,7 @@ QCoro::Task<> SFTPConnectionDialog::connectToServer()
     setConnecting(false);
 
     // The owner may let go of this dialog once it has the connection.
-    UserPrompter* prompter = m_services.prompter;
+    UserPrompter* prompter = m_services.prompter();
     QPointer<QWidget> owner = parentWidget() ? parentWidget()->window() : nullptr;
     const OnConnect onConnect = m_onConnect;
     accept();

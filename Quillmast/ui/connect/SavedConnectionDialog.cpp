@@ -185,7 +185,7 @@ QCoro::Task<> SavedConnectionDialog::deleteConnection()
     const StoredCredential chosen = m_savedCredentials[at];
     QPointer<SavedConnectionDialog> self(this);
     const AlertAnswer answer
-        = co_await m_services.prompter->ask(ConnectionAlerts::deleteNamedConnection(chosen.name));
+        = co_await m_services.prompter()->ask(ConnectionAlerts::deleteNamedConnection(chosen.name));
     if (!self || answer.response != Alert::firstButtonResponse)
         co_return;
     // A failed delete still reads the list again, which shows what is left.
@@ -249,7 +249,7 @@ QCoro::Task<> SavedConnectionDialog::connectToServer()
     setConnecting(false);
 
     // The owner may let go of this dialog once it has the connection.
-    UserPrompter* prompter = m_services.prompter;
+    UserPrompter* prompter = m_services.prompter();
     QPointer<QWidget> owner = parentWidget() ? parentWidget()->window() : nullptr;
     const OnConnect onConnect = m_onConnect;
     accept();

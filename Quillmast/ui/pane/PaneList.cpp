@@ -42,13 +42,13 @@ PaneList::PaneList(PaneManager& pane, FolderSizeColumn& sizes, FileTableModel::C
     m_view->setModel(m_model);
     m_selectionMirror = new ListSelectionMirror(m_pane.rows(), *m_view, this);
     m_view->setItemDelegate(
-        new FileRowDelegate(m_pane.rows(), sizes, *services.themes, *services.defaults, m_view));
+        new FileRowDelegate(m_pane.rows(), sizes, *services.themes, *services.app.defaults, m_view));
     configureView();
     m_dragSource = std::make_unique<PaneDragSource>(m_pane.rows(), m_pane.location(), *m_view);
     m_dropTarget = new PaneDropTarget(m_pane, *m_view, this);
     m_columns = new PaneListColumns(*m_view, *m_model, m_pane, *services.columns, *services.themes,
-                                    *services.defaults, this);
-    services.notifications->addObserver(
+                                    *services.app.defaults, this);
+    services.app.notifications->addObserver(
         this, FolderSizeCache::didUpdateNotification, nullptr,
         [this](const Notification& notification) { folderSizeDidUpdate(notification); });
 }
@@ -128,15 +128,15 @@ void PaneList::applyListAppearance()
 
 void PaneList::setRowHeight(const Theme& theme)
 {
-    const ListViewSettings settings(*m_services.defaults);
+    const ListViewSettings settings(*m_services.app.defaults);
     m_view->verticalHeader()->setDefaultSectionSize(int(ListFonts(theme, settings).rowHeight()));
 }
 
 void PaneList::applyTheme(const Theme& theme)
 {
     setRowHeight(theme);
-    const ListViewSettings settings(*m_services.defaults);
-    if (m_columns->layout().needsRebuild(ListFonts(theme, settings).columnScale(*m_services.defaults)))
+    const ListViewSettings settings(*m_services.app.defaults);
+    if (m_columns->layout().needsRebuild(ListFonts(theme, settings).columnScale(*m_services.app.defaults)))
         m_columns->setupTableColumns();
 
     QHeaderView* header = m_view->horizontalHeader();

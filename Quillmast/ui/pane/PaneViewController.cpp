@@ -1,6 +1,7 @@
 #include "Quillmast/ui/pane/PaneViewController.h"
 
 #include "Quillmast/model/admin/AdminModeManager.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 #include "Quillmast/model/feedback/PerfInterval.h"
 #include "Quillmast/model/feedback/PerfStats.h"
@@ -38,9 +39,9 @@ PaneViewController::PaneViewController(PaneManager& pane, const PaneViewServices
     : QWidget(parent)
     , m_pane(pane)
     , m_services(services)
-    , m_sizes(std::make_unique<FolderSizeColumn>(pane.rows(), pane.location(), *services.folderSizes,
-                                                 *services.defaults))
-    , m_cellText(*services.clock)
+    , m_sizes(std::make_unique<FolderSizeColumn>(pane.rows(), pane.location(), *services.app.folderSizes,
+                                                 *services.app.defaults))
+    , m_cellText(*services.app.clock)
 {
     setAutoFillBackground(true);
     buildTable();
@@ -67,7 +68,7 @@ void PaneViewController::buildTable()
     m_table = &m_list->view();
     m_scroller = std::make_unique<ListScroller>(m_pane.rows(), *m_table);
     m_table->setClickAnnouncer([this] { announceClick(); });
-    m_clicks = new ListRowClicks(m_pane.rows(), m_pane, *m_table, *m_services.defaults, this);
+    m_clicks = new ListRowClicks(m_pane.rows(), m_pane, *m_table, *m_services.app.defaults, this);
     connect(m_clicks, &ListRowClicks::cursorOrSelectionChanged, this,
             &PaneViewController::refreshCursorAndSelection);
     connect(m_clicks, &ListRowClicks::openRequested, this, &PaneViewController::openItem);
@@ -75,8 +76,9 @@ void PaneViewController::buildTable()
             &PaneViewController::applyAccessibilitySelection);
     m_fileViews->addWidget(m_table);
 
-    m_modeViews = new PaneModeViews(m_pane, *m_fileViews, *m_table,
-                                    {m_services.thumbnails, m_services.themes, m_services.defaults}, this);
+    m_modeViews
+        = new PaneModeViews(m_pane, *m_fileViews, *m_table,
+                            {m_services.thumbnails, m_services.themes, m_services.app.defaults}, this);
     connect(m_modeViews, &PaneModeViews::clicked, this, &PaneViewController::announceClick);
     connect(m_modeViews, &PaneModeViews::openRequested, this, &PaneViewController::openItem);
     connect(m_modeViews, &PaneModeViews::openWithDefaultAppRequested, this,
@@ -100,7 +102,7 @@ void PaneViewController::observe()
     connect(m_updater, &PaneViewUpdater::fullReloadDue, this, &PaneViewController::reloadTableView);
     connect(m_updater, &PaneViewUpdater::rowRefreshDue, this, &PaneViewController::refreshCursorAndSelection);
 
-    NotificationCenter& center = *m_services.notifications;
+    NotificationCenter& center = *m_services.app.notifications;
     center.addObserver(this, ColumnConfiguration::columnVisibilityChanged, nullptr,
                        [this](const Notification&) { rebuildColumns(); });
     center.addObserver(this, listAppearanceChanged, nullptr,
@@ -164,7 +166,7 @@ void PaneViewController::updateActiveAppearance()
     m_list->model().setActivePane(m_isActive);
     m_chrome->header()->setActive(m_isActive);
     const std::shared_ptr<const Theme> theme = m_services.themes->currentTheme();
-    const ListViewSettings settings(*m_services.defaults);
+    const ListViewSettings settings(*m_services.app.defaults);
     // Retro themes mark the inactive pane by its frame alone.
     const bool dimmed = !m_isActive && settings.emphasizesActivePane() && !theme->supportsRetroEffects();
     m_table->setContentOpacity(dimmed ? 0.72 : 1.0);
@@ -209,8 +211,8 @@ void PaneViewController::setContextMenuHandler(std::function<void(const QPoint&,
 
 void PaneViewController::announceClick()
 {
-    if (ListViewSettings(*m_services.defaults).clickToSwitchPane())
-        m_services.notifications->post(FileTableView::paneDidReceiveClick, &m_pane);
+    if (ListViewSettings(*m_services.app.defaults).clickToSwitchPane())
+        m_services.app.notifications->post(FileTableView::paneDidReceiveClick, &m_pane);
 }
 
 // --- layout ---
@@ -321,7 +323,7 @@ void PaneViewController::tableViewDoubleClicked(int row, quint64 time)
 void PaneViewController::openItem(const FileItem& item)
 {
     const bool archivesAsFolders
-        = m_services.defaults->boolValue(CursorCommands::openArchivesAsFoldersKey).value_or(true);
+        = m_services.app.defaults->boolValue(CursorCommands::openArchivesAsFoldersKey).value_or(true);
     switch (EnterItemRule::step(item, archivesAsFolders)) {
     case EnterStep::goUp:
     case EnterStep::openFolder: m_pane.navigate(item.path()); break;
@@ -343,7 +345,7 @@ void PaneViewController::mirrorSelectionForAccessibility()
 // A client's choice counts as a click on the list.
 void PaneViewController::applyAccessibilitySelection(const QList<int>& rows)
 {
-    m_services.notifications->post(FileTableView::paneDidReceiveClick, &m_pane);
+    m_services.app.notifications->post(FileTableView::paneDidReceiveClick, &m_pane);
     if (!m_table->hasFocus())
         m_table->setFocus(Qt::OtherFocusReason);
     m_clicks->selectRows(rows);
@@ -360,8 +362,11 @@ void PaneViewController::setPaneDrop(PaneDrop* drop)
 
 void PaneViewController::buildChrome()
 {
-    m_chrome = new PaneChrome(m_pane, *m_services.themes, *m_services.defaults,
-                              m_services.prompter ? *m_services.prompter : WidgetPrompter::shared(), *this);
+    m_chrome
+        = new PaneChrome(m_pane, *m_services.themes, *m_services.app.defaults,
+                         m_services.context && m_services.context->prompter ? *m_services.context->prompter
+                                                                            : WidgetPrompter::shared(),
+                         *this);
     connect(&m_chrome->headerBinding(), &PaneHeaderBinding::pathClicked, this,
             &PaneViewController::showGoToPathDialog);
     // A press on the header is a click in the pane, which it makes active.

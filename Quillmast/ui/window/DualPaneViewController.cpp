@@ -90,7 +90,8 @@ DualPaneViewController::DualPaneViewController(const PaneServices& paneServices,
     updateRetroEffects();
     observePreviewSources();
     // A plug-in's file system opens in the window in front, or in every window when none is.
-    m_controller->answersPluginOpen = [this] { return window()->isActiveWindow() || !QApplication::activeWindow(); };
+    m_controller->answersPluginOpen
+        = [this] { return window()->isActiveWindow() || !QApplication::activeWindow(); };
 }
 
 DualPaneViewController::~DualPaneViewController() = default;
@@ -341,7 +342,8 @@ void DualPaneViewController::showEvent(QShowEvent* event)
     m_controller->loadListings();
     m_controller->activatePane(PaneSide::left);
     if (m_defaults.boolForKey(terminalVisibleKey) && !m_isTerminalVisible)
-        QMetaObject::invokeMethod(this, [this] { showTerminal(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { showTerminal(false); }, Qt::QueuedConnection);
     if (m_defaults.boolValue(previewVisibleKey).value_or(false)) {
         if (m_viewServices.themes->currentTheme()->supportsRetroEffects()) {
             m_previewHiddenByTheme = true;
@@ -365,13 +367,13 @@ PreviewPanel& DualPaneViewController::previewPanel()
         auto* layout = new QVBoxLayout(m_previewSlot);
         layout->setContentsMargins(0, 0, 0, 0);
         PreviewPanel::Services services;
-        services.notifications = m_viewServices.notifications;
+        services.notifications = m_viewServices.app.notifications;
         services.themes = m_viewServices.themes;
         services.tempRoot = AppPaths::tempRoot();
         m_previewPanel = new PreviewPanel(std::move(services), m_previewSlot);
         layout->addWidget(m_previewPanel);
-        if (m_viewServices.notifications) {
-            m_previewCloseToken = m_viewServices.notifications->addObserver(
+        if (m_viewServices.app.notifications) {
+            m_previewCloseToken = m_viewServices.app.notifications->addObserver(
                 PreviewPanel::shouldCloseNotification, m_previewPanel,
                 [this](const Notification&) { hidePreview(); });
         }
@@ -508,11 +510,13 @@ TerminalPanelController& DualPaneViewController::terminalPanel()
                 sync->shellMoved(path);
         };
         // Owned by the panel it drives, so it never outlives it.
-        m_terminalTabSessions = new TerminalTabSessions(*m_controller, *m_terminalPanel, m_defaults, m_terminalPanel);
-        m_terminalPanel->onSSHChoice = [sessions = QPointer(m_terminalTabSessions)](bool openSSH, bool remember) {
-            if (sessions)
-                sessions->handleTerminalSSHChoice(openSSH, remember);
-        };
+        m_terminalTabSessions
+            = new TerminalTabSessions(*m_controller, *m_terminalPanel, m_defaults, m_terminalPanel);
+        m_terminalPanel->onSSHChoice
+            = [sessions = QPointer(m_terminalTabSessions)](bool openSSH, bool remember) {
+                  if (sessions)
+                      sessions->handleTerminalSSHChoice(openSSH, remember);
+              };
         layout->addWidget(m_terminalHandle);
         layout->addWidget(m_terminalPanel, 1);
         m_terminalTabSessions->observeTerminalSessionKey();

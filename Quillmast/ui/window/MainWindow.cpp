@@ -187,8 +187,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
          m_services.undo},
         this);
     if (m_services.paneViews.adminMode)
-        m_keyboard->functionKeyBar().followAdminMode(m_services.paneViews.notifications
-                                                         ? *m_services.paneViews.notifications
+        m_keyboard->functionKeyBar().followAdminMode(m_services.paneViews.app.notifications
+                                                         ? *m_services.paneViews.app.notifications
                                                          : *m_services.app.notifications,
                                                      *m_services.paneViews.adminMode);
     m_palettes = new WindowPalettes(
@@ -207,7 +207,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     DualPaneController& panes = m_dualPane->controller();
     m_context = commandContext();
     m_assembly = new WindowAssembly(panes, *m_commands, m_context, commandWidgets(), this);
-    UserPrompter& prompter = *m_services.prompter;
+    UserPrompter& prompter = *m_services.context.prompter;
     m_fileTools = new PaneFileTools(panes, this, prompter, this);
     m_itemTools = new ItemActionTools(this, this);
     m_fileToolWindows = new FileToolWindows(panes, prompter, this, nullptr, this);
@@ -274,9 +274,9 @@ void MainWindow::fillInServices()
         m_services.undo = &FileOperationUndoManager::shared();
     if (!m_services.itemTransfer)
         m_services.itemTransfer = std::make_shared<TransferEngine>(m_defaults, *m_services.app.log);
-    if (!m_services.prompter) {
+    if (!m_services.context.prompter) {
         m_ownPrompter = std::make_unique<WidgetPrompter>();
-        m_services.prompter = m_ownPrompter.get();
+        m_services.context.prompter = m_ownPrompter.get();
     }
     if (!m_services.progress) {
         m_ownProgress = std::make_unique<PanelProgressPresenter>();
@@ -302,7 +302,7 @@ void MainWindow::fillInServices()
 WindowContext MainWindow::commandContext()
 {
     WindowContext context;
-    context.prompter = m_services.prompter;
+    context.prompter = m_services.context.prompter;
     context.progress = m_services.progress;
     context.defaults = &m_defaults;
     context.folderSizes = m_services.app.folderSizes;
@@ -369,7 +369,7 @@ DiagnosticLogCommand* MainWindow::makeDiagnosticLogCommand()
     DesktopOpener& desktop = m_services.desktop ? *m_services.desktop : DesktopOpener::system();
     return new DiagnosticLogCommand(
         *this, {&m_defaults, nullptr, {}, {}},
-        {m_services.prompter,
+        {m_services.context.prompter,
          revealOrDefault(),
          [&desktop](const QString& folder) { desktop.openWithDefaultApp(folder); },
          {},
@@ -382,14 +382,10 @@ void MainWindow::buildConnectionLaunchers()
     ConnectionDialogServices connecting = m_services.connectionDialogs;
     if (!connecting.connections)
         connecting.connections = m_services.panes.connections;
-    if (!connecting.notifications)
-        connecting.notifications = m_services.panes.notifications;
-    if (!connecting.prompter)
-        connecting.prompter = m_services.prompter;
+    if (!connecting.context)
+        connecting.context = &m_context;
     if (!connecting.makeProvider)
         connecting.makeProvider = m_services.panes.providerFactory;
-    if (!connecting.defaults)
-        connecting.defaults = &m_defaults;
     m_connections = new ConnectionLaunchers(*m_dualPane, std::move(connecting), this);
 }
 
@@ -424,7 +420,7 @@ void MainWindow::buildDropstackPanel()
 {
     DropstackTransfer* transfer = m_assembly->commands().dropstackTransfer();
     m_dropstackPanel = new DropstackPanel(
-        *m_services.dropstack, *m_services.prompter,
+        *m_services.dropstack, *m_services.context.prompter,
         [transfer](FileOperationType operation, const QStringList& paths, const QString& destination) {
             transfer->run(operation, paths, destination);
         },
@@ -656,7 +652,7 @@ QuitCheck MainWindow::quitCheck() const
     QuitCheck::Ask ask = m_services.askToQuit;
     if (!ask) {
         QPointer<QObject> parent(const_cast<MainWindow*>(this));
-        UserPrompter* prompter = m_services.prompter;
+        UserPrompter* prompter = m_services.context.prompter;
         ask = [prompter, parent](const QuitQuestion& question) {
             return askQuitQuestion(*prompter, parent, question);
         };

@@ -71,8 +71,10 @@ struct MainWindowServices
     TypedSequence* typedSequence = nullptr;
     // Opens a file chosen in Quick Open with its default application; the desktop's opener when empty.
     std::function<void(const QString& path)> openFile;
-    // Where the window's commands ask the user; dialogs over the window when null.
-    UserPrompter* prompter = nullptr;
+    // What the window's context starts from: its prompter is where the
+    // window's commands ask the user, dialogs over the window when null. The
+    // window builds the rest of its context itself.
+    WindowContext context;
     // Where they show their progress; panels over the window when null.
     ProgressPresenter* progress = nullptr;
     // The undo and redo stacks; the shared ones when null.
@@ -90,8 +92,8 @@ struct MainWindowServices
     ClipboardAccess* clipboard = nullptr;
     // The process's drop stack when null.
     DropstackManager* dropstack = nullptr;
-    // What the connection dialogs use; the panes' connection store and
-    // notification center, and the window's prompter, where left out.
+    // What the connection dialogs use; the panes' connection store and the
+    // window's context where left out.
     ConnectionDialogServices connectionDialogs;
     // Hands files to the desktop's applications; the desktop's own when null.
     DesktopOpener* desktop = nullptr;
@@ -153,7 +155,7 @@ public:
     // What copies and moves one item for this window's transfers.
     ItemTransfer& itemTransfer() const { return *m_services.itemTransfer; }
     // Where this window's questions are asked.
-    UserPrompter& prompter() const { return *m_services.prompter; }
+    UserPrompter& prompter() const { return *m_services.context.prompter; }
     // Puts pasted and dropped items into a pane's folder.
     PasteAndDrop& pasteAndDrop() const;
     DropstackPanel& dropstackPanel() const { return *m_dropstackPanel; }

@@ -3,6 +3,7 @@
 
 #include "Quillmast/model/connect/ConnectionSession.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/connect/FTPConnectionForm.h"
 #include "Quillmast/model/connect/S3ConnectionForm.h"
 #include "Quillmast/model/connect/SFTPConnectionForm.h"
@@ -240,7 +241,7 @@ protected:
     {
         ConnectionSessionServices services;
         services.connections = &m_store;
-        services.notifications = &m_center;
+        services.context = &m_context;
         return services;
     }
 
@@ -259,6 +260,7 @@ protected:
     test::TempDir m_dir;
     UserDefaults m_defaults{m_dir(QStringLiteral("defaults.json"))};
     NotificationCenter m_center;
+    WindowContext m_context{.notifications = &m_center};
     ManualClock m_clock;
     KeychainConnectionStore m_store{Keychain::shared(), m_defaults, m_clock};
 };
@@ -355,7 +357,7 @@ TEST_F(ConnectionSessionTest, WithoutAKeychainNothingIsOfferedOrKeptButTheSSHHos
 {
     m_dir.file(QStringLiteral("ssh_config"), "Host web\n  HostName web.example\n");
     ConnectionSessionServices bare;
-    bare.notifications = &m_center;
+    bare.context = &m_context;
     bare.sshConfigPath = m_dir(QStringLiteral("ssh_config"));
     ConnectionSession session(Type::sftp, bare);
     test::NotificationCounter changes(m_center, ConnectionSession::connectionsDidChange, nullptr);

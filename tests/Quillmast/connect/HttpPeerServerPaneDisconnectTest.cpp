@@ -3,6 +3,7 @@
 // through the fake gio, and the Cloud Files and Drive fakes. The suite's
 // name puts it under the Apache fixture the WebDAV case needs.
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/connect/PaneConnector.h"
 #include "Quillmast/model/mounts/MountManager.h"
@@ -44,7 +45,7 @@ protected:
         mounts.recordPath = m_dir(QStringLiteral("mounted-shares.json"));
         MountManagerBridge::configure(std::make_shared<MountManager>(mounts));
         PaneConnectorServices services;
-        services.prompter = &m_prompter;
+        services.context = &m_context;
         services.holds = &m_holds;
         m_connector = std::make_unique<PaneConnector>(*m_panes, std::move(services));
     }
@@ -109,6 +110,7 @@ protected:
     PaneServices m_paneServices = services();
     std::unique_ptr<DualPaneController> m_panes;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter};
     TransferHolds m_holds;
     test::FakeGio m_gio;
     std::shared_ptr<MountManagerProtocol> m_formerMounts = MountManagerBridge::shared();

@@ -1,5 +1,6 @@
 #include "Quillmast/model/connect/PaneConnector.h"
 
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/connect/Workspace.h"
 #include "Quillmast/model/connections/SavedConnectionProviders.h"
@@ -85,7 +86,7 @@ protected:
         if (!m_connector) {
             PaneConnectorServices services;
             services.connections = m_useStore ? &m_connections : nullptr;
-            services.prompter = &m_prompter;
+            services.context = &m_context;
             services.makeProvider = [this](const StoredCredential& credential) -> ProviderRef {
                 m_built.append(credential);
                 return m_nextProvider;
@@ -132,6 +133,7 @@ protected:
     PaneServices m_paneServices = services();
     std::unique_ptr<DualPaneController> m_panes;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter};
     QString m_configPath = m_dir(QStringLiteral("ssh_config"));
     TransferHolds m_holds;
     std::unique_ptr<PaneConnector> m_connector;
@@ -723,7 +725,7 @@ protected:
     {
         PaneConnectorServices services;
         services.connections = &m_connections;
-        services.prompter = &m_prompter;
+        services.context = &m_context;
         services.makeProvider = [this](const StoredCredential& credential) -> ProviderRef {
             SFTPConnectionConfig config;
             config.host = credential.host;

@@ -14,14 +14,14 @@ namespace test {
 PaneViewServices PaneViewFixture::viewServices()
 {
     PaneViewServices services;
-    services.defaults = &m_defaults;
-    services.notifications = &m_center;
+    services.app.defaults = &m_defaults;
+    services.app.notifications = &m_center;
     services.columns = &m_columns;
-    services.folderSizes = &m_folderSizes;
+    services.app.folderSizes = &m_folderSizes;
     services.themes = &m_themes;
-    services.clock = &m_clock;
+    services.app.clock = &m_clock;
     services.thumbnails = &m_thumbnails;
-    services.prompter = &m_prompter;
+    services.context = &m_context;
     return services;
 }
 

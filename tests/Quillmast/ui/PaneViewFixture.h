@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/activity/ActivityManager.h"
+#include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/columns/ColumnConfiguration.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
@@ -38,6 +39,7 @@ protected:
     TempDir m_thumbnailRoot;
     ThumbnailCache m_thumbnails{m_thumbnailRoot.path()};
     ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter};
 
 private:
     static qint64 sizeFromName(const QString& path);

@@ -171,7 +171,7 @@ TEST_F(AppDelegateTest, TheLaunchRunsAnEnabledPluginOnceItsPermissionsAreAllowed
     prompter.expect(QStringLiteral("Allow \u201CHello\u201D to run with these permissions?"),
                     AlertAnswer::button(0));
     MainWindowServices services = windowServices();
-    services.prompter = &prompter;
+    services.context.prompter = &prompter;
     AppDelegate delegate(services, menuServices());
     delegate.setPluginManager(&plugins);
     testing::internal::CaptureStdout();

@@ -29,7 +29,7 @@ protected:
             file.write(name);
         }
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         services.undo = &m_undo;
         m_window = std::make_unique<MainWindow>(services);
         showListed(*m_window);

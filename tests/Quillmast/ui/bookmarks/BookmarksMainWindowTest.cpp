@@ -45,7 +45,7 @@ protected:
         }
         m_folder.file("x.txt");
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         m_window = std::make_unique<MainWindow>(services);
         showListed(*m_window);
         QCoro::waitFor(pane().navigate(m_folder.path()));

@@ -46,7 +46,7 @@ protected:
         }
         QGuiApplication::clipboard()->clear();
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         services.dropstack = &m_stack;
         m_window = std::make_unique<MainWindow>(services);
         showListed(*m_window);

@@ -103,7 +103,7 @@ protected:
     CloudDriveConnectionDialog& open(CloudDriveKind kind)
     {
         ConnectionDialogServices services;
-        services.prompter = &m_prompter;
+        services.context = &m_context;
         services.pause = m_pauses.pause();
         aimAtFake(services);
         m_dialog = std::make_unique<CloudDriveConnectionDialog>(kind, std::move(services));
@@ -134,6 +134,7 @@ protected:
 
     test::ScopedHome m_home;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter};
     test::ManualPauses m_pauses;
     std::unique_ptr<CloudDriveConnectionDialog> m_dialog;
     std::vector<std::shared_ptr<TessalProvider>> m_connected;
@@ -485,7 +486,7 @@ protected:
     CloudDriveLauncherTest()
     {
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         aimAtFake(services.connectionDialogs);
         m_window = std::make_unique<MainWindow>(std::move(services));
         showListed(*m_window);

@@ -45,7 +45,7 @@ protected:
                                                   QStringLiteral("~"), tools, &m_defaults);
         };
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         services.connectionDialogs.sshConfigPath = m_dir(QStringLiteral("ssh_config"));
         m_window = std::make_unique<MainWindow>(std::move(services));
         showListed(*m_window);

@@ -49,9 +49,7 @@ protected:
     {
         ConnectionDialogServices services;
         services.connections = m_useStore ? &m_store : nullptr;
-        services.notifications = &m_center;
-        services.prompter = &m_prompter;
-        services.defaults = &m_defaults;
+        services.context = &m_context;
         services.makeFTPProvider = [this](const FTPConnectionConfig& config) {
             m_configs.append(config);
             return std::make_shared<FTPProvider>(config, QStringLiteral("/"), FTPCurlTools{}, &m_defaults);
@@ -98,6 +96,7 @@ protected:
     KeychainConnectionStore m_store{Keychain::shared(), m_defaults, m_clock};
     bool m_useStore = false;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter, .defaults = &m_defaults, .notifications = &m_center};
     QList<FTPConnectionConfig> m_configs;
     std::unique_ptr<FTPConnectionDialog> m_dialog;
 };

@@ -49,7 +49,7 @@ protected:
         peer().makeFolder(m_name + QStringLiteral("/sub"));
 
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         // The test CA stands in for the system's certificate store.
         services.connectionDialogs.makeFTPProvider = [this](const FTPConnectionConfig& config) {
             return std::make_shared<FTPProvider>(

@@ -37,7 +37,7 @@ protected:
     {
         ASSERT_TRUE(test::S3Peer::shared().isRunning()) << test::S3Peer::shared().failure().toStdString();
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         m_window = std::make_unique<MainWindow>(std::move(services));
         showListed(*m_window);
     }
@@ -150,8 +150,7 @@ TEST_F(S3ServerConnectTest, AWrongSecretKeepsTheDialogOpenWithTheServersReason)
     QCoro::waitFor(dialog->connectToBucket());
 
     const QString status = dialog->form().statusLabel()->text();
-    EXPECT_TRUE(
-        status.startsWith(QStringLiteral("Connection failed: Failed to access bucket: ")))
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Connection failed: Failed to access bucket: ")))
         << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("Forbidden (HTTP 403)"))) << status.toStdString();
     EXPECT_EQ(m_window->connectionLaunchers().s3Dialog(), dialog);

@@ -51,8 +51,7 @@ protected:
     {
         ConnectionDialogServices services;
         services.connections = m_useStore ? &m_store : nullptr;
-        services.notifications = &m_center;
-        services.prompter = &m_prompter;
+        services.context = &m_context;
         services.pause = m_pauses.pause();
         services.sshConfigPath = m_configPath;
         // ssh reads the account's own ~/.ssh, whatever HOME says: give it ours.
@@ -91,6 +90,7 @@ protected:
     KeychainConnectionStore m_store{Keychain::shared(), m_defaults, m_clock};
     bool m_useStore = false;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter, .notifications = &m_center};
     test::ManualPauses m_pauses;
     QString m_configPath = m_dir(QStringLiteral("ssh_config"));
     std::unique_ptr<SFTPConnectionDialog> m_dialog;

@@ -71,7 +71,7 @@ protected:
             return sftp(static_cast<SFTPProvider&>(*made).connectionConfig());
         };
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         services.workspaces = &m_workspaces;
         services.connectionDialogs.sshConfigPath = m_dir(QStringLiteral("ssh_config"));
         services.connectionDialogs.makeSFTPProvider = sftp;

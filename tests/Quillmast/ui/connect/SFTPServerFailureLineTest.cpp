@@ -105,8 +105,7 @@ protected:
     SFTPConnectionDialog& dialog(const QString& knownHosts)
     {
         ConnectionDialogServices services;
-        services.notifications = &m_center;
-        services.prompter = &m_prompter;
+        services.context = &m_context;
         services.pause = m_pauses.pause();
         services.sshConfigPath = m_dir(QStringLiteral("ssh_config"));
         services.makeSFTPProvider = [this, knownHosts](const SFTPConnectionConfig& config) {
@@ -130,6 +129,7 @@ protected:
     UserDefaults m_defaults{m_dir(QStringLiteral("defaults.json"))};
     NotificationCenter m_center;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter, .notifications = &m_center};
     test::ManualPauses m_pauses;
     SilentPort m_silent;
     std::unique_ptr<SFTPConnectionDialog> m_dialog;

@@ -92,7 +92,7 @@ protected:
         const QString failure = GetParam().failure();
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         m_window = std::make_unique<MainWindow>(std::move(services));
         showListed(*m_window);
     }

@@ -133,8 +133,7 @@ protected:
     {
         ConnectionDialogServices services;
         services.connections = m_store.get();
-        services.notifications = &m_center;
-        services.prompter = &m_prompter;
+        services.context = &m_context;
         services.pause = m_pauses.pause();
         services.providerMakers.set<RackspaceConnectionConfig>(
             [this](const RackspaceConnectionConfig& config) {
@@ -204,6 +203,7 @@ protected:
     ManualClock m_clock;
     std::unique_ptr<KeychainConnectionStore> m_store;
     test::ScriptedPrompter m_prompter;
+    WindowContext m_context{.prompter = &m_prompter, .notifications = &m_center};
     test::ManualPauses m_pauses;
     std::shared_ptr<MountManagerProtocol> m_formerMounts = MountManagerBridge::shared();
     std::shared_ptr<FolderMountManager> m_mounts

@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(keychain.isRunning()) << keychain.failure().toStdString();
         keychain.clearItems(KeychainConnectionStore::serviceName);
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         services.connectionDialogs = std::move(dialogs);
         m_window = std::make_unique<MainWindow>(std::move(services));
         showListed(*m_window);

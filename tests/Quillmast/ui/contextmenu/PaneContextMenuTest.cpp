@@ -67,7 +67,7 @@ protected:
     {
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
         services.desktop = &m_desktop;
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         auto window = std::make_unique<MainWindow>(std::move(services));
         showListed(*window);
         for (const PaneSide side : {PaneSide::left, PaneSide::right}) {

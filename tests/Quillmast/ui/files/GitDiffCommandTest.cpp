@@ -63,7 +63,7 @@ protected:
     std::unique_ptr<MainWindow> openWindow()
     {
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         auto window = std::make_unique<MainWindow>(std::move(services));
         showListed(*window);
         PaneManager& model = pane(*window);
@@ -111,7 +111,8 @@ TEST_F(GitDiffCommandTest, TheCommandShowsTheCommittedAndTheCurrentTextInANewWin
     EXPECT_EQ(first->rightLabel()->text(), "a[1]");
     EXPECT_EQ(first->leftView()->toPlainText(), "one\ntwo\n\n");
     EXPECT_EQ(first->rightView()->toPlainText(), "one\n\n2\n");
-    EXPECT_TRUE(first->summary()->text().startsWith("1 added, 1 removed, 1 hunks")) << first->summary()->text().toStdString();
+    EXPECT_TRUE(first->summary()->text().startsWith("1 added, 1 removed, 1 hunks"))
+        << first->summary()->text().toStdString();
 }
 
 struct NoDiffCase
@@ -152,7 +153,8 @@ TEST_F(GitDiffCommandTest, AFileThatCannotBeReadComparesAsEmpty)
     ASSERT_NE(diff, nullptr);
     EXPECT_EQ(diff->leftView()->toPlainText(), "one\ntwo\n\n");
     EXPECT_TRUE(diff->rightView()->toPlainText().trimmed().isEmpty());
-    EXPECT_TRUE(diff->summary()->text().startsWith("1 added, 2 removed, 1 hunks")) << diff->summary()->text().toStdString();
+    EXPECT_TRUE(diff->summary()->text().startsWith("1 added, 2 removed, 1 hunks"))
+        << diff->summary()->text().toStdString();
 }
 
 TEST_F(GitDiffCommandTest, TheContextMenusShowDiffRowOpensTheDiffOfTheClickedFile)

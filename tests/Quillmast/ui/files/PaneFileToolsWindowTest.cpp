@@ -70,7 +70,7 @@ protected:
         MainWindowServices services = windowServices(m_themes, m_activities);
         services.shortcuts = &m_shortcuts;
         services.typedSequence = &m_sequence;
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         services.undo = &m_undo;
         services.permissions = &m_permissions;
         services.reveal = [this](const QString& path) { m_revealed.append(path); };

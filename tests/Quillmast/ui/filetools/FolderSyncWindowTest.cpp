@@ -91,7 +91,7 @@ protected:
     std::unique_ptr<MainWindow> openMainWindow()
     {
         MainWindowServices services = windowServices(m_themes, m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         services.undo = &m_undo;
         services.shortcuts = &m_shortcuts;
         auto window = std::make_unique<MainWindow>(services);

@@ -51,7 +51,7 @@ protected:
         writeFile(home("alpha.txt"));
         writeFile(home("beta.txt"));
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         services.undo = &m_undo;
         m_window = std::make_unique<MainWindow>(services);
         m_window->resize(1000, 600);

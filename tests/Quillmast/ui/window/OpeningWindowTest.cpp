@@ -34,7 +34,7 @@ protected:
     {
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
         services.desktop = &desktop;
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         services.askToQuit = [this](const QuitQuestion&) -> QCoro::Task<QuitAnswer> {
             ++m_activityQuestions;
             co_return QuitAnswer::quitAndStop;

@@ -66,7 +66,7 @@ protected:
         MainWindowServices services = windowServices(ThemeManager::shared(), m_activities);
         services.shortcuts = &m_shortcuts;
         services.typedSequence = &m_sequence;
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         services.undo = &m_undo;
         m_window = std::make_unique<MainWindow>(services);
         showListed(*m_window);

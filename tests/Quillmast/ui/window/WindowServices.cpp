@@ -18,12 +18,12 @@ MainWindowServices PaneFixture::windowServices(ThemeManager& themes, ActivityMan
 {
     MainWindowServices services;
     services.panes = this->services();
-    services.paneViews.defaults = &m_defaults;
-    services.paneViews.notifications = &m_center;
+    services.paneViews.app.defaults = &m_defaults;
+    services.paneViews.app.notifications = &m_center;
     services.paneViews.columns = &ColumnConfiguration::shared();
-    services.paneViews.folderSizes = &FolderSizeCache::shared();
+    services.paneViews.app.folderSizes = &FolderSizeCache::shared();
     services.paneViews.themes = &themes;
-    services.paneViews.clock = &m_clock;
+    services.paneViews.app.clock = &m_clock;
     services.activities = &activities;
     services.undo = m_windowUndo.get();
     // Windows under test hand no file to a real application.

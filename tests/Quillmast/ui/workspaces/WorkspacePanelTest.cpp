@@ -35,7 +35,7 @@ protected:
         for (const char* folder : {"one", "two", "three", "four"})
             ASSERT_TRUE(QDir().mkpath(m_dir(QString::fromLatin1(folder))));
         MainWindowServices services = windowServices(m_themes, m_activities);
-        services.prompter = &m_prompter;
+        services.context.prompter = &m_prompter;
         services.workspaces = &m_store;
         m_window = std::make_unique<MainWindow>(std::move(services));
         showListed(*m_window);
