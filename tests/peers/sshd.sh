@@ -85,11 +85,13 @@ Match User qmkey,qmsftp,qmjump
 Match User qmsftp
   ForceCommand internal-sftp
 CONF
+    # -r: each login forks the listening sshd instead of executing a new one,
+    # which halves the server's CPU per login; the suite's logins are many.
     unshare --mount --propagation private bash -c '
       dir=$1
       for f in passwd shadow group; do mount --bind "$dir/$f" "/etc/$f"; done
       mount -t tmpfs tmpfs /run && mkdir -p /run/sshd
-      exec /usr/sbin/sshd -D -e -f "$dir/sshd_config"' _ "$dir" >"$dir/sshd.log" 2>&1 &
+      exec /usr/sbin/sshd -D -r -e -f "$dir/sshd_config"' _ "$dir" >"$dir/sshd.log" 2>&1 &
     local pid=$! tries=0
     until grep -q 'Server listening' "$dir/sshd.log" 2>/dev/null; do
       if ! kill -0 "$pid" 2>/dev/null || ((++tries > 500)); then
