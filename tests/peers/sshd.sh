@@ -76,9 +76,9 @@ Subsystem sftp internal-sftp
 # then a random 30% turned away) resets some of them before the key exchange.
 MaxStartups 200
 MaxSessions 100
-# The suite opens thousands of connections; the default post-quantum key
-# exchange costs the client about 0.3 CPU-s each, this one (in libcrypto)
-# a hundredth.
+# The suite logs in thousands of times; the default post-quantum key
+# exchange costs the client about 0.2 CPU-s a login, this one (in
+# libcrypto) a few milliseconds.
 KexAlgorithms ecdh-sha2-nistp256
 Match User qmkey,qmsftp,qmjump
   PasswordAuthentication no
