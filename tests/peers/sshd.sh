@@ -76,16 +76,22 @@ Subsystem sftp internal-sftp
 # then a random 30% turned away) resets some of them before the key exchange.
 MaxStartups 200
 MaxSessions 100
+# The suite logs in thousands of times; the default post-quantum key
+# exchange costs the client about 0.2 CPU-s a login, this one (in
+# libcrypto) a few milliseconds.
+KexAlgorithms ecdh-sha2-nistp256
 Match User qmkey,qmsftp,qmjump
   PasswordAuthentication no
 Match User qmsftp
   ForceCommand internal-sftp
 CONF
+    # -r: each login forks the listening sshd instead of executing a new one,
+    # which halves the server's CPU per login; the suite's logins are many.
     unshare --mount --propagation private bash -c '
       dir=$1
       for f in passwd shadow group; do mount --bind "$dir/$f" "/etc/$f"; done
       mount -t tmpfs tmpfs /run && mkdir -p /run/sshd
-      exec /usr/sbin/sshd -D -e -f "$dir/sshd_config"' _ "$dir" >"$dir/sshd.log" 2>&1 &
+      exec /usr/sbin/sshd -D -r -e -f "$dir/sshd_config"' _ "$dir" >"$dir/sshd.log" 2>&1 &
     local pid=$! tries=0
     until grep -q 'Server listening' "$dir/sshd.log" 2>/dev/null; do
       if ! kill -0 "$pid" 2>/dev/null || ((++tries > 500)); then

@@ -119,8 +119,10 @@ TEST_F(HttpPeerWebDAVPaneCopy, F5ToTheServerAndBackIsByteForByteAndUploadsWithIt
 {
     // Several buffers long, no byte pattern that lines up with them.
     QByteArray content(3 * 1024 * 1024 + 11, Qt::Uninitialized);
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = content.data();
     for (qsizetype i = 0; i < content.size(); ++i)
-        content[i] = char((i * 7919) >> 5);
+        out[i] = char((i * 7919) >> 5);
     const QString up = m_home.path() + QStringLiteral("/up");
     const QString down = m_home.path() + QStringLiteral("/down");
     QDir().mkpath(up);

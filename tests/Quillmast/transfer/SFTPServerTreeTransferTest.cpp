@@ -55,8 +55,10 @@ int differences(const QString& left, const QString& right)
 QByteArray patterned(qint64 size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = bytes.data();
     for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i / 4093 + i) & 0xff);
+        out[i] = char((i / 4093 + i) & 0xff);
     return bytes;
 }
 

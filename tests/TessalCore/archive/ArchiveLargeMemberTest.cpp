@@ -10,12 +10,14 @@ namespace {
 
 using test::TempDir;
 
-constexpr qint64 kMemberBytes = qint64(1) << 30;
+// Above the limit below, and no further: each byte is written, packed,
+// unpacked and compared.
+constexpr qint64 kMemberBytes = qint64(512) << 20;
 // Well below the member: a copy that held it whole could not finish.
 constexpr qint64 kAddressSpaceBytes = qint64(384) << 20;
 
-// A 1 GiB member of each format streamed into a local file by a child
-// whose address space is limited far below the member's size.
+// A 512 MiB member of each format streamed into a local file by a child
+// whose address space is limited below the member's size.
 class ArchiveLargeMemberTest : public ::testing::TestWithParam<const char*>
 {
 };

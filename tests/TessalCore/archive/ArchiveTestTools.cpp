@@ -1,6 +1,7 @@
 #include "tests/TessalCore/archive/ArchiveTestTools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "TessalCore/core/FileItem.h"
@@ -189,15 +190,35 @@ void writeArchive(const QString& path, const QString& kind, const QList<ArchiveM
         << path.toStdString();
 }
 
+namespace {
+
+// Deflating the GiB costs seconds of CPU and gives the same archive each
+// time: a test program makes it once, empty when zip failed.
+const QString& sharedZipOfZeros()
+{
+    static TempDir source;
+    static const QString zip = [] {
+        const QString zeros = source(QStringLiteral("zeros.bin"));
+        const QString made = source(QStringLiteral("zeros.zip"));
+        const bool zipped
+            = runTool(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("1G"), zeros}) == 0
+            && runTool(QStringLiteral("zip"),
+                       {QStringLiteral("-q"), QStringLiteral("-1"), made, QStringLiteral("zeros.bin")},
+                       source.path())
+                == 0;
+        QFile::remove(zeros);
+        return zipped ? made : QString();
+    }();
+    return zip;
+}
+
+}  // namespace
+
 void writeZipOfZeros(const QString& path)
 {
-    TempDir source;
-    const QString zeros = source(QStringLiteral("zeros.bin"));
-    ASSERT_EQ(runTool(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("1G"), zeros}), 0);
-    ASSERT_EQ(runTool(QStringLiteral("zip"),
-                      {QStringLiteral("-q"), QStringLiteral("-1"), path, QStringLiteral("zeros.bin")},
-                      source.path()),
-              0);
+    const QString& zip = sharedZipOfZeros();
+    ASSERT_FALSE(zip.isEmpty()) << "zip did not make the archive of zeros";
+    ASSERT_TRUE(QFile::copy(zip, path)) << path.toStdString();
 }
 
 QList<int> childProcesses()

@@ -359,8 +359,10 @@ TEST_F(OneDriveFake, MovesAndDeletesPassOnlyOnTheirOwnStatus)
 TEST_F(OneDriveFake, ARedirectedDownloadArrivesWholeWithoutTheToken)
 {
     QByteArray big(3 * 1024 * 1024 + 11, '\0');
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = big.data();
     for (qsizetype i = 0; i < big.size(); ++i)
-        big[i] = char((i * 7919) % 251);
+        out[i] = char((i * 7919) % 251);
     fake().add(QStringLiteral("/big.bin"), big);
     EXPECT_EQ(provider().read(QStringLiteral("/big.bin")), big);
     const QJsonArray seen = fake().elsewhere();

@@ -67,8 +67,10 @@ bool anyCommandLineContains(const QByteArray& text)
 QByteArray bulk(qsizetype size)
 {
     QByteArray data(size, Qt::Uninitialized);
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = data.data();
     for (qsizetype i = 0; i < size; ++i)
-        data[i] = char((i * 7919) >> 3);
+        out[i] = char((i * 7919) >> 3);
     return data;
 }
 

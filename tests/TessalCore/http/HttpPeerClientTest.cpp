@@ -23,8 +23,10 @@ QByteArray sha256Hex(const QByteArray& bytes)
 QByteArray pattern(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = bytes.data();
     for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(i % 251);
+        out[i] = char(i % 251);
     return bytes;
 }
 

@@ -26,8 +26,10 @@ using test::RackspaceFakeFixture;
 QString makeFile(const QString& path, qint64 size, char seed = 0)
 {
     QByteArray content(size, Qt::Uninitialized);
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = content.data();
     for (qint64 i = 0; i < size; ++i)
-        content[i] = char(i % 251 + seed);
+        out[i] = char(i % 251 + seed);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);

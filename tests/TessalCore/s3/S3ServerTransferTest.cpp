@@ -27,8 +27,10 @@ QByteArray contentOf(const QString& path)
 QByteArray patterned(qsizetype size)
 {
     QByteArray content(size, Qt::Uninitialized);
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = content.data();
     for (qsizetype i = 0; i < content.size(); ++i)
-        content[i] = char((i * 31 + i / 4093) & 0xff);
+        out[i] = char((i * 31 + i / 4093) & 0xff);
     return content;
 }
 
@@ -83,7 +85,8 @@ TEST_P(S3ServerTransferTest, AnObjectSentInPartsResumesCopiesAndIsReplacedLikeAn
     const QString local = m_dir(QStringLiteral("down.bin"));
     const auto token = std::make_shared<TransferCancellationToken>();
     try {
-        m_provider.downloadFileResumable(m_path, local, false, [&](double) { token->cancel(); }, token);
+        m_provider.downloadFileResumable(
+            m_path, local, false, [&](double) { token->cancel(); }, token);
     } catch (const std::exception&) {
         // Cancelled on purpose, partway.
     }

@@ -38,8 +38,10 @@ QByteArray patterned(qint64 size, quint32 seed = 7)
     QRandomGenerator generator(seed);
     for (qint64 i = 0; i < size; i += 4096)
         bytes[i] = char(generator.generate());
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = bytes.data();
     for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char(bytes[i - i % 4096] + char(i % 251));
+        out[i] = char(out[i - i % 4096] + char(i % 251));
     return bytes;
 }
 

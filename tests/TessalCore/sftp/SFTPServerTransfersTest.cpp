@@ -37,8 +37,10 @@ QByteArray encoded(const QString& path)
 QByteArray patterned(qint64 size, char seed = 0)
 {
     QByteArray bytes(size, Qt::Uninitialized);
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = bytes.data();
     for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i / 4093 + i + seed) & 0xff);
+        out[i] = char((i / 4093 + i + seed) & 0xff);
     return bytes;
 }
 

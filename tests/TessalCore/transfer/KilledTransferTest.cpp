@@ -25,8 +25,10 @@ namespace {
 QByteArray pattern(qint64 size, int seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = bytes.data();
     for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i * 13 + seed + i / 4093) & 0xff);
+        out[i] = char((i * 13 + seed + i / 4093) & 0xff);
     return bytes;
 }
 

@@ -23,8 +23,10 @@ constexpr qsizetype kBig = 64 * 1024 * 1024;
 QByteArray patterned(qsizetype size, int seed)
 {
     QByteArray content(size, Qt::Uninitialized);
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = content.data();
     for (qsizetype i = 0; i < size; ++i)
-        content[i] = char(((i + seed) * 7919) >> 5);
+        out[i] = char(((i + seed) * 7919) >> 5);
     return content;
 }
 

@@ -243,8 +243,10 @@ TEST_F(HttpPeerWebDAV, TransfersAFileToTheLocalDiskAndBackUnchanged)
 {
     test::TempDir local;
     QByteArray content(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+    // Through data(): test code is unoptimised, and [] checks for sharing each byte.
+    char* const out = content.data();
     for (qsizetype i = 0; i < content.size(); ++i)
-        content[i] = char((i * 7919) >> 3);
+        out[i] = char((i * 7919) >> 3);
     m_session.place(at(QStringLiteral("big")), content);
     std::vector<double> fractions;
     FileTransferRequest request;
