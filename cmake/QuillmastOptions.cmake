@@ -42,18 +42,35 @@ if(QM_SANITIZE)
   target_link_options(quillmast_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Each library compiles its files in batches of QM_UNITY_BATCH_SIZE, one
-# unit per batch: the inline and template code they share (QString, QList,
-# the streams, coroutine frames) is parsed and optimised once per batch
-# instead of once per file. OFF gives one unit per file again, for bisecting a
-# compile error or for an IDE.
+# Each library compiles its files in batches, one unit per batch: the inline
+# and template code they share (QString, QList, the streams, coroutine
+# frames) is parsed and optimised once per batch instead of once per file.
+# BATCH n gives a target's own size, chosen so its batches still spread over
+# two cores; a target without one takes 16. QM_UNITY_BATCH_SIZE, when set,
+# overrides every target's size. OFF gives one unit per file again, for
+# bisecting a compile error or for an IDE.
 option(QM_UNITY_BUILD "Compile the libraries' sources in batches" ON)
-set(QM_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per batch of a unity build")
+# A build folder configured before the targets had sizes of their own holds
+# the old default 16, which would pin every target to it.
+get_property(QM_UNITY_BATCH_HELP CACHE QM_UNITY_BATCH_SIZE PROPERTY HELPSTRING)
+if(QM_UNITY_BATCH_HELP STREQUAL "Source files per batch of a unity build")
+  unset(QM_UNITY_BATCH_SIZE CACHE)
+endif()
+set(QM_UNITY_BATCH_SIZE "" CACHE STRING "Source files per batch of every unity build (empty: each target's own)")
 function(quillmast_unity_build target)
-  if(QM_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${QM_UNITY_BATCH_SIZE})
+  cmake_parse_arguments(PARSE_ARGV 1 UNITY "" "BATCH" "")
+  if(NOT QM_UNITY_BUILD)
+    return()
   endif()
+  if(QM_UNITY_BATCH_SIZE)
+    set(size ${QM_UNITY_BATCH_SIZE})
+  elseif(UNITY_BATCH)
+    set(size ${UNITY_BATCH})
+  else()
+    set(size 16)
+  endif()
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${size})
 endfunction()
 
 # Collects the sources of one library folder; new files need no list edit.

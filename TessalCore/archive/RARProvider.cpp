@@ -35,7 +35,7 @@ bool isRarFile(const QString& path)
     }
 }
 
-QByteArray passwordLine(const QString& password)
+QByteArray unrarPasswordLine(const QString& password)
 {
     return password.toUtf8() + '\n';
 }
@@ -163,7 +163,7 @@ QHash<QString, ArchiveEntry> RARProvider::listWith7z(const QString& tool, const 
     request.arguments = {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-spd"),
                          QStringLiteral("--"), absoluteArchivePath()};
     request.environment = {{QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}};
-    request.input = passwordLine(password);
+    request.input = unrarPasswordLine(password);
     const ArchiveToolRun run = ArchiveToolRun::run(request);
     if (run.cancelled)
         throw TessalError::operationCancelled();

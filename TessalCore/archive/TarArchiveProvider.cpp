@@ -19,7 +19,7 @@
 
 namespace {
 
-QString lastComponent(const QString& key)
+QString memberName(const QString& key)
 {
     return key.mid(key.lastIndexOf(QLatin1Char('/')) + 1);
 }
@@ -225,7 +225,7 @@ FileItem TarArchiveProvider::stat(const QString& path)
 {
     const Table table = this->table();
     const QString key = keyOf(path);
-    const QString name = lastComponent(key);
+    const QString name = memberName(key);
     const auto entry = table.entries.constFind(key);
     if (!key.isEmpty() && entry != table.entries.cend())
         return entry->item(name, QLatin1Char('/') + key, name.startsWith(QLatin1Char('.')));
@@ -252,7 +252,7 @@ AsyncStream<FileItem> TarArchiveProvider::search(const QString& query, const QSt
     for (auto entry = table.entries.cbegin(); entry != table.entries.cend(); ++entry) {
         if (!base.isEmpty() && !entry.key().startsWith(base + QLatin1Char('/')))
             continue;
-        const QString name = lastComponent(entry.key());
+        const QString name = memberName(entry.key());
         if (name.toLower().contains(lowered))
             items.append(
                 entry->item(name, QLatin1Char('/') + entry.key(), name.startsWith(QLatin1Char('.'))));

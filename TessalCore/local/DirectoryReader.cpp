@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kEntryBufferSize = 64 * 1024;
 
 bool isDotOrDotDot(const char* name)
 {
@@ -20,7 +20,7 @@ bool isDotOrDotDot(const char* name)
 void read(int folderFd, const QString& folderPath, bool includeHidden, std::vector<QByteArray>& result,
           std::vector<unsigned char>* types, const DirectoryReader::NamesRead& namesRead)
 {
-    std::vector<char> buffer(kBufferSize);
+    std::vector<char> buffer(kEntryBufferSize);
     for (;;) {
         const ssize_t filled = ::getdents64(folderFd, buffer.data(), buffer.size());
         if (filled < 0) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-[[noreturn]] void fail(int errorNumber, const QByteArray& path)
+[[noreturn]] void failRemoving(int errorNumber, const QByteArray& path)
 {
     throw PlatformException(PlatformError::fromErrno(errorNumber, PathCodec::decode(path)));
 }
@@ -29,7 +29,7 @@ void removeContents(int folderFd, const QByteArray& path)
     if (!folder) {
         const int error = errno;
         ::close(folderFd);
-        fail(error, path);
+        failRemoving(error, path);
     }
     struct Closer
     {
@@ -45,7 +45,7 @@ void removeContents(int folderFd, const QByteArray& path)
         errno = 0;
     }
     if (errno != 0)
-        fail(errno, path);
+        failRemoving(errno, path);
     for (const QByteArray& name : names)
         removeEntry(::dirfd(folder), name.constData(), path + '/' + name);
 }
@@ -55,13 +55,13 @@ void removeEntry(int parentFd, const char* name, const QByteArray& path)
     if (::unlinkat(parentFd, name, 0) == 0 || errno == ENOENT)
         return;
     if (errno != EISDIR && errno != EPERM)
-        fail(errno, path);
+        failRemoving(errno, path);
     const int folderFd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0)
-        fail(errno == ENOTDIR ? EPERM : errno, path);
+        failRemoving(errno == ENOTDIR ? EPERM : errno, path);
     removeContents(folderFd, path);
     if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
-        fail(errno, path);
+        failRemoving(errno, path);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ QByteArray answerWith(const QByteArray& page)
 
 // The first item of exactly that name that has a value ("name=" is the
 // empty value; "name" alone has none), percent-decoded.
-std::optional<QString> valueOf(const QString& query, QStringView name)
+std::optional<QString> queryValue(const QString& query, QStringView name)
 {
     for (const QStringView item : QStringView(query).split(QLatin1Char('&'))) {
         const qsizetype equals = item.indexOf(QLatin1Char('='));
@@ -63,9 +63,9 @@ OAuthCallbackRequest OAuthCallbackRequest::judge(const QByteArray& bytes)
         return request;
     }
     const QString query = url.query(QUrl::FullyEncoded);
-    request.code = valueOf(query, u"code");
-    request.state = valueOf(query, u"state");
-    if (const std::optional<QString> error = valueOf(query, u"error")) {
+    request.code = queryValue(query, u"code");
+    request.state = queryValue(query, u"state");
+    if (const std::optional<QString> error = queryValue(query, u"error")) {
         request.answer = answerWith(failurePage(*error));
         request.failure = OAuthError::authorizationFailed(*error);
         request.code.reset();

@@ -53,10 +53,10 @@ QString statusCode(int status)
 
 // Hands a successful body to the caller's sink and keeps a refusal's body
 // apart, where it is read as the error it names.
-class SuccessSink : public HttpBodySink
+class SuccessOrRefusalSink : public HttpBodySink
 {
 public:
-    explicit SuccessSink(HttpBodySink& target)
+    explicit SuccessOrRefusalSink(HttpBodySink& target)
         : m_target(target)
     {
     }
@@ -243,7 +243,7 @@ HttpResponse S3Client::sendOnce(Call& call, QByteArray* body, HttpBodySink* sink
 
     HttpClient& http = m_configuration.http ? *m_configuration.http : HttpClient::shared();
     HttpBufferSink buffer;
-    SuccessSink routed(sink ? *sink : buffer);
+    SuccessOrRefusalSink routed(sink ? *sink : buffer);
     HttpResponse response;
     try {
         response = http.send(request, routed);
