@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -161,23 +162,28 @@ TEST_F(PaneHeaderViewTest, ATrailWiderThanItsRoomShowsItsEnd)
 
 TEST_F(PaneHeaderViewTest, AnUnchangedUpdateRebuildsNothingUntilTheNextTheme)
 {
+    // A rebuilt view may be allocated where the one it replaced was freed,
+    // so a rebuild shows as the old view gone, not as a new address.
+    const auto rebuilt = [this](const QPointer<TabItemView>& old) {
+        return old.isNull() || m_header.tabViews().first() != old.data();
+    };
     const QList<Tab> tabs{Tab(QStringLiteral("/a")), Tab(QStringLiteral("/b"))};
     show("/a", tabs);
-    const TabItemView* first = m_header.tabViews().first();
+    QPointer<TabItemView> first = m_header.tabViews().first();
     show("/a", tabs);
-    EXPECT_EQ(m_header.tabViews().first(), first);
+    EXPECT_EQ(m_header.tabViews().first(), first.data());
 
     // A tab that starts loading is a change.
     QList<Tab> loading = tabs;
     loading[1].isLoading = true;
     show("/a", loading);
-    EXPECT_NE(m_header.tabViews().first(), first);
+    EXPECT_TRUE(rebuilt(first));
     EXPECT_TRUE(m_header.tabViews().at(1)->isLoading());
 
     first = m_header.tabViews().first();
     m_header.applyTheme(*m_themes.currentTheme());
     show("/a", loading);
-    EXPECT_NE(m_header.tabViews().first(), first);
+    EXPECT_TRUE(rebuilt(first));
 }
 
 TEST_F(PaneHeaderViewTest, ALoneTabCannotBeClosedAndAnUntitledTabShowsTheRoot)
