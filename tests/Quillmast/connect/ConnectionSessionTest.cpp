@@ -28,6 +28,8 @@
 
 #include <future>
 
+namespace connectionSessionTest {
+
 namespace {
 
 using ProviderRef = ConnectionSession::ProviderRef;
@@ -412,3 +414,5 @@ TEST(ConnectionSessionFailureTest, TheAlertSaysConnectionFailedOnce)
         EXPECT_EQ((ConnectionSession::Failure{QStringLiteral("h"), c.message}.alertText()), c.alert)
             << c.message.toStdString();
 }
+
+}  // namespace connectionSessionTest

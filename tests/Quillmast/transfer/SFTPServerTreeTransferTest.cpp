@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace sftpServerTreeTransferTest {
+
 namespace {
 
 using test::SFTPPeerSession;
@@ -255,3 +257,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, SFTPServerTreeTransferTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace sftpServerTreeTransferTest

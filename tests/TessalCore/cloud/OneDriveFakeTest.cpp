@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace oneDriveFakeTest {
+
 namespace {
 
 using test::GraphFakePeer;
@@ -542,3 +544,5 @@ TEST(OneDriveAnswers, DriveItemsReadAsTheInterfaceMeansThem)
 }
 
 }  // namespace
+
+}  // namespace oneDriveFakeTest
