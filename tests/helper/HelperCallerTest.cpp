@@ -23,6 +23,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace helperCallerTest {
+
 namespace {
 
 // The system's Python, which nobody may run (a user's own may lie in a
@@ -550,3 +552,5 @@ TEST_F(HelperCaller, ADeepTreeIsCopiedAndRemovedWholeWithTheRaisedLimit)
 }
 
 }  // namespace
+
+}  // namespace helperCallerTest

@@ -8,13 +8,13 @@ namespace test {
 
 namespace {
 
-const QString kScript = QStringLiteral(QM_PEERS_DIR "/gvfs.sh");
+const QString kGvfsScript = QStringLiteral(QM_PEERS_DIR "/gvfs.sh");
 
 QString run(const QString& command, const QString& folder)
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("/bin/bash"), {kScript, command, folder});
+    script.start(QStringLiteral("/bin/bash"), {kGvfsScript, command, folder});
     if (!script.waitForFinished(60000))
         script.kill();
     script.waitForFinished();

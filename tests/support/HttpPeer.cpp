@@ -10,9 +10,9 @@ namespace test {
 
 namespace {
 
-const QString kScript = QStringLiteral(QM_PEERS_DIR "/apache.sh");
+const QString kApacheScript = QStringLiteral(QM_PEERS_DIR "/apache.sh");
 
-QString valueOf(const QString& lines, const QString& key)
+QString apacheValue(const QString& lines, const QString& key)
 {
     for (const QString& line : lines.split(QLatin1Char('\n'))) {
         if (line.startsWith(key + QLatin1Char('=')))
@@ -49,12 +49,12 @@ HttpPeer::HttpPeer()
     m_ownDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qm-http-peer-XXXXXX"));
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("/bin/bash"), {kScript, QStringLiteral("start"), m_ownDir->path()});
+    script.start(QStringLiteral("/bin/bash"), {kApacheScript, QStringLiteral("start"), m_ownDir->path()});
     script.waitForFinished(60000);
     const QString output = QString::fromUtf8(script.readAll());
     read(output);
-    m_apachePid = valueOf(output, QStringLiteral("APACHE_PID")).toLongLong();
-    m_echoPid = valueOf(output, QStringLiteral("ECHO_PID")).toLongLong();
+    m_apachePid = apacheValue(output, QStringLiteral("APACHE_PID")).toLongLong();
+    m_echoPid = apacheValue(output, QStringLiteral("ECHO_PID")).toLongLong();
 }
 
 HttpPeer::~HttpPeer()
@@ -68,11 +68,11 @@ HttpPeer::~HttpPeer()
 
 void HttpPeer::read(const QString& lines)
 {
-    m_httpPort = valueOf(lines, QStringLiteral("HTTP_PORT")).toInt();
-    m_httpsPort = valueOf(lines, QStringLiteral("HTTPS_PORT")).toInt();
-    m_echoPort = valueOf(lines, QStringLiteral("ECHO_PORT")).toInt();
-    m_documentRoot = valueOf(lines, QStringLiteral("DOCUMENT_ROOT"));
-    QFile ca(valueOf(lines, QStringLiteral("CA_FILE")));
+    m_httpPort = apacheValue(lines, QStringLiteral("HTTP_PORT")).toInt();
+    m_httpsPort = apacheValue(lines, QStringLiteral("HTTPS_PORT")).toInt();
+    m_echoPort = apacheValue(lines, QStringLiteral("ECHO_PORT")).toInt();
+    m_documentRoot = apacheValue(lines, QStringLiteral("DOCUMENT_ROOT"));
+    QFile ca(apacheValue(lines, QStringLiteral("CA_FILE")));
     if (ca.open(QIODevice::ReadOnly))
         m_caCertificate = ca.readAll();
     if (m_httpPort <= 0 || m_httpsPort <= 0 || m_echoPort <= 0 || m_caCertificate.isEmpty()) {

@@ -13,7 +13,7 @@ namespace test {
 
 namespace {
 
-QString valueOf(const QString& lines, const QString& key)
+QString fakeServerValue(const QString& lines, const QString& key)
 {
     for (const QString& line : lines.split(QLatin1Char('\n'))) {
         if (line.startsWith(key + QLatin1Char('=')))
@@ -32,8 +32,8 @@ HttpsFakeServer::HttpsFakeServer(const QString& fake)
                                                m_dir.path() + QStringLiteral("/peer"), fake});
     script.waitForFinished(60000);
     const QString output = QString::fromUtf8(script.readAll());
-    m_pid = valueOf(output, QStringLiteral("FAKE_PID")).toLongLong();
-    QFile ca(valueOf(output, QStringLiteral("FAKE_CA")));
+    m_pid = fakeServerValue(output, QStringLiteral("FAKE_PID")).toLongLong();
+    QFile ca(fakeServerValue(output, QStringLiteral("FAKE_CA")));
     if (!ca.open(QIODevice::ReadOnly)) {
         m_failure = QStringLiteral("tests/peers/") + fake + QStringLiteral(" did not start:\n") + output;
         return;
@@ -41,8 +41,8 @@ HttpsFakeServer::HttpsFakeServer(const QString& fake)
     HttpClient::Configuration configuration;
     configuration.extraCaCertificates = ca.readAll();
     m_client = std::make_unique<HttpClient>(configuration);
-    m_port = valueOf(output, QStringLiteral("FAKE_PORT")).toInt();
-    m_otherPort = valueOf(output, QStringLiteral("FAKE_OTHER_PORT")).toInt();
+    m_port = fakeServerValue(output, QStringLiteral("FAKE_PORT")).toInt();
+    m_otherPort = fakeServerValue(output, QStringLiteral("FAKE_OTHER_PORT")).toInt();
     // A fake without a port would leave its sessions without a provider and
     // the tests dereferencing nothing: it counts as not started.
     if (m_port <= 0)

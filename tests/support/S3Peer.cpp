@@ -18,9 +18,9 @@ namespace test {
 
 namespace {
 
-const QString kScript = QStringLiteral(QM_PEERS_DIR "/s3.sh");
+const QString kS3Script = QStringLiteral(QM_PEERS_DIR "/s3.sh");
 
-QString valueOf(const QString& lines, const QString& key)
+QString s3Value(const QString& lines, const QString& key)
 {
     for (const QString& line : lines.split(QLatin1Char('\n'))) {
         if (line.startsWith(key + QLatin1Char('=')))
@@ -38,7 +38,7 @@ QString runScript(const QStringList& arguments, int* exitCode)
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("/bin/bash"), QStringList{kScript} + arguments);
+    script.start(QStringLiteral("/bin/bash"), QStringList{kS3Script} + arguments);
     script.waitForFinished(180000);
     *exitCode = script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
     return QString::fromUtf8(script.readAll());
@@ -101,10 +101,10 @@ S3Peer::~S3Peer()
 
 void S3Peer::read(const QString& lines)
 {
-    m_port = valueOf(lines, QStringLiteral("S3_PORT")).toInt();
-    m_key = valueOf(lines, QStringLiteral("S3_KEY"));
-    m_secret = valueOf(lines, QStringLiteral("S3_SECRET"));
-    m_pid = valueOf(lines, QStringLiteral("S3_PID")).toLongLong();
+    m_port = s3Value(lines, QStringLiteral("S3_PORT")).toInt();
+    m_key = s3Value(lines, QStringLiteral("S3_KEY"));
+    m_secret = s3Value(lines, QStringLiteral("S3_SECRET"));
+    m_pid = s3Value(lines, QStringLiteral("S3_PID")).toLongLong();
     if (m_port <= 0 || m_key.isEmpty()) {
         m_port = 0;
         m_failure = QStringLiteral("the private S3 server did not start:\n") + lines;

@@ -10,7 +10,7 @@ namespace test {
 
 namespace {
 
-const QString kScript = QStringLiteral(QM_PEERS_DIR "/smbd.sh");
+const QString kSmbdScript = QStringLiteral(QM_PEERS_DIR "/smbd.sh");
 
 // rclone takes the password only obscured, from its environment; its
 // config and caches stay in the test's folder.
@@ -65,7 +65,7 @@ QString SambaPeer::runScript(const QString& command) const
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("/bin/bash"), {kScript, command, m_folder.path()});
+    process.start(QStringLiteral("/bin/bash"), {kSmbdScript, command, m_folder.path()});
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAll());
 }

@@ -14,7 +14,7 @@ namespace test {
 
 namespace {
 
-const QString kScript = QStringLiteral(QM_PEERS_DIR "/secret-service.sh");
+const QString kSecretServiceScript = QStringLiteral(QM_PEERS_DIR "/secret-service.sh");
 
 QString valueOf(const QString& output, const QString& key)
 {
@@ -83,7 +83,7 @@ QString SecretServicePeer::runScript(const QStringList& arguments)
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("/bin/bash"), QStringList{kScript} + arguments);
+    script.start(QStringLiteral("/bin/bash"), QStringList{kSecretServiceScript} + arguments);
     script.waitForFinished(30000);
     return QString::fromUtf8(script.readAll());
 }

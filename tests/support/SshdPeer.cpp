@@ -8,7 +8,7 @@ namespace test {
 
 namespace {
 
-const QString kScript = QStringLiteral(QM_PEERS_DIR "/sshd.sh");
+const QString kSshdScript = QStringLiteral(QM_PEERS_DIR "/sshd.sh");
 
 }  // namespace
 
@@ -59,7 +59,7 @@ QString SshdPeer::runScript(const QStringList& arguments) const
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("/bin/bash"), QStringList{kScript} + arguments);
+    script.start(QStringLiteral("/bin/bash"), QStringList{kSshdScript} + arguments);
     script.waitForFinished(60000);
     return QString::fromUtf8(script.readAll());
 }

@@ -8,7 +8,7 @@ namespace test {
 
 namespace {
 
-const QString kScript = QStringLiteral(QM_PEERS_DIR "/xvfb.sh");
+const QString kXvfbScript = QStringLiteral(QM_PEERS_DIR "/xvfb.sh");
 
 // The fixture's folder (under CTest) or QT_QPA_PLATFORM=xcb (by hand).
 bool wantsX11()
@@ -80,7 +80,7 @@ QString X11Display::runScript(const QStringList& arguments) const
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("/bin/bash"), QStringList{kScript} + arguments);
+    script.start(QStringLiteral("/bin/bash"), QStringList{kXvfbScript} + arguments);
     script.waitForFinished(60000);
     return QString::fromUtf8(script.readAll());
 }

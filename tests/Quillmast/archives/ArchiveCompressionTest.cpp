@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace archiveCompressionTest {
+
 namespace {
 
 struct NameCase
@@ -207,3 +209,5 @@ TEST_F(ArchiveCompressionTest, NothingMarkedLeavesCompressUnavailable)
 }
 
 }  // namespace
+
+}  // namespace archiveCompressionTest

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <random>
 
+namespace batchPropertyTest {
+
 namespace {
 
 using test::ScriptedTransfer;
@@ -298,3 +300,5 @@ INSTANTIATE_TEST_SUITE_P(Seeds, BatchPropertyTest, ::testing::Range(1u, 41u),
                          [](const auto& info) { return "seed" + std::to_string(info.param); });
 
 }  // namespace
+
+}  // namespace batchPropertyTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace paneDropTest {
+
 namespace {
 
 struct OperationCase
@@ -75,3 +77,5 @@ TEST(PaneDropQuestion, ShowsTheWholeFolderBelow)
 }
 
 }  // namespace
+
+}  // namespace paneDropTest

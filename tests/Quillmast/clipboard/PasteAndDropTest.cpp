@@ -25,6 +25,8 @@
 
 #include <sys/stat.h>
 
+namespace pasteAndDropTest {
+
 namespace {
 
 using test::MenuFixture;
@@ -371,3 +373,5 @@ TEST_F(PasteAndDropTest, CopyAndCutNeedAnItem)
 }
 
 }  // namespace
+
+}  // namespace pasteAndDropTest

@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 
+namespace columnConfigurationTest {
+
 namespace {
 
 const QString kKey = QStringLiteral("FileListColumnConfiguration");
@@ -357,3 +359,5 @@ TEST(FileColumnTest, HeaderClickSortKeys)
 }
 
 }  // namespace
+
+}  // namespace columnConfigurationTest

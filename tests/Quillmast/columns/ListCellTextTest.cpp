@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+namespace listCellTextTest {
+
 namespace {
 
 const QLocale kUsEnglish(QLocale::English, QLocale::UnitedStates);
@@ -250,3 +252,5 @@ TEST(AccountNamesTest, NamesAreAnsweredAgainFromTheCache)
 }
 
 }  // namespace
+
+}  // namespace listCellTextTest

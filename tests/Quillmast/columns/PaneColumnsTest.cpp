@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace paneColumnsTest {
+
 namespace {
 
 const QString kKey = QStringLiteral("FileListColumnConfiguration");
@@ -112,3 +114,5 @@ TEST_F(PaneColumnsTest, HeaderToggleFlipsWhatThePaneShows)
 }
 
 }  // namespace
+
+}  // namespace paneColumnsTest

@@ -29,6 +29,8 @@
 
 #include <future>
 
+namespace connectionSessionTest {
+
 namespace {
 
 using ProviderRef = ConnectionSession::ProviderRef;
@@ -414,3 +416,5 @@ TEST(ConnectionSessionFailureTest, TheAlertSaysConnectionFailedOnce)
         EXPECT_EQ((ConnectionSession::Failure{QStringLiteral("h"), c.message}.alertText()), c.alert)
             << c.message.toStdString();
 }
+
+}  // namespace connectionSessionTest

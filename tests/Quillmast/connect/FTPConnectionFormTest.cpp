@@ -12,6 +12,8 @@
 
 #include <future>
 
+namespace ftpConnectionFormTest {
+
 namespace {
 
 using namespace FTPConnectionForm;
@@ -223,3 +225,5 @@ TEST_F(FTPFormSaveTest, ARefusedSaveIsReportedAndTheConnectionGoesOnUnsaved)
 }
 
 }  // namespace
+
+}  // namespace ftpConnectionFormTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace s3ConnectionFormTest {
+
 namespace {
 
 using namespace S3ConnectionForm;
@@ -102,3 +104,5 @@ TEST(S3FormTest, AProfileSignsWithoutKeysAndKeepsNoRecord)
 }
 
 }  // namespace
+
+}  // namespace s3ConnectionFormTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace savedConnectionMenuTest {
+
 namespace {
 
 using Kind = SavedConnectionMenu::Entry::Kind;
@@ -95,3 +97,5 @@ INSTANTIATE_TEST_SUITE_P(Digits, SavedConnectionDigitTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace savedConnectionMenuTest

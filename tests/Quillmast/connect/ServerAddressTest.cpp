@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+namespace serverAddressTest {
+
 namespace {
 
 using Kind = ServerAddress::Kind;
@@ -169,3 +171,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace serverAddressTest

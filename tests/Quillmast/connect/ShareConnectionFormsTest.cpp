@@ -23,6 +23,8 @@
 
 #include <future>
 
+namespace shareConnectionFormsTest {
+
 namespace {
 
 template <typename F> auto offGuiThread(F work)
@@ -372,3 +374,5 @@ TEST_F(ShareFormSaveTest, WithoutAStoreNothingIsTried)
 }
 
 }  // namespace
+
+}  // namespace shareConnectionFormsTest

@@ -17,6 +17,8 @@
 
 #include <utime.h>
 
+namespace connectionKindsTest {
+
 namespace {
 
 using Type = StoredCredential::CredentialType;
@@ -165,3 +167,5 @@ TEST(ConnectionKindsMenuTest, TheGoMenuListsTheConnectEntriesInTheirGroups)
 }
 
 }  // namespace
+
+}  // namespace connectionKindsTest

@@ -16,6 +16,8 @@
 
 #include <future>
 
+namespace keychainConnectionStoreTest {
+
 namespace {
 
 using Store = KeychainConnectionStore;
@@ -322,3 +324,5 @@ TEST_F(KeychainConnectionStoreTest, MissingSecretServiceGivesAClearError)
 }
 
 }  // namespace
+
+}  // namespace keychainConnectionStoreTest

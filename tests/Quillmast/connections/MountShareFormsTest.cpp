@@ -20,6 +20,8 @@
 
 #include <future>
 
+namespace mountShareFormsTest {
+
 namespace {
 
 using Encryption = SMBConnectionConfig::SMBEncryption;
@@ -542,3 +544,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace mountShareFormsTest

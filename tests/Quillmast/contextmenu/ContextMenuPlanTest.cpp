@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace contextMenuPlanTest {
+
 namespace {
 
 // The panes the scenarios show, by the traits their providers report
@@ -331,3 +333,5 @@ TEST(ContextMenuPlan, PluginItemsFollowRefreshOnALocalPaneAndRunOnTheMenusItems)
     EXPECT_EQ(second->items, QList<FileItem>{item});
     EXPECT_EQ(outline(ContextMenuPlan::rows(on(Kind::local, {item}), everyCommand)).last(), QStringLiteral("Refresh"));
 }
+
+}  // namespace contextMenuPlanTest

@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace selectionSizeTest {
+
 namespace {
 
 const QDateTime kMonday(QDate(2024, 3, 4), QTime(9, 0), Qt::UTC);
@@ -177,3 +179,5 @@ TEST_F(SelectionSizeTest, copyWithoutDestinationAndNameOperationsAskNothing)
 }
 
 }  // namespace
+
+}  // namespace selectionSizeTest

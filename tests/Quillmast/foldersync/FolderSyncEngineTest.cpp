@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace folderSyncEngineTest {
+
 namespace {
 
 struct Row
@@ -508,3 +510,5 @@ TEST_F(FolderSyncEngineTest, ACaseOnlyDifferenceOnACaseInsensitiveVolumeReplaces
 }
 
 }  // namespace
+
+}  // namespace folderSyncEngineTest

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace duplicateCommandTest {
+
 namespace {
 
 bool exists(const QString& path)
@@ -162,3 +164,5 @@ TEST_F(DuplicateCommandTest, CancelFromTheReportOfTheHundredthFileStopsTheCopyAn
 }
 
 }  // namespace
+
+}  // namespace duplicateCommandTest

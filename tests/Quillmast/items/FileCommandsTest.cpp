@@ -33,6 +33,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fileCommandsTest {
+
 namespace {
 
 using test::MenuFixture;
@@ -777,3 +779,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace fileCommandsTest

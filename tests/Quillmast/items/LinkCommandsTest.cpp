@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace linkCommandsTest {
+
 namespace {
 
 // What the link at path holds; empty when it is no link.
@@ -209,3 +211,5 @@ TEST_F(AdminLinkTest, WithoutAHelperTheRefusalIsToldAndTheRunStops)
 }
 
 }  // namespace
+
+}  // namespace linkCommandsTest

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+namespace putBackCommandTest {
+
 namespace {
 
 using test::MenuFixture;
@@ -135,3 +137,5 @@ TEST_F(PutBackCommandTest, theFinderRecordsServeItemsTrashedByTheFinder)
 }
 
 }  // namespace
+
+}  // namespace putBackCommandTest

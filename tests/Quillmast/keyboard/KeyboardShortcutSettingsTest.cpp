@@ -12,6 +12,8 @@
 #include <QMap>
 #include <memory>
 
+namespace keyboardShortcutSettingsTest {
+
 namespace {
 
 using A = KeyboardAction;
@@ -430,3 +432,5 @@ TEST(KeyboardShortcutTableCoding, DecodesWhatItEncodes)
 }
 
 }  // namespace
+
+}  // namespace keyboardShortcutSettingsTest

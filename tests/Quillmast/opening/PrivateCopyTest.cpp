@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace privateCopyTest {
+
 namespace {
 
 mode_t modeOf(const QString& path)
@@ -194,3 +196,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace privateCopyTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace folderTreeScanTest {
+
 namespace {
 
 // Names of every sort, spread so that some runs of the index are all ASCII
@@ -93,3 +95,5 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCodec::decode(QByteArrayView("\xe9-lat")).toLower()));
 
 }  // namespace
+
+}  // namespace folderTreeScanTest

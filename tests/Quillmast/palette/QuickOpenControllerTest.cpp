@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quickOpenControllerTest {
+
 namespace {
 
 QuickOpenItem entry(const QString& title, QuickOpenItem::Type type = QuickOpenItem::Type::command)
@@ -125,3 +127,5 @@ TEST(QuickOpenControllerTest, AnIndexThatArrivesAfterClosingIsDropped)
 }
 
 }  // namespace
+
+}  // namespace quickOpenControllerTest

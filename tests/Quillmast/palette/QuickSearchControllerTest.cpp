@@ -15,6 +15,8 @@
 
 #include <mutex>
 
+namespace quickSearchControllerTest {
+
 namespace {
 
 QList<FileItem> itemsNamed(const QStringList& names)
@@ -242,3 +244,5 @@ TEST(QuickSearchControllerTest, AQueryTypedMidFilterShowsOnlyTheNewestResult)
 }
 
 }  // namespace
+
+}  // namespace quickSearchControllerTest

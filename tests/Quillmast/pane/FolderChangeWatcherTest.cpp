@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+namespace folderChangeWatcherTest {
+
 namespace {
 
 // --- the filter ---
@@ -236,3 +238,5 @@ TEST_F(FolderChangeWatcherTest, DestroyingAWatcherStopsIt)
 }
 
 }  // namespace
+
+}  // namespace folderChangeWatcherTest

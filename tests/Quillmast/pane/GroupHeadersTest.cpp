@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace groupHeadersTest {
+
 namespace {
 
 using test::fileItem;
@@ -144,3 +146,5 @@ TEST(KindDescriptionsTest, ItemsWithoutTypeAreFoldersOrDocuments)
 }
 
 }  // namespace
+
+}  // namespace groupHeadersTest

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace paneChangeSignalsTest {
+
 namespace {
 
 // Something done to a pane over a folder holding "a.txt", and the change
@@ -73,3 +75,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.signal); });
 
 }  // namespace
+
+}  // namespace paneChangeSignalsTest

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+namespace paneErrorStateTest {
+
 namespace {
 
 using Kind = TessalError::Kind;
@@ -144,3 +146,5 @@ TEST_F(PaneErrorStateTest, SynchronisedBrowsingIntoAFolderTheOtherPaneLacksSaysS
 }
 
 }  // namespace
+
+}  // namespace paneErrorStateTest

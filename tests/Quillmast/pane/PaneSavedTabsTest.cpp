@@ -15,6 +15,8 @@
 
 #include <future>
 
+namespace paneSavedTabsTest {
+
 namespace {
 
 using Type = StoredCredential::CredentialType;
@@ -245,3 +247,5 @@ TEST_F(PaneSavedTabsTest, ConnectFailuresReachTheListingMappedAndTheTabKeepsWait
 }
 
 }  // namespace
+
+}  // namespace paneSavedTabsTest

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace sortPortionsTest {
+
 namespace {
 
 // Names that collation treats apart: numbers (with leading zeros, long
@@ -252,3 +254,5 @@ std::vector<PortionCase> allCases()
 INSTANTIATE_TEST_SUITE_P(EveryKey, SortPortionsKeyTest, ::testing::ValuesIn(allCases()));
 
 }  // namespace
+
+}  // namespace sortPortionsTest

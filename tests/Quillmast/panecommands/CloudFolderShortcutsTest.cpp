@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTest>
 
+namespace cloudFolderShortcutsTest {
+
 namespace {
 
 using Service = CloudFolderShortcuts::Service;
@@ -250,3 +252,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace cloudFolderShortcutsTest

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+namespace selectByPatternCommandTest {
+
 namespace {
 
 QStringList historyOf(const UserDefaults& defaults)
@@ -133,3 +135,5 @@ TEST(SelectByPatternHistoryTest, TheNewestComesFirstWithoutDuplicatesAndTenAtMos
 }
 
 }  // namespace
+
+}  // namespace selectByPatternCommandTest

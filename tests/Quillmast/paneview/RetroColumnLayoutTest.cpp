@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace retroColumnLayoutTest {
+
 namespace {
 
 using Move = RetroColumnLayout::Move;
@@ -101,3 +103,5 @@ TEST(RetroColumnLayoutTest, ScrollingKeepsTheCursorColumnFlushWithTheEdgeItLeft)
 }
 
 }  // namespace
+
+}  // namespace retroColumnLayoutTest

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pluginContributionsTest {
+
 namespace {
 
 using test::PluginTestBed;
@@ -212,3 +214,5 @@ TEST_F(PluginContributionsTest, ScriptsEmitToTheirListenersAndExecuteTheirComman
 }
 
 }  // namespace
+
+}  // namespace pluginContributionsTest

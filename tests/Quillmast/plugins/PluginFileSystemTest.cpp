@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pluginFileSystemTest {
+
 namespace {
 
 using test::PluginTestBed;
@@ -378,3 +380,5 @@ TEST(PluginFileSystemGuardTest, AHandlerThatLoopsIsStoppedAndEveryLaterCallFails
 }
 
 }  // namespace
+
+}  // namespace pluginFileSystemTest

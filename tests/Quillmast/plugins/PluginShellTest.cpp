@@ -15,6 +15,8 @@
 
 #include <csignal>
 
+namespace pluginShellTest {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -238,3 +240,5 @@ TEST_F(PluginShellListingTest, ManyWaitingCommandsLeaveAPaneListing)
     EXPECT_EQ(r.value("count").toInt(), 200);
     EXPECT_EQ(r.value("timedOut").toInt(), 200);
 }
+
+}  // namespace pluginShellTest

@@ -22,6 +22,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace previewReadersTest {
+
 namespace {
 
 QString writeFile(const QDir& dir, const QString& name, const QByteArray& content)
@@ -296,3 +298,5 @@ TEST(RemotePreviewPlanTest, ReadStopsAtTheLimitWhateverTheListingSays)
 }
 
 }  // namespace
+
+}  // namespace previewReadersTest

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+namespace remoteSearchProviderTest {
+
 namespace {
 
 // The local disk as a remote pane's provider: it records what is listed and
@@ -331,3 +333,5 @@ TEST_F(RemoteSearchProviderTest, PdfAndOfficeTextIsSearchedAndNoTemporaryFileSta
 }
 
 }  // namespace
+
+}  // namespace remoteSearchProviderTest

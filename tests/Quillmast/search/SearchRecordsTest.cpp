@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace searchRecordsTest {
+
 namespace {
 
 using Source = SearchResult::SearchSource;
@@ -82,3 +84,5 @@ TEST(SearchRecordsTest, TheConversionKeepsAnEmptyTypeSetAndDropsWholeWord)
 }
 
 }  // namespace
+
+}  // namespace searchRecordsTest

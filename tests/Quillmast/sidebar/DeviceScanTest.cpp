@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deviceScanTest {
+
 namespace {
 
 // One mountinfo line of a mount at mountPoint (written as the kernel escapes it).
@@ -258,3 +260,5 @@ TEST(DeviceScanTest, TheScanMarksTheEjectableRows)
 }
 
 }  // namespace
+
+}  // namespace deviceScanTest

@@ -11,6 +11,8 @@
 
 #include <future>
 
+namespace sidebarGroupsTest {
+
 namespace {
 
 using S = SidebarSection;
@@ -249,3 +251,5 @@ TEST_F(SidebarGroupsTest, RemoveAsksFirstAndDeletesTheConnectionWithItsPassword)
 }
 
 }  // namespace
+
+}  // namespace sidebarGroupsTest

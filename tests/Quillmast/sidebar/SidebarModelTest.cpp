@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace sidebarModelTest {
+
 namespace {
 
 using S = SidebarSection;
@@ -415,3 +417,5 @@ TEST_F(SidebarModelTest, MovingARecentFolderStoresTheNewOrder)
 }
 
 }  // namespace
+
+}  // namespace sidebarModelTest

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pathSyncEngineTest {
+
 namespace {
 
 constexpr int kWait = 20000;
@@ -214,3 +216,5 @@ TEST_F(PathSyncEngineTest, HistoryIsStoredAndCapped)
 }
 
 } // namespace
+
+}  // namespace pathSyncEngineTest

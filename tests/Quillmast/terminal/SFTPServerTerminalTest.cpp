@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sftpServerTerminalTest {
+
 namespace {
 
 constexpr int kWait = 30000;
@@ -112,3 +114,5 @@ TEST_F(SFTPServerTerminalTest, KeyLoginWithItsPassphrase)
 }
 
 } // namespace
+
+}  // namespace sftpServerTerminalTest

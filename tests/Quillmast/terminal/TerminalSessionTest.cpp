@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+namespace terminalSessionTest {
+
 namespace {
 
 constexpr int kWait = 20000;
@@ -348,3 +350,5 @@ TEST_F(TerminalSessionTest, StoppedSessionStartsOnACommandAndDropsIt)
 }
 
 } // namespace
+
+}  // namespace terminalSessionTest

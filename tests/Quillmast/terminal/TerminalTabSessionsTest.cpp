@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+namespace terminalTabSessionsTest {
+
 namespace {
 
 using Kind = TerminalPanelLocation::Kind;
@@ -342,3 +344,5 @@ TEST_F(TerminalTabSessionsTest, AServerWithAnSSHRecordOpensItsSessionWithThatRec
 }
 
 }  // namespace
+
+}  // namespace terminalTabSessionsTest

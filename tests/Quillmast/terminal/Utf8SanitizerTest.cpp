@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace utf8SanitizerTest {
+
 namespace {
 
 const QByteArray kBad("\xef\xbf\xbd");
@@ -72,3 +74,5 @@ TEST(Utf8SanitizerTest, TheTerminalsCursorStaysWhereC1ControlsArePrinted)
 }
 
 }  // namespace
+
+}  // namespace utf8SanitizerTest

@@ -12,6 +12,8 @@
 
 #include <limits>
 
+namespace tipsTest {
+
 namespace {
 
 using A = KeyboardAction;
@@ -269,3 +271,5 @@ TEST_F(TipOfTheDayTest, ShowOnLaunchReadsTrueWhenAbsentAndStoresEachChange)
 }
 
 }  // namespace
+
+}  // namespace tipsTest

@@ -27,6 +27,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace folderMergeTest {
+
 namespace {
 
 using Action = TransferConflictState::Action;
@@ -797,3 +799,5 @@ INSTANTIATE_TEST_SUITE_P(Totals, ProgressTotalTest,
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace folderMergeTest

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+namespace folderRemovalTest {
+
 namespace {
 
 bool present(const QString& path)
@@ -110,3 +112,5 @@ TEST(FolderRemovalTest, RemovesOnlyAFolderThatListsEmpty)
 }
 
 }  // namespace
+
+}  // namespace folderRemovalTest

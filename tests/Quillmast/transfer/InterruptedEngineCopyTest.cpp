@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+namespace interruptedEngineCopyTest {
+
 namespace {
 
 // A 1 GiB file that is mostly a hole, with a mark every 128 MiB, so every
@@ -170,3 +172,5 @@ INSTANTIATE_TEST_SUITE_P(Engine, InterruptedEngineCopyTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace interruptedEngineCopyTest

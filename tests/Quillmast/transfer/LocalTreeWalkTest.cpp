@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace localTreeWalkTest {
+
 namespace {
 
 using Kind = LocalTreeWalk::Entry::Kind;
@@ -148,3 +150,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+}  // namespace localTreeWalkTest

@@ -16,6 +16,8 @@
 
 #include <mutex>
 
+namespace moveFlushTest {
+
 namespace {
 
 // Enough to leave a few pages waiting in the cache.
@@ -159,3 +161,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace moveFlushTest

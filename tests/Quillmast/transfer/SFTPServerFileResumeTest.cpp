@@ -21,6 +21,8 @@
 #include <mutex>
 #include <sys/stat.h>
 
+namespace sftpServerFileResumeTest {
+
 namespace {
 
 using test::SFTPPeerSession;
@@ -264,3 +266,5 @@ INSTANTIATE_TEST_SUITE_P(Modes, SFTPServerFileResumeTest, ::testing::Values(true
                          [](const auto& info) { return std::string(info.param ? "Shell" : "SftpOnly"); });
 
 }  // namespace
+
+}  // namespace sftpServerFileResumeTest

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace sftpServerTreeTransferTest {
+
 namespace {
 
 using test::SFTPPeerSession;
@@ -257,3 +259,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, SFTPServerTreeTransferTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace sftpServerTreeTransferTest

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace totalSizeMeasurementTest {
+
 namespace {
 
 FileItem entry(const QString& path, qint64 size, bool isFolder = false)
@@ -176,3 +178,5 @@ TEST_F(TotalSizeMeasurementTest, CancelledBeforeTheStartMeasuresNothing)
 }
 
 }  // namespace
+
+}  // namespace totalSizeMeasurementTest

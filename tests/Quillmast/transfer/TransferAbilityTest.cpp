@@ -18,6 +18,8 @@
 
 #include <atomic>
 
+namespace transferAbilityTest {
+
 namespace {
 
 using Direction = test::TransferringMemoryProvider::Transfer::Direction;
@@ -184,3 +186,5 @@ INSTANTIATE_TEST_SUITE_P(Ability, TransferAbilityCancelTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace transferAbilityTest

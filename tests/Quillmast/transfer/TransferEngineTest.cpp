@@ -29,6 +29,8 @@
 
 #include <atomic>
 
+namespace transferEngineTest {
+
 namespace {
 
 using Kind = TessalError::Kind;
@@ -553,3 +555,5 @@ TEST_F(TransferEngineTest, AMoveToAnotherVolumeKeepsTimesModesAndAttributes)
 }
 
 }  // namespace
+
+}  // namespace transferEngineTest

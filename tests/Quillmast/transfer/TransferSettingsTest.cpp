@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace transferSettingsTest {
+
 namespace {
 
 // "é" as one code point and as "e" with a combining accent.
@@ -361,3 +363,5 @@ TEST(TransferSettingsOptionsTest, SpeedLimitChoicesAreInMegabytesPerSecond)
 }
 
 }  // namespace
+
+}  // namespace transferSettingsTest

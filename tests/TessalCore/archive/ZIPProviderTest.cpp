@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+namespace zipProviderTest {
+
 namespace {
 
 using test::ArchiveMember;
@@ -287,3 +289,5 @@ TEST(ArchiveProviders, RefuseEveryChangeAtOnce)
 }
 
 }  // namespace
+
+}  // namespace zipProviderTest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dropboxAnswersTest {
+
 namespace {
 
 QJsonObject json(const char* text)
@@ -108,3 +110,5 @@ TEST(DropboxAnswers, HeaderArgumentsAreCompactAsciiJson)
 }
 
 }  // namespace
+
+}  // namespace dropboxAnswersTest

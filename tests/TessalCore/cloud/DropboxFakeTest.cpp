@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dropboxFakeTest {
+
 // A Dropbox provider in interface mode against the fake of
 // tests/peers/dropbox-fake.py: the requests it sends, the pages it follows
 // and the errors it reports.
@@ -403,3 +405,5 @@ TEST_F(DropboxFake, SyncFolderShareLinksAreRefusedWithNoRequest)
 }
 
 }  // namespace
+
+}  // namespace dropboxFakeTest

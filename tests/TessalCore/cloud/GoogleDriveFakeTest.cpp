@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace googleDriveFakeTest {
+
 namespace {
 
 using test::GoogleDriveFakePeer;
@@ -639,3 +641,5 @@ TEST(GoogleDriveFakeConnect, EachVendorVerifiesItsOwnWay)
 }
 
 }  // namespace
+
+}  // namespace googleDriveFakeTest

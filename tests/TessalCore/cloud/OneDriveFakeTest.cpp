@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace oneDriveFakeTest {
+
 namespace {
 
 using test::GraphFakePeer;
@@ -544,3 +546,5 @@ TEST(OneDriveAnswers, DriveItemsReadAsTheInterfaceMeansThem)
 }
 
 }  // namespace
+
+}  // namespace oneDriveFakeTest

@@ -28,6 +28,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace providerConformanceTest {
+
 // The provider contract, written once and run against every provider that
 // serves a pane: the local disk, an SSH server in shell and sftp-only
 // modes, a WebDAV server with Basic and Digest, an object store and an SMB
@@ -771,3 +773,5 @@ INSTANTIATE_TEST_SUITE_P(SMBShare, ProviderConformanceTest,
                          nameOf);
 
 }  // namespace
+
+}  // namespace providerConformanceTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pathCodecTest {
+
 namespace {
 
 struct RoundTrip
@@ -63,3 +65,5 @@ TEST(PathCodec, LoneSurrogateWithoutAByteEncodesAsReplacement)
 }
 
 }  // namespace
+
+}  // namespace pathCodecTest

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace tessalErrorTest {
+
 namespace {
 
 struct MessageCase
@@ -114,3 +116,5 @@ TEST(TessalErrorTest, CarriesItsSubject)
 }
 
 }  // namespace
+
+}  // namespace tessalErrorTest

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace curlProgressTest {
+
 namespace {
 
 struct ProgressCase
@@ -31,3 +33,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+}  // namespace curlProgressTest

@@ -23,6 +23,8 @@
 #include <thread>
 #include <utime.h>
 
+namespace ftpServerTest {
+
 namespace {
 
 using test::FtpPeer;
@@ -636,3 +638,5 @@ TEST_F(FTPServerMlsdTest, ReachesAServerByItsIPv6Literal)
 }
 
 }  // namespace
+
+}  // namespace ftpServerTest

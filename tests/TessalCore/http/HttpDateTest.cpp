@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace httpDateTest {
+
 namespace {
 
 QDateTime utc(int year, int month, int day, int hour, int minute, int second)
@@ -66,3 +68,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace httpDateTest

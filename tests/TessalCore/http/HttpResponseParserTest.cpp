@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace httpResponseParserTest {
+
 namespace {
 
 struct Parsed
@@ -199,3 +201,5 @@ TEST(HttpResponseParserTest, WhatTheBodyHandlerThrowsComesOut)
 }
 
 }  // namespace
+
+}  // namespace httpResponseParserTest

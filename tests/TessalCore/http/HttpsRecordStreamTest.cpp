@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace httpsRecordStreamTest {
+
 namespace {
 
 test::HttpsFakeServer& echo()
@@ -65,3 +67,5 @@ INSTANTIATE_TEST_SUITE_P(Table, HttpsRecordStream,
                          ::testing::Values(RecordCase{"Sized", "/bytes?count=1000003", pattern(1000003)},
                                            RecordCase{"ClosedAfterAKeptAliveAnswer", "/drop", "dropped"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace httpsRecordStreamTest

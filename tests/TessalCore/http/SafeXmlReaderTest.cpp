@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace safeXmlReaderTest {
+
 namespace {
 
 TEST(SafeXmlReaderTest, ResolvesNamespacesAndStandsOnTheRoot)
@@ -135,3 +137,5 @@ TEST(SafeXmlReaderTest, ReadsPiecesAsTheWholeDocument)
 }
 
 }  // namespace
+
+}  // namespace safeXmlReaderTest

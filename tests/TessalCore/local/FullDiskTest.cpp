@@ -10,6 +10,8 @@
 
 #include <cerrno>
 
+namespace fullDiskTest {
+
 namespace {
 
 enum class Operation { copy, copyWithProgress, move };
@@ -122,3 +124,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace fullDiskTest

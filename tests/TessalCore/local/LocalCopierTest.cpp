@@ -21,6 +21,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace localCopierTest {
+
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
@@ -485,3 +487,5 @@ TEST(FileIdentity, SameFileMeansOneObjectWhateverTheName)
     EXPECT_FALSE(FileIdentity::isSameFile(file, other));
     EXPECT_FALSE(FileIdentity::isSameFile(file, dir(QStringLiteral("missing"))));
 }
+
+}  // namespace localCopierTest

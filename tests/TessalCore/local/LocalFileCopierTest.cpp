@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace localFileCopierTest {
+
 namespace {
 
 constexpr qint64 kChunked = 2 * 1024 * 1024 + 512 * 1024;
@@ -250,3 +252,5 @@ INSTANTIATE_TEST_SUITE_P(
                         [](test::TempDir& dir, auto&, auto&) { return dir(QStringLiteral("gone/copy.bin")); },
                         TessalError::Kind::permissionDenied}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace localFileCopierTest

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace localFileInfoTest {
+
 namespace {
 
 mode_t currentUmask()
@@ -129,3 +131,5 @@ TEST_F(LocalFileInfoTest, StatusCarriesWhatCallersCompare)
 }
 
 }  // namespace
+
+}  // namespace localFileInfoTest

@@ -15,6 +15,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace localMoverTest {
+
 namespace {
 
 struct stat statusOf(const QString& path)
@@ -338,3 +340,5 @@ TEST_F(LocalMoverTest, CrossDeviceMoveKeepsTheSourceWhenItCannotBeDeleted)
     EXPECT_EQ(contents(destination), "data");
     EXPECT_TRUE(logText().contains(QStringLiteral("LocalProvider.mv copy+delete FAILED: POSIX#")));
 }
+
+}  // namespace localMoverTest

@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+namespace localProviderListingTest {
+
 namespace {
 
 using Kind = TessalError::Kind;
@@ -605,3 +607,5 @@ TEST_F(LocalProviderTrashTest, FailedListingOfTheTrashIsWritten)
 }
 
 }  // namespace
+
+}  // namespace localProviderListingTest

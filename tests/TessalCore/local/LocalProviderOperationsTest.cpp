@@ -20,6 +20,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace localProviderOperationsTest {
+
 namespace {
 
 using Kind = TessalError::Kind;
@@ -502,3 +504,5 @@ TEST_F(LocalProviderOperationsTest, ExistsFollowsLinks)
 }
 
 }  // namespace
+
+}  // namespace localProviderOperationsTest

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <future>
 
+namespace localProviderTransferTest {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -94,3 +96,5 @@ TEST(LocalProviderTransfers, TheRegistryMakesLocalProvidersForFile)
     const TessalProvider& made = *provider;
     EXPECT_TRUE(typeid(made) == typeid(LocalProvider));
 }
+
+}  // namespace localProviderTransferTest

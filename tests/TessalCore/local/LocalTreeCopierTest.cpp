@@ -18,6 +18,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace localTreeCopierTest {
+
 namespace {
 
 struct stat statusOf(const QString& path)
@@ -254,3 +256,5 @@ TEST(LocalTreeCopier, InsideMeansBelowOrEqualAfterResolvingLinks)
         LocalTreeCopier::isInside(dir(QStringLiteral("treeSibling/new")), dir(QStringLiteral("tree"))));
     EXPECT_FALSE(LocalTreeCopier::isInside(dir(QStringLiteral("tree/../new")), dir(QStringLiteral("tree"))));
 }
+
+}  // namespace localTreeCopierTest

@@ -11,6 +11,8 @@
 #include <future>
 #include <sys/stat.h>
 
+namespace localWatchTest {
+
 using Event = FileSystemEvent;
 using Kind = FileSystemEvent::Kind;
 
@@ -216,3 +218,5 @@ TEST(LocalWatch, StreamOutlivingItsWatchEnds)
     stream.cancel();
     EXPECT_EQ(inotify.watchCount(), 0);
 }
+
+}  // namespace localWatchTest

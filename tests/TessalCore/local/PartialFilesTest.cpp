@@ -17,6 +17,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace partialFilesTest {
+
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
@@ -437,3 +439,5 @@ TEST(PartialFiles, APartialFileNoLongerHeldIsResumedOrRemovedAsTheConventionSays
     EXPECT_EQ(other.offset(), 0);
     EXPECT_EQ(sizeOf(other.path()), 0);
 }
+
+}  // namespace partialFilesTest

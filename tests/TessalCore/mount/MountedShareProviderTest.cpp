@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+namespace mountedShareProviderTest {
+
 namespace {
 
 using Kind = TessalError::Kind;
@@ -328,3 +330,5 @@ TEST(MountManagerBridgeTest, TheFallbackRefusesEveryRequestUntilAManagerIsInstal
 }
 
 }  // namespace
+
+}  // namespace mountedShareProviderTest

@@ -20,6 +20,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace httpPeerOAuthTest {
+
 namespace {
 
 // A TCP connection to the listener, as a browser opens one.
@@ -320,3 +322,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return toRaw(info.param.provider).toStdString(); });
 
 }  // namespace
+
+}  // namespace httpPeerOAuthTest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace oAuthCallbackRequestTest {
+
 namespace {
 
 struct CallbackCase
@@ -217,3 +219,5 @@ TEST(OAuthTokens, ExpireAtTheirVeryInstantAndNeverWithoutOne)
 }
 
 }  // namespace
+
+}  // namespace oAuthCallbackRequestTest

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace coalescingFileWriterTest {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -322,3 +324,5 @@ TEST_F(CoalescingFileWriterTest, TemporaryFilesThatAKilledWriterLeftAreRemovedOn
     for (const QString& kept : {inFlight, backup, otherFile})
         EXPECT_TRUE(QFile::exists(kept)) << kept.toStdString();
 }
+
+}  // namespace coalescingFileWriterTest

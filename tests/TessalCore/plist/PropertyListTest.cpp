@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace propertyListTest {
+
 namespace {
 
 // Written by Python's plistlib, so the reader is checked against another
@@ -309,3 +311,5 @@ TEST(PropertyListTest, CorruptedBytesNeverCrashTheReader)
 }
 
 }  // namespace
+
+}  // namespace propertyListTest

@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace processRunnerTest {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -543,3 +545,5 @@ TEST_P(ProcessRunnerGrace, AChildIgnoringTerminationIsKilledAfterTheGrace)
 INSTANTIATE_TEST_SUITE_P(Signals, ProcessRunnerGrace,
                          ::testing::Values(std::pair<const char*, int>{"", SIGTERM},
                                            std::pair<const char*, int>{"trap '' TERM;", SIGKILL}));
+
+}  // namespace processRunnerTest

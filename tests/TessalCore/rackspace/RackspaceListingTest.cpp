@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace rackspaceListingTest {
+
 namespace {
 
 const QDateTime kNow(QDate(2030, 5, 6), QTime(7, 8, 9), Qt::UTC);
@@ -151,3 +153,5 @@ TEST(RackspaceObjectNamesTest, TrustsOnlyReferencesOfTheFormItWrites)
 }
 
 }  // namespace
+
+}  // namespace rackspaceListingTest

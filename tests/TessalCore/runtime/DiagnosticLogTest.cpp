@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace diagnosticLogTest {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -261,3 +263,5 @@ TEST_F(DiagnosticLogTest, AFileThatCannotBeOpenedIsReplacedByTheLine)
     m_log.log(QStringLiteral("copy"), QStringLiteral("new"));
     EXPECT_EQ(written(), QByteArray("2024-05-06T07:08:09.012Z [copy] new\n"));
 }
+
+}  // namespace diagnosticLogTest

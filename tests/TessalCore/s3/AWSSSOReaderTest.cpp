@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace awsssoReaderTest {
+
 namespace {
 
 const QDateTime kNow(QDate(2030, 6, 1), QTime(12, 0), Qt::UTC);
@@ -64,3 +66,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace awsssoReaderTest

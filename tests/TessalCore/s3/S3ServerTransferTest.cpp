@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace s3ServerTransferTest {
+
 // Large transfers through s3rver behind the tests' Signature V4 check: parts
 // and ranges signed as real S3 wants them.
 
@@ -110,3 +112,5 @@ TEST_P(S3ServerTransferTest, AnObjectSentInPartsResumesCopiesAndIsReplacedLikeAn
 INSTANTIATE_TEST_SUITE_P(ResumableOrManaged, S3ServerTransferTest, testing::Bool());
 
 }  // namespace
+
+}  // namespace s3ServerTransferTest

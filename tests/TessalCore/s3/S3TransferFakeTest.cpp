@@ -23,6 +23,8 @@
 
 #include <future>
 
+namespace s3TransferFakeTest {
+
 // Transfers against the small fake S3 of tests/peers/s3-fake.py, which shows
 // the faults and calls s3rver cannot: parts it fails or stalls on purpose,
 // ListParts, aborts, a 200 carrying an error, a range ignored, If-Match.
@@ -425,3 +427,5 @@ TEST_F(S3TransferFakeTest, ALargeCopyGoesPartByPartAndIsAbortedWhenAPartFails)
     EXPECT_EQ(statOf("aborts"), 1);
     EXPECT_FALSE(m_provider.exists(QStringLiteral("/failed")));
 }
+
+}  // namespace s3TransferFakeTest

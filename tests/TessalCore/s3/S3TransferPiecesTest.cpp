@@ -13,6 +13,8 @@
 
 #include <numeric>
 
+namespace s3TransferPiecesTest {
+
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
@@ -145,3 +147,5 @@ TEST(S3UploadRecordsTest, KeepsRecordsAcrossDefaultsObjectsAndDropsWhatDoesNotDe
 }
 
 }  // namespace
+
+}  // namespace s3TransferPiecesTest

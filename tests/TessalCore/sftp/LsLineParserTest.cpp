@@ -6,6 +6,8 @@
 
 #include <QTimeZone>
 
+namespace lsLineParserTest {
+
 namespace {
 
 struct PermissionCase
@@ -121,3 +123,5 @@ TEST(LsLineParserTest, YearOutsideTheRangeGivesNoDateAndTheItemIsDatedNow)
 }
 
 }  // namespace
+
+}  // namespace lsLineParserTest

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+namespace privateKeyFileTest {
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -158,3 +160,5 @@ TEST(PrivateKeyFile, StaleSweepRemovesOnlyOldFilesOfOurPrefixes)
 }
 
 }  // namespace
+
+}  // namespace privateKeyFileTest

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+namespace sftpPacketReaderTest {
+
 namespace {
 
 namespace packets = test::SFTPPackets;
@@ -185,3 +187,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace sftpPacketReaderTest

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sftpProviderTest {
+
 namespace {
 
 class SFTPProviderTest : public ::testing::Test
@@ -163,3 +165,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace sftpProviderTest

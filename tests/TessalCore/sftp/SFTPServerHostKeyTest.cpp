@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace sftpServerHostKeyTest {
+
 namespace {
 
 // The "SHA256:..." of `ssh-keygen -lf key.pub`.
@@ -107,3 +109,5 @@ INSTANTIATE_TEST_SUITE_P(Policies, SFTPServerHostKeyTest, ::testing::Bool(), [](
 });
 
 }  // namespace
+
+}  // namespace sftpServerHostKeyTest

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace sftpServerOperationsTest {
+
 namespace {
 
 using test::SFTPPeerSession;
@@ -487,3 +489,5 @@ INSTANTIATE_TEST_SUITE_P(Modes, SFTPServerOperationsTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace sftpServerOperationsTest

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace sftpServerRemoteCommandsTest {
+
 namespace {
 
 using test::SFTPPeerSession;
@@ -164,3 +166,5 @@ INSTANTIATE_TEST_SUITE_P(Modes, SFTPServerRemoteCommandsTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace sftpServerRemoteCommandsTest

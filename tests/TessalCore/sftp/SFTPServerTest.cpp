@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace sftpServerTest {
+
 namespace {
 
 using test::SshdPeer;
@@ -409,3 +411,5 @@ TEST_F(SFTPServerTest, PausedThenCancelledBatchLeavesNoProcess)
 }
 
 }  // namespace
+
+}  // namespace sftpServerTest

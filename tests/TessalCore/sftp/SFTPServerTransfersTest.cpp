@@ -21,6 +21,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+namespace sftpServerTransfersTest {
+
 namespace {
 
 using test::SFTPPeerSession;
@@ -441,3 +443,5 @@ INSTANTIATE_TEST_SUITE_P(Modes, SFTPServerTransfersTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace sftpServerTransfersTest

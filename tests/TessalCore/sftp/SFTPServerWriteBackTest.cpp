@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace sftpServerWriteBackTest {
+
 namespace {
 
 using test::SFTPPeerSession;
@@ -226,3 +228,5 @@ TEST(SFTPServerAskpassTest, SecretFileIsGoneOnceLoggedIn)
 }
 
 }  // namespace
+
+}  // namespace sftpServerWriteBackTest

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+namespace sftpSubsystemClientTest {
+
 namespace {
 
 namespace packets = test::SFTPPackets;
@@ -160,3 +162,5 @@ INSTANTIATE_TEST_SUITE_P(Paths, SFTPSubsystemRemotePathTest,
                                            PathCase{"a\nb", std::nullopt}, PathCase{"a\rb", std::nullopt}));
 
 }  // namespace
+
+}  // namespace sftpSubsystemClientTest

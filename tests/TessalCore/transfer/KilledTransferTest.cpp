@@ -20,6 +20,8 @@
 
 extern char** environ;
 
+namespace killedTransferTest {
+
 namespace {
 
 QByteArray pattern(qint64 size, int seed)
@@ -291,3 +293,5 @@ INSTANTIATE_TEST_SUITE_P(Servers, FTPServerKilledUpload,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace killedTransferTest

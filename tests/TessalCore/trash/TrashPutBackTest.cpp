@@ -18,6 +18,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace trashPutBackTest {
+
 namespace {
 
 using test::DSStoreImage;
@@ -221,3 +223,5 @@ TEST_F(FinderVolumeTest, recordsStayOnTheirVolume)
 }
 
 }  // namespace
+
+}  // namespace trashPutBackTest

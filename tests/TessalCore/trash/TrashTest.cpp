@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace trashTest {
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -233,3 +235,5 @@ TEST_F(VolumeTrashTest, aReadOnlyVolumeKeepsNoTrash)
 }
 
 }  // namespace
+
+}  // namespace trashTest

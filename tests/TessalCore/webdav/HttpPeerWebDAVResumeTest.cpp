@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace httpPeerWebDAVResumeTest {
+
 namespace {
 
 constexpr qsizetype kBig = 64 * 1024 * 1024;
@@ -195,3 +197,5 @@ TEST_F(HttpPeerWebDAVResume, APartialFileHeldByAnotherTransferIsLeftAlone)
     EXPECT_TRUE(contentOf(m_local) == content);
     EXPECT_EQ(contentOf(m_partial), theirs);
 }
+
+}  // namespace httpPeerWebDAVResumeTest

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace httpPeerWebDAVUploadTest {
+
 namespace {
 
 QStringList namesIn(TessalProvider& provider, const QString& folder)
@@ -129,3 +131,5 @@ TEST_F(HttpPeerWebDAVUpload, AFolderIsNeverReplacedByAFile)
     EXPECT_EQ(provider().read(at(QStringLiteral("d/inside"))), "kept");
     EXPECT_EQ(namesIn(provider(), m_session.folder()), QStringList{"d"});
 }
+
+}  // namespace httpPeerWebDAVUploadTest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace webDAVRefusedMoveTest {
+
 namespace {
 
 QStringList namesIn(TessalProvider& provider, const QString& folder)
@@ -69,3 +71,5 @@ TEST_F(WebDAVRefusedMoveTest, AStreamGoesInPlaceFromWhatReachedTheTemporary)
     EXPECT_EQ(m_provider->read(QStringLiteral("/g")), whole);
     EXPECT_EQ(namesIn(*m_provider, QStringLiteral("/")), QStringList{"g"});
 }
+
+}  // namespace webDAVRefusedMoveTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace webDAVXMLParserTest {
+
 namespace {
 
 const QDateTime kNow(QDate(2030, 5, 6), QTime(7, 8, 9), Qt::UTC);
@@ -243,3 +245,5 @@ TEST(WebDAVXMLParser, ReadsContentLengthsAsStrictDecimals)
 }
 
 }  // namespace
+
+}  // namespace webDAVXMLParserTest

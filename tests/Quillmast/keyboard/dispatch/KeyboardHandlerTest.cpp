@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace keyboardHandlerTest {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -598,3 +600,5 @@ TEST_F(KeyboardHandlerTest, ACompletedSequenceWhoseCommandCannotRunIsStillTaken)
 }
 
 }  // namespace
+
+}  // namespace keyboardHandlerTest

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace createArchivePanelTest {
+
 namespace {
 
 constexpr int kToolWait = 30000;
@@ -433,3 +435,5 @@ TEST(ArchiveCreationManagerTest, AWrittenArchiveIsAnnouncedWithItsPathAlone)
 }
 
 }  // namespace
+
+}  // namespace createArchivePanelTest

@@ -40,6 +40,8 @@
 
 #include <future>
 
+namespace mountShareDialogsTest {
+
 namespace {
 
 template <typename F> auto offGuiThread(F work)
@@ -534,3 +536,5 @@ TEST_F(NFSDialogTest, ASavedEntryKeepsItsVersionAndOptionStringsThroughAConnectA
 }
 
 }  // namespace
+
+}  // namespace mountShareDialogsTest

@@ -31,6 +31,8 @@
 
 #include <future>
 
+namespace sftpConnectionDialogTest {
+
 namespace {
 
 template <typename F> auto offGuiThread(F work)
@@ -355,3 +357,5 @@ TEST_F(SFTPDialogSavedTest, NewConnectionClearsWhatASavedOneFilledIn)
 }
 
 }  // namespace
+
+}  // namespace sftpConnectionDialogTest

@@ -41,6 +41,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace sftpServerConnectTest {
+
 namespace {
 
 const std::type_info& typeOf(const ProviderRef& provider)
@@ -332,3 +334,5 @@ TEST_F(SFTPServerConnectTest, ASaveThatFailsIsShownAndTheConnectionStillOpens)
 }
 
 }  // namespace
+
+}  // namespace sftpServerConnectTest

@@ -45,6 +45,8 @@
 #include <future>
 #include <semaphore>
 
+namespace shareConnectionDialogsTest {
+
 namespace {
 
 template <typename F> auto offGuiThread(F work)
@@ -578,3 +580,5 @@ TEST_F(ShareConnectionDialogTest, ARackspaceRegionIsChosenByItsStoredCode)
 }
 
 }  // namespace
+
+}  // namespace shareConnectionDialogsTest

@@ -49,6 +49,8 @@
 #include <future>
 #include <semaphore>
 
+namespace shareServerConnectTest {
+
 namespace {
 
 template <typename F> auto offGuiThread(F work)
@@ -571,3 +573,5 @@ TEST_F(RestoredShareTest, ASavedEncryptedShareIsNeverReopenedWithoutEncryption)
 }
 
 }  // namespace
+
+}  // namespace shareServerConnectTest

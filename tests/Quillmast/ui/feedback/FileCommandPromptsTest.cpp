@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fileCommandPromptsTest {
+
 namespace {
 
 bool exists(const QString& path)
@@ -104,3 +106,5 @@ TEST_F(FileCommandPromptsTest, f8ConfirmsWithTheSizeAndItsLetterKeyAnswers)
 }
 
 }  // namespace
+
+}  // namespace fileCommandPromptsTest

@@ -35,6 +35,8 @@
 
 #include <sys/stat.h>
 
+namespace paneFileToolsWindowTest {
+
 namespace {
 
 bool exists(const QString& path)
@@ -222,3 +224,5 @@ TEST(PatternFieldTest, AnAlertWithHistoryOffersItInAnEditableList)
 }
 
 }  // namespace
+
+}  // namespace paneFileToolsWindowTest

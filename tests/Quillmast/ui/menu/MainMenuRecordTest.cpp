@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mainMenuRecordTest {
+
 namespace {
 
 QString keyText(QKeyCombination key)
@@ -115,3 +117,5 @@ TEST(MainMenuRecordTest, EveryMenuShowsTheRecordedItemsKeysAndMarksInTheRecorded
 }
 
 }  // namespace
+
+}  // namespace mainMenuRecordTest

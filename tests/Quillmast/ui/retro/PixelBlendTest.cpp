@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace pixelBlendTest {
+
 namespace {
 
 // Every value of every channel somewhere; translucent pixels on formats
@@ -358,3 +360,5 @@ TEST(Blend, AGlowLayerInsideAWindowLightensOnlyItsOwnArea)
 }
 
 }  // namespace
+
+}  // namespace pixelBlendTest

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace generalSettingsPageTest {
+
 namespace {
 
 using test::GeneralSettingsFixture;
@@ -618,3 +620,5 @@ TEST_F(GeneralSettingsPageTest, TheAuditLogIsVerifiedAndRevealed)
 }
 
 }  // namespace
+
+}  // namespace generalSettingsPageTest

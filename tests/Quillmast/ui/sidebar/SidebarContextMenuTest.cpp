@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sidebarContextMenuTest {
+
 namespace {
 
 using S = SidebarSection;
@@ -265,3 +267,5 @@ TEST(ConnectionDetailsDialogTest, ShowsTheConnectionAndSaveGivesTheEnteredExtras
 }
 
 }  // namespace
+
+}  // namespace sidebarContextMenuTest

@@ -23,6 +23,8 @@
 
 #include <memory>
 
+namespace sidebarViewTest {
+
 namespace {
 
 using S = SidebarSection;
@@ -371,3 +373,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReloadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace sidebarViewTest

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+namespace terminalPanelTest {
+
 namespace {
 
 constexpr int kWait = 20000;
@@ -457,3 +459,5 @@ TEST_F(TerminalWindowTest, SmallWindowKeepsTheMinimum)
 }
 
 } // namespace
+
+}  // namespace terminalPanelTest

@@ -15,6 +15,8 @@
 
 #include <limits>
 
+namespace themeManagerTest {
+
 namespace {
 
 // Private defaults and notifications; counts what the manager posts.
@@ -332,3 +334,5 @@ TEST(RetroEffectSettings, AnExtraMemberIsDroppedOnTheNextWrite)
 }
 
 }  // namespace
+
+}  // namespace themeManagerTest

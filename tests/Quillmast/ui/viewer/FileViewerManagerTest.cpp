@@ -18,6 +18,8 @@
 
 #include <qcoro/qcorotask.h>
 
+namespace fileViewerManagerTest {
+
 namespace {
 
 constexpr int kWait = 60000;
@@ -156,3 +158,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FileViewerSpecialFileTest, ::testing::ValuesIn(t
                          test::specialFileName);
 
 }  // namespace
+
+}  // namespace fileViewerManagerTest
