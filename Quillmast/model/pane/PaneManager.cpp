@@ -39,11 +39,11 @@ struct PaneManager::FallbackServices
     explicit FallbackServices(const PaneServices& given)
         : services(given)
     {
-        UserDefaults& defaults = *given.defaults;
-        if (!services.notifications)
-            services.notifications = &ownNotifications.emplace();
-        if (!services.clock)
-            services.clock = &Clock::system();
+        UserDefaults& defaults = *given.app.defaults;
+        if (!services.app.notifications)
+            services.app.notifications = &ownNotifications.emplace();
+        if (!services.app.clock)
+            services.app.clock = &Clock::system();
         if (!services.registry)
             services.registry = &ownRegistry.emplace(defaults);
         if (!services.group)
@@ -68,14 +68,14 @@ PaneManager::PaneManager(ProviderRef provider, const QString& initialPath, PaneS
     : QObject(parent)
     , m_side(side)
     , m_fallbacks(std::make_unique<FallbackServices>(given))
-    , m_notifications(m_fallbacks->services.notifications)
-    , m_clock(m_fallbacks->services.clock)
-    , m_paneDefaults(std::make_unique<PaneDefaults>(*m_fallbacks->services.defaults))
+    , m_notifications(m_fallbacks->services.app.notifications)
+    , m_clock(m_fallbacks->services.app.clock)
+    , m_paneDefaults(std::make_unique<PaneDefaults>(*m_fallbacks->services.app.defaults))
     , m_group(m_fallbacks->services.group)
     , m_pause(pauseOrTimer(m_fallbacks->services.pause))
 {
     const PaneServices& services = m_fallbacks->services;
-    UserDefaults& defaults = *services.defaults;
+    UserDefaults& defaults = *services.app.defaults;
     const RestoredConnections::ProviderFactory providerFactory
         = services.providerFactory ? services.providerFactory : &SavedConnectionProviders::makeProvider;
     const bool isLocal = provider->traits().isLocalDisk;

@@ -1,6 +1,5 @@
 #include "Quillmast/model/pane/PaneServices.h"
 
-#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/connections/KeychainConnectionStore.h"
 #include "Quillmast/model/git/GitStatusService.h"
 #include "Quillmast/model/pane/PaneGroup.h"
@@ -9,11 +8,8 @@
 
 PaneServices PaneServices::shared()
 {
-    const AppContext& app = AppContext::shared();
     PaneServices services;
-    services.defaults = app.defaults;
-    services.notifications = app.notifications;
-    services.clock = app.clock;
+    services.app = AppContext::shared();
     services.registry = &ProviderRegistry::shared();
     services.group = &PaneGroup::shared();
     services.connections = &KeychainConnectionStore::shared();

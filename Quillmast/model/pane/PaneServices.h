@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/model/app/AppContext.h"
 #include "Quillmast/model/async/Pause.h"
 #include "Quillmast/model/pane/PaneReconnector.h"
 
@@ -9,27 +10,24 @@
 #include <functional>
 #include <memory>
 
-class Clock;
 class GitStatusService;
 class KeychainConnectionStore;
-class NotificationCenter;
 class PaneGroup;
 class PerFolderSettingsStore;
 class ProviderRegistry;
 class TessalProvider;
-class UserDefaults;
 struct StoredCredential;
 
 // What a pane model takes from the application; tests pass their own.
-// Only the defaults are required: the pane makes its own notification
-// center, provider registry, pane group and per-folder store for any left
+// Only the application's defaults are required: the pane makes its own
+// notification center, provider registry, pane group and per-folder store for any left
 // out, takes the system clock and the shared Git service, and reads no
 // saved password without a connection store.
 struct PaneServices
 {
-    UserDefaults* defaults = nullptr;
-    NotificationCenter* notifications = nullptr;
-    Clock* clock = nullptr;
+    // The settings, the notification center and the clock; the pane reads
+    // nothing else of it.
+    AppContext app;
     // Where typed "scheme://" addresses find their providers.
     ProviderRegistry* registry = nullptr;
     // The panes that share providers with this one.

@@ -14,8 +14,8 @@
 
 DualPaneController::DualPaneController(const PaneServices& services, QObject* parent)
     : QObject(parent)
-    , m_defaults(*services.defaults)
-    , m_notifications(*services.notifications)
+    , m_defaults(*services.app.defaults)
+    , m_notifications(*services.app.notifications)
 {
     restoreSplitOrientation();
     // One provider object for both sides; each may switch its own later.

@@ -62,9 +62,9 @@ namespace {
 AppContext runContext(const MainWindowServices& services)
 {
     AppContext app = services.app;
-    app.defaults = services.panes.defaults;
-    if (services.panes.notifications)
-        app.notifications = services.panes.notifications;
+    app.defaults = services.panes.app.defaults;
+    if (services.panes.app.notifications)
+        app.notifications = services.panes.app.notifications;
     return app;
 }
 
@@ -76,7 +76,7 @@ AppDelegate::AppDelegate(MainWindowServices windowServices, MainMenuServices men
     , m_services(std::move(windowServices))
     , m_menuServices(std::move(menuServices))
     , m_mountManager(std::move(mountManager))
-    , m_defaults(*m_services.panes.defaults)
+    , m_defaults(*m_services.panes.app.defaults)
 {
     m_services.app = runContext(m_services);
     connect(qApp, &QApplication::focusChanged, this,

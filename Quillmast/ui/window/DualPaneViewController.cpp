@@ -70,9 +70,9 @@ DualPaneViewController::DualPaneViewController(const PaneServices& paneServices,
                                                const PaneViewServices& viewServices, QWidget* parent)
     : QWidget(parent)
     , m_viewServices(viewServices)
-    , m_defaults(*paneServices.defaults)
+    , m_defaults(*paneServices.app.defaults)
     , m_controller(new DualPaneController(paneServices, this))
-    , m_freeSpace(new FreeSpaceCache(*paneServices.clock, {}, this))
+    , m_freeSpace(new FreeSpaceCache(*paneServices.app.clock, {}, this))
     , m_folderInfo(new CursorFolderInfo(paneServices.pause, this))
     , m_pause(pauseOrTimer(paneServices.pause))
 {

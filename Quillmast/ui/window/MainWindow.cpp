@@ -172,7 +172,7 @@ MainWindowServices MainWindowServices::shared()
 MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent)
     , m_services(std::move(services))
-    , m_defaults(*m_services.panes.defaults)
+    , m_defaults(*m_services.panes.app.defaults)
     , m_dualPane(new DualPaneViewController(m_services.panes, m_services.paneViews, this))
     , m_commands(new CommandRegistry(this))
     , m_frameAutosave(std::make_unique<WindowFrameAutosave>(m_defaults, frameAutosaveName))
@@ -266,8 +266,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
 void MainWindow::fillInServices()
 {
     m_services.app.defaults = &m_defaults;
-    if (m_services.panes.notifications)
-        m_services.app.notifications = m_services.panes.notifications;
+    if (m_services.panes.app.notifications)
+        m_services.app.notifications = m_services.panes.app.notifications;
     if (!m_services.activities)
         m_services.activities = m_services.app.activities;
     if (!m_services.undo)
@@ -349,7 +349,7 @@ WindowWidgets MainWindow::commandWidgets()
     widgets.decreaseTerminalFont = [this] { m_dualPane->decreaseTerminalFontSize(); };
     widgets.archiveLoading = new ArchiveLoadingOverlay(this);
     auto* archiveCreation = new ArchiveCreationManager({&m_context, nullptr, widgets.beep},
-                                                       m_services.panes.notifications, this);
+                                                       m_services.panes.app.notifications, this);
     widgets.showCreateArchiveSheet
         = [this, archiveCreation](const QList<FileItem>& items, const QString& destination) {
               archiveCreation->createArchive(items, destination, this);

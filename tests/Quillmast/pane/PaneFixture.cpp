@@ -44,9 +44,9 @@ PaneFixture::~PaneFixture()
 PaneServices PaneFixture::services(Clock* clock)
 {
     PaneServices services;
-    services.defaults = &m_defaults;
-    services.notifications = &m_center;
-    services.clock = clock ? clock : &m_clock;
+    services.app.defaults = &m_defaults;
+    services.app.notifications = &m_center;
+    services.app.clock = clock ? clock : &m_clock;
     services.registry = &m_registry;
     services.group = &m_group;
     services.connections = &m_connections;

@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<PaneManager> makePane(const QString& path)
     {
         PaneServices services;
-        services.defaults = &m_defaults;
+        services.app.defaults = &m_defaults;
         return std::make_unique<PaneManager>(m_local, path, PaneSide::left, services);
     }
 
@@ -110,7 +110,7 @@ TEST_F(PaneOptionalServicesTest, RestoredServerTabConnectsWithoutAConnectionStor
     m_defaults.set(perSideKey(QStringLiteral("savedActiveTab."), PaneSide::left), 0);
     QList<StoredCredential> built;
     PaneServices services;
-    services.defaults = &m_defaults;
+    services.app.defaults = &m_defaults;
     services.providerFactory = [&built](const StoredCredential& used) -> ProviderRef {
         built.append(used);
         auto server = std::make_shared<test::FakeListingProvider>();

@@ -25,7 +25,7 @@ TEST_F(PaneSettingsWritesTest, AThousandNavigationsWriteTheSettingsFileOnce)
     // A delay no test outlives, so only the flush writes.
     UserDefaults defaults(m_dir(QStringLiteral("counted.json")), std::chrono::hours(24));
     PaneServices services = this->services();
-    services.defaults = &defaults;
+    services.app.defaults = &defaults;
     PaneManager pane(provider, first, PaneSide::left, services);
     // Gone, so that only the navigations can bring them back.
     for (const QString& key : kTabKeys)

@@ -241,7 +241,7 @@ TEST_F(AppDelegateTest, ADamagedSettingsFileIsToldInTheWindowOnceItShows)
     const QString path = dir.file("defaults.json", "{\"theme\": {\"type\":");
     UserDefaults damaged(path, std::chrono::hours(24));
     MainWindowServices services = windowServices();
-    services.panes.defaults = &damaged;
+    services.panes.app.defaults = &damaged;
     AppDelegate delegate(services, menuServices());
     delegate.applicationDidFinishLaunching();
 
@@ -457,7 +457,7 @@ TEST_P(AppDelegateEndTest, WritesTheSettingsStillUnwritten)
 {
     UserDefaults defaults(m_dir(QStringLiteral("end.json")), std::chrono::hours(24));
     MainWindowServices services = windowServices();
-    services.panes.defaults = &defaults;
+    services.panes.app.defaults = &defaults;
     auto delegate = std::make_unique<AppDelegate>(services, menuServices());
     defaults.set(QStringLiteral("setAtTheEnd"), true);
 
