@@ -1,7 +1,7 @@
 #include "Quillmast/model/app/InstanceServer.h"
 #include "Quillmast/model/app/LaunchRequest.h"
 #include "Quillmast/model/app/SingleInstance.h"
-#include "Quillmast/model/memory/MallocArenas.h"
+#include "Quillmast/model/platform/MallocArenas.h"
 #include "Quillmast/model/preview/PreviewPool.h"
 #include "Quillmast/ui/app/AppDelegate.h"
 #include "TessalCore/core/PathCodec.h"

@@ -12,9 +12,9 @@
 // (the MIME database, the collator, the thread pool) fall outside the measure.
 // Memory is managed as in the application: few allocation arenas, and the
 // memory of a dropped listing given back.
-#include "Quillmast/model/memory/HeapTrimmer.h"
-#include "Quillmast/model/memory/MallocArenas.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/platform/HeapTrimmer.h"
+#include "Quillmast/model/platform/MallocArenas.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/platform/UserDefaults.h"

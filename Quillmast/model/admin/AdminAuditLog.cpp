@@ -1,7 +1,7 @@
 #include "Quillmast/model/admin/AdminAuditLog.h"
 
 #include "Quillmast/model/admin/AdminLog.h"
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/platform/Keychain.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/AppPaths.h"

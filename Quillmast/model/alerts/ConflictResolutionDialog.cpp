@@ -2,10 +2,10 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
+#include "Quillmast/model/alerts/ConflictResolution.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/conflict/ConflictResolution.h"
 #include "TessalCore/core/ByteCountFormatter.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/ProviderTraits.h"

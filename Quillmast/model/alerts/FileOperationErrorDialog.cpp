@@ -3,8 +3,8 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
 #include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalError.h"
 

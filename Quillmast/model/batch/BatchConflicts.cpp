@@ -1,10 +1,10 @@
 #include "Quillmast/model/batch/BatchConflicts.h"
 
+#include "Quillmast/model/alerts/ConflictResolution.h"
 #include "Quillmast/model/alerts/ConflictResolutionDialog.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/batch/BatchLog.h"
-#include "Quillmast/model/conflict/ConflictResolution.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/TransferSettings.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/TessalProvider.h"

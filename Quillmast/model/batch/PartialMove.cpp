@@ -1,7 +1,7 @@
 #include "Quillmast/model/batch/PartialMove.h"
 
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/batch/BatchLog.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/TransferDecisions.h"
 #include "TessalCore/core/Existence.h"
 #include "TessalCore/core/FileItem.h"

@@ -5,7 +5,7 @@
 #include "Quillmast/model/batch/BatchConflicts.h"
 #include "Quillmast/model/batch/BatchItem.h"
 #include "Quillmast/model/batch/BatchRequest.h"
-#include "Quillmast/model/conflict/TransferConflictState.h"
+#include "Quillmast/model/batch/TransferConflictState.h"
 #include "Quillmast/model/transfer/BatchSizes.h"
 #include "Quillmast/model/transfer/ItemTransfer.h"
 #include "Quillmast/model/transfer/TransferSettings.h"

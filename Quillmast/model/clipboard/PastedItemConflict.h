@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/alerts/FileOperationType.h"
-#include "Quillmast/model/conflict/TransferConflictState.h"
+#include "Quillmast/model/batch/TransferConflictState.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <QList>

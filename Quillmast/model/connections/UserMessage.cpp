@@ -1,6 +1,6 @@
 #include "Quillmast/model/connections/UserMessage.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 
 QString userMessage(const std::exception_ptr& error)
 {

@@ -10,7 +10,7 @@
 namespace {
 
 using Cmd = CommandId;
-using Kind = ContextMenuRow::Kind;
+using RowKind = ContextMenuRow::Kind;
 
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
@@ -54,11 +54,11 @@ public:
     void separator()
     {
         ContextMenuRow row;
-        row.kind = Kind::separator;
+        row.kind = RowKind::separator;
         m_rows.append(std::move(row));
     }
 
-    void special(Kind kind, const QString& title)
+    void special(RowKind kind, const QString& title)
     {
         ContextMenuRow row;
         row.kind = kind;
@@ -74,7 +74,7 @@ public:
         if (inner.m_rows.isEmpty())
             return;
         ContextMenuRow row;
-        row.kind = Kind::submenu;
+        row.kind = RowKind::submenu;
         row.title = title;
         row.children = inner.take();
         m_rows.append(std::move(row));
@@ -131,7 +131,7 @@ void addOpeningRows(Builder& menu, const FileItem& item)
     menu.item(QStringLiteral("Open"), Cmd::openItem, std::nullopt, item.path());
     if (item.isDirectory())
         return;
-    menu.special(Kind::openWith, QStringLiteral("Open With"));
+    menu.special(RowKind::openWith, QStringLiteral("Open With"));
     const std::optional<QString> extension = item.fileExtension();
     if (EnterItemRule::canBrowseAsTar(item.name())
         || (extension && ContextMenuPlan::archiveExtensions().contains(extension->toLower())))
@@ -215,7 +215,7 @@ void addInfoRows(Builder& menu, const ContextMenuState& state)
     const bool hasRealItem = std::any_of(state.items.begin(), state.items.end(),
                                          [](const FileItem& item) { return !item.isParentDirectoryEntry(); });
     if (hasRealItem && state.isLocal()) {
-        menu.special(Kind::tags, QStringLiteral("Tags"));
+        menu.special(RowKind::tags, QStringLiteral("Tags"));
         menu.item(QStringLiteral("Tags\u2026"), Cmd::editTags);
     }
     if (single && state.isLocal())

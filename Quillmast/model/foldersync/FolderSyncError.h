@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/errors/QuillmastError.h"
+#include "Quillmast/model/alerts/QuillmastError.h"
 
 // An entry changed between the comparison and the synchronisation that
 // would act on it: acting could overwrite the newer change.

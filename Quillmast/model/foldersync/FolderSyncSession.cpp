@@ -1,9 +1,9 @@
 #include "Quillmast/model/foldersync/FolderSyncSession.h"
 
 #include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/CancellationBox.h"
 #include "Quillmast/model/transfer/TransferPool.h"
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-QString joined(const QString& root, const QString& relative)
+QString repoPath(const QString& root, const QString& relative)
 {
     QString path = root;
     if (!path.endsWith(QLatin1Char('/')))
@@ -45,7 +45,7 @@ GitStatusMap GitStatusParser::parse(const QByteArray& output, const QString& rep
             relative.chop(1);
         const std::optional<GitStatus> status = gitStatusFromLetters(x, y);
         if (status && isCleanRelative(relative))
-            statuses.insert(joined(repoRoot, relative), *status);
+            statuses.insert(repoPath(repoRoot, relative), *status);
     }
     return statuses;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/errors/QuillmastError.h"
+#include "Quillmast/model/alerts/QuillmastError.h"
 #include "TessalCore/mount/DetailedFailure.h"
 
 #include <QByteArray>

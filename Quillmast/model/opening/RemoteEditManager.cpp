@@ -2,10 +2,10 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/opening/ContentDigest.h"
 #include "Quillmast/model/opening/KeptRemoteEdits.h"
 #include "Quillmast/model/opening/PrivateCopy.h"

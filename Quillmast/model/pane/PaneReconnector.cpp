@@ -1,7 +1,7 @@
 #include "Quillmast/model/pane/PaneReconnector.h"
 
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/pane/PaneLoadState.h"
 #include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneRefresher.h"

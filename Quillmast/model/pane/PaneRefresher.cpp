@@ -2,7 +2,6 @@
 
 #include "Quillmast/model/feedback/PerfInterval.h"
 #include "Quillmast/model/feedback/PerfStats.h"
-#include "Quillmast/model/memory/HeapTrimmer.h"
 #include "Quillmast/model/pane/PaneListingOptions.h"
 #include "Quillmast/model/pane/PaneListingPipeline.h"
 #include "Quillmast/model/pane/PaneLiveRefresh.h"
@@ -13,6 +12,7 @@
 #include "Quillmast/model/pane/PaneVirtualListing.h"
 #include "Quillmast/model/pane/RefreshTask.h"
 #include "Quillmast/model/pane/RestoredConnections.h"
+#include "Quillmast/model/platform/HeapTrimmer.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "Quillmast/model/preview/ImageMetadataReader.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/preview/PreviewLog.h"
 #include "TessalCore/core/PathCodec.h"
 

@@ -1,6 +1,6 @@
 #include "Quillmast/model/search/ArchiveSearchPass.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/search/ArchiveSearchProvider.h"
 #include "Quillmast/model/search/ArchiveTextMatch.h"

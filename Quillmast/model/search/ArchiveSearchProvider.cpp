@@ -1,7 +1,7 @@
 #include "Quillmast/model/search/ArchiveSearchProvider.h"
 
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/archives/ArchiveBrowseRule.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/ArchiveSearchPass.h"
 #include "Quillmast/model/search/SearchLog.h"
 #include "TessalCore/archive/ArchiveProvider.h"

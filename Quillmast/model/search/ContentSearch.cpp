@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kContextCharacters = 30;
+constexpr int kHitContextCharacters = 30;
 constexpr std::size_t kMatchLimit = 10;
 
 // The character boundaries of a line, so that columns and contexts count
@@ -66,8 +66,8 @@ ContentMatch matchIn(QStringView line, const LineCharacters& characters, qsizety
     const qsizetype first = characters.characterAt(start);
     const qsizetype pastLast
         = characters.characterAt(end) + (end > characters.position(characters.characterAt(end)));
-    const qsizetype contextFirst = std::max<qsizetype>(0, first - kContextCharacters);
-    const qsizetype contextEnd = std::min(characters.count(), pastLast + kContextCharacters);
+    const qsizetype contextFirst = std::max<qsizetype>(0, first - kHitContextCharacters);
+    const qsizetype contextEnd = std::min(characters.count(), pastLast + kHitContextCharacters);
     const qsizetype from = characters.position(contextFirst);
     const qsizetype to = characters.position(contextEnd);
     QString context = line.sliced(from, to - from).toString();

@@ -1,6 +1,6 @@
 #include "Quillmast/model/search/DeepSearchWalk.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/search/ContentSearch.h"
 #include "Quillmast/model/search/ListedItem.h"
 #include "Quillmast/model/search/SearchLog.h"

@@ -1,6 +1,6 @@
 #include "Quillmast/model/search/OfficeDocumentText.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/search/SearchLog.h"
 #include "TessalCore/archive/InfoZip.h"
 #include "TessalCore/core/NaturalCompare.h"

@@ -1,6 +1,6 @@
 #include "Quillmast/model/search/RemoteSearchWalk.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/preview/RemotePreviewPlan.h"
 #include "Quillmast/model/search/OfficeDocumentText.h"
 #include "Quillmast/model/search/RemoteSearchProvider.h"

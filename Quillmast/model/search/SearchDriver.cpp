@@ -2,8 +2,8 @@
 #include "Quillmast/model/search/SearchEngine.h"
 #include "Quillmast/model/search/SearchLog.h"
 
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 
 #include <QPointer>
 

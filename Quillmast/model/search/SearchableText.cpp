@@ -1,6 +1,6 @@
 #include "Quillmast/model/search/SearchableText.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/search/ContentPrefilter.h"
 #include "Quillmast/model/search/OfficeDocumentText.h"
 #include "Quillmast/model/search/SearchLog.h"

@@ -1,6 +1,6 @@
 #include "Quillmast/model/search/SpotlightRun.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/search/SearchLog.h"
 #include "Quillmast/model/search/SpotlightFolder.h"
 #include "TessalCore/core/NaturalCompare.h"

@@ -1,8 +1,8 @@
 #include "Quillmast/model/split/SplitCombineManager.h"
 
 #include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/split/PartSizeChoice.h"
 #include "Quillmast/model/split/SplitCombineIO.h"
 #include "Quillmast/model/transfer/CancellationBox.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "Quillmast/model/tags/TagWalk.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "TessalCore/core/NaturalCompare.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/PseudoFileSystem.h"

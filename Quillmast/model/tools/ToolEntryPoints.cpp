@@ -2,9 +2,9 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/app/LocalFolderOpening.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/pane/PaneManager.h"
+#include "Quillmast/model/tools/LocalFolderOpening.h"
 #include "Quillmast/model/tools/ToolEntryTable.h"
 #include "Quillmast/model/window/DualPaneController.h"
 

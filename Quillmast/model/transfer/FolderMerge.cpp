@@ -1,10 +1,10 @@
 #include "Quillmast/model/transfer/FolderMerge.h"
 
+#include "Quillmast/model/alerts/ConflictResolution.h"
 #include "Quillmast/model/alerts/ConflictResolutionDialog.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/conflict/ConflictResolution.h"
-#include "Quillmast/model/conflict/TransferConflictState.h"
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/batch/TransferConflictState.h"
 #include "Quillmast/model/transfer/FolderRemoval.h"
 #include "Quillmast/model/transfer/NameCollisionError.h"
 #include "Quillmast/model/transfer/NameCollisions.h"

@@ -1,6 +1,6 @@
 #include "Quillmast/model/transfer/FolderRemoval.h"
 
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/transfer/TransferLog.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/ProviderLocalPath.h"

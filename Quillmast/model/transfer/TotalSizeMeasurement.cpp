@@ -1,7 +1,7 @@
 #include "Quillmast/model/transfer/TotalSizeMeasurement.h"
 
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/transfer/CancellationBox.h"
 #include "Quillmast/model/transfer/LocalTreeSizeWalk.h"
 #include "Quillmast/model/transfer/TransferLog.h"

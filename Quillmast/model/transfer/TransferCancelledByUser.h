@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/errors/QuillmastError.h"
+#include "Quillmast/model/alerts/QuillmastError.h"
 
 // The user answered a folder merge's conflict question with Cancel. A batch
 // that receives it ends at once and shows no error: a cancel is not a failure.

@@ -1,7 +1,7 @@
 #include "Quillmast/model/window/FreeSpaceCache.h"
 
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/ProviderLocalPath.h"
 #include "TessalCore/core/TessalProvider.h"

@@ -1,6 +1,6 @@
 #include "Quillmast/ui/archives/ArchiveCreationManager.h"
 
-#include "Quillmast/model/archives/ArchiveCreationCommand.h"
+#include "Quillmast/model/items/ArchiveCreationCommand.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
 ArchiveCreationManager::ArchiveCreationManager(CreateArchivePanelServices services,

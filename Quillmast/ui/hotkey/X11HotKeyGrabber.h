@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/hotkey/HotKeyGrabber.h"
+#include "Quillmast/model/keyboard/HotKeyGrabber.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "Quillmast/ui/pane/PaneDragSource.h"
 
-#include "Quillmast/model/clipboard/ClipboardCommands.h"
 #include "Quillmast/model/clipboard/ProviderInstances.h"
+#include "Quillmast/model/items/ClipboardCommands.h"
 #include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneRowState.h"
 #include "Quillmast/ui/pane/FileTableView.h"

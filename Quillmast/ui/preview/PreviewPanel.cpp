@@ -1,7 +1,7 @@
 #include "Quillmast/ui/preview/PreviewPanel.h"
 
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/opening/PrivateCopy.h"
 #include "Quillmast/model/preview/HexDumpTones.h"
 #include "Quillmast/model/preview/ItemAttributes.h"

@@ -1,7 +1,7 @@
 #include "Quillmast/ui/search/FullSearchWindow.h"
 
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/search/SavedSearchManager.h"
 #include "Quillmast/model/search/SearchEngine.h"
 #include "Quillmast/model/search/SearchHistory.h"

@@ -1,9 +1,9 @@
 #include "Quillmast/ui/search/SearchResultActions.h"
 
 #include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/clipboard/ClipboardCodec.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/items/ItemInfoCommand.h"
 #include "Quillmast/model/opening/FileOpener.h"
 #include "Quillmast/model/platform/DesktopApplications.h"

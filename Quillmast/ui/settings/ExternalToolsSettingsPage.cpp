@@ -3,7 +3,7 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/compare/CompareTool.h"
+#include "Quillmast/model/diff/CompareTool.h"
 #include "Quillmast/model/externaltools/DefaultAppChoices.h"
 #include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/opening/F4Editor.h"

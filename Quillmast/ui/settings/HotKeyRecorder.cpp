@@ -1,8 +1,8 @@
 #include "Quillmast/ui/settings/HotKeyRecorder.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/hotkey/GlobalHotKey.h"
 #include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
+#include "Quillmast/model/keyboard/GlobalHotKey.h"
 #include "Quillmast/ui/settings/KeyPressMonitor.h"
 
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/keyboard/KeyboardPreset.h"
+#include "Quillmast/model/keyboard/KeyboardShortcutSearch.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
-#include "Quillmast/model/settings/KeyboardShortcutSearch.h"
 #include "Quillmast/model/settings/SettingsSearchText.h"
 #include "Quillmast/ui/settings/KeyPressMonitor.h"
 #include "Quillmast/ui/settings/SettingsSearchField.h"

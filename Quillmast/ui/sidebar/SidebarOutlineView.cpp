@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/clipboard/ClipboardCodec.h"
 #include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
+#include "Quillmast/model/keyboard/SidebarKeyRules.h"
 #include "Quillmast/model/sidebar/SidebarDragPayload.h"
-#include "Quillmast/model/sidebar/SidebarKeyRules.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
 #include "Quillmast/ui/sidebar/SidebarRowDelegate.h"
 

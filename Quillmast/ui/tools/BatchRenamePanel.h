@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/rename/BatchRenameRules.h"
+#include "Quillmast/model/items/BatchRenameRules.h"
 #include "TessalCore/core/FileItem.h"
 
 #include <QDialog>

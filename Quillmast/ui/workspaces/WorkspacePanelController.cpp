@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/workspaces/WorkspaceManager.h"
+#include "Quillmast/model/window/WorkspaceManager.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/workspaces/WorkspaceRowView.h"

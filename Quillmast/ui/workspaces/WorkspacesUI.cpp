@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/connect/PaneConnector.h"
 #include "Quillmast/model/connect/Workspace.h"
-#include "Quillmast/model/workspaces/WorkspaceSaving.h"
+#include "Quillmast/model/window/WorkspaceSaving.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/ConflictResolution.h"
 #include "Quillmast/model/alerts/ConflictResolutionDialog.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
-#include "Quillmast/model/conflict/ConflictResolution.h"
 #include "Quillmast/model/connect/ConnectionAlerts.h"
 
 #include "TessalCore/archive/ArchiveError.h"

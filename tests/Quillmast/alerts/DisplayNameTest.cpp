@@ -1,8 +1,8 @@
 #include "Quillmast/model/alerts/DisplayName.h"
 
 #include "Quillmast/model/alerts/Alert.h"
+#include "Quillmast/model/alerts/ConflictResolution.h"
 #include "Quillmast/model/alerts/ConflictResolutionDialog.h"
-#include "Quillmast/model/conflict/ConflictResolution.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"

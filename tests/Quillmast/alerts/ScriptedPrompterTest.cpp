@@ -1,8 +1,8 @@
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 
+#include "Quillmast/model/alerts/ConflictResolution.h"
 #include "Quillmast/model/alerts/ConflictResolutionDialog.h"
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
-#include "Quillmast/model/conflict/ConflictResolution.h"
 
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/platform/UserDefaults.h"

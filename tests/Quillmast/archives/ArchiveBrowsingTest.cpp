@@ -1,4 +1,4 @@
-#include "Quillmast/model/archives/ArchiveBrowsing.h"
+#include "Quillmast/model/items/ArchiveBrowsing.h"
 
 #include "Quillmast/model/archives/ArchiveLoadingIndicator.h"
 #include "Quillmast/model/pane/ArchiveFrame.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/archives/ArchiveCompression.h"
+#include "Quillmast/model/items/ArchiveCompression.h"
 
 #include "TessalCore/platform/AppPaths.h"
 #include "TessalCore/process/ProcessRunner.h"

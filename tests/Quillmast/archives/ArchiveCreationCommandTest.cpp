@@ -1,4 +1,4 @@
-#include "Quillmast/model/archives/ArchiveCreationCommand.h"
+#include "Quillmast/model/items/ArchiveCreationCommand.h"
 
 #include "Quillmast/model/menu/MenuValidator.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/archives/ArchiveExtraction.h"
+#include "Quillmast/model/items/ArchiveExtraction.h"
 
 #include "tests/Quillmast/commands/BatchToolsFixture.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"

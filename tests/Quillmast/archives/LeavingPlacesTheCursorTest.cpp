@@ -2,7 +2,7 @@
 // left and mark nothing: the file commands act on a selection before the
 // cursor, and a folder left marked would ride along with them.
 
-#include "Quillmast/model/archives/ArchiveBrowsing.h"
+#include "Quillmast/model/items/ArchiveBrowsing.h"
 #include "Quillmast/model/archives/ArchiveLoadingIndicator.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"
 #include "tests/TessalCore/archive/ArchiveTestTools.h"

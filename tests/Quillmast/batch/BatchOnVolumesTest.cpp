@@ -1,4 +1,4 @@
-#include "Quillmast/model/batch/BatchCommands.h"
+#include "Quillmast/model/items/BatchCommands.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/OperationHistoryEntry.h"

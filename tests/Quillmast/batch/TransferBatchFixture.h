@@ -2,10 +2,10 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
-#include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/batch/TransferHolds.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/model/items/BatchCommands.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/transfer/TransferSettings.h"

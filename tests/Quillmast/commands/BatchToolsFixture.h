@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/feedback/ProgressPublisher.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/model/items/BatchCommands.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "tests/Quillmast/batch/RecordingProgress.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/compare/CompareCopies.h"
+#include "Quillmast/model/diff/CompareCopies.h"
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/PlatformError.h"

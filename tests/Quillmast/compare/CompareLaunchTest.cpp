@@ -1,6 +1,6 @@
-#include "Quillmast/model/compare/CompareLaunch.h"
+#include "Quillmast/model/panecommands/CompareLaunch.h"
 
-#include "Quillmast/model/compare/CompareTool.h"
+#include "Quillmast/model/diff/CompareTool.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/core/TessalError.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"

@@ -1,5 +1,5 @@
-#include "Quillmast/model/conflict/TransferConflictState.h"
-#include "Quillmast/model/conflict/ConflictResolution.h"
+#include "Quillmast/model/batch/TransferConflictState.h"
+#include "Quillmast/model/alerts/ConflictResolution.h"
 
 #include "TessalCore/core/FileItem.h"
 #include "tests/support/QtPrinters.h"

@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/dropstack/DropstackCommands.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"
+#include "Quillmast/model/items/DropstackCommands.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/runtime/DiagnosticLog.h"

@@ -1,8 +1,8 @@
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 
 #include "Quillmast/model/admin/AdminError.h"
+#include "Quillmast/model/alerts/QuillmastError.h"
 #include "Quillmast/model/connections/KeychainError.h"
-#include "Quillmast/model/errors/QuillmastError.h"
 #include "Quillmast/model/mounts/MountError.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "Quillmast/model/platform/Keychain.h"

@@ -1,6 +1,6 @@
 #include "Quillmast/model/externaltools/DefaultAppChoices.h"
 
-#include "Quillmast/model/compare/CompareTool.h"
+#include "Quillmast/model/diff/CompareTool.h"
 #include "Quillmast/model/platform/DesktopApplications.h"
 #include "Quillmast/model/platform/ExternalTerminal.h"
 #include "TessalCore/core/PathCodec.h"

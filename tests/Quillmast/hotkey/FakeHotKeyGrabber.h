@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quillmast/model/hotkey/HotKeyGrabber.h"
 #include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
+#include "Quillmast/model/keyboard/HotKeyGrabber.h"
 
 #include <QList>
 

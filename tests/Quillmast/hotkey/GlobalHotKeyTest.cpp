@@ -1,4 +1,4 @@
-#include "Quillmast/model/hotkey/GlobalHotKey.h"
+#include "Quillmast/model/keyboard/GlobalHotKey.h"
 
 #include "Quillmast/model/keyboard/UsKeyCode.h"
 #include "TessalCore/platform/UserDefaults.h"

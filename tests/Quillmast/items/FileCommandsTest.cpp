@@ -1,7 +1,7 @@
 #include "Quillmast/model/items/FileCommands.h"
 
 #include "Quillmast/model/items/PutBackCommand.h"
-#include "Quillmast/model/undo/UndoCommands.h"
+#include "Quillmast/model/panecommands/UndoCommands.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/admin/AdminError.h"

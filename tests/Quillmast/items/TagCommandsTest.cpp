@@ -1,7 +1,7 @@
 #include "Quillmast/model/items/TagCommands.h"
 
 #include "Quillmast/model/alerts/Alert.h"
-#include "Quillmast/model/tags/TagChangeReload.h"
+#include "Quillmast/model/items/TagChangeReload.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
 #include "tests/Quillmast/commands/PaneToolsFixture.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/memory/HeapTrimmer.h"
+#include "Quillmast/model/platform/HeapTrimmer.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "Quillmast/model/memory/HeapTrimmer.h"
 #include "Quillmast/model/pane/RefreshTask.h"
+#include "Quillmast/model/platform/HeapTrimmer.h"
 #include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/rename/BatchRenameRules.h"
+#include "Quillmast/model/items/BatchRenameRules.h"
 
 #include "TessalCore/core/PathCodec.h"
 

@@ -1,7 +1,7 @@
 #include "Quillmast/model/settings/SettingsSearchText.h"
 
+#include "Quillmast/model/keyboard/KeyboardShortcutSearch.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
-#include "Quillmast/model/settings/KeyboardShortcutSearch.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 #include "tests/support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/sidebar/SidebarKeyRules.h"
+#include "Quillmast/model/keyboard/SidebarKeyRules.h"
 
 #include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillmast/model/theme/OperationSounds.h"
+#include "Quillmast/model/feedback/OperationSounds.h"
 
 #include <QList>
 

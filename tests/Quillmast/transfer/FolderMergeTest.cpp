@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/conflict/TransferConflictState.h"
+#include "Quillmast/model/batch/TransferConflictState.h"
 #include "Quillmast/model/transfer/NameCollisionError.h"
 #include "Quillmast/model/transfer/TransferCancelledByUser.h"
 #include "Quillmast/model/transfer/TransferMergeTally.h"

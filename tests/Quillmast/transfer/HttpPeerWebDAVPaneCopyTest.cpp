@@ -1,7 +1,7 @@
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/OperationHistoryManager.h"
-#include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
+#include "Quillmast/model/items/BatchCommands.h"
 #include "Quillmast/model/transfer/TransferEngine.h"
 #include "Quillmast/model/transfer/TransferQueue.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/workspaces/WorkspaceManager.h"
+#include "Quillmast/model/window/WorkspaceManager.h"
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/UserDefaults.h"

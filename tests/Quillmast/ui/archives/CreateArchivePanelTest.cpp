@@ -2,7 +2,7 @@
 #include "Quillmast/ui/archives/ArchiveCreationManager.h"
 
 #include "Quillmast/model/app/WindowContext.h"
-#include "Quillmast/model/archives/ArchiveCreationCommand.h"
+#include "Quillmast/model/items/ArchiveCreationCommand.h"
 #include "TessalCore/archive/ArchiveOperations.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/runtime/NotificationCenter.h"

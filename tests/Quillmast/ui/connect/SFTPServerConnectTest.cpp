@@ -6,7 +6,7 @@
 #include "Quillmast/model/connect/PaneConnector.h"
 #include "Quillmast/model/connect/Workspace.h"
 #include "Quillmast/model/connections/SavedConnectionProviders.h"
-#include "Quillmast/model/workspaces/WorkspaceManager.h"
+#include "Quillmast/model/window/WorkspaceManager.h"
 #include "Quillmast/ui/connect/ConnectionDialogForm.h"
 #include "Quillmast/ui/connect/ConnectionLaunchers.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"

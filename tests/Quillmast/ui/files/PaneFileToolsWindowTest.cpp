@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/app/WindowContext.h"
-#include "Quillmast/model/compare/CompareTool.h"
+#include "Quillmast/model/diff/CompareTool.h"
 #include "Quillmast/model/items/PermissionsPrompter.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/TypedSequence.h"

@@ -6,7 +6,7 @@
 #include "Quillmast/model/admin/AdminAuditLog.h"
 #include "Quillmast/model/admin/AdminModeManager.h"
 #include "Quillmast/model/app/WindowContext.h"
-#include "Quillmast/model/hotkey/GlobalHotKey.h"
+#include "Quillmast/model/keyboard/GlobalHotKey.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/UsKeyCode.h"
 #include "Quillmast/model/settings/LoginItem.h"

@@ -1,7 +1,7 @@
 #include "Quillmast/ui/settings/ExternalToolsSettingsPage.h"
 
 #include "Quillmast/model/app/WindowContext.h"
-#include "Quillmast/model/compare/CompareTool.h"
+#include "Quillmast/model/diff/CompareTool.h"
 #include "Quillmast/model/externaltools/ExternalToolsSettings.h"
 #include "Quillmast/model/opening/F4Editor.h"
 #include "Quillmast/model/platform/ExternalTerminal.h"

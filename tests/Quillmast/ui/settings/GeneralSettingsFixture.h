@@ -5,7 +5,7 @@
 #include "Quillmast/model/admin/AdminModeManager.h"
 #include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/foldersize/FolderSizeCache.h"
-#include "Quillmast/model/hotkey/GlobalHotKey.h"
+#include "Quillmast/model/keyboard/GlobalHotKey.h"
 #include "Quillmast/model/pane/PerFolderSettingsStore.h"
 #include "Quillmast/model/settings/LoginItem.h"
 #include "Quillmast/ui/settings/GeneralSettingsPage.h"

@@ -1,7 +1,7 @@
 #include "Quillmast/ui/settings/KeyboardShortcutsPage.h"
 
 #include "Quillmast/model/keyboard/KeyboardPreset.h"
-#include "Quillmast/model/settings/KeyboardShortcutSearch.h"
+#include "Quillmast/model/keyboard/KeyboardShortcutSearch.h"
 #include "Quillmast/model/settings/SettingsSearchText.h"
 #include "Quillmast/ui/settings/SettingsSearchField.h"
 #include "tests/Quillmast/ui/settings/SettingsWindowFixture.h"

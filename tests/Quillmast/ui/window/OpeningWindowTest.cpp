@@ -2,8 +2,8 @@
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/items/OpeningCommands.h"
 #include "Quillmast/model/opening/F4Editor.h"
-#include "Quillmast/model/opening/OpeningCommands.h"
 #include "Quillmast/model/opening/RemoteEditManager.h"
 #include "Quillmast/model/platform/DesktopOpener.h"
 #include "Quillmast/ui/pane/FileTableView.h"

@@ -5,7 +5,7 @@
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "Quillmast/model/workspaces/WorkspaceManager.h"
+#include "Quillmast/model/window/WorkspaceManager.h"
 #include "Quillmast/ui/theme/Theme.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/archives/ArchiveCompression.h"
+#include "Quillmast/model/items/ArchiveCompression.h"
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/clipboard/ClipboardCommands.h"
+#include "Quillmast/model/items/ClipboardCommands.h"
 
 #include "Quillmast/model/clipboard/ClipboardAccess.h"
 #include "Quillmast/model/clipboard/ClipboardCodec.h"

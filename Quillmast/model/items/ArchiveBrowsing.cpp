@@ -1,6 +1,7 @@
-#include "Quillmast/model/archives/ArchiveBrowsing.h"
+#include "Quillmast/model/items/ArchiveBrowsing.h"
 
 #include "Quillmast/model/alerts/DisplayName.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/archives/ArchiveBrowseRule.h"
@@ -9,7 +10,6 @@
 #include "Quillmast/model/archives/ArchivePasswordDialog.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/errors/UserFacingError.h"
 #include "Quillmast/model/pane/ArchiveFrame.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/archive/ArchiveProvider.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/opening/OpeningCommands.h"
+#include "Quillmast/model/items/OpeningCommands.h"
 
 #include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/commands/CommandRegistry.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/dropstack/DropstackCommands.h"
+#include "Quillmast/model/items/DropstackCommands.h"
 
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/dropstack/DropstackManager.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/memory/MallocArenas.h"
+#include "Quillmast/model/platform/MallocArenas.h"
 
 #include <malloc.h>
 

@@ -1,18 +1,10 @@
-#include "Quillmast/model/sidebar/SidebarKeyRules.h"
+#include "Quillmast/model/keyboard/SidebarKeyRules.h"
 
 #include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
+#include "Quillmast/model/keyboard/UsKeyCode.h"
 
-namespace {
-
-constexpr quint16 kReturn = 36;
-constexpr quint16 kKeypadEnter = 76;
-constexpr quint16 kJ = 38;
-constexpr quint16 kK = 40;
-constexpr quint16 kTab = 48;
-constexpr quint16 kEscape = 53;
-
-}  // namespace
+using namespace UsKeyCode;
 
 namespace SidebarKeyRules {
 

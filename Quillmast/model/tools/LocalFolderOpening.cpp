@@ -1,4 +1,4 @@
-#include "Quillmast/model/app/LocalFolderOpening.h"
+#include "Quillmast/model/tools/LocalFolderOpening.h"
 
 #include "Quillmast/model/pane/PaneManager.h"
 #include "TessalCore/local/LocalProvider.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/archives/ArchiveCreationCommand.h"
+#include "Quillmast/model/items/ArchiveCreationCommand.h"
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/app/WindowContext.h"

@@ -1,6 +1,6 @@
-#include "Quillmast/model/conflict/TransferConflictState.h"
+#include "Quillmast/model/batch/TransferConflictState.h"
 
-#include "Quillmast/model/conflict/ConflictResolution.h"
+#include "Quillmast/model/alerts/ConflictResolution.h"
 #include "TessalCore/core/FileItem.h"
 
 using Action = TransferConflictState::Action;

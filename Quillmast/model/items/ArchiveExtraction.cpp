@@ -1,4 +1,4 @@
-#include "Quillmast/model/archives/ArchiveExtraction.h"
+#include "Quillmast/model/items/ArchiveExtraction.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/activity/WorkJournal.h"
@@ -7,9 +7,9 @@
 #include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/archives/ArchivePasswordDialog.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/model/batch/BatchCommands.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/contextmenu/ContextMenuPlan.h"
+#include "Quillmast/model/items/BatchCommands.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
 #include "Quillmast/model/items/ServerArchiveCommands.h"
 #include "Quillmast/model/window/DualPaneController.h"

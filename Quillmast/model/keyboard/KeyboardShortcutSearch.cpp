@@ -1,4 +1,4 @@
-#include "Quillmast/model/settings/KeyboardShortcutSearch.h"
+#include "Quillmast/model/keyboard/KeyboardShortcutSearch.h"
 
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/settings/SettingsSearchText.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/compare/CompareTool.h"
+#include "Quillmast/model/diff/CompareTool.h"
 
 #include "TessalCore/local/LocalFileInfo.h"
 

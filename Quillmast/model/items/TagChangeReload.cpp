@@ -1,4 +1,4 @@
-#include "Quillmast/model/tags/TagChangeReload.h"
+#include "Quillmast/model/items/TagChangeReload.h"
 
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/tags/FinderTags.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/compare/CompareLaunch.h"
+#include "Quillmast/model/panecommands/CompareLaunch.h"
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/DisplayName.h"
@@ -6,8 +6,8 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/async/Background.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
-#include "Quillmast/model/compare/CompareCopies.h"
-#include "Quillmast/model/compare/CompareTool.h"
+#include "Quillmast/model/diff/CompareCopies.h"
+#include "Quillmast/model/diff/CompareTool.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
 #include "Quillmast/model/transfer/ItemTransfer.h"
 #include "Quillmast/model/window/DualPaneController.h"

@@ -1,6 +1,6 @@
-#include "Quillmast/model/errors/UserFacingError.h"
+#include "Quillmast/model/alerts/UserFacingError.h"
 
-#include "Quillmast/model/errors/QuillmastError.h"
+#include "Quillmast/model/alerts/QuillmastError.h"
 #include "TessalCore/core/TessalError.h"
 #include "TessalCore/http/NetworkError.h"
 

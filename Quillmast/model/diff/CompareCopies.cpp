@@ -1,4 +1,4 @@
-#include "Quillmast/model/compare/CompareCopies.h"
+#include "Quillmast/model/diff/CompareCopies.h"
 
 #include "Quillmast/model/opening/StaleCopyFolders.h"
 #include "TessalCore/core/PathCodec.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/model/undo/UndoCommands.h"
+#include "Quillmast/model/panecommands/UndoCommands.h"
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/DisplayName.h"

@@ -1,6 +1,6 @@
-#include "Quillmast/model/hotkey/GlobalHotKey.h"
+#include "Quillmast/model/keyboard/GlobalHotKey.h"
 
-#include "Quillmast/model/hotkey/HotKeyGrabber.h"
+#include "Quillmast/model/keyboard/HotKeyGrabber.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/runtime/DiagnosticLog.h"
 

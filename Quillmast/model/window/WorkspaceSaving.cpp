@@ -1,11 +1,11 @@
-#include "Quillmast/model/workspaces/WorkspaceSaving.h"
+#include "Quillmast/model/window/WorkspaceSaving.h"
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "Quillmast/model/workspaces/WorkspaceManager.h"
+#include "Quillmast/model/window/WorkspaceManager.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 
 namespace {
