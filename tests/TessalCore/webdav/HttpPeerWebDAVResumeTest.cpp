@@ -9,10 +9,14 @@
 #include "tests/support/PeerRequired.h"
 #include "tests/support/TempDir.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -93,8 +97,19 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, m_session.diskPath(m_remote).constData(), times, 0), 0);
     }
 
-    // The statuses Apache logged for the GETs of the file.
-    QStringList getStatuses() const
+    // The statuses Apache logged for the GETs of the file, once there are
+    // as many as the test made: Apache logs a request when it ends, and a
+    // cancelled one can end after the next was answered.
+    QStringList getStatuses(qsizetype made) const
+    {
+        QStringList statuses = loggedGetStatuses();
+        for (QDeadlineTimer deadline(10000); statuses.size() < made && !deadline.hasExpired();
+             statuses = loggedGetStatuses())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return statuses;
+    }
+
+    QStringList loggedGetStatuses() const
     {
         QStringList statuses;
         for (const QString& line : m_session.requestsLogged()) {
@@ -129,7 +144,7 @@ TEST_F(HttpPeerWebDAVResume, ACancelledDownloadGoesOnFromItsPartialFile)
                                          resumable([&](double fraction) { fractions.push_back(fraction); }));
     EXPECT_TRUE(contentOf(m_local) == content);
     EXPECT_FALSE(QFileInfo::exists(m_partial));
-    EXPECT_EQ(getStatuses(), (QStringList{QStringLiteral("200"), QStringLiteral("206")}));
+    EXPECT_EQ(getStatuses(2), (QStringList{QStringLiteral("200"), QStringLiteral("206")}));
     // The second attempt starts where the first stopped.
     ASSERT_FALSE(fractions.empty());
     EXPECT_GE(fractions.front(), double(kept) / double(kBig));
@@ -172,7 +187,7 @@ TEST_P(HttpPeerWebDAVChanged, AFileChangedMeanwhileComesOutWholeAndNew)
     placeOld(changed, GetParam().sameTime ? 1600000000 : 1500000000);
     m_session.provider().downloadToLocal(m_remote, m_local, resumable());
     EXPECT_TRUE(contentOf(m_local) == changed);
-    EXPECT_EQ(getStatuses(), (QStringList{QStringLiteral("200"), QStringLiteral("200")}));
+    EXPECT_EQ(getStatuses(2), (QStringList{QStringLiteral("200"), QStringLiteral("200")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HttpPeerWebDAVChanged,
