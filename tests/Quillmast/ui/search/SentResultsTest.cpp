@@ -123,11 +123,15 @@ protected:
         const int row = rowOf(right(), name);
         ASSERT_GE(row, 0);
         right().setCursorIndex(row);
+        // The viewer window is shared: a path it kept from an earlier view is
+        // not this one's.
+        const FileViewerWindow* before = FileViewerManager::shared().window();
+        const QString previous = before ? before->filePath() : QString();
         QTest::keyClick(rightList(), Qt::Key_F3);
         ASSERT_TRUE(QTest::qWaitFor(
-            [] {
+            [&previous] {
                 FileViewerWindow* viewer = FileViewerManager::shared().window();
-                return viewer && !viewer->filePath().isEmpty();
+                return viewer && !viewer->filePath().isEmpty() && viewer->filePath() != previous;
             },
             30000));
         const QString shown = FileViewerManager::shared().window()->filePath();
