@@ -214,7 +214,10 @@ TEST_F(TerminalSessionTest, AReportFromARunningProgramChangesNothing)
     session->startTerminal(base);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_reports.isEmpty(); }, kWait));
     const qint64 pid = session->processId();
+    // The prompt after the mark reports too, and can arrive after the mark.
+    const qsizetype reportsBefore = m_reports.size();
     ASSERT_TRUE(runMarked(*session, "IDLE"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_reports.size() > reportsBefore; }, kWait));
     m_reports.clear();
 
     // cat prints the file, then waits on the terminal, still in the foreground.

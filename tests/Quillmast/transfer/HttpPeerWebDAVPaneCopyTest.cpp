@@ -92,7 +92,7 @@ protected:
     QStringList requestsOnceLogged(const QString& method, const QString& expected)
     {
         QStringList requests;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 requests = m_session.requestsLogged();
                 return !logged(requests, method).filter(expected).isEmpty();
