@@ -1,4 +1,4 @@
-#include "Quillmast/ui/diff/DiffColumnView.h"
+#include "Quillmast/ui/files/DiffColumnView.h"
 
 #include "Quillmast/ui/theme/SystemColors.h"
 

@@ -1,4 +1,4 @@
-#include "Quillmast/ui/filetools/SplitSizeDialog.h"
+#include "Quillmast/ui/tools/SplitSizeDialog.h"
 
 #include "Quillmast/model/split/PartSizeChoice.h"
 

@@ -1,4 +1,4 @@
-#include "Quillmast/ui/filetools/FolderSyncWindow.h"
+#include "Quillmast/ui/tools/FolderSyncWindow.h"
 
 #include "Quillmast/model/activity/ActivityManager.h"
 #include "Quillmast/model/alerts/DisplayName.h"
@@ -8,10 +8,10 @@
 #include "Quillmast/model/foldersync/SyncletManager.h"
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
-#include "Quillmast/ui/filetools/FileToolWindows.h"
-#include "Quillmast/ui/filetools/SplitSizeDialog.h"
 #include "Quillmast/ui/menu/MainMenu.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
+#include "Quillmast/ui/tools/FileToolWindows.h"
+#include "Quillmast/ui/tools/SplitSizeDialog.h"
 #include "Quillmast/ui/window/DualPaneViewController.h"
 #include "Quillmast/ui/window/MainWindow.h"
 #include "TessalCore/core/PathCodec.h"

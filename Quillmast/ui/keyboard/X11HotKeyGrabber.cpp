@@ -1,4 +1,4 @@
-#include "Quillmast/ui/hotkey/X11HotKeyGrabber.h"
+#include "Quillmast/ui/keyboard/X11HotKeyGrabber.h"
 
 #include "Quillmast/model/keyboard/CustomKeyboardShortcut.h"
 #include "Quillmast/model/keyboard/QtKeyCodes.h"

@@ -1,5 +1,5 @@
 #include "Quillmast/model/activity/ActivityManager.h"
-#include "Quillmast/ui/feedback/AlertDialog.h"
+#include "Quillmast/ui/alerts/AlertDialog.h"
 #include "Quillmast/ui/pane/FileTableView.h"
 #include "Quillmast/ui/pane/PaneViewController.h"
 #include "Quillmast/ui/theme/ThemeManager.h"

@@ -1,4 +1,4 @@
-#include "Quillmast/ui/git/GitStatusWindow.h"
+#include "Quillmast/ui/files/GitStatusWindow.h"
 
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"

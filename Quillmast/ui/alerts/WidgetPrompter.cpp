@@ -1,9 +1,9 @@
-#include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/alerts/WidgetPrompter.h"
 
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
-#include "Quillmast/ui/feedback/AlertDialog.h"
-#include "Quillmast/ui/feedback/DialogWait.h"
-#include "Quillmast/ui/feedback/FolderChooser.h"
+#include "Quillmast/ui/alerts/AlertDialog.h"
+#include "Quillmast/ui/alerts/DialogWait.h"
+#include "Quillmast/ui/alerts/FolderChooser.h"
 #include "TessalCore/platform/AppPaths.h"
 
 WidgetPrompter& WidgetPrompter::shared()

@@ -1,4 +1,4 @@
-#include "Quillmast/ui/admin/AdminModeStatusView.h"
+#include "Quillmast/ui/settings/AdminModeStatusView.h"
 
 #include "Quillmast/model/admin/AdminError.h"
 #include "Quillmast/model/admin/AdminModeManager.h"

@@ -1,11 +1,11 @@
-#include "Quillmast/ui/feedback/AlertDialog.h"
+#include "Quillmast/ui/alerts/AlertDialog.h"
 
 #include "Quillmast/model/alerts/AlertLetterKeys.h"
 #include "Quillmast/model/alerts/AlertLiveText.h"
 #include "Quillmast/model/alerts/ConflictResolutionDialog.h"
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
 #include "Quillmast/model/alerts/FileOperationErrorDialog.h"
-#include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/alerts/WidgetPrompter.h"
 
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/platform/UserDefaults.h"
@@ -18,8 +18,8 @@
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QLabel>
-#include <QStyle>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Quillmast/ui/filetools/SplitProgressPanel.h"
+#include "Quillmast/ui/tools/SplitProgressPanel.h"
 
 #include "Quillmast/model/transfer/CancellationBox.h"
 #include "TessalCore/core/ByteCountFormatter.h"

@@ -1,10 +1,10 @@
-#include "Quillmast/ui/appremover/AppDeleterManager.h"
+#include "Quillmast/ui/tools/AppDeleterManager.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/app/WindowContext.h"
 #include "Quillmast/model/appremover/AppBundles.h"
 #include "Quillmast/model/async/Background.h"
-#include "Quillmast/ui/appremover/AppDeleterPanel.h"
+#include "Quillmast/ui/tools/AppDeleterPanel.h"
 
 #include <QWidget>
 

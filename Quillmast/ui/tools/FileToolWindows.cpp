@@ -1,4 +1,4 @@
-#include "Quillmast/ui/filetools/FileToolWindows.h"
+#include "Quillmast/ui/tools/FileToolWindows.h"
 
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/foldersync/SyncletManager.h"
@@ -6,12 +6,11 @@
 #include "Quillmast/model/pane/PaneManager.h"
 #include "Quillmast/model/split/SplitCombineManager.h"
 #include "Quillmast/model/window/DualPaneController.h"
-#include "Quillmast/ui/feedback/DialogWait.h"
-#include "Quillmast/ui/filetools/FolderSyncWindow.h"
-#include "Quillmast/ui/filetools/SplitProgressPanel.h"
-#include "Quillmast/ui/filetools/SplitSizeDialog.h"
+#include "Quillmast/ui/alerts/DialogWait.h"
+#include "Quillmast/ui/tools/FolderSyncWindow.h"
+#include "Quillmast/ui/tools/SplitProgressPanel.h"
+#include "Quillmast/ui/tools/SplitSizeDialog.h"
 #include "TessalCore/core/MountBackedProvider.h"
-
 
 namespace {
 

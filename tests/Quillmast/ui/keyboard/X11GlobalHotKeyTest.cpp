@@ -11,7 +11,7 @@
 #include "Quillmast/model/keyboard/UsKeyCode.h"
 #include "Quillmast/model/settings/LoginItem.h"
 #include "Quillmast/ui/app/AppDelegate.h"
-#include "Quillmast/ui/hotkey/X11HotKeyGrabber.h"
+#include "Quillmast/ui/keyboard/X11HotKeyGrabber.h"
 #include "Quillmast/ui/settings/GeneralSettingsPage.h"
 #include "Quillmast/ui/settings/HotKeyRecorder.h"
 #include "Quillmast/ui/theme/ThemeManager.h"

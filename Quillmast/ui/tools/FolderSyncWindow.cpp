@@ -1,4 +1,4 @@
-#include "Quillmast/ui/filetools/FolderSyncWindow.h"
+#include "Quillmast/ui/tools/FolderSyncWindow.h"
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/DisplayName.h"

@@ -1,7 +1,7 @@
-#include "Quillmast/ui/appremover/AppDeleterPanel.h"
+#include "Quillmast/ui/tools/AppDeleterPanel.h"
 
 #include "Quillmast/model/app/WindowContext.h"
-#include "Quillmast/ui/appremover/AppDeleterManager.h"
+#include "Quillmast/ui/tools/AppDeleterManager.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/support/TempDir.h"
 

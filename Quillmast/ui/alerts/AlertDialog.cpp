@@ -1,4 +1,4 @@
-#include "Quillmast/ui/feedback/AlertDialog.h"
+#include "Quillmast/ui/alerts/AlertDialog.h"
 
 #include "Quillmast/model/alerts/AlertLiveText.h"
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace alertDialog {
 
 namespace {
 
@@ -49,6 +51,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
 
 }  // namespace
 
+}  // namespace alertDialog
+
 AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
     : QDialog(parent)
 {
@@ -56,17 +60,17 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
     // Wrapped labels would let the layout squeeze the dialog until its title bar elides the question.
     setMinimumWidth(fontMetrics().averageCharWidth() * 56);
     auto* texts = new QVBoxLayout;
-    QLabel* title = plainLabel(alert.title, this);
+    QLabel* title = alertDialog::plainLabel(alert.title, this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     texts->addWidget(title);
     if (alert.liveText) {
-        QLabel* informative = plainLabel(alert.liveText->text(), this);
+        QLabel* informative = alertDialog::plainLabel(alert.liveText->text(), this);
         connect(alert.liveText.get(), &AlertLiveText::textChanged, informative, &QLabel::setText);
         texts->addWidget(informative);
     } else if (!alert.informativeText.isEmpty()) {
-        texts->addWidget(plainLabel(alert.informativeText, this));
+        texts->addWidget(alertDialog::plainLabel(alert.informativeText, this));
     }
     if (!alert.detailedText.isEmpty()) {
         m_details = new QPlainTextEdit(alert.detailedText, this);
@@ -113,7 +117,7 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
 
     auto* icon = new QLabel(this);
     const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(iconFor(alert, *this).pixmap(extent, extent));
+    icon->setPixmap(alertDialog::iconFor(alert, *this).pixmap(extent, extent));
     icon->setAlignment(Qt::AlignTop);
     auto* body = new QHBoxLayout;
     body->addWidget(icon);

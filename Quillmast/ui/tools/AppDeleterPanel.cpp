@@ -1,4 +1,4 @@
-#include "Quillmast/ui/appremover/AppDeleterPanel.h"
+#include "Quillmast/ui/tools/AppDeleterPanel.h"
 
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
@@ -19,6 +19,8 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+namespace appDeleterPanel {
 
 namespace {
 
@@ -41,6 +43,8 @@ void setTextColor(QWidget* widget, const QColor& color)
 }
 
 }  // namespace
+
+}  // namespace appDeleterPanel
 
 AppDeleterPanel::AppDeleterPanel(QStringList appPaths, AppDeleterServices services, QWidget* parent)
     : QWidget(parent,
@@ -88,9 +92,9 @@ void AppDeleterPanel::buildWindow()
     titles->setSpacing(4);
     titles->setContentsMargins(0, 4, 0, 0);
     m_appNameLabel = new QLabel(m_session->heading(), this);
-    m_appNameLabel->setFont(systemFont(16, QFont::DemiBold));
+    m_appNameLabel->setFont(appDeleterPanel::systemFont(16, QFont::DemiBold));
     m_subheading = new QLabel(QStringLiteral("The following files will be removed:"), this);
-    m_subheading->setFont(systemFont(12));
+    m_subheading->setFont(appDeleterPanel::systemFont(12));
     titles->addWidget(m_appNameLabel);
     titles->addWidget(m_subheading);
     titles->addStretch();
@@ -101,10 +105,10 @@ void AppDeleterPanel::buildWindow()
     m_table->horizontalHeader()->hide();
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(44);
-    m_table->setColumnWidth(checkColumn, 30);
-    m_table->setColumnWidth(pathColumn, 400);
-    m_table->setColumnWidth(sizeColumn, 80);
-    m_table->horizontalHeader()->setSectionResizeMode(pathColumn, QHeaderView::Stretch);
+    m_table->setColumnWidth(appDeleterPanel::checkColumn, 30);
+    m_table->setColumnWidth(appDeleterPanel::pathColumn, 400);
+    m_table->setColumnWidth(appDeleterPanel::sizeColumn, 80);
+    m_table->horizontalHeader()->setSectionResizeMode(appDeleterPanel::pathColumn, QHeaderView::Stretch);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -117,7 +121,7 @@ void AppDeleterPanel::buildWindow()
     m_selectAllButton = new QPushButton(QStringLiteral("Select All"), this);
     m_deselectAllButton = new QPushButton(QStringLiteral("Deselect All"), this);
     m_totalSizeLabel = new QLabel(QStringLiteral("Total: 0 MB"), this);
-    m_totalSizeLabel->setFont(systemFont(12, QFont::Medium));
+    m_totalSizeLabel->setFont(appDeleterPanel::systemFont(12, QFont::Medium));
     m_totalSizeLabel->setAlignment(Qt::AlignCenter);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_deleteButton = new QPushButton(QStringLiteral("Move to Trash"), this);
@@ -197,13 +201,13 @@ void AppDeleterPanel::reloadTable()
         centre->addWidget(check, 0, Qt::AlignCenter);
         connect(check, &QCheckBox::toggled, m_session,
                 [session = m_session, row](bool on) { session->setSelected(row, on); });
-        m_table->setCellWidget(row, checkColumn, holder);
-        m_table->setCellWidget(row, pathColumn, pathCell(file));
+        m_table->setCellWidget(row, appDeleterPanel::checkColumn, holder);
+        m_table->setCellWidget(row, appDeleterPanel::pathColumn, pathCell(file));
         auto* size = new QLabel(formatByteCountKBToGB(file.size), m_table);
         size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         size->setFont(sizeFont);
-        setTextColor(size, sizeColor);
-        m_table->setCellWidget(row, sizeColumn, size);
+        appDeleterPanel::setTextColor(size, sizeColor);
+        m_table->setCellWidget(row, appDeleterPanel::sizeColumn, size);
     }
 }
 
@@ -215,8 +219,8 @@ QWidget* AppDeleterPanel::pathCell(const AssociatedFile& file) const
     lines->setContentsMargins(4, 4, 4, 0);
     lines->setSpacing(2);
     auto* type = new QLabel(AssociatedFile::toRaw(file.type), cell);
-    type->setFont(systemFont(10, QFont::Medium));
-    setTextColor(type, systemColor(SystemColor::secondaryLabel, palette()));
+    type->setFont(appDeleterPanel::systemFont(10, QFont::Medium));
+    appDeleterPanel::setTextColor(type, systemColor(SystemColor::secondaryLabel, palette()));
     auto* path = new QLabel(cell);
     QFont pathFont = theme ? theme->font() : QApplication::font();
     pathFont.setPointSize(12);
@@ -225,7 +229,7 @@ QWidget* AppDeleterPanel::pathCell(const AssociatedFile& file) const
     path->setText(path->fontMetrics().elidedText(file.displayPath(), Qt::ElideMiddle, 390));
     path->setToolTip(file.displayPath());
     if (theme)
-        setTextColor(path, theme->foregroundColor());
+        appDeleterPanel::setTextColor(path, theme->foregroundColor());
     lines->addWidget(type);
     lines->addWidget(path);
     lines->addStretch();
@@ -245,9 +249,9 @@ void AppDeleterPanel::applyTheme()
     tablePalette.setColor(QPalette::Base, Qt::transparent);
     m_table->setPalette(tablePalette);
     m_table->viewport()->setAutoFillBackground(false);
-    setTextColor(m_appNameLabel, theme->foregroundColor());
-    setTextColor(m_totalSizeLabel, theme->foregroundColor());
-    setTextColor(m_subheading, systemColor(SystemColor::secondaryLabel, palette));
+    appDeleterPanel::setTextColor(m_appNameLabel, theme->foregroundColor());
+    appDeleterPanel::setTextColor(m_totalSizeLabel, theme->foregroundColor());
+    appDeleterPanel::setTextColor(m_subheading, systemColor(SystemColor::secondaryLabel, palette));
 }
 
 void AppDeleterPanel::updateTotalSize()

@@ -1,4 +1,4 @@
-#include "Quillmast/ui/feedback/DialogWait.h"
+#include "Quillmast/ui/alerts/DialogWait.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDialog>

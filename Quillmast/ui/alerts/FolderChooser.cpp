@@ -1,4 +1,4 @@
-#include "Quillmast/ui/feedback/FolderChooser.h"
+#include "Quillmast/ui/alerts/FolderChooser.h"
 
 #include "Quillmast/model/async/Background.h"
 #include "TessalCore/core/FileItem.h"

@@ -1,6 +1,6 @@
-#include "Quillmast/ui/feedback/FolderChooser.h"
+#include "Quillmast/ui/alerts/FolderChooser.h"
 
-#include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/alerts/WidgetPrompter.h"
 #include "TessalCore/core/PathCodec.h"
 #include "tests/Quillmast/ui/ShownWindow.h"
 #include "tests/support/QtPrinters.h"
