@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+namespace themeTest {
+
 namespace {
 
 struct HexCase
@@ -102,3 +104,5 @@ TEST(ThemeManager, AnnouncesOnlyARealChangeOfTheme)
 }
 
 }  // namespace
+
+}  // namespace themeTest

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace paneViewControllerTest {
+
 namespace {
 
 using test::PaneViewFixture;
@@ -182,3 +184,5 @@ TEST_F(PaneViewControllerTest, ScrollingFollowsTheCursorAndTheKeyboardOperations
 }
 
 }  // namespace
+
+}  // namespace paneViewControllerTest

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QTest>
 
+namespace paneListColumnsTest {
+
 namespace {
 
 class PaneListColumnsTest : public test::PaneViewFixture
@@ -208,3 +210,5 @@ TEST_F(PaneListColumnsTest, TheArrowPointsUpForAscendingAndDownForDescending)
 }
 
 }  // namespace
+
+}  // namespace paneListColumnsTest

@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QTest>
 
+namespace folderSizeViewTest {
+
 namespace {
 
 class FolderSizeViewTest : public test::PaneViewFixture
@@ -83,3 +85,5 @@ TEST_F(FolderSizeViewTest, WithoutAutomaticSizesFoldersWaitForTheCommand)
 }
 
 }  // namespace
+
+}  // namespace folderSizeViewTest

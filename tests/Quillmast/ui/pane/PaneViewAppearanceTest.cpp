@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QTest>
 
+namespace paneViewAppearanceTest {
+
 namespace {
 
 using test::blend;
@@ -150,3 +152,5 @@ TEST_F(PaneViewAppearanceTest, FramedThemesDrawTheirFrameAndNeverDim)
 }
 
 }  // namespace
+
+}  // namespace paneViewAppearanceTest
