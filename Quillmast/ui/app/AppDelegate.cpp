@@ -33,7 +33,7 @@
 #include "Quillmast/ui/app/ModalWindowCloser.h"
 #include "Quillmast/ui/clipboard/SystemClipboard.h"
 #include "Quillmast/ui/feedback/DebugOverlay.h"
-#include "Quillmast/ui/hotkey/X11HotKeyGrabber.h"
+#include "Quillmast/ui/keyboard/X11HotKeyGrabber.h"
 #include "Quillmast/ui/plugins/PluginStopNotices.h"
 #include "Quillmast/ui/plugins/PluginWindowsHost.h"
 #include "Quillmast/ui/plugins/SystemTrayStatusArea.h"

@@ -3,8 +3,8 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/connect/FailureLines.h"
 #include "Quillmast/model/connections/StoredCredential.h"
+#include "Quillmast/ui/alerts/AlertDialog.h"
 #include "Quillmast/ui/connect/StatusLineLabel.h"
-#include "Quillmast/ui/feedback/AlertDialog.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "Quillmast/ui/feedback/PanelProgressPresenter.h"
 
 #include "Quillmast/model/feedback/OperationProgressView.h"
-#include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/alerts/WidgetPrompter.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Quillmast/model/commands/WindowPart.h"
+#include "Quillmast/ui/files/GitStatusWindow.h"
 #include "Quillmast/ui/files/VisualDiffWindow.h"
-#include "Quillmast/ui/git/GitStatusWindow.h"
 
 #include <QObject>
 #include <QPointer>

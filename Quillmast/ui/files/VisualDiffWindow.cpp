@@ -2,10 +2,10 @@
 
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "TessalCore/runtime/IoPool.h"
 #include "Quillmast/model/diff/FileComparison.h"
 #include "Quillmast/model/diff/MergedSave.h"
-#include "Quillmast/ui/diff/DiffColumnView.h"
+#include "Quillmast/ui/files/DiffColumnView.h"
+#include "TessalCore/runtime/IoPool.h"
 
 #include <QApplication>
 #include <QCoreApplication>

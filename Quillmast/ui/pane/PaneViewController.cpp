@@ -11,7 +11,7 @@
 #include "Quillmast/model/panecommands/FolderSizeColumn.h"
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/model/paneview/PaneViewUpdater.h"
-#include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/alerts/WidgetPrompter.h"
 #include "Quillmast/ui/pane/CursorInfoBar.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"

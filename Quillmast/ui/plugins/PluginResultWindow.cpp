@@ -2,7 +2,7 @@
 
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/plugins/PluginResultExport.h"
-#include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/alerts/WidgetPrompter.h"
 
 #include <QApplication>
 #include <QClipboard>

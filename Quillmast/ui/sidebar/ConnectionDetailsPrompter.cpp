@@ -1,7 +1,7 @@
 #include "Quillmast/ui/sidebar/ConnectionDetailsPrompter.h"
 
-#include "Quillmast/ui/feedback/DialogWait.h"
-#include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/alerts/DialogWait.h"
+#include "Quillmast/ui/alerts/WidgetPrompter.h"
 #include "Quillmast/ui/sidebar/ConnectionDetailsDialog.h"
 
 ConnectionDetailsPrompter& ConnectionDetailsPrompter::shared()

@@ -10,7 +10,7 @@
 #include "Quillmast/model/sidebar/SidebarDevices.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
 #include "Quillmast/model/tags/FinderTags.h"
-#include "Quillmast/ui/feedback/WidgetPrompter.h"
+#include "Quillmast/ui/alerts/WidgetPrompter.h"
 #include "Quillmast/ui/pane/TagDots.h"
 #include "Quillmast/ui/sidebar/ConnectionDetailsPrompter.h"
 #include "Quillmast/ui/sidebar/SidebarOutlineView.h"

@@ -11,7 +11,7 @@
 #include "Quillmast/model/plugins/PluginManager.h"
 #include "Quillmast/model/sidebar/SidebarActions.h"
 #include "Quillmast/model/sidebar/SidebarModel.h"
-#include "Quillmast/ui/feedback/AlertDialog.h"
+#include "Quillmast/ui/alerts/AlertDialog.h"
 #include "Quillmast/ui/menu/MainMenu.h"
 #include "Quillmast/ui/settings/SettingsWindow.h"
 #include "Quillmast/ui/sidebar/WindowSidebar.h"

@@ -1,7 +1,7 @@
 #include "Quillmast/model/archives/ArchivePasswordDialog.h"
+#include "Quillmast/ui/alerts/AlertDialog.h"
+#include "Quillmast/ui/alerts/WidgetPrompter.h"
 #include "Quillmast/ui/archives/ArchiveLoadingOverlay.h"
-#include "Quillmast/ui/feedback/AlertDialog.h"
-#include "Quillmast/ui/feedback/WidgetPrompter.h"
 
 #include "tests/Quillmast/ui/ShownWindow.h"
 

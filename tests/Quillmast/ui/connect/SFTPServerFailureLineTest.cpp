@@ -1,7 +1,7 @@
+#include "Quillmast/ui/alerts/AlertDialog.h"
 #include "Quillmast/ui/connect/ConnectionDialogForm.h"
 #include "Quillmast/ui/connect/SFTPConnectionDialog.h"
 #include "Quillmast/ui/connect/StatusLineLabel.h"
-#include "Quillmast/ui/feedback/AlertDialog.h"
 #include "TessalCore/platform/UserDefaults.h"
 #include "TessalCore/process/ProcessRunner.h"
 #include "TessalCore/runtime/IoPool.h"

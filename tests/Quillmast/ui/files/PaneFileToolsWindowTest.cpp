@@ -7,7 +7,7 @@
 #include "Quillmast/model/keyboard/KeyboardShortcutSettings.h"
 #include "Quillmast/model/keyboard/dispatch/TypedSequence.h"
 #include "Quillmast/model/undo/FileOperationUndoManager.h"
-#include "Quillmast/ui/feedback/AlertDialog.h"
+#include "Quillmast/ui/alerts/AlertDialog.h"
 #include "Quillmast/ui/files/VisualDiffWindow.h"
 #include "Quillmast/ui/menu/MainMenu.h"
 #include "Quillmast/ui/pane/FileTableView.h"

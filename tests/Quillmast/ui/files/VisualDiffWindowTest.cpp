@@ -1,7 +1,7 @@
 #include "Quillmast/ui/files/VisualDiffWindow.h"
 
 #include "Quillmast/model/diff/DiffEngine.h"
-#include "Quillmast/ui/diff/DiffColumnView.h"
+#include "Quillmast/ui/files/DiffColumnView.h"
 #include "tests/Quillmast/alerts/ScriptedPrompter.h"
 #include "tests/support/TempDir.h"
 
