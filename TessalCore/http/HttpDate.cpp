@@ -91,7 +91,10 @@ std::optional<QDateTime> utc(const Reader& reader, int year, int month, int day,
     const QDate date(year, month, day);
     if (!reader.ok() || !reader.atEnd() || !date.isValid())
         return std::nullopt;
-    return QDateTime(date, time, QTimeZone::utc());
+    // Made once: each QTimeZone::utc() builds the zone anew, and a listing
+    // reads thousands of dates.
+    static const QTimeZone zone = QTimeZone::utc();
+    return QDateTime(date, time, zone);
 }
 
 // A year of two digits lies within 50 years ahead of now, else a century back.
