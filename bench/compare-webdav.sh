@@ -38,6 +38,16 @@ value() { sed -n "s/^$1=//p" "$folder/peer.env"; }
 peer_pids=("$(value APACHE_PID)" "$(value ECHO_PID)")
 root="$(value DOCUMENT_ROOT)/basic"
 ca="$(value CA_FILE)"
+# The engine trusts OpenSSL's default store plus the peer's CA, and reads the
+# whole store before it accepts a chain; curl given the peer's CA alone would
+# skip that work, so it gets the same anchors in one file.
+echo "# curl trusts the system CA store plus the peer's CA, as the engine does"
+system_bundle="${SSL_CERT_FILE:-/etc/ssl/certs/ca-certificates.crt}"
+anchors="$folder/anchors.pem"
+{
+  if [[ -r "$system_bundle" ]]; then cat -- "$system_bundle"; fi
+  cat -- "$ca"
+} > "$anchors"
 base="https://127.0.0.1:$(value HTTPS_PORT)/basic"
 user=tuser
 printf '%s' 'S3cret pass' > "$folder/password"
@@ -63,7 +73,7 @@ propfind_body='<?xml version="1.0" encoding="utf-8"?>
 </D:propfind>'
 
 ours=(--ca "$ca" --url "$base/" --user "$user" --password-file "$folder/password")
-curl_common=(-s --fail --cacert "$ca" -K "$folder/curl.conf")
+curl_common=(-s --fail --cacert "$anchors" -K "$folder/curl.conf")
 
 # Prints the median nanoseconds of both commands, taken in turn; before
 # each run, prepare runs.

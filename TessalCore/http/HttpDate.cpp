@@ -6,10 +6,11 @@
 
 namespace {
 
-constexpr std::array<const char*, 7> kDays = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-constexpr std::array<const char*, 7> kLongDays
+// Views with their sizes, so that no date measures a name again.
+constexpr std::array<QByteArrayView, 7> kDays = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr std::array<QByteArrayView, 7> kLongDays
     = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-constexpr std::array<const char*, 12> kMonths
+constexpr std::array<QByteArrayView, 12> kMonths
     = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Walks the text left to right; every step either consumes what it expects
@@ -49,10 +50,10 @@ public:
 
     // The index of the first name that follows, which must not be followed
     // by another letter.
-    template <std::size_t N> int oneOf(const std::array<const char*, N>& names)
+    template <std::size_t N> int oneOf(const std::array<QByteArrayView, N>& names)
     {
         for (std::size_t i = 0; m_ok && i < N; ++i) {
-            const QByteArrayView name(names[i]);
+            const QByteArrayView name = names[i];
             const QByteArrayView rest = m_text.sliced(m_at);
             if (rest.startsWith(name) && (rest.size() == name.size() || !isLetter(rest[name.size()]))) {
                 m_at += name.size();
@@ -91,7 +92,10 @@ std::optional<QDateTime> utc(const Reader& reader, int year, int month, int day,
     const QDate date(year, month, day);
     if (!reader.ok() || !reader.atEnd() || !date.isValid())
         return std::nullopt;
-    return QDateTime(date, time, QTimeZone::utc());
+    // Made once: each QTimeZone::utc() builds the zone anew, and a listing
+    // reads thousands of dates.
+    static const QTimeZone zone = QTimeZone::utc();
+    return QDateTime(date, time, zone);
 }
 
 // A year of two digits lies within 50 years ahead of now, else a century back.
@@ -105,7 +109,7 @@ int fullYear(int twoDigits, const QDateTime& now)
 // "Sun, 06 Nov 1994 08:49:37 GMT" (short day names, blanks, four-digit
 // year) and "Sunday, 06-Nov-94 08:49:37 GMT" (long names, dashes, two).
 template <std::size_t N>
-std::optional<QDateTime> dayFirst(QByteArrayView text, const std::array<const char*, N>& dayNames,
+std::optional<QDateTime> dayFirst(QByteArrayView text, const std::array<QByteArrayView, N>& dayNames,
                                   QByteArrayView separator, int yearDigits, const QDateTime& now)
 {
     Reader reader(text);

@@ -2,6 +2,8 @@
 
 #include "TessalCore/core/PathCodec.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 bool isUnreserved(char c)
@@ -57,9 +59,18 @@ bool hasDotSegment(QStringView path)
     return false;
 }
 
+// Room for the bytes of a usual href without an allocation: a listing
+// decodes thousands of them.
+using HrefBytes = QVarLengthArray<char, 512>;
+
+void appendHrefBytes(HrefBytes& out, QByteArrayView bytes)
+{
+    out.append(bytes.data(), bytes.size());
+}
+
 // An href's path as its bytes, cut before any query or fragment; UTF-8
 // where it is not ASCII.
-QByteArray encodedBytes(QStringView text)
+void appendEncodedBytes(HrefBytes& out, QStringView text)
 {
     const qsizetype query = text.indexOf(QLatin1Char('?'));
     const qsizetype fragment = text.indexOf(QLatin1Char('#'));
@@ -70,13 +81,35 @@ QByteArray encodedBytes(QStringView text)
         end = std::min(end, fragment);
     const QStringView path = text.left(end);
     const bool ascii = std::all_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii)
-        return path.toUtf8();
-    QByteArray bytes(path.size(), Qt::Uninitialized);
-    char* out = bytes.data();
+    if (!ascii) {
+        appendHrefBytes(out, path.toUtf8());
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + path.size());
+    char* written = out.data() + at;
     for (const QChar c : path)
-        *out++ = char(c.unicode());
-    return bytes;
+        *written++ = char(c.unicode());
+}
+
+bool percentDecodeHref(QByteArrayView encoded, HrefBytes& bytes)
+{
+    bytes.reserve(encoded.size());
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            bytes.append(encoded[i]);
+            continue;
+        }
+        if (i + 2 >= encoded.size())
+            return false;
+        const int high = hexValue(encoded[i + 1]);
+        const int low = hexValue(encoded[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes.append(char(high * 16 + low));
+        i += 2;
+    }
+    return true;
 }
 
 }  // namespace
@@ -115,20 +148,22 @@ QUrl WebDAVAddress::url(const QString& path) const
 std::optional<QString> WebDAVAddress::providerPath(QStringView href) const
 {
     const QStringView text = href.trimmed();
-    QByteArray encodedPath;
+    HrefBytes encodedPath;
     if (text.startsWith(QLatin1Char('/'))) {
-        encodedPath = encodedBytes(text);
+        appendEncodedBytes(encodedPath, text);
     } else {
         const QUrl full(text.toString(), QUrl::StrictMode);
         if (full.isRelative()) {
-            encodedPath = m_encodedBasePath + '/' + encodedBytes(text);
+            appendHrefBytes(encodedPath, m_encodedBasePath);
+            encodedPath.append('/');
+            appendEncodedBytes(encodedPath, text);
         } else {
             if (HttpOrigin::fromUrl(full) != m_origin)
                 return std::nullopt;
-            encodedPath = encodedBytes(full.path(QUrl::FullyEncoded));
+            appendEncodedBytes(encodedPath, full.path(QUrl::FullyEncoded));
         }
     }
-    std::optional<QString> decoded = decode(encodedPath);
+    std::optional<QString> decoded = decode(QByteArrayView(encodedPath.data(), encodedPath.size()));
     if (!decoded || hasDotSegment(*decoded))
         return std::nullopt;
     QString path = tidy(std::move(*decoded));
@@ -163,21 +198,8 @@ QByteArray WebDAVAddress::percentEncode(const QByteArray& bytes)
 
 std::optional<QString> WebDAVAddress::decode(QByteArrayView encoded)
 {
-    QByteArray bytes;
-    bytes.reserve(encoded.size());
-    for (qsizetype i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] != '%') {
-            bytes += encoded[i];
-            continue;
-        }
-        if (i + 2 >= encoded.size())
-            return std::nullopt;
-        const int high = hexValue(encoded[i + 1]);
-        const int low = hexValue(encoded[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes += char(high * 16 + low);
-        i += 2;
-    }
-    return PathCodec::decode(bytes);
+    HrefBytes bytes;
+    if (!percentDecodeHref(encoded, bytes))
+        return std::nullopt;
+    return PathCodec::decode(QByteArrayView(bytes.data(), bytes.size()));
 }

@@ -130,13 +130,19 @@ std::vector<FileItem> childrenOf(std::vector<FileItem> entries, const QString& f
     if (own == entries.end())
         own = entries.begin();
     std::vector<FileItem> children;
+    children.reserve(entries.size());
+    // Sized for every entry, and each path hashed once, by its insertion.
     QSet<QString> seen;
+    seen.reserve(qsizetype(entries.size()));
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it == own || !RemoteNames::isSafeComponent(it->name()))
             continue;
-        if (it->path() != childPath(target, it->name()) || seen.contains(it->path()))
+        if (it->path() != childPath(target, it->name()))
             continue;
+        const qsizetype seenBefore = seen.size();
         seen.insert(it->path());
+        if (seen.size() == seenBefore)
+            continue;
         children.push_back(std::move(*it));
     }
     return children;

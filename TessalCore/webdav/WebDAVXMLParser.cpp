@@ -4,6 +4,7 @@
 #include "TessalCore/http/HttpDate.h"
 #include "TessalCore/http/HttpReplyLimit.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -116,6 +117,11 @@ void WebDAVXMLParser::addData(QByteArrayView piece)
 
 void WebDAVXMLParser::scan(QByteArrayView piece)
 {
+    // Grown by append alone, the kept bytes move to fresh memory at each
+    // step, whose pages the system must first clear; reserve grows them in
+    // place where the allocator can.
+    if (m_kept.capacity() - m_kept.size() < piece.size())
+        m_kept.reserve(std::max(m_kept.size() + piece.size(), 2 * m_kept.capacity()));
     m_kept.append(piece);
     m_keptPieceSizes.push_back(piece.size());
     switch (m_scanner.feed(piece, *this)) {

@@ -72,7 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
                                PathCodec::decode("caf\xE9"), false},
                       HrefCase{"Plus", "/files/a+b%3B%23%3F%25", "/a+b;#?%", "a+b;#?%", false},
                       HrefCase{"Relative", "sub/x", "/sub/x", "x", false},
-                      HrefCase{"DoubledSlashes", "/files//sub///x/", "/sub/x", "x", true}),
+                      HrefCase{"DoubledSlashes", "/files//sub///x/", "/sub/x", "x", true},
+                      HrefCase{"UnescapedUtf8", "/files/\xC3\xBC.txt", QStringLiteral("/ü.txt"),
+                               QStringLiteral("ü.txt"), false},
+                      HrefCase{"LongerThanAUsualPath",
+                               "/files/" + QByteArray(300, 'a') + "/" + QByteArray(400, 'b') + "%20c",
+                               QLatin1Char('/') + QString(300, u'a') + QLatin1Char('/') + QString(400, u'b')
+                                   + QStringLiteral(" c"),
+                               QString(400, u'b') + QStringLiteral(" c"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WebDAVXMLParser, LeavesOutHrefsOutsideTheBaseOrOnAnotherOrigin)
