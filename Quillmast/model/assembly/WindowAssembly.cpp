@@ -6,6 +6,7 @@
 #include "Quillmast/model/commands/WindowPart.h"
 #include "Quillmast/model/items/FileCommands.h"
 #include "Quillmast/model/plugins/PluginCommandRoutes.h"
+#include "Quillmast/model/tools/BookmarkOpener.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 
 WindowAssembly::WindowAssembly(DualPaneController& panes, CommandRegistry& registry, WindowContext context,
@@ -43,7 +44,7 @@ void WindowAssembly::join(const QList<WindowPart*>& parts)
 
 void WindowAssembly::registerToolEntries(const QList<WindowPart*>& parts)
 {
-    m_bookmarks->addOpenersTo(*m_toolEntries);
+    BookmarkOpener::addTo(*m_toolEntries, *m_bookmarks);
     for (WindowPart* part : parts)
         part->addOpenersTo(*m_toolEntries);
     m_toolEntries->registerOn(m_registry);

@@ -4,6 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
+struct Alert;
 class PaneLocation;
 class QObject;
 class UserDefaults;
@@ -13,6 +16,9 @@ class UserPrompter;
 class BatchGuards
 {
 public:
+    // "<name> is read-only" for a pane of a plug-in's file system, which
+    // nothing may change; none for every other pane.
+    static std::optional<Alert> readOnlyAlert(const PaneLocation& location, QObject* parentWindow = nullptr);
     // True when the pane's file system must not be changed (one contributed
     // by a plug-in), after telling the user so.
     static QCoro::Task<bool> refuseIfReadOnly(UserPrompter& prompter, const PaneLocation& location,

@@ -4,7 +4,6 @@
 #include "Quillmast/model/alerts/UserPrompter.h"
 #include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/pane/PaneNavigation.h"
-#include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/PathCodec.h"
 
@@ -16,15 +15,6 @@ BookmarkCommands::BookmarkCommands(BookmarkManager& store, DualPaneController& p
     , m_prompter(prompter)
     , m_window(window)
 {
-}
-
-void BookmarkCommands::addOpenersTo(ToolEntryPoints& entries)
-{
-    const QPointer<BookmarkCommands> self(this);
-    entries.setOpener(CommandId::addBookmark, [self](const ToolRequest& request, ToolReporter) {
-        if (self && !request.folders.isEmpty())
-            self->addBookmark(request.folders.first());
-    });
 }
 
 QString BookmarkCommands::nameFor(const QString& folder)

@@ -9,7 +9,6 @@
 struct Alert;
 class BookmarkManager;
 class DualPaneController;
-class ToolEntryPoints;
 class UserPrompter;
 
 // A main window's bookmark commands over the store: Add Bookmark keeps the
@@ -23,9 +22,6 @@ public:
     // window: what the alerts belong to.
     BookmarkCommands(BookmarkManager& store, DualPaneController& panes, UserPrompter& prompter,
                      QObject* window = nullptr, QObject* parent = nullptr);
-
-    // Add Bookmark's opener: the folder the entry table hands it.
-    void addOpenersTo(ToolEntryPoints& entries);
 
     // Bookmarks the folder under its last component ("/" for the root);
     // a folder already bookmarked is left as it is. A path that is not

@@ -3,6 +3,7 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/FileOperationConfirmationDialog.h"
+#include "Quillmast/model/batch/BatchGuards.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
 #include "Quillmast/model/items/BatchCommands.h"
 #include "Quillmast/model/items/FileCommandRoutines.h"
@@ -34,7 +35,7 @@ QCoro::Task<> CopyUnderNewName::copyToOtherPaneAs(bool move)
         if (!pane)
             continue;
         if (const std::optional<Alert> refusal
-            = FileCommandRoutines::readOnlyAlert(pane->location(), services.window)) {
+            = BatchGuards::readOnlyAlert(pane->location(), services.window)) {
             auto telling = FileCommandRoutines::tell(prompter, *refusal);
             co_await telling;
             co_return;

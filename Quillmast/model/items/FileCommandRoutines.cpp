@@ -3,9 +3,7 @@
 #include "Quillmast/model/alerts/Alert.h"
 #include "Quillmast/model/alerts/DisplayName.h"
 #include "Quillmast/model/alerts/UserPrompter.h"
-#include "Quillmast/model/pane/PaneLocation.h"
 #include "Quillmast/model/pane/PaneRowState.h"
-#include "TessalCore/core/TessalProvider.h"
 
 void FileCommandRoutines::placeCursor(const QString& name, PaneRowState& pane)
 {
@@ -38,18 +36,6 @@ void FileCommandRoutines::selectItems(const QSet<QString>& names, PaneRowState& 
         return;
     pane.setSelectedIndices(std::move(rows));
     pane.setCursorIndex(first);
-}
-
-std::optional<Alert> FileCommandRoutines::readOnlyAlert(const PaneLocation& location, QObject* parentWindow)
-{
-    const TessalProvider* provider = location.provider().get();
-    if (!ProviderTraits::of(provider).isPluginFileSystem)
-        return std::nullopt;
-    return Alert::message(
-        AlertStyle::informational, provider->displayName() + QStringLiteral(" is read-only"),
-        QStringLiteral("You can view files here and copy them to the other pane, but you can't "
-                       "change them."),
-        parentWindow);
 }
 
 Alert FileCommandRoutines::localOnlyAlert(const QString& commandTitle, QObject* parentWindow)

@@ -5,10 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <optional>
-
 struct Alert;
-class PaneLocation;
 class PaneRowState;
 class QObject;
 class UserPrompter;
@@ -25,9 +22,6 @@ public:
     // first of them; nothing changes when none is listed.
     static void selectItems(const QSet<QString>& names, PaneRowState& pane);
 
-    // "<name> is read-only" for a pane of a plug-in's file system, which
-    // nothing may change; none for every other pane.
-    static std::optional<Alert> readOnlyAlert(const PaneLocation& location, QObject* parentWindow = nullptr);
     // "<title> Isn't Available Here", for a command that works on local files only.
     static Alert localOnlyAlert(const QString& commandTitle, QObject* parentWindow = nullptr);
     // "Invalid Name" for a name that cannot name a file.

@@ -21,7 +21,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 TessalError pluginError(const QString& message)
 {
@@ -61,16 +61,17 @@ public:
     }
     T wait(std::chrono::milliseconds bound, const std::function<bool()>& cancelled)
     {
-        const auto deadline = Clock::now() + bound;
+        const auto deadline = SteadyClock::now() + bound;
         std::unique_lock lock(m_mutex);
         while (!m_done) {
             if (cancelled())
                 throw TessalError::operationCancelled();
-            const auto now = Clock::now();
+            const auto now = SteadyClock::now();
             if (now >= deadline)
                 throw pluginError(silenceMessage(bound));
             // Short slices, so a cancel ends the wait at once whoever cancels.
-            m_changed.wait_for(lock, std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(50)));
+            m_changed.wait_for(
+                lock, std::min<SteadyClock::duration>(deadline - now, std::chrono::milliseconds(50)));
         }
         if (m_error)
             std::rethrow_exception(m_error);

@@ -17,6 +17,8 @@
 
 #include <variant>
 
+namespace PluginHttpBridge {
+
 namespace {
 
 struct ResponseTooLarge
@@ -195,8 +197,6 @@ JSValueRef fetch(PluginBridges& self, JSContextRef ctx, size_t count, const JSVa
 }
 
 }  // namespace
-
-namespace PluginHttpBridge {
 
 void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef http)
 {

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+namespace PluginNative {
+
 namespace {
 
 constexpr qsizetype kChunk = 4194304;
@@ -173,8 +175,6 @@ void addImageProperties(const QString& path, QVariantMap& result)
 }
 
 }  // namespace
-
-namespace PluginNative {
 
 const QStringList& hashAlgorithms()
 {

@@ -11,6 +11,8 @@
 
 #include <QThreadPool>
 
+namespace PluginShellBridge {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -105,8 +107,6 @@ JSValueRef exec(PluginBridges& self, JSContextRef ctx, size_t count, const JSVal
 }
 
 }  // namespace
-
-namespace PluginShellBridge {
 
 void install(PluginBridges& bridges, JSContextRef ctx, JSObjectRef shell)
 {

@@ -2,6 +2,7 @@
 
 #include "Quillmast/model/bookmarks/BookmarkManager.h"
 #include "Quillmast/model/commands/CommandRegistry.h"
+#include "Quillmast/model/tools/BookmarkOpener.h"
 #include "Quillmast/model/tools/ToolEntryPoints.h"
 #include "Quillmast/model/window/DualPaneController.h"
 #include "TessalCore/core/PathCodec.h"
@@ -63,7 +64,7 @@ TEST_F(BookmarkCommandsTest, ABookmarkIsNamedAfterTheFoldersLastComponent)
 TEST_F(BookmarkCommandsTest, AddBookmarkKeepsTheActiveFolderOnce)
 {
     ToolEntryPoints entries(*m_panes, m_prompter);
-    m_commands->addOpenersTo(entries);
+    BookmarkOpener::addTo(entries, *m_commands);
     CommandRegistry registry;
     entries.registerOn(registry);
     const QString folder = m_dir.mkdir(QStringLiteral("projects"));
