@@ -12,14 +12,6 @@ namespace {
 using Cmd = CommandId;
 using RowKind = ContextMenuRow::Kind;
 
-constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
-constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-
-QKeyCombination key(Qt::KeyboardModifiers modifiers, Qt::Key key)
-{
-    return QKeyCombination(modifiers, key);
-}
-
 // After the last dot of the name, lower-cased; a leading dot starts no extension.
 QString lastExtension(const QString& name)
 {
@@ -168,13 +160,14 @@ void addItemRows(Builder& menu, const ContextMenuState& state)
     if (state.isPlugin())
         return;
     menu.item(state.isLocal() ? QStringLiteral("Move to Trash") : QStringLiteral("Delete\u2026"),
-              Cmd::deleteFiles, key(kCtrl, Qt::Key_Backspace));
+              Cmd::deleteFiles, QKeyCombination(Qt::CTRL, Qt::Key_Backspace));
     if (state.isLocal() && state.canPutBack)
         menu.item(QStringLiteral("Put Back"), Cmd::putBack);
     if (count == 1)
         menu.item(QStringLiteral("Rename..."), Cmd::rename);
     if (count >= 2)
-        menu.item(QStringLiteral("Batch Rename..."), Cmd::batchRename, key(kCtrlShift, Qt::Key_R));
+        menu.item(QStringLiteral("Batch Rename..."), Cmd::batchRename,
+                  QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_R));
     menu.separator();
 }
 
@@ -209,7 +202,7 @@ void addInfoRows(Builder& menu, const ContextMenuState& state)
 {
     const std::optional<FileItem> single = state.singleItem();
     if (!state.emptyArea)
-        menu.item(QStringLiteral("Get Info"), Cmd::fileInfo, key(kCtrl, Qt::Key_I));
+        menu.item(QStringLiteral("Get Info"), Cmd::fileInfo, QKeyCombination(Qt::CTRL, Qt::Key_I));
     if (!state.items.isEmpty() && state.traits.setsPermissions)
         menu.item(QStringLiteral("Set Permissions..."), Cmd::setPermissions);
     const bool hasRealItem = std::any_of(state.items.begin(), state.items.end(),
@@ -235,7 +228,8 @@ void addInfoRows(Builder& menu, const ContextMenuState& state)
         menu.section([&] {
             menu.item(apps > 1 ? QStringLiteral("Delete %1 Applications...").arg(apps)
                                : QStringLiteral("Delete Application..."),
-                      Cmd::deleteSelectedApp, std::nullopt, ToolEntryPoints::itemsArgument(state.applicationPaths));
+                      Cmd::deleteSelectedApp, std::nullopt,
+                      ToolEntryPoints::itemsArgument(state.applicationPaths));
         });
     }
     if (single && !single->isDirectory() && !single->isParentDirectoryEntry() && state.isLocal()) {
@@ -263,11 +257,11 @@ QList<ContextMenuRow> ContextMenuPlan::rows(const ContextMenuState& state, const
         menu.separator();
     }
     if (notEmpty)
-        menu.item(QStringLiteral("Copy"), Cmd::copyToClipboard, key(kCtrl, Qt::Key_C));
+        menu.item(QStringLiteral("Copy"), Cmd::copyToClipboard, QKeyCombination(Qt::CTRL, Qt::Key_C));
     if (notEmpty && !state.isPlugin())
-        menu.item(QStringLiteral("Cut"), Cmd::cutToClipboard, key(kCtrl, Qt::Key_X));
+        menu.item(QStringLiteral("Cut"), Cmd::cutToClipboard, QKeyCombination(Qt::CTRL, Qt::Key_X));
     if (!state.isPlugin())
-        menu.item(QStringLiteral("Paste"), Cmd::pasteFromClipboard, key(kCtrl, Qt::Key_V));
+        menu.item(QStringLiteral("Paste"), Cmd::pasteFromClipboard, QKeyCombination(Qt::CTRL, Qt::Key_V));
     if (notEmpty && !state.isPlugin() && !state.inArchive) {
         menu.item(QStringLiteral("Compress"), Cmd::compress);
         if (state.isLocal())
@@ -276,7 +270,7 @@ QList<ContextMenuRow> ContextMenuPlan::rows(const ContextMenuState& state, const
         if (archives > 0)
             menu.item(archives > 1 ? QStringLiteral("Extract %1 Archives Here").arg(archives)
                                    : QStringLiteral("Extract Here"),
-                      Cmd::extractHere, key(kCtrlShift, Qt::Key_E));
+                      Cmd::extractHere, QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_E));
     }
     menu.separator();
     if (notEmpty)
@@ -288,7 +282,7 @@ QList<ContextMenuRow> ContextMenuPlan::rows(const ContextMenuState& state, const
     }
     addInfoRows(menu, state);
     menu.separator();
-    menu.item(QStringLiteral("Refresh"), Cmd::refresh, key(kCtrl, Qt::Key_R));
+    menu.item(QStringLiteral("Refresh"), Cmd::refresh, QKeyCombination(Qt::CTRL, Qt::Key_R));
     const bool takesPluginItems = (state.isLocal() && !state.inArchive) || state.isPlugin();
     if (takesPluginItems && !state.pluginItems.isEmpty() && menu.has(Cmd::runPluginMenuItem)) {
         menu.separator();

@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t kResultsPerFile = 5;
 constexpr double kFolderNamedLikeQuery = 2.0;
-constexpr double kNameMatch = 1.0;
+constexpr double kNameOnly = 1.0;
 constexpr double kContentAndName = 1.5;
 constexpr double kContentOnly = 1.0;
 
@@ -197,7 +197,7 @@ bool DeepSearchWalk::reportFolder(const Pending& pending)
     const std::optional<FileItem> item = ListedItem::at(pending.entry.path);
     if (!item)
         return true;
-    const double score = pending.entry.name.toLower() == m_lowerQuery ? kFolderNamedLikeQuery : kNameMatch;
+    const double score = pending.entry.name.toLower() == m_lowerQuery ? kFolderNamedLikeQuery : kNameOnly;
     return yield(SearchResult(*item, score, std::nullopt, std::nullopt, std::nullopt,
                               SearchResult::SearchSource::deep));
 }
@@ -233,7 +233,7 @@ bool DeepSearchWalk::reportFile(const Pending& pending)
     if (!item)
         return true;
     if (matches.empty())
-        return yield(SearchResult(*item, kNameMatch, std::nullopt, std::nullopt, std::nullopt,
+        return yield(SearchResult(*item, kNameOnly, std::nullopt, std::nullopt, std::nullopt,
                                   SearchResult::SearchSource::deep));
     const double score = pending.nameMatched ? kContentAndName : kContentOnly;
     for (std::size_t i = 0; i < std::min(matches.size(), kResultsPerFile); ++i) {

@@ -26,7 +26,7 @@ QString trimmed(const std::optional<QString>& text)
     return text ? text->trimmed() : QString();
 }
 
-QString lastComponent(const QString& path)
+QString recentFolderName(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? path : name;
@@ -251,7 +251,7 @@ SidebarModel::Rows SidebarModel::bookmarkRows() const
     // Starting rows while the store is empty; nothing is written to it.
     QList<SidebarItemType::Bookmark> starting{{m_sources.homePath, QStringLiteral("Home")}};
     for (const QString& folder : m_sources.startingFolders)
-        starting.append({folder, lastComponent(folder)});
+        starting.append({folder, recentFolderName(folder)});
     for (const SidebarItemType::Bookmark& bookmark : starting) {
         if (!bookmark.path.isEmpty() && m_sources.exists && m_sources.exists(bookmark.path))
             rows.append(std::make_shared<SidebarItem>(bookmark));
@@ -263,7 +263,7 @@ SidebarModel::Rows SidebarModel::recentFolderRows() const
 {
     Rows rows;
     for (const QString& path : m_recentFolders.mid(0, maximumRecentFolders))
-        rows.append(std::make_shared<SidebarItem>(SidebarItemType::RecentFolder{path, lastComponent(path)}));
+        rows.append(std::make_shared<SidebarItem>(SidebarItemType::RecentFolder{path, recentFolderName(path)}));
     return rows;
 }
 
