@@ -200,7 +200,7 @@ QString makeNewFolder(const QString& path)
 {
     writePattern(path + QStringLiteral("/a"), 2 * kMiB);
     writePattern(path + QStringLiteral("/sub/b"), 12345);
-    writePattern(path + QStringLiteral("/sub/big"), 40 * kMiB);
+    writePattern(path + QStringLiteral("/sub/big"), kBigFileSize);
     return path;
 }
 
