@@ -16,8 +16,6 @@ const fs = require('fs');
 const path = require('path');
 const { Readable, Transform } = require('stream');
 const { pipeline } = require('stream/promises');
-const S3rver = require('s3rver');
-const AWSAccount = require('s3rver/lib/models/account');
 const FilesystemStore = require('s3rver/lib/stores/filesystem');
 const S3Object = require('s3rver/lib/models/object');
 
@@ -327,6 +325,9 @@ function faultSwitch(faults) {
 }
 
 async function serve(directory, key, secret, buckets) {
+  // Loaded here: a seed needs only the store, and loads in half the time.
+  const S3rver = require('s3rver');
+  const AWSAccount = require('s3rver/lib/models/account');
   AWSAccount.DUMMY_ACCOUNT.revokeAccessKey('S3RVER');
   AWSAccount.DUMMY_ACCOUNT.createKeyPair(key, secret);
   const server = new S3rver({
@@ -364,16 +365,23 @@ async function serve(directory, key, secret, buckets) {
   process.on('SIGTERM', () => process.exit(0));
 }
 
+// A few writes at once: one after another, each waits for the disk.
 async function seed(directory, bucket, prefix, count) {
   const store = new FilesystemStore(directory);
   const width = 5;
-  for (let i = 0; i < count; i++) {
+  const batch = 32;
+  const put = i => {
     const name = prefix + String(i).padStart(width, '0');
     const body = Buffer.from('object ' + i + '\n');
-    await store.putObject(new S3Object(bucket, name, body, {
+    return store.putObject(new S3Object(bucket, name, body, {
       'content-type': 'text/plain', 'content-length': String(body.length),
       'last-modified': new Date().toUTCString(),
     }));
+  };
+  for (let first = 0; first < count; first += batch) {
+    const puts = [];
+    for (let i = first; i < Math.min(count, first + batch); i++) puts.push(put(i));
+    await Promise.all(puts);
   }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A private S3 server for the S3 tests and bench: s3rver from npm (pinned,
-# installed into a folder of the build, never globally) behind
+# A private S3 server for the S3 tests and bench: s3rver from npm (pinned
+# with its dependencies by s3-node/package-lock.json, installed into a
+# folder of the build, never globally) behind
 # s3-sigv4-front.js, which checks every Signature V4 that s3rver would take
 # unchecked. Everything it stores lives in the folder given.
 #
@@ -26,10 +27,11 @@ install_modules() {
   [[ -f "$modules/node_modules/s3rver/package.json" ]] \
     && grep -q "\"version\": \"$s3rver_version\"" "$modules/node_modules/s3rver/package.json" && return
   mkdir -p "$modules"
-  # npm's cache and log stay in the folder too, away from the home folder.
-  [[ -f "$modules/package.json" ]] || echo '{"name":"qm-s3-peer","private":true}' > "$modules/package.json"
-  npm_config_cache="$modules/.npm-cache" npm --prefix "$modules" install --no-audit --no-fund \
-    --loglevel=error "s3rver@$s3rver_version" >&2
+  # The lock file pins every package below s3rver: npm installs it as
+  # listed instead of resolving the tree again, in about two thirds of the
+  # time. npm's cache and log stay in the folder too, away from the home folder.
+  cp "$peers/s3-node/package.json" "$peers/s3-node/package-lock.json" "$modules/"
+  npm_config_cache="$modules/.npm-cache" npm --prefix "$modules" ci --no-audit --no-fund --loglevel=error >&2
 }
 
 start() {

@@ -48,16 +48,22 @@ class SparseLogTest : public ::testing::Test
 {
 protected:
     SparseLogTest()
+        : m_path(makeLog(QStringLiteral("huge.log"), twoGiB))
+        , m_file(laterDeleted(new PagedFile(PagedFile::openCache(m_path))))
     {
-        m_path = m_dir.file(QStringLiteral("huge.log"));
-        const int fd = ::open(PathCodec::encode(m_path).constData(), O_WRONLY);
+    }
+
+    QString makeLog(const QString& name, qint64 size)
+    {
+        const QString path = m_dir.file(name);
+        const int fd = ::open(PathCodec::encode(path).constData(), O_WRONLY);
         EXPECT_GE(fd, 0);
-        EXPECT_EQ(ftruncate(fd, twoGiB), 0);
+        EXPECT_EQ(ftruncate(fd, size), 0);
         write(fd, 0, "first line\nsecond line\n");
-        write(fd, twoGiB / 2, "\nmiddle line\nafter middle\n");
-        write(fd, twoGiB - 24, "\nnext to last\nlast line\n");
+        write(fd, size / 2, "\nmiddle line\nafter middle\n");
+        write(fd, size - 24, "\nnext to last\nlast line\n");
         ::close(fd);
-        m_file = laterDeleted(new PagedFile(PagedFile::openCache(m_path)));
+        return path;
     }
 
     static void write(int fd, qint64 offset, const QByteArray& bytes)
@@ -109,16 +115,24 @@ TEST_F(SparseLogTest, HexRowsAreFormattedFromTheirOffsets)
         QStringLiteral("7FFFFFF0  20 6C 61 73 74 0A 6C 61  73 74 20 6C 69 6E 65 0A  | last.last line.|"));
 }
 
+// A search decodes every byte before its hit, so it runs over a log a few
+// times the cache's bound instead of the two GiB: past the bound is what it
+// must keep within.
 TEST_F(SparseLogTest, ASearchFindsTheLastLineWithinTheCacheBound)
 {
-    PagedTextRows rows(m_file, 0, m_path, {});
+    const qint64 size = 4 * PagedFile::defaultMaxPages * PageCache::pageSize + 5;
+    const QString path = makeLog(QStringLiteral("long.log"), size);
+    const std::shared_ptr<PagedFile> file = laterDeleted(new PagedFile(PagedFile::openCache(path)));
+    ASSERT_GT(file->cache()->size(), file->cache()->maxPages() * PageCache::pageSize);
+    PagedTextRows rows(file, 0, path, {});
     const std::atomic_bool cancelled = false;
     const std::optional<ViewerHit> hit = rows.find(QStringLiteral("LAST LINE"), cancelled);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->position.column, 0);
+    EXPECT_EQ(hit->position.anchor, size - 10);
     EXPECT_EQ(hit->length, 9);
     EXPECT_EQ(textsOf(rowsOf(rows, hit->position.anchor, 1)), QStringList{QStringLiteral("last line")});
-    EXPECT_LE(cache().keptPages(), cache().maxPages());
+    EXPECT_LE(file->cache()->keptPages(), file->cache()->maxPages());
 }
 
 TEST(PageCacheTest, AWholeFilePassLeavesThePagesInViewKept)

@@ -1,4 +1,5 @@
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/local/FileStreamCopy.h"
 #include "TessalCore/local/LocalCopier.h"
 #include "tests/TessalCore/local/LocalCopyFixture.h"
 
@@ -25,7 +26,10 @@ extern char** environ;
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
-constexpr qint64 kBigFileSize = 256 * kMiB;
+// A controlled copy reports after each chunk: a file of several chunks is
+// killed at its first report with most of it still to come, and an odd
+// tail ends the copy with a short chunk.
+constexpr qint64 kBigFileSize = 8 * FileStreamCopy::chunkSize + 3;
 
 QString hashOf(const QString& path)
 {
@@ -196,7 +200,7 @@ QString makeNewFolder(const QString& path)
 {
     writePattern(path + QStringLiteral("/a"), 2 * kMiB);
     writePattern(path + QStringLiteral("/sub/b"), 12345);
-    writePattern(path + QStringLiteral("/sub/big"), 40 * kMiB);
+    writePattern(path + QStringLiteral("/sub/big"), kBigFileSize);
     return path;
 }
 
