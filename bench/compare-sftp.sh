@@ -110,7 +110,10 @@ measure_tree() {
   local sftp_command=(sftp -q -F "$peer/ssh_config" -i "$key" -P "$port" -b "$peer/tree-batch" "$user@127.0.0.1")
   local ours=() theirs=() reported took
   for ((i = 0; i < runs; i++)); do
-    rm -rf -- "$home/tree-ours" "$home/tree-sftp"
+    # Each side removes its own last copy just before it runs: the disk's
+    # work for a whole tree's deletions then falls on both alike, not on
+    # ours alone.
+    rm -rf -- "$home/tree-ours"
     if ! took=$("$tool" "$peer/ssh_config" "$key" "$port" "$user" tree-put "$tree" "$home/tree-ours" 2> "$peer/tree-count"); then
       cat "$peer/tree-count" >&2
       exit 1
@@ -125,6 +128,7 @@ measure_tree() {
       echo "compare-sftp.sh: the provider's progress reported ${reported:-no} files of $((folders * files))" >&2
       exit 1
     fi
+    rm -rf -- "$home/tree-sftp"
     theirs+=("$(elapsed "${sftp_command[@]}")")
     if ((i == 0)) && [[ "$(tree_modes "$home/tree-ours")" != "$(tree_modes "$home/tree-sftp")" ]]; then
       echo "compare-sftp.sh: the provider's folder upload has other names or modes than sftp's" >&2
