@@ -64,7 +64,7 @@ bool X11DarkenedFrames::show(const QWidget& window, QPoint origin, const QImage&
     return true;
 }
 
-// Frames of another window, size or version are let go first.
+// Frames of another window, size or version are let go.
 bool X11DarkenedFrames::isForWindow(const QWidget& window, const QImage& frame, quint64 version)
 {
     if (frame.isNull() || frame.format() != QImage::Format_ARGB32_Premultiplied
@@ -72,10 +72,14 @@ bool X11DarkenedFrames::isForWindow(const QWidget& window, const QImage& frame, 
         return false;
     if (m_window != quint32(window.winId()) && !open(window))
         return false;
+    // A frame shown once is sent: while a list scrolls each frame is new,
+    // and its darkness is laid over the window's own pixels, which the
+    // display reads without a copy through the connection.
     if (m_size != frame.size() || m_version != version) {
         clear();
         m_size = frame.size();
         m_version = version;
+        return false;
     }
     // The server takes the frame's bytes as they lie only at depth 24 or 32.
     return m_depth == 24 || m_depth == 32;

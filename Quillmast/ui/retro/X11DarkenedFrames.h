@@ -27,7 +27,8 @@ public:
     // image, with fillRect(darkness) laid over it, at origin in window, a
     // native X11 window of scale 1; false when the display is not X11 or
     // the server would have to hold more than its share, and nothing is
-    // shown.
+    // shown. The first frame of each version is left to the window's own
+    // pixels: only a frame that stays is worth sending.
     bool show(const QWidget& window, QPoint origin, const QImage& frame, quint64 version,
               const QColor& darkness);
     // Frees every pixmap.

@@ -75,10 +75,11 @@ protected:
         m_overlay->glowView().setHazeColor(QColor(0xFF, 0xB0, 0x00));
         m_window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
-        // A drawing pass at a darkness of its own, which the window's
-        // pixels then hold.
+        // A drawing pass, then the first flicker frame of what it composed,
+        // laid over the window's own pixels, which then hold its darkness.
         frameAfter(0.6);
         m_overlay->repaint();
+        frameAfter(0.55);
     }
 
     QImage shown() const
@@ -137,14 +138,15 @@ TEST_P(X11FlickerFrame, APaneChangeShowsInTheNextFrame)
     frameAfter(0.6);
     m_list->item(0)->setText(QStringLiteral("changed"));
     QCoreApplication::processEvents();
-    // Composed by a drawing pass at this darkness, then shown again from
-    // the server's new copy.
-    frameAfter(0.6);
+    // Composed by the drawing pass of the change, shown darkened once from
+    // the window's pixels, then from the server's new copy.
+    frameAfter(0.55);
     const QImage frame = frameAfter(1.0);
     const QRect row = m_list->visualItemRect(m_list->item(0))
                           .translated(m_list->viewport()->mapTo(&m_window, QPoint(0, 0)));
     EXPECT_NE(frame.copy(row), before.copy(row));
     EXPECT_EQ(frame, repainted());
+    EXPECT_NE(backingStore(), frame) << "the server's copy";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, X11FlickerFrame,
