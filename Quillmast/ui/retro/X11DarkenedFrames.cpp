@@ -27,20 +27,21 @@ xcb_connection_t* x11Connection()
 
 }  // namespace X11DarkenedFramesFile
 
-using namespace X11DarkenedFramesFile;
-
 X11DarkenedFrames::~X11DarkenedFrames()
 {
     clear();
-    if (m_context)
+    if (m_context && qGuiApp)
         xcb_free_gc(static_cast<xcb_connection_t*>(m_connection), m_context);
 }
 
 void X11DarkenedFrames::clear()
 {
-    auto* connection = static_cast<xcb_connection_t*>(m_connection);
-    for (const Held& held : m_held)
-        xcb_free_pixmap(connection, held.pixmap);
+    // The server frees what a closed connection held.
+    if (qGuiApp) {
+        auto* connection = static_cast<xcb_connection_t*>(m_connection);
+        for (const Held& held : m_held)
+            xcb_free_pixmap(connection, held.pixmap);
+    }
     m_held.clear();
 }
 
@@ -53,7 +54,7 @@ bool X11DarkenedFrames::show(const QWidget& window, QPoint origin, const QImage&
     const auto found = std::find_if(m_held.begin(), m_held.end(),
                                     [colour](const Held& held) { return held.colour == colour; });
     quint32 pixmap = found != m_held.end() ? found->pixmap : 0;
-    if (!pixmap && qsizetype(m_held.size() + 1) * frame.sizeInBytes() > budgetBytes)
+    if (!pixmap && qsizetype(m_held.size() + 1) * frame.sizeInBytes() > X11DarkenedFramesFile::budgetBytes)
         return false;
     if (!pixmap)
         pixmap = upload(frame, darkness);
@@ -87,7 +88,7 @@ bool X11DarkenedFrames::isForWindow(const QWidget& window, const QImage& frame, 
 
 bool X11DarkenedFrames::open(const QWidget& window)
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = X11DarkenedFramesFile::x11Connection();
     if (!connection)
         return false;
     clear();
