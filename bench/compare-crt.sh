@@ -129,12 +129,12 @@ on_server=()
 off_server=()
 for ((i = 0; i < runs; i++)); do
   result=$(idle_ratio true "$i")
-  read -r app server <<< "$result"
-  on_ratios+=("$app")
+  read -r own server <<< "$result"
+  on_ratios+=("$own")
   on_server+=("$server")
   result=$(idle_ratio false "$i")
-  read -r app server <<< "$result"
-  off_ratios+=("$app")
+  read -r own server <<< "$result"
+  off_ratios+=("$own")
   off_server+=("$server")
 done
 echo "crt_idle runs: on ${on_ratios[*]} (server ${on_server[*]}); off ${off_ratios[*]} (server ${off_server[*]})" >&2
