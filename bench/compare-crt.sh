@@ -10,6 +10,9 @@
 #                           flicker), two panes of 1,000 files: CPU seconds
 #                           over wall seconds, the median run
 #   crt_idle_off_ratio R    the same window with the four effects off
+#   crt_idle_xserver_ratio R      the X server's CPU seconds over wall seconds
+#   crt_idle_off_xserver_ratio R  in the same runs: the server composes what
+#                                 the application hands it
 # Builds nothing: expects the targets quillmast-crt-scroll and quillmast in
 # $BUILD_DIR/bin (default <repo>/build).
 #   RUNS=N                      runs of each side (default 5)
@@ -39,6 +42,7 @@ trap cleanup EXIT
 # A display of its own, managed by a window manager as a desktop's is.
 bash "$repo/tests/peers/xvfb.sh" start "$tmp/x" > /dev/null
 DISPLAY="$(sed -n 's/^DISPLAY=//p' "$tmp/x/peer.env")"
+xserver="$(sed -n 's/^XVFB_PID=//p' "$tmp/x/peer.env")"
 export DISPLAY QT_QPA_PLATFORM=xcb
 
 "$tool" --overlay "$rows" 20 > /dev/null
@@ -50,6 +54,7 @@ for ((i = 0; i < runs; i++)); do
   bare_times+=("$("$tool" --bare "$rows" "$frames")")
 done
 
+echo "crt_scroll runs (ns): overlay ${overlay_times[*]}; bare ${bare_times[*]}" >&2
 awk -v overlay="$(median "${overlay_times[@]}")" -v bare="$(median "${bare_times[@]}")" \
   'BEGIN { printf "crt_scroll_ratio %.2f\n", overlay / bare }'
 
@@ -85,9 +90,10 @@ cpu_ticks() {
 }
 
 # CPU seconds over wall seconds of the application idle for $idle seconds
-# once its window shows, in the home made for effects (true or false).
+# once its window shows, in the home made for effects (true or false), then
+# those of the X server in the same time.
 idle_ratio() {
-  local home="$tmp/home-$1-$2" tries=0 start_ticks end_ticks start end
+  local home="$tmp/home-$1-$2" tries=0 start_ticks end_ticks start end server_start server_end
   make_home "$home" "$1"
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home.run" \
@@ -102,23 +108,37 @@ idle_ratio() {
   done
   # The listings, the first paints and the window manager's settle come first.
   sleep 2
+  server_start=$(cpu_ticks "$xserver")
   start_ticks=$(cpu_ticks "$app_pid")
   start=$(date +%s%N)
   sleep "$idle"
   end_ticks=$(cpu_ticks "$app_pid")
   end=$(date +%s%N)
+  server_end=$(cpu_ticks "$xserver")
   kill "$app_pid"
   wait "$app_pid" 2> /dev/null || true
   app_pid=
-  awk -v ticks=$((end_ticks - start_ticks)) -v hz="$(getconf CLK_TCK)" -v wall=$((end - start)) \
-    'BEGIN { printf "%.4f\n", ticks / hz / (wall / 1e9) }'
+  awk -v ticks=$((end_ticks - start_ticks)) -v server=$((server_end - server_start)) \
+    -v hz="$(getconf CLK_TCK)" -v wall=$((end - start)) \
+    'BEGIN { printf "%.4f %.4f\n", ticks / hz / (wall / 1e9), server / hz / (wall / 1e9) }'
 }
 
 on_ratios=()
 off_ratios=()
+on_server=()
+off_server=()
 for ((i = 0; i < runs; i++)); do
-  on_ratios+=("$(idle_ratio true "$i")")
-  off_ratios+=("$(idle_ratio false "$i")")
+  result=$(idle_ratio true "$i")
+  read -r own server <<< "$result"
+  on_ratios+=("$own")
+  on_server+=("$server")
+  result=$(idle_ratio false "$i")
+  read -r own server <<< "$result"
+  off_ratios+=("$own")
+  off_server+=("$server")
 done
+echo "crt_idle runs: on ${on_ratios[*]} (server ${on_server[*]}); off ${off_ratios[*]} (server ${off_server[*]})" >&2
 printf 'crt_idle_ratio %.3f\n' "$(median "${on_ratios[@]}")"
 printf 'crt_idle_off_ratio %.3f\n' "$(median "${off_ratios[@]}")"
+printf 'crt_idle_xserver_ratio %.3f\n' "$(median "${on_server[@]}")"
+printf 'crt_idle_off_xserver_ratio %.3f\n' "$(median "${off_server[@]}")"

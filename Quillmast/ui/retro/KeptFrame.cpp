@@ -4,6 +4,21 @@ void KeptFrame::reset(QSize size)
 {
     m_image = size.isEmpty() ? QImage() : QImage(size, QImage::Format_ARGB32_Premultiplied);
     m_kept = QRegion();
+    ++m_version;
+}
+
+void KeptFrame::forget()
+{
+    m_kept = QRegion();
+    ++m_version;
+}
+
+void KeptFrame::forget(const QRegion& region)
+{
+    if (!m_kept.intersects(region))
+        return;
+    m_kept -= region;
+    ++m_version;
 }
 
 void KeptFrame::compose(QPainter& painter, const QRect& area, const QRegion& region,
@@ -13,6 +28,7 @@ void KeptFrame::compose(QPainter& painter, const QRect& area, const QRegion& reg
     const QColor over = darkness.isEmpty() ? QColor(Qt::transparent) : darkness.first().color;
     if (!m_image.isNull() && PixelBlend::blendAndKeep(painter, area, below, over, m_image)) {
         m_kept |= region & m_image.rect();
+        ++m_version;
         return;
     }
     forget();

@@ -14,9 +14,9 @@ public:
     // Starts over at the size, with nothing kept.
     void reset(QSize size);
     // Forgets what it kept, for a frame composed where it could not look.
-    void forget() { m_kept = QRegion(); }
+    void forget();
     // Forgets the region (the screen's coordinates), painted anew beneath.
-    void forget(const QRegion& region) { m_kept -= region; }
+    void forget(const QRegion& region);
 
     // Lays below over the painter's pixels of area (the screen's rect)
     // being painted, region, keeps them, and lays the darkness over them,
@@ -28,8 +28,13 @@ public:
     bool isWhole() const;
     // The frame written to target at offset, darkened by darkness.
     void drawDarkened(QImage& target, QPoint offset, const QColor& darkness) const;
+    const QImage& image() const { return m_image; }
+    // Counts the changes of what it kept: copies made of it are stale once
+    // it moves on.
+    quint64 version() const { return m_version; }
 
 private:
     QImage m_image;
     QRegion m_kept;
+    quint64 m_version = 0;
 };

@@ -61,6 +61,7 @@ void RetroEffectsContainerView::applySettings()
     } else {
         qApp->removeEventFilter(this);
         m_kept.forget();
+        m_darkenedFrames.clear();
         m_flickerView->stopFlicker();
         m_flickerView->setVisible(false);
     }
@@ -159,9 +160,13 @@ bool RetroEffectsContainerView::showFlickerFrame()
     const QPoint origin = mapTo(window(), QPoint(0, 0));
     const QRegion area(QRect(origin, size()));
     const QList<PixelBlend::Layer> darkness = m_flickerView->blendLayers();
+    const QColor colour = darkness.isEmpty() ? QColor(Qt::transparent) : darkness.first().color;
+    // The backing store keeps the composed frame's darkness until the next
+    // drawing pass, which composes the darkness of its moment anew.
+    if (m_darkenedFrames.show(*window(), origin, m_kept.image(), m_kept.version(), colour))
+        return true;
     store->beginPaint(area);
-    m_kept.drawDarkened(*static_cast<QImage*>(store->paintDevice()), origin,
-                        darkness.isEmpty() ? QColor(Qt::transparent) : darkness.first().color);
+    m_kept.drawDarkened(*static_cast<QImage*>(store->paintDevice()), origin, colour);
     store->endPaint();
     store->flush(area, handle);
     return true;

@@ -3,6 +3,7 @@
 #include "Quillmast/ui/retro/DisplayLink.h"
 #include "Quillmast/ui/retro/KeptFrame.h"
 #include "Quillmast/ui/retro/OverlayLayer.h"
+#include "Quillmast/ui/retro/X11DarkenedFrames.h"
 #include "Quillmast/ui/theme/RetroEffectSettings.h"
 
 class CRTCurvatureView;
@@ -17,7 +18,9 @@ class ScreenFlickerView;
 // in one pass over the pixels of the region being painted, so a frame of a
 // scrolling list reads and writes each pixel beneath once, not once a layer.
 // While the screen flickers it keeps the frame it composed, so a frame that
-// only changes the darkness shows that frame darkened, nothing repainted.
+// only changes the darkness shows that frame darkened, nothing repainted;
+// on X11 the server keeps the darkened frames it was sent, so a darkness
+// shown before is one copy there.
 class RetroEffectsContainerView : public OverlayLayer
 {
     Q_OBJECT
@@ -57,5 +60,6 @@ private:
     ScreenFlickerView* m_flickerView;
     RetroEffectSettings m_settings = RetroEffectSettings::default_();
     KeptFrame m_kept;
+    X11DarkenedFrames m_darkenedFrames;
     bool m_flickerFramePending = false;
 };
