@@ -4,6 +4,7 @@
 #include "Quillmast/ui/retro/RetroEffectsContainerView.h"
 #include "Quillmast/ui/retro/ScanlineOverlayView.h"
 #include "Quillmast/ui/retro/ScreenFlickerView.h"
+#include "tests/Quillmast/ui/retro/WindowFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -168,21 +169,10 @@ protected:
     ScreenFlickerView& flicker() const { return m_overlay->flickerView(); }
 
     // What the window shows now, as the display got it.
-    QImage shown() const
-    {
-        return m_window.screen()
-            ->grabWindow(m_window.winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
+    QImage shown() const { return test::shownFrame(m_window); }
     // What a drawing pass of every widget of the window gives, with the
     // same darkness.
-    QImage repainted()
-    {
-        QImage image(m_window.size(), QImage::Format_RGB32);
-        m_window.render(&image);
-        return image;
-    }
+    QImage repainted() { return test::repaintedFrame(m_window); }
     // A flicker frame drawn from random, with what happened between it and
     // the event loop's next turn.
     QImage frameAfter(double random)

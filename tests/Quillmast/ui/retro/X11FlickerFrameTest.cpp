@@ -6,6 +6,7 @@
 #include "Quillmast/ui/retro/RetroEffectsContainerView.h"
 #include "Quillmast/ui/retro/ScreenFlickerView.h"
 #include "tests/support/X11Display.h"
+#include "tests/Quillmast/ui/retro/WindowFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -82,19 +83,8 @@ protected:
         frameAfter(0.55);
     }
 
-    QImage shown() const
-    {
-        return m_window.screen()
-            ->grabWindow(m_window.winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    QImage repainted()
-    {
-        QImage image(m_window.size(), QImage::Format_RGB32);
-        m_window.render(&image);
-        return image;
-    }
+    QImage shown() const { return test::shownFrame(m_window); }
+    QImage repainted() { return test::repaintedFrame(m_window); }
     QImage backingStore() const
     {
         return static_cast<QImage*>(m_window.backingStore()->paintDevice())
