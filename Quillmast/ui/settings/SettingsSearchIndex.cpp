@@ -288,7 +288,7 @@ QString SettingsSearchIndex::cleanSearchLabel(const QString& text)
     };
     const qsizetype newline = text.indexOf(QLatin1Char('\n'));
     QString clean = trimmed(newline >= 0 ? text.left(newline) : text);
-    for (const QString suffix : {QStringLiteral("…"), QStringLiteral("..."), QStringLiteral(":")}) {
+    for (const QString &suffix : {QStringLiteral("…"), QStringLiteral("..."), QStringLiteral(":")}) {
         if (clean.endsWith(suffix))
             clean.chop(suffix.size());
     }

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-using C = SyntaxColor;
-
-void PrintTo(const ColourRun& run, std::ostream* out)
+// Beside ColourRun, in its namespace, where GoogleTest looks for it when a
+// run differs.
+static void PrintTo(const ColourRun& run, std::ostream* out)
 {
     *out << "{" << run.start << ", " << run.length << ", " << int(run.color) << "}";
 }
+
+namespace {
+
+using C = SyntaxColor;
 
 struct ColouringCase
 {

@@ -37,7 +37,7 @@ protected:
     {
         const int before = m_server->listingCount();
         m_center.post(RemoteEditManager::remoteFileDidUpload, nullptr, userInfo);
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             return m_server->listingCount() == before + expectedNew && !m_panes.leftPaneManager().isLoading()
                 && !m_panes.rightPaneManager().isLoading();
         });

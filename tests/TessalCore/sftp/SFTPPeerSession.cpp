@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -48,8 +49,8 @@ SFTPPeerSession::SFTPPeerSession(bool shell, const QString& folderName)
     }
     m_uid = status.st_uid;
     m_folder = home + QLatin1Char('/') + folderName;
-    const QByteArray encoded = PathCodec::encode(m_folder);
-    if (::system(("rm -rf '" + encoded + "'").constData()) != 0 || ::mkdir(encoded.constData(), 0755) != 0)
+    if (QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), m_folder}) != 0
+        || ::mkdir(PathCodec::encode(m_folder).constData(), 0755) != 0)
         m_failure = QStringLiteral("cannot make ") + m_folder;
     else
         handOver();
@@ -64,9 +65,10 @@ QString SFTPPeerSession::logText()
 
 void SFTPPeerSession::handOver() const
 {
-    const QByteArray command = "chown -R -h " + QByteArray::number(m_uid) + ':' + QByteArray::number(m_uid)
-        + " '" + PathCodec::encode(m_folder) + "'";
-    EXPECT_EQ(::system(command.constData()), 0);
+    const QString owner = QString::number(m_uid) + QLatin1Char(':') + QString::number(m_uid);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("chown"),
+                                {QStringLiteral("-R"), QStringLiteral("-h"), owner, QStringLiteral("--"), m_folder}),
+              0);
 }
 
 QString currentTestFolderName(const QString& prefix)
