@@ -21,6 +21,9 @@
 #                       a time, as ours does: the client's own cost, without
 #                       the server's for taking 32 requests instead of one
 #   s3_get_ratio R      ours over curl, download
+#   QM_BENCH_S3_PUT_ONLY=1
+#                       only the two upload lines: no listing, and the
+#                       objects sent are fetched back with curl to check them
 # Before each timed upload the object is deleted, and before each timed
 # download the local copy, untimed and alike for both sides: a writer that
 # truncates its target first reuses the memory it just freed, one that
@@ -42,6 +45,7 @@ print_machine
 runs="${RUNS:-3}"
 tool="$(bench_tool quillmast-s3-list)"
 transfer="$(bench_tool quillmast-s3-transfer)"
+put_only="${QM_BENCH_S3_PUT_ONLY:-}"
 object_bytes="${QM_BENCH_S3_BYTES:-${QM_BENCH_FILE_BYTES:-536870912}}"
 keys="${QM_BENCH_S3_KEYS:-${QM_BENCH_FILES:-10000}}"
 modules="$build/peers/s3-node"
@@ -63,7 +67,7 @@ value() { sed -n "s/^$1=//p" "$folder/peer/peer.info"; }
 endpoint="http://127.0.0.1:$(value S3_PORT)"
 key="$(value S3_KEY)"
 bucket=qm-bench
-bash "$repo/tests/peers/s3.sh" seed "$folder/peer" "$modules" "$bucket" bench/k "$keys"
+[[ -n "$put_only" ]] || bash "$repo/tests/peers/s3.sh" seed "$folder/peer" "$modules" "$bucket" bench/k "$keys"
 export QM_S3_SECRET="$(value S3_SECRET)"
 # curl reads the key pair from a file of its own, not from its command line.
 printf 'user = "%s:%s"\n' "$key" "$QM_S3_SECRET" > "$folder/curl.conf"
@@ -108,19 +112,21 @@ curl_list() {
   echo "$count"
 }
 
-ours_count=$("$tool" "$endpoint" "$bucket" "$key" /bench/)
-theirs_count=$(curl_list)
-if [[ "$ours_count" != "$keys" || "$theirs_count" != "$keys" ]]; then
-  echo "compare-s3.sh: listed $ours_count keys through the provider and $theirs_count with curl, not $keys" >&2
-  exit 1
-fi
-
-ours=() theirs=()
-for ((i = 0; i < runs; i++)); do
-  ours+=("$(elapsed "$tool" "$endpoint" "$bucket" "$key" /bench/)")
-  theirs+=("$(elapsed curl_list)")
-done
-awk -v o="$(median "${ours[@]}")" -v t="$(median "${theirs[@]}")" 'BEGIN { printf "s3_list_ratio %.2f\n", o / t }'
+time_list() {
+  local ours_count theirs_count ours=() theirs=()
+  ours_count=$("$tool" "$endpoint" "$bucket" "$key" /bench/)
+  theirs_count=$(curl_list)
+  if [[ "$ours_count" != "$keys" || "$theirs_count" != "$keys" ]]; then
+    echo "compare-s3.sh: listed $ours_count keys through the provider and $theirs_count with curl, not $keys" >&2
+    exit 1
+  fi
+  for ((i = 0; i < runs; i++)); do
+    ours+=("$(elapsed "$tool" "$endpoint" "$bucket" "$key" /bench/)")
+    theirs+=("$(elapsed curl_list)")
+  done
+  awk -v o="$(median "${ours[@]}")" -v t="$(median "${theirs[@]}")" 'BEGIN { printf "s3_list_ratio %.2f\n", o / t }'
+}
+[[ -n "$put_only" ]] || time_list
 
 # --- one large object up and down ---
 head -c "$object_bytes" /dev/urandom > "$folder/object"
@@ -157,7 +163,12 @@ curl_put_parts() {
 ours_put() { "$transfer" put "$endpoint" "$bucket" "$key" "$folder/object" /bench/ours.bin; }
 ours_get() { "$transfer" get "$endpoint" "$bucket" "$key" "$folder/ours.got" /bench/ours.bin; }
 
-ours_put && curl_put && curl_put_parts && ours_get && curl_get
+ours_put && curl_put && curl_put_parts
+if [[ -n "$put_only" ]]; then
+  curl_s3 -o "$folder/ours.got" "$endpoint/$bucket/bench/ours.bin" && curl_get
+else
+  ours_get && curl_get
+fi
 curl_s3 -o "$folder/parts.got" "$endpoint/$bucket/bench/parts.bin"
 if ! cmp -s "$folder/object" "$folder/ours.got" || ! cmp -s "$folder/object" "$folder/curl.got" \
   || ! cmp -s "$folder/object" "$folder/parts.got"; then
@@ -174,12 +185,15 @@ time_ours_get() { rm -f -- "$folder/ours.got"; get_ours+=("$(elapsed ours_get)")
 time_curl_get() { rm -f -- "$folder/curl.got"; get_theirs+=("$(elapsed curl_get)"); }
 for ((i = 0; i < runs; i++)); do
   if ((i % 2 == 0)); then
-    time_ours_put; time_curl_put; time_parts_put; time_ours_get; time_curl_get
+    time_ours_put; time_curl_put; time_parts_put
+    [[ -n "$put_only" ]] || { time_ours_get; time_curl_get; }
   else
-    time_parts_put; time_curl_put; time_ours_put; time_curl_get; time_ours_get
+    time_parts_put; time_curl_put; time_ours_put
+    [[ -n "$put_only" ]] || { time_curl_get; time_ours_get; }
   fi
 done
 awk -v o="$(median "${put_ours[@]}")" -v t="$(median "${put_theirs[@]}")" 'BEGIN { printf "s3_put_ratio %.2f\n", o / t }'
 awk -v o="$(median "${put_ours[@]}")" -v t="$(median "${put_parts[@]}")" \
   'BEGIN { printf "s3_put_multipart_ratio %.2f\n", o / t }'
+[[ -n "$put_only" ]] && exit 0
 awk -v o="$(median "${get_ours[@]}")" -v t="$(median "${get_theirs[@]}")" 'BEGIN { printf "s3_get_ratio %.2f\n", o / t }'
