@@ -179,9 +179,10 @@ EntryOrder ListingNameOrder::entryOrder() const
               state->positions = firstRowsFirst(state->named, state->order, state->placement, types);
               return state->positions;
           };
-    return EntryOrder(orderOf, [state = m_state](const std::vector<QByteArray>& names, size_t) {
-        state->named.start(names);
-    });
+    const auto namesRead
+        = [state = m_state](const std::vector<QByteArray>& names, size_t) { state->named.start(names); };
+    return EntryOrder(orderOf, namesRead,
+                      [state = m_state](size_t index) { return state->named.name(index); });
 }
 
 void ListingNameOrder::appendKey(const FileItem& item, NameSortKeys& keys) const

@@ -281,6 +281,9 @@ TEST_P(ListingNameOrderRunsTest, TheOrderAndKeysDoNotDependOnTheRuns)
             expected.push_back(i);
     }
     EXPECT_EQ(positions, expected);
+    ASSERT_TRUE(entryOrder.decodedName());
+    for (size_t i = 0; i < all.size(); ++i)
+        ASSERT_EQ(entryOrder.decodedName()(i), records.at(qsizetype(i)).name()) << all[i].constData();
 
     NameSortKeys keys;
     for (const size_t position : positions)
