@@ -93,9 +93,18 @@ bool anyMatches(const QStringList& patterns, QStringView name)
     return false;
 }
 
+// ASCII folds to its lower case; only other characters need Qt's tables.
+QChar caseFolded(QChar c)
+{
+    const char16_t unit = c.unicode();
+    if (unit < 128)
+        return unit >= u'A' && unit <= u'Z' ? QChar(char16_t(unit + (u'a' - u'A'))) : c;
+    return c.toCaseFolded();
+}
+
 int asciiIndex(QChar c)
 {
-    const char16_t folded = c.toCaseFolded().unicode();
+    const char16_t folded = caseFolded(c).unicode();
     return folded < 128 ? folded : -1;
 }
 
@@ -185,8 +194,7 @@ bool MimeTypeByName::hasOwnPattern(QStringView fileName) const
 {
     // Folded once here, not again for every pattern tried.
     QVarLengthArray<QChar, 256> folded(fileName.size());
-    std::transform(fileName.begin(), fileName.end(), folded.begin(),
-                   [](QChar c) { return c.toCaseFolded(); });
+    std::transform(fileName.begin(), fileName.end(), folded.begin(), caseFolded);
     const QStringView name(folded.constData(), folded.size());
     const int first = asciiIndex(name.front());
     const int last = asciiIndex(name.back());
@@ -196,11 +204,18 @@ bool MimeTypeByName::hasOwnPattern(QStringView fileName) const
 
 QString MimeTypeByName::suffixKey(QStringView fileName) const
 {
-    for (qsizetype i = std::max<qsizetype>(0, fileName.size() - m_longestSuffix); i < fileName.size(); ++i) {
+    const qsizetype start = std::max<qsizetype>(0, fileName.size() - m_longestSuffix);
+    // One buffer for every candidate, lowered in place.
+    QString lowered;
+    lowered.reserve(fileName.size() - start);
+    for (qsizetype i = start; i < fileName.size(); ++i) {
         if (fileName[i] != QLatin1Char('.'))
             continue;
         const QStringView suffix = fileName.mid(i);
-        if (m_lowerSuffixes.contains(suffix.toString().toLower()))
+        lowered.resize(0);
+        lowered.append(suffix);
+        lowered = std::move(lowered).toLower();
+        if (m_lowerSuffixes.contains(lowered))
             return suffix.toString();
     }
     return {};
