@@ -93,13 +93,15 @@ bool anyMatches(const QStringList& patterns, QStringView name)
     return false;
 }
 
+QChar asciiLower(char16_t unit)
+{
+    return QChar(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
+}
+
 // ASCII folds to its lower case; only other characters need Qt's tables.
 QChar caseFolded(QChar c)
 {
-    const char16_t unit = c.unicode();
-    if (unit < 128)
-        return unit >= u'A' && unit <= u'Z' ? QChar(char16_t(unit + (u'a' - u'A'))) : c;
-    return c.toCaseFolded();
+    return c.unicode() < 128 ? asciiLower(c.unicode()) : c.toCaseFolded();
 }
 
 int asciiIndex(QChar c)
@@ -175,10 +177,10 @@ QString MimeTypeByName::nameFor(const QString& fileName)
 {
     if (fileName.isEmpty() || hasOwnPattern(fileName))
         return lookUp(fileName);
-    const QString key = suffixKey(fileName);
+    const QStringView key = suffixKey(fileName);
     {
         QReadLocker reader(&m_lock);
-        const auto found = m_bySuffix.constFind(key);
+        const auto found = m_bySuffix.constFind(QString::fromRawData(key.data(), key.size()));
         if (found != m_bySuffix.constEnd())
             return *found;
     }
@@ -186,7 +188,7 @@ QString MimeTypeByName::nameFor(const QString& fileName)
     QWriteLocker writer(&m_lock);
     if (m_bySuffix.size() >= kMaxCachedSuffixes)
         m_bySuffix.clear();
-    m_bySuffix.insert(key, name);
+    m_bySuffix.insert(key.toString(), name);
     return name;
 }
 
@@ -202,23 +204,27 @@ bool MimeTypeByName::hasOwnPattern(QStringView fileName) const
         || (last >= 0 && anyMatches(m_byLastChar[last], name)) || anyMatches(m_unanchored, name);
 }
 
-QString MimeTypeByName::suffixKey(QStringView fileName) const
+QStringView MimeTypeByName::suffixKey(QStringView fileName) const
 {
-    const qsizetype start = std::max<qsizetype>(0, fileName.size() - m_longestSuffix);
-    // One buffer for every candidate, lowered in place.
-    QString lowered;
-    lowered.reserve(fileName.size() - start);
-    for (qsizetype i = start; i < fileName.size(); ++i) {
-        if (fileName[i] != QLatin1Char('.'))
-            continue;
-        const QStringView suffix = fileName.mid(i);
-        lowered.resize(0);
-        lowered.append(suffix);
-        lowered = std::move(lowered).toLower();
-        if (m_lowerSuffixes.contains(lowered))
-            return suffix.toString();
+    for (qsizetype i = std::max<qsizetype>(0, fileName.size() - m_longestSuffix); i < fileName.size(); ++i) {
+        if (fileName[i] == QLatin1Char('.') && isKnownSuffix(fileName.mid(i)))
+            return fileName.mid(i);
     }
     return {};
+}
+
+bool MimeTypeByName::isKnownSuffix(QStringView suffix) const
+{
+    // Each name is asked about a few candidates: an ASCII one is lowered on
+    // the stack and looked up without a copy.
+    QVarLengthArray<QChar, 64> lowered(suffix.size());
+    for (qsizetype i = 0; i < suffix.size(); ++i) {
+        const char16_t unit = suffix[i].unicode();
+        if (unit >= 128)
+            return m_lowerSuffixes.contains(suffix.toString().toLower());
+        lowered[i] = asciiLower(unit);
+    }
+    return m_lowerSuffixes.contains(QString::fromRawData(lowered.constData(), lowered.size()));
 }
 
 QString MimeTypeByName::lookUp(const QString& fileName)
