@@ -79,6 +79,8 @@ NameSortKeys::NameSortKeys(const QList<FileItem>& items)
 void NameSortKeys::reserve(qsizetype count)
 {
     m_offsets.reserve(size_t(count));
+    if (!m_unranked)
+        m_entries.reserve(size_t(count));
     // Most names' keys are a little longer than the names.
     m_bytes.reserve(count * 32);
 }
@@ -88,11 +90,52 @@ void NameSortKeys::append(const QString& name)
     const qsizetype offset = m_bytes.size();
     threadCollator().appendKey(name, m_bytes);
     m_offsets.push_back(offset);
+    dropRanks();
 }
 
 void NameSortKeys::append(const NameSortKeys& other, qsizetype index)
 {
-    const char* key = other.key(index);
+    appendBytes(other.key(index));
+    if (other.m_ranks && other.m_entries.size() == other.m_offsets.size())
+        noteEntry(other.m_ranks, other.m_entries[size_t(index)]);
+    else
+        dropRanks();
+}
+
+void NameSortKeys::append(const NameSortKeys& other, qsizetype index,
+                          const std::shared_ptr<const NameRanks>& ranks, quint32 entry)
+{
+    appendBytes(other.key(index));
+    noteEntry(ranks, entry);
+}
+
+bool NameSortKeys::hasRanks() const
+{
+    return m_ranks && m_entries.size() == m_offsets.size() && m_ranks->ready.load(std::memory_order_acquire);
+}
+
+void NameSortKeys::appendBytes(const char* key)
+{
     m_offsets.push_back(m_bytes.size());
     m_bytes.append(key, qsizetype(std::strlen(key)) + 1);
+}
+
+void NameSortKeys::noteEntry(const std::shared_ptr<const NameRanks>& ranks, quint32 entry)
+{
+    if (m_unranked)
+        return;
+    if (!m_ranks)
+        m_ranks = ranks;
+    if (m_ranks != ranks || m_entries.size() + 1 != m_offsets.size()) {
+        dropRanks();
+        return;
+    }
+    m_entries.push_back(entry);
+}
+
+void NameSortKeys::dropRanks()
+{
+    m_unranked = true;
+    m_ranks.reset();
+    m_entries = {};
 }
