@@ -6,6 +6,8 @@
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
+
 namespace {
 
 // The collator naturalCompare() uses, opened on ICU itself so that a key
@@ -16,31 +18,31 @@ class ThreadCollator
 {
 public:
     ThreadCollator()
+        : m_collator(open(UCOL_ON))
+        , m_asciiCollator(open(UCOL_OFF))
     {
-        QLocale locale = QLocale::system();
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        UErrorCode status = U_ZERO_ERROR;
-        m_collator = ucol_open(
-            locale.bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toLatin1().constData(), &status);
-        ucol_setAttribute(m_collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-        ucol_setAttribute(m_collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
-        ucol_setAttribute(m_collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-        ucol_setAttribute(m_collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
     }
-    ~ThreadCollator() { ucol_close(m_collator); }
+    ~ThreadCollator()
+    {
+        ucol_close(m_collator);
+        ucol_close(m_asciiCollator);
+    }
     ThreadCollator(const ThreadCollator&) = delete;
     ThreadCollator& operator=(const ThreadCollator&) = delete;
 
     // Writes the key of text at the end of bytes, its zero included.
     void appendKey(const QString& text, QByteArray& bytes) const
     {
+        // ASCII text is already in the form normalization makes, and ICU
+        // gives it the same key without checking every character again.
+        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        UCollator* const collator = ascii ? m_asciiCollator : m_collator;
         const qsizetype start = bytes.size();
         qsizetype room = 16 + text.size() * 3;
         for (;;) {
             bytes.resize(start + room);
             const int32_t size = ucol_getSortKey(
-                m_collator, reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()),
+                collator, reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()),
                 reinterpret_cast<uint8_t*>(bytes.data() + start), int32_t(room));
             if (size <= 0) {
                 // ICU could not collate the text: it ties with the empty name.
@@ -57,7 +59,24 @@ public:
     }
 
 private:
-    UCollator* m_collator = nullptr;
+    static UCollator* open(UColAttributeValue normalization)
+    {
+        QLocale locale = QLocale::system();
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* collator = ucol_open(
+            locale.bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toLatin1().constData(), &status);
+        ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, normalization, &status);
+        ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+        return collator;
+    }
+
+    UCollator* const m_collator;
+    // The same collator without normalization, for ASCII text only.
+    UCollator* const m_asciiCollator;
 };
 
 // A collator is not thread-safe: one per thread.
