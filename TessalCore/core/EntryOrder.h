@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
 #include <type_traits>
@@ -20,12 +21,17 @@ public:
     // returns it, names[from] onwards being new: work the order needs for
     // every name can then go on while the rest of a large folder is read.
     using NamesRead = std::function<void(const std::vector<QByteArray>& names, size_t from)>;
+    // The text of name index, as PathCodec decodes it, once the order was
+    // given: an order that decoded every name spares the listing a second
+    // decoding of each.
+    using DecodedName = std::function<QString(size_t index)>;
 
     EntryOrder() = default;
     template <typename F, typename = std::enable_if_t<std::is_constructible_v<Order, F>>>
-    EntryOrder(F order, NamesRead namesRead = {})
+    EntryOrder(F order, NamesRead namesRead = {}, DecodedName decodedName = {})
         : m_order(std::move(order))
         , m_namesRead(std::move(namesRead))
+        , m_decodedName(std::move(decodedName))
     {
     }
 
@@ -37,8 +43,11 @@ public:
     }
     // Empty when the order needs to hear of no name before it is asked.
     const NamesRead& namesRead() const { return m_namesRead; }
+    // Empty when the order decodes no name.
+    const DecodedName& decodedName() const { return m_decodedName; }
 
 private:
     Order m_order;
     NamesRead m_namesRead;
+    DecodedName m_decodedName;
 };

@@ -70,21 +70,32 @@ ParallelItemBuilder::Sink streamSink(const FolderListing::Continuation& continua
     };
 }
 
+// The folder's names, and their texts where the order decoded them.
+struct OrderedNames
+{
+    std::vector<QByteArray> names;
+    std::vector<QString> texts;
+};
+
 // The folder's names, in the order asked for when there is one.
-std::vector<QByteArray> namesInOrder(int folderFd, const QString& path, bool includeHidden,
-                                     const EntryOrder& order)
+OrderedNames namesInOrder(int folderFd, const QString& path, bool includeHidden, const EntryOrder& order)
 {
     if (!order)
-        return DirectoryReader::names(folderFd, path, includeHidden);
+        return {DirectoryReader::names(folderFd, path, includeHidden), {}};
     DirectoryReader::Entries entries
         = DirectoryReader::entries(folderFd, path, includeHidden, order.namesRead());
     const std::vector<size_t> positions = order(entries.names, entries.types);
     Q_ASSERT(positions.size() == entries.names.size());
-    std::vector<QByteArray> names;
-    names.reserve(positions.size());
+    OrderedNames ordered;
+    ordered.names.reserve(positions.size());
     for (const size_t position : positions)
-        names.push_back(std::move(entries.names[position]));
-    return names;
+        ordered.names.push_back(std::move(entries.names[position]));
+    if (const EntryOrder::DecodedName& decoded = order.decodedName()) {
+        ordered.texts.reserve(positions.size());
+        for (const size_t position : positions)
+            ordered.texts.push_back(decoded(position));
+    }
+    return ordered;
 }
 
 }  // namespace
@@ -95,8 +106,8 @@ void FolderListing::listFull(const QString& path, bool includeHidden, Diagnostic
     const TrashLines trash(path, log);
     try {
         auto folder = openFolder(path);
-        std::vector<QByteArray> names = namesInOrder(folder->get(), path, includeHidden, order);
-        const qsizetype entryCount = qsizetype(names.size());
+        OrderedNames ordered = namesInOrder(folder->get(), path, includeHidden, order);
+        const qsizetype entryCount = qsizetype(ordered.names.size());
         trash.write(QStringLiteral("enumerated %1 entries (includeHidden=%2)")
                         .arg(entryCount)
                         .arg(includeHidden ? QStringLiteral("true") : QStringLiteral("false")));
@@ -106,7 +117,8 @@ void FolderListing::listFull(const QString& path, bool includeHidden, Diagnostic
             ++skipped;
             trash.write(QStringLiteral("skipped %1: %2").arg(name, TrashLines::describe(error)));
         };
-        if (!ParallelItemBuilder::run(folder, path, std::move(names), LocalItemFactory::Detail::full, sink))
+        if (!ParallelItemBuilder::run(folder, path, std::move(ordered.names), LocalItemFactory::Detail::full,
+                                      sink, std::move(ordered.texts)))
             return;
         trash.write(QStringLiteral("yielded %1 items (%2 skipped)").arg(entryCount - skipped).arg(skipped));
     } catch (const PlatformException& failure) {

@@ -74,7 +74,8 @@ void readInto(FileItem& item, int folderFd, const QByteArray& entry, LocalItemFa
     // for anything else there is nothing to ask.
     FileItem::ListingXattrs attributes;
     if (isFolder || S_ISREG(status.stx_mode))
-        attributes = ListingXattrReader::read(ExtendedAttributes(folderFd, entry, item.path()));
+        attributes
+            = ListingXattrReader::read(ExtendedAttributes(folderFd, entry, [&item] { return item.path(); }));
     item.setTags(attributes.tags);
     item.setDateLastOpened(attributes.lastOpened);
 }

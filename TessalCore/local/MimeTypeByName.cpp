@@ -93,9 +93,20 @@ bool anyMatches(const QStringList& patterns, QStringView name)
     return false;
 }
 
+QChar asciiLower(char16_t unit)
+{
+    return QChar(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
+}
+
+// ASCII folds to its lower case; only other characters need Qt's tables.
+QChar caseFolded(QChar c)
+{
+    return c.unicode() < 128 ? asciiLower(c.unicode()) : c.toCaseFolded();
+}
+
 int asciiIndex(QChar c)
 {
-    const char16_t folded = c.toCaseFolded().unicode();
+    const char16_t folded = caseFolded(c).unicode();
     return folded < 128 ? folded : -1;
 }
 
@@ -166,10 +177,10 @@ QString MimeTypeByName::nameFor(const QString& fileName)
 {
     if (fileName.isEmpty() || hasOwnPattern(fileName))
         return lookUp(fileName);
-    const QString key = suffixKey(fileName);
+    const QStringView key = suffixKey(fileName);
     {
         QReadLocker reader(&m_lock);
-        const auto found = m_bySuffix.constFind(key);
+        const auto found = m_bySuffix.constFind(QString::fromRawData(key.data(), key.size()));
         if (found != m_bySuffix.constEnd())
             return *found;
     }
@@ -177,7 +188,7 @@ QString MimeTypeByName::nameFor(const QString& fileName)
     QWriteLocker writer(&m_lock);
     if (m_bySuffix.size() >= kMaxCachedSuffixes)
         m_bySuffix.clear();
-    m_bySuffix.insert(key, name);
+    m_bySuffix.insert(key.toString(), name);
     return name;
 }
 
@@ -185,8 +196,7 @@ bool MimeTypeByName::hasOwnPattern(QStringView fileName) const
 {
     // Folded once here, not again for every pattern tried.
     QVarLengthArray<QChar, 256> folded(fileName.size());
-    std::transform(fileName.begin(), fileName.end(), folded.begin(),
-                   [](QChar c) { return c.toCaseFolded(); });
+    std::transform(fileName.begin(), fileName.end(), folded.begin(), caseFolded);
     const QStringView name(folded.constData(), folded.size());
     const int first = asciiIndex(name.front());
     const int last = asciiIndex(name.back());
@@ -194,16 +204,27 @@ bool MimeTypeByName::hasOwnPattern(QStringView fileName) const
         || (last >= 0 && anyMatches(m_byLastChar[last], name)) || anyMatches(m_unanchored, name);
 }
 
-QString MimeTypeByName::suffixKey(QStringView fileName) const
+QStringView MimeTypeByName::suffixKey(QStringView fileName) const
 {
     for (qsizetype i = std::max<qsizetype>(0, fileName.size() - m_longestSuffix); i < fileName.size(); ++i) {
-        if (fileName[i] != QLatin1Char('.'))
-            continue;
-        const QStringView suffix = fileName.mid(i);
-        if (m_lowerSuffixes.contains(suffix.toString().toLower()))
-            return suffix.toString();
+        if (fileName[i] == QLatin1Char('.') && isKnownSuffix(fileName.mid(i)))
+            return fileName.mid(i);
     }
     return {};
+}
+
+bool MimeTypeByName::isKnownSuffix(QStringView suffix) const
+{
+    // Each name is asked about a few candidates: an ASCII one is lowered on
+    // the stack and looked up without a copy.
+    QVarLengthArray<QChar, 64> lowered(suffix.size());
+    for (qsizetype i = 0; i < suffix.size(); ++i) {
+        const char16_t unit = suffix[i].unicode();
+        if (unit >= 128)
+            return m_lowerSuffixes.contains(suffix.toString().toLower());
+        lowered[i] = asciiLower(unit);
+    }
+    return m_lowerSuffixes.contains(QString::fromRawData(lowered.constData(), lowered.size()));
 }
 
 QString MimeTypeByName::lookUp(const QString& fileName)

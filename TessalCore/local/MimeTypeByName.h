@@ -28,7 +28,8 @@ private:
     bool hasOwnPattern(QStringView fileName) const;
     // The longest suffix, from a dot, that a plain suffix pattern names; it
     // decides the result of every other name.
-    QString suffixKey(QStringView fileName) const;
+    QStringView suffixKey(QStringView fileName) const;
+    bool isKnownSuffix(QStringView suffix) const;
     static QString lookUp(const QString& fileName);
     // Every glob pattern of the shared MIME database.
     static QStringList globPatterns();

@@ -34,10 +34,11 @@ class Job
 {
 public:
     Job(std::shared_ptr<const FileDescriptor> folder, const QString& folderPath,
-        std::vector<QByteArray> names, LocalItemFactory::Detail detail)
+        std::vector<QByteArray> names, std::vector<QString> texts, LocalItemFactory::Detail detail)
         : m_folder(std::move(folder))
         , m_folderPath(folderPath)
         , m_names(std::move(names))
+        , m_texts(std::move(texts))
         , m_detail(detail)
         , m_chunkCount((m_names.size() + kChunkSize - 1) / kChunkSize)
         , m_outcomes(m_chunkCount)
@@ -82,7 +83,7 @@ private:
         std::vector<Outcome> built;
         built.reserve(end - chunk * kChunkSize);
         for (size_t i = chunk * kChunkSize; i < end && !m_stopped.load(std::memory_order_relaxed); ++i)
-            built.push_back(build(m_names[i]));
+            built.push_back(build(i));
         {
             std::lock_guard lock(m_mutex);
             m_outcomes[chunk] = std::move(built);
@@ -92,9 +93,10 @@ private:
         return true;
     }
 
-    Outcome build(const QByteArray& entryName) const
+    Outcome build(size_t index) const
     {
-        const QString name = PathCodec::decode(entryName);
+        const QByteArray& entryName = m_names[index];
+        const QString name = m_texts.empty() ? PathCodec::decode(entryName) : m_texts[index];
         try {
             return {
                 LocalItemFactory::make(m_folder->get(), entryName, m_folderPath, name, m_detail), name, {}};
@@ -106,6 +108,8 @@ private:
     const std::shared_ptr<const FileDescriptor> m_folder;
     const QString m_folderPath;
     const std::vector<QByteArray> m_names;
+    // Empty, or the text of each name.
+    const std::vector<QString> m_texts;
     const LocalItemFactory::Detail m_detail;
     const size_t m_chunkCount;
     std::atomic<size_t> m_nextChunk{0};
@@ -132,9 +136,11 @@ int helperCount(size_t chunkCount)
 
 bool ParallelItemBuilder::run(std::shared_ptr<const FileDescriptor> folder, const QString& folderPath,
                               std::vector<QByteArray> names, LocalItemFactory::Detail detail,
-                              const Sink& sink)
+                              const Sink& sink, std::vector<QString> texts)
 {
-    auto job = std::make_shared<Job>(std::move(folder), folderPath, std::move(names), detail);
+    Q_ASSERT(texts.empty() || texts.size() == names.size());
+    auto job
+        = std::make_shared<Job>(std::move(folder), folderPath, std::move(names), std::move(texts), detail);
     if (job->chunkCount() == 0)
         return true;
     for (int i = helperCount(job->chunkCount()); i > 0; --i)

@@ -28,7 +28,10 @@ public:
     };
 
     // Shares the folder's descriptor: pool threads may still hold it for a
-    // moment after a stopped run. Answers false when the run was stopped.
+    // moment after a stopped run. texts holds each name decoded, in the
+    // names' order, or nothing, and then each is decoded here. Answers false
+    // when the run was stopped.
     static bool run(std::shared_ptr<const FileDescriptor> folder, const QString& folderPath,
-                    std::vector<QByteArray> names, LocalItemFactory::Detail detail, const Sink& sink);
+                    std::vector<QByteArray> names, LocalItemFactory::Detail detail, const Sink& sink,
+                    std::vector<QString> texts = {});
 };

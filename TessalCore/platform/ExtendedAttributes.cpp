@@ -79,7 +79,7 @@ QStringList userNames(const char* list, qsizetype length)
 
 ExtendedAttributes::ExtendedAttributes(QString path, Links links)
     : m_path(std::move(path))
-    , m_encodedPath(PathCodec::encode(m_path))
+    , m_encodedPath(PathCodec::encode(*m_path))
     , m_links(links)
     , m_folderFd(AT_FDCWD)
 {
@@ -87,11 +87,32 @@ ExtendedAttributes::ExtendedAttributes(QString path, Links links)
 
 ExtendedAttributes::ExtendedAttributes(int folderFd, QByteArray entry, QString path)
     : m_path(std::move(path))
-    , m_encodedPath(PathCodec::encode(m_path))
     , m_links(Links::noFollow)
     , m_folderFd(folderFd)
     , m_entry(std::move(entry))
 {
+}
+
+ExtendedAttributes::ExtendedAttributes(int folderFd, QByteArray entry, PathSource path)
+    : m_pathSource(std::move(path))
+    , m_links(Links::noFollow)
+    , m_folderFd(folderFd)
+    , m_entry(std::move(entry))
+{
+}
+
+const QString& ExtendedAttributes::path() const
+{
+    if (!m_path)
+        m_path = m_pathSource();
+    return *m_path;
+}
+
+const QByteArray& ExtendedAttributes::encodedPath() const
+{
+    if (!m_encodedPath)
+        m_encodedPath = PathCodec::encode(path());
+    return *m_encodedPath;
 }
 
 ssize_t ExtendedAttributes::listNames(char* buffer, size_t size) const
@@ -101,8 +122,8 @@ ssize_t ExtendedAttributes::listNames(char* buffer, size_t size) const
         if (length >= 0 || errno != ENOSYS)
             return length;
     }
-    return m_links == Links::follow ? ::listxattr(m_encodedPath.constData(), buffer, size)
-                                    : ::llistxattr(m_encodedPath.constData(), buffer, size);
+    return m_links == Links::follow ? ::listxattr(encodedPath().constData(), buffer, size)
+                                    : ::llistxattr(encodedPath().constData(), buffer, size);
 }
 
 QStringList ExtendedAttributes::names() const
@@ -135,8 +156,8 @@ std::optional<QByteArray> ExtendedAttributes::value(const QString& name) const
     const QByteArray attribute = attributeName(name);
     const auto get = [&](void* buffer, size_t size) {
         return m_links == Links::follow
-            ? ::getxattr(m_encodedPath.constData(), attribute.constData(), buffer, size)
-            : ::lgetxattr(m_encodedPath.constData(), attribute.constData(), buffer, size);
+            ? ::getxattr(encodedPath().constData(), attribute.constData(), buffer, size)
+            : ::lgetxattr(encodedPath().constData(), attribute.constData(), buffer, size);
     };
     int error = ERANGE;
     for (int attempt = 0; attempt < kReadAttempts && error == ERANGE; ++attempt) {
@@ -164,8 +185,8 @@ void ExtendedAttributes::setValue(const QString& name, const QByteArray& value) 
 {
     const QByteArray attribute = attributeName(name);
     const int result = m_links == Links::follow
-        ? ::setxattr(m_encodedPath.constData(), attribute.constData(), value.constData(), value.size(), 0)
-        : ::lsetxattr(m_encodedPath.constData(), attribute.constData(), value.constData(), value.size(), 0);
+        ? ::setxattr(encodedPath().constData(), attribute.constData(), value.constData(), value.size(), 0)
+        : ::lsetxattr(encodedPath().constData(), attribute.constData(), value.constData(), value.size(), 0);
     if (result != 0)
         fail(errno);
 }
@@ -174,15 +195,15 @@ void ExtendedAttributes::remove(const QString& name) const
 {
     const QByteArray attribute = attributeName(name);
     const int result = m_links == Links::follow
-        ? ::removexattr(m_encodedPath.constData(), attribute.constData())
-        : ::lremovexattr(m_encodedPath.constData(), attribute.constData());
+        ? ::removexattr(encodedPath().constData(), attribute.constData())
+        : ::lremovexattr(encodedPath().constData(), attribute.constData());
     if (result == 0 || meansNoAttributes(errno))
         return;
     const int removeError = errno;
     // The kernel refuses user attributes on links with EPERM; a link holds
     // none, so there was nothing to remove.
     struct stat status;
-    if (removeError == EPERM && m_links == Links::noFollow && ::lstat(m_encodedPath.constData(), &status) == 0
+    if (removeError == EPERM && m_links == Links::noFollow && ::lstat(encodedPath().constData(), &status) == 0
         && S_ISLNK(status.st_mode))
         return;
     fail(removeError);
@@ -190,5 +211,5 @@ void ExtendedAttributes::remove(const QString& name) const
 
 void ExtendedAttributes::fail(int errorNumber) const
 {
-    throw PlatformException(PlatformError::fromErrno(errorNumber, m_path));
+    throw PlatformException(PlatformError::fromErrno(errorNumber, path()));
 }

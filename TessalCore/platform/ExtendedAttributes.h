@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The extended attributes of one local item, in the user namespace.
@@ -24,6 +25,8 @@ class ExtendedAttributes
 {
 public:
     enum class Links { follow, noFollow };
+    // The item's whole path, asked for only when a call needs it.
+    using PathSource = std::function<QString()>;
 
     ExtendedAttributes(QString path, Links links);
     // The item `entry` of the open folder folderFd, whose whole path is
@@ -32,8 +35,12 @@ public:
     // older kernels are asked by path). The folder must stay open while
     // this object is used.
     ExtendedAttributes(int folderFd, QByteArray entry, QString path);
+    // The same, with the path made only for a failure, an attribute's
+    // value, or an old kernel: a listing reads the names of every item, and
+    // most items have none.
+    ExtendedAttributes(int folderFd, QByteArray entry, PathSource path);
 
-    const QString& path() const { return m_path; }
+    const QString& path() const;
 
     // The attribute names, in the order the file system keeps them. Names
     // that are not valid UTF-8 are left out: no QString could address them.
@@ -48,9 +55,13 @@ public:
 private:
     [[noreturn]] void fail(int errorNumber) const;
     ssize_t listNames(char* buffer, size_t size) const;
+    const QByteArray& encodedPath() const;
 
-    QString m_path;
-    QByteArray m_encodedPath;
+    PathSource m_pathSource;
+    // Made from m_pathSource on first use; an object is used by one thread
+    // at a time.
+    mutable std::optional<QString> m_path;
+    mutable std::optional<QByteArray> m_encodedPath;
     Links m_links;
     // With AT_FDCWD, m_entry is empty and the item is named by its path.
     int m_folderFd;

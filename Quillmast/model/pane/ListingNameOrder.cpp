@@ -5,6 +5,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/runtime/IoPool.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -54,9 +55,14 @@ public:
         return m_chunks[index / kChunkSize].names.at(qsizetype(index % kChunkSize));
     }
 
-    void appendKey(size_t index, NameSortKeys& keys) const
+    void appendKey(size_t index, NameSortKeys& keys, const std::shared_ptr<const NameRanks>& ranks) const
     {
-        keys.append(m_chunks[index / kChunkSize].keys, qsizetype(index % kChunkSize));
+        keys.append(m_chunks[index / kChunkSize].keys, qsizetype(index % kChunkSize), ranks, quint32(index));
+    }
+
+    size_t size() const
+    {
+        return m_chunks.empty() ? 0 : (m_chunks.size() - 1) * kChunkSize + m_chunks.back().names.size();
     }
 
 private:
@@ -101,6 +107,8 @@ struct ListingNameOrder::State
     // The index of each name in the order the entries are read, once
     // entryOrder() ran.
     std::vector<size_t> positions;
+    // Made on the pool once entryOrder() ran.
+    std::shared_ptr<NameRanks> ranks;
     // Where the next record's name is looked for.
     mutable size_t next = 0;
 };
@@ -148,6 +156,27 @@ std::vector<size_t> firstRows(const NamedChunks& named, SortOrder sortOrder, Fol
     return first;
 }
 
+// Every name's rank, so that each sort of the listing's rows by name is
+// a pass over the ranks rather than a sort of the keys.
+void rankAll(const NamedChunks& named, NameRanks& ranks)
+{
+    const size_t count = named.size();
+    const auto keyAt = [&named](qsizetype index) { return named.key(size_t(index)); };
+    const NameKeyWindows windows(qsizetype(count), keyAt);
+    std::vector<quint32> order(count);
+    std::iota(order.begin(), order.end(), quint32(0));
+    std::sort(order.begin(), order.end(),
+              [&](quint32 a, quint32 b) { return windows.compare(a, b, keyAt) < 0; });
+    ranks.ofEntry.resize(count);
+    quint32 rank = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && windows.compare(order[i - 1], order[i], keyAt) != 0)
+            ++rank;
+        ranks.ofEntry[order[i]] = rank;
+    }
+    ranks.ready.store(true, std::memory_order_release);
+}
+
 // The first rows, then the others as the folder returned them.
 std::vector<size_t> firstRowsFirst(const NamedChunks& named, SortOrder sortOrder, FolderPlacement placement,
                                    const std::vector<unsigned char>& types)
@@ -167,7 +196,7 @@ std::vector<size_t> firstRowsFirst(const NamedChunks& named, SortOrder sortOrder
 }  // namespace
 
 ListingNameOrder::ListingNameOrder(SortOrder order, FolderPlacement placement)
-    : m_state(std::make_shared<State>(State{order, placement, {}, {}}))
+    : m_state(std::make_shared<State>(State{order, placement, {}, {}, {}}))
 {
 }
 
@@ -176,12 +205,15 @@ EntryOrder ListingNameOrder::entryOrder() const
     const auto orderOf
         = [state = m_state](const std::vector<QByteArray>& names, const std::vector<unsigned char>& types) {
               state->named.finish(names);
+              state->ranks = std::make_shared<NameRanks>();
+              ioPool()->start([state] { rankAll(state->named, *state->ranks); });
               state->positions = firstRowsFirst(state->named, state->order, state->placement, types);
               return state->positions;
           };
-    return EntryOrder(orderOf, [state = m_state](const std::vector<QByteArray>& names, size_t) {
-        state->named.start(names);
-    });
+    const auto namesRead
+        = [state = m_state](const std::vector<QByteArray>& names, size_t) { state->named.start(names); };
+    return EntryOrder(orderOf, namesRead,
+                      [state = m_state](size_t index) { return state->named.name(index); });
 }
 
 void ListingNameOrder::appendKey(const FileItem& item, NameSortKeys& keys) const
@@ -190,7 +222,7 @@ void ListingNameOrder::appendKey(const FileItem& item, NameSortKeys& keys) const
     const State& state = *m_state;
     for (size_t i = state.next; i < state.positions.size(); ++i) {
         if (state.named.name(state.positions[i]) == item.name()) {
-            state.named.appendKey(state.positions[i], keys);
+            state.named.appendKey(state.positions[i], keys, state.ranks);
             state.next = i + 1;
             return;
         }

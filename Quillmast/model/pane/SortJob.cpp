@@ -211,15 +211,41 @@ void reverseInBands(QList<int>& order, const std::vector<int>& bands)
     std::reverse(firstOfSecondBand, order.end());
 }
 
+// The ascending order by band, then rank, ties in listing order: one
+// counting pass, since ranks are dense and below the folder's entries.
+QList<int> rankedOrder(const NameSortKeys& keys, const std::vector<int>& bands)
+{
+    const qsizetype count = keys.size();
+    quint32 rankCount = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        rankCount = std::max(rankCount, keys.rank(i) + 1);
+    const auto bucketOf = [&](qsizetype i) { return size_t(bands[size_t(i)]) * rankCount + keys.rank(i); };
+    std::vector<int> starts(2 * size_t(rankCount) + 1, 0);
+    for (qsizetype i = 0; i < count; ++i)
+        ++starts[bucketOf(i) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    QList<int> order(count);
+    for (qsizetype i = 0; i < count; ++i)
+        order[starts[bucketOf(i)]++] = int(i);
+    return order;
+}
+
 }  // namespace
 
 QList<int> SortJob::run() const
 {
-    const SortKeys keys(*this);
     std::vector<int> bands;
     bands.reserve(size_t(items.size()));
     for (const FileItem& item : items)
         bands.push_back(bandOf(item, folderPlacement));
+    if (sortKey == SortKey::name && nameKeys.size() == items.size() && nameKeys.hasRanks()) {
+        // The same order as the sort below gives, whatever part of it was sorted before.
+        QList<int> order = rankedOrder(nameKeys, bands);
+        if (sortOrder == SortOrder::descending)
+            reverseInBands(order, bands);
+        return order;
+    }
+    const SortKeys keys(*this);
     const auto before = [&](int a, int b) {
         if (bands[a] != bands[b])
             return bands[a] < bands[b];

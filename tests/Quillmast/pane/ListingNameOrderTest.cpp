@@ -6,10 +6,13 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/runtime/Clock.h"
+#include "TessalCore/runtime/IoPool.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
+
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,11 @@ TEST_P(ListingNameOrderTest, EveryPortionCarriesTheKeysOfItsNames)
     ASSERT_EQ(result.outcome, PaneListingPipeline::Outcome::finished);
     check(result.items, result.nameKeys);
     EXPECT_GE(portions, 2);
+    // Once the names' ranks are made, a sort by name goes by them: the same rows.
+    ioPool()->waitForDone();
+    ASSERT_TRUE(result.nameKeys.hasRanks());
+    shown.clear();
+    check(result.items, result.nameKeys);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOrder, ListingNameOrderTest,
@@ -191,6 +199,10 @@ TEST(ListingNameOrderKeysTest, AVanishedEntryShiftsNoKey)
     ASSERT_EQ(keys.size(), fresh.size());
     for (qsizetype i = 0; i < keys.size(); ++i)
         EXPECT_STREQ(keys.key(i), fresh.key(i)) << records.at(i).name().toStdString();
+    ioPool()->waitForDone();
+    EXPECT_TRUE(keys.hasRanks()) << "the records left keep their ranks";
+    keys.append(QStringLiteral("another"));
+    EXPECT_FALSE(keys.hasRanks()) << "a key made apart has no rank";
 }
 
 // How a folder's names reach the order: all at once when it is asked, or
@@ -281,6 +293,9 @@ TEST_P(ListingNameOrderRunsTest, TheOrderAndKeysDoNotDependOnTheRuns)
             expected.push_back(i);
     }
     EXPECT_EQ(positions, expected);
+    ASSERT_TRUE(entryOrder.decodedName());
+    for (size_t i = 0; i < all.size(); ++i)
+        ASSERT_EQ(entryOrder.decodedName()(i), records.at(qsizetype(i)).name()) << all[i].constData();
 
     NameSortKeys keys;
     for (const size_t position : positions)
@@ -289,6 +304,18 @@ TEST_P(ListingNameOrderRunsTest, TheOrderAndKeysDoNotDependOnTheRuns)
     for (qsizetype i = 0; i < keys.size(); ++i)
         ASSERT_STREQ(keys.key(i), fresh.key(qsizetype(positions[size_t(i)])))
             << all[positions[size_t(i)]].constData();
+
+    // The ranks order the keys exactly: up in key order, and apart only
+    // where the keys differ.
+    ioPool()->waitForDone();
+    ASSERT_TRUE(keys.hasRanks());
+    std::vector<qsizetype> byKey(size_t(keys.size()));
+    std::iota(byKey.begin(), byKey.end(), qsizetype(0));
+    std::sort(byKey.begin(), byKey.end(), [&](qsizetype a, qsizetype b) { return keys.compare(a, b) < 0; });
+    for (size_t i = 1; i < byKey.size(); ++i) {
+        const bool tie = keys.compare(byKey[i - 1], byKey[i]) == 0;
+        ASSERT_EQ(keys.rank(byKey[i]), keys.rank(byKey[i - 1]) + (tie ? 0 : 1)) << keys.key(byKey[i]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

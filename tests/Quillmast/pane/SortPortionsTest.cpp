@@ -18,8 +18,9 @@ namespace sortPortionsTest {
 namespace {
 
 // Names that collation treats apart: numbers (with leading zeros, long
-// runs of digits), case, accents, punctuation and spaces, other scripts,
-// names that are not UTF-8, and names alike past their first eight bytes.
+// runs of digits), case, accents (composed and combining), punctuation,
+// spaces and tabs, other scripts, names that are not UTF-8, and names alike
+// past their first eight bytes.
 QStringList tableOfNames()
 {
     return {QStringLiteral("file2"),
@@ -57,7 +58,12 @@ QStringList tableOfNames()
             QStringLiteral("a-rather-long-common-stem-B"),
             QStringLiteral("a-rather-long-common-stem-b"),
             QStringLiteral(".hidden"),
-            QStringLiteral("README")};
+            QStringLiteral("README"),
+            QStringLiteral("FILE10"),
+            QStringLiteral("x~y"),
+            QStringLiteral("#1"),
+            QStringLiteral("a\tb"),
+            QStringLiteral("a\u0301b")};
 }
 
 QDateTime day(int d)

@@ -211,6 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MimeCase{"notes.txt",
                                "\xc3\x89"
                                "COLE.TXT"},
-                      MimeCase{"plain", "\xf0\x90\x90\x80.txt"}, MimeCase{"plain", "Caf\xc3\xa9~"}));
+                      MimeCase{"plain", "\xf0\x90\x90\x80.txt"}, MimeCase{"plain", "Caf\xc3\xa9~"},
+                      MimeCase{"data.gz", "ARCHIVE.TAR.GZ"}, MimeCase{"plain", "Frame.ANIM1"},
+                      MimeCase{"page.1", "Lib.SO.2"}, MimeCase{"notes.txt", "x.\xc4\xb0so"},
+                      MimeCase{"notes.txt", "Z.[1].Txt"}));
 
 }  // namespace

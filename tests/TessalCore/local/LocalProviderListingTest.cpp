@@ -462,6 +462,47 @@ TEST_F(LocalProviderListingTest, LsInOrderYieldsTheRecordsOfLsInTheOrderGiven)
     EXPECT_TRUE(findItem(items, QStringLiteral("e"))->isDirectory());
 }
 
+// An order that decoded the names hands the listing their texts: each is
+// asked for once, and the records carry the names ls decodes, bytes that are
+// not UTF-8 included.
+TEST_F(LocalProviderListingTest, LsInOrderNamesTheRecordsWithTheTextsTheOrderDecoded)
+{
+    const std::vector<QByteArray> created{"plain", "caf\xc3\xa9", "caf\xe9", "bad\xff\xfe name"};
+    for (const QByteArray& name : created)
+        dir.file(PathCodec::decode(name), "x");
+    std::vector<QByteArray> seen;
+    std::vector<size_t> asked;
+    const auto inFolderOrder
+        = [&seen](const std::vector<QByteArray>& names, const std::vector<unsigned char>&) {
+              seen = names;
+              std::vector<size_t> order(names.size());
+              std::iota(order.begin(), order.end(), size_t(0));
+              return order;
+          };
+    const auto decodedName = [&](size_t index) {
+        asked.push_back(index);
+        return PathCodec::decode(seen.at(index));
+    };
+
+    const std::vector<FileItem> items
+        = provider.lsInOrder(dir.path(), false, EntryOrder(inFolderOrder, {}, decodedName)).drain();
+
+    ASSERT_EQ(items.size(), created.size());
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<size_t>{0, 1, 2, 3}));
+    QStringList names;
+    for (const FileItem& item : items)
+        names.append(item.name());
+    QStringList expected;
+    for (const FileItem& item : provider.ls(dir.path(), false).drain())
+        expected.append(item.name());
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+    for (const FileItem& item : items)
+        EXPECT_EQ(item.path(), dir(item.name()));
+}
+
 // The builder under the listings, driven directly so vanishing entries and
 // a cancel come at a known moment.
 class ParallelItemBuilderTest : public LocalProviderListingTest

@@ -145,6 +145,25 @@ TEST_F(ExtendedAttributesTest, AnEntryOfAnOpenFolderListsAsItsPathDoes)
     expectFailure([&] { ExtendedAttributes(folder.get(), "missing", missing).names(); }, ENOENT, missing);
 }
 
+// An entry whose path is made on demand reads its names and values as by
+// its path, and its failures carry the path the source gives.
+TEST_F(ExtendedAttributesTest, AnEntryWhosePathIsMadeOnDemandAnswersAsByItsPath)
+{
+    ExtendedAttributes(m_file, Links::noFollow).setValue(QStringLiteral("colour"), "red");
+    const FileDescriptor folder(::open(PathCodec::encode(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(folder.isValid());
+    const auto pathOf = [this](const QString& name) { return [this, name] { return m_dir(name); }; };
+
+    const ExtendedAttributes attributes(folder.get(), "item.txt", pathOf(QStringLiteral("item.txt")));
+    EXPECT_EQ(attributes.names(), QStringList{QStringLiteral("colour")});
+    EXPECT_EQ(attributes.value(QStringLiteral("colour")), QByteArray("red"));
+    EXPECT_EQ(attributes.path(), m_file);
+    const QString missing = m_dir(QStringLiteral("missing"));
+    expectFailure(
+        [&] { ExtendedAttributes(folder.get(), "missing", pathOf(QStringLiteral("missing"))).names(); },
+        ENOENT, missing);
+}
+
 TEST_F(ExtendedAttributesTest, RemovingIsQuietWhenTheAttributeIsMissing)
 {
     const ExtendedAttributes attributes(m_file, Links::noFollow);
