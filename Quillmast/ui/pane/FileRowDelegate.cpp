@@ -9,12 +9,11 @@
 #include "Quillmast/model/paneview/ListViewSettings.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/FileTableView.h"
-#include "Quillmast/ui/pane/ListFonts.h"
 #include "Quillmast/ui/pane/ListIcons.h"
+#include "Quillmast/ui/pane/ListPaintFonts.h"
 #include "Quillmast/ui/pane/TagDots.h"
 #include "Quillmast/ui/theme/SystemColors.h"
 #include "Quillmast/ui/theme/Theme.h"
-#include "Quillmast/ui/theme/ThemeFonts.h"
 #include "Quillmast/ui/theme/ThemeManager.h"
 
 #include <QPainter>
@@ -26,7 +25,7 @@ namespace {
 struct CellPaint
 {
     const Theme& theme;
-    ListFonts fonts;
+    const ListPaintFonts& fonts;
     QRectF rect;
     bool isSelected;
     bool isActivePane;
@@ -77,7 +76,7 @@ void paintText(QPainter& painter, const CellPaint& cell, const QString& text, Fi
         color = cell.isSelected ? cell.theme.selectedTextColor() : color;
     else
         color = onSelection(cell, color);
-    drawText(painter, cell.rect, text, cell.fonts.textFont(isMonospaced(column)), color, Qt::AlignLeft,
+    drawText(painter, cell.rect, text, cell.fonts.text(isMonospaced(column)), color, Qt::AlignLeft,
              Qt::ElideRight);
 }
 
@@ -97,8 +96,7 @@ void paintMarker(QPainter& painter, const CellPaint& cell, const FileItem& item)
         return;
     const QColor color
         = item.isDirectory() ? cell.theme.directoryMarkerColor() : cell.theme.fileMarkerColor();
-    drawText(painter, cell.rect, *marker, ThemeFonts::resized(cell.theme.font(), 9), color, Qt::AlignHCenter,
-             Qt::ElideNone);
+    drawText(painter, cell.rect, *marker, cell.fonts.marker(), color, Qt::AlignHCenter, Qt::ElideNone);
 }
 
 void paintGit(QPainter& painter, const CellPaint& cell, std::optional<GitStatus> status)
@@ -108,8 +106,8 @@ void paintGit(QPainter& painter, const CellPaint& cell, std::optional<GitStatus>
     QColor color = FileRowDelegate::gitColor(*status, cell.theme);
     if (cell.isSelected && cell.isActivePane && !cell.theme.supportsRetroEffects())
         color = Qt::white;
-    drawText(painter, cell.rect, ListCellText::gitText(status),
-             ThemeFonts::monospacedSystemFont(10, QFont::Bold), color, Qt::AlignHCenter, Qt::ElideNone);
+    drawText(painter, cell.rect, ListCellText::gitText(status), cell.fonts.git(), color, Qt::AlignHCenter,
+             Qt::ElideNone);
 }
 
 void paintName(QPainter& painter, const CellPaint& cell, const FileItem& item,
@@ -117,7 +115,7 @@ void paintName(QPainter& painter, const CellPaint& cell, const FileItem& item,
 {
     const QColor color
         = onSelection(cell, status ? FileRowDelegate::gitColor(*status, cell.theme) : typeColor);
-    const QFont font = cell.fonts.listFont();
+    const QFont& font = cell.fonts.list();
     const Qt::TextElideMode elide = cell.theme.supportsRetroEffects() ? Qt::ElideNone : Qt::ElideMiddle;
     const QStringList tags = item.tags().value_or(QStringList());
     if (tags.isEmpty()) {
@@ -154,7 +152,7 @@ void paintSizeBar(QPainter& painter, const CellPaint& cell, double fraction)
 void paintGroupHeader(QPainter& painter, const CellPaint& cell, const FileItem& item)
 {
     const QRectF area = cell.rect.adjusted(6, 0, -6, 0);
-    QFont titleFont = cell.fonts.listFont();
+    QFont titleFont = cell.fonts.list();
     titleFont.setBold(true);
     const QString title = DisplayName::shown(item.groupTitle().value_or(QString()));
     const QString shown = QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, area.width());
@@ -162,7 +160,7 @@ void paintGroupHeader(QPainter& painter, const CellPaint& cell, const FileItem& 
     QColor countColor = cell.theme.foregroundColor();
     countColor.setAlphaF(countColor.alphaF() * 0.6f);
     const QRectF countRect = area.adjusted(QFontMetricsF(titleFont).horizontalAdvance(shown) + 8, 0, 0, 0);
-    drawText(painter, countRect, QString::number(item.size()), cell.fonts.listFont(-1), countColor,
+    drawText(painter, countRect, QString::number(item.size()), cell.fonts.listSmaller(), countColor,
              Qt::AlignLeft, Qt::ElideRight);
 }
 
@@ -193,6 +191,20 @@ QColor FileRowDelegate::gitColor(GitStatus status, const Theme& theme)
     return ColorCodes::readable(hue, theme.backgroundColor(), 4.5);
 }
 
+void FileRowDelegate::beginPass()
+{
+    m_pass.reset();
+}
+
+const FileRowDelegate::Pass& FileRowDelegate::currentPass() const
+{
+    const std::shared_ptr<const Theme> theme = m_themes.currentTheme();
+    if (!m_pass || m_pass->theme != theme || m_pass->dosResolution != ThemeManager::dosResolutionActive())
+        m_pass.emplace(Pass{theme, ListPaintFonts(*theme, ListViewSettings(m_defaults)),
+                            ThemeManager::dosResolutionActive()});
+    return *m_pass;
+}
+
 void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const
 {
@@ -201,10 +213,9 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         return;
     const FileItem& item = model->item(index.row());
     const FileColumn column = model->column(index.column());
-    const std::shared_ptr<const Theme> theme = m_themes.currentTheme();
-    const ListViewSettings settings(m_defaults);
-    const CellPaint cell{*theme, ListFonts(*theme, settings),
-                         QRectF(option.rect).adjusted(kCellPadding, 0, -kCellPadding, 0),
+    const Pass& pass = currentPass();
+    const Theme* theme = pass.theme.get();
+    const CellPaint cell{*theme, pass.fonts, QRectF(option.rect).adjusted(kCellPadding, 0, -kCellPadding, 0),
                          index.data(FileTableModel::SelectedRole).toBool(), model->isActivePane()};
 
     painter->save();

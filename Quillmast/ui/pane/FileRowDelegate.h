@@ -1,6 +1,11 @@
 #pragma once
 
+#include "Quillmast/ui/pane/ListPaintFonts.h"
+
 #include <QStyledItemDelegate>
+
+#include <memory>
+#include <optional>
 
 class FolderSizeColumn;
 class Theme;
@@ -21,6 +26,10 @@ public:
     FileRowDelegate(const PaneRowState& pane, FolderSizeColumn& sizes, const ThemeManager& themes,
                     const UserDefaults& defaults, QObject* parent = nullptr);
 
+    // The fonts are looked up again for the next cell painted: call before
+    // each pass over the rows.
+    void beginPass();
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
@@ -33,8 +42,19 @@ public:
     static QColor gitColor(GitStatus status, const Theme& theme);
 
 private:
+    // What every cell of one pass is painted with.
+    struct Pass
+    {
+        std::shared_ptr<const Theme> theme;
+        ListPaintFonts fonts;
+        bool dosResolution;
+    };
+
+    const Pass& currentPass() const;
+
     const PaneRowState& m_pane;
     FolderSizeColumn& m_sizes;
     const ThemeManager& m_themes;
     const UserDefaults& m_defaults;
+    mutable std::optional<Pass> m_pass;
 };

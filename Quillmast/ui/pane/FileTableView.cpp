@@ -1,6 +1,7 @@
 #include "Quillmast/ui/pane/FileTableView.h"
 
 #include "Quillmast/model/paneview/RightButtonSelection.h"
+#include "Quillmast/ui/pane/FileRowDelegate.h"
 #include "Quillmast/ui/pane/FileTableModel.h"
 #include "Quillmast/ui/pane/ThemedTableHeaderView.h"
 #include "Quillmast/ui/theme/SystemColors.h"
@@ -170,6 +171,8 @@ void FileTableView::setContentOpacity(double opacity)
 
 void FileTableView::paintEvent(QPaintEvent* event)
 {
+    if (auto* cells = qobject_cast<FileRowDelegate*>(itemDelegate()))
+        cells->beginPass();
     paintRowBackgrounds(event->rect());
     QTableView::paintEvent(event);
 }

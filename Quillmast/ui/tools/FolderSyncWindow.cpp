@@ -29,7 +29,7 @@
 
 namespace {
 
-enum Column {
+enum FolderSyncColumn {
     statusColumn,
     nameColumn,
     leftSizeColumn,
