@@ -45,16 +45,46 @@ DISPLAY="$(sed -n 's/^DISPLAY=//p' "$tmp/x/peer.env")"
 xserver="$(sed -n 's/^XVFB_PID=//p' "$tmp/x/peer.env")"
 export DISPLAY QT_QPA_PLATFORM=xcb
 
+# CPU time of the process so far, in clock ticks, its threads included.
+cpu_ticks() {
+  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
+}
+
+# The X server's CPU milliseconds a frame over the ticks it took.
+server_ms_per_frame() {
+  awk -v ticks="$1" -v hz="$(getconf CLK_TCK)" -v frames="$frames" \
+    'BEGIN { printf "%.2f", ticks * 1000 / hz / frames }'
+}
+
+# One scroll run of the side (--overlay or --bare): its nanoseconds, then
+# the X server's CPU milliseconds a frame in the same time.
+scroll_run() {
+  local start end ns
+  start=$(cpu_ticks "$xserver")
+  ns=$("$tool" "$1" "$rows" "$frames")
+  end=$(cpu_ticks "$xserver")
+  echo "$ns $(server_ms_per_frame $((end - start)))"
+}
+
 "$tool" --overlay "$rows" 20 > /dev/null
 "$tool" --bare "$rows" 20 > /dev/null
 overlay_times=()
 bare_times=()
+overlay_server=()
+bare_server=()
 for ((i = 0; i < runs; i++)); do
-  overlay_times+=("$("$tool" --overlay "$rows" "$frames")")
-  bare_times+=("$("$tool" --bare "$rows" "$frames")")
+  read -r ns server <<< "$(scroll_run --overlay)"
+  overlay_times+=("$ns")
+  overlay_server+=("$server")
+  read -r ns server <<< "$(scroll_run --bare)"
+  bare_times+=("$ns")
+  bare_server+=("$server")
 done
 
 echo "crt_scroll runs (ns): overlay ${overlay_times[*]}; bare ${bare_times[*]}" >&2
+# Every pixel beneath the screen changes as a list scrolls, so the server
+# takes the whole list each frame; the bare list it moves in place.
+echo "crt_scroll X server (CPU ms a frame): overlay ${overlay_server[*]}; bare ${bare_server[*]}" >&2
 awk -v overlay="$(median "${overlay_times[@]}")" -v bare="$(median "${bare_times[@]}")" \
   'BEGIN { printf "crt_scroll_ratio %.2f\n", overlay / bare }'
 
@@ -82,11 +112,6 @@ EOF
     "retroEffects": {"type": "data", "value": "$retro"}
 }
 EOF
-}
-
-# CPU time of the process so far, in clock ticks, its threads included.
-cpu_ticks() {
-  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
 
 # CPU seconds over wall seconds of the application idle for $idle seconds
