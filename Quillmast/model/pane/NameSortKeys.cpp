@@ -115,7 +115,7 @@ void NameSortKeys::append(const QString& name)
 void NameSortKeys::append(const NameSortKeys& other, qsizetype index)
 {
     appendBytes(other.key(index));
-    if (other.m_ranks && other.m_entries.size() == other.m_offsets.size())
+    if (other.everyKeyHasAnEntry())
         noteEntry(other.m_ranks, other.m_entries[size_t(index)]);
     else
         dropRanks();
@@ -130,7 +130,12 @@ void NameSortKeys::append(const NameSortKeys& other, qsizetype index,
 
 bool NameSortKeys::hasRanks() const
 {
-    return m_ranks && m_entries.size() == m_offsets.size() && m_ranks->ready.load(std::memory_order_acquire);
+    return everyKeyHasAnEntry() && m_ranks->ready.load(std::memory_order_acquire);
+}
+
+bool NameSortKeys::everyKeyHasAnEntry() const
+{
+    return m_ranks && m_entries.size() == m_offsets.size();
 }
 
 void NameSortKeys::appendBytes(const char* key)

@@ -52,6 +52,8 @@ public:
     quint32 rank(qsizetype index) const { return m_ranks->ofEntry[m_entries[size_t(index)]]; }
 
 private:
+    // Whether every key has its entry in m_ranks, ready or not.
+    bool everyKeyHasAnEntry() const;
     void appendBytes(const char* key);
     void noteEntry(const std::shared_ptr<const NameRanks>& ranks, quint32 entry);
     void dropRanks();
