@@ -80,7 +80,7 @@ int copyOnce(const QString& source, const QString& destination)
     UserDefaults defaults(settings.filePath(QStringLiteral("defaults.json")));
     NotificationCenter center;
     Clock& clock = Clock::system();
-    const PaneServices paneServices{&defaults, &center, &clock};
+    const PaneServices paneServices{{&defaults, &center, &clock}};
     const auto disk = std::make_shared<LocalProvider>(QStringLiteral("/"));
     PaneManager left(disk, LocalPath::parent(source), PaneSide::left, paneServices);
     PaneManager right(disk, destination, PaneSide::right, paneServices);

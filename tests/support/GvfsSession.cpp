@@ -39,7 +39,7 @@ GvfsSession::GvfsSession()
         m_failure = QStringLiteral("the private GVfs did not start:\n") + output;
         return;
     }
-    for (const QByteArray name :
+    for (const QByteArray& name :
          {QByteArrayLiteral("DBUS_SESSION_BUS_ADDRESS"), QByteArrayLiteral("XDG_RUNTIME_DIR")}) {
         m_saved.append({name,
                         qEnvironmentVariableIsSet(name.constData())
