@@ -74,7 +74,7 @@ ParallelItemBuilder::Sink streamSink(const FolderListing::Continuation& continua
 struct OrderedNames
 {
     std::vector<QByteArray> names;
-    std::vector<QString> texts;
+    ParallelItemBuilder::TextOf textOf;
 };
 
 // The folder's names, in the order asked for when there is one.
@@ -84,17 +84,18 @@ OrderedNames namesInOrder(int folderFd, const QString& path, bool includeHidden,
         return {DirectoryReader::names(folderFd, path, includeHidden), {}};
     DirectoryReader::Entries entries
         = DirectoryReader::entries(folderFd, path, includeHidden, order.namesRead());
-    const std::vector<size_t> positions = order(entries.names, entries.types);
+    std::vector<size_t> positions = order(entries.names, entries.types);
     Q_ASSERT(positions.size() == entries.names.size());
     OrderedNames ordered;
     ordered.names.reserve(positions.size());
     for (const size_t position : positions)
         ordered.names.push_back(std::move(entries.names[position]));
-    if (const EntryOrder::DecodedName& decoded = order.decodedName()) {
-        ordered.texts.reserve(positions.size());
-        for (const size_t position : positions)
-            ordered.texts.push_back(decoded(position));
-    }
+    // Each text is looked up as its record is built: a pass over all of a
+    // large folder's texts first would touch every one of them before the
+    // first record could be handed out.
+    if (const EntryOrder::DecodedName& decoded = order.decodedName())
+        ordered.textOf
+            = [decoded, positions = std::move(positions)](size_t index) { return decoded(positions[index]); };
     return ordered;
 }
 
@@ -118,7 +119,7 @@ void FolderListing::listFull(const QString& path, bool includeHidden, Diagnostic
             trash.write(QStringLiteral("skipped %1: %2").arg(name, TrashLines::describe(error)));
         };
         if (!ParallelItemBuilder::run(folder, path, std::move(ordered.names), LocalItemFactory::Detail::full,
-                                      sink, std::move(ordered.texts)))
+                                      sink, std::move(ordered.textOf)))
             return;
         trash.write(QStringLiteral("yielded %1 items (%2 skipped)").arg(entryCount - skipped).arg(skipped));
     } catch (const PlatformException& failure) {
