@@ -23,7 +23,7 @@ public:
     using NamesRead = std::function<void(const std::vector<QByteArray>& names, size_t from)>;
     // The text of name index, as PathCodec decodes it, once the order was
     // given: an order that decoded every name spares the listing a second
-    // decoding of each.
+    // decoding of each. Called on any of the listing's threads at once.
     using DecodedName = std::function<QString(size_t index)>;
 
     EntryOrder() = default;

@@ -70,11 +70,13 @@ ParallelItemBuilder::Sink streamSink(const FolderListing::Continuation& continua
     };
 }
 
-// The folder's names, and their texts where the order decoded them.
+// The folder's names as read, the order wanted, and their texts where the
+// order decoded them.
 struct OrderedNames
 {
     std::vector<QByteArray> names;
-    std::vector<QString> texts;
+    std::vector<size_t> order;
+    ParallelItemBuilder::TextOf textOf;
 };
 
 // The folder's names, in the order asked for when there is one.
@@ -84,18 +86,11 @@ OrderedNames namesInOrder(int folderFd, const QString& path, bool includeHidden,
         return {DirectoryReader::names(folderFd, path, includeHidden), {}};
     DirectoryReader::Entries entries
         = DirectoryReader::entries(folderFd, path, includeHidden, order.namesRead());
-    const std::vector<size_t> positions = order(entries.names, entries.types);
-    Q_ASSERT(positions.size() == entries.names.size());
-    OrderedNames ordered;
-    ordered.names.reserve(positions.size());
-    for (const size_t position : positions)
-        ordered.names.push_back(std::move(entries.names[position]));
-    if (const EntryOrder::DecodedName& decoded = order.decodedName()) {
-        ordered.texts.reserve(positions.size());
-        for (const size_t position : positions)
-            ordered.texts.push_back(decoded(position));
-    }
-    return ordered;
+    // Names and texts are looked up in the order as each record is built: a
+    // pass over all of a large folder's names first would touch every one of
+    // them before the first record could be handed out.
+    std::vector<size_t> positions = order(entries.names, entries.types);
+    return {std::move(entries.names), std::move(positions), order.decodedName()};
 }
 
 }  // namespace
@@ -118,7 +113,7 @@ void FolderListing::listFull(const QString& path, bool includeHidden, Diagnostic
             trash.write(QStringLiteral("skipped %1: %2").arg(name, TrashLines::describe(error)));
         };
         if (!ParallelItemBuilder::run(folder, path, std::move(ordered.names), LocalItemFactory::Detail::full,
-                                      sink, std::move(ordered.texts)))
+                                      sink, std::move(ordered.order), std::move(ordered.textOf)))
             return;
         trash.write(QStringLiteral("yielded %1 items (%2 skipped)").arg(entryCount - skipped).arg(skipped));
     } catch (const PlatformException& failure) {

@@ -34,11 +34,13 @@ class Job
 {
 public:
     Job(std::shared_ptr<const FileDescriptor> folder, const QString& folderPath,
-        std::vector<QByteArray> names, std::vector<QString> texts, LocalItemFactory::Detail detail)
+        std::vector<QByteArray> names, std::vector<size_t> order, ParallelItemBuilder::TextOf textOf,
+        LocalItemFactory::Detail detail)
         : m_folder(std::move(folder))
         , m_folderPath(folderPath)
         , m_names(std::move(names))
-        , m_texts(std::move(texts))
+        , m_order(std::move(order))
+        , m_textOf(std::move(textOf))
         , m_detail(detail)
         , m_chunkCount((m_names.size() + kChunkSize - 1) / kChunkSize)
         , m_outcomes(m_chunkCount)
@@ -47,8 +49,50 @@ public:
     }
 
     size_t chunkCount() const { return m_chunkCount; }
-    const QByteArray& name(size_t chunk, size_t offset) const { return m_names[chunk * kChunkSize + offset]; }
+    const QByteArray& name(size_t chunk, size_t offset) const
+    {
+        return m_names[entry(chunk * kChunkSize + offset)];
+    }
     void stop() { m_stopped.store(true, std::memory_order_relaxed); }
+
+    // Builds the next chunk nobody has claimed yet; false when none is left.
+    bool buildNextUnclaimed()
+    {
+        const size_t chunk = m_nextChunk.fetch_add(1);
+        if (chunk >= m_chunkCount)
+            return false;
+        const size_t end = std::min(m_names.size(), (chunk + 1) * kChunkSize);
+        std::vector<Outcome> built;
+        built.reserve(end - chunk * kChunkSize);
+        for (size_t i = chunk * kChunkSize; i < end && !m_stopped.load(std::memory_order_relaxed); ++i)
+            built.push_back(build(i));
+        {
+            std::lock_guard lock(m_mutex);
+            m_outcomes[chunk] = std::move(built);
+            m_done[chunk] = true;
+        }
+        m_chunkDone.notify_all();
+        return true;
+    }
+
+    // Hands the records of one chunk to the sink, in order; false when the
+    // sink stopped the run.
+    bool deliver(size_t chunk, const ParallelItemBuilder::Sink& sink)
+    {
+        std::vector<Outcome> outcomes = take(chunk);
+        for (size_t offset = 0; offset < outcomes.size(); ++offset) {
+            Outcome& outcome = outcomes[offset];
+            if (sink.isCancelled())
+                return false;
+            if (!outcome.item) {
+                sink.skipped(outcome.name, *outcome.error);
+                continue;
+            }
+            if (!sink.deliver(std::move(*outcome.item), name(chunk, offset)))
+                return false;
+        }
+        return true;
+    }
 
     // Builds chunks nobody has claimed yet, until none is left or the run stops.
     void helpOut()
@@ -74,29 +118,14 @@ public:
     }
 
 private:
-    bool buildNextUnclaimed()
-    {
-        const size_t chunk = m_nextChunk.fetch_add(1);
-        if (chunk >= m_chunkCount)
-            return false;
-        const size_t end = std::min(m_names.size(), (chunk + 1) * kChunkSize);
-        std::vector<Outcome> built;
-        built.reserve(end - chunk * kChunkSize);
-        for (size_t i = chunk * kChunkSize; i < end && !m_stopped.load(std::memory_order_relaxed); ++i)
-            built.push_back(build(i));
-        {
-            std::lock_guard lock(m_mutex);
-            m_outcomes[chunk] = std::move(built);
-            m_done[chunk] = true;
-        }
-        m_chunkDone.notify_all();
-        return true;
-    }
+    // Where the index-th record to build is among the names.
+    size_t entry(size_t index) const { return m_order.empty() ? index : m_order[index]; }
 
     Outcome build(size_t index) const
     {
-        const QByteArray& entryName = m_names[index];
-        const QString name = m_texts.empty() ? PathCodec::decode(entryName) : m_texts[index];
+        const size_t at = entry(index);
+        const QByteArray& entryName = m_names[at];
+        const QString name = m_textOf ? m_textOf(at) : PathCodec::decode(entryName);
         try {
             return {
                 LocalItemFactory::make(m_folder->get(), entryName, m_folderPath, name, m_detail), name, {}};
@@ -108,8 +137,10 @@ private:
     const std::shared_ptr<const FileDescriptor> m_folder;
     const QString m_folderPath;
     const std::vector<QByteArray> m_names;
+    // Empty, or the names' indices in the order their records are built.
+    const std::vector<size_t> m_order;
     // Empty, or the text of each name.
-    const std::vector<QString> m_texts;
+    const ParallelItemBuilder::TextOf m_textOf;
     const LocalItemFactory::Detail m_detail;
     const size_t m_chunkCount;
     std::atomic<size_t> m_nextChunk{0};
@@ -136,31 +167,26 @@ int helperCount(size_t chunkCount)
 
 bool ParallelItemBuilder::run(std::shared_ptr<const FileDescriptor> folder, const QString& folderPath,
                               std::vector<QByteArray> names, LocalItemFactory::Detail detail,
-                              const Sink& sink, std::vector<QString> texts)
+                              const Sink& sink, std::vector<size_t> order, TextOf textOf)
 {
-    Q_ASSERT(texts.empty() || texts.size() == names.size());
-    auto job
-        = std::make_shared<Job>(std::move(folder), folderPath, std::move(names), std::move(texts), detail);
+    Q_ASSERT(order.empty() || order.size() == names.size());
+    auto job = std::make_shared<Job>(std::move(folder), folderPath, std::move(names), std::move(order),
+                                     std::move(textOf), detail);
     if (job->chunkCount() == 0)
         return true;
-    for (int i = helperCount(job->chunkCount()); i > 0; --i)
-        ioPool()->start([job] { job->helpOut(); });
     // Helpers stop with the caller, also when a sink throws.
     const StopOnExit stopOnExit{*job};
-
-    for (size_t chunk = 0; chunk < job->chunkCount(); ++chunk) {
-        std::vector<Outcome> outcomes = job->take(chunk);
-        for (size_t offset = 0; offset < outcomes.size(); ++offset) {
-            Outcome& outcome = outcomes[offset];
-            if (sink.isCancelled())
-                return false;
-            if (!outcome.item) {
-                sink.skipped(outcome.name, *outcome.error);
-                continue;
-            }
-            if (!sink.deliver(std::move(*outcome.item), job->name(chunk, offset)))
-                return false;
-        }
+    // The first rows are built and handed out here before any helper starts:
+    // where cores are few, helpers sharing them would hold the first chunk
+    // back by as long as it takes them all to finish one.
+    job->buildNextUnclaimed();
+    if (!job->deliver(0, sink))
+        return false;
+    for (int i = helperCount(job->chunkCount()); i > 0; --i)
+        ioPool()->start([job] { job->helpOut(); });
+    for (size_t chunk = 1; chunk < job->chunkCount(); ++chunk) {
+        if (!job->deliver(chunk, sink))
+            return false;
     }
     return true;
 }

@@ -27,11 +27,16 @@ public:
         std::function<void(const QString& name, const PlatformError& error)> skipped;
     };
 
+    // The text of names[index]. Called on any of the run's threads, also for
+    // a moment after a stopped run.
+    using TextOf = std::function<QString(size_t index)>;
+
     // Shares the folder's descriptor: pool threads may still hold it for a
-    // moment after a stopped run. texts holds each name decoded, in the
-    // names' order, or nothing, and then each is decoded here. Answers false
-    // when the run was stopped.
+    // moment after a stopped run. order holds the index of each name in
+    // the order wanted, or nothing for the names' own order. textOf gives
+    // each name decoded, or is empty, and then each is decoded here.
+    // Answers false when the run was stopped.
     static bool run(std::shared_ptr<const FileDescriptor> folder, const QString& folderPath,
                     std::vector<QByteArray> names, LocalItemFactory::Detail detail, const Sink& sink,
-                    std::vector<QString> texts = {});
+                    std::vector<size_t> order = {}, TextOf textOf = {});
 };

@@ -462,6 +462,41 @@ TEST_F(LocalProviderListingTest, LsInOrderYieldsTheRecordsOfLsInTheOrderGiven)
     EXPECT_TRUE(findItem(items, QStringLiteral("e"))->isDirectory());
 }
 
+// A folder of several chunks, built on several threads, still comes in the
+// order given, each record named by the text the order decoded for it.
+TEST_F(LocalProviderListingTest, LsInOrderKeepsTheOrderGivenAcrossChunks)
+{
+    QStringList created;
+    for (int i = 0; i < 1000; ++i)
+        created.append(QStringLiteral("f%1").arg(i, 4, 10, QLatin1Char('0')));
+    for (int i = 0; i < 1000; ++i)
+        dir.file(created.at(i), QByteArray::number(i));
+    std::vector<QByteArray> seen;
+    const auto reversedByName
+        = [&seen](const std::vector<QByteArray>& names, const std::vector<unsigned char>&) {
+              seen = names;
+              std::vector<size_t> order(names.size());
+              std::iota(order.begin(), order.end(), size_t(0));
+              std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[b] < names[a]; });
+              return order;
+          };
+    const auto decodedName = [&seen](size_t index) { return PathCodec::decode(seen.at(index)).toUpper(); };
+
+    const std::vector<FileItem> items
+        = provider.lsInOrder(dir.path(), false, EntryOrder(reversedByName, {}, decodedName)).drain();
+
+    QStringList names;
+    for (const FileItem& item : items)
+        names.append(item.name());
+    std::reverse(created.begin(), created.end());
+    EXPECT_EQ(names, created.join(u',').toUpper().split(u','));
+    for (const auto& [name, size] : {std::pair{"F0007", 1}, std::pair{"F0042", 2}, std::pair{"F0999", 3}}) {
+        const FileItem* item = findItem(items, QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        EXPECT_EQ(item->size(), size) << name << " has the status of its own entry";
+    }
+}
+
 // An order that decoded the names hands the listing their texts: each is
 // asked for once, and the records carry the names ls decodes, bytes that are
 // not UTF-8 included.
