@@ -83,7 +83,7 @@ public:
     Window()
         : m_defaults(m_settings.filePath(QStringLiteral("defaults.json")))
         , m_pane(std::make_shared<LocalProvider>(QStringLiteral("/")), m_settings.path(), PaneSide::left,
-                 PaneServices{&m_defaults, &m_center, &Clock::system()})
+                 PaneServices{{&m_defaults, &m_center, &Clock::system()}})
     {
         for (const char* name : {"a.txt", "b.png", "c.pdf", "d.cpp", "e10", "e9"})
             QFile(m_settings.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
