@@ -56,18 +56,6 @@ struct PaneListingPipeline::Reading
     Clock::TimePoint lastPublication;
     std::chrono::steady_clock::duration lastPublicationCost{};
     bool published = false;
-    bool publishing = false;
-};
-
-struct PaneListingPipeline::Running
-{
-    qint64 generation = 0;
-    const PortionSink& publish;
-    Result& result;
-    Reading reading;
-    // A portion started outside the reading loop, awaited before the
-    // listing returns.
-    std::optional<QCoro::Task<bool>> heldPortion;
 };
 
 PaneListingPipeline::PaneListingPipeline(Clock& clock, LatestGeneration latestGeneration, QObject* parent)
@@ -107,14 +95,8 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
     const auto isCurrent = [this, generation] { return m_latestGeneration() == generation; };
     const auto isCancelled = [&request] { return request.task && request.task->isCancelled(); };
     Result result;
-    Running running{generation, publish, result, {}, std::nullopt};
-    // A newer listing may have taken the loop's place already.
-    const auto leaveLoop = [this, &running] {
-        if (m_running == &running)
-            m_running = nullptr;
-    };
+    Reading reading;
     bool stoppedByPublisher = false;
-    bool gone = false;
     std::exception_ptr failure;
     try {
         std::optional<ListingNameOrder> order;
@@ -130,18 +112,15 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
         co_await nextTurn;
         if (!self)
             co_return Result{Outcome::discarded};
-        running.reading.lastPublication = m_clock.now();
-        m_running = &running;
+        reading.lastPublication = m_clock.now();
         bool goingOn = true;
         while (goingOn) {
             // Every awaited task is named first: GCC 12 destroys a lambda
             // temporary of a co_await expression twice.
             auto nextBatch = onIoPool([stream, order]() mutable { return nextKeyedBatch(stream, order); });
             KeyedBatch batch = co_await nextBatch;
-            if (!self) {
-                gone = true;
-                break;
-            }
+            if (!self)
+                co_return Result{Outcome::discarded};
             if (batch.items.empty() || isCancelled() || !isCurrent())
                 break;
             for (size_t i = 0; i < batch.items.size(); ++i) {
@@ -150,34 +129,29 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
                 ++result.count;
                 result.items.append(std::move(entry));
                 result.nameKeys.append(batch.nameKeys, qsizetype(i));
-                if (publish && result.count % kPortion == 0 && isPublicationDue(running.reading)) {
-                    auto publication = publishPortion(running);
+                if (publish && result.count % kPortion == 0 && isPublicationDue(reading)) {
+                    const auto started = std::chrono::steady_clock::now();
+                    auto publication = publish(result.items, result.nameKeys, result.totalSize);
                     goingOn = co_await publication;
-                    if (!self) {
-                        gone = true;
-                        break;
-                    }
+                    if (!self)
+                        co_return Result{Outcome::discarded};
                     if (!goingOn) {
                         stoppedByPublisher = true;
                         break;
                     }
+                    // The rows now share the list read so far; copy it here, with room to
+                    // grow, rather than on the next entry and again when it outgrows its room.
+                    result.items.reserve(result.items.size() * 2);
+                    reading.lastPublication = m_clock.now();
+                    reading.lastPublicationCost = std::chrono::steady_clock::now() - started;
+                    reading.published = true;
                 }
             }
         }
-        if (!gone) {
-            leaveLoop();
-            // A stale or cancelled listing drops the rest of its stream.
-            stream.cancel();
-        }
+        // A stale or cancelled listing drops the rest of its stream.
+        stream.cancel();
     } catch (...) {
         failure = std::current_exception();
-        if (self)
-            leaveLoop();
-    }
-    if (running.heldPortion) {
-        auto held = std::move(*running.heldPortion);
-        if (!co_await held)
-            stoppedByPublisher = true;
     }
     if (!self)
         co_return Result{Outcome::discarded};
@@ -192,41 +166,6 @@ QCoro::Task<PaneListingPipeline::Result> PaneListingPipeline::list(Request reque
         result.outcome = Outcome::cancelled;
     }
     co_return result;
-}
-
-bool PaneListingPipeline::publishHeldPortion(qint64 generation)
-{
-    if (!m_running || m_running->generation != generation || !m_running->publish
-        || m_running->reading.published)
-        return false;
-    if (m_running->reading.publishing)
-        return true;
-    if (m_running->result.count < kPortion)
-        return false;
-    m_running->heldPortion.emplace(publishPortion(*m_running));
-    return true;
-}
-
-// One portion of what was read so far; false stops the reading.
-QCoro::Task<bool> PaneListingPipeline::publishPortion(Running& running)
-{
-    QPointer<PaneListingPipeline> self(this);
-    Reading& reading = running.reading;
-    Result& result = running.result;
-    reading.publishing = true;
-    const auto started = std::chrono::steady_clock::now();
-    auto publication = running.publish(result.items, result.nameKeys, result.totalSize);
-    const bool goingOn = co_await publication;
-    reading.publishing = false;
-    if (!self || !goingOn)
-        co_return false;
-    // The rows now share the list read so far; copy it here, with room to
-    // grow, rather than on the next entry and again when it outgrows its room.
-    result.items.reserve(result.items.size() * 2);
-    reading.lastPublication = m_clock.now();
-    reading.lastPublicationCost = std::chrono::steady_clock::now() - started;
-    reading.published = true;
-    co_return true;
 }
 
 AsyncStream<FileItem> PaneListingPipeline::openStream(const Request& request,
@@ -247,8 +186,6 @@ AsyncStream<FileItem> PaneListingPipeline::openStream(const Request& request,
 
 bool PaneListingPipeline::isPublicationDue(const Reading& reading) const
 {
-    if (reading.publishing)
-        return false;
     if (!reading.published)
         return m_clock.now() - reading.lastPublication >= kFirstPortionDelay;
     const auto threshold = std::max<std::chrono::steady_clock::duration>(

@@ -81,28 +81,19 @@ public:
     ~PaneListingPipeline() override;
 
     QCoro::Task<Result> list(Request request, PortionSink publish);
-    // Where a portion of the listing of generation is on its way, or can be
-    // shown at once from the entries read so far, shows it and answers
-    // true; false when the listing has no portion to show yet. What the
-    // pane does when the old rows are due to go.
-    bool publishHeldPortion(qint64 generation);
 
     // What a failure of a listing of path tells the user.
     static TessalError describeFailure(std::exception_ptr failure, const QString& path);
 
 private:
     struct Reading;
-    struct Running;
 
     // With the order it reads in, when it is the rows' name order.
     static AsyncStream<FileItem> openStream(const Request& request, std::optional<ListingNameOrder>& order);
     bool isPublicationDue(const Reading& reading) const;
-    QCoro::Task<bool> publishPortion(Running& running);
 
     Clock& m_clock;
     LatestGeneration m_latestGeneration;
     // The streams being read, by listing generation.
     QHash<qint64, AsyncStream<FileItem>> m_openStreams;
-    // The listing whose reading loop runs, when one does.
-    Running* m_running = nullptr;
 };

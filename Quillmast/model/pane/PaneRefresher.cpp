@@ -172,9 +172,7 @@ QCoro::Task<> PaneRefresher::run(std::shared_ptr<RefreshTask> task, QString path
 }
 
 // The previous folder's rows stay for a fast listing and vanish after the
-// delay for a slow one: replaced by the first portion where one is read by
-// then, so that no empty list is painted just before it. A listing of the
-// folder already shown keeps them.
+// delay for a slow one. A listing of the folder already shown keeps them.
 void PaneRefresher::startStaleRowsTimer(qint64 generation)
 {
     const PaneLocation& location = m_parts.location;
@@ -182,14 +180,12 @@ void PaneRefresher::startStaleRowsTimer(qint64 generation)
     const PaneLoadState& load = m_parts.load;
     if (rows.items().isEmpty() || rows.listedFolder() == location.currentPath())
         return;
-    QTimer::singleShot(m_staleRowsDelay, &m_pane,
-                       [&location, &rows, &load, &pipeline = *m_pipeline, generation] {
-                           if (generation != load.listingGeneration() || !load.isLoading()
-                               || rows.listedFolder() == location.currentPath())
-                               return;
-                           if (!pipeline.publishHeldPortion(generation))
-                               rows.clearListing();
-                       });
+    QTimer::singleShot(m_staleRowsDelay, &m_pane, [&location, &rows, &load, generation] {
+        if (generation != load.listingGeneration() || !load.isLoading()
+            || rows.listedFolder() == location.currentPath())
+            return;
+        rows.clearListing();
+    });
 }
 
 QCoro::Task<> PaneRefresher::finish(Listing& listing)

@@ -4,8 +4,6 @@
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 
-#include <QTest>
-
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotask.h>
@@ -126,39 +124,6 @@ TEST(PaneListingPipelineTest, HandsOutGrowingPortionsUntilThePublisherStopsIt)
     EXPECT_LT(portions.at(0), portions.at(1));
     EXPECT_EQ(result.outcome, Outcome::cancelled) << "a publisher that stops the reading cancels it";
     EXPECT_EQ(result.items.size(), portions.at(1));
-}
-
-// The entries read by the time the old rows are due to go replace them at
-// once, rather than an empty list until the next portion falls due.
-TEST(PaneListingPipelineTest, ShowsTheEntriesReadSoFarAsOneHeldPortion)
-{
-    auto gate = std::make_shared<test::Gate>();
-    auto provider = std::make_shared<test::FakeListingProvider>();
-    provider->setFolder(QStringLiteral("/data"), test::FakeFolder{test::numberedFiles(100), gate, 64, {}});
-    ManualClock clock;
-    PaneListingPipeline pipeline(clock, [] { return qint64(1); });
-    PaneListingPipeline::Request request;
-    request.provider = provider;
-    request.path = QStringLiteral("/data");
-    request.generation = 1;
-    QList<qsizetype> portions;
-    const auto publish = [&portions](QList<FileItem> items, NameSortKeys, qint64) -> QCoro::Task<bool> {
-        portions.append(items.size());
-        co_return true;
-    };
-
-    auto listing = pipeline.list(request, publish);
-    EXPECT_FALSE(pipeline.publishHeldPortion(2)) << "another generation's listing holds nothing";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pipeline.publishHeldPortion(1); }));
-    EXPECT_EQ(portions, QList<qsizetype>{64});
-    EXPECT_FALSE(pipeline.publishHeldPortion(1)) << "the rows already show the listing";
-    gate->open();
-    const PaneListingPipeline::Result result = QCoro::waitFor(listing);
-    provider->waitForProducers();
-
-    EXPECT_EQ(portions, QList<qsizetype>{64}) << "the next portion is not due on a clock that stood still";
-    EXPECT_EQ(result.outcome, Outcome::finished);
-    EXPECT_EQ(result.items.size(), 100);
 }
 
 }  // namespace
