@@ -76,6 +76,11 @@ protected:
         m_overlay->glowView().setHazeColor(QColor(0xFF, 0xB0, 0x00));
         m_window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        // The window manager's activation repaints the window: on a busy
+        // machine it came after exposure, in the middle of a case, and the
+        // frame it composed was shown from the window's own pixels.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        QCoreApplication::processEvents();
         // A drawing pass, then the first flicker frame of what it composed,
         // laid over the window's own pixels, which then hold its darkness.
         frameAfter(0.6);
