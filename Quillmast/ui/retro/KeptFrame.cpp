@@ -54,7 +54,7 @@ void KeptFrame::compose(QPainter& painter, const QRect& area, const QRegion& reg
 void KeptFrame::takeFrom(const QImage& window, QPoint offset)
 {
     for (const QRect& rect : m_inWindow)
-        PixelBlend::copyInto(m_image, -offset, window, rect.translated(offset));
+        PixelBlend::copyAreaInto(m_image, -offset, window, rect.translated(offset));
     m_inWindow = QRegion();
 }
 

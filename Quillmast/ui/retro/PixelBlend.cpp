@@ -779,7 +779,7 @@ void fillInto(QImage& target, QPoint offset, const QImage& source, const QColor&
     writeInto(target, offset, source, source.rect(), qPremultiply(color.rgba64()).toArgb32());
 }
 
-void copyInto(QImage& target, QPoint offset, const QImage& source, const QRect& area)
+void copyAreaInto(QImage& target, QPoint offset, const QImage& source, const QRect& area)
 {
     writeInto(target, offset, source, area, 0);
 }

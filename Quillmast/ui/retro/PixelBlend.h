@@ -76,6 +76,6 @@ void drawImage(QPainter& painter, const QImage& image);
 void fillInto(QImage& target, QPoint offset, const QImage& source, const QColor& color);
 // The pixels of source inside area written into target with their origin
 // at offset, as they are.
-void copyInto(QImage& target, QPoint offset, const QImage& source, const QRect& area);
+void copyAreaInto(QImage& target, QPoint offset, const QImage& source, const QRect& area);
 
 }  // namespace PixelBlend
