@@ -21,13 +21,19 @@ public:
     // Lays below over the painter's pixels of area (the screen's rect)
     // being painted, region, keeps them, and lays the darkness over them,
     // all in one pass; where it cannot keep them it blends the same and
-    // forgets.
+    // forgets. Pixels composed without darkness are the frame itself, so
+    // it leaves them in the painter's, the window's, until takeFrom.
     void compose(QPainter& painter, const QRect& area, const QRegion& region,
                  const QList<PixelBlend::Layer>& below, const QList<PixelBlend::Layer>& darkness);
+    // Copies the pixels it left in the window's, window at offset, into its
+    // own, before a flicker frame changes them.
+    void takeFrom(const QImage& window, QPoint offset);
     // Every pixel of the screen kept since the last reset.
     bool isWhole() const;
-    // The frame written to target at offset, darkened by darkness.
-    void drawDarkened(QImage& target, QPoint offset, const QColor& darkness) const;
+    // The frame written to target at offset, darkened by darkness; what it
+    // left in target taken first.
+    void drawDarkened(QImage& target, QPoint offset, const QColor& darkness);
+    // What it kept, once taken from the window.
     const QImage& image() const { return m_image; }
     // Counts the changes of what it kept: copies made of it are stale once
     // it moves on.
@@ -36,5 +42,7 @@ public:
 private:
     QImage m_image;
     QRegion m_kept;
+    // Kept, but only in the window's pixels.
+    QRegion m_inWindow;
     quint64 m_version = 0;
 };

@@ -714,6 +714,21 @@ bool blendDirectly(QPainter& painter, const QRect& area, const QList<PixelBlend:
     return true;
 }
 
+// The pixels of source inside area, each with source over of colour (a
+// premultiplied one), written into target with their origin at offset.
+void writeInto(QImage& target, QPoint offset, const QImage& source, const QRect& area, quint32 colour)
+{
+    const QRect within = area & source.rect() & target.rect().translated(-offset);
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(source.constScanLine(y)) + within.left();
+        auto* to = reinterpret_cast<quint32*>(target.scanLine(y + offset.y())) + within.left() + offset.x();
+        sourceOverInto(from, to, within.width(), colour);
+    }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 }  // namespace
 
 namespace PixelBlend {
@@ -724,6 +739,14 @@ void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers)
         return;
     for (const Layer& layer : layers)
         paintLayer(painter, area, layer);
+}
+
+bool blendInPlace(QPainter& painter, const QRect& area, const QList<Layer>& layers)
+{
+    // No layer leaves every pixel as it is: no pass over them.
+    if (layers.isEmpty())
+        return directTarget(painter) != nullptr;
+    return blendDirectly(painter, area, layers, nullptr);
 }
 
 bool blendAndKeep(QPainter& painter, const QRect& area, const QList<Layer>& layers, const QColor& over,
@@ -753,16 +776,12 @@ void drawImage(QPainter& painter, const QImage& image)
 
 void fillInto(QImage& target, QPoint offset, const QImage& source, const QColor& color)
 {
-    const quint32 colour = qPremultiply(color.rgba64()).toArgb32();
-    const QRect area = source.rect() & target.rect().translated(-offset);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* from = reinterpret_cast<const quint32*>(source.constScanLine(y)) + area.left();
-        auto* to = reinterpret_cast<quint32*>(target.scanLine(y + offset.y())) + area.left() + offset.x();
-        sourceOverInto(from, to, area.width(), colour);
-    }
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
+    writeInto(target, offset, source, source.rect(), qPremultiply(color.rgba64()).toArgb32());
+}
+
+void copyAreaInto(QImage& target, QPoint offset, const QImage& source, const QRect& area)
+{
+    writeInto(target, offset, source, area, 0);
 }
 
 }  // namespace PixelBlend

@@ -58,6 +58,10 @@ void blend(QPainter& painter, const QRect& area, const QList<Layer>& layers);
 bool blendAndKeep(QPainter& painter, const QRect& area, const QList<Layer>& layers, const QColor& over,
                   QImage& keep);
 
+// blend(painter, area, layers) where the painter's own pixels can be
+// written directly; false when they cannot, and nothing is done.
+bool blendInPlace(QPainter& painter, const QRect& area, const QList<Layer>& layers);
+
 // fillRect(area, color) in QPainter::CompositionMode_Screen, which lightens
 // what lies beneath and never darkens it.
 void fillScreen(QPainter& painter, const QRect& area, const QColor& color);
@@ -70,5 +74,8 @@ void drawImage(QPainter& painter, const QImage& image);
 // each with fillRect(color) laid over it in source over; both images 32-bit
 // and premultiplied. Source is read once and target written once.
 void fillInto(QImage& target, QPoint offset, const QImage& source, const QColor& color);
+// The pixels of source inside area written into target with their origin
+// at offset, as they are.
+void copyAreaInto(QImage& target, QPoint offset, const QImage& source, const QRect& area);
 
 }  // namespace PixelBlend

@@ -161,12 +161,14 @@ bool RetroEffectsContainerView::showFlickerFrame()
     const QRegion area(QRect(origin, size()));
     const QList<PixelBlend::Layer> darkness = m_flickerView->blendLayers();
     const QColor colour = darkness.isEmpty() ? QColor(Qt::transparent) : darkness.first().color;
+    auto& pixels = *static_cast<QImage*>(store->paintDevice());
+    m_kept.takeFrom(pixels, origin);
     // The backing store keeps the composed frame's darkness until the next
     // drawing pass, which composes the darkness of its moment anew.
     if (m_darkenedFrames.show(*window(), origin, m_kept.image(), m_kept.version(), colour))
         return true;
     store->beginPaint(area);
-    m_kept.drawDarkened(*static_cast<QImage*>(store->paintDevice()), origin, colour);
+    m_kept.drawDarkened(pixels, origin, colour);
     store->endPaint();
     store->flush(area, handle);
     return true;

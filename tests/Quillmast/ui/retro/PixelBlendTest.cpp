@@ -337,6 +337,45 @@ INSTANTIATE_TEST_SUITE_P(
         FillIntoCase{"past the target's edge", withAlpha(Qt::black, 0.1f), QPoint(100, 30), QSize(256, 64)}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+struct CopyAreaIntoCase
+{
+    const char* name;
+    // The source's pixels copied, and where the source's origin lies in the target.
+    QRect area;
+    QPoint offset;
+};
+
+class CopyAreaInto : public ::testing::TestWithParam<CopyAreaIntoCase>
+{
+};
+
+TEST_P(CopyAreaInto, WritesOnlyTheSourcesPixelsInsideTheArea)
+{
+    const CopyAreaIntoCase& c = GetParam();
+    const QImage source = everyValue(QImage::Format_ARGB32_Premultiplied, QSize(256, 64));
+    QImage expected(300, 80, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(QColor(9, 99, 199));
+    QImage actual = expected;
+    {
+        QPainter painter(&expected);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(c.area.translated(c.offset), source, c.area);
+    }
+    PixelBlend::copyAreaInto(actual, c.offset, source, c.area);
+    EXPECT_EQ(firstDifference(actual, expected), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyAreaInto,
+    ::testing::Values(CopyAreaIntoCase{"the whole source", QRect(0, 0, 256, 64), QPoint(0, 0)},
+                      // Rows that start and end between the wide steps' boundaries.
+                      CopyAreaIntoCase{"a band off the alignment", QRect(5, 7, 201, 3), QPoint(3, 2)},
+                      CopyAreaIntoCase{"back to the target's origin", QRect(40, 10, 60, 20),
+                                       QPoint(-40, -10)},
+                      CopyAreaIntoCase{"past the source's edge", QRect(200, 50, 100, 30), QPoint(0, 0)},
+                      CopyAreaIntoCase{"past the target's edge", QRect(0, 0, 256, 64), QPoint(100, 30)}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
 TEST(Blend, AGlowLayerInsideAWindowLightensOnlyItsOwnArea)
 {
     QWidget window;

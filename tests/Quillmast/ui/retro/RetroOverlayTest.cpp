@@ -383,6 +383,27 @@ TEST_F(OverlayWindow, APaneChangeShowsInTheNextFlickerFrame)
     EXPECT_EQ(frame, repainted());
 }
 
+TEST_F(OverlayWindow, APaneChangeComposedWithoutDarknessShowsInTheNextDarkenedFrame)
+{
+    m_overlay->setSettings(RetroEffectSettings::fullRetro());
+    frameAfter(1.0);
+    // Undarkened: the flicker frame shows the kept frame as it is.
+    const QImage before = frameAfter(0.25);
+
+    m_list->item(0)->setText(QStringLiteral("changed"));
+    QCoreApplication::processEvents();
+    const QRect row = m_list->visualItemRect(m_list->item(0))
+                          .translated(m_list->viewport()->mapTo(&m_window, QPoint(0, 0)));
+    // The change is composed while the screen shows no darkness.
+    m_window.repaint(row);
+    PaintCounter counter;
+    m_list->viewport()->installEventFilter(&counter);
+    const QImage frame = frameAfter(1.0);
+    EXPECT_EQ(counter.paints, 0) << "no drawing pass";
+    EXPECT_NE(frame.copy(row), before.copy(row));
+    EXPECT_EQ(frame, repainted());
+}
+
 TEST_F(OverlayWindow, APaneChangeWhileTheFlickerIsOffShowsOnceItIsBack)
 {
     m_overlay->setSettings(RetroEffectSettings::fullRetro());
