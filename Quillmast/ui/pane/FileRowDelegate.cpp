@@ -26,6 +26,7 @@ struct CellPaint
 {
     const Theme& theme;
     const ListPaintFonts& fonts;
+    CellTextLines& lines;
     QRectF rect;
     bool isSelected;
     bool isActivePane;
@@ -60,13 +61,12 @@ bool isMonospaced(FileColumn column)
     }
 }
 
-void drawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-              const QColor& color, Qt::Alignment alignment, Qt::TextElideMode elide)
+void drawText(QPainter& painter, const CellPaint& cell, const QRectF& rect, const QString& text,
+              const QFont& font, const QColor& color, Qt::Alignment alignment, Qt::TextElideMode elide)
 {
     painter.setFont(font);
     painter.setPen(color);
-    const QString shown = QFontMetricsF(font).elidedText(text, elide, rect.width());
-    painter.drawText(rect, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    cell.lines.draw(painter, rect, text, alignment, elide);
 }
 
 void paintText(QPainter& painter, const CellPaint& cell, const QString& text, FileColumn column)
@@ -76,7 +76,7 @@ void paintText(QPainter& painter, const CellPaint& cell, const QString& text, Fi
         color = cell.isSelected ? cell.theme.selectedTextColor() : color;
     else
         color = onSelection(cell, color);
-    drawText(painter, cell.rect, text, cell.fonts.text(isMonospaced(column)), color, Qt::AlignLeft,
+    drawText(painter, cell, cell.rect, text, cell.fonts.text(isMonospaced(column)), color, Qt::AlignLeft,
              Qt::ElideRight);
 }
 
@@ -96,7 +96,7 @@ void paintMarker(QPainter& painter, const CellPaint& cell, const FileItem& item)
         return;
     const QColor color
         = item.isDirectory() ? cell.theme.directoryMarkerColor() : cell.theme.fileMarkerColor();
-    drawText(painter, cell.rect, *marker, cell.fonts.marker(), color, Qt::AlignHCenter, Qt::ElideNone);
+    drawText(painter, cell, cell.rect, *marker, cell.fonts.marker(), color, Qt::AlignHCenter, Qt::ElideNone);
 }
 
 void paintGit(QPainter& painter, const CellPaint& cell, std::optional<GitStatus> status)
@@ -106,8 +106,8 @@ void paintGit(QPainter& painter, const CellPaint& cell, std::optional<GitStatus>
     QColor color = FileRowDelegate::gitColor(*status, cell.theme);
     if (cell.isSelected && cell.isActivePane && !cell.theme.supportsRetroEffects())
         color = Qt::white;
-    drawText(painter, cell.rect, ListCellText::gitText(status), cell.fonts.git(), color, Qt::AlignHCenter,
-             Qt::ElideNone);
+    drawText(painter, cell, cell.rect, ListCellText::gitText(status), cell.fonts.git(), color,
+             Qt::AlignHCenter, Qt::ElideNone);
 }
 
 void paintName(QPainter& painter, const CellPaint& cell, const FileItem& item,
@@ -119,7 +119,8 @@ void paintName(QPainter& painter, const CellPaint& cell, const FileItem& item,
     const Qt::TextElideMode elide = cell.theme.supportsRetroEffects() ? Qt::ElideNone : Qt::ElideMiddle;
     const QStringList tags = item.tags().value_or(QStringList());
     if (tags.isEmpty()) {
-        drawText(painter, cell.rect, ListCellText::displayName(item), font, color, Qt::AlignLeft, elide);
+        drawText(painter, cell, cell.rect, ListCellText::displayName(item), font, color, Qt::AlignLeft,
+                 elide);
         return;
     }
     // The name gives way before the dots do.
@@ -129,7 +130,7 @@ void paintName(QPainter& painter, const CellPaint& cell, const FileItem& item,
     nameRect.setWidth(std::max(0.0, cell.rect.width() - dotsWidth - 4));
     const QString shown
         = QFontMetricsF(font).elidedText(ListCellText::displayName(item), elide, nameRect.width());
-    drawText(painter, nameRect, shown, font, color, Qt::AlignLeft, Qt::ElideNone);
+    drawText(painter, cell, nameRect, shown, font, color, Qt::AlignLeft, Qt::ElideNone);
     const double dotsLeft = nameRect.left() + QFontMetricsF(font).horizontalAdvance(shown) + 4;
     const bool highlighted = cell.isSelected && cell.isActivePane;
     TagDots::paint(painter, QRectF(dotsLeft, cell.rect.top(), dotsWidth, cell.rect.height()), dots,
@@ -156,11 +157,12 @@ void paintGroupHeader(QPainter& painter, const CellPaint& cell, const FileItem& 
     titleFont.setBold(true);
     const QString title = DisplayName::shown(item.groupTitle().value_or(QString()));
     const QString shown = QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, area.width());
-    drawText(painter, area, shown, titleFont, cell.theme.foregroundColor(), Qt::AlignLeft, Qt::ElideNone);
+    drawText(painter, cell, area, shown, titleFont, cell.theme.foregroundColor(), Qt::AlignLeft,
+             Qt::ElideNone);
     QColor countColor = cell.theme.foregroundColor();
     countColor.setAlphaF(countColor.alphaF() * 0.6f);
     const QRectF countRect = area.adjusted(QFontMetricsF(titleFont).horizontalAdvance(shown) + 8, 0, 0, 0);
-    drawText(painter, countRect, QString::number(item.size()), cell.fonts.listSmaller(), countColor,
+    drawText(painter, cell, countRect, QString::number(item.size()), cell.fonts.listSmaller(), countColor,
              Qt::AlignLeft, Qt::ElideRight);
 }
 
@@ -196,12 +198,14 @@ void FileRowDelegate::beginPass()
     m_pass.reset();
 }
 
-const FileRowDelegate::Pass& FileRowDelegate::currentPass() const
+FileRowDelegate::Pass& FileRowDelegate::currentPass() const
 {
     const std::shared_ptr<const Theme> theme = m_themes.currentTheme();
     if (!m_pass || m_pass->theme != theme || m_pass->dosResolution != ThemeManager::dosResolutionActive())
-        m_pass.emplace(Pass{theme, ListPaintFonts(*theme, ListViewSettings(m_defaults)),
-                            ThemeManager::dosResolutionActive()});
+        m_pass.emplace(Pass{theme,
+                            ListPaintFonts(*theme, ListViewSettings(m_defaults)),
+                            ThemeManager::dosResolutionActive(),
+                            {}});
     return *m_pass;
 }
 
@@ -213,10 +217,14 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         return;
     const FileItem& item = model->item(index.row());
     const FileColumn column = model->column(index.column());
-    const Pass& pass = currentPass();
+    Pass& pass = currentPass();
     const Theme* theme = pass.theme.get();
-    const CellPaint cell{*theme, pass.fonts, QRectF(option.rect).adjusted(kCellPadding, 0, -kCellPadding, 0),
-                         index.data(FileTableModel::SelectedRole).toBool(), model->isActivePane()};
+    const CellPaint cell{*theme,
+                         pass.fonts,
+                         pass.lines,
+                         QRectF(option.rect).adjusted(kCellPadding, 0, -kCellPadding, 0),
+                         index.data(FileTableModel::SelectedRole).toBool(),
+                         model->isActivePane()};
 
     painter->save();
     painter->setClipRect(option.rect);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quillmast/ui/pane/CellTextLines.h"
 #include "Quillmast/ui/pane/ListPaintFonts.h"
 
 #include <QStyledItemDelegate>
@@ -26,8 +27,8 @@ public:
     FileRowDelegate(const PaneRowState& pane, FolderSizeColumn& sizes, const ThemeManager& themes,
                     const UserDefaults& defaults, QObject* parent = nullptr);
 
-    // The fonts are looked up again for the next cell painted: call before
-    // each pass over the rows.
+    // The fonts are looked up and the texts laid out again for the next cell
+    // painted: call before each pass over the rows.
     void beginPass();
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -48,9 +49,10 @@ private:
         std::shared_ptr<const Theme> theme;
         ListPaintFonts fonts;
         bool dosResolution;
+        CellTextLines lines;
     };
 
-    const Pass& currentPass() const;
+    Pass& currentPass() const;
 
     const PaneRowState& m_pane;
     FolderSizeColumn& m_sizes;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+class QPainter;
+class QRectF;
+class QTextLayout;
+
+// The cell texts of one pass over a pane's rows, each drawn in the painter's
+// font and pen, placed and elided as QFontMetricsF::elidedText followed by
+// QPainter::drawText(rect, alignment | AlignVCenter | TextSingleLine) place
+// them, pixel for pixel. Those two calls lay a text out twice, and a screen
+// of rows draws hundreds of cells, many of them the same date, size or kind:
+// here a text that fits is laid out once for the pass. Texts the painter
+// would rewrite (line breaks, tabs, length variants), texts ending in white
+// space, right-to-left painters and texts to elide take the two calls.
+// A list's painter has the automatic direction.
+class CellTextLines
+{
+public:
+    // horizontal: AlignLeft or AlignHCenter.
+    void draw(QPainter& painter, const QRectF& rect, const QString& text, Qt::Alignment horizontal,
+              Qt::TextElideMode elide);
+
+private:
+    // The painter's direction decides a paragraph's direction as it does for
+    // the painter's text call: from the text itself when automatic.
+    const QTextLayout& laidOut(const QString& text, const QFont& font, Qt::LayoutDirection direction);
+
+    struct Key
+    {
+        QString text;
+        QFont font;
+        Qt::LayoutDirection direction;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed)
+    {
+        return qHashMulti(seed, key.text, key.font, key.direction);
+    }
+
+    QHash<Key, std::shared_ptr<const QTextLayout>> m_laid;
+};
