@@ -195,10 +195,14 @@ void FileTableView::paintRowBackgrounds(const QRect& area)
         const RowLook look{first.data(FileTableModel::CursorRole).toBool(),
                            first.data(FileTableModel::SelectedRole).toBool(), rows->isActivePane()};
         const QRectF rect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+        // A frame's antialiased edge reaches into the rows beside it, which
+        // are not repainted when the cursor moves on: it would stay there.
+        painter.setClipRect(rect);
         paintRow(painter, rect, look, *theme);
     }
     if (m_dropRow >= 0 && m_dropRow < rows->rowCount()) {
         const QRectF rect(0, rowViewportPosition(m_dropRow), viewport()->width(), rowHeight(m_dropRow));
+        painter.setClipRect(rect);
         if (theme->supportsRetroEffects())
             strokeFrame(painter, rect, theme->selectionColor());
         else
