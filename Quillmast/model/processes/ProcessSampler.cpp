@@ -63,19 +63,29 @@ ProcessSampler::ProcessSampler(QString procRoot, DesktopEntryIcon desktopIcon, i
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
+// A sample of every process takes a while on a busy machine, the first one
+// longest: timed once at its start, the processes read late in it would show
+// the counters of a longer span than the time it measured.
 QList<ProcessItem> ProcessSampler::sample()
 {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return sample(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    return sampleAll([] {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    });
 }
 
 QList<ProcessItem> ProcessSampler::sample(qint64 timestampNs)
+{
+    return sampleAll([timestampNs] { return timestampNs; });
+}
+
+QList<ProcessItem> ProcessSampler::sampleAll(const SampleClock& clock)
 {
     QList<ProcessItem> processes;
     const QList<pid_t> pids = numericEntries(m_root);
     QHash<pid_t, Identity> seen;
     for (const pid_t pid : pids) {
-        std::optional<ProcessItem> item = sampleOne(pid, timestampNs);
+        std::optional<ProcessItem> item = sampleOne(pid, clock);
         if (!item)
             continue;
         if (m_identities.contains(pid))
@@ -91,9 +101,10 @@ QList<ProcessItem> ProcessSampler::sample(qint64 timestampNs)
     return processes;
 }
 
-std::optional<ProcessItem> ProcessSampler::sampleOne(pid_t pid, qint64 timestampNs)
+std::optional<ProcessItem> ProcessSampler::sampleOne(pid_t pid, const SampleClock& clock)
 {
     const std::optional<ProcStat> stat = ProcStat::parse(read(pid, "stat"));
+    const qint64 timestampNs = clock();
     const Identity identity = identify(pid, stat ? stat->startTime : 0);
     if (identity.name.isEmpty())
         return std::nullopt;

@@ -29,6 +29,7 @@ public:
     // The processes sorted by name, case ignored, equal names in pid order;
     // timestampNs is the sample's time on a monotonic clock.
     QList<ProcessItem> sample(qint64 timestampNs);
+    // Each process timed on the monotonic clock as its counters are read.
     QList<ProcessItem> sample();
 
     // The start time of a pid now, none when it has no readable stat.
@@ -56,7 +57,10 @@ private:
         qint64 timestampNs = 0;
     };
 
-    std::optional<ProcessItem> sampleOne(pid_t pid, qint64 timestampNs);
+    // clock gives the time of each process's counters as they are read.
+    using SampleClock = std::function<qint64()>;
+    QList<ProcessItem> sampleAll(const SampleClock& clock);
+    std::optional<ProcessItem> sampleOne(pid_t pid, const SampleClock& clock);
     Identity identify(pid_t pid, quint64 startTime);
     QByteArray read(pid_t pid, const char* file) const;
     QString pidPath(pid_t pid, const char* file) const;
