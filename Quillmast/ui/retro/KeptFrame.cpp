@@ -63,8 +63,7 @@ bool KeptFrame::isWhole() const
     return !m_image.isNull() && (QRegion(m_image.rect()) - m_kept).isEmpty();
 }
 
-void KeptFrame::drawDarkened(QImage& target, QPoint offset, const QColor& darkness)
+void KeptFrame::drawDarkened(QImage& target, QPoint offset, const QColor& darkness) const
 {
-    takeFrom(target, offset);
     PixelBlend::fillInto(target, offset, m_image, darkness);
 }

@@ -30,9 +30,9 @@ public:
     void takeFrom(const QImage& window, QPoint offset);
     // Every pixel of the screen kept since the last reset.
     bool isWhole() const;
-    // The frame written to target at offset, darkened by darkness; what it
-    // left in target taken first.
-    void drawDarkened(QImage& target, QPoint offset, const QColor& darkness);
+    // The frame written to target at offset, darkened by darkness, once
+    // takeFrom took what it left there.
+    void drawDarkened(QImage& target, QPoint offset, const QColor& darkness) const;
     // What it kept, once taken from the window.
     const QImage& image() const { return m_image; }
     // Counts the changes of what it kept: copies made of it are stale once
