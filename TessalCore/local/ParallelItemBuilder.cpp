@@ -2,10 +2,9 @@
 
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/platform/PlatformError.h"
-#include "TessalCore/runtime/IoPool.h"
+#include "TessalCore/runtime/BulkWork.h"
 
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -182,8 +181,10 @@ bool ParallelItemBuilder::run(std::shared_ptr<const FileDescriptor> folder, cons
     job->buildNextUnclaimed();
     if (!job->deliver(0, sink))
         return false;
+    // The caller keeps its priority and builds whatever is still unclaimed,
+    // so a helper slowed by the window holds back only the chunk it took.
     for (int i = helperCount(job->chunkCount()); i > 0; --i)
-        ioPool()->start([job] { job->helpOut(); });
+        startBulkWork([job] { job->helpOut(); });
     for (size_t chunk = 1; chunk < job->chunkCount(); ++chunk) {
         if (!job->deliver(chunk, sink))
             return false;

@@ -1,5 +1,8 @@
 #include "TessalCore/runtime/IoPool.h"
 
+#include "TessalCore/runtime/BulkWork.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,7 +22,13 @@ QThreadPool* ioPool()
 
 void settleIoPoolBeforeExit(int code, std::chrono::milliseconds grace)
 {
-    if (ioPool()->waitForDone(int(grace.count())))
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    const auto left = [deadline] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now()));
+    };
+    if (ioPool()->waitForDone(int(grace.count())) && waitForBulkWork(left()))
         return;
     std::fflush(nullptr);
     std::_Exit(code);

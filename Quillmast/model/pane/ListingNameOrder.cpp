@@ -3,6 +3,7 @@
 #include "Quillmast/model/pane/NameKeyWindows.h"
 #include "TessalCore/core/FileItem.h"
 #include "TessalCore/core/PathCodec.h"
+#include "TessalCore/runtime/BulkWork.h"
 #include "TessalCore/runtime/IoPool.h"
 
 #include <QThreadPool>
@@ -206,7 +207,7 @@ EntryOrder ListingNameOrder::entryOrder() const
         = [state = m_state](const std::vector<QByteArray>& names, const std::vector<unsigned char>& types) {
               state->named.finish(names);
               state->ranks = std::make_shared<NameRanks>();
-              ioPool()->start([state] { rankAll(state->named, *state->ranks); });
+              startBulkWork([state] { rankAll(state->named, *state->ranks); });
               state->positions = firstRowsFirst(state->named, state->order, state->placement, types);
               return state->positions;
           };

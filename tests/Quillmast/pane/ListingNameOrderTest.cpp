@@ -6,7 +6,7 @@
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "TessalCore/runtime/Clock.h"
-#include "TessalCore/runtime/IoPool.h"
+#include "TessalCore/runtime/BulkWork.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
 #include "tests/Quillmast/pane/PaneFixture.h"
 #include "tests/support/QtPrinters.h"
@@ -163,7 +163,7 @@ TEST_P(ListingNameOrderTest, EveryPortionCarriesTheKeysOfItsNames)
     check(result.items, result.nameKeys);
     EXPECT_GE(portions, 2);
     // Once the names' ranks are made, a sort by name goes by them: the same rows.
-    ioPool()->waitForDone();
+    ASSERT_TRUE(waitForBulkWork(std::chrono::seconds(60)));
     ASSERT_TRUE(result.nameKeys.hasRanks());
     shown.clear();
     check(result.items, result.nameKeys);
@@ -199,7 +199,7 @@ TEST(ListingNameOrderKeysTest, AVanishedEntryShiftsNoKey)
     ASSERT_EQ(keys.size(), fresh.size());
     for (qsizetype i = 0; i < keys.size(); ++i)
         EXPECT_STREQ(keys.key(i), fresh.key(i)) << records.at(i).name().toStdString();
-    ioPool()->waitForDone();
+    ASSERT_TRUE(waitForBulkWork(std::chrono::seconds(60)));
     EXPECT_TRUE(keys.hasRanks()) << "the records left keep their ranks";
     keys.append(QStringLiteral("another"));
     EXPECT_FALSE(keys.hasRanks()) << "a key made apart has no rank";
@@ -307,7 +307,7 @@ TEST_P(ListingNameOrderRunsTest, TheOrderAndKeysDoNotDependOnTheRuns)
 
     // The ranks order the keys exactly: up in key order, and apart only
     // where the keys differ.
-    ioPool()->waitForDone();
+    ASSERT_TRUE(waitForBulkWork(std::chrono::seconds(60)));
     ASSERT_TRUE(keys.hasRanks());
     std::vector<qsizetype> byKey(size_t(keys.size()));
     std::iota(byKey.begin(), byKey.end(), qsizetype(0));
