@@ -51,11 +51,27 @@ void CellTextLines::draw(QPainter& painter, const QRectF& rect, const QString& t
         return;
     }
     const QTextLine line = laidOut(text, painter.font(), direction).lineAt(0);
-    const qreal width = line.naturalTextWidth();
-    if (elide != Qt::ElideNone && text.size() > 1 && !surelyFits(width, rect.width())) {
-        drawInTwoLayouts(painter, rect, text, horizontal, elide);
+    if (elide == Qt::ElideNone || text.size() <= 1 || surelyFits(line.naturalTextWidth(), rect.width())) {
+        drawLine(painter, rect, line, horizontal);
         return;
     }
+    // The painter draws the elided text as it stands, so it is laid out as
+    // any other text: once for all the rows that show it, as a column of
+    // dates too narrow for them does.
+    const QString& shown = elided(text, painter.font(), elide, rect.width());
+    if (shown.isEmpty())
+        return;
+    if (needsPainterLayout(shown)) {
+        painter.drawText(rect, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+        return;
+    }
+    drawLine(painter, rect, laidOut(shown, painter.font(), direction).lineAt(0), horizontal);
+}
+
+void CellTextLines::drawLine(QPainter& painter, const QRectF& rect, const QTextLine& line,
+                             Qt::Alignment horizontal)
+{
+    const qreal width = line.naturalTextWidth();
     const qreal height = line.ascent() + line.descent();
     const qreal top = (rect.height() - height) / 2;
     const bool centred = horizontal & Qt::AlignHCenter;
@@ -69,6 +85,15 @@ void CellTextLines::draw(QPainter& painter, const QRectF& rect, const QString& t
     line.draw(&painter, QPointF(rect.x() + left, rect.y() + top));
     if (clips)
         painter.restore();
+}
+
+const QString& CellTextLines::elided(const QString& text, const QFont& font, Qt::TextElideMode elide,
+                                     qreal width)
+{
+    QString& shown = m_elided[{text, font, elide, width}];
+    if (shown.isNull())
+        shown = QFontMetricsF(font).elidedText(text, elide, width);
+    return shown;
 }
 
 const QTextLayout& CellTextLines::laidOut(const QString& text, const QFont& font,

@@ -9,15 +9,17 @@
 class QPainter;
 class QRectF;
 class QTextLayout;
+class QTextLine;
 
 // The cell texts of one pass over a pane's rows, each drawn in the painter's
 // font and pen, placed and elided as QFontMetricsF::elidedText followed by
 // QPainter::drawText(rect, alignment | AlignVCenter | TextSingleLine) place
 // them, pixel for pixel. Those two calls lay a text out twice, and a screen
 // of rows draws hundreds of cells, many of them the same date, size or kind:
-// here a text that fits is laid out once for the pass. Texts the painter
-// would rewrite (line breaks, tabs, length variants), texts ending in white
-// space, right-to-left painters and texts to elide take the two calls.
+// here a text is laid out once for the pass, and a text to elide is elided
+// once and its shorter form laid out once. Texts the painter would rewrite
+// (line breaks, tabs, length variants), texts ending in white space and
+// right-to-left painters take the two calls.
 // A list's painter has the automatic direction.
 class CellTextLines
 {
@@ -30,6 +32,9 @@ private:
     // The painter's direction decides a paragraph's direction as it does for
     // the painter's text call: from the text itself when automatic.
     const QTextLayout& laidOut(const QString& text, const QFont& font, Qt::LayoutDirection direction);
+    const QString& elided(const QString& text, const QFont& font, Qt::TextElideMode elide, qreal width);
+    static void drawLine(QPainter& painter, const QRectF& rect, const QTextLine& line,
+                         Qt::Alignment horizontal);
 
     struct Key
     {
@@ -43,5 +48,20 @@ private:
         return qHashMulti(seed, key.text, key.font, key.direction);
     }
 
+    struct ElidedKey
+    {
+        QString text;
+        QFont font;
+        Qt::TextElideMode elide;
+        qreal width;
+        bool operator==(const ElidedKey&) const = default;
+    };
+    friend size_t qHash(const ElidedKey& key, size_t seed)
+    {
+        return qHashMulti(seed, key.text, key.font, int(key.elide), key.width);
+    }
+
     QHash<Key, std::shared_ptr<const QTextLayout>> m_laid;
+    // Null where a text was not elided yet: an elided text can be empty.
+    QHash<ElidedKey, QString> m_elided;
 };

@@ -103,6 +103,30 @@ TEST_P(CellTextLinesTest, DrawsATextAgainInThePassAsItDrawsItFirst)
 
 const QRectF kRow(3, 0, 180, 22);
 
+// One text elided to two widths in a pass, as after a column was resized
+// between two rows: each cell shows its own width's shorter form.
+TEST(CellTextLinesElision, ElidesATextToEachWidthItIsDrawnIn)
+{
+    const Cell narrow{"narrow", QStringLiteral("Yesterday, 11:58 PM"), QRectF(3, 0, 70, 22)};
+    const Cell wider{"wider", narrow.text, QRectF(80.5, 0, 100, 22)};
+    for (const Qt::LayoutDirection direction : kDirections) {
+        const QImage expected = drawn(narrow, direction, [&](QPainter& painter) {
+            for (const Cell* cell : {&narrow, &wider, &narrow}) {
+                const QString shown
+                    = QFontMetricsF(painter.font()).elidedText(cell->text, cell->elide, cell->rect.width());
+                painter.drawText(cell->rect, int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine,
+                                 shown);
+            }
+        });
+        const QImage asCells = drawn(narrow, direction, [&](QPainter& painter) {
+            CellTextLines lines;
+            for (const Cell* cell : {&narrow, &wider, &narrow})
+                lines.draw(painter, cell->rect, cell->text, cell->horizontal, cell->elide);
+        });
+        EXPECT_EQ(asCells, expected) << "direction " << int(direction);
+    }
+}
+
 // Names as the list shows them, sizes and dates in the monospaced font,
 // markers and Git letters centred, texts that fit and texts cut short.
 INSTANTIATE_TEST_SUITE_P(
