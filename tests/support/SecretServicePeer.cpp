@@ -67,16 +67,24 @@ SecretServicePeer::~SecretServicePeer()
 {
     if (!isRunning())
         return;
+    secret_service_disconnect();
+    // Closed here, GLib's D-Bus thread has no bus left to see vanish: it would
+    // otherwise take the bus's end apart while the process's statics go.
     // GLib ends the process when its session bus goes away, unless told not to.
     if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
         g_dbus_connection_set_exit_on_close(bus, FALSE);
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
         g_object_unref(bus);
     }
-    secret_service_disconnect();
     // Plain signals: by now the application object, which QProcess wants, is gone.
-    if (m_keyringPid > 0)
-        ::kill(pid_t(m_keyringPid), SIGTERM);
-    ::kill(pid_t(m_busPid), SIGTERM);
+    // Both remove their sockets from the folder as they end, so the folder
+    // goes only after them: removed beside them, it stays half removed.
+    for (qint64 pid : {m_keyringPid, m_busPid}) {
+        if (pid > 0) {
+            ::kill(pid_t(pid), SIGTERM);
+            waitForExit(pid);
+        }
+    }
 }
 
 QString SecretServicePeer::runScript(const QStringList& arguments)
