@@ -9,8 +9,8 @@ class QThreadPool;
 // listings behind slow servers.
 QThreadPool* ioPool();
 
-// Before main returns: waits for the work under way, bulk work too. Work still running
-// after the grace time ends the process with code at once, without the
-// static destructors, since a worker that outlived the statics it uses
-// would touch freed memory.
+// Before main returns: waits for the work under way, bulk work too. Work
+// still running after the grace time ends the process with code at once,
+// without the static destructors, since a worker that outlived the statics
+// it uses would touch freed memory.
 void settleIoPoolBeforeExit(int code, std::chrono::milliseconds grace);
