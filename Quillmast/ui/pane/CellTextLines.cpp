@@ -11,10 +11,9 @@ namespace CellTextLinesFile {
 // The painter's own line width for text that does not wrap.
 constexpr qreal kUnboundedWidth = 0x01000000;
 
-void drawInTwoLayouts(QPainter& painter, const QRectF& rect, const QString& text, Qt::Alignment horizontal,
-                      Qt::TextElideMode elide)
+// The painter's own text call, which lays shown out anew.
+void drawByPainter(QPainter& painter, const QRectF& rect, const QString& shown, Qt::Alignment horizontal)
 {
-    const QString shown = QFontMetricsF(painter.font()).elidedText(text, elide, rect.width());
     painter.drawText(rect, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 
@@ -47,7 +46,7 @@ void CellTextLines::draw(QPainter& painter, const QRectF& rect, const QString& t
         return;
     const Qt::LayoutDirection direction = painter.layoutDirection();
     if (direction == Qt::RightToLeft || needsPainterLayout(text)) {
-        drawInTwoLayouts(painter, rect, text, horizontal, elide);
+        drawByPainter(painter, rect, elided(text, painter.font(), elide, rect.width()), horizontal);
         return;
     }
     const QTextLine line = laidOut(text, painter.font(), direction).lineAt(0);
@@ -62,7 +61,7 @@ void CellTextLines::draw(QPainter& painter, const QRectF& rect, const QString& t
     if (shown.isEmpty())
         return;
     if (needsPainterLayout(shown)) {
-        painter.drawText(rect, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+        drawByPainter(painter, rect, shown, horizontal);
         return;
     }
     drawLine(painter, rect, laidOut(shown, painter.font(), direction).lineAt(0), horizontal);

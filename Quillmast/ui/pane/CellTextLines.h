@@ -19,7 +19,7 @@ class QTextLine;
 // here a text is laid out once for the pass, and a text to elide is elided
 // once and its shorter form laid out once. Texts the painter would rewrite
 // (line breaks, tabs, length variants), texts ending in white space and
-// right-to-left painters take the two calls.
+// right-to-left painters are elided the same and laid out by the painter.
 // A list's painter has the automatic direction.
 class CellTextLines
 {
