@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -62,12 +65,15 @@ QString accessLog()
     return QDir(test::HttpPeer::shared().documentRoot()).absoluteFilePath(QStringLiteral("../access.log"));
 }
 
-qsizetype tokenRequestsLogged()
+QByteArray loggedRequests()
 {
     QFile log(accessLog());
-    if (!log.open(QIODevice::ReadOnly))
-        return 0;
-    return log.readAll().count("POST /cgi/oauth-token");
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+qsizetype tokenRequestsLogged()
+{
+    return loggedRequests().count("POST /cgi/oauth-token");
 }
 
 // The fake authorisation server and the browser in one: it reads the
@@ -132,6 +138,26 @@ protected:
             code, state.value_or(query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded))));
     }
 
+    // The token requests logged once the server has logged every request
+    // made before: it logs each one after answering it, so one more request
+    // is answered and then looked for in the log.
+    qsizetype settledTokenRequests()
+    {
+        static int probes = 0;
+        const QString mark = QStringLiteral("settled=%1").arg(++probes);
+        HttpBufferSink sink;
+        HttpRequest probe;
+        probe.url = peer.https(QStringLiteral("/hello.txt"));
+        probe.url.setQuery(mark);
+        http->send(probe, sink);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!loggedRequests().contains(mark.toLatin1()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(loggedRequests().contains(mark.toLatin1()))
+            << "the server never logged " << qPrintable(mark);
+        return tokenRequestsLogged();
+    }
+
     test::HttpPeer& peer = test::HttpPeer::shared();
     std::unique_ptr<HttpClient> http;
     ManualClock clock;
@@ -188,14 +214,9 @@ TEST_F(HttpPeerOAuth, AWrongStateSendsNoTokenRequest)
 {
     opened = [&](const QUrl& url) { grant(url, QStringLiteral("code"), QStringLiteral("other")); };
     auto flows = manager({{OAuthProvider::dropbox, config()}});
-    const qsizetype before = tokenRequestsLogged();
+    const qsizetype before = settledTokenRequests();
     EXPECT_EQ(failureOf([&] { flows->startOAuthFlow(OAuthProvider::dropbox); }), OAuthError::invalidState());
-    // One more request on the same server, logged after any earlier one.
-    HttpBufferSink sink;
-    HttpRequest probe;
-    probe.url = peer.https(QStringLiteral("/hello.txt"));
-    http->send(probe, sink);
-    EXPECT_EQ(tokenRequestsLogged(), before);
+    EXPECT_EQ(settledTokenRequests(), before);
 }
 
 TEST_F(HttpPeerOAuth, AConnectionThatSendsNothingDoesNotKeepTheRedirectOut)
