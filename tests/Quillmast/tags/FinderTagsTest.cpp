@@ -6,6 +6,7 @@
 #include "TessalCore/plist/PropertyList.h"
 #include "TessalCore/runtime/NotificationCenter.h"
 #include "TessalCore/tags/FinderTagColors.h"
+#include "tests/support/HeldIoPool.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -212,12 +213,15 @@ TEST_P(FinderTagsUsageTest, ARemovedCustomTagComesBackOnlyWhenAnotherFileCarries
     FinderTags::read(edited);
     ASSERT_TRUE(FinderTagColors::colorIndex(name));
 
+    // The walk reads the other file's tags, which records the colour again:
+    // it waits until the test has seen what the edit did at once.
+    test::HeldIoPool held;
     const FinderTags::Applied applied = applyAndFinish({edited, alsoEdited}, FinderTags::removing(name));
 
     EXPECT_EQ(applied.removedNames, QSet<QString>{name});
-    // Forgotten at once, before any walk ends.
     EXPECT_FALSE(FinderTagColors::colorIndex(name));
     EXPECT_FALSE(TagDiscovery::shared().discoveredTags().contains(name));
+    held.release();
     ASSERT_NO_FATAL_FAILURE(waitForUsageChecks());
     EXPECT_EQ(TagDiscovery::shared().discoveredTags().contains(name), c.comesBack);
     EXPECT_EQ(m_posts.size(), c.comesBack ? 2 : 1);
