@@ -63,6 +63,25 @@ QM_AVX2 int sourceOverIntoWide(const quint32* from, quint32* to, int count, quin
     return i;
 }
 
+// keepAndDarken eight pixels at a time, kept to 32-byte aligned; how many
+// it did.
+QM_AVX2 int keepAndDarkenWide(quint32* pixels, quint32* kept, int count, quint32 colour)
+{
+    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
+    const __m256i s = _mm256_set1_epi32(int(colour));
+    const __m256i alpha = _mm256_set1_epi16(short(255 - (colour >> 24)));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(pixels + i);
+        const __m256i d = _mm256_loadu_si256(at);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(kept + i), d);
+        const __m256i rb = multiplyWide(_mm256_and_si256(d, lowBytes), alpha);
+        const __m256i ag = _mm256_slli_epi16(multiplyWide(_mm256_srli_epi16(d, 8), alpha), 8);
+        _mm256_storeu_si256(at, _mm256_add_epi8(s, _mm256_or_si256(rb, ag)));
+    }
+    return i;
+}
+
 // Sixteen pixels at a time where the processor has AVX-512: the rim's shade
 // is the costliest layer, one alpha for each pixel.
 const bool hasAvx512 = __builtin_cpu_supports("avx512bw");
@@ -96,6 +115,25 @@ QM_AVX512 int shadeWidest(quint32* pixels, int count, const uchar* alphas)
             multiplyWidest(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(inverse, zero)),
             multiplyWidest(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(inverse, zero)));
         _mm512_storeu_si512(at, _mm512_add_epi32(kept, _mm512_slli_epi32(alpha, 24)));
+    }
+    return i;
+}
+
+// keepAndDarken sixteen pixels at a time, kept to 64-byte aligned; how many
+// it did.
+QM_AVX512 int keepAndDarkenWidest(quint32* pixels, quint32* kept, int count, quint32 colour)
+{
+    const __m512i lowBytes = _mm512_set1_epi16(0x00ff);
+    const __m512i s = _mm512_set1_epi32(int(colour));
+    const __m512i alpha = _mm512_set1_epi16(short(255 - (colour >> 24)));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        auto* at = reinterpret_cast<__m512i*>(pixels + i);
+        const __m512i d = _mm512_loadu_si512(at);
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(kept + i), d);
+        const __m512i rb = multiplyWidest(_mm512_and_si512(d, lowBytes), alpha);
+        const __m512i ag = _mm512_slli_epi16(multiplyWidest(_mm512_srli_epi16(d, 8), alpha), 8);
+        _mm512_storeu_si512(at, _mm512_add_epi8(s, _mm512_or_si512(rb, ag)));
     }
     return i;
 }
@@ -155,6 +193,30 @@ void sourceOverInto(const quint32* from, quint32* to, int count, quint32 colour)
 #endif
     for (; i < count; ++i)
         to[i] = over(from[i]);
+}
+
+// The pixels written to kept past the processor's caches, as they are, and
+// one premultiplied colour laid over them in place (source over), each
+// pixel read once: a composed frame is kept before the flicker darkens it.
+void keepAndDarken(quint32* pixels, quint32* kept, int count, quint32 colour)
+{
+    int i = 0;
+#if defined(QM_PIXELBLEND_X86)
+    const quintptr alignment = hasAvx512 ? 64 : hasAvx2 ? 32 : 1;
+    // Streaming stores need aligned targets.
+    for (; i < count && (reinterpret_cast<quintptr>(kept + i) & (alignment - 1)) != 0; ++i) {
+        kept[i] = pixels[i];
+        pixels[i] = colour + multiplyBytes(pixels[i], 255 - (colour >> 24));
+    }
+    if (hasAvx512)
+        i += keepAndDarkenWidest(pixels + i, kept + i, count - i, colour);
+    if (hasAvx2)
+        i += keepAndDarkenWide(pixels + i, kept + i, count - i, colour);
+#endif
+    if (i < count) {
+        copyInto(pixels + i, kept + i, count - i);
+        sourceOverRow(pixels + i, count - i, &colour, 0);
+    }
 }
 
 // The painter's own image, when the fill may work on its pixels directly.
@@ -657,9 +719,10 @@ struct KeepStep
     {
         auto* kept = reinterpret_cast<quint32*>(image->scanLine(run.y)) + run.x;
         // Past the cache: the kept pixels are read again only for a flicker frame.
-        sourceOverInto(run.pixels, kept, run.count, 0);
-        if (colour != 0)
-            sourceOverRow(run.pixels, run.count, &colour, 0);
+        if (colour == 0)
+            copyInto(run.pixels, kept, run.count);
+        else
+            keepAndDarken(run.pixels, kept, run.count, colour);
     }
 };
 

@@ -376,6 +376,74 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyAreaIntoCase{"past the target's edge", QRect(0, 0, 256, 64), QPoint(100, 30)}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+struct KeepCase
+{
+    const char* name;
+    QImage::Format format;
+    QRect area;
+    QColor darkness;
+    QSize canvas{256, 64};
+};
+
+class BlendAndKeep : public ::testing::TestWithParam<KeepCase>
+{
+};
+
+TEST_P(BlendAndKeep, KeepsThePixelsBeneathTheDarknessAndShowsThemDarkened)
+{
+    const KeepCase& c = GetParam();
+    const QImage alphas = layer().convertToFormat(QImage::Format_Alpha8);
+    const QImage rows = everyThirdRow();
+    QImage kept = everyValue(c.format, c.canvas);
+    {
+        QPainter painter(&kept);
+        painter.save();
+        painter.setClipRect(c.area, Qt::IntersectClip);
+        painter.drawImage(QPoint(0, 0), alphas.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        painter.restore();
+        painter.setCompositionMode(QPainter::CompositionMode_Screen);
+        painter.fillRect(c.area, amber);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (int y = c.area.top(); y <= std::min(c.area.bottom(), rows.height() - 1); ++y)
+            painter.fillRect(QRect(c.area.left(), y, c.area.width(), 1),
+                             QColor::fromRgba(qUnpremultiply(rows.pixel(0, y))));
+    }
+    QImage shown = kept;
+    QPainter(&shown).fillRect(c.area, c.darkness);
+
+    QImage actual = everyValue(c.format, c.canvas);
+    QImage keep(c.canvas, QImage::Format_ARGB32_Premultiplied);
+    keep.fill(Qt::transparent);
+    {
+        QPainter painter(&actual);
+        using Kind = PixelBlend::Layer::Kind;
+        ASSERT_TRUE(PixelBlend::blendAndKeep(
+            painter, c.area,
+            {{Kind::shade, QColor(), &alphas}, {Kind::screen, amber}, {Kind::rows, QColor(), &rows}},
+            c.darkness, keep));
+    }
+    EXPECT_EQ(firstDifference(actual, shown), "") << c.name;
+    EXPECT_EQ(firstDifference(keep.copy(c.area),
+                              kept.copy(c.area).convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+              "")
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlendAndKeep,
+    ::testing::Values(
+        KeepCase{"the flicker's darkness", QImage::Format_RGB32, QRect(0, 0, 256, 64),
+                 withAlpha(Qt::black, 0.03f)},
+        KeepCase{"no darkness", QImage::Format_RGB32, QRect(0, 0, 256, 64), QColor(Qt::transparent)},
+        // Runs that start and end between the wide steps' boundaries.
+        KeepCase{"odd area", QImage::Format_RGB32, QRect(3, 1, 245, 60), withAlpha(Qt::black, 0.5f)},
+        KeepCase{"translucent colour on premultiplied", QImage::Format_ARGB32_Premultiplied,
+                 QRect(5, 2, 250, 61), withAlpha(QColor(0x80, 0x20, 0xF0), 0.6f)},
+        // Cut into parts for several threads.
+        KeepCase{"a window's worth", QImage::Format_RGB32, QRect(7, 5, 900, 290), withAlpha(Qt::black, 0.03f),
+                 QSize(1000, 301)}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
 TEST(Blend, AGlowLayerInsideAWindowLightensOnlyItsOwnArea)
 {
     QWidget window;
