@@ -3,6 +3,7 @@
 #include "Quillmast/ui/retro/BlendWorkers.h"
 #include "Quillmast/ui/retro/ChannelTable.h"
 #include "Quillmast/ui/retro/PixelRows.h"
+#include "Quillmast/ui/retro/WideLanes.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -19,83 +20,19 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define QM_PIXELBLEND_X86 1
-#endif
 
 namespace {
 
+using PixelRows::copyInto;
+using PixelRows::keepAndDarken;
 using PixelRows::multiplyBytes;
 using PixelRows::screenRow;
+using PixelRows::sourceOverInto;
 using PixelRows::sourceOverRow;
 
 #if defined(QM_PIXELBLEND_X86)
-// Where the processor has AVX2 (the build targets processors without it)
-// the whole stack is laid over eight pixels at a time in one pass (stackWide
-// below), with the arithmetic of the four-pixel loops, which finish what is
-// left.
-const bool hasAvx2 = __builtin_cpu_supports("avx2");
-
-#define QM_AVX2 __attribute__((target("avx2")))
-
-QM_AVX2 inline __m256i multiplyWide(__m256i x, __m256i alpha)
-{
-    const __m256i product = _mm256_mullo_epi16(x, alpha);
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(product, _mm256_srli_epi16(product, 8)), _mm256_set1_epi16(0x80)),
-        8);
-}
-
-// sourceOverInto eight pixels at a time, to 32-byte aligned; how many it did.
-QM_AVX2 int sourceOverIntoWide(const quint32* from, quint32* to, int count, quint32 colour)
-{
-    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
-    const __m256i s = _mm256_set1_epi32(int(colour));
-    const __m256i alpha = _mm256_set1_epi16(short(255 - (colour >> 24)));
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-        const __m256i rb = multiplyWide(_mm256_and_si256(d, lowBytes), alpha);
-        const __m256i ag = _mm256_slli_epi16(multiplyWide(_mm256_srli_epi16(d, 8), alpha), 8);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + i), _mm256_add_epi8(s, _mm256_or_si256(rb, ag)));
-    }
-    return i;
-}
-
-// keepAndDarken eight pixels at a time, kept to 32-byte aligned; how many
-// it did.
-QM_AVX2 int keepAndDarkenWide(quint32* pixels, quint32* kept, int count, quint32 colour)
-{
-    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
-    const __m256i s = _mm256_set1_epi32(int(colour));
-    const __m256i alpha = _mm256_set1_epi16(short(255 - (colour >> 24)));
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        auto* at = reinterpret_cast<__m256i*>(pixels + i);
-        const __m256i d = _mm256_loadu_si256(at);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(kept + i), d);
-        const __m256i rb = multiplyWide(_mm256_and_si256(d, lowBytes), alpha);
-        const __m256i ag = _mm256_slli_epi16(multiplyWide(_mm256_srli_epi16(d, 8), alpha), 8);
-        _mm256_storeu_si256(at, _mm256_add_epi8(s, _mm256_or_si256(rb, ag)));
-    }
-    return i;
-}
-
 // Sixteen pixels at a time where the processor has AVX-512: the rim's shade
 // is the costliest layer, one alpha for each pixel.
-const bool hasAvx512 = __builtin_cpu_supports("avx512bw");
-
-#define QM_AVX512 __attribute__((target("avx512f,avx512bw")))
-
-QM_AVX512 inline __m512i multiplyWidest(__m512i x, __m512i factor)
-{
-    const __m512i product = _mm512_mullo_epi16(x, factor);
-    return _mm512_srli_epi16(
-        _mm512_add_epi16(_mm512_add_epi16(product, _mm512_srli_epi16(product, 8)), _mm512_set1_epi16(0x80)),
-        8);
-}
-
 // Source over of black at each of the alphas on the first pixels, sixteen
 // at a time, with sourceOverRow's arithmetic; how many it did.
 QM_AVX512 int shadeWidest(quint32* pixels, int count, const uchar* alphas)
@@ -118,106 +55,7 @@ QM_AVX512 int shadeWidest(quint32* pixels, int count, const uchar* alphas)
     }
     return i;
 }
-
-// keepAndDarken sixteen pixels at a time, kept to 64-byte aligned; how many
-// it did.
-QM_AVX512 int keepAndDarkenWidest(quint32* pixels, quint32* kept, int count, quint32 colour)
-{
-    const __m512i lowBytes = _mm512_set1_epi16(0x00ff);
-    const __m512i s = _mm512_set1_epi32(int(colour));
-    const __m512i alpha = _mm512_set1_epi16(short(255 - (colour >> 24)));
-    int i = 0;
-    for (; i + 16 <= count; i += 16) {
-        auto* at = reinterpret_cast<__m512i*>(pixels + i);
-        const __m512i d = _mm512_loadu_si512(at);
-        _mm512_stream_si512(reinterpret_cast<__m512i*>(kept + i), d);
-        const __m512i rb = multiplyWidest(_mm512_and_si512(d, lowBytes), alpha);
-        const __m512i ag = _mm512_slli_epi16(multiplyWidest(_mm512_srli_epi16(d, 8), alpha), 8);
-        _mm512_storeu_si512(at, _mm512_add_epi8(s, _mm512_or_si512(rb, ag)));
-    }
-    return i;
-}
 #endif
-
-// The pixels of from written to to past the processor's caches, as
-// sourceOverInto does.
-void copyInto(const quint32* from, quint32* to, int count)
-{
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i < count && (reinterpret_cast<quintptr>(to + i) & 15) != 0; ++i)
-        to[i] = from[i];
-    for (; i + 4 <= count; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-#endif
-    for (; i < count; ++i)
-        to[i] = from[i];
-}
-
-// The pixels of from with source over of one premultiplied colour, written
-// to to: from is read once and to written once past the processor's caches,
-// as a whole window of them does not fit there.
-void sourceOverInto(const quint32* from, quint32* to, int count, quint32 colour)
-{
-    // A transparent colour leaves every pixel as it is: the kept copy of each
-    // composed frame, and a flicker frame without darkness, do no arithmetic.
-    if (colour == 0) {
-        copyInto(from, to, count);
-        return;
-    }
-    const auto over = [colour](quint32 d) { return colour + multiplyBytes(d, 255 - (colour >> 24)); };
-    int i = 0;
-    // Streaming stores need aligned targets.
-    for (; i < count && (reinterpret_cast<quintptr>(to + i) & 31) != 0; ++i)
-        to[i] = over(from[i]);
-#if defined(QM_PIXELBLEND_X86)
-    if (hasAvx2)
-        i += sourceOverIntoWide(from + i, to + i, count - i, colour);
-#endif
-#if defined(__SSE2__)
-    const __m128i lowBytes = _mm_set1_epi16(0x00ff);
-    const __m128i half = _mm_set1_epi16(0x80);
-    const __m128i s = _mm_set1_epi32(int(colour));
-    const __m128i alpha = _mm_set1_epi16(short(255 - (colour >> 24)));
-    const auto multiply = [&](__m128i x) {
-        const __m128i product = _mm_mullo_epi16(x, alpha);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), half), 8);
-    };
-    for (; i + 4 <= count; i += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m128i rb = multiply(_mm_and_si128(d, lowBytes));
-        const __m128i ag = _mm_slli_epi16(multiply(_mm_srli_epi16(d, 8)), 8);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_add_epi8(s, _mm_or_si128(rb, ag)));
-    }
-#endif
-    for (; i < count; ++i)
-        to[i] = over(from[i]);
-}
-
-// The pixels written to kept past the processor's caches, as they are, and
-// one premultiplied colour laid over them in place (source over), each
-// pixel read once: a composed frame is kept before the flicker darkens it.
-void keepAndDarken(quint32* pixels, quint32* kept, int count, quint32 colour)
-{
-    int i = 0;
-#if defined(QM_PIXELBLEND_X86)
-    const quintptr alignment = hasAvx512 ? 64 : hasAvx2 ? 32 : 1;
-    // Streaming stores need aligned targets.
-    for (; i < count && (reinterpret_cast<quintptr>(kept + i) & (alignment - 1)) != 0; ++i) {
-        kept[i] = pixels[i];
-        pixels[i] = colour + multiplyBytes(pixels[i], 255 - (colour >> 24));
-    }
-    if (hasAvx512)
-        i += keepAndDarkenWidest(pixels + i, kept + i, count - i, colour);
-    if (hasAvx2)
-        i += keepAndDarkenWide(pixels + i, kept + i, count - i, colour);
-#endif
-    if (i < count) {
-        copyInto(pixels + i, kept + i, count - i);
-        sourceOverRow(pixels + i, count - i, &colour, 0);
-    }
-}
 
 // The painter's own image, when the fill may work on its pixels directly.
 QImage* directTarget(QPainter& painter)

@@ -1,5 +1,7 @@
 #include "Quillmast/ui/retro/PixelRows.h"
 
+#include "Quillmast/ui/retro/WideLanes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,6 +13,62 @@ inline quint32 divideBy255(quint32 x)
 {
     return (x + (x >> 8) + 0x80) >> 8;
 }
+
+#if defined(QM_PIXELBLEND_X86)
+// sourceOverInto eight pixels at a time, to 32-byte aligned; how many it did.
+QM_AVX2 int sourceOverIntoWide(const quint32* from, quint32* to, int count, quint32 colour)
+{
+    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
+    const __m256i s = _mm256_set1_epi32(int(colour));
+    const __m256i alpha = _mm256_set1_epi16(short(255 - (colour >> 24)));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i rb = multiplyWide(_mm256_and_si256(d, lowBytes), alpha);
+        const __m256i ag = _mm256_slli_epi16(multiplyWide(_mm256_srli_epi16(d, 8), alpha), 8);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + i), _mm256_add_epi8(s, _mm256_or_si256(rb, ag)));
+    }
+    return i;
+}
+
+// keepAndDarken eight pixels at a time, kept to 32-byte aligned; how many
+// it did.
+QM_AVX2 int keepAndDarkenWide(quint32* pixels, quint32* kept, int count, quint32 colour)
+{
+    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
+    const __m256i s = _mm256_set1_epi32(int(colour));
+    const __m256i alpha = _mm256_set1_epi16(short(255 - (colour >> 24)));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(pixels + i);
+        const __m256i d = _mm256_loadu_si256(at);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(kept + i), d);
+        const __m256i rb = multiplyWide(_mm256_and_si256(d, lowBytes), alpha);
+        const __m256i ag = _mm256_slli_epi16(multiplyWide(_mm256_srli_epi16(d, 8), alpha), 8);
+        _mm256_storeu_si256(at, _mm256_add_epi8(s, _mm256_or_si256(rb, ag)));
+    }
+    return i;
+}
+
+// keepAndDarken sixteen pixels at a time, kept to 64-byte aligned; how many
+// it did.
+QM_AVX512 int keepAndDarkenWidest(quint32* pixels, quint32* kept, int count, quint32 colour)
+{
+    const __m512i lowBytes = _mm512_set1_epi16(0x00ff);
+    const __m512i s = _mm512_set1_epi32(int(colour));
+    const __m512i alpha = _mm512_set1_epi16(short(255 - (colour >> 24)));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        auto* at = reinterpret_cast<__m512i*>(pixels + i);
+        const __m512i d = _mm512_loadu_si512(at);
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(kept + i), d);
+        const __m512i rb = multiplyWidest(_mm512_and_si512(d, lowBytes), alpha);
+        const __m512i ag = _mm512_slli_epi16(multiplyWidest(_mm512_srli_epi16(d, 8), alpha), 8);
+        _mm512_storeu_si512(at, _mm512_add_epi8(s, _mm512_or_si512(rb, ag)));
+    }
+    return i;
+}
+#endif
 
 }  // namespace
 
@@ -78,5 +136,77 @@ void PixelRows::sourceOverRow(quint32* pixels, int count, const quint32* source,
     for (; i < count; ++i) {
         const quint32 s = source[i * sourceStep];
         pixels[i] = s + multiplyBytes(pixels[i], 255 - (s >> 24));
+    }
+}
+
+void PixelRows::copyInto(const quint32* from, quint32* to, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i < count && (reinterpret_cast<quintptr>(to + i) & 15) != 0; ++i)
+        to[i] = from[i];
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+    for (; i < count; ++i)
+        to[i] = from[i];
+}
+
+void PixelRows::sourceOverInto(const quint32* from, quint32* to, int count, quint32 colour)
+{
+    // A transparent colour leaves every pixel as it is: the kept copy of each
+    // composed frame, and a flicker frame without darkness, do no arithmetic.
+    if (colour == 0) {
+        copyInto(from, to, count);
+        return;
+    }
+    const auto over = [colour](quint32 d) { return colour + multiplyBytes(d, 255 - (colour >> 24)); };
+    int i = 0;
+    // Streaming stores need aligned targets.
+    for (; i < count && (reinterpret_cast<quintptr>(to + i) & 31) != 0; ++i)
+        to[i] = over(from[i]);
+#if defined(QM_PIXELBLEND_X86)
+    if (hasAvx2)
+        i += sourceOverIntoWide(from + i, to + i, count - i, colour);
+#endif
+#if defined(__SSE2__)
+    const __m128i lowBytes = _mm_set1_epi16(0x00ff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i s = _mm_set1_epi32(int(colour));
+    const __m128i alpha = _mm_set1_epi16(short(255 - (colour >> 24)));
+    const auto multiply = [&](__m128i x) {
+        const __m128i product = _mm_mullo_epi16(x, alpha);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), half), 8);
+    };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i rb = multiply(_mm_and_si128(d, lowBytes));
+        const __m128i ag = _mm_slli_epi16(multiply(_mm_srli_epi16(d, 8)), 8);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_add_epi8(s, _mm_or_si128(rb, ag)));
+    }
+#endif
+    for (; i < count; ++i)
+        to[i] = over(from[i]);
+}
+
+void PixelRows::keepAndDarken(quint32* pixels, quint32* kept, int count, quint32 colour)
+{
+    int i = 0;
+#if defined(QM_PIXELBLEND_X86)
+    const quintptr alignment = hasAvx512 ? 64 : hasAvx2 ? 32 : 1;
+    // Streaming stores need aligned targets.
+    for (; i < count && (reinterpret_cast<quintptr>(kept + i) & (alignment - 1)) != 0; ++i) {
+        kept[i] = pixels[i];
+        pixels[i] = colour + multiplyBytes(pixels[i], 255 - (colour >> 24));
+    }
+    if (hasAvx512)
+        i += keepAndDarkenWidest(pixels + i, kept + i, count - i, colour);
+    if (hasAvx2)
+        i += keepAndDarkenWide(pixels + i, kept + i, count - i, colour);
+#endif
+    if (i < count) {
+        copyInto(pixels + i, kept + i, count - i);
+        sourceOverRow(pixels + i, count - i, &colour, 0);
     }
 }

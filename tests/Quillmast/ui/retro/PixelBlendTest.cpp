@@ -187,6 +187,22 @@ QImage everyThirdRow()
     return rows;
 }
 
+// The shade, the amber screen and the lines painted over area one after
+// another, as the painter would.
+void paintShadedStack(QPainter& painter, const QRect& area, const QImage& alphas, const QImage& rows)
+{
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.drawImage(QPoint(0, 0), alphas.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    painter.restore();
+    painter.setCompositionMode(QPainter::CompositionMode_Screen);
+    painter.fillRect(area, amber);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), rows.height() - 1); ++y)
+        painter.fillRect(QRect(area.left(), y, area.width(), 1),
+                         QColor::fromRgba(qUnpremultiply(rows.pixel(0, y))));
+}
+
 struct StackCase
 {
     const char* name;
@@ -244,16 +260,7 @@ TEST_P(Stack, WithAShadeBeneathGivesThePixelsOfItsLayersPaintedOneAfterAnother)
     {
         QPainter painter(&expected);
         c.prepare(painter);
-        painter.save();
-        painter.setClipRect(c.area, Qt::IntersectClip);
-        painter.drawImage(QPoint(0, 0), alphas.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-        painter.restore();
-        painter.setCompositionMode(QPainter::CompositionMode_Screen);
-        painter.fillRect(c.area, amber);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        for (int y = std::max(c.area.top(), 0); y <= std::min(c.area.bottom(), rows.height() - 1); ++y)
-            painter.fillRect(QRect(c.area.left(), y, c.area.width(), 1),
-                             QColor::fromRgba(qUnpremultiply(rows.pixel(0, y))));
+        paintShadedStack(painter, c.area, alphas, rows);
         painter.fillRect(c.area, dark);
     }
     QImage actual = everyValue(c.format, c.canvas);
@@ -397,16 +404,7 @@ TEST_P(BlendAndKeep, KeepsThePixelsBeneathTheDarknessAndShowsThemDarkened)
     QImage kept = everyValue(c.format, c.canvas);
     {
         QPainter painter(&kept);
-        painter.save();
-        painter.setClipRect(c.area, Qt::IntersectClip);
-        painter.drawImage(QPoint(0, 0), alphas.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-        painter.restore();
-        painter.setCompositionMode(QPainter::CompositionMode_Screen);
-        painter.fillRect(c.area, amber);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        for (int y = c.area.top(); y <= std::min(c.area.bottom(), rows.height() - 1); ++y)
-            painter.fillRect(QRect(c.area.left(), y, c.area.width(), 1),
-                             QColor::fromRgba(qUnpremultiply(rows.pixel(0, y))));
+        paintShadedStack(painter, c.area, alphas, rows);
     }
     QImage shown = kept;
     QPainter(&shown).fillRect(c.area, c.darkness);
