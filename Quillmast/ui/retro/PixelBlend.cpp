@@ -23,7 +23,6 @@
 
 namespace {
 
-using PixelRows::copyInto;
 using PixelRows::keepAndDarken;
 using PixelRows::multiplyBytes;
 using PixelRows::screenRow;
@@ -557,10 +556,7 @@ struct KeepStep
     {
         auto* kept = reinterpret_cast<quint32*>(image->scanLine(run.y)) + run.x;
         // Past the cache: the kept pixels are read again only for a flicker frame.
-        if (colour == 0)
-            copyInto(run.pixels, kept, run.count);
-        else
-            keepAndDarken(run.pixels, kept, run.count, colour);
+        keepAndDarken(run.pixels, kept, run.count, colour);
     }
 };
 

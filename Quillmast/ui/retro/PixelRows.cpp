@@ -14,19 +14,50 @@ inline quint32 divideBy255(quint32 x)
     return (x + (x >> 8) + 0x80) >> 8;
 }
 
+// The pixels of from written to to past the processor's caches.
+void copyInto(const quint32* from, quint32* to, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i < count && (reinterpret_cast<quintptr>(to + i) & 15) != 0; ++i)
+        to[i] = from[i];
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+    for (; i < count; ++i)
+        to[i] = from[i];
+}
+
 #if defined(QM_PIXELBLEND_X86)
+// Source over of one premultiplied colour on eight pixels at once.
+struct ColourOverWide
+{
+    QM_AVX2 explicit ColourOverWide(quint32 colour)
+        : source(_mm256_set1_epi32(int(colour)))
+        , alpha(_mm256_set1_epi16(short(255 - (colour >> 24))))
+    {
+    }
+
+    QM_AVX2 __m256i operator()(__m256i d) const
+    {
+        const __m256i rb = multiplyWide(_mm256_and_si256(d, _mm256_set1_epi16(0x00ff)), alpha);
+        const __m256i ag = _mm256_slli_epi16(multiplyWide(_mm256_srli_epi16(d, 8), alpha), 8);
+        return _mm256_add_epi8(source, _mm256_or_si256(rb, ag));
+    }
+
+    __m256i source;
+    __m256i alpha;
+};
+
 // sourceOverInto eight pixels at a time, to 32-byte aligned; how many it did.
 QM_AVX2 int sourceOverIntoWide(const quint32* from, quint32* to, int count, quint32 colour)
 {
-    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
-    const __m256i s = _mm256_set1_epi32(int(colour));
-    const __m256i alpha = _mm256_set1_epi16(short(255 - (colour >> 24)));
+    const ColourOverWide over(colour);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-        const __m256i rb = multiplyWide(_mm256_and_si256(d, lowBytes), alpha);
-        const __m256i ag = _mm256_slli_epi16(multiplyWide(_mm256_srli_epi16(d, 8), alpha), 8);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + i), _mm256_add_epi8(s, _mm256_or_si256(rb, ag)));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + i), over(d));
     }
     return i;
 }
@@ -35,17 +66,13 @@ QM_AVX2 int sourceOverIntoWide(const quint32* from, quint32* to, int count, quin
 // it did.
 QM_AVX2 int keepAndDarkenWide(quint32* pixels, quint32* kept, int count, quint32 colour)
 {
-    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
-    const __m256i s = _mm256_set1_epi32(int(colour));
-    const __m256i alpha = _mm256_set1_epi16(short(255 - (colour >> 24)));
+    const ColourOverWide over(colour);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         auto* at = reinterpret_cast<__m256i*>(pixels + i);
         const __m256i d = _mm256_loadu_si256(at);
         _mm256_stream_si256(reinterpret_cast<__m256i*>(kept + i), d);
-        const __m256i rb = multiplyWide(_mm256_and_si256(d, lowBytes), alpha);
-        const __m256i ag = _mm256_slli_epi16(multiplyWide(_mm256_srli_epi16(d, 8), alpha), 8);
-        _mm256_storeu_si256(at, _mm256_add_epi8(s, _mm256_or_si256(rb, ag)));
+        _mm256_storeu_si256(at, over(d));
     }
     return i;
 }
@@ -139,20 +166,6 @@ void PixelRows::sourceOverRow(quint32* pixels, int count, const quint32* source,
     }
 }
 
-void PixelRows::copyInto(const quint32* from, quint32* to, int count)
-{
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i < count && (reinterpret_cast<quintptr>(to + i) & 15) != 0; ++i)
-        to[i] = from[i];
-    for (; i + 4 <= count; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-#endif
-    for (; i < count; ++i)
-        to[i] = from[i];
-}
-
 void PixelRows::sourceOverInto(const quint32* from, quint32* to, int count, quint32 colour)
 {
     // A transparent colour leaves every pixel as it is: the kept copy of each
@@ -192,6 +205,11 @@ void PixelRows::sourceOverInto(const quint32* from, quint32* to, int count, quin
 
 void PixelRows::keepAndDarken(quint32* pixels, quint32* kept, int count, quint32 colour)
 {
+    // A clear colour darkens nothing: about half of the composed frames.
+    if (colour == 0) {
+        copyInto(pixels, kept, count);
+        return;
+    }
     int i = 0;
 #if defined(QM_PIXELBLEND_X86)
     const quintptr alignment = hasAvx512 ? 64 : hasAvx2 ? 32 : 1;

@@ -26,9 +26,6 @@ void screenRow(quint32* pixels, int count, quint32 source);
 // The source steps by sourceStep (0 for one colour).
 void sourceOverRow(quint32* pixels, int count, const quint32* source, int sourceStep);
 
-// The pixels of from written to to past the processor's caches, as
-// sourceOverInto does.
-void copyInto(const quint32* from, quint32* to, int count);
 // The pixels of from with source over of one premultiplied colour, written
 // to to: from is read once and to written once past the processor's caches,
 // as a whole window of them does not fit there.
@@ -36,6 +33,7 @@ void sourceOverInto(const quint32* from, quint32* to, int count, quint32 colour)
 // The pixels written to kept past the processor's caches, as they are, and
 // one premultiplied colour laid over them in place (source over), each
 // pixel read once: a composed frame is kept before the flicker darkens it.
+// A clear colour only copies them.
 void keepAndDarken(quint32* pixels, quint32* kept, int count, quint32 colour);
 
 }  // namespace PixelRows
