@@ -44,7 +44,15 @@ PaneLiveRefresh::~PaneLiveRefresh()
     stopDirectoryWatch();
 }
 
-void PaneLiveRefresh::updateDirectoryWatch()
+PreparedFolderWatch PaneLiveRefresh::prepareDirectoryWatch()
+{
+    const QString& path = m_parts.location.currentPath();
+    if (m_parts.load.error() || isWatched(path) || !isEnabled() || !mayWatch())
+        return {};
+    return PreparedFolderWatch(path, changeReporter(path));
+}
+
+void PaneLiveRefresh::updateDirectoryWatch(PreparedFolderWatch prepared)
 {
     // A folder that failed to list has nothing to keep fresh, and a watch
     // left on a folder that went would not see one made again in its place.
@@ -54,27 +62,15 @@ void PaneLiveRefresh::updateDirectoryWatch()
     }
     // Checked before the conditions below: a folder already watched keeps
     // its watch until the pane lists another folder.
-    if (m_dirWatchSource && m_dirWatchPath == m_parts.location.currentPath())
+    if (isWatched(m_parts.location.currentPath()))
         return;
     stopDirectoryWatch();
     if (!isEnabled() || !mayWatch())
         return;
     const QString path = m_parts.location.currentPath();
-    QObject* context = &m_pane;
-    const QPointer<QObject> pane(context);
-    // Runs on the watcher's thread; stopDirectoryWatch() returns only once
-    // it no longer runs, so the pane outlives every call.
-    auto onChange = [this, context, pane, path] {
-        QMetaObject::invokeMethod(
-            context,
-            [this, pane, path] {
-                if (pane)
-                    scheduleWatchRefresh(path);
-            },
-            Qt::QueuedConnection);
-    };
     // A folder that cannot be watched stays unwatched until the pane lists another.
-    m_dirWatchSource = FolderChangeWatcher::create(path, std::move(onChange));
+    m_dirWatchSource
+        = prepared.isFor(path) ? prepared.take() : FolderChangeWatcher::create(path, changeReporter(path));
     if (!m_dirWatchSource) {
         relistIfGone(path);
         return;
@@ -120,6 +116,29 @@ void PaneLiveRefresh::stopDirectoryWatch()
 bool PaneLiveRefresh::isEnabled() const
 {
     return m_defaults.boolValue(liveRefreshEnabledKey) != false;
+}
+
+bool PaneLiveRefresh::isWatched(const QString& path) const
+{
+    return m_dirWatchSource && m_dirWatchPath == path;
+}
+
+// Runs on the watcher's thread; stopDirectoryWatch() returns only once it
+// no longer runs, so the pane outlives every call. An untaken prepared
+// watch never calls it.
+FolderChangeWatcher::OnChange PaneLiveRefresh::changeReporter(const QString& path)
+{
+    QObject* context = &m_pane;
+    const QPointer<QObject> pane(context);
+    return [this, context, pane, path] {
+        QMetaObject::invokeMethod(
+            context,
+            [this, pane, path] {
+                if (pane)
+                    scheduleWatchRefresh(path);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 bool PaneLiveRefresh::mayWatch() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmast/model/async/Pause.h"
+#include "Quillmast/model/pane/PreparedFolderWatch.h"
 #include "TessalCore/runtime/Clock.h"
 
 #include <QObject>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class FolderChangeWatcher;
 struct GitStatusSnapshot;
 class GitStatusService;
 class PaneListingOptions;
@@ -50,10 +50,14 @@ public:
     PaneLiveRefresh(const PaneLiveRefresh&) = delete;
     PaneLiveRefresh& operator=(const PaneLiveRefresh&) = delete;
 
+    // As a listing of the shown folder reads its last entry: begins on the
+    // I/O pool the watch that updateDirectoryWatch() would start, if any.
+    PreparedFolderWatch prepareDirectoryWatch();
     // At the end of every current, uncancelled listing: starts, keeps or
-    // stops the watch of the shown folder. A folder already watched stays
-    // watched until the pane lists another one.
-    void updateDirectoryWatch();
+    // stops the watch of the shown folder, with the prepared one where it
+    // is for that folder. A folder already watched stays watched until the
+    // pane lists another one.
+    void updateDirectoryWatch(PreparedFolderWatch prepared = {});
     void stopDirectoryWatch();
     // A change was seen in path: lists it again 0.25 s after the last
     // report, at most 1 s after the first, and never sooner than 1 s after
@@ -77,6 +81,8 @@ private:
     void relistIfGone(const QString& path);
     bool isEnabled() const;
     bool mayWatch() const;
+    bool isWatched(const QString& path) const;
+    FolderChangeWatcher::OnChange changeReporter(const QString& path);
     void cancelWatchDebounce();
     QCoro::Task<> relistWhenDue(quint64 token);
     QCoro::Task<> loadGitSnapshot(QString path, quint64 token);

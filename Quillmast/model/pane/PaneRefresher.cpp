@@ -40,6 +40,8 @@ struct PaneRefresher::Listing
     PaneListingPipeline::Result result;
     // How many entries the pane showed when this listing started.
     qsizetype replaced = 0;
+    // Begun as the last entry came in, where the last sort runs on the pool too.
+    PreparedFolderWatch watch;
 
     bool isCancelled() const { return task && task->isCancelled(); }
 };
@@ -162,6 +164,8 @@ QCoro::Task<> PaneRefresher::run(std::shared_ptr<RefreshTask> task, QString path
         if (listing.result.outcome == Outcome::failed) {
             fail(listing, *listing.result.error);
         } else if (listing.result.outcome == Outcome::finished) {
+            if (listing.result.count >= PaneRowState::kBackgroundSortThreshold && isCurrent(listing))
+                listing.watch = m_parts.liveRefresh.prepareDirectoryWatch();
             auto finishing = finish(listing);
             co_await finishing;
             if (!listing.pane)
@@ -230,7 +234,7 @@ void PaneRefresher::fail(const Listing& listing, const TessalError& error)
     m_parts.rows.clearRows();
 }
 
-void PaneRefresher::end(const Listing& listing)
+void PaneRefresher::end(Listing& listing)
 {
     // The rows this listing replaced are gone, and so is what it read
     // itself unless it was shown.
@@ -243,6 +247,6 @@ void PaneRefresher::end(const Listing& listing)
     load.setLoadingProgress(1);
     m_parts.location.setActiveTabLoading(false);
     if (!listing.isCancelled())
-        m_parts.liveRefresh.updateDirectoryWatch();
+        m_parts.liveRefresh.updateDirectoryWatch(std::move(listing.watch));
     m_notifications.post(PaneNotifications::paneStateDidChange, &m_pane);
 }

@@ -69,7 +69,7 @@ private:
     QCoro::Task<> finish(Listing& listing);
     void updateGitState();
     void fail(const Listing& listing, const TessalError& error);
-    void end(const Listing& listing);
+    void end(Listing& listing);
 
     QObject& m_pane;
     Parts m_parts;

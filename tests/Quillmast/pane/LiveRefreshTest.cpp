@@ -1,4 +1,5 @@
 #include "Quillmast/model/pane/PaneLiveRefresh.h"
+#include "Quillmast/model/pane/PaneRowState.h"
 #include "TessalCore/core/PathCodec.h"
 #include "TessalCore/local/LocalProvider.h"
 #include "tests/Quillmast/pane/FakeListingProvider.h"
@@ -311,6 +312,26 @@ TEST_F(LiveRefreshTest, TheWatchFollowsTheListedFolder)
     EXPECT_EQ(pane->watchedPath(), m_folder);
     QCoro::waitFor(pane->navigate(m_other));
     EXPECT_EQ(pane->watchedPath(), std::nullopt);
+}
+
+// Its last sort on the pool, a large folder's watch is begun beside it.
+TEST_F(LiveRefreshTest, ALargeFolderIsWatchedAndReportsAsAnyOther)
+{
+    for (qsizetype i = 0; i < PaneRowState::kBackgroundSortThreshold; ++i) {
+        const QByteArray path = PathCodec::encode(entry(QStringLiteral("file-%1").arg(i)));
+        ASSERT_EQ(::mknod(path.constData(), S_IFREG | 0644, 0), 0);
+    }
+    const int watches = InotifyWatcher::shared().watchCount();
+    auto pane = watchedPane();
+    EXPECT_EQ(InotifyWatcher::shared().watchCount(), watches + 1);
+    const qint64 generation = pane->listingGeneration();
+
+    report(QStringLiteral("late"));
+    ASSERT_TRUE(m_timeline.hasWait());
+    m_timeline.endWait();
+    EXPECT_EQ(pane->listingGeneration(), generation + 1);
+    waitForListing(*pane);
+    EXPECT_EQ(pane->items().size(), PaneRowState::kBackgroundSortThreshold + 4);
 }
 
 TEST_F(LiveRefreshTest, OnlyTheLocalProviderItselfIsWatched)
