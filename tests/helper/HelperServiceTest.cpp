@@ -35,11 +35,6 @@ protected:
     }
 };
 
-QCborArray pathArgument(const QString& path)
-{
-    return {path.toUtf8(), false};
-}
-
 TEST_F(HelperService, GreetsWithATokenAndAnswersInOrder)
 {
     HelperTestClient client = connected();
