@@ -6,10 +6,25 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 constexpr qsizetype kMaxCachedSuffixes = 4096;
+
+// Each thread's last answer, in texts of its own: a folder's names mostly
+// share a suffix, and the threads that list it would otherwise pass the
+// lock's and the answer's counts back and forth between their caches on
+// every name.
+struct LastAnswer
+{
+    quint64 owner = 0;
+    QString suffix;
+    QString name;
+};
+
+thread_local LastAnswer t_lastAnswer;
+std::atomic<quint64> g_nextOwner{1};
 
 bool isWildcard(QChar c)
 {
@@ -84,13 +99,28 @@ bool globMatches(QStringView pattern, QStringView name)
     return p == pattern.size();
 }
 
-bool anyMatches(const QStringList& patterns, QStringView name)
+// How many characters the pattern matches, none of its elements a star.
+qsizetype elementCount(QStringView pattern)
 {
-    for (const QString& pattern : patterns) {
-        if (globMatches(pattern, name))
-            return true;
+    qsizetype count = 0;
+    // An element's length does not depend on the character it is tried on.
+    for (qsizetype p = 0; p < pattern.size(); ++count)
+        elementMatches(pattern, p, QChar());
+    return count;
+}
+
+// A star then tail, which holds no other: only the name's last characters,
+// one per element of tail, can match tail, so no other split is tried.
+bool starTailMatches(QStringView tail, qsizetype tailLength, QStringView name)
+{
+    if (name.size() < tailLength)
+        return false;
+    qsizetype p = 0;
+    for (const QChar c : name.last(tailLength)) {
+        if (!elementMatches(tail, p, c))
+            return false;
     }
-    return false;
+    return true;
 }
 
 QChar asciiLower(char16_t unit)
@@ -119,6 +149,7 @@ MimeTypeByName& MimeTypeByName::shared()
 }
 
 MimeTypeByName::MimeTypeByName()
+    : m_owner(g_nextOwner.fetch_add(1, std::memory_order_relaxed))
 {
     for (const QString& pattern : globPatterns()) {
         const bool plainSuffix = pattern.startsWith(QLatin1String("*."))
@@ -163,14 +194,17 @@ void MimeTypeByName::addOtherPattern(const QString& foldedPattern)
 {
     if (foldedPattern.isEmpty())
         return;
+    const QStringView tail = QStringView(foldedPattern).sliced(1);
+    const bool starTail = foldedPattern.front() == QLatin1Char('*') && !tail.contains(QLatin1Char('*'));
+    const Pattern pattern{foldedPattern, starTail ? elementCount(tail) : -1};
     const int first = isWildcard(foldedPattern.front()) ? -1 : asciiIndex(foldedPattern.front());
     const int last = isWildcard(foldedPattern.back()) ? -1 : asciiIndex(foldedPattern.back());
     if (first >= 0)
-        m_byFirstChar[first].append(foldedPattern);
+        m_byFirstChar[first].append(pattern);
     else if (last >= 0)
-        m_byLastChar[last].append(foldedPattern);
+        m_byLastChar[last].append(pattern);
     else
-        m_unanchored.append(foldedPattern);
+        m_unanchored.append(pattern);
 }
 
 QString MimeTypeByName::nameFor(const QString& fileName)
@@ -178,6 +212,16 @@ QString MimeTypeByName::nameFor(const QString& fileName)
     if (fileName.isEmpty() || hasOwnPattern(fileName))
         return lookUp(fileName);
     const QStringView key = suffixKey(fileName);
+    LastAnswer& last = t_lastAnswer;
+    if (last.owner != m_owner || last.suffix != key) {
+        const QString name = nameForSuffix(fileName, key);
+        last = {m_owner, key.toString(), QString(name.constData(), name.size())};
+    }
+    return last.name;
+}
+
+QString MimeTypeByName::nameForSuffix(const QString& fileName, QStringView key)
+{
     {
         QReadLocker reader(&m_lock);
         const auto found = m_bySuffix.constFind(QString::fromRawData(key.data(), key.size()));
@@ -190,6 +234,18 @@ QString MimeTypeByName::nameFor(const QString& fileName)
         m_bySuffix.clear();
     m_bySuffix.insert(key.toString(), name);
     return name;
+}
+
+bool MimeTypeByName::anyMatches(const QList<Pattern>& patterns, QStringView name)
+{
+    for (const Pattern& pattern : patterns) {
+        const bool matches = pattern.starTailLength >= 0
+            ? starTailMatches(QStringView(pattern.text).sliced(1), pattern.starTailLength, name)
+            : globMatches(pattern.text, name);
+        if (matches)
+            return true;
+    }
+    return false;
 }
 
 bool MimeTypeByName::hasOwnPattern(QStringView fileName) const

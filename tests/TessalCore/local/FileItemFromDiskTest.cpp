@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -214,6 +217,37 @@ INSTANTIATE_TEST_SUITE_P(
                       MimeCase{"plain", "\xf0\x90\x90\x80.txt"}, MimeCase{"plain", "Caf\xc3\xa9~"},
                       MimeCase{"data.gz", "ARCHIVE.TAR.GZ"}, MimeCase{"plain", "Frame.ANIM1"},
                       MimeCase{"page.1", "Lib.SO.2"}, MimeCase{"notes.txt", "x.\xc4\xb0so"},
-                      MimeCase{"notes.txt", "Z.[1].Txt"}));
+                      MimeCase{"notes.txt", "Z.[1].Txt"}, MimeCase{"plain", "frame.animJ"},
+                      MimeCase{"frame.anim1", "frame.animk"}, MimeCase{"page.1", "page.0"},
+                      MimeCase{"plain", ".1"}, MimeCase{"plain", "1"}, MimeCase{"plain", "notes,v"},
+                      MimeCase{"plain", "draft%"}, MimeCase{"notes.txt", "x.so.1.txt"}));
+
+// Threads that take turns with names of other suffixes each get the
+// database's answer for every name, whatever the others asked last.
+TEST(MimeTypeByNameThreads, ThreadsAskingInTurnAgreeWithTheDatabase)
+{
+    const QStringList names{QStringLiteral("a.txt"),    QStringLiteral("b.png"),     QStringLiteral("c.txt"),
+                            QStringLiteral("Makefile"), QStringLiteral("page.1"),    QStringLiteral("d.TXT"),
+                            QStringLiteral("e.tar.gz"), QStringLiteral("f.unknown"), QStringLiteral("g")};
+    const QMimeDatabase database;
+    QStringList expected;
+    for (const QString& name : names)
+        expected.append(database.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name());
+    MimeTypeByName cache;
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const qsizetype at = (i * (t + 1)) % names.size();
+                if (cache.nameFor(names[at]) != expected[at])
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
+}
 
 }  // namespace
